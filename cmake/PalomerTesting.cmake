@@ -1,0 +1,67 @@
+# Helpers every test folder uses.
+#
+# palomer_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [NETNS] [XVFB] [OWN_MAIN] [TIMEOUT s])
+#   One GoogleTest executable per subsystem, registered test by test with CTest.
+#   NETNS runs it inside a private network namespace (tests/support/netns-run.sh);
+#   XVFB runs it under a virtual X server (tests/support/xvfb-run.sh).
+#   OWN_MAIN: the sources define main() (for example to make a QApplication).
+#   A test that calls GTEST_SKIP is reported by CTest as skipped, never as passed.
+#
+# palomer_add_fuzzer(<name> SOURCES ... [LIBS ...] [CORPUS dir])
+#   A libFuzzer target in the fuzz configuration; in the test configuration the
+#   same entry point replays the corpus files as a regression test.
+
+function(palomer_add_test name)
+  cmake_parse_arguments(T "NETNS;XVFB;OWN_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE palomer_test_support ${T_LIBS} GTest::gtest GTest::gmock)
+  if(NOT T_OWN_MAIN)
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  # The runner scripts set the test environment (tests/support/test-env.sh).
+  set(runner ${PROJECT_SOURCE_DIR}/tests/support/test-run.sh)
+  if(T_NETNS)
+    set(runner ${PROJECT_SOURCE_DIR}/tests/support/netns-run.sh)
+    list(APPEND T_LABELS netns)
+  endif()
+  if(T_XVFB)
+    set(runner ${PROJECT_SOURCE_DIR}/tests/support/xvfb-run.sh)
+  endif()
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${runner})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
+               ENVIRONMENT "PALOMER_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots"
+               SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+endfunction()
+
+function(palomer_add_fuzzer name)
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(PALOMER_FUZZ)
+    add_executable(${name} ${F_SOURCES})
+    target_link_libraries(${name} PRIVATE ${F_LIBS})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    if(NOT TARGET fuzzers)
+      add_custom_target(fuzzers)
+    endif()
+    add_dependencies(fuzzers ${name})
+    set(dir ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
+    add_test(NAME fuzz.${name}
+      COMMAND sh -c "mkdir -p ${dir} && exec $<TARGET_FILE:${name}> -max_total_time=$${PALOMER_FUZZ_SECONDS:-10} -rss_limit_mb=2048 ${dir} ${F_CORPUS}")
+    set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 300)
+  elseif(PALOMER_TESTS)
+    add_executable(${name}_replay ${F_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay_main.cpp)
+    target_link_libraries(${name}_replay PRIVATE ${F_LIBS})
+    add_test(NAME fuzz_replay.${name} COMMAND ${name}_replay ${F_CORPUS})
+    set_tests_properties(fuzz_replay.${name} PROPERTIES LABELS unit)
+  endif()
+endfunction()
+
+if(PALOMER_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()

@@ -1,0 +1,35 @@
+// The RTSP peer: GStreamer's RTSP server (tools/rtsp_peer/rtsp_peer.py) on
+// 127.0.0.1 and an ephemeral port, serving
+//   /live  a live test pattern, H.264 (payload 96) and PCMU (payload 0)
+//   /file  the H.264 fixture file given at start, looped
+// Optional Basic authorization with a user and password.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "support/child_process.h"
+
+namespace palomer::test {
+
+class RtspPeer {
+ public:
+  struct Options {
+    std::string file;      // H.264 Annex-B file for /file; a fixture when empty
+    std::string user;      // Basic authorization when not empty
+    std::string password;
+  };
+  RtspPeer() = default;
+  // Starts the server and waits until it reports its port (false on failure).
+  bool Start(const Options& options);
+  bool Start() { return Start(Options{}); }
+  void Stop() { child_.Stop(); }
+  int port() const { return port_; }
+  std::string Url(const std::string& mount) const;
+
+ private:
+  ChildProcess child_;
+  int port_ = 0;
+};
+
+}  // namespace palomer::test

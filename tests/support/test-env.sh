@@ -1,0 +1,8 @@
+# Sourced by the test runners: the environment every test runs in.
+# Sound never reaches a real device; Qt draws off screen unless a runner
+# provides an X server; sanitizers report with stacks.
+export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-disk}"
+export SDL_DISKAUDIOFILE="${SDL_DISKAUDIOFILE:-/dev/null}"
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"

@@ -1,0 +1,77 @@
+#!/usr/bin/python3
+"""RTSP peer for tests: GStreamer's RTSP server on 127.0.0.1.
+
+Mounts:
+  /live  live test pattern, H.264 (payload 96) + PCMU 8 kHz (payload 0)
+  /file  an H.264 Annex-B file, looped (--file)
+Prints "READY <port>" once it listens; stops on SIGTERM or SIGINT.
+"""
+import argparse
+import signal
+import sys
+
+import gi
+
+gi.require_version("Gst", "1.0")
+gi.require_version("GstRtspServer", "1.0")
+from gi.repository import GLib, Gst, GstRtspServer  # noqa: E402
+
+LIVE = ("( videotestsrc is-live=true pattern=smpte ! video/x-raw,width=352,height=288,framerate=25/1 "
+        "! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=25 bframes=0 "
+        "! video/x-h264,profile=baseline ! rtph264pay name=pay0 pt=96 config-interval=1 "
+        "audiotestsrc is-live=true wave=sine freq=440 ! audio/x-raw,rate=8000,channels=1 "
+        "! mulawenc ! rtppcmupay name=pay1 pt=0 )")
+
+FILE = ("( multifilesrc location={path} loop=true ! h264parse ! video/x-h264,framerate=25/1 "
+        "! rtph264pay name=pay0 pt=96 config-interval=1 )")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--port", type=int, default=0)
+    ap.add_argument("--file", default="")
+    ap.add_argument("--user", default="")
+    ap.add_argument("--password", default="")
+    args = ap.parse_args()
+
+    Gst.init(None)
+    server = GstRtspServer.RTSPServer()
+    server.set_address("127.0.0.1")
+    server.set_service(str(args.port))
+    mounts = server.get_mount_points()
+
+    def add(path, launch):
+        factory = GstRtspServer.RTSPMediaFactory()
+        factory.set_launch(launch)
+        factory.set_shared(True)
+        if args.user:
+            perm = GstRtspServer.RTSPPermissions()
+            perm.add_role_from_structure(Gst.Structure.new_from_string(
+                "user, media.factory.access=(boolean)true, media.factory.construct=(boolean)true"))
+            factory.set_permissions(perm)
+        mounts.add_factory(path, factory)
+
+    add("/live", LIVE)
+    if args.file:
+        add("/file", FILE.format(path=args.file.replace(" ", "\\ ")))
+
+    if args.user:
+        auth = GstRtspServer.RTSPAuth()
+        token = GstRtspServer.RTSPToken()
+        token.set_string("media.factory.role", "user")
+        auth.add_basic(GstRtspServer.RTSPAuth.make_basic(args.user, args.password), token)
+        server.set_auth(auth)
+
+    loop = GLib.MainLoop()
+    if server.attach(None) == 0:
+        print("FAILED to attach", flush=True)
+        return 1
+    print("READY %d" % server.get_bound_port(), flush=True)
+    for sig in (signal.SIGTERM, signal.SIGINT):
+        GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, sig, loop.quit)
+    loop.run()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
