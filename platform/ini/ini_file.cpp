@@ -1,14 +1,10 @@
 #include "ini/ini_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
+#include "files/atomic_file.h"
 #include "ini/text_codec.h"
 
 namespace platform::ini {
@@ -190,33 +186,7 @@ std::string IniFile::Serialize() const {
 }
 
 bool IniFile::Save(const std::string& path, unsigned mode) const {
-  struct stat st {};
-  const mode_t m = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : static_cast<mode_t>(mode);
-  const std::string tmp = path + ".tmp";
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, m);
-  if (fd < 0) return false;
-  ::fchmod(fd, m);
-  const std::string data = Serialize();
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t w = ::write(fd, data.data() + done, data.size() - done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return false;
-    }
-    done += static_cast<std::size_t>(w);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  return true;
+  return platform::files::WriteFileAtomically(path, Serialize(), mode);
 }
 
 }  // namespace platform::ini

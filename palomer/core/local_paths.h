@@ -1,0 +1,34 @@
+// The local paths block (config.dat, 788 bytes): record, capture and
+// download folders and the disk space recycling keeps free.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace palomer {
+
+constexpr std::size_t kLocalPathConfigSize = 788;
+
+struct LocalPathConfig {
+  std::uint8_t reserved0[4] = {};  // 0: never interpreted, written back as read
+  char record[260] = {};           // 4: ends with '/'
+  char capture[260] = {};          // 264
+  char download[260] = {};         // 524
+  std::int32_t reserved_gb = 0;    // 784: free space to keep on the record drive, GB
+};
+
+// The 788 stored bytes.
+std::string EncodeLocalPaths(const LocalPathConfig& c);
+// Reads up to 788 bytes; a shorter text leaves the rest zero.
+LocalPathConfig DecodeLocalPaths(std::string_view bytes);
+
+// Reads config.dat at `path` when it exists, then completes the defaults:
+// an empty folder becomes `data_folder` + "record/", "capture/" or
+// "download/", a reserved space of 0 becomes 10; then creates the three
+// folders. Never writes the file.
+LocalPathConfig LoadLocalPaths(const std::string& path, const std::string& data_folder);
+// Replaces config.dat atomically; false with `error` set when it cannot.
+bool SaveLocalPaths(const std::string& path, const LocalPathConfig& c, std::string* error = nullptr);
+
+}  // namespace palomer

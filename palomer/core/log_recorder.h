@@ -1,0 +1,38 @@
+// The operation log: one line per operator-visible event appended to
+// log.txt in the data folder, in the layout the log query window reads:
+//   (YYYYmmdd HH:MM:SS)[event]{object}<user> CR CR LF
+// Also CreateDirectoryLevels, which makes every folder of a path.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+namespace palomer {
+
+// The log line for a given local time, line end included. Carriage returns
+// and line feeds inside the three texts are dropped so a line stays one line.
+std::string FormatLogLine(const std::tm& local_time, const std::string& event, const std::string& object,
+                          const std::string& user);
+
+class LogRecorder {
+ public:
+  // `folder` holds log.txt (empty: the current folder).
+  explicit LogRecorder(std::string folder = std::string());
+  virtual ~LogRecorder() = default;
+
+  // Appends one line stamped with the current local time. The file is opened
+  // for each line and closed again; a line that cannot be written is lost.
+  void Write(std::string event, std::string object, std::string user) const;
+
+  std::string path() const { return folder_ + "log.txt"; }
+
+ private:
+  std::string folder_;
+};
+
+// Creates every folder of `path` that does not exist yet, up to its last
+// separator ('\' counts as '/'; the text after the last one is ignored).
+// Failures of single folders are ignored; always returns 1.
+int CreateDirectoryLevels(const std::string& path);
+
+}  // namespace palomer

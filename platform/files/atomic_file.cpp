@@ -1,0 +1,73 @@
+#include "files/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace platform::files {
+namespace {
+
+bool Fail(std::string* error, const std::string& step, int err) {
+  if (error) *error = step + ": " + std::strerror(err);
+  return false;
+}
+
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::string& path, std::string_view data, unsigned mode, ModePolicy policy,
+                         std::string* error) {
+  if (path.empty()) return Fail(error, "empty path", EINVAL);
+  mode_t m = static_cast<mode_t>(mode & 07777);
+  struct stat st {};
+  if (policy == ModePolicy::kKeepExisting && ::stat(path.c_str(), &st) == 0) m = st.st_mode & 07777;
+
+  const std::string tmp = path + ".tmp";
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return Fail(error, "create " + tmp, errno);
+  auto abandon = [&](const std::string& step) {
+    const int err = errno;
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return Fail(error, step, err);
+  };
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t w = ::write(fd, data.data() + done, data.size() - done);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return abandon("write " + tmp);
+    }
+    done += static_cast<std::size_t>(w);
+  }
+  if (::fchmod(fd, m) != 0) return abandon("chmod " + tmp);
+  if (::fsync(fd) != 0) return abandon("flush " + tmp);
+  if (::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    return Fail(error, "close " + tmp, err);
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    return Fail(error, "rename to " + path, err);
+  }
+  // Make the rename itself durable.
+  const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+}  // namespace platform::files

@@ -1,0 +1,21 @@
+// Replacing a file so that a crash at any moment leaves either the old or
+// the new content, never a mix: write a temporary file beside it, flush it
+// to disk, rename it over the old one, flush the folder.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform::files {
+
+enum class ModePolicy {
+  kKeepExisting,  // an existing file keeps its permissions; a new one gets `mode`
+  kAlways,        // the file always ends with `mode` (files that hold secrets)
+};
+
+// Returns false (and leaves the old file as it was) when any step fails;
+// `error`, when given, then says which step and why.
+bool WriteFileAtomically(const std::string& path, std::string_view data, unsigned mode = 0644,
+                         ModePolicy policy = ModePolicy::kKeepExisting, std::string* error = nullptr);
+
+}  // namespace platform::files
