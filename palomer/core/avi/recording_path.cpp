@@ -1,0 +1,66 @@
+#include "avi/recording_path.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdio>
+
+namespace palomer::core::avi {
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool Digits(const std::string& s, size_t from, size_t count) {
+  if (from + count > s.size()) return false;
+  for (size_t i = from; i < from + count; ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
+  }
+  return true;
+}
+
+// "ch" + 14 digits + "-" + 6 digits + "-" + 6 digits + ".avi"
+bool IsRecordFileName(const std::string& name) {
+  return name.size() == 34 && name.compare(0, 2, "ch") == 0 && Digits(name, 2, 14) &&
+         name[16] == '-' && Digits(name, 17, 6) && name[23] == '-' && Digits(name, 24, 6) &&
+         name.compare(30, 4, ".avi") == 0;
+}
+
+std::string RecordFileName(const std::string& channel_digits, std::time_t t) {
+  struct tm tm_local {};
+  localtime_r(&t, &tm_local);
+  char name[64];
+  std::snprintf(name, sizeof name, "ch%s-%02d%02d%02d-%02d%02d%02d.avi", channel_digits.c_str(),
+                ((tm_local.tm_year + 1900 - 2000) % 100 + 100) % 100, tm_local.tm_mon + 1, tm_local.tm_mday,
+                tm_local.tm_hour, tm_local.tm_min, tm_local.tm_sec);
+  return name;
+}
+
+}  // namespace
+
+std::string ContinuationPath(const std::string& first_path, int part, std::time_t now) {
+  const size_t slash = first_path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "" : first_path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? first_path : first_path.substr(slash + 1);
+  if (IsRecordFileName(name)) {
+    const std::string channel = name.substr(2, 14);
+    for (std::time_t t = now;; ++t) {
+      const std::string candidate = folder + RecordFileName(channel, t);
+      if (candidate != first_path && !Exists(candidate)) return candidate;
+    }
+  }
+  std::string stem = name;
+  if (stem.size() > 4) {
+    std::string ext = stem.substr(stem.size() - 4);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".avi") stem.resize(stem.size() - 4);
+  }
+  for (int k = part < 2 ? 2 : part;; ++k) {
+    const std::string candidate = folder + stem + "-" + std::to_string(k) + ".avi";
+    if (!Exists(candidate)) return candidate;
+  }
+}
+
+}  // namespace palomer::core::avi

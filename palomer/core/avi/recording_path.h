@@ -1,0 +1,19 @@
+// Names of the files that continue a recording which has grown to the size
+// limit of one AVI file.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+namespace palomer::core::avi {
+
+// The file that takes over when part `part` (2, 3, ...) of the recording
+// that began in `first_path` starts at `now`. A recording named by the
+// record folder's rule, "chNNNNNNNNNNNNNN-YYMMDD-hhmmss.avi", continues in
+// the same folder under the same rule with the local time of `now` (a second
+// later while that name is taken); any other name continues as
+// "<name>-<part>.avi" (the next free part number). Never returns an existing
+// file's path.
+std::string ContinuationPath(const std::string& first_path, int part, std::time_t now);
+
+}  // namespace palomer::core::avi

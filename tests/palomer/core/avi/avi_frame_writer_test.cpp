@@ -1,0 +1,172 @@
+// Camera recordings through AviFrameWriter, read back by ffprobe and ffmpeg:
+// streams, key frames, the video bytes, files cut before closing and
+// recordings that continue in a new file at the size limit.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "avi/avi_frame_writer.h"
+#include "avi_probe.h"
+#include "recording_check.h"
+#include "support/fixtures.h"
+
+namespace palomer::core::avi {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using test::RawAccessUnit;
+
+const int32_t kAudioALaw[9] = {kAudioG711ALaw, 8000, 8, 64000, 1, 1, 0, 0, 0};
+
+// Frames of a camera: each picture, then the 40 ms of A-law audio after it
+// as a frame with its 4-byte head.
+struct CameraFeed {
+  std::vector<RawAccessUnit> video;
+  Bytes audio;
+  int repeat = 1;
+
+  Bytes Concatenated() const {
+    Bytes all;
+    for (int r = 0; r < repeat; ++r) {
+      for (const auto& u : video) all.insert(all.end(), u.bytes.begin(), u.bytes.end());
+    }
+    return all;
+  }
+
+  void Play(AviFrameWriter& w) const {
+    size_t a = 0;
+    for (int r = 0; r < repeat; ++r) {
+      for (const auto& u : video) {
+        ASSERT_TRUE(w.WriteFrame(1, u.bytes.data(), static_cast<int>(u.bytes.size())));
+        if (audio.empty()) continue;
+        Bytes frame = {0, 1, 160, 0};
+        for (int i = 0; i < 320; ++i) frame.push_back(audio[a++ % audio.size()]);
+        ASSERT_TRUE(w.WriteFrame(2, frame.data(), static_cast<int>(frame.size())));
+      }
+    }
+  }
+};
+
+CameraFeed Feed(const char* video_fixture, bool with_audio, int repeat = 1) {
+  CameraFeed f;
+  f.video = test::SplitWithFfprobe(palomer::test::Fixture(video_fixture));
+  if (with_audio) f.audio = palomer::test::ReadFileBytes(palomer::test::Fixture("g711a_8k"));
+  f.repeat = repeat;
+  return f;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+TEST(AviFrameWriterPeer, CameraRecordingPlaysWithExactlyItsKeyFrames) {
+  const std::string dir = palomer::test::ScratchDir("AviFramePeer");
+  const CameraFeed feed = Feed("h264_704x576", true);
+  ASSERT_EQ(feed.video.size(), 100u);
+  const std::string path = dir + "/camera.avi";
+  AviFrameWriter w(path, 0);
+  const int32_t video[5] = {0, 576, 704, 0, 25};
+  ASSERT_TRUE(w.SetFormat(video, kAudioALaw));
+  feed.Play(w);
+  ASSERT_TRUE(w.Close());
+  EXPECT_FALSE(Exists(path + ".indx"));
+
+  const auto streams = test::ProbeStreams(path);
+  const auto* v = test::FindStream(streams, "video");
+  const auto* a = test::FindStream(streams, "audio");
+  ASSERT_NE(v, nullptr);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(v->Text("codec_name"), "h264");
+  EXPECT_EQ(v->Text("width"), "704");
+  EXPECT_EQ(v->Text("height"), "576");
+  EXPECT_EQ(v->Text("r_frame_rate"), "25/1");
+  EXPECT_EQ(v->Number("nb_read_packets"), 100);
+  EXPECT_EQ(a->Text("codec_name"), "pcm_alaw");
+  EXPECT_EQ(a->Text("sample_rate"), "8000");
+  EXPECT_EQ(a->Text("channels"), "1");
+  EXPECT_NEAR(a->Number("duration"), v->Number("duration"), 0.040);
+  EXPECT_EQ(test::DecodeErrors(path), "");
+
+  // Key frames of the file are exactly those of the camera's stream.
+  std::vector<bool> keys;
+  for (const auto& p : test::ProbePackets(path)) {
+    if (p.stream == 0) keys.push_back(p.key);
+  }
+  ASSERT_EQ(keys.size(), feed.video.size());
+  for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(keys[i], feed.video[i].key) << "frame " << i;
+  EXPECT_EQ(test::CopyVideoOut(path, dir), feed.Concatenated());
+}
+
+TEST(AviFrameWriterPeer, RecordingCutBeforeClosingStillPlays) {
+  const std::string dir = palomer::test::ScratchDir("AviFrameCut");
+  const CameraFeed feed = Feed("h264_1920x1080", true);
+  const std::string path = dir + "/camera.avi";
+  AviFrameWriter w(path, 0);
+  const int32_t video[5] = {0, 1080, 1920, 0, 25};
+  ASSERT_TRUE(w.SetFormat(video, kAudioALaw));
+  feed.Play(w);
+  // What the disk holds when power fails now.
+  const Bytes unfinished = palomer::test::ReadFileBytes(path);
+  ASSERT_TRUE(w.Close());
+  test::ExpectCutCopiesPlay(unfinished, palomer::test::ReadFileBytes(path), dir, 6, 13);
+}
+
+TEST(AviFrameWriterPeer, RecordingContinuesInNewFilesAtTheSizeLimit) {
+  struct Case {
+    const char* name;
+    uint64_t limit;
+    uint64_t margin;
+    bool every_file_starts_with_a_key_frame;
+  };
+  // Three GOPs of 352x288 are about 160 KB: a margin of 100 KB always meets a
+  // key frame before the limit; without a margin files end at the limit.
+  const Case cases[] = {{"at key frames", 200000, 100000, true}, {"at the limit", 150000, 0, false}};
+  const CameraFeed feed = Feed("h264_352x288", true, 3);
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = palomer::test::ScratchDir("AviFrameLimit" + std::to_string(n++));
+    AviFrameWriter w(dir + "/cam.avi", 0);
+    w.SetSizeLimit(c.limit, c.margin);
+    const int32_t video[5] = {0, 288, 352, 0, 25};
+    ASSERT_TRUE(w.SetFormat(video, kAudioALaw));
+    feed.Play(w);
+    EXPECT_NE(w.path(), dir + "/cam.avi");
+    ASSERT_TRUE(w.Close());
+    double frames = 0;
+    Bytes copied;
+    std::vector<std::string> files = {dir + "/cam.avi"};
+    for (int part = 2; Exists(dir + "/cam-" + std::to_string(part) + ".avi"); ++part) {
+      files.push_back(dir + "/cam-" + std::to_string(part) + ".avi");
+    }
+    EXPECT_GE(files.size(), 3u);
+    for (const auto& f : files) {
+      SCOPED_TRACE(f);
+      EXPECT_FALSE(Exists(f + ".indx"));
+      EXPECT_LE(palomer::test::ReadFileBytes(f).size(), c.limit);
+      const auto streams = test::ProbeStreams(f);
+      const auto* v = test::FindStream(streams, "video");
+      const auto* a = test::FindStream(streams, "audio");
+      ASSERT_NE(v, nullptr);
+      ASSERT_NE(a, nullptr);
+      frames += v->Number("nb_read_packets");
+      const auto packets = test::ProbePackets(f);
+      ASSERT_FALSE(packets.empty());
+      if (c.every_file_starts_with_a_key_frame) {
+        EXPECT_TRUE(packets.front().key && packets.front().stream == 0);
+        EXPECT_EQ(test::DecodeErrors(f), "");
+      }
+      const Bytes part = test::CopyVideoOut(f, dir);
+      copied.insert(copied.end(), part.begin(), part.end());
+    }
+    EXPECT_EQ(frames, 300);
+    EXPECT_EQ(copied, feed.Concatenated());
+  }
+}
+
+}  // namespace
+}  // namespace palomer::core::avi

@@ -1,0 +1,347 @@
+// The bytes of closed recordings at their fixed offsets: RIFF and list sizes,
+// the JUNK chunk for each set of streams, the record at offset 400, the
+// chunks and the index; and the writers' argument and file checks.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "avi/avi_file.h"
+#include "avi/avi_frame_writer.h"
+#include "avi/avi_header.h"
+#include "avi/h264_key_frame.h"
+#include "avi/le_bytes.h"
+#include "avi/recording_path.h"
+#include "support/fixtures.h"
+
+namespace palomer::core::avi {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string Tag(const Bytes& b, size_t at) {
+  return at + 4 <= b.size() ? std::string(reinterpret_cast<const char*>(b.data() + at), 4) : "";
+}
+uint32_t U32(const Bytes& b, size_t at) { return at + 4 <= b.size() ? GetU32(b.data() + at) : 0xDEADBEEF; }
+uint16_t U16(const Bytes& b, size_t at) { return at + 2 <= b.size() ? GetU16(b.data() + at) : 0xDEAD; }
+
+// A video frame of `length` bytes: an SPS-led key frame or a P slice.
+Bytes VideoFrame(size_t length, bool key) {
+  Bytes f(length, 0xAB);
+  const uint8_t head[] = {0, 0, 0, 1, static_cast<uint8_t>(key ? 0x67 : 0x41)};
+  std::memcpy(f.data(), head, std::min(length, sizeof head));
+  return f;
+}
+
+// A camera audio frame: 4-byte head, then `samples` bytes.
+Bytes AudioFrame(size_t samples) {
+  Bytes f(4 + samples, 0xD5);
+  f[0] = 0, f[1] = 1, f[2] = static_cast<uint8_t>(samples / 2), f[3] = 0;
+  return f;
+}
+
+const int32_t kVideoWords[5] = {0, 576, 704, 0, 25};
+const int32_t kAudioWords[9] = {kAudioG711ALaw, 8000, 8, 64000, 1, 1, 0, 0, 0};
+
+struct Frame {
+  int type;
+  Bytes bytes;
+};
+
+struct LayoutCase {
+  const char* name;
+  std::vector<Frame> frames;
+  size_t junk_at;           // S
+  uint32_t streams;         // avih stream count
+  bool video_list, audio_list;
+};
+
+std::vector<LayoutCase> LayoutCases() {
+  return {
+      {"video only (odd length 1001 padded)",
+       {{1, VideoFrame(1001, true)}, {1, VideoFrame(200, false)}, {1, VideoFrame(57, false)}},
+       212, 1, true, false},
+      {"audio only (length field 164 stores 160)", {{2, AudioFrame(160)}, {2, AudioFrame(161)}}, 190, 1, false, true},
+      {"video and audio",
+       {{1, VideoFrame(300, true)}, {2, AudioFrame(320)}, {1, VideoFrame(101, false)}, {2, AudioFrame(320)}},
+       314, 2, true, true},
+  };
+}
+
+// Checks one closed file against the layout; `frames` are what was written.
+void CheckLayout(const Bytes& f, const LayoutCase& c) {
+  uint32_t movi = 0, entries = 0, video = 0, audio = 0, audio_bytes = 0;
+  for (const auto& fr : c.frames) {
+    const uint32_t len = static_cast<uint32_t>(fr.type == 1 ? fr.bytes.size() : fr.bytes.size() - 4);
+    movi += 8 + len + (len & 1);
+    ++entries;
+    (fr.type == 1 ? video : audio) += 1;
+    if (fr.type == 2) audio_bytes += len;
+  }
+  ASSERT_EQ(f.size(), 512 + movi + 8 + 16 * entries);
+  EXPECT_EQ(Tag(f, 0), "RIFF");
+  EXPECT_EQ(U32(f, 4), 512 + movi + 16 * entries);
+  EXPECT_EQ(Tag(f, 8), "AVI ");
+  EXPECT_EQ(Tag(f, 12), "LIST");
+  EXPECT_EQ(U32(f, 16), 480u);
+  EXPECT_EQ(Tag(f, 20), "hdrl");
+  EXPECT_EQ(Tag(f, 24), "avih");
+  EXPECT_EQ(U32(f, 28), 56u);
+  EXPECT_EQ(U32(f, 32), 40000u);  // 25 frames per second
+  EXPECT_EQ(U32(f, 36), 0xFFFFFFFFu);
+  EXPECT_EQ(U32(f, 44), 0x910u);
+  EXPECT_EQ(U32(f, 48), video);
+  EXPECT_EQ(U32(f, 56), c.streams);
+  EXPECT_EQ(U32(f, 60), 704u * 576u * 3u);
+  EXPECT_EQ(U32(f, 64), 704u);
+  EXPECT_EQ(U32(f, 68), 576u);
+  size_t at = 88;
+  if (c.video_list) {
+    EXPECT_EQ(Tag(f, at), "LIST");
+    EXPECT_EQ(U32(f, at + 4), 116u);
+    EXPECT_EQ(Tag(f, at + 8), "strl");
+    EXPECT_EQ(Tag(f, at + 12), "strh");
+    EXPECT_EQ(Tag(f, at + 20), "vids");
+    EXPECT_EQ(Tag(f, at + 24), "H264");
+    EXPECT_EQ(U32(f, at + 40), 1000u);   // scale
+    EXPECT_EQ(U32(f, at + 44), 25000u);  // rate
+    EXPECT_EQ(U32(f, at + 52), video);   // length
+    EXPECT_EQ(U16(f, at + 72), 704u);    // frame right
+    EXPECT_EQ(U16(f, at + 74), 576u);    // frame bottom
+    EXPECT_EQ(Tag(f, at + 76), "strf");
+    EXPECT_EQ(U32(f, at + 80), 40u);
+    EXPECT_EQ(U32(f, at + 84), 40u);
+    EXPECT_EQ(U32(f, at + 88), 704u);
+    EXPECT_EQ(U32(f, at + 92), 576u);
+    EXPECT_EQ(U16(f, at + 98), 24u);
+    EXPECT_EQ(Tag(f, at + 100), "H264");
+    EXPECT_EQ(U32(f, at + 104), 704u * 576u);
+    at += kVideoListSize;
+  }
+  if (c.audio_list) {
+    EXPECT_EQ(Tag(f, at), "LIST");
+    EXPECT_EQ(U32(f, at + 4), 94u);
+    EXPECT_EQ(Tag(f, at + 20), "auds");
+    EXPECT_EQ(Tag(f, at + 24), "G711");
+    EXPECT_EQ(U32(f, at + 40), 1u);
+    EXPECT_EQ(U32(f, at + 44), 8000u);
+    EXPECT_EQ(U32(f, at + 52), audio_bytes);  // samples of 8-bit mono audio
+    EXPECT_EQ(Tag(f, at + 76), "strf");
+    EXPECT_EQ(U32(f, at + 80), 18u);
+    EXPECT_EQ(U16(f, at + 84), 6u);  // A-law
+    EXPECT_EQ(U16(f, at + 86), 1u);
+    EXPECT_EQ(U32(f, at + 88), 8000u);
+    EXPECT_EQ(U32(f, at + 92), 8000u);
+    EXPECT_EQ(U16(f, at + 96), 1u);
+    EXPECT_EQ(U16(f, at + 98), 8u);
+    at += kAudioListSize;
+  }
+  EXPECT_EQ(at, c.junk_at);
+  EXPECT_EQ(Tag(f, at), "JUNK");
+  EXPECT_EQ(U32(f, at + 4), 492 - at);
+  for (size_t i = at + 8; i < 500; ++i) {
+    if (i >= 400 && i < 476) continue;
+    ASSERT_EQ(f[i], 0) << "JUNK byte " << i;
+  }
+  const AviRecord r = AviRecord::Parse(f.data() + 400);
+  EXPECT_EQ(r.height, 576);
+  EXPECT_EQ(r.width, 704);
+  EXPECT_EQ(r.frames_per_second, 25);
+  EXPECT_EQ(r.audio_format, kAudioG711ALaw);
+  EXPECT_EQ(r.audio_sample_rate, 8000);
+  EXPECT_EQ(r.audio_bit_rate, 64000);
+  EXPECT_EQ(r.index_entries, static_cast<int32_t>(entries));
+  EXPECT_EQ(r.audio_chunks, static_cast<int32_t>(audio));
+  EXPECT_EQ(r.video_frames, static_cast<int32_t>(video));
+  EXPECT_EQ(r.movi_bytes, static_cast<int32_t>(movi));
+  EXPECT_EQ(r.stream_bytes_consumed, 0);
+  EXPECT_EQ(Tag(f, 500), "LIST");
+  EXPECT_EQ(U32(f, 504), movi + 4);
+  EXPECT_EQ(Tag(f, 508), "movi");
+  // Chunks and index entries, in order.
+  const std::string audio_tag = video == 0 ? "00wb" : "01wb";
+  const size_t idx = 512 + movi;
+  EXPECT_EQ(Tag(f, idx), "idx1");
+  EXPECT_EQ(U32(f, idx + 4), 16 * entries);
+  size_t chunk = 512;
+  for (size_t i = 0; i < c.frames.size(); ++i) {
+    SCOPED_TRACE("chunk " + std::to_string(i));
+    const auto& fr = c.frames[i];
+    const bool is_video = fr.type == 1;
+    const uint32_t len = static_cast<uint32_t>(is_video ? fr.bytes.size() : fr.bytes.size() - 4);
+    const std::string tag = is_video ? "00dc" : audio_tag;
+    EXPECT_EQ(Tag(f, chunk), tag);
+    EXPECT_EQ(U32(f, chunk + 4), len);
+    EXPECT_EQ(0, std::memcmp(f.data() + chunk + 8, fr.bytes.data() + (is_video ? 0 : 4), len));
+    if (len & 1) {
+      EXPECT_EQ(f[chunk + 8 + len], 0);
+    }
+    const size_t e = idx + 8 + 16 * i;
+    EXPECT_EQ(Tag(f, e), tag);
+    EXPECT_EQ(U32(f, e + 4), !is_video || IsH264KeyFrame(fr.bytes.data(), fr.bytes.size()) ? 0x10u : 0u);
+    EXPECT_EQ(U32(f, e + 8), chunk - 508);
+    EXPECT_EQ(U32(f, e + 12), len);
+    chunk += 8 + len + (len & 1);
+  }
+}
+
+TEST(AviLayout, ClosedFilesHaveTheFixedLayoutForEachSetOfStreams) {
+  const std::string dir = palomer::test::ScratchDir("AviLayout");
+  int n = 0;
+  for (const auto& c : LayoutCases()) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir + "/layout" + std::to_string(n++) + ".avi";
+    AviFrameWriter w(path, 3);
+    ASSERT_TRUE(w.IsOpen());
+    EXPECT_TRUE(Exists(path + ".indx"));
+    ASSERT_TRUE(w.SetFormat(kVideoWords, kAudioWords));
+    for (const auto& fr : c.frames) ASSERT_TRUE(w.WriteFrame(fr.type, fr.bytes.data(), static_cast<int>(fr.bytes.size())));
+    ASSERT_TRUE(w.Close());
+    EXPECT_FALSE(Exists(path + ".indx"));
+    CheckLayout(palomer::test::ReadFileBytes(path), c);
+  }
+}
+
+TEST(AviLayout, FileWithNeitherStreamHasOnlyTheMainHeader) {
+  const std::string path = palomer::test::ScratchDir("AviLayoutNeither") + "/neither.avi";
+  AviFile file;
+  ASSERT_TRUE(file.Open(path));
+  file.record().width = 352, file.record().height = 288, file.record().frames_per_second = 0;
+  ASSERT_TRUE(file.StartData());
+  ASSERT_TRUE(file.Finish());
+  const Bytes f = palomer::test::ReadFileBytes(path);
+  ASSERT_EQ(f.size(), 520u);
+  EXPECT_EQ(U32(f, 4), 512u);
+  EXPECT_EQ(U32(f, 32), 40000u);  // a rate of 0 plays at 25 frames per second
+  EXPECT_EQ(U32(f, 56), 0u);
+  EXPECT_EQ(Tag(f, 88), "JUNK");
+  EXPECT_EQ(U32(f, 92), 404u);
+  EXPECT_EQ(AviRecord::Parse(f.data() + 400).frames_per_second, 0);  // the record keeps the raw rate
+  EXPECT_EQ(U32(f, 504), 4u);
+  EXPECT_EQ(Tag(f, 512), "idx1");
+  EXPECT_EQ(U32(f, 516), 0u);
+  EXPECT_FALSE(Exists(path + ".indx"));
+}
+
+TEST(AviLayout, RecordFieldsSitAtTheirOffsets) {
+  AviRecord r;
+  const int32_t video[5] = {0, 2, 3, 0, 5};
+  const int32_t audio[9] = {6, 7, 8, 9, 10, 11, 0, 0, 0};
+  r.SetVideoWords(video);
+  r.SetAudioWords(audio);
+  r.index_entries = 15, r.audio_chunks = 16, r.video_frames = 17, r.movi_bytes = 18, r.stream_bytes_consumed = -1;
+  const auto b = r.Serialize();
+  const int32_t expect[19] = {0, 2, 3, 0, 5, 6, 7, 8, 9, 10, 11, 0, 0, 0, 15, 16, 17, 18, -1};
+  for (int i = 0; i < 19; ++i) EXPECT_EQ(static_cast<int32_t>(GetU32(b.data() + 4 * i)), expect[i]) << "word " << i;
+  const AviRecord back = AviRecord::Parse(b.data());
+  EXPECT_EQ(back.Serialize(), b);
+}
+
+TEST(AviFrameWriter, IgnoresWhatItCannotStoreAndLeavesAnEmptyFileWithoutFrames) {
+  const std::string dir = palomer::test::ScratchDir("AviFrameWriterArgs");
+  const std::string path = dir + "/empty.avi";
+  AviFrameWriter w;
+  EXPECT_FALSE(w.WriteFrame(1, "x", 1));  // not open
+  ASSERT_TRUE(w.Open(path, 0));
+  EXPECT_FALSE(w.Open(path, 0));  // already open
+  EXPECT_FALSE(w.SetFormat(nullptr, kAudioWords));
+  EXPECT_FALSE(w.SetFormat(kVideoWords, nullptr));
+  EXPECT_FALSE(w.format_set());
+  const Bytes frame = VideoFrame(10, true);
+  const Bytes audio = AudioFrame(4);
+  EXPECT_FALSE(w.WriteFrame(0, frame.data(), 10));
+  EXPECT_FALSE(w.WriteFrame(3, frame.data(), 10));
+  EXPECT_FALSE(w.WriteFrame(1, nullptr, 10));
+  EXPECT_FALSE(w.WriteFrame(1, frame.data(), 0));
+  EXPECT_FALSE(w.WriteFrame(1, frame.data(), -5));
+  EXPECT_FALSE(w.WriteFrame(2, audio.data(), 4));  // a head without samples
+  ASSERT_TRUE(w.Close());
+  EXPECT_EQ(palomer::test::ReadFileBytes(path).size(), 0u);
+  EXPECT_TRUE(Exists(path));
+  EXPECT_FALSE(Exists(path + ".indx"));
+}
+
+TEST(AviFrameWriter, FirstFormatStaysAndReachesFramesWrittenBeforeIt) {
+  const std::string path = palomer::test::ScratchDir("AviFrameWriterFormat") + "/format.avi";
+  AviFrameWriter w(path, 1);
+  const Bytes key = VideoFrame(50, true);
+  ASSERT_TRUE(w.WriteFrame(1, key.data(), 50));
+  ASSERT_TRUE(w.SetFormat(kVideoWords, kAudioWords));
+  const int32_t other_video[5] = {0, 100, 200, 0, 10};
+  EXPECT_TRUE(w.SetFormat(other_video, kAudioWords));  // accepted, changes nothing
+  // The file on disk already carries the format while it is being written.
+  const Bytes open = palomer::test::ReadFileBytes(path);
+  ASSERT_GE(open.size(), 512u);
+  EXPECT_EQ(U32(open, 64), 704u);
+  EXPECT_EQ(U32(open, 4), 0u);  // sizes are unknown until closing
+  ASSERT_TRUE(w.Close());
+  const Bytes f = palomer::test::ReadFileBytes(path);
+  EXPECT_EQ(U32(f, 64), 704u);
+  EXPECT_EQ(U32(f, 68), 576u);
+  EXPECT_EQ(AviRecord::Parse(f.data() + 400).width, 704);
+}
+
+TEST(AviFile, FilesThatCannotBeCreatedLeaveNothingBehind) {
+  const std::string dir = palomer::test::ScratchDir("AviFileOpen");
+  AviFrameWriter missing_folder(dir + "/no/such/folder/x.avi", 0);
+  EXPECT_FALSE(missing_folder.IsOpen());
+  EXPECT_FALSE(missing_folder.WriteFrame(1, "\0\0\0\1\x67", 5));
+  // The index cannot be created: the AVI file is removed again.
+  const std::string path = dir + "/blocked.avi";
+  ASSERT_EQ(::mkdir((path + ".indx").c_str(), 0755), 0);
+  AviFrameWriter blocked(path, 0);
+  EXPECT_FALSE(blocked.IsOpen());
+  EXPECT_FALSE(Exists(path));
+}
+
+TEST(H264KeyFrame, KeyFramesAreThoseLedByParameterSetsOrAnIdrSlice) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    bool key;
+  };
+  const Case cases[] = {
+      {"SPS, PPS, IDR (4-byte start codes)", {0, 0, 0, 1, 0x67, 0x42, 0, 0, 0, 1, 0x68, 0xCE, 0, 0, 0, 1, 0x65, 0x88}, true},
+      {"IDR with a 3-byte start code", {0, 0, 1, 0x65, 0x88, 0x84}, true},
+      {"access unit delimiter, SEI, IDR", {0, 0, 0, 1, 0x09, 0x10, 0, 0, 0, 1, 0x06, 0x05, 0x01, 0, 0, 1, 0x25, 0xB8}, true},
+      {"parameter sets only", {0, 0, 0, 1, 0x67, 0x42, 0, 0, 0, 1, 0x68, 0xCE}, true},
+      {"P slice", {0, 0, 0, 1, 0x41, 0x9A, 0x67, 0x67}, false},
+      {"SEI then P slice", {0, 0, 0, 1, 0x06, 0x05, 0, 0, 0, 1, 0x41, 0x9A}, false},
+      {"P slice then stray SPS bytes", {0, 0, 1, 0x21, 0xE0, 0, 0, 1, 0x67}, false},
+      {"no start code", {0x67, 0x42, 0x00, 0x1E}, false},
+      {"start code without a NAL header", {0, 0, 0, 1}, false},
+      {"empty", {}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsH264KeyFrame(c.bytes.data(), c.bytes.size()), c.key) << c.name;
+  EXPECT_FALSE(IsH264KeyFrame(nullptr, 10));
+}
+
+TEST(RecordingPath, ContinuationFollowsTheRecordNameRule) {
+  const std::string dir = palomer::test::ScratchDir("RecordingPath");
+  // 5 March 2014, 14:07:09 local time.
+  struct tm t {};
+  t.tm_year = 114, t.tm_mon = 2, t.tm_mday = 5, t.tm_hour = 14, t.tm_min = 7, t.tm_sec = 9, t.tm_isdst = -1;
+  const std::time_t when = std::mktime(&t);
+  const std::string first = dir + "/ch00000000000001-140305-120000.avi";
+  EXPECT_EQ(ContinuationPath(first, 2, when), dir + "/ch00000000000001-140305-140709.avi");
+  // A taken name moves on by a second.
+  FILE* taken = std::fopen((dir + "/ch00000000000001-140305-140709.avi").c_str(), "wb");
+  ASSERT_NE(taken, nullptr);
+  std::fclose(taken);
+  EXPECT_EQ(ContinuationPath(first, 2, when), dir + "/ch00000000000001-140305-140710.avi");
+  // Other names get a part number.
+  EXPECT_EQ(ContinuationPath(dir + "/download.avi", 2, when), dir + "/download-2.avi");
+  EXPECT_EQ(ContinuationPath(dir + "/clip", 3, when), dir + "/clip-3.avi");
+  EXPECT_EQ(ContinuationPath("plain.AVI", 2, when), "plain-2.avi");
+}
+
+}  // namespace
+}  // namespace palomer::core::avi
