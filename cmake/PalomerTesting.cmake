@@ -51,7 +51,7 @@ function(palomer_add_fuzzer name)
     add_dependencies(fuzzers ${name})
     set(dir ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
     add_test(NAME fuzz.${name}
-      COMMAND sh -c "mkdir -p ${dir} && exec $<TARGET_FILE:${name}> -max_total_time=$${PALOMER_FUZZ_SECONDS:-10} -rss_limit_mb=2048 ${dir} ${F_CORPUS}")
+      COMMAND sh -c "mkdir -p ${dir} && exec $<TARGET_FILE:${name}> -max_total_time=\${PALOMER_FUZZ_SECONDS:-10} -rss_limit_mb=2048 ${dir} ${F_CORPUS}")
     set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 300)
   elseif(PALOMER_TESTS)
     add_executable(${name}_replay ${F_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay_main.cpp)

@@ -28,7 +28,7 @@ std::string EncodeLocalPaths(const LocalPathConfig& c) {
 
 LocalPathConfig DecodeLocalPaths(std::string_view bytes) {
   unsigned char block[kLocalPathConfigSize] = {};
-  std::memcpy(block, bytes.data(), std::min(bytes.size(), kLocalPathConfigSize));
+  if (!bytes.empty()) std::memcpy(block, bytes.data(), std::min(bytes.size(), kLocalPathConfigSize));
   LocalPathConfig c;
   std::memcpy(c.reserved0, block, 4);
   le::GetText(block + 4, c.record);
