@@ -1,0 +1,64 @@
+#include "command_transport.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "diagnostics.h"
+
+namespace jwnet {
+
+int DirectTransport::Transact(uint32_t code, const void* payload, std::size_t length,
+                              unsigned char* rx, std::size_t rx_size, std::size_t max_total,
+                              std::size_t* total, Socket* keep) {
+  const int timeout = endpoint_.connect_timeout_ms.load();
+  const std::size_t request_total =
+      BuildRequest(request_, code, endpoint_.user, endpoint_.password, payload, length);
+
+  Socket conn;
+  const int st = TcpConnect(endpoint_.address.c_str(), endpoint_.port, timeout, &conn);
+  if (st != 0) return st;
+  if (!TcpSendAll(conn.fd(), request_, request_total, timeout)) return -5;
+
+  std::memset(rx, 0, rx_size);
+  constexpr std::size_t kPrefix = 12;
+  if (TcpRecvSome(conn.fd(), rx, kPrefix) < kPrefix) return -5;
+  const ReplyPrefix prefix = ReadReplyPrefix(rx);
+  if (!prefix.magic_ok || prefix.total < kHeaderSize || prefix.total > rx_size) {
+    Diag("packetlen erro: %d\n", static_cast<int>(prefix.total));
+    return -5;
+  }
+  const std::size_t rest = prefix.total - kPrefix;
+  if (TcpRecvSome(conn.fd(), rx + kPrefix, rest) < rest) return -5;
+  if (!ReplyAccepted(rx, prefix.total, max_total)) return -5;
+
+  *total = prefix.total;
+  if (keep != nullptr) *keep = std::move(conn);
+  return 0;
+}
+
+int DirectTransport::Exchange(uint32_t code, const void* payload, std::size_t length, void* reply,
+                              std::size_t reply_capacity, std::size_t* copied) {
+  return ExchangeKeepOpen(code, payload, length, reply, reply_capacity, copied, nullptr);
+}
+
+int DirectTransport::ExchangeKeepOpen(uint32_t code, const void* payload, std::size_t length,
+                                      void* reply, std::size_t reply_capacity,
+                                      std::size_t* copied, Socket* data) {
+  std::lock_guard lock(mutex_);
+  std::size_t total = 0;
+  const int st = Transact(code, payload, length, reply_, sizeof reply_, kMaxReplyTotal, &total, data);
+  if (st != 0) return st;
+  const std::size_t n = std::min(total - kHeaderSize, reply == nullptr ? 0 : reply_capacity);
+  if (n > 0) std::memcpy(reply, reply_ + kHeaderSize, n);
+  if (copied != nullptr) *copied = n;
+  return 0;
+}
+
+int DirectTransport::ExchangeInto(uint32_t code, const void* payload, std::size_t length,
+                                  unsigned char* buffer, std::size_t buffer_size,
+                                  std::size_t* total) {
+  std::lock_guard lock(mutex_);
+  return Transact(code, payload, length, buffer, buffer_size, buffer_size, total, nullptr);
+}
+
+}  // namespace jwnet

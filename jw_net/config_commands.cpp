@@ -1,0 +1,90 @@
+// The numbered configuration calls and the calls that share their path:
+// PTZ, Wi-Fi scan and the device log.
+#include <cstring>
+
+#include "command_header.h"
+#include "diagnostics.h"
+#include "login.h"
+#include "request_records.h"
+
+namespace jwnet {
+namespace {
+
+// One command of a login: the direct transport's status, or on a
+// peer-to-peer login `p2p_failure` for any failure.
+int Command(Login* login, uint32_t code, const void* payload, std::size_t length, void* reply,
+            std::size_t capacity, std::size_t* copied, int p2p_failure) {
+  const int st = login->commands->Exchange(code, payload, length, reply, capacity, copied);
+  if (login->commands->peer_to_peer() && st != 0) return p2p_failure;
+  return st;
+}
+
+}  // namespace
+}  // namespace jwnet
+
+using jwnet::Login;
+using jwnet::LoginFromHandle;
+
+JW_NET_API int JW_NET_GetServerConfig(JW_NET_LOGIN handle, uint32_t code, void* record, unsigned int* size) {
+  Login* login = LoginFromHandle(handle);
+  if (login == nullptr) return JW_NET_ERR_FAILED;
+  if (size == nullptr || (record == nullptr && *size != 0)) return JW_NET_ERR_ARGUMENT;
+  std::size_t copied = 0;
+  const int st = jwnet::Command(login, code, record, *size, record, *size, &copied, JW_NET_ERR_COMMAND);
+  if (st == 0) *size = static_cast<unsigned int>(copied);
+  jwnet::Diag("Getconfig:cmd=%x,size=%d,result=%d\n", code, static_cast<int>(*size), st);
+  return st;
+}
+
+JW_NET_API int JW_NET_SetServerConfig(JW_NET_LOGIN handle, uint32_t code, const void* record,
+                                      unsigned int size) {
+  Login* login = LoginFromHandle(handle);
+  if (login == nullptr) return JW_NET_ERR_FAILED;
+  if (record == nullptr && size != 0) return JW_NET_ERR_ARGUMENT;
+  const int st = jwnet::Command(login, code, record, size, nullptr, 0, nullptr, JW_NET_ERR_COMMAND);
+  jwnet::Diag("Setconfig:cmd=%d,size=%d,result=%d\n", static_cast<int>(code), static_cast<int>(size), st);
+  return st;
+}
+
+JW_NET_API int JW_NET_PTZControl(JW_NET_LOGIN handle, int channel, uint32_t command, int value) {
+  Login* login = LoginFromHandle(handle);
+  if (login == nullptr) return JW_NET_ERR_FAILED;
+  const auto payload = jwnet::PtzCommandBytes(channel, value);
+  return jwnet::Command(login, command, payload.data(), payload.size(), nullptr, 0, nullptr, JW_NET_ERR_FAILED);
+}
+
+JW_NET_API int JW_NET_ScanWifi(JW_NET_LOGIN handle, JW_NET_WIFI_LIST_S* out) {
+  Login* login = LoginFromHandle(handle);
+  if (login == nullptr) return JW_NET_ERR_FAILED;
+  if (out == nullptr) return JW_NET_ERR_ARGUMENT;
+  std::lock_guard lock(login->wifi_mutex);
+  if (!login->wifi) return JW_NET_ERR_REPLY_MEMORY;
+  unsigned char* buffer = login->wifi.get();
+  std::memset(buffer, 0, jwnet::kWifiBufferSize);
+  std::size_t copied = 0;
+  const int st = jwnet::Command(login, JW_NET_CMD_WIFI_SCAN, nullptr, 0, buffer, jwnet::kWifiBufferSize,
+                                &copied, JW_NET_ERR_FAILED);
+  if (st != 0) return st;
+  // The count as the device gave it, but never more records than bytes behind it.
+  const std::size_t room = copied >= 4 ? copied - 4 : 0;
+  const auto count = static_cast<int32_t>(jwnet::ReadLe32(buffer));
+  out->count = count < 0 ? 0 : (static_cast<std::size_t>(count) > room ? static_cast<int>(room) : count);
+  out->records = buffer + 4;
+  return 0;
+}
+
+JW_NET_API int JW_NET_DownLoadLog(JW_NET_LOGIN handle, JW_NET_LOG_REQ_S request, void* reply) {
+  Login* login = LoginFromHandle(handle);
+  if (login == nullptr) return JW_NET_ERR_FAILED;
+  if (reply == nullptr) return JW_NET_ERR_ARGUMENT;
+  return jwnet::Command(login, JW_NET_CMD_LOG_DOWNLOAD, request.bytes, sizeof request.bytes, reply,
+                        JW_NET_LOG_REPLY_MAX, nullptr, JW_NET_ERR_FAILED);
+}
+
+JW_NET_API int JW_NET_ClearLog(JW_NET_LOGIN handle, int first, int second) {
+  Login* login = LoginFromHandle(handle);
+  if (login == nullptr) return JW_NET_ERR_FAILED;
+  const auto payload = jwnet::ClearLogBytes(first, second);
+  return jwnet::Command(login, JW_NET_CMD_LOG_CLEAR, payload.data(), payload.size(), nullptr, 0, nullptr,
+                        JW_NET_ERR_FAILED);
+}

@@ -1,0 +1,157 @@
+#include "login.h"
+
+#include <cstring>
+#include <new>
+
+#include "handle_registry.h"
+#include "settings.h"
+
+namespace jwnet {
+namespace {
+
+HandleRegistry& Logins() {
+  static HandleRegistry registry;
+  return registry;
+}
+
+constexpr char kVersion[JW_NET_VERSION_SIZE] = "JW_NET_SDK_2013_08_15";
+static_assert(sizeof kVersion == 22);
+
+constexpr uint32_t kUserRecordCode = JW_NET_GET_USER_CFG;
+
+// A text argument: empty when NULL; false when longer than `max`.
+bool TakeText(const char* text, std::size_t max, std::string* out) {
+  out->clear();
+  if (text == nullptr) return true;
+  const std::size_t n = ::strnlen(text, max + 1);
+  if (n > max) return false;
+  out->assign(text, n);
+  return true;
+}
+
+int ConnectTimeout(int timeout_ms) { return timeout_ms >= 1 && timeout_ms <= 60000 ? timeout_ms : 5000; }
+
+// Reads the logged-in user's record. 0 (the record is in `reply`, the rest
+// of its JW_NET_LOGIN_REPLY_SIZE bytes zeroed), -49, -12, or -5 when the
+// device refused (the record is then zeroed).
+int ReadUserRecord(Login* login, void* reply) {
+  unsigned char record[JW_NET_LOGIN_REPLY_SIZE];
+  std::memcpy(record, reply, sizeof record);
+  std::size_t copied = 0;
+  const int st = login->commands->Exchange(kUserRecordCode, record, sizeof record, record, sizeof record,
+                                           &copied);
+  if (st == JW_NET_ERR_COMMAND) {
+    std::memset(reply, 0, JW_NET_LOGIN_REPLY_SIZE);
+    return st;
+  }
+  if (st != 0) return JW_NET_ERR_CONNECT;
+  if (copied == 0) return JW_NET_ERR_UNAUTHORIZED;
+  std::memset(record + copied, 0, sizeof record - copied);
+  std::memcpy(reply, record, sizeof record);
+  return 0;
+}
+
+}  // namespace
+
+void RegisterLogin(Login* login) { Logins().Add(login); }
+bool UnregisterLogin(Login* login) { return Logins().Remove(login); }
+Login* LoginFromHandle(JW_NET_LOGIN handle) {
+  return Logins().Contains(handle) ? static_cast<Login*>(handle) : nullptr;
+}
+
+}  // namespace jwnet
+
+using jwnet::Login;
+
+JW_NET_API int JW_NET_Init(void) {
+  jwnet::LoadSettingsFromConfig();
+  return 0;
+}
+
+JW_NET_API int JW_NET_DeInit(void) { return 0; }
+
+JW_NET_API int JW_NET_GetVersion(char* out) {
+  if (out == nullptr) return JW_NET_ERR_ARGUMENT;
+  std::memcpy(out, jwnet::kVersion, sizeof jwnet::kVersion);
+  return 0;
+}
+
+JW_NET_API int JW_NET_Login(JW_NET_LOGIN* out, const char* user, const char* password, const char* address,
+                            uint16_t port, int mode, int protocol, int transport, int reserved,
+                            int timeout_ms, JW_NET_NOTIFY_CALLBACK notify, void* reply, void* user_value) {
+  using namespace jwnet;
+  if (notify != nullptr) notify(nullptr, JW_NET_STATE_CONNECTING, user_value, nullptr);
+  if (out == nullptr || address == nullptr || reply == nullptr) return JW_NET_ERR_ARGUMENT;
+  *out = nullptr;
+  std::string user_text, password_text, address_text;
+  if (!TakeText(user, kMaxUserLength, &user_text) || !TakeText(password, kMaxUserLength, &password_text) ||
+      !TakeText(address, kMaxAddressLength, &address_text))
+    return JW_NET_ERR_ARGUMENT;
+  auto fail_connect = [&](void* handle) {
+    if (notify != nullptr) notify(handle, JW_NET_STATE_FAILED, user_value, nullptr);
+    return JW_NET_ERR_CONNECT;
+  };
+
+  const bool p2p = mode == JW_NET_MODE_P2P;
+  if (!p2p) {
+    // Is the device there at all?
+    const int check_ms = timeout_ms >= 1 && timeout_ms <= 600000 ? timeout_ms : 5000;
+    Socket probe;
+    if (TcpConnect(address_text.c_str(), port, check_ms, &probe) != 0) return fail_connect(nullptr);
+    probe.Shutdown();
+  }
+
+  std::unique_ptr<Login> login(new (std::nothrow) Login);
+  if (!login) return JW_NET_ERR_NO_MEMORY;
+  login->mode = mode;
+  login->protocol = protocol;
+  login->transport_preference = transport;
+  login->reserved = reserved;
+  login->endpoint.address = address_text;
+  login->endpoint.port = port;
+  login->endpoint.user = user_text.empty() ? "admin" : user_text;
+  login->endpoint.password = password_text.empty() ? CurrentSettings().default_password : password_text;
+  login->endpoint.connect_timeout_ms = ConnectTimeout(timeout_ms);
+  login->notify = notify;
+  login->notify_user = user_value;
+
+  if (p2p) {
+    // The peer-to-peer path is not available in this build.
+    return fail_connect(login.get());
+  }
+
+  auto direct = std::make_unique<DirectTransport>(login->endpoint);
+  login->direct = direct.get();
+  login->commands = std::move(direct);
+  const int st = ReadUserRecord(login.get(), reply);
+  if (st == JW_NET_ERR_UNAUTHORIZED) {
+    login->Notify(login.get(), JW_NET_STATE_FAILED);
+    return st;
+  }
+  if (st != 0 && st != JW_NET_ERR_COMMAND) return fail_connect(login.get());
+
+  login->wifi.reset(new (std::nothrow) unsigned char[kWifiBufferSize]());
+  if (!login->wifi) return JW_NET_ERR_NO_MEMORY;
+  RegisterLogin(login.get());
+  *out = login.release();
+  return 0;
+}
+
+JW_NET_API int JW_NET_Logout(JW_NET_LOGIN handle) {
+  Login* login = jwnet::LoginFromHandle(handle);
+  if (login == nullptr || !jwnet::UnregisterLogin(login)) return JW_NET_ERR_HANDLE;
+  // Workers that still hang off the login end before it goes.
+  login->download.Stop();
+  login->snapshots.StopAll();
+  login->talk.Stop();
+  delete login;
+  return 0;
+}
+
+JW_NET_API int JW_NET_SetTimeout(JW_NET_LOGIN handle, int connect_ms, int receive_ms) {
+  Login* login = jwnet::LoginFromHandle(handle);
+  if (login == nullptr) return JW_NET_ERR_HANDLE;
+  login->endpoint.connect_timeout_ms = connect_ms;
+  login->receive_timeout_ms = receive_ms;
+  return 0;
+}

@@ -1,0 +1,65 @@
+// The recording calendar of a month and the file search of a time span.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "command_header.h"
+#include "login.h"
+#include "request_records.h"
+
+using jwnet::Login;
+using jwnet::LoginFromHandle;
+
+JW_NET_API int JW_NET_GetVideoFileCalendar(JW_NET_LOGIN handle, JW_NET_CALENDAR_REQ_S request,
+                                           uint32_t* day_mask) {
+  Login* login = LoginFromHandle(handle);
+  if (login == nullptr) return JW_NET_ERR_FAILED;
+  if (day_mask == nullptr) return JW_NET_ERR_ARGUMENT;
+  const auto payload = jwnet::CalendarRequestBytes(request);
+  std::lock_guard lock(login->recordings_mutex);
+  std::memset(login->calendar, 0, sizeof login->calendar);
+  int st = login->commands->Exchange(JW_NET_CMD_CALENDAR, payload.data(), payload.size(), login->calendar,
+                                     sizeof login->calendar, nullptr);
+  if (login->commands->peer_to_peer() && st != 0) st = JW_NET_ERR_FAILED;
+  *day_mask = jwnet::ReadLe32(login->calendar);
+  return st;
+}
+
+JW_NET_API int JW_NET_SearchAVFileList(JW_NET_LOGIN handle, JW_NET_TIME_SPAN_S span, JW_NET_FILE_LIST_S* out) {
+  Login* login = LoginFromHandle(handle);
+  if (login == nullptr) return JW_NET_ERR_FAILED;
+  if (out == nullptr) return JW_NET_ERR_ARGUMENT;
+  out->count = 0;
+  out->records = nullptr;
+  if (login->direct == nullptr) return JW_NET_ERR_FAILED;  // peer-to-peer search: no path yet
+  std::lock_guard lock(login->recordings_mutex);
+  login->file_list.reset(new (std::nothrow) unsigned char[jwnet::kFileListBufferSize]);
+  if (!login->file_list) return JW_NET_ERR_REPLY_MEMORY;
+  unsigned char* buffer = login->file_list.get();
+
+  const auto payload = jwnet::TimeSpanBytes(span);
+  std::size_t total = 0;
+  const int st = login->direct->ExchangeInto(JW_NET_CMD_SEARCH, payload.data(), payload.size(), buffer,
+                                             jwnet::kFileListBufferSize, &total);
+  if (st != 0) return st;
+  // The device's count, never more records than the reply holds.
+  const std::size_t payload_size = total - jwnet::kHeaderSize;
+  const std::size_t held = payload_size >= 4 ? (payload_size - 4) / jwnet::kFileInfoSize : 0;
+  const auto announced = payload_size >= 4 ? static_cast<int32_t>(jwnet::ReadLe32(buffer + jwnet::kHeaderSize)) : 0;
+  const std::size_t count = announced < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(announced), held);
+  out->count = static_cast<int>(count);
+  out->records = reinterpret_cast<JW_NET_FILE_INFO_S*>(buffer + jwnet::kHeaderSize + 4);
+  return 0;
+}
+
+JW_NET_API int JW_NET_FreeAVFileList(JW_NET_LOGIN handle, JW_NET_FILE_LIST_S* list) {
+  Login* login = LoginFromHandle(handle);
+  if (login == nullptr) return JW_NET_ERR_FAILED;
+  std::lock_guard lock(login->recordings_mutex);
+  login->file_list.reset();
+  if (list != nullptr) {
+    list->count = 0;
+    list->records = nullptr;
+  }
+  return 0;
+}

@@ -1,0 +1,42 @@
+// Bounded readers for the text replies of a device (HTTP and RTSP style).
+// A reply is received into a buffer with room for a terminator and read as
+// a string_view; every reader stays inside it, reads numbers with overflow
+// checks and tokens up to a maximum length.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace jwnet {
+
+// Reads values one after the other the way a scanf format with "%d" and
+// "%Ns" does: each skips leading white space first.
+class TextScanner {
+ public:
+  explicit TextScanner(std::string_view text) : text_(text) {}
+  // Skips white space, then expects `literal` (its own white space matches
+  // any amount, none included).
+  bool Expect(std::string_view literal);
+  // A decimal int with optional sign; false on no digits or overflow.
+  bool Int(int* value);
+  // 1..max_length characters up to the next white space.
+  bool Token(std::size_t max_length, std::string* value);
+  std::string_view rest() const { return text_.substr(pos_); }
+
+ private:
+  void SkipSpace();
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+// A scanner positioned just after the first `key` in `text`, or nothing
+// when the key does not occur.
+std::optional<TextScanner> ScanAfter(std::string_view text, std::string_view key);
+
+// The status code of a reply starting with `protocol` and a blank
+// ("HTTP/1.1 200 OK" gives 200), or nothing.
+std::optional<int> ReadStatusCode(std::string_view reply, std::string_view protocol);
+
+}  // namespace jwnet

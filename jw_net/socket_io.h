@@ -1,0 +1,53 @@
+// The TCP routines every direct connection of the library uses: a connect
+// with a time-out to a dotted IPv4 address, a send that waits for room with
+// a time-out, and receives whose every wait is bounded. A socket that a
+// worker must be woken from is shut down by its stopper; the owner closes it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace jwnet {
+
+// How long one receive waits for the device, whatever the login's time-outs.
+inline constexpr int kReceiveWaitMs = 8000;
+
+// Owns one socket descriptor; -1 when empty.
+class Socket {
+ public:
+  Socket() = default;
+  explicit Socket(int fd) : fd_(fd) {}
+  ~Socket() { Close(); }
+  Socket(Socket&& other) noexcept : fd_(other.Release()) {}
+  Socket& operator=(Socket&& other) noexcept;
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+
+  int fd() const { return fd_; }
+  bool open() const { return fd_ >= 0; }
+  int Release();
+  void Close();
+  // Wakes a thread blocked on this socket; the socket stays open.
+  void Shutdown() const;
+
+ private:
+  int fd_ = -1;
+};
+
+// True when `address` is a dotted IPv4 address (four decimal parts 0..255).
+bool IsDottedIPv4(const char* address);
+
+// Connects to address:port within timeout_ms. 0 and the socket; -2 for
+// port 0, an address that is not dotted IPv4 or no socket; -12 when the
+// connection is refused or times out. On failure *out stays empty (-1).
+int TcpConnect(const char* address, uint16_t port, int timeout_ms, Socket* out);
+
+// Sends every byte, waiting at most timeout_ms for room before each send.
+bool TcpSendAll(int fd, const void* data, std::size_t length, int timeout_ms);
+
+// Receives up to `length` bytes: each wait for data lasts at most wait_ms;
+// stops early when the peer closes, fails or stays silent. Returns the
+// number of bytes read (0 when nothing came).
+std::size_t TcpRecvSome(int fd, void* buffer, std::size_t length, int wait_ms = kReceiveWaitMs);
+
+}  // namespace jwnet

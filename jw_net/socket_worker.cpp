@@ -1,0 +1,56 @@
+#include "socket_worker.h"
+
+#include <sys/socket.h>
+
+#include <system_error>
+
+namespace jwnet {
+
+bool SocketWorker::IsWorkerThread() const {
+  std::lock_guard lock(mutex_);
+  return thread_.joinable() && thread_.get_id() == std::this_thread::get_id();
+}
+
+void SocketWorker::Join() {
+  std::thread t;
+  {
+    std::lock_guard lock(mutex_);
+    if (!thread_.joinable() || thread_.get_id() == std::this_thread::get_id()) return;
+    t = std::move(thread_);
+  }
+  t.join();
+}
+
+bool SocketWorker::Start(Socket conn, Body body, Done done) {
+  Join();
+  std::lock_guard lock(mutex_);
+  if (thread_.joinable()) return false;  // started from the worker's own thread
+  fd_ = conn.fd();
+  running_ = true;
+  try {
+    thread_ = std::thread([this, s = std::move(conn), body = std::move(body),
+                           done = std::move(done)]() mutable {
+      body(s.fd(), running_);
+      {
+        std::lock_guard inner(mutex_);
+        fd_ = -1;
+      }
+      s.Close();
+      done(!running_.load());
+      running_ = false;
+    });
+  } catch (const std::system_error&) {
+    fd_ = -1;
+    running_ = false;
+    return false;
+  }
+  return true;
+}
+
+void SocketWorker::RequestStop() {
+  std::lock_guard lock(mutex_);
+  running_ = false;
+  if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+}
+
+}  // namespace jwnet
