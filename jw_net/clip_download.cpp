@@ -13,8 +13,8 @@ int ClipDownload::Start(DirectTransport& transport, const JW_NET_CLIP_REQ_S& req
   const auto payload = ClipRequestBytes(request);
   unsigned char reply[kTransferReplySize] = {};
   Socket conn;
-  const int st = transport.ExchangeKeepOpen(JW_NET_CMD_CLIP_DOWNLOAD, payload.data(), payload.size(),
-                                            reply, sizeof reply, nullptr, &conn);
+  const int st = transport.ExchangeKeepOpen(JW_NET_CMD_CLIP_DOWNLOAD, payload.data(), payload.size(), reply,
+                                            sizeof reply, nullptr, &conn);
   if (st != 0) return st;
   const uint64_t total = ReadLe64(reply);
   const auto low = static_cast<uint32_t>(total);
@@ -54,7 +54,7 @@ using jwnet::Login;
 using jwnet::LoginFromHandle;
 
 JW_NET_API int JW_NET_SetFileDataCallBackVMS(JW_NET_LOGIN handle, void* user,
-                                                        JW_NET_FILEDATA_CALLBACK callback) {
+                                             JW_NET_FILEDATA_CALLBACK callback) {
   Login* login = LoginFromHandle(handle);
   if (login == nullptr) return JW_NET_ERR_FAILED;
   login->download.SetCallback(callback, user);

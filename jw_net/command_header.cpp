@@ -8,8 +8,8 @@ namespace jwnet {
 const unsigned char kMagic[kMagicSize] = {'j', 'w', 'n', 'e', 't', '0', '1', 0};
 
 uint32_t ReadLe32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
 }
 
 uint64_t ReadLe64(const unsigned char* p) {

@@ -53,7 +53,6 @@ ReplyPrefix ReadReplyPrefix(const unsigned char* first12);
 
 // A whole reply is accepted when its magic matches, its result is 0 and its
 // total length lies in 88..max_total and within `received`.
-bool ReplyAccepted(const unsigned char* reply, std::size_t received,
-                   std::size_t max_total = kMaxReplyTotal);
+bool ReplyAccepted(const unsigned char* reply, std::size_t received, std::size_t max_total = kMaxReplyTotal);
 
 }  // namespace jwnet

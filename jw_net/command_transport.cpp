@@ -7,9 +7,8 @@
 
 namespace jwnet {
 
-int DirectTransport::Transact(uint32_t code, const void* payload, std::size_t length,
-                              unsigned char* rx, std::size_t rx_size, std::size_t max_total,
-                              std::size_t* total, Socket* keep) {
+int DirectTransport::Transact(uint32_t code, const void* payload, std::size_t length, unsigned char* rx,
+                              std::size_t rx_size, std::size_t max_total, std::size_t* total, Socket* keep) {
   const int timeout = endpoint_.connect_timeout_ms.load();
   const std::size_t request_total =
       BuildRequest(request_, code, endpoint_.user, endpoint_.password, payload, length);
@@ -41,9 +40,8 @@ int DirectTransport::Exchange(uint32_t code, const void* payload, std::size_t le
   return ExchangeKeepOpen(code, payload, length, reply, reply_capacity, copied, nullptr);
 }
 
-int DirectTransport::ExchangeKeepOpen(uint32_t code, const void* payload, std::size_t length,
-                                      void* reply, std::size_t reply_capacity,
-                                      std::size_t* copied, Socket* data) {
+int DirectTransport::ExchangeKeepOpen(uint32_t code, const void* payload, std::size_t length, void* reply,
+                                      std::size_t reply_capacity, std::size_t* copied, Socket* data) {
   std::lock_guard lock(mutex_);
   std::size_t total = 0;
   const int st = Transact(code, payload, length, reply_, sizeof reply_, kMaxReplyTotal, &total, data);
@@ -55,8 +53,7 @@ int DirectTransport::ExchangeKeepOpen(uint32_t code, const void* payload, std::s
 }
 
 int DirectTransport::ExchangeInto(uint32_t code, const void* payload, std::size_t length,
-                                  unsigned char* buffer, std::size_t buffer_size,
-                                  std::size_t* total) {
+                                  unsigned char* buffer, std::size_t buffer_size, std::size_t* total) {
   std::lock_guard lock(mutex_);
   return Transact(code, payload, length, buffer, buffer_size, buffer_size, total, nullptr);
 }

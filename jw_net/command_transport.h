@@ -57,8 +57,8 @@ class DirectTransport final : public CommandTransport {
                    std::size_t buffer_size, std::size_t* total);
 
  private:
-  int Transact(uint32_t code, const void* payload, std::size_t length, unsigned char* rx,
-               std::size_t rx_size, std::size_t max_total, std::size_t* total, Socket* keep);
+  int Transact(uint32_t code, const void* payload, std::size_t length, unsigned char* rx, std::size_t rx_size,
+               std::size_t max_total, std::size_t* total, Socket* keep);
 
   const DirectEndpoint& endpoint_;
   std::mutex mutex_;  // one exchange at a time over the buffers below

@@ -50,7 +50,8 @@ JW_NET_API int JW_NET_PTZControl(JW_NET_LOGIN handle, int channel, uint32_t comm
   Login* login = LoginFromHandle(handle);
   if (login == nullptr) return JW_NET_ERR_FAILED;
   const auto payload = jwnet::PtzCommandBytes(channel, value);
-  return jwnet::Command(login, command, payload.data(), payload.size(), nullptr, 0, nullptr, JW_NET_ERR_FAILED);
+  return jwnet::Command(login, command, payload.data(), payload.size(), nullptr, 0, nullptr,
+                        JW_NET_ERR_FAILED);
 }
 
 JW_NET_API int JW_NET_ScanWifi(JW_NET_LOGIN handle, JW_NET_WIFI_LIST_S* out) {

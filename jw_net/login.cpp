@@ -38,8 +38,8 @@ int ReadUserRecord(Login* login, void* reply) {
   unsigned char record[JW_NET_LOGIN_REPLY_SIZE];
   std::memcpy(record, reply, sizeof record);
   std::size_t copied = 0;
-  const int st = login->commands->Exchange(kUserRecordCode, record, sizeof record, record, sizeof record,
-                                           &copied);
+  const int st =
+      login->commands->Exchange(kUserRecordCode, record, sizeof record, record, sizeof record, &copied);
   if (st == JW_NET_ERR_COMMAND) {
     std::memset(reply, 0, JW_NET_LOGIN_REPLY_SIZE);
     return st;

@@ -25,7 +25,8 @@ JW_NET_API int JW_NET_GetVideoFileCalendar(JW_NET_LOGIN handle, JW_NET_CALENDAR_
   return st;
 }
 
-JW_NET_API int JW_NET_SearchAVFileList(JW_NET_LOGIN handle, JW_NET_TIME_SPAN_S span, JW_NET_FILE_LIST_S* out) {
+JW_NET_API int JW_NET_SearchAVFileList(JW_NET_LOGIN handle, JW_NET_TIME_SPAN_S span,
+                                       JW_NET_FILE_LIST_S* out) {
   Login* login = LoginFromHandle(handle);
   if (login == nullptr) return JW_NET_ERR_FAILED;
   if (out == nullptr) return JW_NET_ERR_ARGUMENT;
@@ -45,8 +46,10 @@ JW_NET_API int JW_NET_SearchAVFileList(JW_NET_LOGIN handle, JW_NET_TIME_SPAN_S s
   // The device's count, never more records than the reply holds.
   const std::size_t payload_size = total - jwnet::kHeaderSize;
   const std::size_t held = payload_size >= 4 ? (payload_size - 4) / jwnet::kFileInfoSize : 0;
-  const auto announced = payload_size >= 4 ? static_cast<int32_t>(jwnet::ReadLe32(buffer + jwnet::kHeaderSize)) : 0;
-  const std::size_t count = announced < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(announced), held);
+  const auto announced =
+      payload_size >= 4 ? static_cast<int32_t>(jwnet::ReadLe32(buffer + jwnet::kHeaderSize)) : 0;
+  const std::size_t count =
+      announced < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(announced), held);
   out->count = static_cast<int>(count);
   out->records = reinterpret_cast<JW_NET_FILE_INFO_S*>(buffer + jwnet::kHeaderSize + 4);
   return 0;

@@ -15,16 +15,12 @@ static_assert(sizeof(JW_NET_TIME_SPAN_S) == kTimeSpanSize);
 static_assert(offsetof(JW_NET_TIME_SPAN_S, start) == 4 && offsetof(JW_NET_TIME_SPAN_S, end) == 11 &&
               offsetof(JW_NET_TIME_SPAN_S, reserved) == 18 && offsetof(JW_NET_TIME_SPAN_S, type) == 20);
 static_assert(sizeof(JW_NET_FILE_INFO_S) == kFileInfoSize);
-static_assert(offsetof(JW_NET_FILE_INFO_S, record_type) == 8 &&
-              offsetof(JW_NET_FILE_INFO_S, channel_mask) == 12 &&
-              offsetof(JW_NET_FILE_INFO_S, file_name) == 16 &&
-              offsetof(JW_NET_FILE_INFO_S, start_hour) == 144 &&
-              offsetof(JW_NET_FILE_INFO_S, start_minute) == 148 &&
-              offsetof(JW_NET_FILE_INFO_S, start_second) == 152 &&
-              offsetof(JW_NET_FILE_INFO_S, end_hour) == 156 &&
-              offsetof(JW_NET_FILE_INFO_S, end_minute) == 160 &&
-              offsetof(JW_NET_FILE_INFO_S, end_second) == 164 &&
-              offsetof(JW_NET_FILE_INFO_S, extra) == 168);
+static_assert(
+    offsetof(JW_NET_FILE_INFO_S, record_type) == 8 && offsetof(JW_NET_FILE_INFO_S, channel_mask) == 12 &&
+    offsetof(JW_NET_FILE_INFO_S, file_name) == 16 && offsetof(JW_NET_FILE_INFO_S, start_hour) == 144 &&
+    offsetof(JW_NET_FILE_INFO_S, start_minute) == 148 && offsetof(JW_NET_FILE_INFO_S, start_second) == 152 &&
+    offsetof(JW_NET_FILE_INFO_S, end_hour) == 156 && offsetof(JW_NET_FILE_INFO_S, end_minute) == 160 &&
+    offsetof(JW_NET_FILE_INFO_S, end_second) == 164 && offsetof(JW_NET_FILE_INFO_S, extra) == 168);
 static_assert(sizeof(JW_NET_CLIP_REQ_S) == kClipRequestSize);
 static_assert(sizeof(JW_NET_SNAP_REQ_S) == kSnapRequestSize);
 static_assert(sizeof(JW_NET_LOG_REQ_S) == kLogRequestSize);

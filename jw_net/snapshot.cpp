@@ -53,8 +53,8 @@ void SnapshotWorkers::StopAll() {
 
 }  // namespace jwnet
 
-JW_NET_API int JW_NET_Snap(JW_NET_SESSION handle, JW_NET_SNAP_REQ_S request,
-                           JW_NET_SNAP_CALLBACK callback, void* user) {
+JW_NET_API int JW_NET_Snap(JW_NET_SESSION handle, JW_NET_SNAP_REQ_S request, JW_NET_SNAP_CALLBACK callback,
+                           void* user) {
   using namespace jwnet;
   if (handle == nullptr || callback == nullptr) return JW_NET_ERR_ARGUMENT;
   LiveSession* session = LiveSessionFromHandle(handle);
@@ -66,8 +66,8 @@ JW_NET_API int JW_NET_Snap(JW_NET_SESSION handle, JW_NET_SNAP_REQ_S request,
   const auto payload = SnapRequestBytes(request);
   unsigned char reply[kSnapReplySize] = {};
   Socket conn;
-  const int st = login->direct->ExchangeKeepOpen(JW_NET_CMD_SNAP, payload.data(), payload.size(),
-                                                 reply, sizeof reply, nullptr, &conn);
+  const int st = login->direct->ExchangeKeepOpen(JW_NET_CMD_SNAP, payload.data(), payload.size(), reply,
+                                                 sizeof reply, nullptr, &conn);
   if (st != 0) return st;
   SnapshotJob job;
   job.session = handle;

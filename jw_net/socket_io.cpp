@@ -63,8 +63,7 @@ bool WaitFor(int fd, short events, int timeout_ms) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
   while (true) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     pollfd pfd{fd, events, 0};
     const int r = ::poll(&pfd, 1, left < 0 ? 0 : static_cast<int>(left));
     if (r > 0) return true;

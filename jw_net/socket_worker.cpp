@@ -28,17 +28,17 @@ bool SocketWorker::Start(Socket conn, Body body, Done done) {
   fd_ = conn.fd();
   running_ = true;
   try {
-    thread_ = std::thread([this, s = std::move(conn), body = std::move(body),
-                           done = std::move(done)]() mutable {
-      body(s.fd(), running_);
-      {
-        std::lock_guard inner(mutex_);
-        fd_ = -1;
-      }
-      s.Close();
-      done(!running_.load());
-      running_ = false;
-    });
+    thread_ =
+        std::thread([this, s = std::move(conn), body = std::move(body), done = std::move(done)]() mutable {
+          body(s.fd(), running_);
+          {
+            std::lock_guard inner(mutex_);
+            fd_ = -1;
+          }
+          s.Close();
+          done(!running_.load());
+          running_ = false;
+        });
   } catch (const std::system_error&) {
     fd_ = -1;
     running_ = false;

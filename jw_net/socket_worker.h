@@ -43,7 +43,6 @@ class SocketWorker {
   bool IsWorkerThread() const;
 
  private:
-
   mutable std::mutex mutex_;  // guards fd_ and thread_
   int fd_ = -1;               // the worker's socket while it is open
   std::atomic<bool> running_{false};

@@ -73,9 +73,9 @@ int TalkClient::Send(const char* data, int length, uint32_t timestamp_low, uint3
   }
   if (fd < 0) return -1;
   const uint64_t timestamp = static_cast<uint64_t>(timestamp_high) << 32 | timestamp_low;
-  const auto packet = BuildTalkPacket(reinterpret_cast<const unsigned char*>(data),
-                                      static_cast<std::size_t>(length), TalkPayloadType(1), sequence_,
-                                      timestamp);
+  const auto packet =
+      BuildTalkPacket(reinterpret_cast<const unsigned char*>(data), static_cast<std::size_t>(length),
+                      TalkPayloadType(1), sequence_, timestamp);
   return TcpSendAll(fd, packet.data(), packet.size(), kTalkWaitMs) ? 0 : -1;
 }
 
@@ -108,8 +108,8 @@ JW_NET_API int JW_NET_StopTalk(JW_NET_LOGIN handle) {
   return 0;
 }
 
-JW_NET_API int JW_NET_SendTalkData(JW_NET_LOGIN handle, const char* data, int length,
-                                   uint32_t timestamp_low, uint32_t timestamp_high) {
+JW_NET_API int JW_NET_SendTalkData(JW_NET_LOGIN handle, const char* data, int length, uint32_t timestamp_low,
+                                   uint32_t timestamp_high) {
   jwnet::Login* login = jwnet::LoginFromHandle(handle);
   if (login == nullptr) return JW_NET_ERR_HANDLE;
   return login->talk.Send(data, length, timestamp_low, timestamp_high);

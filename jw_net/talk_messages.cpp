@@ -38,16 +38,16 @@ std::optional<std::string> BuildTalkInvite(std::string_view address, uint16_t po
       account.password.c_str(), body);
 }
 
-std::optional<std::string> BuildTalkAck(std::string_view address, uint16_t port,
-                                        const TalkAccount& account, int session_id) {
+std::optional<std::string> BuildTalkAck(std::string_view address, uint16_t port, const TalkAccount& account,
+                                        int session_id) {
   char body[64];
   std::snprintf(body, sizeof body, "%s : %d%s%s", "Session-ID", session_id, "\r\n", "\r\n");
   const std::string addr(address);
   return Format(
       "POST http://%s:%u/%s HTTP/1.1\r\nUser-Agent: tessavane-Client\r\n"
       "Content-Type: application/octet-stream\r\nAuthorization: %s %s\r\n\r\n%s",
-      addr.c_str(), static_cast<unsigned>(port), "call_ack", account.user.c_str(),
-      account.password.c_str(), body);
+      addr.c_str(), static_cast<unsigned>(port), "call_ack", account.user.c_str(), account.password.c_str(),
+      body);
 }
 
 std::optional<TalkInviteReply> ParseTalkInviteReply(std::string_view reply) {
@@ -73,8 +73,8 @@ int TalkPayloadType(int codec) {
   return 127;
 }
 
-std::vector<unsigned char> BuildTalkPacket(const unsigned char* frame, std::size_t length,
-                                           int payload_type, uint16_t sequence, uint64_t timestamp) {
+std::vector<unsigned char> BuildTalkPacket(const unsigned char* frame, std::size_t length, int payload_type,
+                                           uint16_t sequence, uint64_t timestamp) {
   std::vector<unsigned char> p(kTalkPacketHeader + length);
   const std::size_t rtp_length = 12 + length;
   const auto ts = static_cast<uint32_t>(timestamp / 1000);

@@ -29,8 +29,8 @@ struct TalkAccount {
 std::optional<std::string> BuildTalkInvite(std::string_view address, uint16_t port,
                                            const TalkAccount& account);
 // The acknowledgement of the session the device opened.
-std::optional<std::string> BuildTalkAck(std::string_view address, uint16_t port,
-                                        const TalkAccount& account, int session_id);
+std::optional<std::string> BuildTalkAck(std::string_view address, uint16_t port, const TalkAccount& account,
+                                        int session_id);
 
 // What an accepted invite reply told us.
 struct TalkInviteReply {
@@ -46,7 +46,7 @@ std::optional<TalkInviteReply> ParseTalkInviteReply(std::string_view reply);
 // RTP payload type of a codec number: 4 -> 97, 5 and 6 -> 3, other -> 127.
 int TalkPayloadType(int codec);
 // '$', 0, RTP length, then the 12-byte RTP header and the frame.
-std::vector<unsigned char> BuildTalkPacket(const unsigned char* frame, std::size_t length,
-                                           int payload_type, uint16_t sequence, uint64_t timestamp);
+std::vector<unsigned char> BuildTalkPacket(const unsigned char* frame, std::size_t length, int payload_type,
+                                           uint16_t sequence, uint64_t timestamp);
 
 }  // namespace jwnet

@@ -57,12 +57,12 @@ typedef void* JW_NET_PLAYBACK; /* one playback by time */
 #define JW_NET_ERR_VIDEO_TYPE (-32)
 #define JW_NET_ERR_NO_AUDIO (-33)
 #define JW_NET_ERR_BAD_AUDIO (-34)
-#define JW_NET_ERR_THREAD (-35)         /* a worker thread cannot be started */
+#define JW_NET_ERR_THREAD (-35) /* a worker thread cannot be started */
 #define JW_NET_ERR_AUDIO_TYPE (-36)
 #define JW_NET_ERR_PLAY_401 (-44)
 #define JW_NET_ERR_PLAY_416 (-45)
 #define JW_NET_ERR_SEND (-48)
-#define JW_NET_ERR_UNAUTHORIZED (-49)   /* 401 received, or the login reply was empty */
+#define JW_NET_ERR_UNAUTHORIZED (-49) /* 401 received, or the login reply was empty */
 
 /* ---- login ------------------------------------------------------------ */
 
@@ -98,8 +98,7 @@ typedef struct {
 
 /* handle: the login, a live session or NULL; state: JW_NET_STATE_*;
  * info: the stream description when a live stream started, else NULL. */
-typedef int (*JW_NET_NOTIFY_CALLBACK)(void* handle, int state, void* user,
-                                      const JW_NET_MEDIA_INFO_S* info);
+typedef int (*JW_NET_NOTIFY_CALLBACK)(void* handle, int state, void* user, const JW_NET_MEDIA_INFO_S* info);
 
 /* ---- command codes ---------------------------------------------------- */
 
@@ -277,12 +276,12 @@ typedef struct {
 } JW_NET_FILE_DATA_S;
 
 /* (playback, 0, data, length, user); length -1 marks the end. */
-typedef int (*JW_NET_PLAYBACKDATA_CALLBACK)(JW_NET_PLAYBACK playback, int type, const char* data,
-                                            int length, void* user);
+typedef int (*JW_NET_PLAYBACKDATA_CALLBACK)(JW_NET_PLAYBACK playback, int type, const char* data, int length,
+                                            void* user);
 typedef int (*JW_NET_FILEDATA_CALLBACK)(void* user, const JW_NET_FILE_DATA_S* block);
 /* (session, picture, bytes received, reply word 1, reply word 2, 1, user) */
-typedef int (*JW_NET_SNAP_CALLBACK)(JW_NET_SESSION session, const char* picture, int length,
-                                    uint32_t word1, uint32_t word2, int flag, void* user);
+typedef int (*JW_NET_SNAP_CALLBACK)(JW_NET_SESSION session, const char* picture, int length, uint32_t word1,
+                                    uint32_t word2, int flag, void* user);
 
 /* ---- library ---------------------------------------------------------- */
 
@@ -295,10 +294,9 @@ JW_NET_API int JW_NET_GetVersion(char* out);
  * password; longer than 63 bytes (address: 255) is refused with -2.
  * reply: JW_NET_LOGIN_REPLY_SIZE bytes, sent as the user-record request
  * and overwritten with the user record (zeroed when the device refused). */
-JW_NET_API int JW_NET_Login(JW_NET_LOGIN* out, const char* user, const char* password,
-                            const char* address, uint16_t port, int mode, int protocol,
-                            int transport, int reserved, int timeout_ms,
-                            JW_NET_NOTIFY_CALLBACK notify, void* reply, void* user_value);
+JW_NET_API int JW_NET_Login(JW_NET_LOGIN* out, const char* user, const char* password, const char* address,
+                            uint16_t port, int mode, int protocol, int transport, int reserved,
+                            int timeout_ms, JW_NET_NOTIFY_CALLBACK notify, void* reply, void* user_value);
 JW_NET_API int JW_NET_Logout(JW_NET_LOGIN login);
 JW_NET_API int JW_NET_SetTimeout(JW_NET_LOGIN login, int connect_ms, int receive_ms);
 
@@ -306,8 +304,7 @@ JW_NET_API int JW_NET_SetTimeout(JW_NET_LOGIN login, int connect_ms, int receive
 
 /* On entry *size bytes of record travel as the request; on return the
  * record holds the reply (never more than *size bytes) and *size its length. */
-JW_NET_API int JW_NET_GetServerConfig(JW_NET_LOGIN login, uint32_t code, void* record,
-                                      unsigned int* size);
+JW_NET_API int JW_NET_GetServerConfig(JW_NET_LOGIN login, uint32_t code, void* record, unsigned int* size);
 JW_NET_API int JW_NET_SetServerConfig(JW_NET_LOGIN login, uint32_t code, const void* record,
                                       unsigned int size);
 JW_NET_API int JW_NET_PTZControl(JW_NET_LOGIN login, int channel, uint32_t command, int value);
@@ -319,8 +316,7 @@ JW_NET_API int JW_NET_ClearLog(JW_NET_LOGIN login, int first, int second);
 
 JW_NET_API int JW_NET_GetVideoFileCalendar(JW_NET_LOGIN login, JW_NET_CALENDAR_REQ_S request,
                                            uint32_t* day_mask);
-JW_NET_API int JW_NET_SearchAVFileList(JW_NET_LOGIN login, JW_NET_TIME_SPAN_S span,
-                                       JW_NET_FILE_LIST_S* out);
+JW_NET_API int JW_NET_SearchAVFileList(JW_NET_LOGIN login, JW_NET_TIME_SPAN_S span, JW_NET_FILE_LIST_S* out);
 JW_NET_API int JW_NET_FreeAVFileList(JW_NET_LOGIN login, JW_NET_FILE_LIST_S* list);
 
 JW_NET_API int JW_NET_SetFileDataCallBackVMS(JW_NET_LOGIN login, void* user,
@@ -328,22 +324,21 @@ JW_NET_API int JW_NET_SetFileDataCallBackVMS(JW_NET_LOGIN login, void* user,
 JW_NET_API int JW_NET_VodDownloadClipVMS(JW_NET_LOGIN login, JW_NET_CLIP_REQ_S request);
 JW_NET_API int JW_NET_StopDownLoadVideoFile(JW_NET_LOGIN login);
 
-JW_NET_API int JW_NET_PlayBackByTime(JW_NET_PLAYBACK* out, JW_NET_LOGIN login,
-                                     JW_NET_TIME_SPAN_S span);
+JW_NET_API int JW_NET_PlayBackByTime(JW_NET_PLAYBACK* out, JW_NET_LOGIN login, JW_NET_TIME_SPAN_S span);
 JW_NET_API int JW_NET_SetPlayBackDataCallBack(JW_NET_PLAYBACK playback, void* user,
                                               JW_NET_PLAYBACKDATA_CALLBACK callback);
 JW_NET_API int JW_NET_StopPlayBack(JW_NET_PLAYBACK playback);
 
 /* ---- snapshot and talk ------------------------------------------------ */
 
-JW_NET_API int JW_NET_Snap(JW_NET_SESSION session, JW_NET_SNAP_REQ_S request,
-                           JW_NET_SNAP_CALLBACK callback, void* user);
+JW_NET_API int JW_NET_Snap(JW_NET_SESSION session, JW_NET_SNAP_REQ_S request, JW_NET_SNAP_CALLBACK callback,
+                           void* user);
 
 JW_NET_API int JW_NET_StartTalk(JW_NET_LOGIN login, int unused1, int unused2);
 JW_NET_API int JW_NET_StopTalk(JW_NET_LOGIN login);
 /* One encoded audio frame of at most 324 bytes. */
-JW_NET_API int JW_NET_SendTalkData(JW_NET_LOGIN login, const char* data, int length,
-                                   uint32_t timestamp_low, uint32_t timestamp_high);
+JW_NET_API int JW_NET_SendTalkData(JW_NET_LOGIN login, const char* data, int length, uint32_t timestamp_low,
+                                   uint32_t timestamp_high);
 
 #ifdef __cplusplus
 }

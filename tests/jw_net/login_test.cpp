@@ -1,6 +1,8 @@
 // Login, logout, time-outs and the version text against the camera
 // simulator: the bytes of the user-record request and the results for
 // closed ports, host names, empty and refused replies.
+#include "login.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "camera_fixture.h"
-#include "login.h"
 
 namespace palomer::test {
 namespace {
@@ -102,8 +103,7 @@ TEST_F(LoginTest, RefusedUserRecordStillLogsInWithTheRecordZeroed) {
     JW_NET_LOGIN login = nullptr;
     ASSERT_EQ(LogInAs(&login, "admin", wrong_password ? "nope" : "admin", reply), 0);
     EXPECT_NE(login, nullptr);
-    EXPECT_EQ(std::vector<uint8_t>(reply, reply + sizeof reply),
-              std::vector<uint8_t>(sizeof reply, 0));
+    EXPECT_EQ(std::vector<uint8_t>(reply, reply + sizeof reply), std::vector<uint8_t>(sizeof reply, 0));
     EXPECT_EQ(JW_NET_Logout(login), 0);
   }
 }
@@ -179,10 +179,12 @@ TEST_F(LoginTest, ConnectionFailuresGiveConnectError) {
 TEST_F(LoginTest, BadArgumentsAreRefused) {
   JW_NET_LOGIN login = nullptr;
   const std::string long_text(64, 'x');
-  EXPECT_EQ(JW_NET_Login(&login, "a", "b", nullptr, sim_.port(), 0, 2, 0, 0, 1000, nullptr, login_reply_, nullptr),
-            JW_NET_ERR_ARGUMENT);
-  EXPECT_EQ(JW_NET_Login(&login, "a", "b", "127.0.0.1", sim_.port(), 0, 2, 0, 0, 1000, nullptr, nullptr, nullptr),
-            JW_NET_ERR_ARGUMENT);
+  EXPECT_EQ(
+      JW_NET_Login(&login, "a", "b", nullptr, sim_.port(), 0, 2, 0, 0, 1000, nullptr, login_reply_, nullptr),
+      JW_NET_ERR_ARGUMENT);
+  EXPECT_EQ(
+      JW_NET_Login(&login, "a", "b", "127.0.0.1", sim_.port(), 0, 2, 0, 0, 1000, nullptr, nullptr, nullptr),
+      JW_NET_ERR_ARGUMENT);
   EXPECT_EQ(JW_NET_Login(nullptr, "a", "b", "127.0.0.1", sim_.port(), 0, 2, 0, 0, 1000, nullptr, login_reply_,
                          nullptr),
             JW_NET_ERR_ARGUMENT);
@@ -193,7 +195,8 @@ TEST_F(LoginTest, BadArgumentsAreRefused) {
 }
 
 TEST_F(LoginTest, ConnectTimeOutIsKeptWithinItsRange) {
-  const std::pair<int, int> cases[] = {{0, 5000}, {700000, 5000}, {100000, 5000}, {1000, 1000}, {60000, 60000}};
+  const std::pair<int, int> cases[] = {
+      {0, 5000}, {700000, 5000}, {100000, 5000}, {1000, 1000}, {60000, 60000}};
   for (const auto& [given, stored] : cases) {
     SCOPED_TRACE(given);
     JW_NET_LOGIN login = nullptr;
@@ -249,8 +252,9 @@ TEST(JwNetSettings, DefaultPasswordComesFromTheSettingsFile) {
   ASSERT_TRUE(sim.Start());
   unsigned char reply[JW_NET_LOGIN_REPLY_SIZE] = {};
   JW_NET_LOGIN login = nullptr;
-  ASSERT_EQ(JW_NET_Login(&login, "admin", "", "127.0.0.1", sim.port(), 0, 2, 0, 0, 1000, nullptr, reply, nullptr),
-            0);
+  ASSERT_EQ(
+      JW_NET_Login(&login, "admin", "", "127.0.0.1", sim.port(), 0, 2, 0, 0, 1000, nullptr, reply, nullptr),
+      0);
   const auto commands = sim.Commands();
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(commands[0].request.password, "fromfile");

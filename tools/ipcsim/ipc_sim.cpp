@@ -294,7 +294,9 @@ IpcSim::Answer IpcSim::AnswerData(const Request& r) {
     case 6: {  // clip download: total, then the file
       if (r.payload.size() < 128) break;
       const auto* end = static_cast<const uint8_t*>(std::memchr(r.payload.data(), 0, 128));
-      const std::string name(r.payload.begin(), end == nullptr ? r.payload.begin() + 128 : r.payload.begin() + (end - r.payload.data()));
+      const std::string name(r.payload.begin(), end == nullptr
+                                                    ? r.payload.begin() + 128
+                                                    : r.payload.begin() + (end - r.payload.data()));
       const RecordedFile* f = recordings_.FindByName(name);
       if (f == nullptr) break;
       a.payload.assign(16, 0);
@@ -456,7 +458,8 @@ std::size_t IpcSim::OpenConnections() const {
       std::count_if(connections_.begin(), connections_.end(), [](const auto& c) { return !c->done; }));
 }
 
-bool IpcSim::WaitUntil(const std::function<bool(const IpcSim&)>& ready, std::chrono::milliseconds timeout) const {
+bool IpcSim::WaitUntil(const std::function<bool(const IpcSim&)>& ready,
+                       std::chrono::milliseconds timeout) const {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!ready(*this)) {
     if (std::chrono::steady_clock::now() >= deadline) return false;

@@ -44,7 +44,7 @@ inline constexpr uint32_t kResultRefused = 2;
 
 // How the camera departs from its normal answer to a command.
 struct Script {
-  int times = -1;  // how many commands it applies to; -1 all
+  int times = -1;       // how many commands it applies to; -1 all
   bool refuse = false;  // close the connection as soon as the request arrived
   std::optional<uint32_t> result;
   std::optional<std::vector<uint8_t>> payload;    // replaces the reply payload

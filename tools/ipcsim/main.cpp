@@ -1,11 +1,12 @@
 // ipcsim: the camera simulator as a program, for trying the camera library
 // and the main program by hand. Listens on 127.0.0.1 only.
 //   ipcsim [--port N] [--nvr] [--channels N] [--user NAME] [--password PW]
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include <string>
 
 #include "ipc_sim.h"

@@ -96,7 +96,9 @@ std::optional<std::vector<uint8_t>> RecordStore::Get(uint32_t get_code) const {
   return it->second;
 }
 
-void RecordStore::Put(uint32_t get_code, std::vector<uint8_t> record) { records_[get_code] = std::move(record); }
+void RecordStore::Put(uint32_t get_code, std::vector<uint8_t> record) {
+  records_[get_code] = std::move(record);
+}
 
 bool RecordStore::Set(uint32_t set_code, const std::vector<uint8_t>& payload) {
   const auto spec = SpecForSet(set_code);

@@ -70,7 +70,8 @@ std::vector<uint8_t> FileRecord(const RecordedFile& f) {
   PutU32(rec, 12, f.channel_mask);
   std::memcpy(rec.data() + 16, f.name.data(), std::min<std::size_t>(f.name.size(), 127));
   const int times[6] = {f.start_hour, f.start_minute, f.start_second, f.end_hour, f.end_minute, f.end_second};
-  for (int i = 0; i < 6; ++i) PutU32(rec, 144 + 4 * static_cast<std::size_t>(i), static_cast<uint32_t>(times[i]));
+  for (int i = 0; i < 6; ++i)
+    PutU32(rec, 144 + 4 * static_cast<std::size_t>(i), static_cast<uint32_t>(times[i]));
   return rec;
 }
 

@@ -35,7 +35,7 @@ struct RecordedFile {
 // A search request or a playback span as the camera reads the 24 bytes.
 struct Span {
   uint32_t channel = 0;
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;           // start
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;  // start
   int end_year = 0, end_month = 0, end_day = 0, end_hour = 0, end_minute = 0, end_second = 0;
   uint32_t type = 0;
 };

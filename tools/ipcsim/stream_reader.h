@@ -15,7 +15,8 @@ namespace ipcsim {
 class StreamReader {
  public:
   using Recorder = std::function<void(const uint8_t*, std::size_t)>;
-  StreamReader(int fd, int wait_ms, Recorder record) : fd_(fd), wait_ms_(wait_ms), record_(std::move(record)) {}
+  StreamReader(int fd, int wait_ms, Recorder record)
+      : fd_(fd), wait_ms_(wait_ms), record_(std::move(record)) {}
 
   // Text up to and including `delimiter`, at most max bytes; nothing on
   // close, silence or overflow.

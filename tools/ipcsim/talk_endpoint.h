@@ -50,7 +50,7 @@ struct TalkLog {
 struct HttpRequest {
   std::string method;
   std::string target;
-  std::string resource;  // the last path element of the target
+  std::string resource;                        // the last path element of the target
   std::map<std::string, std::string> headers;  // names in lower case
   std::string body;
   std::string raw;
