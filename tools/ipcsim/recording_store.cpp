@@ -8,28 +8,25 @@
 namespace ipcsim {
 namespace {
 
-long long Stamp(int y, int mo, int d, int h, int mi, int s) {
-  return ((((static_cast<long long>(y) * 13 + mo) * 32 + d) * 24 + h) * 60 + mi) * 60 + s;
+// A number that orders times the way the calendar does.
+long long Stamp(const SpanTime& t) {
+  return ((((static_cast<long long>(t.year) * 13 + t.month) * 32 + t.day) * 24 + t.hour) * 60 + t.minute) *
+             60 +
+         t.second;
 }
 
 }  // namespace
 
 std::optional<Span> ParseSpan(const std::vector<uint8_t>& p) {
   if (p.size() < 24) return std::nullopt;
+  // year - 2000, month, day, a zero byte, hour, minute, second
+  auto time_at = [&](std::size_t at) {
+    return SpanTime{2000 + p[at], p[at + 1], p[at + 2], p[at + 4], p[at + 5], p[at + 6]};
+  };
   Span s;
   s.channel = GetU32(p.data());
-  s.year = 2000 + p[4];
-  s.month = p[5];
-  s.day = p[6];
-  s.hour = p[8];
-  s.minute = p[9];
-  s.second = p[10];
-  s.end_year = 2000 + p[11];
-  s.end_month = p[12];
-  s.end_day = p[13];
-  s.end_hour = p[15];
-  s.end_minute = p[16];
-  s.end_second = p[17];
+  s.start = time_at(4);
+  s.end = time_at(11);
   s.type = GetU32(p.data() + 20);
   return s;
 }
@@ -42,15 +39,14 @@ uint32_t RecordingStore::DayMask(int year, int month) const {
 }
 
 std::vector<const RecordedFile*> RecordingStore::Search(const Span& span) const {
-  const long long from = Stamp(span.year, span.month, span.day, span.hour, span.minute, span.second);
-  const long long to =
-      Stamp(span.end_year, span.end_month, span.end_day, span.end_hour, span.end_minute, span.end_second);
+  const long long from = Stamp(span.start);
+  const long long to = Stamp(span.end);
   std::vector<const RecordedFile*> out;
   for (const auto& f : files_) {
     if (span.channel != 0 && (span.channel & f.channel_mask) == 0) continue;
     if (span.type != 0 && span.type != 3 && span.type != f.record_type) continue;
-    const long long start = Stamp(f.year, f.month, f.day, f.start_hour, f.start_minute, f.start_second);
-    const long long end = Stamp(f.year, f.month, f.day, f.end_hour, f.end_minute, f.end_second);
+    const long long start = Stamp({f.year, f.month, f.day, f.start_hour, f.start_minute, f.start_second});
+    const long long end = Stamp({f.year, f.month, f.day, f.end_hour, f.end_minute, f.end_second});
     if (end < from || start > to) continue;
     out.push_back(&f);
   }

@@ -33,10 +33,13 @@ struct RecordedFile {
 };
 
 // A search request or a playback span as the camera reads the 24 bytes.
+struct SpanTime {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
 struct Span {
   uint32_t channel = 0;
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;  // start
-  int end_year = 0, end_month = 0, end_day = 0, end_hour = 0, end_minute = 0, end_second = 0;
+  SpanTime start;
+  SpanTime end;
   uint32_t type = 0;
 };
 std::optional<Span> ParseSpan(const std::vector<uint8_t>& payload);
