@@ -58,10 +58,7 @@ CameraFeed Feed(const char* video_fixture, bool with_audio, int repeat = 1) {
   return f;
 }
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
+bool Exists(const std::string& path) { return test::FileExists(path); }
 
 TEST(AviFrameWriterPeer, CameraRecordingPlaysWithExactlyItsKeyFrames) {
   const std::string dir = palomer::test::ScratchDir("AviFramePeer");

@@ -1,6 +1,8 @@
 // The bytes of closed recordings at their fixed offsets: RIFF and list sizes,
 // the JUNK chunk for each set of streams, the record at offset 400, the
-// chunks and the index; and the writers' argument and file checks.
+// chunks and the index; the stream header's format, the stream writer's
+// header and chunk rules on small generated streams; and the writers'
+// argument and file checks.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,9 +14,13 @@
 #include "avi/avi_file.h"
 #include "avi/avi_frame_writer.h"
 #include "avi/avi_header.h"
+#include "avi/avi_stream_writer.h"
 #include "avi/h264_key_frame.h"
 #include "avi/le_bytes.h"
 #include "avi/recording_path.h"
+#include "avi/stream_header_format.h"
+#include "avi_probe.h"
+#include "mkstream.h"
 #include "support/fixtures.h"
 
 namespace palomer::core::avi {
@@ -22,10 +28,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
+bool Exists(const std::string& path) { return test::FileExists(path); }
 
 std::string Tag(const Bytes& b, size_t at) {
   return at + 4 <= b.size() ? std::string(reinterpret_cast<const char*>(b.data() + at), 4) : "";
@@ -341,6 +344,206 @@ TEST(RecordingPath, ContinuationFollowsTheRecordNameRule) {
   EXPECT_EQ(ContinuationPath(dir + "/download.avi", 2, when), dir + "/download-2.avi");
   EXPECT_EQ(ContinuationPath(dir + "/clip", 3, when), dir + "/clip-3.avi");
   EXPECT_EQ(ContinuationPath("plain.AVI", 2, when), "plain-2.avi");
+}
+
+// ------------------------------------------------------------ stream writer
+
+mkstream::AccessUnit Unit(size_t length, bool key) {
+  mkstream::AccessUnit u;
+  u.bytes = VideoFrame(length, key);
+  u.key = key;
+  return u;
+}
+
+mkstream::HeaderOptions DvrHeader(uint8_t frame_rate, uint8_t resolution_code) {
+  mkstream::HeaderOptions h;
+  EXPECT_TRUE(mkstream::SetModel(h, 0x01000207, 0x02079602));
+  h.channels = {mkstream::ChannelRecord{1, frame_rate, resolution_code}};
+  return h;
+}
+
+std::vector<uint8_t> G711Block(size_t samples) {
+  std::vector<int16_t> pcm(samples, 1000);
+  return mkstream::CodeAudioBlock(pcm, mkstream::AudioCoding::kG711Mu);
+}
+
+Bytes Record(const mkstream::Stream& s, const std::string& path, size_t first_call = 0) {
+  AviStreamWriter w(path, 0);
+  EXPECT_TRUE(w.IsOpen());
+  w.SetStreamType(0x02079602);
+  const size_t first = std::min(first_call == 0 ? s.bytes.size() : first_call, s.bytes.size());
+  EXPECT_TRUE(w.Write(s.bytes.data(), first));
+  EXPECT_TRUE(w.Write(s.bytes.data() + first, s.bytes.size() - first));
+  EXPECT_TRUE(w.Close());
+  EXPECT_FALSE(Exists(path + ".indx"));
+  return palomer::test::ReadFileBytes(path);
+}
+
+TEST(AviStreamLayout, KeyFrameFormatReplacesTheHeadersAndOnlyInterFramesGiveNeitherStream) {
+  const std::string dir = palomer::test::ScratchDir("AviStreamLayout");
+  // The header says 12 frames per second at 720x576; the key frame's extra
+  // head says 25 at 704x576.
+  mkstream::StreamOptions o;
+  o.frames_per_second = 25, o.width = 704, o.height = 576;
+  mkstream::StreamWriter sw(o);
+  sw.WriteHeader(DvrHeader(12, 0));
+  sw.AddVideo(Unit(1001, true), 1000);
+  sw.AddVideo(Unit(300, false), 41000);
+  const Bytes f = Record(sw.Take(), dir + "/format.avi");
+  EXPECT_EQ(U32(f, 32), 40000u);
+  EXPECT_EQ(U32(f, 64), 704u);
+  EXPECT_EQ(U32(f, 68), 576u);
+  EXPECT_EQ(U32(f, 88 + 44), 25000u);
+  EXPECT_EQ(Tag(f, 212), "JUNK");
+  EXPECT_EQ(U32(f, 216), 280u);
+  const AviRecord r = AviRecord::Parse(f.data() + 400);
+  EXPECT_EQ(r.frames_per_second, 25);
+  EXPECT_EQ(r.width, 704);
+  EXPECT_EQ(r.audio_format, kAudioG711MuLaw);
+  EXPECT_EQ(r.movi_bytes, 1010 + 308);
+  EXPECT_EQ(U32(f, 512 + 4), 1001u);
+
+  // Only frames between key frames: nothing is recorded, the file still
+  // closes with its main header.
+  mkstream::StreamWriter inter(o);
+  inter.WriteHeader(DvrHeader(25, 2));
+  for (int i = 0; i < 3; ++i) inter.AddVideo(Unit(200, false), 1000 + 40000 * i);
+  inter.AddAudio({G711Block(160)}, 2000);
+  const mkstream::Stream s = inter.Take();
+  const Bytes neither = Record(s, dir + "/neither.avi");
+  ASSERT_EQ(neither.size(), 520u);
+  EXPECT_EQ(U32(neither, 56), 0u);
+  EXPECT_EQ(Tag(neither, 88), "JUNK");
+  EXPECT_EQ(U32(neither, 92), 404u);
+  const AviRecord n = AviRecord::Parse(neither.data() + 400);
+  EXPECT_EQ(n.index_entries, 0);
+  EXPECT_EQ(n.width, 352);
+  // Everything up to the end of the last chunk; its padding is shorter than
+  // a chunk identifier and waits for more bytes.
+  const auto& last = s.chunks.back();
+  EXPECT_EQ(n.stream_bytes_consumed, static_cast<int32_t>(last.payload_offset + last.payload_size));
+}
+
+TEST(AviStreamLayout, AudioBlocksLoseTheirHeadAndEachBecomesAChunk) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<uint8_t>> blocks;
+    bool total_zero;
+    bool pad;
+    std::vector<uint32_t> chunk_lengths;
+  };
+  const Case cases[] = {
+      {"length field 164", {G711Block(160)}, false, true, {160}},
+      {"total 0 means one block", {G711Block(160)}, true, true, {160}},
+      {"odd samples, unpadded", {G711Block(161)}, false, false, {161}},
+      {"two blocks in one chunk", {G711Block(160), G711Block(160)}, false, true, {160, 160}},
+  };
+  const std::string dir = palomer::test::ScratchDir("AviStreamAudio");
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    mkstream::StreamOptions o;
+    o.audio = mkstream::AudioCoding::kG711Mu;
+    o.audio_total_zero = c.total_zero;
+    o.pad_audio = o.pad_video = c.pad;
+    mkstream::StreamWriter sw(o);
+    sw.WriteHeader(DvrHeader(25, 2));
+    sw.AddVideo(Unit(64, true), 1000);
+    sw.AddAudio(c.blocks, 1000);
+    sw.AddVideo(Unit(64, false), 41000);
+    const Bytes f = Record(sw.Take(), dir + "/audio" + std::to_string(n++) + ".avi");
+    const AviRecord r = AviRecord::Parse(f.data() + 400);
+    ASSERT_EQ(r.audio_chunks, static_cast<int32_t>(c.chunk_lengths.size()));
+    size_t at = 512 + 8 + 64;
+    int32_t movi = 2 * (8 + 64);
+    for (size_t i = 0; i < c.chunk_lengths.size(); ++i) {
+      const uint32_t len = c.chunk_lengths[i];
+      EXPECT_EQ(Tag(f, at), "01wb");
+      EXPECT_EQ(U32(f, at + 4), len);
+      EXPECT_EQ(0, std::memcmp(f.data() + at + 8, c.blocks[i].data() + 4, len));
+      at += 8 + len + (len & 1);
+      movi += static_cast<int32_t>(8 + len + (len & 1));
+    }
+    EXPECT_EQ(Tag(f, at), "00dc");
+    EXPECT_EQ(r.movi_bytes, movi);
+  }
+}
+
+TEST(AviStreamLayout, HeaderIsTakenOnlyOnceWhole) {
+  const std::string dir = palomer::test::ScratchDir("AviStreamHeader");
+  mkstream::StreamWriter sw;
+  sw.WriteHeader(DvrHeader(25, 2));
+  sw.AddVideo(Unit(100, true), 1000);
+  sw.AddVideo(Unit(100, false), 41000);
+  const mkstream::Stream s = sw.Take();
+  // The header alone: the file stays empty.
+  const std::string header_only = dir + "/header.avi";
+  {
+    AviStreamWriter w(header_only, 0);
+    ASSERT_TRUE(w.Write(s.bytes.data(), 512));
+    ASSERT_TRUE(w.Close());
+  }
+  EXPECT_EQ(palomer::test::ReadFileBytes(header_only).size(), 0u);
+  // Two headers' worth in the first call: the first 512 bytes are the header,
+  // the rest holds the first frames.
+  ASSERT_LT(s.bytes.size(), 1024u);
+  const Bytes f = Record(s, dir + "/first.avi", 1024);
+  EXPECT_EQ(AviRecord::Parse(f.data() + 400).video_frames, 2);
+  // One byte at a time.
+  AviStreamWriter w(dir + "/bytes.avi", 0);
+  for (uint8_t b : s.bytes) ASSERT_TRUE(w.Write(&b, 1));
+  EXPECT_EQ(w.record().video_frames, 2);
+  EXPECT_TRUE(w.Write(nullptr, 0));
+  EXPECT_FALSE(w.Write(nullptr, 1));
+  ASSERT_TRUE(w.Close());
+  EXPECT_FALSE(w.Write(s.bytes.data(), 1));
+}
+
+TEST(StreamHeaderFormat, PictureSizeAndAudioFollowTheStreamType) {
+  struct Case {
+    uint32_t stream_type;
+    uint8_t code;
+    int32_t width, height;
+    int32_t audio;
+  };
+  const Case cases[] = {
+      {0x02079602, 0, 720, 576, kAudioG711MuLaw},   {0x02079602, 1, 720, 288, kAudioG711MuLaw},
+      {0x02079602, 2, 352, 288, kAudioG711MuLaw},   {0x02079602, 3, 176, 144, kAudioG711MuLaw},
+      {0x02079602, 4, 0, 0, kAudioG711MuLaw},       {kStreamTypeMegapixel, 0, 1600, 1200, kAudioG711MuLaw},
+      {kStreamTypeMegapixel, 1, 1280, 720, kAudioG711MuLaw}, {kStreamTypeMegapixel, 2, 640, 480, kAudioG711MuLaw},
+      {kStreamTypeMegapixel, 3, 320, 240, kAudioG711MuLaw},  {kStreamTypeMegapixel, 4, 160, 120, kAudioG711MuLaw},
+      {kStreamTypeMegapixel, 5, 0, 0, kAudioG711MuLaw},      {kStreamTypeHd, 0, 1280, 720, kAudioG711ALaw},
+      {kStreamTypeHd, 3, 1280, 720, kAudioG711ALaw},         {kStreamTypeHd, 1, 1920, 1080, kAudioG711ALaw},
+      {kStreamTypeHdAudioALaw, 2, 1920, 1080, kAudioG711ALaw}, {kStreamTypeHdAudioALaw, 9, 1920, 1080, kAudioG711ALaw},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stream_type) + " code " + std::to_string(c.code));
+    mkstream::HeaderOptions h = DvrHeader(0xE0 | 12, c.code);  // the high bits are not the rate
+    const auto header = mkstream::MakeStreamHeader(h);
+    AviRecord r;
+    ReadStreamHeaderFormat(header.data(), 0, c.stream_type, r);
+    EXPECT_EQ(r.width, c.width);
+    EXPECT_EQ(r.height, c.height);
+    EXPECT_EQ(r.frames_per_second, 12);
+    EXPECT_EQ(r.audio_format, c.audio);
+    EXPECT_EQ(r.audio_sample_rate, 8000);
+    EXPECT_EQ(r.audio_bits_per_sample, 8);
+    EXPECT_EQ(r.audio_bit_rate, 64000);
+    EXPECT_EQ(r.audio_block_align, 1);
+    EXPECT_EQ(r.audio_channels, 1);
+  }
+  // Channel k reads the record k modulo 4 of the old layout.
+  mkstream::HeaderOptions h;
+  h.layout = mkstream::HeaderLayout::kOld;
+  ASSERT_TRUE(mkstream::SetModel(h, 0x01000207));
+  h.channels = {{1, 5, 3}, {2, 6, 2}, {3, 7, 1}, {4, 8, 0}};
+  const auto header = mkstream::MakeStreamHeader(h);
+  const int32_t rates[] = {5, 6, 7, 8};
+  for (int channel = 0; channel < 16; ++channel) {
+    AviRecord r;
+    ReadStreamHeaderFormat(header.data(), channel, 0x02079602, r);
+    EXPECT_EQ(r.frames_per_second, rates[channel % 4]) << "channel " << channel;
+  }
 }
 
 }  // namespace

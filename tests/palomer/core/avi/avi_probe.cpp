@@ -1,6 +1,7 @@
 #include "avi_probe.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -32,6 +33,11 @@ std::vector<std::string> Split(const std::string& s, char sep) {
 }
 
 }  // namespace
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
 
 std::string ProbedStream::Text(const std::string& key) const {
   const auto it = fields.find(key);
@@ -100,15 +106,27 @@ std::string DecodeErrors(const std::string& path) {
   return out;
 }
 
-std::vector<uint8_t> CopyVideoOut(const std::string& path, const std::string& scratch) {
-  const std::string out_path = scratch + "/copied.264";
+namespace {
+
+std::vector<uint8_t> CopyOut(const std::string& path, const std::string& map, const std::string& format,
+                             const std::string& out_path) {
   std::string out;
-  EXPECT_EQ(RunCommand({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", path, "-map", "0:v:0", "-c", "copy", "-copyinkf", "-f",
-                        "h264", out_path},
+  EXPECT_EQ(RunCommand({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", path, "-map", map, "-c", "copy",
+                        "-copyinkf", "-f", format, out_path},
                        &out),
             0)
       << out;
   return palomer::test::ReadFileBytes(out_path);
+}
+
+}  // namespace
+
+std::vector<uint8_t> CopyVideoOut(const std::string& path, const std::string& scratch) {
+  return CopyOut(path, "0:v:0", "h264", scratch + "/copied.264");
+}
+
+std::vector<uint8_t> CopyAudioOut(const std::string& path, const std::string& format, const std::string& scratch) {
+  return CopyOut(path, "0:a:0", format, scratch + "/copied." + format);
 }
 
 std::vector<RawAccessUnit> SplitWithFfprobe(const std::string& path) {

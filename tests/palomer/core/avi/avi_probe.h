@@ -9,6 +9,8 @@
 
 namespace palomer::core::avi::test {
 
+bool FileExists(const std::string& path);
+
 struct ProbedStream {
   std::map<std::string, std::string> fields;  // ffprobe's names
   std::string Text(const std::string& key) const;
@@ -34,8 +36,10 @@ std::vector<ProbedPacket> ProbePackets(const std::string& path, const std::vecto
 // decodes cleanly); "exit <n>" is added when it fails.
 std::string DecodeErrors(const std::string& path);
 
-// The first video stream copied out as raw H.264 (ffmpeg -c copy).
+// The first video stream copied out as raw H.264 (ffmpeg -c copy), and the
+// first audio stream as raw samples in `format` ("mulaw", "alaw").
 std::vector<uint8_t> CopyVideoOut(const std::string& path, const std::string& scratch);
+std::vector<uint8_t> CopyAudioOut(const std::string& path, const std::string& format, const std::string& scratch);
 
 // H.264 access units of a raw .264 file as ffmpeg's parser splits them.
 struct RawAccessUnit {
