@@ -1,0 +1,206 @@
+// The frame queue: limits, eviction, wrapping, time-stamp prediction, and a
+// producer and a consumer on two threads.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <numeric>
+#include <thread>
+#include <vector>
+
+#include "viruzudo/frame_queue.h"
+#include "viruzudo/stream_chunk.h"
+
+namespace viruzudo {
+namespace {
+
+std::vector<uint8_t> Bytes(std::size_t n, uint8_t seed) {
+  std::vector<uint8_t> v(n);
+  for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(seed + i * 7);
+  return v;
+}
+
+struct Popped {
+  bool ok;
+  std::vector<uint8_t> bytes;
+  uint32_t id;
+  uint64_t ts, next;
+};
+
+Popped PopOne(FrameQueue& q, std::size_t capacity = 4096) {
+  std::vector<uint8_t> buf(capacity);
+  int len = -1;
+  Popped p{};
+  p.ok = q.Pop(buf.data(), capacity, &len, &p.id, &p.ts, &p.next);
+  p.bytes.assign(buf.begin(), buf.begin() + std::max(len, 0));
+  return p;
+}
+
+TEST(FrameQueue, HoldsAtMost500FramesInOrder) {
+  FrameQueue q;
+  ASSERT_TRUE(q.Allocate(4194304));
+  for (int i = 0; i < 501; ++i) q.Push(Bytes(100, static_cast<uint8_t>(i)).data(), 100, 1, static_cast<uint64_t>(i));
+  EXPECT_EQ(q.Count(), 500);
+  EXPECT_EQ(q.SizeHint(), 500 * 100);
+  for (int i = 0; i < 500; ++i) {
+    const Popped p = PopOne(q);
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(p.ts, static_cast<uint64_t>(i));
+    EXPECT_EQ(p.bytes, Bytes(100, static_cast<uint8_t>(i)));
+  }
+  EXPECT_EQ(q.Count(), 0);
+  const Popped empty = PopOne(q);
+  EXPECT_FALSE(empty.ok);
+  EXPECT_EQ(empty.id, 0u);
+}
+
+TEST(FrameQueue, FullRingDiscardsTheOldestAndWrapsIntact) {
+  FrameQueue q;
+  ASSERT_TRUE(q.Allocate(1000));
+  for (int i = 0; i < 3; ++i) q.Push(Bytes(300, static_cast<uint8_t>(i)).data(), 300, 1, static_cast<uint64_t>(i));
+  EXPECT_EQ(q.Count(), 3);
+  // 400 more bytes with 100 free: frame 0 goes, frame 3 wraps round the end.
+  q.Push(Bytes(400, 3).data(), 400, 1, 3);
+  EXPECT_EQ(q.Count(), 3);
+  EXPECT_EQ(PopOne(q).bytes, Bytes(300, 1));
+  EXPECT_EQ(PopOne(q).bytes, Bytes(300, 2));
+  const Popped wrapped = PopOne(q);
+  EXPECT_EQ(wrapped.ts, 3u);
+  EXPECT_EQ(wrapped.bytes, Bytes(400, 3));
+  // 700 bytes with 600 free: the frame held goes although it is the only one.
+  q.Push(Bytes(400, 5).data(), 400, 1, 5);
+  q.Push(Bytes(700, 4).data(), 700, 1, 4);
+  EXPECT_EQ(q.Count(), 1);
+  EXPECT_EQ(PopOne(q).bytes, Bytes(700, 4));
+  // Longer than the ring: dropped.
+  q.Push(Bytes(1001, 9).data(), 1001, 1, 9);
+  EXPECT_EQ(q.Count(), 0);
+  // Exactly the ring: kept.
+  q.Push(Bytes(1000, 9).data(), 1000, 1, 9);
+  EXPECT_EQ(PopOne(q).bytes, Bytes(1000, 9));
+}
+
+TEST(FrameQueue, TooSmallBufferLosesTheFrame) {
+  FrameQueue q;
+  ASSERT_TRUE(q.Allocate(4096));
+  q.Push(Bytes(200, 1).data(), 200, 7, 1);
+  q.Push(Bytes(50, 2).data(), 50, 8, 2);
+  const Popped lost = PopOne(q, 100);
+  EXPECT_FALSE(lost.ok);
+  EXPECT_TRUE(lost.bytes.empty());
+  EXPECT_EQ(lost.id, 7u);
+  EXPECT_EQ(q.Count(), 1);
+  EXPECT_EQ(q.SizeHint(), 50);
+  EXPECT_EQ(PopOne(q, 100).bytes, Bytes(50, 2));
+}
+
+TEST(FrameQueue, PredictsTheNextTimeStamp) {
+  struct Case {
+    uint64_t first, second, expect_next_after_second;
+  };
+  const Case cases[] = {
+      {1000000, 1040000, 1080000},  // the last delta
+      {1000000, 3000000, 3150000},  // delta above 1 s: 150 ms
+      {3000000, 1000000, 1150000},  // negative delta: 150 ms
+  };
+  for (const auto& c : cases) {
+    FrameQueue q;
+    ASSERT_TRUE(q.Allocate(4096));
+    q.Push(Bytes(10, 1).data(), 10, 1, c.first);
+    q.Push(Bytes(10, 2).data(), 10, 1, c.second);
+    const Popped a = PopOne(q);
+    EXPECT_EQ(a.next, c.second) << "a frame is still held: its own time stamp";
+    const Popped b = PopOne(q);
+    EXPECT_EQ(b.next, c.expect_next_after_second);
+  }
+  // Without the time stamp asked for, the delta is not updated.
+  FrameQueue q;
+  ASSERT_TRUE(q.Allocate(4096));
+  uint8_t buf[16];
+  int len;
+  uint32_t id;
+  uint64_t next = 0;
+  q.Push(buf, 4, 1, 500000);
+  ASSERT_TRUE(q.Pop(buf, sizeof buf, &len, &id, nullptr, &next));
+  EXPECT_EQ(next, 0u + 150000u);
+}
+
+TEST(FrameQueue, VideoOnlyKeepsKeyFramesOfTheFirstThreeStreams) {
+  FrameQueue q;
+  ASSERT_TRUE(q.Allocate(4096));
+  q.Push(Bytes(10, 1).data(), 10, 1, 1);
+  q.SetVideoOnly(true);
+  EXPECT_EQ(q.Count(), 0) << "setting video only clears the queue";
+  for (const char* id : {"00dc", "10dc", "20dc", "30dc", "01dc", "01wb", "05wb"})
+    q.Push(Bytes(10, 1).data(), 10, IdentifierWord(id[0], id[1], id[2], id[3]), 1);
+  EXPECT_EQ(q.Count(), 3);
+  q.SetVideoOnly(false);
+  EXPECT_EQ(q.Count(), 3) << "clearing video only keeps the frames";
+  q.Push(Bytes(10, 1).data(), 10, IdentifierWord("01wb"), 1);
+  EXPECT_EQ(q.Count(), 4);
+  q.Clear();
+  EXPECT_EQ(q.Count(), 0);
+  EXPECT_EQ(q.SizeHint(), 0);
+}
+
+TEST(FrameQueue, RefusesWithoutARing) {
+  FrameQueue q;
+  q.Push(Bytes(10, 1).data(), 10, 1, 1);
+  EXPECT_EQ(q.Count(), 0);
+  EXPECT_FALSE(q.Allocate(0));
+  q.Push(Bytes(10, 1).data(), 10, 1, 1);
+  EXPECT_EQ(q.Count(), 0);
+  ASSERT_TRUE(q.Allocate(64));
+  q.Push(nullptr, 10, 1, 1);
+  q.Push(Bytes(1, 1).data(), -1, 1, 1);
+  EXPECT_EQ(q.Count(), 0);
+}
+
+// A million frames of varying sizes through a small ring, one thread pushing
+// (waiting while the queue is full) and one popping: every frame arrives whole
+// and in order.
+TEST(FrameQueue, MillionFramesAcrossTwoThreads) {
+  constexpr int kFrames = 1000000;
+  FrameQueue q;
+  ASSERT_TRUE(q.Allocate(64 * 1024));
+  auto size_of = [](int i) { return 1 + (i * 131) % 700; };
+  auto fill = [](int i, uint8_t* p, int n) {
+    for (int k = 0; k < n; ++k) p[k] = static_cast<uint8_t>(i * 31 + k);
+  };
+  std::thread producer([&] {
+    uint8_t frame[1024];
+    for (int i = 0; i < kFrames; ++i) {
+      const int n = size_of(i);
+      fill(i, frame, n);
+      // Keep well below the ring so nothing is discarded.
+      while (q.Count() >= 60) std::this_thread::yield();
+      q.Push(frame, n, static_cast<uint32_t>(i), static_cast<uint64_t>(i) * 40000);
+    }
+  });
+  uint8_t buf[1024], expect[1024];
+  uint64_t checksum_in = 0, checksum_out = 0;
+  int received = 0;
+  bool ordered = true;
+  while (received < kFrames) {
+    int len = 0;
+    uint32_t id = 0;
+    uint64_t ts = 0;
+    if (!q.Pop(buf, sizeof buf, &len, &id, &ts)) {
+      std::this_thread::yield();
+      continue;
+    }
+    const int i = received++;
+    const int n = size_of(i);
+    fill(i, expect, n);
+    ordered = ordered && id == static_cast<uint32_t>(i) && ts == static_cast<uint64_t>(i) * 40000 && len == n &&
+              std::memcmp(buf, expect, static_cast<std::size_t>(n)) == 0;
+    checksum_in = std::accumulate(expect, expect + n, checksum_in * 31);
+    checksum_out = std::accumulate(buf, buf + len, checksum_out * 31);
+  }
+  producer.join();
+  EXPECT_TRUE(ordered);
+  EXPECT_EQ(checksum_in, checksum_out);
+  EXPECT_EQ(q.Count(), 0);
+}
+
+}  // namespace
+}  // namespace viruzudo

@@ -1,0 +1,156 @@
+// The library's exported functions: argument checks, dispatch to the object
+// behind the handle, and exceptions turned into status codes.
+#include <exception>
+#include <utility>
+
+#include "viruzudo/include/xj_viruzudo.h"
+#include "viruzudo/media_decoder_handle.h"
+#include "viruzudo/media_library_context.h"
+#include "viruzudo/status_codes.h"
+
+using namespace viruzudo;
+
+namespace {
+
+constexpr const char* kVersion = "1.1.0.3";
+constexpr int kMaxVolume = 0xFFFF;
+constexpr int kMaxPictureSetting = 255;
+
+bool IsChannel(int channel) { return channel >= 0 && channel < StreamDecoderManager::kSlots; }
+
+// Runs `call` on the live manager of `decoder`: 0x80060000 for an unknown
+// handle, 0x80F00002 when it has no live manager or the call throws.
+template <typename Call>
+int32_t OnLive(void* decoder, Call&& call) {
+  if (!decoder) return kBadArgument;
+  try {
+    const auto handle = DecoderHandleTable::Get().Find(decoder);
+    if (!handle) return kBadArgument;
+    if (!handle->live) return kNotServed;
+    return std::forward<Call>(call)(*handle->live);
+  } catch (...) {
+    return kNotServed;
+  }
+}
+
+}  // namespace
+
+QZ_MEDIA_API const char* QZ_DVR_MEDIA_GetDecoderSDKVersion(void) { return kVersion; }
+
+QZ_MEDIA_API void* QZ_DVR_MEDIA_OpenDecoder(uint32_t model_code, uint32_t stream_type_code, int /*reserved*/,
+                                            int audio_option) {
+  try {
+    auto& context = MediaLibraryContext::Get();
+    auto handle = std::make_shared<MediaDecoderHandle>();
+    handle->live = std::make_unique<StreamDecoderManager>(model_code, stream_type_code, context.player_factory());
+    void* key = DecoderHandleTable::Get().Add(std::move(handle));
+    context.audio_option = audio_option;
+    return key;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+QZ_MEDIA_API int QZ_DVR_MEDIA_CloseDecoder(void* decoder) {
+  if (!decoder) return kBadArgument;
+  try {
+    auto handle = DecoderHandleTable::Get().Remove(decoder);
+    if (!handle) return kBadArgument;
+    handle.reset();
+    return kOk;
+  } catch (...) {
+    return kBadArgument;
+  }
+}
+
+QZ_MEDIA_API int QZ_DVR_MEDIA_StartPlay(void* decoder, const QZ_MEDIA_WINDOW* windows, unsigned window_count,
+                                        const int* channels, unsigned channel_count, int mode) {
+  if (!decoder || channel_count < 1 || channel_count > 16) return kBadArgument;
+  if (!channels || !windows || window_count < 1) return kBadArgument;
+  return OnLive(decoder, [&](StreamDecoderManager& m) { return m.StartChannel(channels[0], windows[0], mode); });
+}
+
+QZ_MEDIA_API int QZ_DVR_MEDIA_StopPlay(void* decoder, int channel) {
+  return OnLive(decoder, [&](StreamDecoderManager& m) { return m.StopChannel(channel); });
+}
+
+QZ_MEDIA_API int QZ_DVR_MEDIA_InputDataToDecoder(void* decoder, int kind, const char* data, int length) {
+  if (!decoder) return kBadArgument;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(data);
+  return OnLive(decoder, [&](StreamDecoderManager& m) -> int32_t {
+    if (length < 0 || (length > 0 && !bytes)) return kBadArgument;
+    if (kind == QZ_MEDIA_INPUT_STREAM) return m.InputRaw(bytes, length);
+    return m.InputChunk(kind, bytes, length);
+  });
+}
+
+QZ_MEDIA_API int QZ_IPCAM_MEDIA_InputDataToDecoder(void* decoder, int kind, const char* data, int length,
+                                                   uint32_t time_stamp_low, uint32_t time_stamp_high) {
+  if (!decoder) return kBadArgument;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(data);
+  const uint64_t time_stamp = (uint64_t{time_stamp_high} << 32) | time_stamp_low;
+  return OnLive(decoder, [&](StreamDecoderManager& m) -> int32_t {
+    if (length < 0 || (length > 0 && !bytes)) return kBadArgument;
+    if (kind == QZ_MEDIA_INPUT_STREAM) return m.InputRaw(bytes, length);
+    return m.InputCameraFrame(kind, bytes, length, time_stamp);
+  });
+}
+
+QZ_MEDIA_API int QZ_DVR_MEDIA_OpenSound(void* decoder, int channel) {
+  if (!decoder || !IsChannel(channel)) return kBadArgument;
+  return OnLive(decoder, [&](StreamDecoderManager& m) { return m.OpenSound(channel); });
+}
+
+QZ_MEDIA_API int QZ_DVR_MEDIA_CloseSound(void* decoder, int channel) {
+  if (!decoder || !IsChannel(channel)) return kBadArgument;
+  return OnLive(decoder, [&](StreamDecoderManager& m) { return m.CloseSound(channel); });
+}
+
+QZ_MEDIA_API int QZ_DVR_MEDIA_SetMute(void* decoder, int channel, int mute) {
+  if (!decoder || !IsChannel(channel)) return kBadArgument;
+  return OnLive(decoder, [&](StreamDecoderManager& m) { return m.SetMute(channel, mute); });
+}
+
+QZ_MEDIA_API int QZ_DVR_MEDIA_SetVolume(void* decoder, int channel, int volume) {
+  if (!decoder || !IsChannel(channel) || volume < 0 || volume > kMaxVolume) return kBadArgument;
+  return OnLive(decoder, [&](StreamDecoderManager& m) { return m.SetVolume(channel, volume); });
+}
+
+QZ_MEDIA_API int QZ_DVR_MEDIA_SetOsd(void* decoder, int channel, int enable, const unsigned char* text,
+                                     int position_mode, int value) {
+  if (!decoder || !IsChannel(channel)) return kBadArgument;
+  return OnLive(decoder, [&](StreamDecoderManager& m) { return m.SetText(channel, enable, text, position_mode, value); });
+}
+
+QZ_MEDIA_API int QZ_DVR_MEDIA_SetShowInfo(void* decoder, int show) {
+  if (!decoder) {
+    MediaLibraryContext::Get().show_info_default = show;
+    return kOk;
+  }
+  return OnLive(decoder, [&](StreamDecoderManager& m) { return m.SetShowInfo(show); });
+}
+
+QZ_MEDIA_API int QZ_DVR_MEDIA_SetChBrightness(void* decoder, int channel, unsigned value) {
+  if (!decoder || !IsChannel(channel) || value > kMaxPictureSetting) return kBadArgument;
+  return OnLive(decoder, [&](StreamDecoderManager& m) { return m.SetBrightness(channel, value); });
+}
+
+QZ_MEDIA_API int QZ_DVR_MEDIA_SetChContrast(void* decoder, int channel, int value) {
+  if (!decoder || !IsChannel(channel) || value < 0 || value > kMaxPictureSetting) return kBadArgument;
+  return OnLive(decoder, [&](StreamDecoderManager& m) { return m.SetContrast(channel, value); });
+}
+
+QZ_MEDIA_API int QZ_DVR_MEDIA_SetBrightness(int flag, int value, int, int, int) {
+  return (flag != 0 && value >= 0 && value <= 15) ? kNotServed : kBadArgument;
+}
+
+QZ_MEDIA_API int QZ_DVR_MEDIA_SetDecCallBack(void* decoder, int channel, QZ_DVR_MEDIA_DEC_CALLBACK callback,
+                                             void* user) {
+  if (!decoder || !IsChannel(channel)) return kBadArgument;
+  return OnLive(decoder,
+                [&](StreamDecoderManager& m) { return m.RouteDecodedPictureCallback(decoder, channel, callback, user); });
+}
+
+QZ_MEDIA_API int QZ_DVR_MEDIA_PCSetRate(void* decoder, int rate) {
+  return OnLive(decoder, [&](StreamDecoderManager& m) { return m.SetWakeTimer(rate); });
+}

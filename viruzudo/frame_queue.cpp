@@ -1,0 +1,128 @@
+#include "viruzudo/frame_queue.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "viruzudo/stream_chunk.h"
+
+namespace viruzudo {
+namespace {
+
+bool IsKeyVideoOfFirstStreams(uint32_t id) {
+  return id == IdentifierWord("00dc") || id == IdentifierWord("10dc") || id == IdentifierWord("20dc");
+}
+
+}  // namespace
+
+bool FrameQueue::Allocate(std::size_t capacity) {
+  std::lock_guard<std::mutex> guard(lock_);
+  ring_.reset();
+  capacity_ = 0;
+  if (capacity > 0) ring_.reset(new (std::nothrow) uint8_t[capacity]);
+  if (!ring_) {
+    Empty();
+    return false;
+  }
+  capacity_ = capacity;
+  Empty();
+  return true;
+}
+
+void FrameQueue::Empty() {
+  free_ = capacity_;
+  read_ = write_ = 0;
+  head_ = tail_ = 0;
+  count_.store(0, std::memory_order_relaxed);
+  size_hint_.store(0, std::memory_order_relaxed);
+  if (ring_) std::memset(ring_.get(), 0, capacity_);
+}
+
+void FrameQueue::DiscardOldest() {
+  const std::size_t length = static_cast<std::size_t>(descriptors_[head_].length);
+  read_ = (read_ + length) % capacity_;
+  free_ += length;
+  head_ = (head_ + 1) % kMaxFrames;
+  count_.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void FrameQueue::CopyIn(const uint8_t* data, std::size_t length) {
+  const std::size_t first = std::min(length, capacity_ - write_);
+  std::memcpy(ring_.get() + write_, data, first);
+  std::memcpy(ring_.get(), data + first, length - first);
+  write_ = (write_ + length) % capacity_;
+  free_ -= length;
+}
+
+void FrameQueue::CopyOut(uint8_t* buffer, std::size_t length) {
+  const std::size_t first = std::min(length, capacity_ - read_);
+  if (buffer) {
+    std::memcpy(buffer, ring_.get() + read_, first);
+    std::memcpy(buffer + first, ring_.get(), length - first);
+  }
+  read_ = (read_ + length) % capacity_;
+  free_ += length;
+}
+
+void FrameQueue::Push(const uint8_t* data, int length, uint32_t identifier, uint64_t time_stamp) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (count_.load(std::memory_order_relaxed) >= kMaxFrames) return;
+  if (video_only_ && !IsKeyVideoOfFirstStreams(identifier)) return;
+  if (!ring_ || capacity_ == 0 || length < 0 || (length > 0 && !data) || static_cast<std::size_t>(length) > capacity_) return;
+  const auto size = static_cast<std::size_t>(length);
+  while (free_ < size && count_.load(std::memory_order_relaxed) > 0) DiscardOldest();
+  Descriptor& d = descriptors_[tail_];
+  d.identifier = identifier;
+  d.time_stamp = time_stamp;
+  d.length = length;
+  CopyIn(data, size);
+  tail_ = (tail_ + 1) % kMaxFrames;
+  count_.fetch_add(1, std::memory_order_relaxed);
+  size_hint_.fetch_add(length, std::memory_order_relaxed);
+}
+
+bool FrameQueue::Pop(uint8_t* buffer, std::size_t capacity, int* length, uint32_t* identifier,
+                     uint64_t* time_stamp, uint64_t* next_time_stamp) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (count_.load(std::memory_order_relaxed) == 0) {
+    if (length) *length = 0;
+    if (identifier) *identifier = 0;
+    return false;
+  }
+  const Descriptor d = descriptors_[head_];
+  if (identifier) *identifier = d.identifier;
+  if (time_stamp) {
+    *time_stamp = d.time_stamp;
+    last_delta_ = static_cast<int64_t>(d.time_stamp - last_popped_);
+    last_popped_ = d.time_stamp;
+  }
+  const auto size = static_cast<std::size_t>(d.length);
+  const bool fits = buffer != nullptr && size <= capacity;
+  CopyOut(fits ? buffer : nullptr, size);
+  if (length) *length = fits ? d.length : 0;
+  head_ = (head_ + 1) % kMaxFrames;
+  const int left = count_.fetch_sub(1, std::memory_order_relaxed) - 1;
+  if (next_time_stamp) {
+    if (left > 0) {
+      *next_time_stamp = descriptors_[head_].time_stamp;
+    } else {
+      if (last_delta_ < 0 || last_delta_ > kLargestDelta) last_delta_ = kInitialDelta;
+      *next_time_stamp = last_popped_ + static_cast<uint64_t>(last_delta_);
+    }
+  }
+  size_hint_.store(left > 0 ? descriptors_[head_].length : 0, std::memory_order_relaxed);
+  return fits;
+}
+
+void FrameQueue::Clear() {
+  std::lock_guard<std::mutex> guard(lock_);
+  Empty();
+}
+
+void FrameQueue::SetVideoOnly(bool video_only) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (video_only) Empty();
+  video_only_ = video_only;
+}
+
+}  // namespace viruzudo

@@ -1,0 +1,69 @@
+// The buffer between the thread that feeds a channel and the channel
+// player's thread: up to 500 frames, their bytes in one byte ring, each with
+// its identifier word and 64-bit time stamp, and a prediction of the time
+// stamp after the last frame so the player can pace itself. No allocation
+// per frame; one lock for all members.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace viruzudo {
+
+class FrameQueue {
+ public:
+  static constexpr int kMaxFrames = 500;
+  static constexpr int64_t kInitialDelta = 150000;   // us
+  static constexpr int64_t kLargestDelta = 1000000;  // us; larger predictions fall back to the initial delta
+
+  FrameQueue() = default;
+  FrameQueue(const FrameQueue&) = delete;
+  FrameQueue& operator=(const FrameQueue&) = delete;
+
+  // Allocates the byte ring (freeing an old one) and empties the queue.
+  bool Allocate(std::size_t capacity);
+  // Drops the frame when 500 are held, when video only is set and it is no
+  // key frame of streams 0..2, or when it is longer than the ring; discards
+  // the oldest frames until its bytes fit.
+  void Push(const uint8_t* data, int length, uint32_t identifier, uint64_t time_stamp);
+  // Takes the oldest frame into `buffer`. False when the queue is empty, or
+  // when the frame is longer than `capacity` (it is dropped; length 0).
+  bool Pop(uint8_t* buffer, std::size_t capacity, int* length, uint32_t* identifier,
+           uint64_t* time_stamp = nullptr, uint64_t* next_time_stamp = nullptr);
+  void Clear();
+  int Count() const { return count_.load(std::memory_order_relaxed); }
+  int64_t SizeHint() const { return size_hint_.load(std::memory_order_relaxed); }
+  void SetVideoOnly(bool video_only);
+  std::size_t Capacity() const { return capacity_; }
+
+ private:
+  struct Descriptor {
+    uint32_t identifier = 0;
+    int32_t length = 0;
+    uint64_t time_stamp = 0;
+  };
+  void Empty();  // under the lock
+  void DiscardOldest();
+  void CopyIn(const uint8_t* data, std::size_t length);
+  void CopyOut(uint8_t* buffer, std::size_t length);
+
+  mutable std::mutex lock_;
+  Descriptor descriptors_[kMaxFrames];
+  int head_ = 0;
+  int tail_ = 0;
+  std::atomic<int> count_{0};
+  std::unique_ptr<uint8_t[]> ring_;
+  std::size_t capacity_ = 0;
+  std::size_t read_ = 0;
+  std::size_t write_ = 0;
+  std::size_t free_ = 0;
+  uint64_t last_popped_ = 0;
+  int64_t last_delta_ = kInitialDelta;
+  std::atomic<int64_t> size_hint_{0};
+  bool video_only_ = false;
+};
+
+}  // namespace viruzudo

@@ -1,0 +1,111 @@
+/* XJ_VirUzudo, the media library: decoder handles for live DVR and camera
+ * streams, fed stream chunks and routed to per-channel players. Plain C
+ * exports; every call checks its arguments and answers a status code (0 is
+ * success). No exception leaves the library. */
+#ifndef XJ_VIRUZUDO_H
+#define XJ_VIRUZUDO_H
+
+#include <stdint.h>
+
+#define QZ_MEDIA_API __attribute__((visibility("default")))
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Status codes. */
+#define QZ_MEDIA_OK 0
+#define QZ_MEDIA_E_BAD_ARGUMENT ((int32_t)0x80060000)   /* NULL handle, value out of range */
+#define QZ_MEDIA_E_NOT_SERVED ((int32_t)0x80F00002)     /* handle, model or kind not served; internal fault */
+#define QZ_MEDIA_E_ALREADY_RUNNING ((int32_t)0x80F00003)
+#define QZ_MEDIA_E_NOT_OPEN ((int32_t)0x80F00004)
+#define QZ_MEDIA_E_NOTHING_TO_DO ((int32_t)0x80F0000C)  /* no player answered; a zero seek */
+#define QZ_MEDIA_E_FAILED ((int32_t)0x80FF0000)          /* no player for the channel; not possible now */
+#define QZ_MEDIA_E_INPUT_FULL ((int32_t)0x80050001)      /* the 1 MB live input buffer has no room */
+#define QZ_MEDIA_E_PLAYER_CREATE ((int32_t)0x80050002)
+#define QZ_MEDIA_E_READY_EVENT ((int32_t)0x80050004)
+#define QZ_MEDIA_E_THREAD_START ((int32_t)0x80070001)
+#define QZ_MEDIA_E_TIMER ((int32_t)0x80070002)
+#define QZ_MEDIA_E_FILE_OPEN ((int32_t)0x80020005)
+#define QZ_MEDIA_E_SEEK_NEGATIVE ((int32_t)0x80020007)  /* negative absolute seek, positive offset from the end */
+#define QZ_MEDIA_E_FILE_SHORT ((int32_t)0x8002000D)     /* shorter than its 512-byte stream header */
+#define QZ_MEDIA_E_SEEK_BEYOND ((int32_t)0x8002000E)
+#define QZ_MEDIA_E_ALREADY_OPEN ((int32_t)0x80020012)
+#define QZ_MEDIA_E_NAME_SHORT ((int32_t)0x80020013)
+#define QZ_MEDIA_E_HEADER ((int32_t)0x80020014)         /* header not recognised, or file not open */
+#define QZ_MEDIA_E_FRAMED_LENGTH (-1)                   /* framed input whose length differs from its head */
+
+/* Kinds of QZ_DVR_MEDIA_InputDataToDecoder. */
+#define QZ_MEDIA_INPUT_STREAM 0    /* raw stream bytes */
+#define QZ_MEDIA_INPUT_KEY_FRAME 1 /* one video chunk with its 24-byte head */
+#define QZ_MEDIA_INPUT_FRAME 2     /* the same, an inter frame */
+#define QZ_MEDIA_INPUT_AUDIO 4     /* one audio chunk with its 8-byte head */
+
+/* Play-status record handed to the play-status callback. */
+typedef struct {
+  int32_t code;
+  int32_t value;
+} QZ_DVR_MEDIA_PLAY_INFO_S;
+
+/* Information about a decoded picture: width, height, the decoder's stamp, 3. */
+typedef struct {
+  int32_t width;
+  int32_t height;
+  int32_t stamp;
+  int32_t type;
+} QZ_DVR_MEDIA_PICTURE_INFO_S;
+
+/* A window handle names a video sink the program registered with the display
+ * layer; a drawing context is that sink's drawing surface. */
+typedef void* QZ_MEDIA_WINDOW;
+
+typedef void (*QZ_DVR_MEDIA_FILEPLAYINFO_CALLBACK)(void* user, const QZ_DVR_MEDIA_PLAY_INFO_S* info);
+typedef void (*QZ_DVR_MEDIA_DRAWFUN_CALLBACK)(void* decoder, void* drawing_context, void* user);
+typedef void (*QZ_DVR_MEDIA_DEC_CALLBACK)(void* decoder, int channel, const unsigned char* picture, int size,
+                                          const QZ_DVR_MEDIA_PICTURE_INFO_S* info, int reserved, void* user);
+
+/* The library's version text, "1.1.0.3". */
+QZ_MEDIA_API const char* QZ_DVR_MEDIA_GetDecoderSDKVersion(void);
+
+/* Live decoder for a device's model code and stream-type code; NULL on failure.
+ * The audio option (0 or 1) applies to every channel player started later. */
+QZ_MEDIA_API void* QZ_DVR_MEDIA_OpenDecoder(uint32_t model_code, uint32_t stream_type_code, int reserved,
+                                            int audio_option);
+QZ_MEDIA_API int QZ_DVR_MEDIA_CloseDecoder(void* decoder);
+
+/* Starts channels[0] in windows[0]; channel_count must be 1..16. */
+QZ_MEDIA_API int QZ_DVR_MEDIA_StartPlay(void* decoder, const QZ_MEDIA_WINDOW* windows, unsigned window_count,
+                                        const int* channels, unsigned channel_count, int mode);
+QZ_MEDIA_API int QZ_DVR_MEDIA_StopPlay(void* decoder, int channel);
+
+/* kind 0: raw stream bytes; 1 or 2: one video chunk; 4: one audio chunk;
+ * other kinds are accepted and ignored. */
+QZ_MEDIA_API int QZ_DVR_MEDIA_InputDataToDecoder(void* decoder, int kind, const char* data, int length);
+/* Camera input: kind 0 raw stream bytes, 1 one video frame, 4 one audio frame. */
+QZ_MEDIA_API int QZ_IPCAM_MEDIA_InputDataToDecoder(void* decoder, int kind, const char* data, int length,
+                                                   uint32_t time_stamp_low, uint32_t time_stamp_high);
+
+QZ_MEDIA_API int QZ_DVR_MEDIA_OpenSound(void* decoder, int channel);
+QZ_MEDIA_API int QZ_DVR_MEDIA_CloseSound(void* decoder, int channel);
+QZ_MEDIA_API int QZ_DVR_MEDIA_SetMute(void* decoder, int channel, int mute);
+QZ_MEDIA_API int QZ_DVR_MEDIA_SetVolume(void* decoder, int channel, int volume);
+
+QZ_MEDIA_API int QZ_DVR_MEDIA_SetOsd(void* decoder, int channel, int enable, const unsigned char* text,
+                                     int position_mode, int value);
+/* NULL decoder: sets the default for display windows created later. */
+QZ_MEDIA_API int QZ_DVR_MEDIA_SetShowInfo(void* decoder, int show);
+QZ_MEDIA_API int QZ_DVR_MEDIA_SetChBrightness(void* decoder, int channel, unsigned value);
+QZ_MEDIA_API int QZ_DVR_MEDIA_SetChContrast(void* decoder, int channel, int value);
+/* Kept for callers of the old interface; changes nothing. */
+QZ_MEDIA_API int QZ_DVR_MEDIA_SetBrightness(int flag, int value, int unused1, int unused2, int unused3);
+QZ_MEDIA_API int QZ_DVR_MEDIA_SetDecCallBack(void* decoder, int channel, QZ_DVR_MEDIA_DEC_CALLBACK callback,
+                                             void* user);
+
+/* Live decoders: wakes the channel players every `rate` ms instead of on each fed frame. */
+QZ_MEDIA_API int QZ_DVR_MEDIA_PCSetRate(void* decoder, int rate);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* XJ_VIRUZUDO_H */

@@ -1,0 +1,33 @@
+#include "viruzudo/media_library_context.h"
+
+#include <algorithm>
+
+namespace viruzudo {
+
+MediaLibraryContext& MediaLibraryContext::Get() {
+  static MediaLibraryContext context;
+  return context;
+}
+
+MediaLibraryContext::MediaLibraryContext() { notifier_.Start(); }
+
+MediaLibraryContext::~MediaLibraryContext() { notifier_.Stop(); }
+
+void MediaLibraryContext::SetLastOldLayoutHeader(const uint8_t* header) {
+  std::lock_guard<std::mutex> guard(header_lock_);
+  std::copy_n(header, kStreamHeaderSize, last_old_header_.begin());
+}
+
+std::array<uint8_t, kStreamHeaderSize> MediaLibraryContext::LastOldLayoutHeader() const {
+  std::lock_guard<std::mutex> guard(header_lock_);
+  return last_old_header_;
+}
+
+ChannelPlayerFactory& ChannelPlayerFactorySlot() { return MediaLibraryContext::Get().player_factory(); }
+
+namespace {
+// The context is built as the library is loaded, not on first use.
+[[maybe_unused]] const MediaLibraryContext& loaded_context = MediaLibraryContext::Get();
+}  // namespace
+
+}  // namespace viruzudo

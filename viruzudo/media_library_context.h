@@ -1,0 +1,45 @@
+// What the library keeps once per process: values the play controls leave
+// for later file players, the show-info default, the audio option of the last
+// live decoder, the header of the last old-layout file, the channel player
+// factory and the play-status notifier. Built when the library is loaded (the
+// notifier's thread starts) and destroyed when it is unloaded.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "viruzudo/channel_player_input.h"
+#include "viruzudo/play_status_notifier.h"
+#include "viruzudo/stream_header.h"
+
+namespace viruzudo {
+
+class MediaLibraryContext {
+ public:
+  static MediaLibraryContext& Get();
+
+  std::atomic<int64_t> saved_position{0};
+  std::atomic<int> saved_pause{0};
+  std::atomic<int> saved_direction{0};
+  std::atomic<int> show_info_default{0};
+  std::atomic<int> audio_option{0};
+
+  void SetLastOldLayoutHeader(const uint8_t* header);
+  std::array<uint8_t, kStreamHeaderSize> LastOldLayoutHeader() const;
+
+  ChannelPlayerFactory& player_factory() { return player_factory_; }
+  PlayStatusNotifier& notifier() { return notifier_; }
+
+ private:
+  MediaLibraryContext();
+  ~MediaLibraryContext();
+
+  mutable std::mutex header_lock_;
+  std::array<uint8_t, kStreamHeaderSize> last_old_header_{};
+  ChannelPlayerFactory player_factory_;
+  PlayStatusNotifier notifier_;
+};
+
+}  // namespace viruzudo
