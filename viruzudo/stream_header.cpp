@@ -5,27 +5,13 @@
 
 #include "viruzudo/device_models.h"
 #include "viruzudo/stream_chunk.h"
+#include "viruzudo/stream_header_layout.h"
 
 namespace viruzudo {
 namespace {
 
-// New layout.
-constexpr std::size_t kNewFrameRateStep = 132;
-constexpr std::size_t kNewVideoStandard = 136;
-constexpr std::size_t kNewModelId = 140;
-constexpr std::size_t kNewModelText = 144;
-// Old layout.
-constexpr std::size_t kOldStartTime = 37;
-constexpr std::size_t kOldEndTime = 43;
-constexpr std::size_t kOldVideoStandard = 53;
-constexpr std::size_t kOldModelId = 76;
-constexpr std::size_t kOldModelText = 80;
-constexpr std::size_t kOldChannelRecords = 100;
-constexpr std::size_t kChannelRecordSize = 40;
-constexpr std::size_t kChannelRecordCount = 4;
-static_assert(kNewModelText + kModelTextLength <= kStreamHeaderSize);
-static_assert(kOldChannelRecords + kChannelRecordCount * kChannelRecordSize <= kStreamHeaderSize);
-static_assert(sizeof(DeviceModelRow::model_text) >= kModelTextLength);
+using namespace header_layout;
+static_assert(kSize == kStreamHeaderSize);
 
 constexpr int kInterval25[6] = {40, 80, 160, 320, 640, 1280};
 constexpr int kInterval30[6] = {33, 67, 133, 267, 533, 1067};
@@ -63,7 +49,7 @@ OldLayoutFields ReadOldLayout(const uint8_t* h) {
   OldLayoutFields f{};
   f.frame_rate_value = 1;
   for (std::size_t k = 0; k < kChannelRecordCount; ++k) {
-    const uint8_t* record = h + kOldChannelRecords + k * kChannelRecordSize;
+    const uint8_t* record = h + kChannelRecords + k * kChannelRecordSize;
     if (record[0] < 1 || record[0] > 16) continue;
     f.channel_mask = static_cast<uint16_t>(f.channel_mask | (1u << (record[0] - 1)));
     f.frame_rate_value = record[1] & 0x1F;

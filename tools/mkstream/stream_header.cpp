@@ -5,27 +5,14 @@
 
 #include "mkstream.h"
 #include "viruzudo/device_model_table.h"
+#include "viruzudo/stream_header_layout.h"
 
 namespace mkstream {
 namespace {
 
-// New layout.
-constexpr std::size_t kNewFrameRateStep = 132;
-constexpr std::size_t kNewVideoStandard = 136;
-constexpr std::size_t kNewModelId = 140;
-constexpr std::size_t kNewModelText = 144;
-// Old layout.
-constexpr std::size_t kOldStartTime = 37;
-constexpr std::size_t kOldEndTime = 43;
-constexpr std::size_t kOldVideoStandard = 53;
-constexpr std::size_t kOldModelId = 76;
-constexpr std::size_t kOldModelText = 80;
-// Both: channel records.
-constexpr std::size_t kChannelRecords = 100;
-constexpr std::size_t kChannelRecordSize = 40;
-constexpr std::size_t kModelTextSize = 12;
-static_assert(kNewModelText + kModelTextSize <= kStreamHeaderSize);
-static_assert(kChannelRecords + 4 * kChannelRecordSize <= kStreamHeaderSize);
+using namespace viruzudo::header_layout;
+constexpr std::size_t kModelTextSize = viruzudo::kModelTextLength;
+static_assert(kSize == kStreamHeaderSize);
 
 void PutU16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v & 0xFF);
@@ -91,7 +78,7 @@ std::array<uint8_t, kStreamHeaderSize> MakeStreamHeader(const HeaderOptions& o) 
     p[kOldVideoStandard] = o.pal ? 1 : 0;
     PutU16(p + kOldModelId, o.model_id);
     PutText(p + kOldModelText, o.model_text);
-    for (std::size_t k = 0; k < o.channels.size() && k < 4; ++k)
+    for (std::size_t k = 0; k < o.channels.size() && k < kChannelRecordCount; ++k)
       PutChannelRecord(p + kChannelRecords + k * kChannelRecordSize, o.channels[k]);
   }
   return h;
