@@ -112,58 +112,60 @@ TEST(AviFrameWriterPeer, RecordingCutBeforeClosingStillPlays) {
   test::ExpectCutCopiesPlay(unfinished, palomer::test::ReadFileBytes(path), dir, 6, 13);
 }
 
-TEST(AviFrameWriterPeer, RecordingContinuesInNewFilesAtTheSizeLimit) {
-  struct Case {
-    const char* name;
-    uint64_t limit;
-    uint64_t margin;
-    bool every_file_starts_with_a_key_frame;
-  };
-  // Three GOPs of 352x288 are about 160 KB: a margin of 100 KB always meets a
-  // key frame before the limit; without a margin files end at the limit.
-  const Case cases[] = {{"at key frames", 200000, 100000, true}, {"at the limit", 150000, 0, false}};
+struct LimitCase {
+  const char* name;
+  uint64_t limit;
+  uint64_t margin;
+  bool every_file_starts_with_a_key_frame;
+};
+
+// Three rounds of the 352x288 fixture are about 640 KB, a group of 25
+// pictures about 55 KB: a margin of 150 KB always meets a key frame before
+// the limit; without a margin files end at the limit itself.
+const LimitCase kLimitCases[] = {{"at key frames", 300000, 150000, true}, {"at the limit", 300000, 0, false}};
+
+class SizeLimit : public testing::TestWithParam<size_t> {};
+
+TEST_P(SizeLimit, RecordingContinuesInNewFiles) {
+  const LimitCase& c = kLimitCases[GetParam()];
+  SCOPED_TRACE(c.name);
   const CameraFeed feed = Feed("h264_352x288", true, 3);
-  int n = 0;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string dir = palomer::test::ScratchDir("AviFrameLimit" + std::to_string(n++));
-    AviFrameWriter w(dir + "/cam.avi", 0);
-    w.SetSizeLimit(c.limit, c.margin);
-    const int32_t video[5] = {0, 288, 352, 0, 25};
-    ASSERT_TRUE(w.SetFormat(video, kAudioALaw));
-    feed.Play(w);
-    EXPECT_NE(w.path(), dir + "/cam.avi");
-    ASSERT_TRUE(w.Close());
-    double frames = 0;
-    Bytes copied;
-    std::vector<std::string> files = {dir + "/cam.avi"};
-    for (int part = 2; Exists(dir + "/cam-" + std::to_string(part) + ".avi"); ++part) {
-      files.push_back(dir + "/cam-" + std::to_string(part) + ".avi");
-    }
-    EXPECT_GE(files.size(), 3u);
-    for (const auto& f : files) {
-      SCOPED_TRACE(f);
-      EXPECT_FALSE(Exists(f + ".indx"));
-      EXPECT_LE(palomer::test::ReadFileBytes(f).size(), c.limit);
-      const auto streams = test::ProbeStreams(f);
-      const auto* v = test::FindStream(streams, "video");
-      const auto* a = test::FindStream(streams, "audio");
-      ASSERT_NE(v, nullptr);
-      ASSERT_NE(a, nullptr);
-      frames += v->Number("nb_read_packets");
-      const auto packets = test::ProbePackets(f);
-      ASSERT_FALSE(packets.empty());
-      if (c.every_file_starts_with_a_key_frame) {
-        EXPECT_TRUE(packets.front().key && packets.front().stream == 0);
-        EXPECT_EQ(test::DecodeErrors(f), "");
-      }
-      const Bytes part = test::CopyVideoOut(f, dir);
-      copied.insert(copied.end(), part.begin(), part.end());
-    }
-    EXPECT_EQ(frames, 300);
-    EXPECT_EQ(copied, feed.Concatenated());
+  const std::string dir = palomer::test::ScratchDir("AviFrameLimit" + std::to_string(GetParam()));
+  AviFrameWriter w(dir + "/cam.avi", 0);
+  w.SetSizeLimit(c.limit, c.margin);
+  const int32_t video[5] = {0, 288, 352, 0, 25};
+  ASSERT_TRUE(w.SetFormat(video, kAudioALaw));
+  feed.Play(w);
+  EXPECT_NE(w.path(), dir + "/cam.avi");
+  ASSERT_TRUE(w.Close());
+  std::vector<std::string> files = {dir + "/cam.avi"};
+  for (int part = 2; Exists(dir + "/cam-" + std::to_string(part) + ".avi"); ++part) {
+    files.push_back(dir + "/cam-" + std::to_string(part) + ".avi");
   }
+  EXPECT_GE(files.size(), 3u);
+  size_t frames = 0;
+  Bytes copied;
+  for (const auto& f : files) {
+    SCOPED_TRACE(f);
+    EXPECT_FALSE(Exists(f + ".indx"));
+    EXPECT_LE(palomer::test::ReadFileBytes(f).size(), c.limit);
+    const auto packets = test::ProbePackets(f);
+    ASSERT_FALSE(packets.empty());
+    size_t audio = 0;
+    for (const auto& p : packets) (p.stream == 0 ? frames : audio) += 1;
+    EXPECT_GT(audio, 0u);
+    if (c.every_file_starts_with_a_key_frame) {
+      EXPECT_TRUE(packets.front().key && packets.front().stream == 0);
+      EXPECT_EQ(test::DecodeErrors(f), "");
+    }
+    const Bytes part = test::CopyVideoOut(f, dir);
+    copied.insert(copied.end(), part.begin(), part.end());
+  }
+  EXPECT_EQ(frames, 300u);
+  EXPECT_EQ(copied, feed.Concatenated());
 }
+
+INSTANTIATE_TEST_SUITE_P(AviFrameWriterPeer, SizeLimit, testing::Range<size_t>(0, 2));
 
 TEST(AviFrameWriterPeer, AudioOnlyRecordingPlaysAsItsOnlyStream) {
   const std::string dir = palomer::test::ScratchDir("AviFrameAudioOnly");
