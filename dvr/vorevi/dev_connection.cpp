@@ -1,0 +1,32 @@
+#include "vorevi/dev_connection.h"
+
+#include "vorevi/net_settings.h"
+
+namespace vorevi {
+
+void DevConnection::SetAddress(const std::string& address, std::uint16_t port) {
+  address_ = address;
+  port_ = port;
+}
+
+bool DevConnection::Connect() {
+  in_addr addr{};
+  if (port_ == 0 || !osadpt::ParseIpv4(address_.c_str(), &addr)) return false;
+  return socket_.Connect(addr, port_, NetSettings::Instance().ConnectTimeoutMs());
+}
+
+bool DevConnection::SendAll(const std::uint8_t* data, std::size_t length) {
+  return socket_.SendAll(data, length, kSendWaitMs);
+}
+
+ReceiveResult DevConnection::Receive(std::uint8_t* buffer, std::size_t capacity, int seconds) {
+  return ReceiveMs(buffer, capacity, seconds * 1000);
+}
+
+ReceiveResult DevConnection::ReceiveMs(std::uint8_t* buffer, std::size_t capacity, int wait_ms) {
+  ReceiveResult r;
+  r.status = socket_.ReceiveOnce(buffer, capacity, wait_ms, &r.length);
+  return r;
+}
+
+}  // namespace vorevi

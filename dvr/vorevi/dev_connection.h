@@ -1,0 +1,55 @@
+// One TCP connection to a device (or directory server): an address and port
+// given once, then connected and closed as often as its user needs. Used by
+// one thread at a time; another thread may only wake it with Shutdown().
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "modules/osadpt/tcp_socket.h"
+
+namespace vorevi {
+
+struct ReceiveResult {
+  osadpt::RecvStatus status = osadpt::RecvStatus::kError;
+  std::size_t length = 0;
+  // The Part's notion of success: data, or the peer closed (length 0).
+  bool ok() const {
+    return status == osadpt::RecvStatus::kData || status == osadpt::RecvStatus::kClosed;
+  }
+};
+
+class DevConnection {
+ public:
+  // Longest address text a connection takes (dotted IPv4).
+  static constexpr std::size_t kMaxAddressText = 16;
+  // Each wait for room while sending.
+  static constexpr int kSendWaitMs = 10000;
+
+  void SetAddress(const std::string& address, std::uint16_t port);
+  const std::string& address() const { return address_; }
+  std::uint16_t port() const { return port_; }
+
+  // Fails at once for port 0 or an address that is not dotted IPv4; waits
+  // at most the connect time-out of the library settings.
+  bool Connect();
+  bool IsOpen() const { return socket_.IsOpen(); }
+
+  bool SendAll(const std::uint8_t* data, std::size_t length);
+  // Waits at most `seconds` for data, then receives once at most `capacity`.
+  ReceiveResult Receive(std::uint8_t* buffer, std::size_t capacity, int seconds);
+  ReceiveResult ReceiveMs(std::uint8_t* buffer, std::size_t capacity, int wait_ms);
+
+  // Wakes a thread blocked on this connection (from another thread).
+  void Shutdown() const { socket_.Shutdown(); }
+  // Shuts down and closes; closing a closed connection does nothing.
+  void Close() { socket_.Close(); }
+
+ private:
+  std::string address_;
+  std::uint16_t port_ = 0;
+  osadpt::TcpSocket socket_;
+};
+
+}  // namespace vorevi

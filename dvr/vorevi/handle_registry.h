@@ -1,0 +1,61 @@
+// The library's live handles. A handle is an opaque token, never a pointer
+// the library dereferences: a token that was never issued or whose object
+// was removed finds nothing, and tokens are not reused while the library is
+// loaded. Lookups hand out shared ownership, so an object stays alive until
+// every call that found it has returned.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace vorevi {
+
+template <class T>
+class HandleRegistry {
+ public:
+  // A fresh token, for an object that needs to know its handle before it is
+  // added.
+  void* NewToken() {
+    std::lock_guard<std::mutex> guard(lock_);
+    next_ += kStep;
+    return reinterpret_cast<void*>(next_);
+  }
+  void Add(void* token, std::shared_ptr<T> object) {
+    std::lock_guard<std::mutex> guard(lock_);
+    objects_[reinterpret_cast<std::uintptr_t>(token)] = std::move(object);
+  }
+  std::shared_ptr<T> Find(const void* token) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    const auto it = objects_.find(reinterpret_cast<std::uintptr_t>(token));
+    return it == objects_.end() ? nullptr : it->second;
+  }
+  // Removes and returns the object (nullptr when unknown).
+  std::shared_ptr<T> Remove(const void* token) {
+    std::lock_guard<std::mutex> guard(lock_);
+    const auto it = objects_.find(reinterpret_cast<std::uintptr_t>(token));
+    if (it == objects_.end()) return nullptr;
+    auto object = std::move(it->second);
+    objects_.erase(it);
+    return object;
+  }
+  // Removes every object (at library unload).
+  std::vector<std::shared_ptr<T>> RemoveAll() {
+    std::lock_guard<std::mutex> guard(lock_);
+    std::vector<std::shared_ptr<T>> all;
+    for (auto& [token, object] : objects_) all.push_back(std::move(object));
+    objects_.clear();
+    return all;
+  }
+
+ private:
+  // Tokens look like aligned addresses in a range no allocation uses.
+  static constexpr std::uintptr_t kStep = 16;
+  mutable std::mutex lock_;
+  std::uintptr_t next_ = 0x10000;
+  std::unordered_map<std::uintptr_t, std::shared_ptr<T>> objects_;
+};
+
+}  // namespace vorevi

@@ -1,0 +1,54 @@
+// The library settings: the connect time-out and the directory servers,
+// read from the settings file when the library is loaded; an environment
+// variable of the same meaning overrides the file each time the value is
+// used. Also the address classifier of device open and directory lookup.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vorevi {
+
+enum class AddressKind {
+  kInvalidLength = 0,  // shorter than 5 or longer than 64 characters
+  kTooManyZeros = 1,   // dotted address with more than two zero octets
+  kDotted = 3,         // dotted IPv4 address (text rewritten to plain decimal)
+  kHostName = 4,
+};
+
+struct DirectoryServer {
+  std::string host;
+  std::uint16_t port = 0;
+};
+
+class NetSettings {
+ public:
+  static constexpr int kDefaultConnectTimeoutMs = 10000;
+  static constexpr std::uint16_t kDefaultDirectoryPort = 8888;
+
+  // The one instance, made when the library is loaded.
+  static NetSettings& Instance();
+
+  int ConnectTimeoutMs() const;
+  std::vector<DirectoryServer> DirectoryServers() const;
+
+  // Classifies `text` and rewrites it: the part after the first "//" is kept
+  // and dotted addresses become plain decimal (010.001.002.003 -> 10.1.2.3).
+  static AddressKind ClassifyAddress(std::string& text);
+
+  // Parses "host[:port],host[:port]"; a server without port gets `port`.
+  static std::vector<DirectoryServer> ParseServerList(const std::string& list,
+                                                      std::uint16_t port);
+
+  // Values from the settings file, for tests that load one explicitly.
+  void LoadFile(const std::string& path);
+
+ private:
+  NetSettings();
+  int file_timeout_ms_ = kDefaultConnectTimeoutMs;
+  std::string file_servers_;
+  int file_port_ = kDefaultDirectoryPort;
+};
+
+}  // namespace vorevi

@@ -1,0 +1,154 @@
+// Live streams: the live-stream request (3) with the stream that follows it,
+// stream sound (26) and the key-frame request (33).
+#include <algorithm>
+#include <bit>
+#include <random>
+#include <thread>
+
+#include "command_table.h"
+#include "dvr_sim.h"
+#include "sim_wire.h"
+
+namespace dvrsim {
+namespace {
+
+constexpr std::uint32_t kCommandLive = 3;
+constexpr std::uint32_t kCommandSound = 26;
+constexpr std::uint32_t kCommandKeyFrame = 33;
+constexpr std::uint32_t kErrorRefused = 5;
+constexpr std::uint32_t kErrorDenied = 1;
+constexpr auto kCloseWaitSlice = std::chrono::milliseconds(100);
+
+// Sends stream bytes as the script says and keeps count; false once the
+// stream has to end (client gone, simulator stopping, or the script's end).
+class StreamSender {
+ public:
+  StreamSender(Session& session, std::size_t live, const StreamScript& script)
+      : session_(session), live_(live), script_(script), random_(script.seed) {}
+
+  bool Send(const std::uint8_t* data, std::size_t n) {
+    if (script_.end_after) {
+      const std::size_t room = *script_.end_after > sent_ ? *script_.end_after - sent_ : 0;
+      if (n >= room) {
+        SendPieces(data, room);
+        reached_end_ = true;
+        return false;
+      }
+    }
+    return SendPieces(data, n);
+  }
+  bool reached_end() const { return reached_end_; }
+
+ private:
+  bool SendPieces(const std::uint8_t* data, std::size_t n) {
+    while (n > 0) {
+      if (session_.sim().stopping()) return false;
+      std::size_t piece = n;
+      if (script_.max_piece > 0)
+        piece = std::min(n, std::uniform_int_distribution<std::size_t>(1, script_.max_piece)(random_));
+      if (!session_.peer().WriteAll(data, piece)) return false;
+      session_.sim().LiveSent(live_, data, piece);
+      sent_ += piece;
+      data += piece;
+      n -= piece;
+      if (n > 0 && script_.piece_pause.count() > 0) std::this_thread::sleep_for(script_.piece_pause);
+    }
+    return true;
+  }
+
+  Session& session_;
+  std::size_t live_;
+  const StreamScript& script_;
+  std::mt19937 random_;
+  std::size_t sent_ = 0;
+  bool reached_end_ = false;
+};
+
+void WaitForClientClose(Session& session) {
+  while (!session.sim().stopping() && !session.peer().WaitForClose(kCloseWaitSlice)) {
+  }
+}
+
+// Streams the channel until the client goes, the simulator stops or the
+// script ends the stream.
+void StreamChannel(Session& session, int channel, std::uint32_t stream_choice) {
+  const DvrSimConfig config = session.sim().config();
+  const StreamScript script = session.sim().TakeStreamScript().value_or(StreamScript{});
+  const std::size_t live = session.sim().BeginLive(session.id(), channel);
+  StreamSender sender(session, live, script);
+  bool going = true;
+
+  if (script.bytes) {
+    going = sender.Send(script.bytes->data(), script.bytes->size());
+    if (going && !sender.reached_end() && script.end == StreamEnd::kKeepGoing)
+      WaitForClientClose(session);  // scripted bytes sent: nothing more to say
+  } else if (config.live_source) {
+    std::unique_ptr<LiveSource> source = config.live_source(channel, stream_choice);
+    const auto header = source->Header();
+    going = sender.Send(header.data(), header.size());
+    const auto start = std::chrono::steady_clock::now();
+    LiveUnit unit;
+    while (going && source->Next(&unit)) {
+      if (config.pace) {
+        const auto due = start + unit.due;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            due - std::chrono::steady_clock::now());
+        if (left.count() > 0 && session.peer().WaitForClose(left)) {
+          going = false;
+          break;
+        }
+      }
+      going = sender.Send(unit.bytes.data(), unit.bytes.size());
+    }
+  } else {
+    WaitForClientClose(session);  // no source: a channel without picture
+  }
+
+  if (sender.reached_end()) {
+    if (script.end == StreamEnd::kSilent) WaitForClientClose(session);
+    // kClose and kKeepGoing past the end: the connection closes.
+  }
+  session.sim().EndLive(live);
+  session.End();
+}
+
+void AnswerLive(Session& session, const LoggedRequest& request) {
+  const DvrSimConfig c = session.sim().config();
+  const std::uint8_t* body = request.bytes.data() + kBodyOffset;
+  const std::uint32_t mask = ReadBe(body + 8);
+  const std::uint32_t stream_choice = ReadBe(body + 16);
+  const int channel = std::has_single_bit(mask) ? std::countr_zero(mask) : -1;
+  std::uint32_t error = 0;
+  if (channel < 0 || channel >= c.channels)
+    error = kErrorRefused;
+  else if (TextField(body + 20, 32) != c.user || TextField(body + 52, 32) != c.password)
+    error = kErrorDenied;
+  const auto reply =
+      error != 0 ? ReplyHead(error)
+                 : ReplyHead(0, {static_cast<std::uint32_t>(session.id()),
+                                 static_cast<std::uint32_t>(channel)});
+  const auto sent = session.Reply(kCommandLive, reply);
+  if (!session.open()) return;
+  if (sent.size() < 8 || ReadLe(sent.data() + 4) != 0) return;  // refused: the client closes
+  StreamChannel(session, channel, stream_choice);
+}
+
+void AnswerSound(Session& session, const LoggedRequest& request) {
+  const std::uint8_t* body = request.bytes.data() + kBodyOffset;
+  const bool known = session.sim().LiveWordsKnown(ReadLe(body), ReadLe(body + 4));
+  session.Reply(kCommandSound, ReplyHead(known ? 0 : kErrorDenied));
+}
+
+void AnswerKeyFrame(Session& session, const LoggedRequest&) {
+  session.Reply(kCommandKeyFrame, ReplyHead(0));
+}
+
+}  // namespace
+
+void RegisterLiveCommands(DvrSim& sim) {
+  sim.RegisterCommand(kCommandLive, AnswerLive);
+  sim.RegisterCommand(kCommandSound, AnswerSound);
+  sim.RegisterCommand(kCommandKeyFrame, AnswerKeyFrame);
+}
+
+}  // namespace dvrsim

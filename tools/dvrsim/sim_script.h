@@ -1,0 +1,50 @@
+// How a test scripts the simulator: what a reply looks like and how it is
+// sent (delay, pieces, early close, silence, wrong bytes), and what a live
+// stream sends.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace dvrsim {
+
+struct ReplyScript {
+  // Sent in place of the reply the simulator would make.
+  std::optional<std::vector<std::uint8_t>> bytes;
+  // Wrong bytes: (offset, value) pairs written over the reply.
+  std::vector<std::pair<std::size_t, std::uint8_t>> overwrite;
+  // Wait before the first byte.
+  std::chrono::milliseconds delay{0};
+  // The reply is sent in pieces cut at these offsets, with a pause between.
+  std::vector<std::size_t> split_at;
+  std::chrono::milliseconds split_pause{30};
+  // Only this many bytes are sent, then the connection is closed.
+  std::optional<std::size_t> close_after;
+  // Nothing is sent; the connection stays open until the client closes it.
+  bool silent = false;
+};
+
+enum class StreamEnd {
+  kKeepGoing,  // the stream source goes on (looping)
+  kSilent,     // stop sending, keep the connection open
+  kClose,      // close the connection
+};
+
+struct StreamScript {
+  // Sent after the reply in place of the generated stream.
+  std::optional<std::vector<std::uint8_t>> bytes;
+  // After this many stream bytes (or at the end of `bytes`), `end` applies.
+  std::optional<std::size_t> end_after;
+  StreamEnd end = StreamEnd::kKeepGoing;
+  // Stream bytes are sent in pieces of random size 1..max_piece (0: each
+  // unit whole), drawn from `seed`, with `piece_pause` between pieces.
+  std::size_t max_piece = 0;
+  std::uint32_t seed = 1;
+  std::chrono::microseconds piece_pause{0};
+};
+
+}  // namespace dvrsim
