@@ -5,6 +5,33 @@
 
 namespace vorevi {
 
+ReplyReader::ReplyReader(std::uint8_t* buffer, std::size_t capacity, std::size_t head_size,
+                         std::size_t max_total)
+    : buffer_(buffer),
+      capacity_(capacity),
+      head_size_(head_size),
+      max_total_(max_total < capacity ? max_total : capacity) {
+  if (head_size_ < kReplyHeadSize || head_size_ > capacity_) state_ = State::kBad;
+}
+
+std::size_t ReplyReader::want() const {
+  if (state_ != State::kNeedMore) return 0;
+  const std::size_t target = total_ != 0 ? total_ : head_size_;
+  return target > received_ ? target - received_ : 0;
+}
+
+ReplyReader::State ReplyReader::Received(std::size_t n) {
+  if (state_ != State::kNeedMore) return state_;
+  if (n > want()) return state_ = State::kBad;
+  received_ += n;
+  if (total_ == 0 && received_ >= head_size_) {
+    total_ = GetLe32(buffer_);
+    if (total_ > max_total_ || total_ < kReplyHeadSize) return state_ = State::kBad;
+  }
+  if (total_ != 0 && received_ >= total_) state_ = State::kComplete;
+  return state_;
+}
+
 int ExchangeRequest(DevConnection& conn, RequestPacket& packet, std::size_t* length,
                     bool connect_first, int seconds, std::size_t head_size) {
   *length = 0;
@@ -14,28 +41,16 @@ int ExchangeRequest(DevConnection& conn, RequestPacket& packet, std::size_t* len
     return QZ_DVR_NET_E_SEND;
   }
   packet.Clear();
-  std::uint8_t* buf = packet.data();
-  std::size_t received = 0;
-  std::size_t total = 0;  // known once the head is complete
+  ReplyReader reader(packet.data(), packet.size(), head_size, packet.size());
   int empty_reads = 0;
-  for (;;) {
-    const std::size_t target = total != 0 ? total : head_size;
-    if (received >= target && total != 0) break;
-    const ReceiveResult r = conn.Receive(buf + received, target - received, seconds);
+  while (reader.state() == ReplyReader::State::kNeedMore) {
+    const ReceiveResult r = conn.Receive(reader.next(), reader.want(), seconds);
     if (!r.ok()) return QZ_DVR_NET_E_RECEIVE;
-    if (r.length == 0) {
-      if (++empty_reads > 2) return QZ_DVR_NET_E_RECEIVE;
-      continue;
-    }
-    received += r.length;
-    if (total == 0 && received >= head_size) {
-      total = GetLe32(buf);
-      // A reply larger than the packet cannot be read; one shorter than its
-      // own head is malformed.
-      if (total > RequestPacket::size() || total < kReplyHeadSize) return QZ_DVR_NET_E_RECEIVE;
-    }
+    if (r.length == 0 && ++empty_reads > 2) return QZ_DVR_NET_E_RECEIVE;
+    reader.Received(r.length);
   }
-  *length = total;
+  if (reader.state() != ReplyReader::State::kComplete) return QZ_DVR_NET_E_RECEIVE;
+  *length = reader.total();
   return QZ_DVR_NET_OK;
 }
 

@@ -13,6 +13,36 @@ namespace vorevi {
 
 inline constexpr std::size_t kReplyHeadSize = 8;
 
+// Assembles one reply from the pieces a socket hands over: the head first
+// (`head_size` bytes), then, once the head gives the total size, exactly the
+// bytes still missing, so nothing after the reply is consumed. A total above
+// `max_total`, or below the 8 bytes of the head's own fields, is refused.
+class ReplyReader {
+ public:
+  enum class State { kNeedMore, kComplete, kBad };
+
+  ReplyReader(std::uint8_t* buffer, std::size_t capacity, std::size_t head_size,
+              std::size_t max_total);
+  // Where the next read goes and how many bytes it may take.
+  std::uint8_t* next() { return buffer_ + received_; }
+  std::size_t want() const;
+  // Accounts for `n` bytes read into next().
+  State Received(std::size_t n);
+  State state() const { return state_; }
+  // The announced size (0 until the head is complete).
+  std::size_t total() const { return total_; }
+  std::size_t received() const { return received_; }
+
+ private:
+  std::uint8_t* buffer_;
+  std::size_t capacity_;
+  std::size_t head_size_;
+  std::size_t max_total_;
+  std::size_t received_ = 0;
+  std::size_t total_ = 0;
+  State state_ = State::kNeedMore;
+};
+
 // Sends the 500-byte packet and reads the reply into it (cleared first):
 // the head (`head_size` bytes) first, then the bytes still missing up to the
 // announced size. `*length` receives the announced size. Fails with

@@ -133,22 +133,16 @@ int LiveStream::Open(std::uint32_t word_a, std::uint32_t word_b, const char* use
 
 int LiveStream::ReadReply(std::uint8_t reply_words[8]) {
   std::uint8_t reply[RequestPacket::size()] = {};
-  std::size_t received = 0;
-  std::size_t total = 0;
-  for (int reads = 0;; ++reads) {
-    const std::size_t target = total != 0 ? total : kReplyHeadSize;
-    if (total != 0 && received >= total) break;
+  // The reply must stay below the packet size; reading past it would take
+  // stream bytes.
+  ReplyReader reader(reply, sizeof reply, kReplyHeadSize, RequestPacket::size() - 1);
+  for (int reads = 0; reader.state() == ReplyReader::State::kNeedMore; ++reads) {
     if (reads >= kMaxReplyReads) return QZ_DVR_NET_E_RECEIVE;
-    const ReceiveResult r = conn_.Receive(reply + received, target - received, kReceiveWaitSeconds);
+    const ReceiveResult r = conn_.Receive(reader.next(), reader.want(), kReceiveWaitSeconds);
     if (!r.ok()) return QZ_DVR_NET_E_RECEIVE;
-    received += r.length;
-    if (total == 0 && received >= kReplyHeadSize) {
-      total = GetLe32(reply);
-      // The reply must lie inside the packet and hold at least its head;
-      // reading past it would take stream bytes.
-      if (total >= RequestPacket::size() || total < kReplyHeadSize) return QZ_DVR_NET_E_RECEIVE;
-    }
+    reader.Received(r.length);
   }
+  if (reader.state() != ReplyReader::State::kComplete) return QZ_DVR_NET_E_RECEIVE;
   const std::uint32_t error = GetLe32(reply + 4);
   if (error == kErrorRefused) return QZ_DVR_NET_E_STREAM_REFUSED;
   if (error != 0) return static_cast<int>(error);

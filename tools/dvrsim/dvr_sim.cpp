@@ -91,6 +91,7 @@ void DvrSim::AcceptLoop() {
           case Port::kRpc: ServeRpc(session); break;
           case Port::kDirectory: ServeDirectory(session); break;
         }
+        c.peer->Shutdown();  // the client sees the end at once
         c.done.store(true);
       });
     }
@@ -152,7 +153,8 @@ void DvrSim::ServeDirectory(Session& session) {
     std::optional<ReplyScript> script;
     {
       std::lock_guard<std::mutex> guard(lock_);
-      ++directory_requests_;
+      directory_requests_.push_back(
+          {session.id(), ReadLe(request), std::vector<std::uint8_t>(request, request + kRecord)});
       script = TakeFront(directory_scripts_);
     }
     changed_.notify_all();
@@ -277,7 +279,7 @@ int DvrSim::RunningStreams() const {
       std::count_if(live_.begin(), live_.end(), [](const LiveLog& l) { return !l.ended; }));
 }
 
-std::size_t DvrSim::DirectoryRequests() const {
+std::vector<LoggedRequest> DvrSim::DirectoryRequests() const {
   std::lock_guard<std::mutex> guard(lock_);
   return directory_requests_;
 }

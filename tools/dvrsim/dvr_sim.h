@@ -126,7 +126,8 @@ class DvrSim {
   std::vector<LiveLog> LiveStreams() const;
   int RunningStreams() const;
   std::size_t RpcConnections() const { return rpc_connections_.load(); }
-  std::size_t DirectoryRequests() const;
+  // Directory lookups as received (command: the request's first word).
+  std::vector<LoggedRequest> DirectoryRequests() const;
   // Waits until `done()` holds (checked whenever the logs change) or the
   // time runs out.
   bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) const;
@@ -185,7 +186,7 @@ class DvrSim {
   std::vector<LoggedRequest> requests_;
   std::map<std::uint64_t, std::vector<std::uint8_t>> received_;
   std::vector<LiveLog> live_;
-  std::size_t directory_requests_ = 0;
+  std::vector<LoggedRequest> directory_requests_;
 };
 
 // The connection a request came on, as the handlers see it.

@@ -28,6 +28,38 @@ struct ReplyScript {
   bool silent = false;
 };
 
+// Shorthands for the common scripts.
+inline ReplyScript ReplaceWith(std::vector<std::uint8_t> bytes) {
+  ReplyScript s;
+  s.bytes = std::move(bytes);
+  return s;
+}
+inline ReplyScript Overwrite(std::size_t at, std::uint8_t value) {
+  ReplyScript s;
+  s.overwrite = {{at, value}};
+  return s;
+}
+inline ReplyScript SplitAt(std::vector<std::size_t> at) {
+  ReplyScript s;
+  s.split_at = std::move(at);
+  return s;
+}
+inline ReplyScript CloseAfter(std::size_t n) {
+  ReplyScript s;
+  s.close_after = n;
+  return s;
+}
+inline ReplyScript Silent() {
+  ReplyScript s;
+  s.silent = true;
+  return s;
+}
+inline ReplyScript Delayed(std::chrono::milliseconds delay) {
+  ReplyScript s;
+  s.delay = delay;
+  return s;
+}
+
 enum class StreamEnd {
   kKeepGoing,  // the stream source goes on (looping)
   kSilent,     // stop sending, keep the connection open

@@ -1,0 +1,123 @@
+// dvrsim: a simulated DVR to run by hand. Serves until stopped (Ctrl-C).
+//
+//   dvrsim --port P --rpc-port R --channels 4 --user U --password W
+//          [--address 127.0.0.1] [--type 150 --sub-type 2] [--login-result 9]
+//          [--video clip.264 [--audio clip.ulaw]] [--model 0x01000207:0x02079602]
+//          [--directory-port D --entry ID=a.b.c.d:MEDIA:COMMAND ...] [--no-pace]
+//
+// Without --video the channels send their stream header and then nothing.
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "dvr_sim.h"
+#include "mkstream_source.h"
+
+namespace {
+
+volatile sig_atomic_t g_stop = 0;
+void OnSignal(int) { g_stop = 1; }
+
+[[noreturn]] void Usage(const char* why) {
+  std::fprintf(stderr,
+               "dvrsim: %s\nusage: dvrsim --port P --rpc-port R --channels N --user U "
+               "--password W [--address A] [--type T --sub-type S] [--login-result L] "
+               "[--video F.264 [--audio F.ulaw]] [--model MODEL:STREAM] "
+               "[--directory-port D --entry ID=IP:MEDIA:COMMAND] [--no-pace]\n",
+               why);
+  std::exit(2);
+}
+
+unsigned long Number(const char* text, unsigned long max) {
+  char* end = nullptr;
+  const unsigned long v = std::strtoul(text, &end, 0);
+  if (end == text || *end != '\0' || v > max) Usage("bad number");
+  return v;
+}
+
+// "ID=a.b.c.d:MEDIA:COMMAND"
+void AddEntry(dvrsim::DvrSim& sim, const std::string& spec) {
+  const auto eq = spec.find('=');
+  unsigned a, b, c, d, media, command;
+  if (eq == std::string::npos ||
+      std::sscanf(spec.c_str() + eq + 1, "%u.%u.%u.%u:%u:%u", &a, &b, &c, &d, &media,
+                  &command) != 6 ||
+      a > 255 || b > 255 || c > 255 || d > 255 || media > 65535 || command > 65535)
+    Usage("bad --entry");
+  dvrsim::DirectoryEntry e;
+  e.ip = {static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b),
+          static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(d)};
+  e.media_port = static_cast<std::uint16_t>(media);
+  e.command_port = static_cast<std::uint16_t>(command);
+  sim.AddDirectoryEntry(spec.substr(0, eq), e);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  dvrsim::DvrSimConfig config;
+  config.log_streams = false;  // a long run keeps no stream copies
+  std::string video, audio;
+  std::uint32_t model = 0x01000207, stream_type = 0x02079602;
+  std::vector<std::string> entries;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&]() -> const char* {
+      if (i + 1 >= argc) Usage(("missing value of " + arg).c_str());
+      return argv[++i];
+    };
+    if (arg == "--port") config.port = static_cast<std::uint16_t>(Number(value(), 65535));
+    else if (arg == "--rpc-port") config.rpc_port = static_cast<std::uint16_t>(Number(value(), 65535));
+    else if (arg == "--channels") config.channels = static_cast<int>(Number(value(), 32));
+    else if (arg == "--user") config.user = value();
+    else if (arg == "--password") config.password = value();
+    else if (arg == "--address") config.address = value();
+    else if (arg == "--type") config.type = static_cast<std::uint8_t>(Number(value(), 255));
+    else if (arg == "--sub-type") config.sub_type = static_cast<std::uint8_t>(Number(value(), 255));
+    else if (arg == "--login-result") config.login_result = static_cast<std::int32_t>(Number(value(), 0x7FFFFFFF));
+    else if (arg == "--video") video = value();
+    else if (arg == "--audio") audio = value();
+    else if (arg == "--model") {
+      const std::string m = value();
+      const auto colon = m.find(':');
+      if (colon == std::string::npos) Usage("bad --model");
+      model = static_cast<std::uint32_t>(Number(m.substr(0, colon).c_str(), 0xFFFFFFFF));
+      stream_type = static_cast<std::uint32_t>(Number(m.substr(colon + 1).c_str(), 0xFFFFFFFF));
+    } else if (arg == "--directory-port") {
+      config.directory = true;
+      config.directory_port = static_cast<std::uint16_t>(Number(value(), 65535));
+    } else if (arg == "--entry") entries.push_back(value());
+    else if (arg == "--no-pace") config.pace = false;
+    else Usage(("unknown option " + arg).c_str());
+  }
+  if (!video.empty()) {
+    auto media = dvrsim::LoadLiveMedia(video, audio);
+    if (!media) Usage("no pictures in --video");
+    media->model_code = model;
+    media->stream_type_code = stream_type;
+    config.live_source = dvrsim::MkstreamSourceFactory(media);
+  }
+
+  dvrsim::DvrSim sim(config);
+  for (const auto& e : entries) AddEntry(sim, e);
+  if (!sim.Start()) {
+    std::fprintf(stderr, "dvrsim: cannot listen on the given ports\n");
+    return 1;
+  }
+  std::printf("dvrsim: device port %u, text-RPC port %u", sim.port(), sim.rpc_port());
+  if (config.directory) std::printf(", directory port %u", sim.directory_port());
+  std::printf("\n");
+  std::fflush(stdout);
+
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  ::sigaction(SIGINT, &sa, nullptr);
+  ::sigaction(SIGTERM, &sa, nullptr);
+  while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  sim.Stop();
+  return 0;
+}
