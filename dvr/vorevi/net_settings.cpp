@@ -94,7 +94,7 @@ std::vector<DirectoryServer> NetSettings::ParseServerList(const std::string& lis
         const int p = ParseInt(item.substr(colon + 1).c_str(), 1, 65535, -1);
         if (p > 0) s = {item.substr(0, colon), static_cast<std::uint16_t>(p)};
       }
-      servers.push_back(s);
+      if (!s.host.empty()) servers.push_back(s);
     }
     pos = comma + 1;
   }

@@ -119,14 +119,8 @@ bool TcpSocket::SendAll(const void* data, std::size_t length, int wait_ms) const
 RecvStatus TcpSocket::ReceiveOnce(void* buffer, std::size_t capacity, int wait_ms,
                                   std::size_t* received) const {
   *received = 0;
-  switch (WaitReadable(wait_ms)) {
-    case WaitResult::kTimeout:
-      return RecvStatus::kTimeout;
-    case WaitResult::kError:
-      return RecvStatus::kError;
-    case WaitResult::kReady:
-      break;
-  }
+  // Data already waiting is taken at once; otherwise wait, then take it.
+  bool waited = false;
   for (;;) {
     const ssize_t n = ::recv(fd_.load(std::memory_order_acquire), buffer, capacity, MSG_DONTWAIT);
     if (n > 0) {
@@ -135,9 +129,19 @@ RecvStatus TcpSocket::ReceiveOnce(void* buffer, std::size_t capacity, int wait_m
     }
     if (n == 0) return RecvStatus::kClosed;
     if (errno == EINTR) continue;
-    // Readable but nothing to take (a spurious wake-up) counts as no data.
-    if (errno == EAGAIN || errno == EWOULDBLOCK) return RecvStatus::kTimeout;
-    return RecvStatus::kError;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return RecvStatus::kError;
+    // Readable but nothing to take after a wait (a spurious wake-up) counts
+    // as no data.
+    if (waited) return RecvStatus::kTimeout;
+    switch (WaitReadable(wait_ms)) {
+      case WaitResult::kTimeout:
+        return RecvStatus::kTimeout;
+      case WaitResult::kError:
+        return RecvStatus::kError;
+      case WaitResult::kReady:
+        waited = true;
+        break;
+    }
   }
 }
 

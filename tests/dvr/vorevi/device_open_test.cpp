@@ -79,18 +79,19 @@ TEST_F(VoreviOpen, TypeTableRowByRowThroughBothCalls) {
   EXPECT_EQ(sim.RpcConnections(), 0u);
 }
 
-TEST_F(VoreviOpen, UnknownTypeIsRefusedWithoutLoginCheck) {
-  dvrsim::DvrSimConfig config;
-  config.type = 22;
-  config.sub_type = 1;
-  auto& sim = StartSim(config);
-  int model = kUntouched, stream = kUntouched, error = 0;
-  EXPECT_EQ(QZ_DVR_NET_Open_Device_Ex("127.0.0.1", sim.port(), sim.rpc_port(), "admin", "admin",
-                                      &model, &stream, &error, nullptr, 0),
-            nullptr);
-  EXPECT_EQ(error, QZ_DVR_NET_E_UNKNOWN_TYPE);
-  EXPECT_EQ(model, kUntouched);
-  EXPECT_EQ(stream, kUntouched);
+TEST_F(VoreviOpen, UnknownTypesAreRefusedWithoutLoginCheck) {
+  auto& sim = StartSim();
+  for (int type : {0, 20, 22, 34, 50, 143, 145, 151, 255}) {
+    SCOPED_TRACE(type);
+    sim.Configure([&](dvrsim::DvrSimConfig& c) { c.type = static_cast<std::uint8_t>(type); });
+    int model = kUntouched, stream = kUntouched, error = 0;
+    EXPECT_EQ(QZ_DVR_NET_Open_Device_Ex("127.0.0.1", sim.port(), sim.rpc_port(), "admin",
+                                        "admin", &model, &stream, &error, nullptr, 0),
+              nullptr);
+    EXPECT_EQ(error, QZ_DVR_NET_E_UNKNOWN_TYPE);
+    EXPECT_EQ(model, kUntouched);
+    EXPECT_EQ(stream, kUntouched);
+  }
   EXPECT_TRUE(sim.Requests(25).empty());
 }
 

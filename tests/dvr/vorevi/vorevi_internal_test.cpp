@@ -1,5 +1,5 @@
 // The library's internals on their own: request header and sequence word,
-// address classification, the type table, the loss rule of live streams,
+// address classification, the loss rule of live streams,
 // the settings' server list and the text-RPC client's open and close.
 #include <gtest/gtest.h>
 
@@ -8,7 +8,6 @@
 
 #include "modules/vscp/mctp/client/mctp_client.h"
 #include "vorevi/byte_order.h"
-#include "vorevi/device_open.h"
 #include "vorevi/live_stream.h"
 #include "vorevi/net_settings.h"
 #include "vorevi/request_packet.h"
@@ -121,7 +120,7 @@ TEST(VoreviAddressClassifier, Table) {
 }
 
 TEST(VoreviSettings, DirectoryServerList) {
-  const auto s = NetSettings::ParseServerList(" one.example , 127.0.0.1:9000,,two:x ", 8888);
+  const auto s = NetSettings::ParseServerList(" one.example , 127.0.0.1:9000,,two:x, :77 ", 8888);
   ASSERT_EQ(s.size(), 3u);
   EXPECT_EQ(s[0].host, "one.example");
   EXPECT_EQ(s[0].port, 8888);
@@ -129,53 +128,6 @@ TEST(VoreviSettings, DirectoryServerList) {
   EXPECT_EQ(s[1].port, 9000);
   EXPECT_EQ(s[2].host, "two:x");  // not a port: kept as the name
   EXPECT_TRUE(NetSettings::ParseServerList("", 8888).empty());
-}
-
-struct TypeCase {
-  int type, sub_type;
-  std::optional<std::uint32_t> model, stream_ex, stream_plain;
-};
-
-TEST(VoreviTypeTable, EveryRowForBothOpenCalls) {
-  const auto keep = std::nullopt;
-  const TypeCase cases[] = {
-      {21, 19, 0x01000401, 0x04000008, 0x04000008},
-      {21, 20, 0x01000402, 0x04000009, 0x04000009},
-      {21, 21, 0x01000403, 0x0400000A, 0x0400000A},
-      {21, 22, keep, keep, keep},
-      {32, 212, 0x01000600, 0x20D40001, 0x20D40001},
-      {32, 1, 0x01000600, keep, keep},
-      {33, 8, 0x01000509, 0x08210001, 0x08210001},
-      {33, 9, 0x01000509, keep, keep},
-      {49, 22, 0x01000508, 0x16310001, 0x16310001},
-      {49, 0, 0x01000508, keep, keep},
-      {144, 0, 0x01000210, 0x06000004, 0x06000004},
-      {144, 1, 0x01000210, keep, keep},
-      {150, 2, 0x01000207, 0x02079602, 0x02079602},
-      {150, 3, 0x01000207, 0x02079603, 0x02079603},
-      {150, 16, 0x01000207, 0x05019610, 0x05019610},
-      {150, 17, 0x01000207, 0x11960001, keep},
-      {150, 18, 0x01000207, 0x02079612, 0x02079612},
-      {150, 19, 0x01000207, 0x02079613, 0x02079613},
-      {150, 20, 0x01000207, 0x02079614, 0x02079614},
-      {150, 21, 0x01000207, 0x10009615, 0x10009615},
-      {150, 23, 0x01000207, 0x10009617, keep},
-      {150, 26, 0x01000207, 0x0501961A, 0x0501961A},
-      {150, 255, 0x01000207, keep, keep},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.type << "/" << c.sub_type);
-    const auto ex = MapDeviceType(c.type, c.sub_type, OpenVariant::kOpenDeviceEx);
-    const auto plain = MapDeviceType(c.type, c.sub_type, OpenVariant::kOpenDevice);
-    ASSERT_TRUE(ex && plain);
-    EXPECT_EQ(ex->model, c.model);
-    EXPECT_EQ(plain->model, c.model);
-    EXPECT_EQ(ex->stream_type, c.stream_ex);
-    EXPECT_EQ(plain->stream_type, c.stream_plain);
-  }
-  for (int type : {0, 20, 22, 34, 50, 143, 145, 151, 255})
-    EXPECT_FALSE(MapDeviceType(static_cast<std::uint8_t>(type), 0, OpenVariant::kOpenDeviceEx))
-        << type;
 }
 
 TEST(VoreviLiveLossRule, ClosedConnectionSilenceAndModels) {
