@@ -69,4 +69,16 @@ std::optional<int> ReadStatusCode(std::string_view reply, std::string_view proto
   return code;
 }
 
+std::optional<std::size_t> HttpMessageSize(std::string_view text) {
+  const std::size_t end = text.find("\r\n\r\n");
+  if (end == std::string_view::npos) return std::nullopt;
+  const std::string_view header = text.substr(0, end + 2);
+  const std::size_t header_size = end + 4;
+  auto length = ScanAfter(header, "\r\nContent-Length:");
+  if (!length) return header_size;
+  int body = 0;
+  if (!length->Int(&body) || body < 0) return std::nullopt;
+  return header_size + static_cast<std::size_t>(body);
+}
+
 }  // namespace jwnet

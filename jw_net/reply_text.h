@@ -39,4 +39,9 @@ std::optional<TextScanner> ScanAfter(std::string_view text, std::string_view key
 // ("HTTP/1.1 200 OK" gives 200), or nothing.
 std::optional<int> ReadStatusCode(std::string_view reply, std::string_view protocol);
 
+// The size of a whole HTTP-style message (header, blank line and the body
+// its Content-Length announces, none when absent) once its header has
+// come; nothing before that or when the Content-Length cannot be read.
+std::optional<std::size_t> HttpMessageSize(std::string_view text);
+
 }  // namespace jwnet

@@ -22,9 +22,14 @@ void SocketWorker::Join() {
 }
 
 bool SocketWorker::Start(Socket conn, Body body, Done done) {
+  {
+    // Started from the end call of the previous run: that thread touches
+    // nothing of ours once its end call returns, so it may run out alone.
+    std::lock_guard lock(mutex_);
+    if (thread_.joinable() && thread_.get_id() == std::this_thread::get_id()) thread_.detach();
+  }
   Join();
   std::lock_guard lock(mutex_);
-  if (thread_.joinable()) return false;  // started from the worker's own thread
   fd_ = conn.fd();
   running_ = true;
   try {
@@ -36,8 +41,9 @@ bool SocketWorker::Start(Socket conn, Body body, Done done) {
             fd_ = -1;
           }
           s.Close();
-          done(!running_.load());
-          running_ = false;
+          // Idle before the end call, so that it may start the next run.
+          const bool stopped = !running_.exchange(false);
+          done(stopped);
         });
   } catch (const std::system_error&) {
     fd_ = -1;

@@ -16,7 +16,8 @@ namespace jwnet {
 class SocketWorker {
  public:
   // body(fd, running): the work; `running` turns false when stopped.
-  // done(stopped): runs after the socket is closed.
+  // done(stopped): runs after the socket is closed, the last thing the
+  // worker does.
   using Body = std::function<void(int fd, const std::atomic<bool>& running)>;
   using Done = std::function<void(bool stopped)>;
 
@@ -26,9 +27,11 @@ class SocketWorker {
   SocketWorker& operator=(const SocketWorker&) = delete;
 
   // Starts the worker on `conn` (joining a finished one first). False when
-  // the thread cannot be started; the connection is then closed.
+  // the thread cannot be started; the connection is then closed. Also
+  // allowed from the previous run's end call.
   bool Start(Socket conn, Body body, Done done);
-  // True from Start until the worker has finished or was told to stop.
+  // True from Start until the worker's data has ended (just before its end
+  // call) or it was told to stop.
   bool running() const { return running_.load(); }
   const std::atomic<bool>& running_flag() const { return running_; }
   // Marks the worker stopped and wakes it from its socket waits.

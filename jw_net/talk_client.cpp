@@ -16,7 +16,8 @@ namespace {
 constexpr int kTalkWaitMs = 10000;
 
 // The invite reply: up to kMaxInviteReply bytes, read until it holds every
-// field with its line complete, the device closes, or kTalkWaitMs pass.
+// field with its line complete, the whole message (header and the body its
+// Content-Length announces) has come, the device closes, or kTalkWaitMs pass.
 std::string ReadInviteReply(int fd) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(kTalkWaitMs);
@@ -31,9 +32,9 @@ std::string ReadInviteReply(int fd) {
     const ssize_t more = ::recv(fd, chunk, kMaxInviteReply - reply.size(), MSG_DONTWAIT);
     if (more > 0) reply.append(chunk, static_cast<std::size_t>(more));
     if (reply.back() == '\n' && ParseTalkInviteReply(reply)) break;
-    // A refusal is complete with its header.
-    const auto status = ReadStatusCode(reply, "HTTP/1.1 ");
-    if (status && *status != 200 && reply.find("\r\n\r\n") != std::string::npos) break;
+    // A whole message has come (a refusal, or a reply that lacks a field).
+    const auto whole = HttpMessageSize(reply);
+    if (whole && reply.size() >= *whole) break;
   }
   return reply;
 }

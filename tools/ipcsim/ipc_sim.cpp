@@ -362,8 +362,16 @@ void IpcSim::ServeHttp(Connection* c) {
     WaitForClose(c->fd, kCloseWaitMs);
     return;
   }
-  const auto ack = ReadHttpRequest(in);
+  auto ack = ReadHttpRequest(in);
   if (!ack || ack->resource != "call_ack") return;
+  // The acknowledgement carries its "Session-ID : n" body without a
+  // Content-Length; the blank line after it ends it.
+  if (ack->headers.count("content-length") == 0) {
+    const auto body = in.ReadUntil("\r\n\r\n", 1024);
+    if (!body) return;
+    ack->body = *body;
+    ack->raw += *body;
+  }
   {
     std::lock_guard lock(mutex_);
     talk_sessions_[index].ack = ack->raw;

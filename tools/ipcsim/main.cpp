@@ -1,26 +1,69 @@
 // ipcsim: the camera simulator as a program, for trying the camera library
 // and the main program by hand. Listens on 127.0.0.1 only.
 //   ipcsim [--port N] [--nvr] [--channels N] [--user NAME] [--password PW]
+//          [--video IN.264 [--audio IN.ulaw]]
+// With --video the camera holds three recordings of today on channel 1
+// (10:00, 11:00 common, 12:00 alarm), each made of the given pictures.
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "ipc_sim.h"
+#include "recorded_stream.h"
 
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
+bool AddRecordings(ipcsim::IpcSim& sim, const std::string& video_path, const std::string& audio_path) {
+  const auto video = mkstream::ReadAccessUnits(video_path);
+  if (video.empty()) {
+    std::fprintf(stderr, "ipcsim: no H.264 pictures in %s\n", video_path.c_str());
+    return false;
+  }
+  std::vector<int16_t> audio;
+  if (!audio_path.empty()) {
+    std::ifstream in(audio_path, std::ios::binary);
+    const std::vector<uint8_t> coded((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    audio = mkstream::DecodeG711(coded, false);
+  }
+  const std::time_t now = std::time(nullptr);
+  std::tm today{};
+  ::gmtime_r(&now, &today);
+  const int frames = static_cast<int>(video.size());
+  for (int hour = 10; hour <= 12; ++hour) {
+    ipcsim::RecordedFile f;
+    f.channel_mask = 1;
+    f.record_type = hour == 12 ? 2 : 1;
+    f.year = today.tm_year + 1900;
+    f.month = today.tm_mon + 1;
+    f.day = today.tm_mday;
+    f.start_hour = f.end_hour = hour;
+    f.end_second = frames / 25 % 60;
+    f.end_minute = frames / 25 / 60;
+    char name[64];
+    std::snprintf(name, sizeof name, "ch01_%04d%02d%02d%02d0000.264", f.year, f.month, f.day, hour);
+    f.name = name;
+    ipcsim::RecordStream(f, video, audio);
+    sim.AddRecording(std::move(f));
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   ipcsim::Options options;
   int port = 0;
+  std::string video_path, audio_path;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool has_value = i + 1 < argc;
@@ -34,8 +77,14 @@ int main(int argc, char** argv) {
       options.admin_user = argv[++i];
     } else if (arg == "--password" && has_value) {
       options.admin_password = argv[++i];
+    } else if (arg == "--video" && has_value) {
+      video_path = argv[++i];
+    } else if (arg == "--audio" && has_value) {
+      audio_path = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--port N] [--nvr] [--channels N] [--user NAME] [--password PW]\n",
+      std::fprintf(stderr,
+                   "usage: %s [--port N] [--nvr] [--channels N] [--user NAME] [--password PW]"
+                   " [--video IN.264 [--audio IN.ulaw]]\n",
                    argv[0]);
       return 2;
     }
@@ -45,6 +94,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   ipcsim::IpcSim sim(options);
+  if (!video_path.empty() && !AddRecordings(sim, video_path, audio_path)) return 1;
   if (!sim.Start(static_cast<uint16_t>(port))) {
     std::fprintf(stderr, "ipcsim: cannot listen on 127.0.0.1:%d\n", port);
     return 1;

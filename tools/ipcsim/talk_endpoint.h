@@ -5,7 +5,8 @@
 // Camera-side choices: the invite is accepted when its Authorization line
 // names the talk account; the reply carries "Session-ID", "AEnc-Format"
 // (g711a 64000 8000 1), "Transport-Type" (tcp) and "Audio-Port" (1200) as
-// header lines; a wrong account gets 401.
+// header lines; a wrong account gets 401. The acknowledgement's body
+// (no Content-Length) ends at its blank line.
 #pragma once
 
 #include <cstdint>
