@@ -66,10 +66,8 @@ JW_NET_API int JW_NET_ScanWifi(JW_NET_LOGIN handle, JW_NET_WIFI_LIST_S* out) {
   const int st = jwnet::Command(login, JW_NET_CMD_WIFI_SCAN, nullptr, 0, buffer, jwnet::kWifiBufferSize,
                                 &copied, JW_NET_ERR_FAILED);
   if (st != 0) return st;
-  // The count as the device gave it, but never more records than bytes behind it.
-  const std::size_t room = copied >= 4 ? copied - 4 : 0;
-  const auto count = static_cast<int32_t>(jwnet::ReadLe32(buffer));
-  out->count = count < 0 ? 0 : (static_cast<std::size_t>(count) > room ? static_cast<int>(room) : count);
+  // Records of unknown width: at least one byte each.
+  out->count = jwnet::RecordCount(buffer, copied, 1);
   out->records = buffer + 4;
   return 0;
 }

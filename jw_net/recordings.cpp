@@ -1,5 +1,4 @@
 // The recording calendar of a month and the file search of a time span.
-#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -43,14 +42,8 @@ JW_NET_API int JW_NET_SearchAVFileList(JW_NET_LOGIN handle, JW_NET_TIME_SPAN_S s
   const int st = login->direct->ExchangeInto(JW_NET_CMD_SEARCH, payload.data(), payload.size(), buffer,
                                              jwnet::kFileListBufferSize, &total);
   if (st != 0) return st;
-  // The device's count, never more records than the reply holds.
-  const std::size_t payload_size = total - jwnet::kHeaderSize;
-  const std::size_t held = payload_size >= 4 ? (payload_size - 4) / jwnet::kFileInfoSize : 0;
-  const auto announced =
-      payload_size >= 4 ? static_cast<int32_t>(jwnet::ReadLe32(buffer + jwnet::kHeaderSize)) : 0;
-  const std::size_t count =
-      announced < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(announced), held);
-  out->count = static_cast<int>(count);
+  out->count =
+      jwnet::RecordCount(buffer + jwnet::kHeaderSize, total - jwnet::kHeaderSize, jwnet::kFileInfoSize);
   out->records = reinterpret_cast<JW_NET_FILE_INFO_S*>(buffer + jwnet::kHeaderSize + 4);
   return 0;
 }

@@ -87,4 +87,12 @@ std::array<unsigned char, kClearLogSize> ClearLogBytes(int first, int second) {
   return b;
 }
 
+int RecordCount(const unsigned char* payload, std::size_t size, std::size_t record_size) {
+  if (size < 4 || record_size == 0) return 0;
+  const auto announced = static_cast<int32_t>(ReadLe32(payload));
+  const std::size_t held = (size - 4) / record_size;
+  if (announced <= 0) return 0;
+  return static_cast<std::size_t>(announced) < held ? announced : static_cast<int>(held);
+}
+
 }  // namespace jwnet

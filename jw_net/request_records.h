@@ -29,4 +29,9 @@ std::array<unsigned char, kSnapRequestSize> SnapRequestBytes(const JW_NET_SNAP_R
 std::array<unsigned char, kPtzCommandSize> PtzCommandBytes(int channel, int value);
 std::array<unsigned char, kClearLogSize> ClearLogBytes(int first, int second);
 
+// The record count of a reply payload that starts with a 32-bit count
+// followed by records of record_size bytes: the device's count, never
+// negative and never more records than the payload holds.
+int RecordCount(const unsigned char* payload, std::size_t size, std::size_t record_size);
+
 }  // namespace jwnet
