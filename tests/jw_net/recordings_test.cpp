@@ -126,6 +126,22 @@ class RecordingsTest : public CameraTest {
     ipcsim::RecordStream(f, video, pcm);
     return f;
   }
+  // A recording the simulator sends slowly, in 64 KiB pieces.
+  void AddPacedRecording(const std::string& name, std::size_t size, int delay_ms) {
+    sim_.AddRecording(File(name, 2, 10, 1, 1, size));
+    ipcsim::Script paced;
+    paced.data_chunk = 64 * 1024;
+    paced.data_chunk_delay_ms = delay_ms;
+    sim_.SetScript(JW_NET_CMD_CLIP_DOWNLOAD, paced);
+    sim_.SetScript(JW_NET_CMD_PLAYBACK, paced);
+  }
+  // Sets the file-data callback and asks for the named file.
+  int StartDownload(JW_NET_LOGIN login, const std::string& name, Received* received) {
+    EXPECT_EQ(JW_NET_SetFileDataCallBackVMS(login, received, OnFileData), 0);
+    JW_NET_CLIP_REQ_S request{};
+    std::snprintf(request.file_name, sizeof request.file_name, "%s", name.c_str());
+    return JW_NET_VodDownloadClipVMS(login, request);
+  }
   // The simulator's threads are all idle again.
   std::size_t IdleThreadCount() {
     EXPECT_TRUE(sim_.WaitUntil([](const ipcsim::IpcSim& s) { return s.OpenConnections() == 0; }));
@@ -289,10 +305,7 @@ TEST_F(RecordingsTest, DownloadDeliversTheFileThenTheEndBlock) {
   const ipcsim::RecordedFile file = RecordedStreamFile("ch01_20130502100000.264");
   sim_.AddRecording(file);
   Received received;
-  ASSERT_EQ(JW_NET_SetFileDataCallBackVMS(login, &received, OnFileData), 0);
-  JW_NET_CLIP_REQ_S request{};
-  std::snprintf(request.file_name, sizeof request.file_name, "%s", file.name.c_str());
-  ASSERT_EQ(JW_NET_VodDownloadClipVMS(login, request), 0);
+  ASSERT_EQ(StartDownload(login, file.name, &received), 0);
   ASSERT_TRUE(received.WaitForEnd());
   EXPECT_EQ(received.bytes, file.stream);
   std::vector<uint8_t> expect_request(144, 0);
@@ -309,21 +322,13 @@ TEST_F(RecordingsTest, DownloadDeliversTheFileThenTheEndBlock) {
 
 TEST_F(RecordingsTest, StopMidTransferGivesNoEndAndLeavesNoThread) {
   JW_NET_LOGIN login = LogIn();
-  sim_.AddRecording(File("big.264", 2, 10, 1, 1, 8 * 1024 * 1024));
-  ipcsim::Script paced;
-  paced.data_chunk = 64 * 1024;
-  paced.data_chunk_delay_ms = 20;
-  sim_.SetScript(JW_NET_CMD_CLIP_DOWNLOAD, paced);
-  sim_.SetScript(JW_NET_CMD_PLAYBACK, paced);
+  AddPacedRecording("big.264", 8 * 1024 * 1024, 20);
   const std::size_t idle = IdleThreadCount();
 
   {
     SCOPED_TRACE("download");
     Received received;
-    ASSERT_EQ(JW_NET_SetFileDataCallBackVMS(login, &received, OnFileData), 0);
-    JW_NET_CLIP_REQ_S request{};
-    std::snprintf(request.file_name, sizeof request.file_name, "big.264");
-    ASSERT_EQ(JW_NET_VodDownloadClipVMS(login, request), 0);
+    ASSERT_EQ(StartDownload(login, "big.264", &received), 0);
     ASSERT_TRUE(received.WaitFor(1));
     EXPECT_EQ(JW_NET_StopDownLoadVideoFile(login), 0);
     const auto blocks = received.Blocks();
@@ -352,18 +357,12 @@ TEST_F(RecordingsTest, StopMidTransferGivesNoEndAndLeavesNoThread) {
 
 TEST_F(RecordingsTest, ASecondDownloadWhileOneRunsStartsNothing) {
   JW_NET_LOGIN login = LogIn();
-  sim_.AddRecording(File("one.264", 2, 10, 1, 1, 2 * 1024 * 1024));
+  AddPacedRecording("one.264", 2 * 1024 * 1024, 5);
   sim_.AddRecording(File("two.264", 2, 11, 1, 1, 1000));
-  ipcsim::Script paced;
-  paced.data_chunk = 64 * 1024;
-  paced.data_chunk_delay_ms = 5;
-  sim_.SetScript(JW_NET_CMD_CLIP_DOWNLOAD, paced);
   Received received;
-  ASSERT_EQ(JW_NET_SetFileDataCallBackVMS(login, &received, OnFileData), 0);
-  JW_NET_CLIP_REQ_S one{}, two{};
-  std::snprintf(one.file_name, sizeof one.file_name, "one.264");
+  ASSERT_EQ(StartDownload(login, "one.264", &received), 0);
+  JW_NET_CLIP_REQ_S two{};
   std::snprintf(two.file_name, sizeof two.file_name, "two.264");
-  ASSERT_EQ(JW_NET_VodDownloadClipVMS(login, one), 0);
   EXPECT_EQ(JW_NET_VodDownloadClipVMS(login, two), 0);
   // A configuration call in the middle does not disturb the download.
   std::vector<uint8_t> record(JW_NET_DEVICE_INFO_SIZE);
@@ -374,8 +373,7 @@ TEST_F(RecordingsTest, ASecondDownloadWhileOneRunsStartsNothing) {
   EXPECT_EQ(CommandsWith(JW_NET_CMD_CLIP_DOWNLOAD).size(), 1u);
   // Once it ended, the next one starts.
   Received again;
-  ASSERT_EQ(JW_NET_SetFileDataCallBackVMS(login, &again, OnFileData), 0);
-  ASSERT_EQ(JW_NET_VodDownloadClipVMS(login, two), 0);
+  ASSERT_EQ(StartDownload(login, "two.264", &again), 0);
   ASSERT_TRUE(again.WaitForEnd());
   EXPECT_EQ(again.bytes.size(), 1000u);
 }
@@ -389,10 +387,7 @@ TEST_F(RecordingsTest, ABrokenConnectionEndsTheTransferWithItsEndCall) {
   sim_.SetScript(JW_NET_CMD_PLAYBACK, cut);
 
   Received download;
-  ASSERT_EQ(JW_NET_SetFileDataCallBackVMS(login, &download, OnFileData), 0);
-  JW_NET_CLIP_REQ_S request{};
-  std::snprintf(request.file_name, sizeof request.file_name, "cut.264");
-  ASSERT_EQ(JW_NET_VodDownloadClipVMS(login, request), 0);
+  ASSERT_EQ(StartDownload(login, "cut.264", &download), 0);
   ASSERT_TRUE(download.WaitForEnd());
   EXPECT_EQ(download.bytes.size(), 150000u);
 
@@ -426,17 +421,10 @@ TEST_F(RecordingsTest, RefusedTransfersAndBadArguments) {
 
 TEST_F(RecordingsTest, LogoutStopsADownloadStillRunning) {
   JW_NET_LOGIN login = LogIn();
-  sim_.AddRecording(File("big.264", 2, 10, 1, 1, 4 * 1024 * 1024));
-  ipcsim::Script paced;
-  paced.data_chunk = 64 * 1024;
-  paced.data_chunk_delay_ms = 20;
-  sim_.SetScript(JW_NET_CMD_CLIP_DOWNLOAD, paced);
+  AddPacedRecording("big.264", 4 * 1024 * 1024, 20);
   const std::size_t idle = IdleThreadCount();
   Received received;
-  ASSERT_EQ(JW_NET_SetFileDataCallBackVMS(login, &received, OnFileData), 0);
-  JW_NET_CLIP_REQ_S request{};
-  std::snprintf(request.file_name, sizeof request.file_name, "big.264");
-  ASSERT_EQ(JW_NET_VodDownloadClipVMS(login, request), 0);
+  ASSERT_EQ(StartDownload(login, "big.264", &received), 0);
   ASSERT_TRUE(received.WaitFor(1));
   EXPECT_EQ(JW_NET_Logout(login), 0);
   login_ = nullptr;
