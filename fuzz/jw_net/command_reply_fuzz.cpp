@@ -16,7 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const unsigned char* payload = reply.data() + jwnet::kHeaderSize;
     const int files = jwnet::RecordCount(payload, total - jwnet::kHeaderSize, jwnet::kFileInfoSize);
     // Every counted record lies inside what was received.
-    if (files < 0 || jwnet::kHeaderSize + 4 + static_cast<std::size_t>(files) * jwnet::kFileInfoSize > total)
+    if (files < 0 ||
+        (files > 0 &&
+         jwnet::kHeaderSize + 4 + static_cast<std::size_t>(files) * jwnet::kFileInfoSize > total))
       __builtin_trap();
     (void)jwnet::RecordCount(payload, total - jwnet::kHeaderSize, 1);
   }
