@@ -20,13 +20,9 @@ bool FrameQueue::Allocate(std::size_t capacity) {
   ring_.reset();
   capacity_ = 0;
   if (capacity > 0) ring_.reset(new (std::nothrow) uint8_t[capacity]);
-  if (!ring_) {
-    Empty();
-    return false;
-  }
-  capacity_ = capacity;
-  Empty();
-  return true;
+  capacity_ = ring_ ? capacity : 0;
+  Empty();  // a new ring's bytes are only read after they were written
+  return ring_ != nullptr;
 }
 
 void FrameQueue::Empty() {
@@ -35,7 +31,6 @@ void FrameQueue::Empty() {
   head_ = tail_ = 0;
   count_.store(0, std::memory_order_relaxed);
   size_hint_.store(0, std::memory_order_relaxed);
-  if (ring_) std::memset(ring_.get(), 0, capacity_);
 }
 
 void FrameQueue::DiscardOldest() {
@@ -117,11 +112,15 @@ bool FrameQueue::Pop(uint8_t* buffer, std::size_t capacity, int* length, uint32_
 void FrameQueue::Clear() {
   std::lock_guard<std::mutex> guard(lock_);
   Empty();
+  if (ring_) std::memset(ring_.get(), 0, capacity_);
 }
 
 void FrameQueue::SetVideoOnly(bool video_only) {
   std::lock_guard<std::mutex> guard(lock_);
-  if (video_only) Empty();
+  if (video_only) {
+    Empty();
+    if (ring_) std::memset(ring_.get(), 0, capacity_);
+  }
   video_only_ = video_only;
 }
 

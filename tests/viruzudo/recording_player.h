@@ -56,8 +56,9 @@ class RecordingPlayer : public ChannelPlayerInput {
   int32_t show_info_result = 0;
   int32_t text_result = 0;
 
-  explicit RecordingPlayer(std::shared_ptr<PlayerRecord> record) : record_(std::move(record)) {
-    queue_.Allocate(kPlayerQueueBytes);
+  explicit RecordingPlayer(std::shared_ptr<PlayerRecord> record, std::size_t queue_bytes = kPlayerQueueBytes)
+      : record_(std::move(record)) {
+    queue_.Allocate(queue_bytes);
   }
   ~RecordingPlayer() override {
     std::lock_guard<std::mutex> g(record_->lock);
@@ -123,16 +124,15 @@ class RecordingPlayer : public ChannelPlayerInput {
   bool CopyPicture(uint8_t*) override { return false; }
 
   // Takes every queued frame out.
-  std::vector<Frame> Drain() { return DrainQueue(queue_, buffer_); }
-  static std::vector<Frame> DrainQueue(FrameQueue& queue, std::vector<uint8_t>& buffer) {
+  std::vector<Frame> Drain() {
     std::vector<Frame> frames;
-    buffer.resize(queue.Capacity());
+    if (!buffer_) buffer_.reset(new uint8_t[queue_.Capacity()]);  // taken once, reused
     int length = 0;
     uint32_t id = 0;
     uint64_t ts = 0;
-    while (queue.Count() > 0) {
-      if (queue.Pop(buffer.data(), buffer.size(), &length, &id, &ts))
-        frames.push_back({std::vector<uint8_t>(buffer.begin(), buffer.begin() + length), id, ts});
+    while (queue_.Count() > 0) {
+      if (queue_.Pop(buffer_.get(), queue_.Capacity(), &length, &id, &ts))
+        frames.push_back({std::vector<uint8_t>(buffer_.get(), buffer_.get() + length), id, ts});
     }
     return frames;
   }
@@ -145,7 +145,7 @@ class RecordingPlayer : public ChannelPlayerInput {
   }
   std::shared_ptr<PlayerRecord> record_;
   FrameQueue queue_;
-  std::vector<uint8_t> buffer_;
+  std::unique_ptr<uint8_t[]> buffer_;
   bool running_ = false;
 };
 
@@ -156,12 +156,13 @@ struct RecordingFactory {
   int32_t start_result = 0;
   int32_t show_info_result = 0;
   bool fail = false;
+  std::size_t queue_bytes = kPlayerQueueBytes;
 
   ChannelPlayerFactory Make() {
     return [this]() -> std::unique_ptr<ChannelPlayerInput> {
       if (fail) return nullptr;
       auto record = std::make_shared<PlayerRecord>();
-      auto player = std::make_unique<RecordingPlayer>(record);
+      auto player = std::make_unique<RecordingPlayer>(record, queue_bytes);
       player->start_result = start_result;
       player->show_info_result = show_info_result;
       records.push_back(record);
