@@ -116,14 +116,12 @@ int LiveStream::Open(std::uint32_t word_a, std::uint32_t word_b, const char* use
   std::promise<void> ready;
   std::future<void> started = ready.get_future();
   stop_.store(false);
-  receiving_.store(true, std::memory_order_release);
   try {
     thread_ = std::thread([this, ready = std::move(ready)]() mutable {
       ready.set_value();
       ReceiveLoop();
     });
   } catch (const std::system_error&) {
-    receiving_.store(false);
     conn_.Close();
     return QZ_DVR_NET_E_NO_MEMORY;
   }
@@ -186,7 +184,6 @@ void LiveStream::ReceiveLoop() {
 void LiveStream::ReportLoss(std::uint8_t* buffer) {
   // The socket stays with its owner, who closes it after joining this thread.
   conn_.Shutdown();
-  receiving_.store(false, std::memory_order_release);
   const LiveCallbackPair cb = callback_.Get();
   if (cb.fn != nullptr)
     cb.fn(owner_.device, owner_.channel, QZ_DVR_NET_DATA_KIND_LIVE,
@@ -197,7 +194,6 @@ void LiveStream::Stop() {
   stop_.store(true, std::memory_order_release);
   conn_.Shutdown();
   if (thread_.joinable()) thread_.join();
-  receiving_.store(false, std::memory_order_release);
   conn_.Close();
 }
 

@@ -96,9 +96,6 @@ class LiveStream {
   // closes the connection.
   void Stop();
 
-  // True between a successful Open and a loss or Stop.
-  bool receiving() const { return receiving_.load(std::memory_order_acquire); }
-
  private:
   int ReadReply(std::uint8_t reply_words[8]);
   void ReceiveLoop();
@@ -109,7 +106,6 @@ class LiveStream {
   DevConnection conn_;
   std::thread thread_;
   std::atomic<bool> stop_{false};
-  std::atomic<bool> receiving_{false};
   std::unique_ptr<std::uint8_t[]> buffer_;
 };
 

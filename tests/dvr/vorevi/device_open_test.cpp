@@ -1,7 +1,11 @@
 // Device open and close against the simulated DVR: the type table through
 // both open calls, login results, the requests byte for byte, failures of
 // each step, and handle checks.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -221,6 +225,54 @@ TEST_F(VoreviOpen, NothingListeningFailsTheProbe) {
                                       nullptr, &error, nullptr, 0),
             nullptr);
   EXPECT_EQ(error, QZ_DVR_NET_E_PROBE_CONNECT);
+}
+
+// A listener whose queue is full: further connects are never answered.
+class FullListener {
+ public:
+  FullListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof sa;
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    ::listen(fd_, 0);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len);
+    port_ = ntohs(sa.sin_port);
+    // Fill the accept queue (never accepted).
+    for (int i = 0; i < 2; ++i) {
+      const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      ::connect(c, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+      fillers_.push_back(c);
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+  ~FullListener() {
+    for (int c : fillers_) ::close(c);
+    ::close(fd_);
+  }
+  std::uint16_t port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
+  std::vector<int> fillers_;
+};
+
+TEST(VoreviConnect, TimeOutIsALibrarySetting) {
+  FullListener listener;
+  ::setenv("XJ_VOREVI_CONNECT_TIMEOUT_MS", "700", 1);
+  int error = 0;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(QZ_DVR_NET_Open_Device_Ex("127.0.0.1", listener.port(), 8000, "admin", "admin",
+                                      nullptr, nullptr, &error, nullptr, 0),
+            nullptr);
+  const auto took = std::chrono::steady_clock::now() - start;
+  ::unsetenv("XJ_VOREVI_CONNECT_TIMEOUT_MS");
+  EXPECT_EQ(error, QZ_DVR_NET_E_PROBE_CONNECT);
+  EXPECT_GE(took, 650ms);
+  EXPECT_LT(took, 5s);
 }
 
 TEST_F(VoreviOpen, TypeAnswerFaults) {

@@ -3,10 +3,13 @@
 // the settings' server list and the text-RPC client's open and close.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 #include <vector>
 
 #include "modules/vscp/mctp/client/mctp_client.h"
+#include "support/fixtures.h"
 #include "vorevi/byte_order.h"
 #include "vorevi/live_stream.h"
 #include "vorevi/net_settings.h"
@@ -128,6 +131,36 @@ TEST(VoreviSettings, DirectoryServerList) {
   EXPECT_EQ(s[1].port, 9000);
   EXPECT_EQ(s[2].host, "two:x");  // not a port: kept as the name
   EXPECT_TRUE(NetSettings::ParseServerList("", 8888).empty());
+}
+
+TEST(VoreviSettings, FileValuesAndEnvironmentOverrides) {
+  const std::string dir = palomer::test::ScratchDir("vorevi_settings");
+  const std::string path = dir + "/XJ_VorEvi.ini";
+  std::ofstream(path) << "[network]\nconnecttimeoutms = 2500\n"
+                         "DirectoryServers=a.example:1, b.example\nDirectoryPort=9999\n";
+  auto& settings = NetSettings::Instance();
+  settings.LoadFile(path);
+  EXPECT_EQ(settings.ConnectTimeoutMs(), 2500);
+  const auto servers = settings.DirectoryServers();
+  ASSERT_EQ(servers.size(), 2u);
+  EXPECT_EQ(servers[0].host, "a.example");
+  EXPECT_EQ(servers[0].port, 1);
+  EXPECT_EQ(servers[1].port, 9999);
+  ::setenv("XJ_VOREVI_CONNECT_TIMEOUT_MS", "1234", 1);
+  ::setenv("XJ_VOREVI_DIRECTORY_SERVERS", "c.example", 1);
+  EXPECT_EQ(settings.ConnectTimeoutMs(), 1234);
+  ASSERT_EQ(settings.DirectoryServers().size(), 1u);
+  EXPECT_EQ(settings.DirectoryServers()[0].port, 9999);
+  ::setenv("XJ_VOREVI_CONNECT_TIMEOUT_MS", "not a number", 1);
+  EXPECT_EQ(settings.ConnectTimeoutMs(), 2500);
+  ::unsetenv("XJ_VOREVI_CONNECT_TIMEOUT_MS");
+  ::unsetenv("XJ_VOREVI_DIRECTORY_SERVERS");
+  // Back to the defaults for the tests that follow.
+  std::ofstream(path, std::ios::trunc)
+      << "[Network]\nConnectTimeoutMs=10000\nDirectoryServers=\nDirectoryPort=8888\n";
+  settings.LoadFile(path);
+  EXPECT_EQ(settings.ConnectTimeoutMs(), NetSettings::kDefaultConnectTimeoutMs);
+  EXPECT_TRUE(settings.DirectoryServers().empty());
 }
 
 TEST(VoreviLiveLossRule, ClosedConnectionSilenceAndModels) {
