@@ -1,8 +1,6 @@
 // The small services through the exports: address check and resolution,
 // MD5, and the directory lookup against the simulator's directory server.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -75,16 +73,7 @@ TEST(VoreviMd5, MemoryAndFiles) {
 // A local port on which nothing listens: connects are refused.
 class RefusingPort {
  public:
-  RefusingPort() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof sa;
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len);
-    port_ = ntohs(sa.sin_port);
-  }
+  RefusingPort() { fd_ = BindLoopback(&port_); }
   ~RefusingPort() { ::close(fd_); }
   std::uint16_t port() const { return port_; }
 

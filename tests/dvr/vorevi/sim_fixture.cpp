@@ -1,5 +1,9 @@
 #include "sim_fixture.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <random>
 
 #include "mkstream_source.h"
@@ -142,6 +146,19 @@ std::vector<std::uint8_t> RandomBytes(std::size_t n, std::uint32_t seed) {
   std::vector<std::uint8_t> out(n);
   for (auto& b : out) b = static_cast<std::uint8_t>(random());
   return out;
+}
+
+int BindLoopback(std::uint16_t* port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof sa;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0)
+    ADD_FAILURE() << "cannot bind a loopback port";
+  *port = ntohs(sa.sin_port);
+  return fd;
 }
 
 }  // namespace vorevi::test

@@ -81,4 +81,8 @@ void AppendBe(std::vector<std::uint8_t>& out, std::uint32_t v);
 void AppendLe(std::vector<std::uint8_t>& out, std::uint32_t v);
 std::vector<std::uint8_t> RandomBytes(std::size_t n, std::uint32_t seed);
 
+// A TCP socket bound to 127.0.0.1 on an ephemeral port (not listening: a
+// connect to it is refused). The caller closes it.
+int BindLoopback(std::uint16_t* port);
+
 }  // namespace vorevi::test
