@@ -7,22 +7,6 @@
 
 #include "ui/resource_images.h"
 
-namespace {
-
-// The picture with every pixel of colour `key` made transparent.
-QImage CutOut(const QImage& source, QColor key) {
-  QImage out = source.convertToFormat(QImage::Format_ARGB32);
-  const QRgb k = key.rgb() & 0xFFFFFF;
-  for (int y = 0; y < out.height(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-    for (int x = 0; x < out.width(); ++x)
-      if ((line[x] & 0xFFFFFF) == k) line[x] = 0;
-  }
-  return out;
-}
-
-}  // namespace
-
 CCorlorButton::CCorlorButton(QWidget* parent) : QAbstractButton(parent) {
   setMouseTracking(true);
   setAttribute(Qt::WA_Hover);
@@ -51,11 +35,11 @@ int CCorlorButton::SetBitmaps(const QImage& hover, QColor hoverTransparent, cons
   int result = kBitmapsOk;
   if (!hover.isNull()) {
     if (hover.width() <= 0 || hover.height() <= 0) result = kBitmapNotMeasurable;
-    else pictures_[0] = {CutOut(hover, hoverTransparent), hoverTransparent};
+    else pictures_[0] = {palomer::ui::CutOutKeyColour(hover, hoverTransparent.rgb()), hoverTransparent};
     if (result == kBitmapsOk && pictures_[0].keyed.isNull()) result = kMaskFailed;
     if (result == kBitmapsOk && !normal.isNull()) {
       if (normal.width() <= 0 || normal.height() <= 0) result = kBitmapNotMeasurable;
-      else pictures_[1] = {CutOut(normal, normalTransparent), normalTransparent};
+      else pictures_[1] = {palomer::ui::CutOutKeyColour(normal, normalTransparent.rgb()), normalTransparent};
       if (result == kBitmapsOk && pictures_[1].keyed.isNull()) result = kMaskFailed;
     }
   }

@@ -120,6 +120,17 @@ QImage ResourceImages::Decode(const QByteArray& data, QSize size, bool opaque) {
   return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
+QImage CutOutKeyColour(const QImage& picture, QRgb key) {
+  QImage out = picture.convertToFormat(QImage::Format_ARGB32);
+  key &= 0xFFFFFF;
+  for (int y = 0; y < out.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < out.width(); ++x)
+      if ((line[x] & 0xFFFFFF) == key) line[x] = 0;
+  }
+  return out;
+}
+
 QImage LoadBitmapResource(int id) { return ResourceImages::Instance().Image(id, kBitmapType); }
 QImage LoadPngResource(int id) { return ResourceImages::Instance().Image(id, kPngType); }
 

@@ -70,6 +70,10 @@ class ResourceImages {
   std::map<Key, Entry> entries_;
 };
 
+// The picture with every pixel of colour `key` (alpha ignored) made fully
+// transparent: how bitmaps are drawn "through a transparent colour".
+QImage CutOutKeyColour(const QImage& picture, QRgb key);
+
 // Shorthands for the common case.
 QImage LoadBitmapResource(int id);
 QImage LoadPngResource(int id);

@@ -1,8 +1,14 @@
 #include "ui_test_support.h"
 
+#include <gtest/gtest.h>
+
+#include "ui/resource_images.h"
+
 #include <QApplication>
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -16,8 +22,9 @@ namespace palomer::ui::test {
 void Keep(const QImage& image, const QString& name) {
   const char* dir = std::getenv("PALOMER_SCREENSHOT_DIR");
   const QString base = QString::fromLocal8Bit(dir ? dir : "screenshots") + QStringLiteral("/ui");
-  QDir().mkpath(base);
-  image.save(base + QLatin1Char('/') + name + QStringLiteral(".png"));
+  const QString path = base + QLatin1Char('/') + name + QStringLiteral(".png");
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  if (!image.save(path)) ADD_FAILURE() << "cannot write " << path.toStdString();
 }
 
 QImage Render(QWidget& widget) {
@@ -103,6 +110,20 @@ Host::Host(QSize size) {
   activateWindow();
   QApplication::setActiveWindow(this);
   (void)QTest::qWaitForWindowActive(this);
+}
+
+void RegisterPicture(int id, const QString& type, const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  ResourceImages::Instance().Register(id, type, bytes);
+}
+
+QImage Solid(QSize size, QColor colour) {
+  QImage image(size, QImage::Format_ARGB32);
+  image.fill(colour);
+  return image;
 }
 
 void Settle() {

@@ -35,6 +35,11 @@ void Press(QWidget& w, QPoint at = {2, 2}, Qt::MouseButton button = Qt::LeftButt
 void Release(QWidget& w, QPoint at = {2, 2}, Qt::MouseButton button = Qt::LeftButton);
 void DoubleClick(QWidget& w, QPoint at = {2, 2});
 
+// Puts `image` into the picture registry as resource `id` of `type`.
+void RegisterPicture(int id, const QString& type, const QImage& image);
+// A picture of one colour.
+QImage Solid(QSize size, QColor colour);
+
 // Runs posted events.
 void Settle();
 
