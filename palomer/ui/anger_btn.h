@@ -14,7 +14,7 @@ class CAngerBtn : public QAbstractButton, public DlgCtrlId {
   Q_OBJECT
 
  public:
-  // Message number of the toggle notice in the original program.
+  // The notice's message number, for code that dispatches notices by number.
   static constexpr int kWmToggleButtonState = 0xC0D;
 
   explicit CAngerBtn(QWidget* parent = nullptr);

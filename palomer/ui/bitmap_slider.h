@@ -15,7 +15,7 @@ class CBitmapSlider : public QWidget, public DlgCtrlId {
   Q_OBJECT
 
  public:
-  // Message numbers of the two notices in the original program.
+  // The notices' message numbers, for code that dispatches notices by number.
   static constexpr int kWmBitmapSliderMoving = 0x28D1;
   static constexpr int kWmBitmapSliderMoved = 0x28D2;
   // Transparent colour meaning "the colour of the pixel at (x, y)".

@@ -8,6 +8,15 @@ CBmpButton::CBmpButton(QWidget* parent) : QAbstractButton(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+bool CBmpButton::Create(const QString& caption, const QRect& rect, QWidget* parent, int id) {
+  setParent(parent);
+  setText(caption);
+  setGeometry(rect);
+  SetDlgCtrlID(id);
+  show();
+  return true;
+}
+
 void CBmpButton::SetState(int state) {
   state_ = state;
   update();

@@ -14,6 +14,8 @@ class CBmpButton : public QAbstractButton, public DlgCtrlId {
  public:
   explicit CBmpButton(QWidget* parent = nullptr);
 
+  // Makes the button a visible child of `parent` at `rect`.
+  bool Create(const QString& caption, const QRect& rect, QWidget* parent, int id);
   void SetState(int state);
   int GetState() const { return state_; }
   // Load a bitmap resource only while that state's bitmap is still empty.

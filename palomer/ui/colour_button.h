@@ -120,7 +120,7 @@ class CButtonPTZ : public CButtonST2 {
  public:
   using CButtonST2::CButtonST2;
 
-  // Message number of the press/release notice in the original program.
+  // The notice's message number, for code that dispatches notices by number.
   static constexpr int kWmPtzButtonState = 0x720;
 
  signals:

@@ -84,7 +84,7 @@ class CDropButton : public QAbstractButton, public DlgCtrlId {
   Q_OBJECT
 
  public:
-  // Message number of the choice notice in the original program.
+  // The notice's message number, for code that dispatches notices by number.
   static constexpr int kWmDropListSelect = 0x466;
   static constexpr int kDefaultSkin = 291;
 

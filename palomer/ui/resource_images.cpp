@@ -8,14 +8,23 @@
 
 namespace palomer::ui {
 
+namespace {
+QString& PictureFolder() {
+  static QString folder = QStringLiteral(":/palomer/pictures");
+  return folder;
+}
+}  // namespace
+
+void ResourceImages::SetPictureFolder(const QString& folder) { PictureFolder() = folder; }
+
 ResourceImages& ResourceImages::Instance() {
-  static ResourceImages registry;
+  static ResourceImages registry(PictureFolder());
   return registry;
 }
 
-ResourceImages::ResourceImages() {
+ResourceImages::ResourceImages(const QString& folder) {
   static const QRegularExpression name(QStringLiteral("^([A-Za-z]+)_(\\d+)_(\\d+)x(\\d+)\\.svg$"));
-  QDirIterator it(QStringLiteral(":/palomer/pictures"), QDir::Files);
+  QDirIterator it(folder, QDir::Files);
   while (it.hasNext()) {
     it.next();
     const QRegularExpressionMatch m = name.match(it.fileName());

@@ -27,9 +27,13 @@ inline const QString kPngType = QStringLiteral("PNG");
 
 class ResourceImages {
  public:
-  // The one registry of the process. It reads the compiled-in pictures on
-  // first use; it may be used from any thread.
+  // The one registry of the process. It reads the compiled-in pictures of
+  // its picture folder on first use; it may be used from any thread.
   static ResourceImages& Instance();
+  // The resource folder the registry reads (":/palomer/pictures" unless
+  // changed). A program with its own numbering of pictures (the local file
+  // player) names its folder here before the registry's first use.
+  static void SetPictureFolder(const QString& folder);
 
   bool Contains(int id, const QString& type) const;
   // The stored bytes of a resource (SVG or an image format Qt reads); empty
@@ -55,7 +59,7 @@ class ResourceImages {
   static QImage Decode(const QByteArray& data, QSize size, bool opaque);
 
  private:
-  ResourceImages();
+  explicit ResourceImages(const QString& folder);
   struct Entry {
     QByteArray data;
     QSize size;

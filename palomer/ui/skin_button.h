@@ -22,7 +22,7 @@ class VSkinBtn : public QAbstractButton, public DlgCtrlId {
   explicit VSkinBtn(QWidget* parent = nullptr);
   ~VSkinBtn() override;
 
-  // Message number of the press/release notice in the original program.
+  // The notice's message number, for code that dispatches notices by number.
   static constexpr int kWmSkinButtonClick = 0xD00;
 
   // Each setter stores the new bitmap and returns the previous one.

@@ -30,6 +30,18 @@ TEST(CBmpButton, StateChoosesThePicture) {
   test::Shoot(button, QStringLiteral("alarm_button_state0"));
 }
 
+TEST(CBmpButton, CreatedAsAVisibleChild) {
+  test::Host host;
+  CBmpButton alarm;
+  EXPECT_TRUE(alarm.Create(QString(), QRect(10, 10, 90, 20), &host, 1423));
+  EXPECT_EQ(alarm.parentWidget(), &host);
+  EXPECT_EQ(alarm.GetDlgCtrlID(), 1423);
+  EXPECT_TRUE(alarm.isVisible());
+  alarm.setGeometry(972, 10, 60, 77);
+  alarm.LoadStateOnBitmap(236);
+  EXPECT_EQ(test::Render(alarm), LoadBitmapResource(236).convertToFormat(QImage::Format_ARGB32));
+}
+
 TEST(CBmpButton, ASecondLoadKeepsTheFirstPicture) {
   CBmpButton button;
   button.LoadStateOnBitmap(236);
