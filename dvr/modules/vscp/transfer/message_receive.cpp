@@ -1,0 +1,101 @@
+#include "modules/vscp/transfer/message_receive.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+
+#include "modules/osadpt/os_socket.h"
+#include "modules/vscp/dataproc/bounded_number.h"
+#include "modules/vscp/dataproc/line_split.h"
+#include "modules/vscp/transfer/carry_over_registry.h"
+#include "modules/vscp/transfer/socket_io.h"
+#include "modules/vscp/vscp_status.h"
+
+namespace vscp {
+namespace {
+
+std::span<const uint8_t> AsBytes(const char* p, std::size_t n) { return {reinterpret_cast<const uint8_t*>(p), n}; }
+
+// Reads from sock into the header buffer until it holds a blank line.
+int ReceiveHeader(int sock, int timeout_ms, CarryOverBuffer& carry, std::string* header) {
+  std::array<char, kHeaderBufferSize> buf;
+  std::size_t taken = 0;
+  std::size_t blank = std::string_view::npos;
+
+  // Bytes an earlier message left behind come first.
+  const auto held = carry.Held();
+  const std::string_view held_text(reinterpret_cast<const char*>(held.data()), held.size());
+  blank = FindBlankLine(held_text);
+  if (blank != std::string_view::npos) {
+    header->assign(held_text.substr(0, blank + 4));
+    carry.Consume(blank + 4);
+    return 0;
+  }
+  taken = std::min(held.size(), buf.size());
+  std::memcpy(buf.data(), held.data(), taken);
+  carry.Consume(taken);
+
+  std::size_t search_from = 0;
+  while (blank == std::string_view::npos) {
+    if (taken >= buf.size()) return kHeaderTooLong;
+    if (timeout_ms != 0) {
+      switch (osadpt::WaitReadable(sock, timeout_ms)) {
+        case osadpt::WaitResult::Ready: break;
+        case osadpt::WaitResult::TimedOut: return kRecvTimedOut;
+        case osadpt::WaitResult::Error: return kRecvFailed;
+      }
+    }
+    const auto n = osadpt::RecvSome(sock, buf.data() + taken, buf.size() - taken);
+    if (n <= 0) return kRecvFailed;
+    // A terminator may straddle two reads: look again from up to three
+    // characters before the new bytes.
+    search_from = taken >= 3 ? taken - 3 : 0;
+    taken += static_cast<std::size_t>(n);
+    blank = FindBlankLine(std::string_view(buf.data(), taken), search_from);
+  }
+
+  const std::size_t header_end = blank + 4;
+  if (!carry.Append(AsBytes(buf.data() + header_end, taken - header_end))) return kCarryOverFull;
+  header->assign(buf.data(), header_end);
+  return 0;
+}
+
+}  // namespace
+
+std::optional<uint64_t> AnnouncedBodyLength(std::string_view header, uint64_t max_length) {
+  const auto at = header.find("Content-Length");
+  if (at == std::string_view::npos) return 0;
+  const auto colon = header.find(':', at);
+  if (colon == std::string_view::npos) return 0;
+  return ParseLeadingDecimal(header.substr(colon + 1), max_length);
+}
+
+int QZ_VSCP_Transfer_Receive(int sock, int timeout_ms, ReceivedMessage* out) {
+  if (sock == -1 || !out) return kBadArgument;
+  std::shared_ptr<CarryOverBuffer> carry;
+  if (const int r = QZ_VSCP_Transfer_FindBuffer(sock, &carry); r != 0) return r;
+
+  ReceivedMessage msg;
+  if (const int r = ReceiveHeader(sock, timeout_ms, *carry, &msg.header); r != 0) return r;
+
+  const auto length = AnnouncedBodyLength(msg.header, kMaxBodyLength);
+  if (!length) return kBodyTooLong;
+  if (*length > 0) {
+    try {
+      msg.body.resize(static_cast<std::size_t>(*length));
+    } catch (const std::bad_alloc&) {
+      return kNoMemory;
+    }
+    const auto held = carry->Held();
+    const std::size_t from_carry = std::min(held.size(), msg.body.size());
+    if (from_carry) std::memcpy(msg.body.data(), held.data(), from_carry);
+    carry->Consume(from_carry);
+    const auto missing = static_cast<std::ptrdiff_t>(msg.body.size() - from_carry);
+    if (const int r = QZ_SOCKET_Recv(sock, timeout_ms, msg.body.data() + from_carry, missing); r != 0) return r;
+  }
+  *out = std::move(msg);
+  return 0;
+}
+
+}  // namespace vscp

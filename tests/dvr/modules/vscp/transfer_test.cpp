@@ -1,0 +1,195 @@
+// Receiving one message from a socket: blank-line search across reads,
+// Content-Length bodies, carry-over of extra bytes, time-outs and refusals.
+// SOCK_SEQPACKET pairs make every write arrive as its own read, so splits
+// land exactly where a test puts them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+#include "modules/vscp/transfer/carry_over_registry.h"
+#include "modules/vscp/transfer/message_receive.h"
+#include "modules/vscp/transfer/socket_io.h"
+#include "modules/vscp/vscp_status.h"
+
+namespace vscp {
+namespace {
+
+// A connected pair; the reading end has a carry-over buffer registered.
+class Pair {
+ public:
+  explicit Pair(int type = SOCK_SEQPACKET, std::size_t carry = kHeaderBufferSize) {
+    EXPECT_EQ(::socketpair(AF_UNIX, type | SOCK_CLOEXEC, 0, fds_), 0);
+    EXPECT_EQ(QZ_VSCP_Transfer_RegisterBuffer(fds_[0], carry), 0);
+  }
+  ~Pair() {
+    QZ_VSCP_Transfer_UnregisterBuffer(fds_[0]);
+    ::close(fds_[0]);
+    if (fds_[1] != -1) ::close(fds_[1]);
+  }
+  void Write(const std::string& piece) const {
+    ASSERT_EQ(::send(fds_[1], piece.data(), piece.size(), MSG_NOSIGNAL), static_cast<ssize_t>(piece.size()));
+  }
+  void ClosePeer() {
+    ::close(fds_[1]);
+    fds_[1] = -1;
+  }
+  int Receive(ReceivedMessage* m, int timeout_ms = 2000) const { return QZ_VSCP_Transfer_Receive(fds_[0], timeout_ms, m); }
+  int reader() const { return fds_[0]; }
+
+ private:
+  int fds_[2] = {-1, -1};
+};
+
+const std::string kBody = std::string("Segment-Num:1\r\nSegment-Seq:1\r\nData-Length:6\r\n\r\n\r\n\r\n\0\xff", 52);
+const std::string kHeader = "MCTP/1.0 200 OK\r\nCSeq:3\r\nReturn-Code:0\r\nContent-Length:52\r\n\r\n";
+const std::string kMessage = kHeader + kBody;
+
+std::string BodyOf(const ReceivedMessage& m) { return std::string(m.body.begin(), m.body.end()); }
+
+TEST(Transfer, SplitAtEveryBytePositionReceivesTheSameMessage) {
+  for (std::size_t k = 1; k < kMessage.size(); ++k) {
+    Pair p;
+    p.Write(kMessage.substr(0, k));
+    p.Write(kMessage.substr(k));
+    ReceivedMessage m;
+    ASSERT_EQ(p.Receive(&m), 0) << "split at " << k;
+    EXPECT_EQ(m.header, kHeader) << "split at " << k;
+    EXPECT_EQ(BodyOf(m), kBody) << "split at " << k;
+  }
+}
+
+TEST(Transfer, OneByteAtATime) {
+  Pair p;
+  for (char c : kMessage) p.Write(std::string(1, c));
+  ReceivedMessage m;
+  ASSERT_EQ(p.Receive(&m), 0);
+  EXPECT_EQ(m.header, kHeader);
+  EXPECT_EQ(BodyOf(m), kBody);
+}
+
+TEST(Transfer, HeaderAndALargeBodyInOneReadNeverFail) {
+  // The first read takes a whole header buffer; what follows the blank line
+  // must fit the carry-over buffer.
+  const std::string body(3000, 'x');
+  const std::string header = "MCTP/1.0 200 OK\r\nContent-Length:3000\r\n\r\n";
+  Pair p(SOCK_STREAM);
+  p.Write(header + body);
+  ReceivedMessage m;
+  ASSERT_EQ(p.Receive(&m), 0);
+  EXPECT_EQ(m.header, header);
+  EXPECT_EQ(BodyOf(m), body);
+}
+
+TEST(Transfer, BytesBeyondOneMessageWaitForTheNext) {
+  Pair p(SOCK_STREAM);
+  const std::string second = "MCTP/1.0 500 Error\r\n\r\n";
+  p.Write(kMessage + second + kMessage);
+  ReceivedMessage m;
+  ASSERT_EQ(p.Receive(&m), 0);
+  EXPECT_EQ(BodyOf(m), kBody);
+  ASSERT_EQ(p.Receive(&m), 0);
+  EXPECT_EQ(m.header, second);
+  EXPECT_TRUE(m.body.empty());
+  ASSERT_EQ(p.Receive(&m), 0);
+  EXPECT_EQ(m.header, kHeader);
+  EXPECT_EQ(BodyOf(m), kBody);
+}
+
+TEST(Transfer, BodiesFollowContentLength) {
+  struct Case {
+    std::string header;
+    int result;
+    std::size_t body;
+  } cases[] = {
+      {"MCTP/1.0 200 OK\r\n\r\n", 0, 0},
+      {"MCTP/1.0 200 OK\r\nContent-Length:0\r\n\r\n", 0, 0},
+      {"MCTP/1.0 200 OK\r\nContent-Length: -5\r\n\r\n", 0, 0},
+      {"MCTP/1.0 200 OK\r\nContent-Length:   3\r\n\r\n", 0, 3},
+      {"MCTP/1.0 200 OK\r\nContent-Length:4194305\r\n\r\n", kBodyTooLong, 0},
+      {"MCTP/1.0 200 OK\r\nContent-Length:184467440737095516160\r\n\r\n", kBodyTooLong, 0},
+  };
+  for (const auto& c : cases) {
+    Pair p(SOCK_STREAM);
+    p.Write(c.header + "abc");
+    ReceivedMessage m;
+    EXPECT_EQ(p.Receive(&m), c.result) << c.header;
+    EXPECT_EQ(m.body.size(), c.body) << c.header;
+  }
+}
+
+TEST(Transfer, FailuresOfThePeer) {
+  {
+    Pair p;  // silence
+    ReceivedMessage m;
+    EXPECT_EQ(p.Receive(&m, 100), kRecvTimedOut);
+  }
+  {
+    Pair p;  // closed in the middle of the blank line
+    p.Write("MCTP/1.0 200 OK\r\n\r");
+    p.ClosePeer();
+    ReceivedMessage m;
+    EXPECT_EQ(p.Receive(&m), kRecvFailed);
+  }
+  {
+    Pair p;  // closed in the middle of the body
+    p.Write(kHeader + kBody.substr(0, 10));
+    p.ClosePeer();
+    ReceivedMessage m;
+    EXPECT_EQ(p.Receive(&m), kRecvFailed);
+  }
+  {
+    Pair p;  // body that never completes
+    p.Write(kHeader);
+    ReceivedMessage m;
+    EXPECT_EQ(p.Receive(&m, 100), kRecvTimedOut);
+  }
+  {
+    Pair p(SOCK_STREAM);  // a header without end
+    p.Write("MCTP/1.0 200 OK\r\n" + std::string(2100, 'h'));
+    ReceivedMessage m;
+    EXPECT_EQ(p.Receive(&m), kHeaderTooLong);
+  }
+}
+
+TEST(Transfer, SmallCarryOverBufferRefusesWhatDoesNotFit) {
+  Pair p(SOCK_STREAM, 16);
+  p.Write(kMessage);
+  ReceivedMessage m;
+  EXPECT_EQ(p.Receive(&m), kCarryOverFull);
+}
+
+TEST(Transfer, Registry) {
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  ReceivedMessage m;
+  EXPECT_EQ(QZ_VSCP_Transfer_Receive(fds[0], 100, &m), kNoBuffer);
+  EXPECT_EQ(QZ_VSCP_Transfer_Receive(-1, 100, &m), kBadArgument);
+  EXPECT_EQ(QZ_VSCP_Transfer_RegisterBuffer(-1, 10), kBadArgument);
+  EXPECT_EQ(QZ_VSCP_Transfer_RegisterBuffer(fds[0], 0), kBadArgument);
+  EXPECT_EQ(QZ_VSCP_Transfer_RegisterBuffer(fds[0], 10), 0);
+  EXPECT_EQ(QZ_VSCP_Transfer_RegisterBuffer(fds[0], 10), kBufferExists);
+  std::shared_ptr<CarryOverBuffer> b;
+  ASSERT_EQ(QZ_VSCP_Transfer_FindBuffer(fds[0], &b), 0);
+  EXPECT_EQ(b->Capacity(), 10u);
+  EXPECT_EQ(QZ_VSCP_Transfer_UnregisterBuffer(fds[0]), 0);
+  EXPECT_EQ(QZ_VSCP_Transfer_UnregisterBuffer(fds[0]), kNoBuffer);
+  EXPECT_EQ(QZ_VSCP_Transfer_FindBuffer(fds[0], &b), kNoBuffer);
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+TEST(Transfer, SocketRoutinesCheckTheirArguments) {
+  char c;
+  EXPECT_EQ(QZ_SOCKET_Recv(-1, 0, &c, 1), kBadArgument);
+  EXPECT_EQ(QZ_SOCKET_Recv(0, 0, nullptr, 1), kBadArgument);
+  EXPECT_EQ(QZ_SOCKET_Recv(0, 0, &c, 0), 0);
+  EXPECT_EQ(QZ_SOCKET_SendAll(-1, 0, &c, 1), kSendBadArgument);
+  EXPECT_EQ(QZ_SOCKET_SendAll(0, 0, &c, 0), kSendBadArgument);
+  EXPECT_EQ(QZ_SOCKET_SendAll(0, 0, nullptr, 1), kSendBadArgument);
+}
+
+}  // namespace
+}  // namespace vscp

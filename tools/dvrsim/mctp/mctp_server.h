@@ -1,0 +1,107 @@
+// The simulated device's text-RPC port: accepts MCTP/1.0 connections, answers
+// every configuration method from its record store, logs every request, and
+// follows per-request scripts (status, Return-Code, silence, early close,
+// replies cut into pieces) so tests can drive the client's error paths.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mctp_wire.h"
+#include "record_store.h"
+
+namespace dvrsim {
+
+// How the next reply deviates from the normal answer. Scripts are used in the
+// order they were pushed, one per request.
+struct MctpSimScript {
+  std::optional<int> status;                   // reply status instead of 200
+  std::optional<std::string> reason;           // reason text instead of the usual one
+  std::optional<std::string> return_code;      // Return-Code text instead of "0"
+  bool omit_return_code = false;               // no Return-Code field at all
+  std::optional<std::vector<Bytes>> segments;  // reply segments instead of the answer's
+  std::optional<Bytes> raw;                    // these exact bytes as the whole reply
+  bool no_answer = false;                      // read the request, never answer
+  std::optional<std::size_t> close_after;      // send this many bytes of the reply, then close
+  std::vector<std::size_t> split_at;           // cut the reply into writes at these offsets
+  bool split_every_byte = false;               // one write per byte
+  bool one_write = false;                      // header and body in one write (else two)
+  int pause_ms = 2;                            // pause between the writes of a cut reply
+};
+
+struct MctpSimConfig {
+  std::string bind_address = "127.0.0.1";
+  uint16_t port = 0;  // 0: an ephemeral port
+  MctpSimDevice device;
+};
+
+class MctpSimServer {
+ public:
+  explicit MctpSimServer(MctpSimConfig config = {});
+  ~MctpSimServer();
+  MctpSimServer(const MctpSimServer&) = delete;
+  MctpSimServer& operator=(const MctpSimServer&) = delete;
+
+  // Binds and starts serving; 0 or an errno value.
+  int Start();
+  // Stops accepting, ends every connection and joins every thread.
+  void Stop();
+  uint16_t Port() const { return port_; }
+
+  void PushScript(MctpSimScript script);
+  std::vector<MctpSimRequest> Requests() const;
+  // The bytes of every reply sent, in order (also the cut ones).
+  std::vector<Bytes> Replies() const;
+  void ClearRequests();
+  int CommandCount(const std::string& method) const;
+
+  // Direct access to the stored configuration, by family and key (index in
+  // decimal, interface name, or "" for plain records).
+  std::optional<StoredEntry> Stored(const std::string& family, const std::string& key = "") const;
+  void Store(const std::string& family, const std::string& key, StoredEntry entry);
+
+ private:
+  struct Connection {
+    std::thread thread;
+    bool done = false;
+  };
+  struct Answer {
+    int status = 200;
+    std::string reason = "OK";
+    uint32_t return_code = 0;
+    std::vector<Bytes> segments;
+  };
+
+  void AcceptLoop();
+  void Serve(int fd, std::list<Connection>::iterator self);
+  void ReapFinished();
+  Answer AnswerRequest(const MctpSimRequest& req);
+  void SendReply(int fd, const MctpSimRequest& req, const Answer& answer, const MctpSimScript& script);
+  void WaitForPeerClose(int fd);
+  std::optional<MctpSimScript> NextScript();
+
+  MctpSimConfig config_;
+  uint16_t port_ = 0;
+  int listen_fd_ = -1;
+  int wake_fd_ = -1;
+  std::atomic<bool> stopping_{false};
+  std::thread accept_thread_;
+
+  mutable std::mutex lock_;  // guards everything below
+  std::list<Connection> connections_;
+  std::vector<int> open_fds_;
+  std::deque<MctpSimScript> scripts_;
+  std::vector<MctpSimRequest> requests_;
+  std::vector<Bytes> replies_;
+  std::optional<MctpRecordStore> store_;
+  std::vector<std::pair<std::string, int>> commands_;
+};
+
+}  // namespace dvrsim

@@ -1,0 +1,134 @@
+#include "record_store.h"
+
+#include <arpa/inet.h>
+#include <cstring>
+
+namespace dvrsim {
+namespace {
+
+void PutText(Bytes& b, std::size_t offset, std::string_view text) {
+  std::memcpy(b.data() + offset, text.data(), text.size());
+}
+void PutInt(Bytes& b, std::size_t offset, int32_t v) { std::memcpy(b.data() + offset, &v, 4); }
+void PutU32(Bytes& b, std::size_t offset, uint32_t v) { std::memcpy(b.data() + offset, &v, 4); }
+
+Bytes Records(int count, std::size_t size) { return Bytes(static_cast<std::size_t>(count) * size, 0); }
+
+const std::string kNoKey = "";
+
+}  // namespace
+
+std::string MethodFamily(std::string_view method) {
+  std::string f(method);
+  const auto at = f.find("_Set");
+  if (at != std::string::npos) f[at + 1] = 'G';
+  return f;
+}
+
+MctpRecordStore::MctpRecordStore(MctpSimDevice device) : device_(std::move(device)) { Seed(); }
+
+void MctpRecordStore::Reset() {
+  entries_.clear();
+  Seed();
+}
+
+void MctpRecordStore::Seed() {
+  const int ch = device_.channels;
+
+  Bytes info(472, 0);  // name, serial, type, software version, date, application version, identifier
+  PutText(info, 0, device_.name);
+  PutText(info, 64, "SIM0000000001");
+  PutText(info, 96, "38418");
+  PutText(info, 168, "V3.2.1 build 240101");
+  PutText(info, 192, "2024-01-01");
+  PutText(info, 216, "1.1.1.3");
+  PutText(info, 440, "DVR0200000001");
+  Put("QZ_ZOPT_DEV_GetDeviceInfo", kNoKey, {info, 1});
+
+  Bytes caps(128, 0);  // channels, alarm inputs at 20, DDNS entries at 48
+  PutInt(caps, 0, ch);
+  PutInt(caps, 4, ch);
+  PutInt(caps, 20, device_.alarm_inputs);
+  PutInt(caps, 24, 1);
+  PutInt(caps, 48, 1);
+  Put("QZ_ZOPT_DEV_GetDevCaps", kNoKey, {caps, 1});
+
+  Bytes netdev(112, 0);  // name, address, mask, hardware address
+  PutText(netdev, 0, device_.name);
+  PutU32(netdev, 64, inet_addr("127.0.0.1"));
+  PutU32(netdev, 68, inet_addr("255.0.0.0"));
+  const uint8_t mac[6] = {0x02, 0x00, 0x5E, 0x10, 0x20, 0x30};
+  std::memcpy(netdev.data() + 72, mac, 6);
+  Put("QZ_ZOPT_NET_Network_GetNetdevAttr", device_.name, {netdev, 1});
+
+  Bytes names(64, 0);
+  PutText(names, 0, device_.name);
+  Put("QZ_ZOPT_NET_Network_GetNetdevName", "0", {names, 1});
+
+  Bytes gateway(72, 0);
+  PutText(gateway, 0, device_.name);
+  PutU32(gateway, 64, inet_addr("127.0.0.1"));
+  Put("QZ_ZOPT_NET_Network_GetDefaultGateway", kNoKey, {gateway, 1});
+
+  Bytes dns(8, 0);
+  PutU32(dns, 0, inet_addr("127.0.0.53"));
+  Put("QZ_ZOPT_NET_Network_GetDNSList", kNoKey, {dns, 1});
+
+  // One video encoding record per channel for the record and network streams.
+  for (int stream = 0; stream < 2; ++stream) {
+    Bytes video = Records(ch, 72);
+    for (int c = 0; c < ch; ++c) {
+      PutInt(video, static_cast<std::size_t>(c) * 72, c);
+      PutInt(video, static_cast<std::size_t>(c) * 72 + 20, stream == 0 ? 2048 : 512);
+    }
+    Put("QZ_ZOPT_MEDIA_GetVideoAttr", std::to_string(stream), {video, ch});
+  }
+
+  Bytes users(240, 0);  // the administrator
+  PutInt(users, 0, 1);
+  PutText(users, 4, "admin");
+  Put("QZ_ZOPT_SYS_USERMNG_GetUserList", kNoKey, {users, 1});
+
+  Bytes groups = Records(2, 72);
+  PutText(groups, 0, "administrators");
+  PutText(groups, 72, "operators");
+  Put("QZ_ZOPT_SYS_USERMNG_GetGroupList", kNoKey, {groups, 2});
+
+  Bytes rights = Records(4, 128);
+  const char* names4[] = {"live", "playback", "ptz", "setup"};
+  for (int i = 0; i < 4; ++i) PutText(rights, static_cast<std::size_t>(i) * 128, names4[i]);
+  Put("QZ_ZOPT_SYS_USERMNG_GetAuthorityList", kNoKey, {rights, 4});
+
+  auto port = [](uint16_t p) {
+    Bytes b(2);
+    std::memcpy(b.data(), &p, 2);
+    return b;
+  };
+  Put("QZ_ZOPT_NET_GetWebServerPort", kNoKey, {port(device_.web_port), 1});
+  Put("QZ_ZOPT_NET_GetMctpServerPort", kNoKey, {port(device_.rpc_port), 1});
+  Put("QZ_ZOPT_TV_GetTVState", kNoKey, {Bytes{1}, 1});
+}
+
+StoredEntry& MctpRecordStore::At(const std::string& family, const std::string& key, uint32_t record_size) {
+  auto it = entries_.find({family, key});
+  if (it == entries_.end()) {
+    // Per-channel settings start with one record per channel, the rest with one.
+    const bool per_channel = family.rfind("QZ_ZOPT_MEDIA_", 0) == 0 || family.rfind("QZ_ZOPT_RECORDER_", 0) == 0 ||
+                             family == "QZ_ZOPT_ALARM_GetMDAttr" || family == "QZ_ZOPT_DEV_GetPtzAttr";
+    const int count = per_channel ? device_.channels : 1;
+    it = entries_.emplace(std::make_pair(family, key), StoredEntry{Records(count, record_size), count}).first;
+  }
+  return it->second;
+}
+
+std::optional<StoredEntry> MctpRecordStore::Find(const std::string& family, const std::string& key) const {
+  const auto it = entries_.find({family, key});
+  if (it == entries_.end()) return std::nullopt;
+  return it->second;
+}
+
+void MctpRecordStore::Put(const std::string& family, const std::string& key, StoredEntry entry) {
+  entries_[{family, key}] = std::move(entry);
+}
+
+}  // namespace dvrsim
