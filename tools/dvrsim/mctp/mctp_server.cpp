@@ -179,6 +179,7 @@ void MctpSimServer::Serve(int fd, std::list<Connection>::iterator self) {
       std::lock_guard<std::mutex> g(lock_);
       requests_.push_back(req);
       answer = AnswerRequest(req);
+      last_answer_ = answer.segments;
     }
     if (script.no_answer) {
       WaitForPeerClose(fd);
@@ -358,6 +359,11 @@ void MctpSimServer::PushScript(MctpSimScript script) {
 std::vector<MctpSimRequest> MctpSimServer::Requests() const {
   std::lock_guard<std::mutex> g(lock_);
   return requests_;
+}
+
+std::vector<Bytes> MctpSimServer::LastAnswer() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return last_answer_;
 }
 
 std::vector<Bytes> MctpSimServer::Replies() const {

@@ -59,6 +59,8 @@ class MctpSimServer {
   std::vector<MctpSimRequest> Requests() const;
   // The bytes of every reply sent, in order (also the cut ones).
   std::vector<Bytes> Replies() const;
+  // The segments of the device's own answer to the last request.
+  std::vector<Bytes> LastAnswer() const;
   void ClearRequests();
   int CommandCount(const std::string& method) const;
 
@@ -100,6 +102,7 @@ class MctpSimServer {
   std::deque<MctpSimScript> scripts_;
   std::vector<MctpSimRequest> requests_;
   std::vector<Bytes> replies_;
+  std::vector<Bytes> last_answer_;
   std::optional<MctpRecordStore> store_;
   std::vector<std::pair<std::string, int>> commands_;
 };

@@ -19,6 +19,8 @@ const std::string kNoKey = "";
 }  // namespace
 
 std::string MethodFamily(std::string_view method) {
+  // Changing the groups writes the list the group list reads.
+  if (method == "QZ_ZOPT_SYS_USERMNG_ModifyGroupInfo") return "QZ_ZOPT_SYS_USERMNG_GetGroupList";
   std::string f(method);
   const auto at = f.find("_Set");
   if (at != std::string::npos) f[at + 1] = 'G';

@@ -24,7 +24,8 @@ struct MctpSimDevice {
   uint16_t rpc_port = 0;
 };
 
-// The family of a method: its name with the first "_Set" made "_Get".
+// The family of a method: its name with the first "_Set" made "_Get"
+// (the group change writes the group list).
 std::string MethodFamily(std::string_view method);
 
 struct StoredEntry {
