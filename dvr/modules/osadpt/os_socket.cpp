@@ -5,6 +5,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -69,6 +70,9 @@ int ConnectTcp(uint32_t address_be, uint16_t port, int timeout_ms, int* fd_out) 
     ::close(fd);
     return err;
   }
+  // Requests go out as soon as they are written.
+  const int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   *fd_out = fd;
   return 0;
 }

@@ -231,11 +231,12 @@ void MctpSimServer::SendReply(int fd, const MctpSimRequest& req, const Answer& a
     for (std::size_t i = 1; i < bytes.size(); ++i) cuts.push_back(i);
   }
   cuts.insert(cuts.end(), script.split_at.begin(), script.split_at.end());
+  const bool cut_by_script = script.split_every_byte || !script.split_at.empty();
   {
     std::lock_guard<std::mutex> g(lock_);
     replies_.push_back(bytes);
   }
-  WritePieces(fd, bytes, cuts, script.pause_ms);
+  WritePieces(fd, bytes, cuts, cut_by_script ? script.pause_ms : 0);
 }
 
 std::optional<MctpSimScript> MctpSimServer::NextScript() {

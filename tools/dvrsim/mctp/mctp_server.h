@@ -33,7 +33,7 @@ struct MctpSimScript {
   std::vector<std::size_t> split_at;           // cut the reply into writes at these offsets
   bool split_every_byte = false;               // one write per byte
   bool one_write = false;                      // header and body in one write (else two)
-  int pause_ms = 2;                            // pause between the writes of a cut reply
+  int pause_ms = 2;                            // pause between the writes the script cut
 };
 
 struct MctpSimConfig {

@@ -21,7 +21,6 @@ namespace {
 using namespace vscp;
 
 constexpr const char* kProtocol = "MCTP/1.0";
-constexpr std::size_t kMaxCredential = 128;
 
 // Failures are printed as "<file>(line)[code]"; message contents never are.
 int Report(const char* file, int line, int code) {

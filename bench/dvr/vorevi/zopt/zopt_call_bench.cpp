@@ -1,0 +1,115 @@
+// Configuration calls per second over loopback against the simulated
+// device, measured beside a raw connect, send and receive of the very same
+// request and reply bytes to the same device in the same run. The ratio
+// printed at the end is the client's cost over the bare socket work.
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "mctp_server.h"
+#include "vorevi/zopt/zopt_engine.h"
+
+namespace {
+
+struct Bench {
+  dvrsim::MctpSimServer sim;
+  mctp::MctpClient client;
+  dvrsim::Bytes request;  // the bytes one call sends
+  std::size_t reply_size = 0;
+
+  Bench() {
+    if (sim.Start() != 0) std::abort();
+    mctp::MctpClientConfig c;
+    c.address = inet_addr("127.0.0.1");
+    c.port = sim.Port();
+    client.Open(&c);
+    Call();
+    request = sim.Requests().back().raw;
+    reply_size = sim.Replies().back().size();
+  }
+  int Call() {
+    unsigned char info[472];
+    zopt::ZoptArgs a;
+    a.out = info;
+    zopt::ZoptTarget t;
+    t.client = &client;
+    return zopt::ZoptInvoke(t, zopt::ZoptRow(zopt::ZoptId::QZ_ZOPT_DEV_GetDeviceInfo), a);
+  }
+};
+
+Bench& Shared() {
+  static Bench b;
+  return b;
+}
+
+void BM_ConfigurationCall(benchmark::State& state) {
+  auto& b = Shared();
+  for (auto _ : state) {
+    if (b.Call() != 0) state.SkipWithError("call failed");
+    if (state.iterations() % 4096 == 0) b.sim.ClearRequests();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_RawConnectSendReceive(benchmark::State& state) {
+  auto& b = Shared();
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(b.sim.Port());
+  sa.sin_addr.s_addr = inet_addr("127.0.0.1");
+  std::vector<char> reply(b.reply_size);
+  for (auto _ : state) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) state.SkipWithError("connect failed");
+    ::send(fd, b.request.data(), b.request.size(), MSG_NOSIGNAL);
+    std::size_t got = 0;
+    while (got < reply.size()) {
+      const ssize_t n = ::recv(fd, reply.data() + got, reply.size() - got, 0);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (state.iterations() % 4096 == 0) b.sim.ClearRequests();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_ConfigurationCall)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_RawConnectSendReceive)->UseRealTime()->MinTime(2.0);
+
+// Keeps each benchmark's rate for the closing ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& r : runs) {
+      const auto it = r.counters.find("items_per_second");
+      if (it != r.counters.end()) rates[r.run_name.function_name] = it->second;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> rates;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double calls = reporter.rates["BM_ConfigurationCall"];
+  const double raw = reporter.rates["BM_RawConnectSendReceive"];
+  if (calls > 0 && raw > 0) {
+    std::printf("configuration calls/s %.0f, raw exchanges/s %.0f, ratio %.2f\n", calls, raw, calls / raw);
+  }
+  Shared().sim.Stop();
+  return 0;
+}
