@@ -91,7 +91,13 @@ void WritePieces(int fd, const Bytes& bytes, std::vector<std::size_t> cuts, int 
 
 }  // namespace
 
-MctpSimServer::MctpSimServer(MctpSimConfig config) : config_(std::move(config)) {}
+MctpSimServer::MctpSimServer(MctpSimConfig config) : config_(std::move(config)), store_(config_.device) {}
+
+void MctpSimServer::ResetDevice(MctpSimDevice device) {
+  std::lock_guard<std::mutex> g(lock_);
+  config_.device = std::move(device);
+  store_ = MctpRecordStore(config_.device);
+}
 
 MctpSimServer::~MctpSimServer() { Stop(); }
 
@@ -114,8 +120,9 @@ int MctpSimServer::Start() {
   ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&sa), &len);
   port_ = ntohs(sa.sin_port);
   wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  config_.device.rpc_port = port_;
-  store_.emplace(config_.device);
+  auto device = config_.device;
+  device.rpc_port = port_;
+  ResetDevice(device);
   accept_thread_ = std::thread([this] { AcceptLoop(); });
   return 0;
 }
@@ -170,6 +177,16 @@ void MctpSimServer::ReapFinished() {
 }
 
 void MctpSimServer::Serve(int fd, std::list<Connection>::iterator self) {
+  HandleConnection(fd);
+  std::lock_guard<std::mutex> g(lock_);
+  open_fds_.erase(std::remove(open_fds_.begin(), open_fds_.end(), fd), open_fds_.end());
+  ::close(fd);
+  self->done = true;
+}
+
+void MctpSimServer::ServeAccepted(int fd) { HandleConnection(fd); }
+
+void MctpSimServer::HandleConnection(int fd) {
   MctpSimRequest req;
   const auto outcome = ReadMctpRequest(fd, wake_fd_, &req);
   if (outcome == ReadOutcome::Request || outcome == ReadOutcome::Malformed) {
@@ -187,10 +204,6 @@ void MctpSimServer::Serve(int fd, std::list<Connection>::iterator self) {
       SendReply(fd, req, answer, script);
     }
   }
-  std::lock_guard<std::mutex> g(lock_);
-  open_fds_.erase(std::remove(open_fds_.begin(), open_fds_.end(), fd), open_fds_.end());
-  ::close(fd);
-  self->done = true;
 }
 
 void MctpSimServer::WaitForPeerClose(int fd) {
@@ -267,7 +280,7 @@ MctpSimServer::Answer MctpSimServer::AnswerRequest(const MctpSimRequest& req) {
     return a;
   }
 
-  auto& store = *store_;
+  auto& store = store_;
   const std::string family = MethodFamily(req.method);
   const uint32_t size = row->record_size;
   auto reply_array = [&a](const StoredEntry& e) {
@@ -387,12 +400,12 @@ int MctpSimServer::CommandCount(const std::string& method) const {
 
 std::optional<StoredEntry> MctpSimServer::Stored(const std::string& family, const std::string& key) const {
   std::lock_guard<std::mutex> g(lock_);
-  return store_ ? store_->Find(family, key) : std::nullopt;
+  return store_.Find(family, key);
 }
 
 void MctpSimServer::Store(const std::string& family, const std::string& key, StoredEntry entry) {
   std::lock_guard<std::mutex> g(lock_);
-  if (store_) store_->Put(family, key, std::move(entry));
+  store_.Put(family, key, std::move(entry));
 }
 
 }  // namespace dvrsim

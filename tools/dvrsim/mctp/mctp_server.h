@@ -51,6 +51,12 @@ class MctpSimServer {
 
   // Binds and starts serving; 0 or an errno value.
   int Start();
+  // Serves one connection that another listener accepted, on the calling
+  // thread, until its request is answered or the peer goes away. The caller
+  // keeps the socket; shutting it down ends the wait.
+  void ServeAccepted(int fd);
+  // Back to the first contents of a device (also its text-RPC port).
+  void ResetDevice(MctpSimDevice device);
   // Stops accepting, ends every connection and joins every thread.
   void Stop();
   uint16_t Port() const { return port_; }
@@ -83,6 +89,7 @@ class MctpSimServer {
 
   void AcceptLoop();
   void Serve(int fd, std::list<Connection>::iterator self);
+  void HandleConnection(int fd);
   void ReapFinished();
   Answer AnswerRequest(const MctpSimRequest& req);
   void SendReply(int fd, const MctpSimRequest& req, const Answer& answer, const MctpSimScript& script);
@@ -103,7 +110,7 @@ class MctpSimServer {
   std::vector<MctpSimRequest> requests_;
   std::vector<Bytes> replies_;
   std::vector<Bytes> last_answer_;
-  std::optional<MctpRecordStore> store_;
+  MctpRecordStore store_;
   std::vector<std::pair<std::string, int>> commands_;
 };
 
