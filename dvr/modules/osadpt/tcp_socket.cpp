@@ -81,6 +81,11 @@ bool TcpSocket::Connect(const in_addr& addr, std::uint16_t port, int timeout_ms)
   return true;
 }
 
+void TcpSocket::Adopt(int fd) {
+  Close();
+  fd_.store(fd, std::memory_order_release);
+}
+
 WaitResult TcpSocket::Wait(short events, int timeout_ms) const {
   const int fd = fd_.load(std::memory_order_acquire);
   if (fd < 0) return WaitResult::kError;

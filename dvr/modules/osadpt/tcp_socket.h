@@ -39,6 +39,9 @@ class TcpSocket {
   // socket is then closed).
   bool Connect(const in_addr& addr, std::uint16_t port, int timeout_ms);
 
+  // Takes ownership of an already connected socket (closing any earlier one).
+  void Adopt(int fd);
+
   bool IsOpen() const { return fd_.load(std::memory_order_acquire) >= 0; }
 
   // Waits until readable or writable, at most timeout_ms (-1: no limit).

@@ -12,7 +12,7 @@ namespace {
 
 struct Registry {
   std::mutex lock;
-  std::unordered_map<int, std::shared_ptr<CarryOverBuffer>> buffers;
+  std::unordered_map<const osadpt::TcpSocket*, std::shared_ptr<CarryOverBuffer>> buffers;
 };
 
 Registry& TheRegistry() {
@@ -35,30 +35,30 @@ void CarryOverBuffer::Consume(std::size_t n) {
   used_ -= n;
 }
 
-int QZ_VSCP_Transfer_RegisterBuffer(int sock, std::size_t capacity) {
-  if (sock == -1 || capacity == 0) return kBadArgument;
+int QZ_VSCP_Transfer_RegisterBuffer(const osadpt::TcpSocket& sock, std::size_t capacity) {
+  if (!sock.IsOpen() || capacity == 0) return kBadArgument;
   auto& r = TheRegistry();
   std::lock_guard<std::mutex> g(r.lock);
-  if (r.buffers.count(sock)) return kBufferExists;
+  if (r.buffers.count(&sock)) return kBufferExists;
   try {
-    r.buffers.emplace(sock, std::make_shared<CarryOverBuffer>(capacity));
+    r.buffers.emplace(&sock, std::make_shared<CarryOverBuffer>(capacity));
   } catch (const std::bad_alloc&) {
     return kNoMemory;
   }
   return 0;
 }
 
-int QZ_VSCP_Transfer_UnregisterBuffer(int sock) {
+int QZ_VSCP_Transfer_UnregisterBuffer(const osadpt::TcpSocket& sock) {
   auto& r = TheRegistry();
   std::lock_guard<std::mutex> g(r.lock);
-  return r.buffers.erase(sock) ? 0 : kNoBuffer;
+  return r.buffers.erase(&sock) ? 0 : kNoBuffer;
 }
 
-int QZ_VSCP_Transfer_FindBuffer(int sock, std::shared_ptr<CarryOverBuffer>* buffer) {
+int QZ_VSCP_Transfer_FindBuffer(const osadpt::TcpSocket& sock, std::shared_ptr<CarryOverBuffer>* buffer) {
   if (!buffer) return kBadArgument;
   auto& r = TheRegistry();
   std::lock_guard<std::mutex> g(r.lock);
-  const auto it = r.buffers.find(sock);
+  const auto it = r.buffers.find(&sock);
   if (it == r.buffers.end()) return kNoBuffer;
   *buffer = it->second;
   return 0;

@@ -10,6 +10,8 @@
 #include <span>
 #include <vector>
 
+#include "modules/osadpt/tcp_socket.h"
+
 namespace vscp {
 
 class CarryOverBuffer {
@@ -31,15 +33,15 @@ class CarryOverBuffer {
   std::size_t used_ = 0;
 };
 
-// Registers an empty buffer of capacity bytes for sock: kBadArgument for
-// socket -1 or capacity 0, kBufferExists when sock already has one.
-int QZ_VSCP_Transfer_RegisterBuffer(int sock, std::size_t capacity);
+// Registers an empty buffer of capacity bytes for sock: kBadArgument for a
+// closed socket or capacity 0, kBufferExists when sock already has one.
+int QZ_VSCP_Transfer_RegisterBuffer(const osadpt::TcpSocket& sock, std::size_t capacity);
 
 // Removes and frees sock's buffer; kNoBuffer when it has none.
-int QZ_VSCP_Transfer_UnregisterBuffer(int sock);
+int QZ_VSCP_Transfer_UnregisterBuffer(const osadpt::TcpSocket& sock);
 
 // sock's buffer, or kNoBuffer. A socket's buffer is used only by the thread
 // that owns the socket; the lock guards the registry itself.
-int QZ_VSCP_Transfer_FindBuffer(int sock, std::shared_ptr<CarryOverBuffer>* buffer);
+int QZ_VSCP_Transfer_FindBuffer(const osadpt::TcpSocket& sock, std::shared_ptr<CarryOverBuffer>* buffer);
 
 }  // namespace vscp

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <new>
 
-#include "modules/osadpt/os_socket.h"
 #include "modules/vscp/dataproc/bounded_number.h"
 #include "modules/vscp/dataproc/line_split.h"
 #include "modules/vscp/transfer/carry_over_registry.h"
@@ -18,7 +17,7 @@ namespace {
 std::span<const uint8_t> AsBytes(const char* p, std::size_t n) { return {reinterpret_cast<const uint8_t*>(p), n}; }
 
 // Reads from sock into the header buffer until it holds a blank line.
-int ReceiveHeader(int sock, int timeout_ms, CarryOverBuffer& carry, std::string* header) {
+int ReceiveHeader(const osadpt::TcpSocket& sock, int timeout_ms, CarryOverBuffer& carry, std::string* header) {
   std::array<char, kHeaderBufferSize> buf;
   std::size_t taken = 0;
   std::size_t blank = std::string_view::npos;
@@ -39,19 +38,17 @@ int ReceiveHeader(int sock, int timeout_ms, CarryOverBuffer& carry, std::string*
   std::size_t search_from = 0;
   while (blank == std::string_view::npos) {
     if (taken >= buf.size()) return kHeaderTooLong;
-    if (timeout_ms != 0) {
-      switch (osadpt::WaitReadable(sock, timeout_ms)) {
-        case osadpt::WaitResult::Ready: break;
-        case osadpt::WaitResult::TimedOut: return kRecvTimedOut;
-        case osadpt::WaitResult::Error: return kRecvFailed;
-      }
+    std::size_t n = 0;
+    switch (sock.ReceiveOnce(buf.data() + taken, buf.size() - taken, SocketWaitMs(timeout_ms), &n)) {
+      case osadpt::RecvStatus::kData: break;
+      case osadpt::RecvStatus::kTimeout: return kRecvTimedOut;
+      case osadpt::RecvStatus::kClosed:
+      case osadpt::RecvStatus::kError: return kRecvFailed;
     }
-    const auto n = osadpt::RecvSome(sock, buf.data() + taken, buf.size() - taken);
-    if (n <= 0) return kRecvFailed;
     // A terminator may straddle two reads: look again from up to three
     // characters before the new bytes.
     search_from = taken >= 3 ? taken - 3 : 0;
-    taken += static_cast<std::size_t>(n);
+    taken += n;
     blank = FindBlankLine(std::string_view(buf.data(), taken), search_from);
   }
 
@@ -71,8 +68,8 @@ std::optional<uint64_t> AnnouncedBodyLength(std::string_view header, uint64_t ma
   return ParseLeadingDecimal(header.substr(colon + 1), max_length);
 }
 
-int QZ_VSCP_Transfer_Receive(int sock, int timeout_ms, ReceivedMessage* out) {
-  if (sock == -1 || !out) return kBadArgument;
+int QZ_VSCP_Transfer_Receive(const osadpt::TcpSocket& sock, int timeout_ms, ReceivedMessage* out) {
+  if (!sock.IsOpen() || !out) return kBadArgument;
   std::shared_ptr<CarryOverBuffer> carry;
   if (const int r = QZ_VSCP_Transfer_FindBuffer(sock, &carry); r != 0) return r;
 

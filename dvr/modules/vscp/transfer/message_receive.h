@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "modules/osadpt/tcp_socket.h"
+
 namespace vscp {
 
 struct ReceivedMessage {
@@ -22,7 +24,7 @@ struct ReceivedMessage {
 std::optional<uint64_t> AnnouncedBodyLength(std::string_view header, uint64_t max_length);
 
 // Receives one message from sock, waiting at most timeout_ms for each read
-// (0: no wait). The socket needs a registered carry-over buffer.
-int QZ_VSCP_Transfer_Receive(int sock, int timeout_ms, ReceivedMessage* out);
+// (0: no limit). The socket needs a registered carry-over buffer.
+int QZ_VSCP_Transfer_Receive(const osadpt::TcpSocket& sock, int timeout_ms, ReceivedMessage* out);
 
 }  // namespace vscp

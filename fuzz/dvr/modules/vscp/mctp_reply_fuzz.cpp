@@ -44,15 +44,16 @@ void WholeReply(const uint8_t* data, std::size_t size, std::size_t step, std::si
     if (::send(fds[1], data + at, n, MSG_DONTWAIT | MSG_NOSIGNAL) != static_cast<ssize_t>(n)) break;
   }
   ::close(fds[1]);  // the device is done: every read ends
+  osadpt::TcpSocket sock;
+  sock.Adopt(fds[0]);
 
   std::vector<uint8_t> buffers[3] = {std::vector<uint8_t>(4), std::vector<uint8_t>(72), std::vector<uint8_t>(1)};
   mctp::MctpReply reply;
   reply.expected_segments = expected;
   for (std::size_t i = 0; i < expected; ++i) reply.segments[i] = {buffers[i].data(), buffers[i].size()};
-  vscp::QZ_VSCP_Transfer_RegisterBuffer(fds[0], vscp::kHeaderBufferSize);
-  mctp::ParseMctpReply(fds[0], 0, &reply);
-  vscp::QZ_VSCP_Transfer_UnregisterBuffer(fds[0]);
-  ::close(fds[0]);
+  vscp::QZ_VSCP_Transfer_RegisterBuffer(sock, vscp::kHeaderBufferSize);
+  mctp::ParseMctpReply(sock, 0, &reply);
+  vscp::QZ_VSCP_Transfer_UnregisterBuffer(sock);
 }
 
 }  // namespace

@@ -22,11 +22,11 @@ class Pair {
  public:
   explicit Pair(int type = SOCK_SEQPACKET, std::size_t carry = kHeaderBufferSize) {
     EXPECT_EQ(::socketpair(AF_UNIX, type | SOCK_CLOEXEC, 0, fds_), 0);
-    EXPECT_EQ(QZ_VSCP_Transfer_RegisterBuffer(fds_[0], carry), 0);
+    reader_.Adopt(fds_[0]);
+    EXPECT_EQ(QZ_VSCP_Transfer_RegisterBuffer(reader_, carry), 0);
   }
   ~Pair() {
-    QZ_VSCP_Transfer_UnregisterBuffer(fds_[0]);
-    ::close(fds_[0]);
+    QZ_VSCP_Transfer_UnregisterBuffer(reader_);
     if (fds_[1] != -1) ::close(fds_[1]);
   }
   void Write(const std::string& piece) const {
@@ -36,11 +36,11 @@ class Pair {
     ::close(fds_[1]);
     fds_[1] = -1;
   }
-  int Receive(ReceivedMessage* m, int timeout_ms = 2000) const { return QZ_VSCP_Transfer_Receive(fds_[0], timeout_ms, m); }
-  int reader() const { return fds_[0]; }
+  int Receive(ReceivedMessage* m, int timeout_ms = 2000) const { return QZ_VSCP_Transfer_Receive(reader_, timeout_ms, m); }
 
  private:
   int fds_[2] = {-1, -1};
+  osadpt::TcpSocket reader_;
 };
 
 const std::string kBody = std::string("Segment-Num:1\r\nSegment-Seq:1\r\nData-Length:6\r\n\r\n\r\n\r\n\0\xff", 52);
@@ -164,31 +164,42 @@ TEST(Transfer, SmallCarryOverBufferRefusesWhatDoesNotFit) {
 TEST(Transfer, Registry) {
   int fds[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  osadpt::TcpSocket sock, closed;
+  sock.Adopt(fds[0]);
   ReceivedMessage m;
-  EXPECT_EQ(QZ_VSCP_Transfer_Receive(fds[0], 100, &m), kNoBuffer);
-  EXPECT_EQ(QZ_VSCP_Transfer_Receive(-1, 100, &m), kBadArgument);
-  EXPECT_EQ(QZ_VSCP_Transfer_RegisterBuffer(-1, 10), kBadArgument);
-  EXPECT_EQ(QZ_VSCP_Transfer_RegisterBuffer(fds[0], 0), kBadArgument);
-  EXPECT_EQ(QZ_VSCP_Transfer_RegisterBuffer(fds[0], 10), 0);
-  EXPECT_EQ(QZ_VSCP_Transfer_RegisterBuffer(fds[0], 10), kBufferExists);
+  EXPECT_EQ(QZ_VSCP_Transfer_Receive(sock, 100, &m), kNoBuffer);
+  EXPECT_EQ(QZ_VSCP_Transfer_Receive(closed, 100, &m), kBadArgument);
+  EXPECT_EQ(QZ_VSCP_Transfer_RegisterBuffer(closed, 10), kBadArgument);
+  EXPECT_EQ(QZ_VSCP_Transfer_RegisterBuffer(sock, 0), kBadArgument);
+  EXPECT_EQ(QZ_VSCP_Transfer_RegisterBuffer(sock, 10), 0);
+  EXPECT_EQ(QZ_VSCP_Transfer_RegisterBuffer(sock, 10), kBufferExists);
   std::shared_ptr<CarryOverBuffer> b;
-  ASSERT_EQ(QZ_VSCP_Transfer_FindBuffer(fds[0], &b), 0);
+  ASSERT_EQ(QZ_VSCP_Transfer_FindBuffer(sock, &b), 0);
   EXPECT_EQ(b->Capacity(), 10u);
-  EXPECT_EQ(QZ_VSCP_Transfer_UnregisterBuffer(fds[0]), 0);
-  EXPECT_EQ(QZ_VSCP_Transfer_UnregisterBuffer(fds[0]), kNoBuffer);
-  EXPECT_EQ(QZ_VSCP_Transfer_FindBuffer(fds[0], &b), kNoBuffer);
-  ::close(fds[0]);
+  EXPECT_EQ(QZ_VSCP_Transfer_UnregisterBuffer(sock), 0);
+  EXPECT_EQ(QZ_VSCP_Transfer_UnregisterBuffer(sock), kNoBuffer);
+  EXPECT_EQ(QZ_VSCP_Transfer_FindBuffer(sock, &b), kNoBuffer);
   ::close(fds[1]);
 }
 
 TEST(Transfer, SocketRoutinesCheckTheirArguments) {
-  char c;
-  EXPECT_EQ(QZ_SOCKET_Recv(-1, 0, &c, 1), kBadArgument);
-  EXPECT_EQ(QZ_SOCKET_Recv(0, 0, nullptr, 1), kBadArgument);
-  EXPECT_EQ(QZ_SOCKET_Recv(0, 0, &c, 0), 0);
-  EXPECT_EQ(QZ_SOCKET_SendAll(-1, 0, &c, 1), kSendBadArgument);
-  EXPECT_EQ(QZ_SOCKET_SendAll(0, 0, &c, 0), kSendBadArgument);
-  EXPECT_EQ(QZ_SOCKET_SendAll(0, 0, nullptr, 1), kSendBadArgument);
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  osadpt::TcpSocket sock, closed;
+  sock.Adopt(fds[0]);
+  char c = 'x';
+  EXPECT_EQ(QZ_SOCKET_Recv(closed, 0, &c, 1), kBadArgument);
+  EXPECT_EQ(QZ_SOCKET_Recv(sock, 0, nullptr, 1), kBadArgument);
+  EXPECT_EQ(QZ_SOCKET_Recv(sock, 0, &c, 0), 0);
+  EXPECT_EQ(QZ_SOCKET_SendAll(closed, 0, &c, 1), kSendBadArgument);
+  EXPECT_EQ(QZ_SOCKET_SendAll(sock, 0, &c, 0), kSendBadArgument);
+  EXPECT_EQ(QZ_SOCKET_SendAll(sock, 0, nullptr, 1), kSendBadArgument);
+  EXPECT_EQ(QZ_SOCKET_SendAll(sock, 0, &c, 1), 0);
+  char got = 0;
+  ASSERT_EQ(::recv(fds[1], &got, 1, 0), 1);
+  EXPECT_EQ(got, 'x');
+  ::close(fds[1]);
+  EXPECT_EQ(QZ_SOCKET_Recv(sock, 0, &c, 1), kRecvFailed);
 }
 
 }  // namespace

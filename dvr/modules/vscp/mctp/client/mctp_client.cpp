@@ -1,12 +1,12 @@
 #include "modules/vscp/mctp/client/mctp_client.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string.h>
 
-#include "modules/osadpt/os_socket.h"
 #include "modules/vscp/dataproc/bounded_number.h"
 #include "modules/vscp/dataproc/hdp_segment_list.h"
 #include "modules/vscp/dataproc/vscp_message.h"
@@ -40,23 +40,21 @@ int TimeoutMs(const timeval& t) {
   return static_cast<int>(std::clamp<long long>(ms, 0, std::numeric_limits<int>::max()));
 }
 
-// The socket of one call with its carry-over buffer; closes both once.
-class CallSocket {
+// The carry-over buffer of one call's socket, removed again at the end.
+class CarryOverRegistration {
  public:
-  explicit CallSocket(int fd) : fd_(fd) {}
-  ~CallSocket() {
-    if (registered_) QZ_VSCP_Transfer_UnregisterBuffer(fd_);
-    osadpt::CloseSocket(fd_);
+  explicit CarryOverRegistration(const osadpt::TcpSocket& sock) : sock_(sock) {}
+  ~CarryOverRegistration() {
+    if (registered_) QZ_VSCP_Transfer_UnregisterBuffer(sock_);
   }
   int Register() {
-    const int r = QZ_VSCP_Transfer_RegisterBuffer(fd_, kHeaderBufferSize);
+    const int r = QZ_VSCP_Transfer_RegisterBuffer(sock_, kHeaderBufferSize);
     registered_ = r == 0;
     return r;
   }
-  int fd() const { return fd_; }
 
  private:
-  int fd_;
+  const osadpt::TcpSocket& sock_;
   bool registered_ = false;
 };
 
@@ -115,7 +113,7 @@ int BuildMctpRequest(MctpClient& client, const MctpRequest& request, const std::
   return QZ_VSCP_DataProc_Msg_Build(msg, header);
 }
 
-int ParseMctpReply(int sock, int timeout_ms, MctpReply* reply) {
+int ParseMctpReply(const osadpt::TcpSocket& sock, int timeout_ms, MctpReply* reply) {
   if (!reply) return kErrBadArgument;
   ReceivedMessage received;
   if (const int r = QZ_VSCP_Transfer_Receive(sock, timeout_ms, &received); r != 0) return r;
@@ -171,13 +169,16 @@ int MctpCall(MctpClient& client, const MctpRequest* request, MctpReply* reply) {
   if (!client.is_open()) return MCTP_FAIL(kErrNotOpen);
 
   const auto& config = client.config();
-  int fd = -1;
-  if (const int err = osadpt::ConnectTcp(config.address, config.port, config.connect_timeout_ms, &fd); err != 0) {
-    std::printf("Connect error :%d!\n", err);
+  osadpt::TcpSocket sock;  // closed when the call ends, after its carry-over buffer
+  in_addr address{};
+  address.s_addr = config.address;
+  errno = 0;
+  if (!sock.Connect(address, config.port, config.connect_timeout_ms)) {
+    std::printf("Connect error :%d!\n", errno ? errno : ETIMEDOUT);
     return kErrConnect;
   }
-  CallSocket sock(fd);
-  if (const int r = sock.Register(); r != 0) return MCTP_FAIL(r);
+  CarryOverRegistration carry(sock);
+  if (const int r = carry.Register(); r != 0) return MCTP_FAIL(r);
 
   HdpSegmentList list;
   std::vector<uint8_t> body;
@@ -195,10 +196,10 @@ int MctpCall(MctpClient& client, const MctpRequest* request, MctpReply* reply) {
 
   // A failed send shows up as a failed receive of the reply.
   const int timeout_ms = TimeoutMs(config.timeout);
-  QZ_SOCKET_SendAll(sock.fd(), timeout_ms, header.data(), header.size());
-  QZ_SOCKET_SendAll(sock.fd(), timeout_ms, body.data(), body.size());
+  QZ_SOCKET_SendAll(sock, timeout_ms, header.data(), header.size());
+  QZ_SOCKET_SendAll(sock, timeout_ms, body.data(), body.size());
 
-  r = ParseMctpReply(sock.fd(), timeout_ms, reply);
+  r = ParseMctpReply(sock, timeout_ms, reply);
   reply->added_data_length = 0;
   return r == 0 ? 0 : MCTP_FAIL(r);
 }

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "modules/osadpt/tcp_socket.h"
+
 namespace mctp {
 
 inline constexpr std::int32_t kOk = 0;
@@ -113,7 +115,7 @@ int BuildMctpRequest(MctpClient& client, const MctpRequest& request, const std::
 // field does. Reply segments are copied only when their number is the
 // expected one; a reply without segments is accepted only when none were
 // expected.
-int ParseMctpReply(int sock, int timeout_ms, MctpReply* reply);
+int ParseMctpReply(const osadpt::TcpSocket& sock, int timeout_ms, MctpReply* reply);
 
 // One remote call. kOk when a reply was received and handled (the device's
 // own result is then reply->return_code); kErrConnect when the connect
