@@ -34,6 +34,10 @@ bool DvrSim::Start() {
   if (!device_listener_.Listen(c.address, c.port) || !rpc_listener_.Listen(c.address, c.rpc_port))
     return false;
   if (c.directory && !directory_listener_.Listen(c.address, c.directory_port)) return false;
+  MctpSimDevice device;
+  device.channels = c.channels;
+  device.rpc_port = rpc_listener_.port();
+  mctp_.ResetDevice(device);
   acceptor_ = std::thread([this] { AcceptLoop(); });
   return true;
 }
@@ -129,13 +133,7 @@ void DvrSim::ServeDevice(Session& session) {
 void DvrSim::ServeRpc(Session& session) {
   rpc_connections_.fetch_add(1);
   changed_.notify_all();
-  std::uint8_t buffer[2048];
-  while (session.open()) {
-    const long n = session.peer().ReadSome(buffer, sizeof buffer, kPollSlice);
-    if (n < 0) continue;
-    if (n == 0) break;
-    LogReceived(session.id(), buffer, static_cast<std::size_t>(n));
-  }
+  mctp_.Serve(session.peer().fd());
 }
 
 void DvrSim::ServeDirectory(Session& session) {

@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "live_source.h"
+#include "mctp/mctp_service.h"
 #include "sim_script.h"
 #include "sim_socket.h"
 
@@ -126,6 +127,8 @@ class DvrSim {
   std::vector<LiveLog> LiveStreams() const;
   int RunningStreams() const;
   std::size_t RpcConnections() const { return rpc_connections_.load(); }
+  // The text-RPC side: configuration records, request log and reply scripts.
+  MctpService& mctp() { return mctp_; }
   // Directory lookups as received (command: the request's first word).
   std::vector<LoggedRequest> DirectoryRequests() const;
   // Waits until `done()` holds (checked whenever the logs change) or the
@@ -169,6 +172,7 @@ class DvrSim {
   std::thread acceptor_;
   std::atomic<bool> stopping_{false};
   std::atomic<std::size_t> rpc_connections_{0};
+  MctpService mctp_;
   std::uint64_t next_connection_ = 0;
 
   struct Connection {

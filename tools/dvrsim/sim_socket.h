@@ -47,6 +47,7 @@ class SimPeer {
   // down meanwhile (data the peer sends is read and dropped).
   bool WaitForClose(std::chrono::milliseconds wait);
   void Shutdown();
+  int fd() const { return fd_; }
 
  private:
   int fd_;

@@ -12,14 +12,14 @@ namespace {
 constexpr std::size_t kMaxRequestHeader = 64 * 1024;
 constexpr std::size_t kMaxRequestBody = 8u << 20;
 
-// Waits for fd; false when wake_fd fired or the wait failed.
-bool WaitData(int fd, int wake_fd) {
-  pollfd p[2] = {{fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+// Waits for fd to have data, or to be closed or shut down; false when the
+// wait failed.
+bool WaitData(int fd) {
+  pollfd p{fd, POLLIN, 0};
   for (;;) {
-    const int n = ::poll(p, 2, -1);
+    const int n = ::poll(&p, 1, -1);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || (p[1].revents & POLLIN)) return false;
-    return true;
+    return n > 0;
   }
 }
 
@@ -84,7 +84,7 @@ std::optional<std::string> MctpSimRequest::Field(const std::string& name) const 
   return std::nullopt;
 }
 
-ReadOutcome ReadMctpRequest(int fd, int wake_fd, MctpSimRequest* out) {
+ReadOutcome ReadMctpRequest(int fd, MctpSimRequest* out) {
   MctpSimRequest req;
   auto malformed = [&] {
     *out = std::move(req);
@@ -94,7 +94,7 @@ ReadOutcome ReadMctpRequest(int fd, int wake_fd, MctpSimRequest* out) {
   char chunk[4096];
   while (header_end == std::string::npos) {
     if (req.raw.size() > kMaxRequestHeader) return malformed();
-    if (!WaitData(fd, wake_fd)) return ReadOutcome::Stopped;
+    if (!WaitData(fd)) return ReadOutcome::Stopped;
     const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return req.raw.empty() ? ReadOutcome::Closed : malformed();
@@ -133,7 +133,7 @@ ReadOutcome ReadMctpRequest(int fd, int wake_fd, MctpSimRequest* out) {
   if (!cl || !ReadNumber(*cl, kMaxRequestBody, &length)) return malformed();
   const std::size_t body_start = header_end + 4;
   while (req.raw.size() < body_start + length) {
-    if (!WaitData(fd, wake_fd)) return ReadOutcome::Stopped;
+    if (!WaitData(fd)) return ReadOutcome::Stopped;
     const std::size_t want = std::min(sizeof chunk, body_start + length - req.raw.size());
     const ssize_t n = ::recv(fd, chunk, want, 0);
     if (n < 0 && errno == EINTR) continue;
@@ -146,6 +146,14 @@ ReadOutcome ReadMctpRequest(int fd, int wake_fd, MctpSimRequest* out) {
   req.well_formed = start_ok && ParseHdp(body, &req.segments);
   *out = std::move(req);
   return ReadOutcome::Request;
+}
+
+void WaitForPeerClose(int fd) {
+  char sink[256];
+  while (WaitData(fd)) {
+    const ssize_t n = ::recv(fd, sink, sizeof sink, 0);
+    if (n == 0 || (n < 0 && errno != EINTR)) return;
+  }
 }
 
 Bytes RenderHdpBody(const std::vector<Bytes>& segments) {

@@ -26,8 +26,12 @@ struct MctpSimRequest {
 
 enum class ReadOutcome { Request, Closed, Stopped, Malformed };
 
-// Reads one request from fd; wake_fd becoming readable stops the wait.
-ReadOutcome ReadMctpRequest(int fd, int wake_fd, MctpSimRequest* out);
+// Reads one request from fd. Shutting the socket down ends the wait.
+ReadOutcome ReadMctpRequest(int fd, MctpSimRequest* out);
+
+// Reads and drops what the peer sends until it closes or the socket is shut
+// down.
+void WaitForPeerClose(int fd);
 
 // Renders a reply: status line, CSeq (when given), Content-Type,
 // Return-Code (when given), Content-Length, blank line; body = HDP segments.

@@ -15,26 +15,26 @@
 #include <string>
 #include <vector>
 
-#include "mctp_server.h"
+#include "dvr_sim.h"
 #include "vorevi/zopt/zopt_engine.h"
 
 namespace {
 
 struct Bench {
-  dvrsim::MctpSimServer sim;
+  dvrsim::DvrSim sim;
   mctp::MctpClient client;
   dvrsim::Bytes request;  // the bytes one call sends
   std::size_t reply_size = 0;
 
   Bench() {
-    if (sim.Start() != 0) std::abort();
+    if (!sim.Start()) std::abort();
     mctp::MctpClientConfig c;
     c.address = inet_addr("127.0.0.1");
-    c.port = sim.Port();
+    c.port = sim.rpc_port();
     client.Open(&c);
     Call();
-    request = sim.Requests().back().raw;
-    reply_size = sim.Replies().back().size();
+    request = sim.mctp().Requests().back().raw;
+    reply_size = sim.mctp().Replies().back().size();
   }
   int Call() {
     unsigned char info[472];
@@ -55,7 +55,7 @@ void BM_ConfigurationCall(benchmark::State& state) {
   auto& b = Shared();
   for (auto _ : state) {
     if (b.Call() != 0) state.SkipWithError("call failed");
-    if (state.iterations() % 4096 == 0) b.sim.ClearRequests();
+    if (state.iterations() % 4096 == 0) b.sim.mctp().ClearLogs();
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -64,7 +64,7 @@ void BM_RawConnectSendReceive(benchmark::State& state) {
   auto& b = Shared();
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
-  sa.sin_port = htons(b.sim.Port());
+  sa.sin_port = htons(b.sim.rpc_port());
   sa.sin_addr.s_addr = inet_addr("127.0.0.1");
   std::vector<char> reply(b.reply_size);
   for (auto _ : state) {
@@ -78,7 +78,7 @@ void BM_RawConnectSendReceive(benchmark::State& state) {
       got += static_cast<std::size_t>(n);
     }
     ::close(fd);
-    if (state.iterations() % 4096 == 0) b.sim.ClearRequests();
+    if (state.iterations() % 4096 == 0) b.sim.mctp().ClearLogs();
   }
   state.SetItemsProcessed(state.iterations());
 }

@@ -11,7 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "mctp_server.h"
+#include "dvr_sim.h"
 #include "modules/vscp/mctp/client/mctp_client.h"
 #include "modules/vscp/vscp_status.h"
 
@@ -26,7 +26,7 @@ using vscp::kRecvTimedOut;
 
 using dvrsim::Bytes;
 using dvrsim::MctpSimScript;
-using dvrsim::MctpSimServer;
+using dvrsim::DvrSim;
 
 MctpClientConfig ConfigFor(uint16_t port) {
   MctpClientConfig c;
@@ -40,8 +40,8 @@ MctpClientConfig ConfigFor(uint16_t port) {
 class MctpClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(sim_.Start(), 0);
-    cfg_ = ConfigFor(sim_.Port());
+    ASSERT_TRUE(sim_.Start());
+    cfg_ = ConfigFor(sim_.rpc_port());
     ASSERT_EQ(client_.Open(&cfg_), 0);
   }
 
@@ -59,7 +59,7 @@ class MctpClientTest : public ::testing::Test {
 
   // A call expecting one 8-byte segment, answered as scripted.
   int ScriptedCall(MctpSimScript script, uint8_t* buffer = nullptr, std::size_t length = 8) {
-    sim_.PushScript(std::move(script));
+    sim_.mctp().PushScript(std::move(script));
     MctpRequest req;
     req.method = "QZ_ZOPT_NET_Network_GetDNSList";
     last_reply_ = MctpReply{};
@@ -68,7 +68,7 @@ class MctpClientTest : public ::testing::Test {
     return MctpCall(client_, &req, &last_reply_);
   }
 
-  MctpSimServer sim_;
+  DvrSim sim_;
   MctpClientConfig cfg_;
   MctpClient client_;
   MctpReply last_reply_;
@@ -84,7 +84,7 @@ TEST_F(MctpClientTest, FirstRequestIsByteExactAndCSeqCounts) {
   ASSERT_EQ(client_.Open(&cfg_), 0);
   ASSERT_EQ(GetDeviceInfo(info), 0);
 
-  const auto requests = sim_.Requests();
+  const auto requests = sim_.mctp().Requests();
   ASSERT_EQ(requests.size(), 3u);
   const std::string first(requests[0].raw.begin(), requests[0].raw.end());
   EXPECT_EQ(first,
@@ -117,7 +117,7 @@ TEST_F(MctpClientTest, RequestSegmentsTravelInOrder) {
   EXPECT_EQ(count, 4);
   EXPECT_EQ(room[4 * 72], 0xEE);  // only the segment's own length was written
 
-  const auto got = sim_.Requests().back();
+  const auto got = sim_.mctp().Requests().back();
   ASSERT_EQ(got.segments.size(), 2u);
   EXPECT_EQ(got.segments[0], Bytes({1, 0, 0, 0}));
   EXPECT_EQ(got.segments[1], Bytes({16, 0, 0, 0}));
@@ -158,7 +158,7 @@ TEST_F(MctpClientTest, StatusAndReturnCodePaths) {
 }
 
 TEST_F(MctpClientTest, BrokenRepliesAndSilence) {
-  MctpClientConfig quick = ConfigFor(sim_.Port());
+  MctpClientConfig quick = ConfigFor(sim_.rpc_port());
   quick.timeout = {0, 300000};
   client_.Close();
   ASSERT_EQ(client_.Open(&quick), 0);
@@ -257,7 +257,7 @@ TEST_F(MctpClientTest, ConnectIsBoundedByTheConnectTimeOut) {
 TEST_F(MctpClientTest, ReplySplitAtEveryBytePositionParsesTheSame) {
   uint8_t expected[8];
   ASSERT_EQ(ScriptedCall({}, expected), 0);
-  const std::size_t reply_length = sim_.Replies().back().size();
+  const std::size_t reply_length = sim_.mctp().Replies().back().size();
   ASSERT_GT(reply_length, 100u);
   for (std::size_t k = 1; k < reply_length; ++k) {
     MctpSimScript s;
@@ -306,12 +306,12 @@ TEST_F(MctpClientTest, ReplySegmentsAndTheCallersBuffers) {
   EXPECT_EQ(buf[3], 0x5A);
 
   // A call that expects nothing takes an empty answer.
-  sim_.PushScript({});
+  sim_.mctp().PushScript({});
   MctpRequest req;
   req.method = "QZ_ZOPT_DEV_SaveFlash";
   MctpReply rep;
   EXPECT_EQ(MctpCall(client_, &req, &rep), 0);
-  EXPECT_EQ(sim_.CommandCount("QZ_ZOPT_DEV_SaveFlash"), 1);
+  EXPECT_EQ(sim_.mctp().CommandCount("QZ_ZOPT_DEV_SaveFlash"), 1);
 }
 
 TEST_F(MctpClientTest, ReplyWithoutBodyKeepsItsReturnCode) {

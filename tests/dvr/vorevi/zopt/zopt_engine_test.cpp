@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "mctp_server.h"
+#include "dvr_sim.h"
 #include "vorevi/zopt/dvr_uid.h"
 #include "vorevi/zopt/zopt_engine.h"
 #include "zopt_round_trip.h"
@@ -24,26 +24,26 @@ Bytes AsBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 class ZoptEngine : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(sim_.Start(), 0);
+    ASSERT_TRUE(sim_.Start());
     mctp::MctpClientConfig c;
     c.address = inet_addr("127.0.0.1");
-    c.port = sim_.Port();
+    c.port = sim_.rpc_port();
     c.timeout = {1, 0};
     ASSERT_EQ(client_.Open(&c), 0);
     target_.client = &client_;
   }
 
   int Call(ZoptId id, const ZoptArgs& a) { return ZoptInvoke(target_, ZoptRow(id), a); }
-  dvrsim::MctpSimRequest LastRequest() const { return sim_.Requests().back(); }
+  dvrsim::MctpSimRequest LastRequest() { return sim_.mctp().Requests().back(); }
 
-  dvrsim::MctpSimServer sim_;
+  dvrsim::DvrSim sim_;
   mctp::MctpClient client_;
   ZoptTarget target_;
 };
 
 TEST_F(ZoptEngine, EveryCallOfTheTableRoundTrips) {
   const auto done = zopt_test::RunTableRoundTrip(
-      sim_, [this](const ZoptCall& c, const ZoptArgs& a) { return ZoptInvoke(target_, c, a); });
+      sim_.mctp(), [this](const ZoptCall& c, const ZoptArgs& a) { return ZoptInvoke(target_, c, a); });
   EXPECT_EQ(done.size(), kZoptCallCount);
   EXPECT_EQ(kZoptCallCount, 119u);
 }
@@ -109,7 +109,7 @@ TEST_F(ZoptEngine, MissingPointersAndNegativeCountsSendNothing) {
       EXPECT_EQ(ZoptInvoke(target_, c, a), kZoptBadArgument);
     }
   }
-  EXPECT_TRUE(sim_.Requests().empty());
+  EXPECT_TRUE(sim_.mctp().Requests().empty());
   ZoptTarget none;
   EXPECT_EQ(ZoptInvoke(none, ZoptRow(ZoptId::QZ_ZOPT_DEV_SaveFlash), {}), kZoptBadArgument);
 }
@@ -137,7 +137,7 @@ TEST_F(ZoptEngine, EachShapeRefusesExactlyItsMissingPointers) {
       {ZoptId::QZ_ZOPT_ALARM_SetAlarmInSchedule, {3, nullptr, nullptr, 0, nullptr, nullptr}},
   };
   for (const auto& c : refused) EXPECT_EQ(Call(c.id, c.args), kZoptBadArgument) << ZoptRow(c.id).export_name;
-  EXPECT_TRUE(sim_.Requests().empty());
+  EXPECT_TRUE(sim_.mctp().Requests().empty());
 
   // A set array of no records needs no array.
   EXPECT_EQ(Call(ZoptId::QZ_ZOPT_MEDIA_SetOsd, {0, nullptr, nullptr, 0, nullptr, nullptr}), 0);
@@ -157,7 +157,7 @@ TEST_F(ZoptEngine, VideoReadAsksForSixteenAndCopiesOnlyOnSuccess) {
 
   MctpSimScript refused;
   refused.return_code = "5";
-  sim_.PushScript(refused);
+  sim_.mctp().PushScript(refused);
   std::fill(room.begin(), room.end(), 0x77);
   count = 2;
   EXPECT_EQ(Call(ZoptId::QZ_ZOPT_MEDIA_GetVideoAttr, {1, nullptr, room.data(), 0, &count, nullptr}), 5);
@@ -167,7 +167,7 @@ TEST_F(ZoptEngine, VideoReadAsksForSixteenAndCopiesOnlyOnSuccess) {
   // A device that claims more than 16 records gets 16 copied.
   MctpSimScript many;
   many.segments = std::vector<Bytes>{Bytes(16 * 72, 1), Bytes({40, 0, 0, 0})};
-  sim_.PushScript(many);
+  sim_.mctp().PushScript(many);
   std::vector<uint8_t> big(17 * 72, 0x77);
   ASSERT_EQ(Call(ZoptId::QZ_ZOPT_MEDIA_GetVideoAttr, {0, nullptr, big.data(), 0, &count, nullptr}), 0);
   EXPECT_EQ(count, 40);
@@ -177,7 +177,7 @@ TEST_F(ZoptEngine, VideoReadAsksForSixteenAndCopiesOnlyOnSuccess) {
 
 TEST_F(ZoptEngine, StreamEncryptionReadGoesThroughSixteenRecords) {
   const Bytes stored(3 * 48, 0x21);
-  sim_.Store("QZ_ZOPT_MEDIA_GetStreamEncryptAttr", "0", {stored, 3});
+  sim_.mctp().Store("QZ_ZOPT_MEDIA_GetStreamEncryptAttr", "0", {stored, 3});
   std::vector<uint8_t> room(40 * 48, 0x77);
   int count = 40;
   ASSERT_EQ(Call(ZoptId::QZ_ZOPT_MEDIA_GetStreamEncryptAttr, {0, nullptr, room.data(), 0, &count, nullptr}), 0);
@@ -200,7 +200,7 @@ TEST_F(ZoptEngine, StreamEncryptionReadGoesThroughSixteenRecords) {
   // The device's code comes back, nothing is copied.
   MctpSimScript refused;
   refused.return_code = "0x9";
-  sim_.PushScript(refused);
+  sim_.mctp().PushScript(refused);
   std::fill(room.begin(), room.end(), 0x77);
   count = 4;
   EXPECT_EQ(Call(ZoptId::QZ_ZOPT_MEDIA_GetStreamEncryptAttr, {0, nullptr, room.data(), 0, &count, nullptr}), 9);
@@ -210,7 +210,7 @@ TEST_F(ZoptEngine, StreamEncryptionReadGoesThroughSixteenRecords) {
   // A count beyond the 16 records received copies no more than those.
   MctpSimScript many;
   many.segments = std::vector<Bytes>{Bytes(16 * 48, 2), Bytes({50, 0, 0, 0})};
-  sim_.PushScript(many);
+  sim_.mctp().PushScript(many);
   count = 40;
   ASSERT_EQ(Call(ZoptId::QZ_ZOPT_MEDIA_GetStreamEncryptAttr, {0, nullptr, room.data(), 0, &count, nullptr}), 0);
   EXPECT_EQ(count, 50);
@@ -233,7 +233,7 @@ TEST_F(ZoptEngine, CapabilitiesOfOneStreamTypeReportEightChannels) {
   // Also when the call fails.
   MctpSimScript missing;
   missing.status = 404;
-  sim_.PushScript(missing);
+  sim_.mctp().PushScript(missing);
   std::memset(caps, 0, sizeof caps);
   EXPECT_EQ(Call(ZoptId::QZ_ZOPT_DEV_GetDevCaps, {0, nullptr, caps, 0, nullptr, nullptr}), mctp::kErrNoSuchMethod);
   std::memcpy(&channels, caps, 4);
@@ -295,20 +295,20 @@ TEST_F(ZoptEngine, ResultRule) {
   uint8_t rec[40];
   MctpSimScript s404;
   s404.status = 404;
-  sim_.PushScript(s404);
+  sim_.mctp().PushScript(s404);
   EXPECT_EQ(Call(ZoptId::QZ_ZOPT_GUI_SetAttr, {0, rec, nullptr, 0, nullptr, nullptr}), mctp::kErrNoSuchMethod);
-  sim_.PushScript(s404);
+  sim_.mctp().PushScript(s404);
   EXPECT_EQ(Call(ZoptId::QZ_ZOPT_DEV_SaveFlash, {}), mctp::kErrNoSuchMethod);
 
   MctpSimScript s503;
   s503.status = 503;
-  sim_.PushScript(s503);
+  sim_.mctp().PushScript(s503);
   EXPECT_EQ(Call(ZoptId::QZ_ZOPT_GUI_GetAttr, {0, nullptr, rec, 0, nullptr, nullptr}), 503);
 
   // The device's own code passes through unchanged.
   MctpSimScript exists;
   exists.return_code = "0x10";
-  sim_.PushScript(exists);
+  sim_.mctp().PushScript(exists);
   uint8_t user[728] = {}, list[240] = {};
   EXPECT_EQ(Call(ZoptId::QZ_ZOPT_SYS_USERMNG_AddUser, {0, user, list, 0, nullptr, nullptr}), 16);
 
@@ -316,35 +316,35 @@ TEST_F(ZoptEngine, ResultRule) {
   std::memset(rec, 0x77, sizeof rec);
   MctpSimScript empty;
   empty.segments = std::vector<Bytes>{};
-  sim_.PushScript(empty);
+  sim_.mctp().PushScript(empty);
   EXPECT_EQ(Call(ZoptId::QZ_ZOPT_GUI_GetAttr, {0, nullptr, rec, 0, nullptr, nullptr}), mctp::kErrSegmentCount);
   EXPECT_EQ(rec[0], 0x77);
   MctpSimScript no_body;
   no_body.raw = AsBytes("MCTP/1.0 200 OK\r\nReturn-Code:0\r\n\r\n");
-  sim_.PushScript(no_body);
+  sim_.mctp().PushScript(no_body);
   EXPECT_EQ(Call(ZoptId::QZ_ZOPT_GUI_GetAttr, {0, nullptr, rec, 0, nullptr, nullptr}),
             static_cast<int>(0xA1006002u));
   EXPECT_EQ(rec[0], 0x77);
   int count = 4;
-  sim_.PushScript(empty);
+  sim_.mctp().PushScript(empty);
   EXPECT_EQ(Call(ZoptId::QZ_ZOPT_MEDIA_GetAudioAttr, {0, nullptr, rec, 0, &count, nullptr}), mctp::kErrSegmentCount);
   EXPECT_EQ(count, 4);
 
   // A set or command takes a reply without body as the device's result.
-  sim_.PushScript(no_body);
+  sim_.mctp().PushScript(no_body);
   EXPECT_EQ(Call(ZoptId::QZ_ZOPT_GUI_SetAttr, {0, rec, nullptr, 0, nullptr, nullptr}), 0);
   no_body.raw = AsBytes("MCTP/1.0 200 OK\r\nReturn-Code:3\r\n\r\n");
-  sim_.PushScript(no_body);
+  sim_.mctp().PushScript(no_body);
   EXPECT_EQ(Call(ZoptId::QZ_ZOPT_DEV_RestartMachine, {}), 3);
 
   // No status line: the exchange's own failure.
   MctpSimScript cut;
   cut.close_after = 10;
-  sim_.PushScript(cut);
+  sim_.mctp().PushScript(cut);
   EXPECT_EQ(Call(ZoptId::QZ_ZOPT_GUI_GetAttr, {0, nullptr, rec, 0, nullptr, nullptr}), static_cast<int>(0xA1528102u));
 
   // A device that is switched off: the connect failure, not an old code.
-  sim_.PushScript(exists);
+  sim_.mctp().PushScript(exists);
   EXPECT_EQ(Call(ZoptId::QZ_ZOPT_DEV_SaveFlash, {}), 16);
   sim_.Stop();
   EXPECT_EQ(Call(ZoptId::QZ_ZOPT_DEV_SaveFlash, {}), mctp::kErrConnect);
@@ -359,7 +359,7 @@ TEST_F(ZoptEngine, DeviceIdentifier) {
   const unsigned char expected[16] = {'D', 'V', 'R', 0x02, 0x00, 0x5E, 0x10, 0x20, 0x30};
   EXPECT_EQ(std::memcmp(id, expected, 16), 0);
   // The interface asked for is the device name, all 64 bytes of the record's head.
-  const auto requests = sim_.Requests();
+  const auto requests = sim_.mctp().Requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[1].method, "QZ_ZOPT_NET_Network_GetNetdevAttr");
   EXPECT_EQ(std::string(requests[1].segments[0].begin(), requests[1].segments[0].begin() + 7),
@@ -367,14 +367,14 @@ TEST_F(ZoptEngine, DeviceIdentifier) {
 
   length = 8;
   EXPECT_EQ(GetDvrUid(target_, id, &length), kZoptBadArgument);
-  EXPECT_EQ(sim_.Requests().size(), 2u);
+  EXPECT_EQ(sim_.mctp().Requests().size(), 2u);
   EXPECT_EQ(GetDvrUid(target_, nullptr, &length), kZoptBadArgument);
   EXPECT_EQ(GetDvrUid(target_, id, nullptr), kZoptBadArgument);
 
   MctpSimScript s404;
   s404.status = 404;
-  sim_.PushScript({});
-  sim_.PushScript(s404);
+  sim_.mctp().PushScript({});
+  sim_.mctp().PushScript(s404);
   length = 9;
   std::memset(id, 0x55, sizeof id);
   EXPECT_EQ(GetDvrUid(target_, id, &length), mctp::kErrNoSuchMethod);

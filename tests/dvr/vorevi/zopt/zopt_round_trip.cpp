@@ -51,7 +51,7 @@ const ZoptCall* Partner(const ZoptCall& get) {
 
 class RoundTrip {
  public:
-  RoundTrip(dvrsim::MctpSimServer& sim, const Invoker& invoke) : sim_(sim), invoke_(invoke) {}
+  RoundTrip(dvrsim::MctpService& sim, const Invoker& invoke) : sim_(sim), invoke_(invoke) {}
 
   void Row(const ZoptCall& get, uint32_t seed);
   // The group calls, which change a list rather than mirror a get.
@@ -72,7 +72,7 @@ class RoundTrip {
     return e ? e->bytes : Bytes();
   }
 
-  dvrsim::MctpSimServer& sim_;
+  dvrsim::MctpService& sim_;
   const Invoker& invoke_;
 };
 
@@ -241,7 +241,7 @@ std::string FamilyOf(std::string_view method) {
   return f;
 }
 
-std::set<std::string> RunTableRoundTrip(dvrsim::MctpSimServer& sim, const Invoker& invoke) {
+std::set<std::string> RunTableRoundTrip(dvrsim::MctpService& sim, const Invoker& invoke) {
   RoundTrip t(sim, invoke);
   uint32_t seed = 1;
   for (const auto& c : kZoptCalls) t.Row(c, seed++);

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "mctp_server.h"
+#include "mctp_service.h"
 #include "vorevi/zopt/zopt_engine.h"
 
 namespace zopt_test {
@@ -19,7 +19,7 @@ using Invoker = std::function<int(const zopt::ZoptCall&, const zopt::ZoptArgs&)>
 
 // Runs every row of the table through invoke against sim and reports each
 // mismatch as a test failure. Returns the export names that were exercised.
-std::set<std::string> RunTableRoundTrip(dvrsim::MctpSimServer& sim, const Invoker& invoke);
+std::set<std::string> RunTableRoundTrip(dvrsim::MctpService& sim, const Invoker& invoke);
 
 // The family of a method: Get and Set of one setting share it.
 std::string FamilyOf(std::string_view method);

@@ -1,16 +1,13 @@
-#include "mctp_server.h"
+#include "mctp_service.h"
+
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <thread>
 
 #include "vorevi/zopt/zopt_call_table.h"
 
@@ -91,135 +88,33 @@ void WritePieces(int fd, const Bytes& bytes, std::vector<std::size_t> cuts, int 
 
 }  // namespace
 
-MctpSimServer::MctpSimServer(MctpSimConfig config) : config_(std::move(config)), store_(config_.device) {}
+MctpService::MctpService(MctpSimDevice device) : store_(std::move(device)) {}
 
-void MctpSimServer::ResetDevice(MctpSimDevice device) {
+void MctpService::ResetDevice(MctpSimDevice device) {
   std::lock_guard<std::mutex> g(lock_);
-  config_.device = std::move(device);
-  store_ = MctpRecordStore(config_.device);
+  store_ = MctpRecordStore(std::move(device));
 }
 
-MctpSimServer::~MctpSimServer() { Stop(); }
-
-int MctpSimServer::Start() {
-  listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listen_fd_ < 0) return errno;
-  const int one = 1;
-  ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_port = htons(config_.port);
-  if (::inet_pton(AF_INET, config_.bind_address.c_str(), &sa.sin_addr) != 1) return EINVAL;
-  if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(listen_fd_, 64) != 0) {
-    const int err = errno;
-    ::close(listen_fd_);
-    listen_fd_ = -1;
-    return err;
-  }
-  socklen_t len = sizeof sa;
-  ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&sa), &len);
-  port_ = ntohs(sa.sin_port);
-  wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  auto device = config_.device;
-  device.rpc_port = port_;
-  ResetDevice(device);
-  accept_thread_ = std::thread([this] { AcceptLoop(); });
-  return 0;
-}
-
-void MctpSimServer::Stop() {
-  if (!accept_thread_.joinable()) return;
-  stopping_ = true;
-  const uint64_t one = 1;
-  [[maybe_unused]] const auto w = ::write(wake_fd_, &one, sizeof one);
-  accept_thread_.join();
-  std::list<Connection> connections;
-  {
-    std::lock_guard<std::mutex> g(lock_);
-    for (int fd : open_fds_) ::shutdown(fd, SHUT_RDWR);
-    connections.swap(connections_);
-  }
-  for (auto& c : connections) c.thread.join();
-  ::close(listen_fd_);
-  ::close(wake_fd_);
-  listen_fd_ = wake_fd_ = -1;
-}
-
-void MctpSimServer::AcceptLoop() {
-  while (!stopping_) {
-    pollfd p[2] = {{listen_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-    if (::poll(p, 2, -1) < 0 && errno != EINTR) return;
-    if (stopping_ || (p[1].revents & POLLIN)) return;
-    if (!(p[0].revents & POLLIN)) continue;
-    const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    const int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    ReapFinished();
-    std::lock_guard<std::mutex> g(lock_);
-    open_fds_.push_back(fd);
-    auto it = connections_.emplace(connections_.end());
-    it->thread = std::thread([this, fd, it] { Serve(fd, it); });
-  }
-}
-
-void MctpSimServer::ReapFinished() {
-  std::list<Connection> finished;
-  {
-    std::lock_guard<std::mutex> g(lock_);
-    for (auto it = connections_.begin(); it != connections_.end();) {
-      auto next = std::next(it);
-      if (it->done) finished.splice(finished.end(), connections_, it);
-      it = next;
-    }
-  }
-  for (auto& c : finished) c.thread.join();
-}
-
-void MctpSimServer::Serve(int fd, std::list<Connection>::iterator self) {
-  HandleConnection(fd);
-  std::lock_guard<std::mutex> g(lock_);
-  open_fds_.erase(std::remove(open_fds_.begin(), open_fds_.end(), fd), open_fds_.end());
-  ::close(fd);
-  self->done = true;
-}
-
-void MctpSimServer::ServeAccepted(int fd) { HandleConnection(fd); }
-
-void MctpSimServer::HandleConnection(int fd) {
+void MctpService::Serve(int fd) {
   MctpSimRequest req;
-  const auto outcome = ReadMctpRequest(fd, wake_fd_, &req);
-  if (outcome == ReadOutcome::Request || outcome == ReadOutcome::Malformed) {
-    const auto script = NextScript().value_or(MctpSimScript{});
-    Answer answer;
-    {
-      std::lock_guard<std::mutex> g(lock_);
-      requests_.push_back(req);
-      answer = AnswerRequest(req);
-      last_answer_ = answer.segments;
-    }
-    if (script.no_answer) {
-      WaitForPeerClose(fd);
-    } else {
-      SendReply(fd, req, answer, script);
-    }
+  const auto outcome = ReadMctpRequest(fd, &req);
+  if (outcome != ReadOutcome::Request && outcome != ReadOutcome::Malformed) return;
+  const auto script = NextScript().value_or(MctpSimScript{});
+  Answer answer;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    requests_.push_back(req);
+    answer = AnswerRequest(req);
+    last_answer_ = answer.segments;
+  }
+  if (script.no_answer) {
+    WaitForPeerClose(fd);
+  } else {
+    SendReply(fd, req, answer, script);
   }
 }
 
-void MctpSimServer::WaitForPeerClose(int fd) {
-  char sink[256];
-  for (;;) {
-    pollfd p[2] = {{fd, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-    if (::poll(p, 2, -1) < 0 && errno != EINTR) return;
-    if (p[1].revents & POLLIN) return;
-    if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-      const ssize_t n = ::recv(fd, sink, sizeof sink, 0);
-      if (n <= 0 && !(n < 0 && errno == EINTR)) return;
-    }
-  }
-}
-
-void MctpSimServer::SendReply(int fd, const MctpSimRequest& req, const Answer& answer, const MctpSimScript& script) {
+void MctpService::SendReply(int fd, const MctpSimRequest& req, const Answer& answer, const MctpSimScript& script) {
   Bytes bytes;
   std::vector<std::size_t> cuts;
   if (script.raw) {
@@ -252,7 +147,7 @@ void MctpSimServer::SendReply(int fd, const MctpSimRequest& req, const Answer& a
   WritePieces(fd, bytes, cuts, cut_by_script ? script.pause_ms : 0);
 }
 
-std::optional<MctpSimScript> MctpSimServer::NextScript() {
+std::optional<MctpSimScript> MctpService::NextScript() {
   std::lock_guard<std::mutex> g(lock_);
   if (scripts_.empty()) return std::nullopt;
   auto s = std::move(scripts_.front());
@@ -260,7 +155,7 @@ std::optional<MctpSimScript> MctpSimServer::NextScript() {
   return s;
 }
 
-MctpSimServer::Answer MctpSimServer::AnswerRequest(const MctpSimRequest& req) {
+MctpService::Answer MctpService::AnswerRequest(const MctpSimRequest& req) {
   Answer a;
   const zopt::ZoptCall* row = req.well_formed ? zopt::FindZoptCallByMethod(req.method) : nullptr;
   if (!req.well_formed) {
@@ -365,45 +260,45 @@ MctpSimServer::Answer MctpSimServer::AnswerRequest(const MctpSimRequest& req) {
   return a;
 }
 
-void MctpSimServer::PushScript(MctpSimScript script) {
+void MctpService::PushScript(MctpSimScript script) {
   std::lock_guard<std::mutex> g(lock_);
   scripts_.push_back(std::move(script));
 }
 
-std::vector<MctpSimRequest> MctpSimServer::Requests() const {
+std::vector<MctpSimRequest> MctpService::Requests() const {
   std::lock_guard<std::mutex> g(lock_);
   return requests_;
 }
 
-std::vector<Bytes> MctpSimServer::LastAnswer() const {
+std::vector<Bytes> MctpService::LastAnswer() const {
   std::lock_guard<std::mutex> g(lock_);
   return last_answer_;
 }
 
-std::vector<Bytes> MctpSimServer::Replies() const {
+std::vector<Bytes> MctpService::Replies() const {
   std::lock_guard<std::mutex> g(lock_);
   return replies_;
 }
 
-void MctpSimServer::ClearRequests() {
+void MctpService::ClearLogs() {
   std::lock_guard<std::mutex> g(lock_);
   requests_.clear();
   replies_.clear();
 }
 
-int MctpSimServer::CommandCount(const std::string& method) const {
+int MctpService::CommandCount(const std::string& method) const {
   std::lock_guard<std::mutex> g(lock_);
   for (const auto& [m, n] : commands_)
     if (m == method) return n;
   return 0;
 }
 
-std::optional<StoredEntry> MctpSimServer::Stored(const std::string& family, const std::string& key) const {
+std::optional<StoredEntry> MctpService::Stored(const std::string& family, const std::string& key) const {
   std::lock_guard<std::mutex> g(lock_);
   return store_.Find(family, key);
 }
 
-void MctpSimServer::Store(const std::string& family, const std::string& key, StoredEntry entry) {
+void MctpService::Store(const std::string& family, const std::string& key, StoredEntry entry) {
   std::lock_guard<std::mutex> g(lock_);
   store_.Put(family, key, std::move(entry));
 }

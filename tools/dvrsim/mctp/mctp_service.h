@@ -1,17 +1,15 @@
-// The simulated device's text-RPC port: accepts MCTP/1.0 connections, answers
-// every configuration method from its record store, logs every request, and
-// follows per-request scripts (status, Return-Code, silence, early close,
-// replies cut into pieces) so tests can drive the client's error paths.
+// The simulated device's text-RPC service: serves the MCTP/1.0 connections
+// the simulator accepts on its text-RPC port, answers every configuration
+// method from its record store, logs every request and reply, and follows
+// per-request scripts (status, Return-Code, silence, early close, replies cut
+// into pieces) so tests can drive the client's error paths.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <deque>
-#include <list>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "mctp_wire.h"
@@ -36,30 +34,18 @@ struct MctpSimScript {
   int pause_ms = 2;                            // pause between the writes the script cut
 };
 
-struct MctpSimConfig {
-  std::string bind_address = "127.0.0.1";
-  uint16_t port = 0;  // 0: an ephemeral port
-  MctpSimDevice device;
-};
-
-class MctpSimServer {
+class MctpService {
  public:
-  explicit MctpSimServer(MctpSimConfig config = {});
-  ~MctpSimServer();
-  MctpSimServer(const MctpSimServer&) = delete;
-  MctpSimServer& operator=(const MctpSimServer&) = delete;
+  explicit MctpService(MctpSimDevice device = {});
+  MctpService(const MctpService&) = delete;
+  MctpService& operator=(const MctpService&) = delete;
 
-  // Binds and starts serving; 0 or an errno value.
-  int Start();
-  // Serves one connection that another listener accepted, on the calling
-  // thread, until its request is answered or the peer goes away. The caller
-  // keeps the socket; shutting it down ends the wait.
-  void ServeAccepted(int fd);
+  // Serves one accepted connection on the calling thread until its request
+  // is answered or the peer goes away. The caller keeps the socket; shutting
+  // it down ends every wait.
+  void Serve(int fd);
   // Back to the first contents of a device (also its text-RPC port).
   void ResetDevice(MctpSimDevice device);
-  // Stops accepting, ends every connection and joins every thread.
-  void Stop();
-  uint16_t Port() const { return port_; }
 
   void PushScript(MctpSimScript script);
   std::vector<MctpSimRequest> Requests() const;
@@ -67,7 +53,7 @@ class MctpSimServer {
   std::vector<Bytes> Replies() const;
   // The segments of the device's own answer to the last request.
   std::vector<Bytes> LastAnswer() const;
-  void ClearRequests();
+  void ClearLogs();
   int CommandCount(const std::string& method) const;
 
   // Direct access to the stored configuration, by family and key (index in
@@ -76,10 +62,6 @@ class MctpSimServer {
   void Store(const std::string& family, const std::string& key, StoredEntry entry);
 
  private:
-  struct Connection {
-    std::thread thread;
-    bool done = false;
-  };
   struct Answer {
     int status = 200;
     std::string reason = "OK";
@@ -87,25 +69,11 @@ class MctpSimServer {
     std::vector<Bytes> segments;
   };
 
-  void AcceptLoop();
-  void Serve(int fd, std::list<Connection>::iterator self);
-  void HandleConnection(int fd);
-  void ReapFinished();
   Answer AnswerRequest(const MctpSimRequest& req);
   void SendReply(int fd, const MctpSimRequest& req, const Answer& answer, const MctpSimScript& script);
-  void WaitForPeerClose(int fd);
   std::optional<MctpSimScript> NextScript();
 
-  MctpSimConfig config_;
-  uint16_t port_ = 0;
-  int listen_fd_ = -1;
-  int wake_fd_ = -1;
-  std::atomic<bool> stopping_{false};
-  std::thread accept_thread_;
-
   mutable std::mutex lock_;  // guards everything below
-  std::list<Connection> connections_;
-  std::vector<int> open_fds_;
   std::deque<MctpSimScript> scripts_;
   std::vector<MctpSimRequest> requests_;
   std::vector<Bytes> replies_;
