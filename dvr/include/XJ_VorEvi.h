@@ -223,6 +223,315 @@ QZ_DVR_NET_API int QZ_DVR_NET_GetDvrIpPort(const char* identifier, QZ_DVR_NET_DV
  * kind (memory or file). */
 QZ_DVR_NET_API const char* QZ_DVR_NET_GetMD5Code(const char* data, int length);
 
+/* ---- Configuration calls (QZ_ZOPT_) ----------------------------------------------- */
+/* Each call is one remote call to the device's text-RPC port over its own
+ * connection. A handle is one QZ_DVR_NET_Open_Device(_Ex) or
+ * QZ_ZOPT_Open_Device returned; one handle carries one call at a time.
+ *
+ * Results: QZ_DVR_NET_E_ARGUMENT for a missing handle or pointer, a negative
+ * count or capacity (nothing is sent); QZ_ZOPT_E_CONNECT and the transfer
+ * codes below when no reply came; otherwise the device's Return-Code (0 for
+ * success), QZ_ZOPT_E_NO_SUCH_METHOD when the device does not know the call,
+ * or the reply's status number for any other status. A read whose reply
+ * lacks the records fails and leaves the caller's buffers as they were.
+ *
+ * Records are opaque blocks of the sizes below, carried unchanged. Array
+ * reads take the capacity of the caller's room in *count and leave there
+ * the number of records the device holds; at most the capacity is copied.
+ * Set calls with count 0 send an empty array. */
+#define QZ_ZOPT_E_CONNECT (-1)                          /* the text-RPC port did not accept */
+#define QZ_ZOPT_E_SEGMENT_COUNT ((int)0x80000002u)      /* the reply lacks or adds records */
+#define QZ_ZOPT_E_NOT_OPEN ((int)0x80000007u)           /* the handle's text-RPC client is closed */
+#define QZ_ZOPT_E_RECEIVE_TIMEOUT ((int)0xA1528101u)    /* no reply within 5 seconds */
+#define QZ_ZOPT_E_RECEIVE ((int)0xA1528102u)            /* device closed, or receive failed */
+#define QZ_ZOPT_E_REPLY_HEADER ((int)0xA1528104u)       /* reply header of 2048 bytes or more */
+#define QZ_ZOPT_E_REPLY_TOO_LONG ((int)0xA1528108u)     /* reply body above 4 MiB */
+#define QZ_ZOPT_E_NO_SUCH_METHOD ((int)0xA8012007u)     /* status 404 */
+
+/* Length of the interface name field of the network interface calls. */
+#define QZ_ZOPT_NAME_FIELD_SIZE 64
+
+typedef struct { unsigned char bytes[48]; } QZ_ZOPT_STREAM_ENCRYPT_ATTR_S; /* stream encryption */
+typedef struct { unsigned char bytes[72]; } QZ_ZOPT_VIDEO_ATTR_S; /* video encoding */
+typedef struct { unsigned char bytes[56]; } QZ_ZOPT_AUDIO_ATTR_S; /* audio encoding */
+typedef struct { unsigned char bytes[64]; } QZ_ZOPT_WATERMARK_ATTR_S; /* watermark */
+typedef struct { unsigned char bytes[40]; } QZ_ZOPT_AVBIND_ATTR_S; /* audio/video binding */
+typedef struct { unsigned char bytes[5664]; } QZ_ZOPT_OSD_S; /* on-screen display */
+typedef struct { unsigned char bytes[40]; } QZ_ZOPT_GUI_ATTR_S; /* local GUI */
+typedef struct { unsigned char bytes[1136]; } QZ_ZOPT_DEV_DISPLAYER_ATTR_S; /* display outputs */
+typedef struct { unsigned char bytes[104]; } QZ_ZOPT_CHN_DISP_S; /* channel display */
+typedef struct { unsigned char bytes[48]; } QZ_ZOPT_AO_ATTR_S; /* audio output */
+typedef struct { unsigned char bytes[56]; } QZ_ZOPT_RECORD_ATTR_S; /* recording */
+typedef struct { unsigned char bytes[208]; } QZ_ZOPT_RECORD_SCHEDULE_S; /* recording schedule */
+typedef struct { unsigned char bytes[48]; } QZ_ZOPT_PLAYBACK_ATTR_S; /* device playback */
+typedef struct { unsigned char bytes[88]; } QZ_ZOPT_ALARMIN_ATTR_S; /* alarm inputs */
+typedef struct { unsigned char bytes[192]; } QZ_ZOPT_ALARMOUT_ATTR_S; /* alarm outputs */
+typedef struct { unsigned char bytes[96]; } QZ_ZOPT_ALARMIN_SCHEDULE_S; /* one alarm input */
+typedef struct { unsigned char bytes[96]; } QZ_ZOPT_ALARMOUT_SCHEDULE_S; /* one alarm output */
+typedef struct { unsigned char bytes[112]; } QZ_ZOPT_MD_ATTR_S; /* motion detection */
+typedef struct { unsigned char bytes[232]; } QZ_ZOPT_USBDISK_INFO_S; /* USB disk information */
+typedef struct { unsigned char bytes[712]; } QZ_ZOPT_HDD_INFO_S; /* hard-disk information */
+typedef struct { unsigned char bytes[56]; } QZ_ZOPT_HDD_ATTR_S; /* hard-disk attributes */
+typedef struct { unsigned char bytes[472]; } QZ_ZOPT_DEVICE_INFO_S; /* device information */
+typedef struct { unsigned char bytes[48]; } QZ_ZOPT_PTZ_ATTR_S; /* PTZ */
+typedef struct { unsigned char bytes[128]; } QZ_ZOPT_DEV_CAPS_S; /* device capabilities */
+typedef struct { unsigned char bytes[88]; } QZ_ZOPT_DVR_STATUS_S; /* device status */
+typedef struct { unsigned char bytes[32]; } QZ_ZOPT_SD_INFO_S; /* SD card information */
+typedef struct { unsigned char bytes[40]; } QZ_ZOPT_TV_ATTR_S; /* TV tuner */
+typedef struct { unsigned char bytes[200]; } QZ_ZOPT_PPPOE_ATTR_S; /* PPPoE */
+typedef struct { unsigned char bytes[336]; } QZ_ZOPT_DDNS_ATTR_S; /* dynamic DNS */
+typedef struct { unsigned char bytes[408]; } QZ_ZOPT_IPPREVIEW_VOD_ATTR_S; /* IP preview, VOD */
+typedef struct { unsigned char bytes[3376]; } QZ_ZOPT_EMAIL_ATTR_S; /* e-mail alarm */
+typedef struct { unsigned char bytes[48]; } QZ_ZOPT_MOBILE_ATTR_S; /* mobile-client access */
+typedef struct { unsigned char bytes[40]; } QZ_ZOPT_MOBILE_OWSP_ATTR_S; /* mobile OWSP access */
+typedef struct { unsigned char bytes[8]; } QZ_ZOPT_DNS_LIST_S; /* DNS servers */
+typedef struct { unsigned char bytes[64]; } QZ_ZOPT_NETDEV_NAME_S; /* one network interface name */
+typedef struct { unsigned char bytes[104]; } QZ_ZOPT_DHCP_CLIENT_ATTR_S; /* DHCP client */
+typedef struct { unsigned char bytes[112]; } QZ_ZOPT_NETDEV_ATTR_S; /* one network interface */
+typedef struct { unsigned char bytes[60]; } QZ_ZOPT_WIFI_ATTR_S; /* Wi-Fi */
+typedef struct { unsigned char bytes[72]; } QZ_ZOPT_DEFAULT_GATEWAY_S; /* default gateway */
+typedef struct { unsigned char bytes[40]; } QZ_ZOPT_3GWIRELESS_CLIENT_ATTR_S; /* 3G client */
+typedef struct { unsigned char bytes[56]; } QZ_ZOPT_SYSTEM_ATTR_S; /* system attributes */
+typedef struct { unsigned char bytes[48]; } QZ_ZOPT_DAYLIGHT_ATTR_S; /* daylight saving */
+typedef struct { unsigned char bytes[48]; } QZ_ZOPT_SYS_MAINTAIN_ATTR_S; /* automatic maintenance */
+typedef struct { unsigned char bytes[728]; } QZ_ZOPT_ADD_USER_S; /* a user to add */
+typedef struct { unsigned char bytes[248]; } QZ_ZOPT_DEL_USER_S; /* a user to delete */
+typedef struct { unsigned char bytes[240]; } QZ_ZOPT_USER_LIST_S; /* one user */
+typedef struct { unsigned char bytes[72]; } QZ_ZOPT_GROUP_INFO_S; /* one user group */
+typedef struct { unsigned char bytes[128]; } QZ_ZOPT_AUTHORITY_S; /* one right */
+typedef struct { unsigned char bytes[300]; } QZ_ZOPT_PHONE_ATTR_S; /* phone alarm */
+typedef struct { unsigned char bytes[520]; } QZ_ZOPT_BWIP_ATTR_S; /* BWIP */
+typedef struct { unsigned char bytes[124]; } QZ_ZOPT_FTP_ATTR_S; /* FTP upload */
+typedef struct { unsigned char bytes[160]; } QZ_ZOPT_NETSMS_ATTR_S; /* network SMS */
+typedef struct { unsigned char bytes[44]; } QZ_ZOPT_RTSP_ATTR_S; /* RTSP server */
+typedef struct { unsigned char bytes[76]; } QZ_ZOPT_NTP_ATTR_S; /* NTP */
+
+/* Opens a device for configuration only (no binary-protocol connection):
+ * the address is checked and host names resolved as device open does, port
+ * is the text-RPC port (1 to 65535), user and password are kept (at most 128
+ * characters each). NULL when the address does not resolve or an argument is
+ * missing. */
+QZ_DVR_NET_API QZ_DVR_NET_HANDLE QZ_ZOPT_Open_Device(const char* address, int port,
+                                                   const char* user, const char* password,
+                                                   int reserved);
+/* Closes a handle of QZ_ZOPT_Open_Device (or of the device open). */
+QZ_DVR_NET_API int QZ_ZOPT_Close_Device(QZ_DVR_NET_HANDLE device);
+/* The 9-byte device identifier "DVR" + the interface's hardware address,
+ * read through QZ_ZOPT_DEV_GetDeviceInfo and
+ * QZ_ZOPT_NET_Network_GetNetdevAttr. *length must be at least 9; the
+ * buffer is cleared over *length and *length becomes 9. */
+QZ_DVR_NET_API int QZ_DVR_NET_GetDvrUID(QZ_DVR_NET_HANDLE device, unsigned char* identifier,
+                                        int* length);
+
+QZ_DVR_NET_API int QZ_ZOPT_MEDIA_SetStreamEncryptAttr(QZ_DVR_NET_HANDLE device,
+    int index, const QZ_ZOPT_STREAM_ENCRYPT_ATTR_S* records, int count);
+/* at most 16 records per call. */
+QZ_DVR_NET_API int QZ_ZOPT_MEDIA_GetStreamEncryptAttr(QZ_DVR_NET_HANDLE device,
+    int index, QZ_ZOPT_STREAM_ENCRYPT_ATTR_S* records, int* count);
+QZ_DVR_NET_API int QZ_ZOPT_MEDIA_SetVideoAttr(QZ_DVR_NET_HANDLE device,
+    int index, const QZ_ZOPT_VIDEO_ATTR_S* records, int count);
+/* records must have room for 16; *count is not read. */
+QZ_DVR_NET_API int QZ_ZOPT_MEDIA_GetVideoAttr(QZ_DVR_NET_HANDLE device,
+    int index, QZ_ZOPT_VIDEO_ATTR_S* records, int* count);
+QZ_DVR_NET_API int QZ_ZOPT_MEDIA_SetAudioAttr(QZ_DVR_NET_HANDLE device,
+    int index, const QZ_ZOPT_AUDIO_ATTR_S* records, int count);
+QZ_DVR_NET_API int QZ_ZOPT_MEDIA_GetAudioAttr(QZ_DVR_NET_HANDLE device,
+    int index, QZ_ZOPT_AUDIO_ATTR_S* records, int* count);
+QZ_DVR_NET_API int QZ_ZOPT_MEDIA_SetWaterMarkAttr(QZ_DVR_NET_HANDLE device,
+    int index, const QZ_ZOPT_WATERMARK_ATTR_S* records, int count);
+QZ_DVR_NET_API int QZ_ZOPT_MEDIA_GetWaterMarkAttr(QZ_DVR_NET_HANDLE device,
+    int index, QZ_ZOPT_WATERMARK_ATTR_S* records, int* count);
+QZ_DVR_NET_API int QZ_ZOPT_MEDIA_SetAVBindAttr(QZ_DVR_NET_HANDLE device,
+    const QZ_ZOPT_AVBIND_ATTR_S* records, int count);
+QZ_DVR_NET_API int QZ_ZOPT_MEDIA_GetAVBindAttr(QZ_DVR_NET_HANDLE device,
+    QZ_ZOPT_AVBIND_ATTR_S* records, int* count);
+QZ_DVR_NET_API int QZ_ZOPT_MEDIA_SetOsd(QZ_DVR_NET_HANDLE device,
+    const QZ_ZOPT_OSD_S* records, int count);
+QZ_DVR_NET_API int QZ_ZOPT_MEDIA_GetOsd(QZ_DVR_NET_HANDLE device,
+    QZ_ZOPT_OSD_S* records, int* count);
+QZ_DVR_NET_API int QZ_ZOPT_GUI_SetAttr(QZ_DVR_NET_HANDLE device, const QZ_ZOPT_GUI_ATTR_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_GUI_GetAttr(QZ_DVR_NET_HANDLE device, QZ_ZOPT_GUI_ATTR_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_MEDIA_SetDevDisplayerAttr(QZ_DVR_NET_HANDLE device,
+    const QZ_ZOPT_DEV_DISPLAYER_ATTR_S* records, int count);
+QZ_DVR_NET_API int QZ_ZOPT_MEDIA_GetDevDisplayerAttr(QZ_DVR_NET_HANDLE device,
+    QZ_ZOPT_DEV_DISPLAYER_ATTR_S* records, int* count);
+QZ_DVR_NET_API int QZ_ZOPT_MEDIA_SetChnDisp(QZ_DVR_NET_HANDLE device,
+    const QZ_ZOPT_CHN_DISP_S* records, int count);
+QZ_DVR_NET_API int QZ_ZOPT_MEDIA_GetChnDisp(QZ_DVR_NET_HANDLE device,
+    QZ_ZOPT_CHN_DISP_S* records, int* count);
+QZ_DVR_NET_API int QZ_ZOPT_MEDIA_SetAoAttr(QZ_DVR_NET_HANDLE device,
+    const QZ_ZOPT_AO_ATTR_S* records, int count);
+QZ_DVR_NET_API int QZ_ZOPT_MEDIA_GetAoAttr(QZ_DVR_NET_HANDLE device,
+    QZ_ZOPT_AO_ATTR_S* records, int* count);
+QZ_DVR_NET_API int QZ_ZOPT_RECORDER_SetRecordAttr(QZ_DVR_NET_HANDLE device,
+    const QZ_ZOPT_RECORD_ATTR_S* records, int count);
+QZ_DVR_NET_API int QZ_ZOPT_RECORDER_GetRecordAttr(QZ_DVR_NET_HANDLE device,
+    QZ_ZOPT_RECORD_ATTR_S* records, int* count);
+QZ_DVR_NET_API int QZ_ZOPT_RECORDER_SetRecordSchedule(QZ_DVR_NET_HANDLE device,
+    const QZ_ZOPT_RECORD_SCHEDULE_S* records, int count);
+QZ_DVR_NET_API int QZ_ZOPT_RECORDER_GetRecordSchedule(QZ_DVR_NET_HANDLE device,
+    QZ_ZOPT_RECORD_SCHEDULE_S* records, int* count);
+QZ_DVR_NET_API int QZ_ZOPT_RECORDER_SetPlaybackAttr(QZ_DVR_NET_HANDLE device,
+    const QZ_ZOPT_PLAYBACK_ATTR_S* records, int count);
+QZ_DVR_NET_API int QZ_ZOPT_RECORDER_GetPlaybackAttr(QZ_DVR_NET_HANDLE device,
+    QZ_ZOPT_PLAYBACK_ATTR_S* records, int* count);
+QZ_DVR_NET_API int QZ_ZOPT_ALARM_SetAlarmInAttr(QZ_DVR_NET_HANDLE device,
+    const QZ_ZOPT_ALARMIN_ATTR_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_ALARM_GetAlarmInAttr(QZ_DVR_NET_HANDLE device,
+    QZ_ZOPT_ALARMIN_ATTR_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_ALARM_SetAlarmOutAttr(QZ_DVR_NET_HANDLE device,
+    const QZ_ZOPT_ALARMOUT_ATTR_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_ALARM_GetAlarmOutAttr(QZ_DVR_NET_HANDLE device,
+    QZ_ZOPT_ALARMOUT_ATTR_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_ALARM_SetAlarmInSchedule(QZ_DVR_NET_HANDLE device,
+    int index, const QZ_ZOPT_ALARMIN_SCHEDULE_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_ALARM_GetAlarmInSchedule(QZ_DVR_NET_HANDLE device,
+    int index, QZ_ZOPT_ALARMIN_SCHEDULE_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_ALARM_SetAlarmOutSchedule(QZ_DVR_NET_HANDLE device,
+    int index, const QZ_ZOPT_ALARMOUT_SCHEDULE_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_ALARM_GetAlarmOutSchedule(QZ_DVR_NET_HANDLE device,
+    int index, QZ_ZOPT_ALARMOUT_SCHEDULE_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_ALARM_SetMDAttr(QZ_DVR_NET_HANDLE device,
+    const QZ_ZOPT_MD_ATTR_S* records, int count);
+QZ_DVR_NET_API int QZ_ZOPT_ALARM_GetMDAttr(QZ_DVR_NET_HANDLE device,
+    QZ_ZOPT_MD_ATTR_S* records, int* count);
+QZ_DVR_NET_API int QZ_ZOPT_DEV_GetUsbDiskInfo(QZ_DVR_NET_HANDLE device,
+    QZ_ZOPT_USBDISK_INFO_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_DEV_GetHddInfo(QZ_DVR_NET_HANDLE device, QZ_ZOPT_HDD_INFO_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_DEV_SetHddAttr(QZ_DVR_NET_HANDLE device,
+    const QZ_ZOPT_HDD_ATTR_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_DEV_GetHddAttr(QZ_DVR_NET_HANDLE device, QZ_ZOPT_HDD_ATTR_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_DEV_GetDeviceInfo(QZ_DVR_NET_HANDLE device,
+    QZ_ZOPT_DEVICE_INFO_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_DEV_SetPtzAttr(QZ_DVR_NET_HANDLE device,
+    const QZ_ZOPT_PTZ_ATTR_S* records, int count);
+QZ_DVR_NET_API int QZ_ZOPT_DEV_GetPtzAttr(QZ_DVR_NET_HANDLE device,
+    QZ_ZOPT_PTZ_ATTR_S* records, int* count);
+/* the first word is 8 for devices of stream type 0x04000009. */
+QZ_DVR_NET_API int QZ_ZOPT_DEV_GetDevCaps(QZ_DVR_NET_HANDLE device, QZ_ZOPT_DEV_CAPS_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_DEV_SaveFlash(QZ_DVR_NET_HANDLE device);
+QZ_DVR_NET_API int QZ_ZOPT_DEV_RestartMachine(QZ_DVR_NET_HANDLE device);
+QZ_DVR_NET_API int QZ_ZOPT_DEV_ResetParameter(QZ_DVR_NET_HANDLE device);
+QZ_DVR_NET_API int QZ_ZOPT_DVR_GetStatus(QZ_DVR_NET_HANDLE device, QZ_ZOPT_DVR_STATUS_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_SD_GetDeviceInfo(QZ_DVR_NET_HANDLE device, QZ_ZOPT_SD_INFO_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_SD_SetFormat(QZ_DVR_NET_HANDLE device);
+QZ_DVR_NET_API int QZ_ZOPT_TV_GetTVAttr(QZ_DVR_NET_HANDLE device, QZ_ZOPT_TV_ATTR_S* record);
+/* sends only the first 4 bytes of the record. */
+QZ_DVR_NET_API int QZ_ZOPT_TV_SetTVAttr(QZ_DVR_NET_HANDLE device, const QZ_ZOPT_TV_ATTR_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_TV_ProgramInc(QZ_DVR_NET_HANDLE device, int* value);
+QZ_DVR_NET_API int QZ_ZOPT_TV_ProgramDec(QZ_DVR_NET_HANDLE device, int* value);
+QZ_DVR_NET_API int QZ_ZOPT_TV_AutoSearch(QZ_DVR_NET_HANDLE device);
+QZ_DVR_NET_API int QZ_ZOPT_TV_OutPutSwitch(QZ_DVR_NET_HANDLE device, char* value);
+QZ_DVR_NET_API int QZ_ZOPT_TV_GetTVState(QZ_DVR_NET_HANDLE device, char* value);
+QZ_DVR_NET_API int QZ_ZOPT_NET_SetWebServerPort(QZ_DVR_NET_HANDLE device, unsigned short value);
+QZ_DVR_NET_API int QZ_ZOPT_NET_GetWebServerPort(QZ_DVR_NET_HANDLE device, unsigned short* value);
+QZ_DVR_NET_API int QZ_ZOPT_NET_SetMctpServerPort(QZ_DVR_NET_HANDLE device, unsigned short value);
+QZ_DVR_NET_API int QZ_ZOPT_NET_GetMctpServerPort(QZ_DVR_NET_HANDLE device, unsigned short* value);
+QZ_DVR_NET_API int QZ_ZOPT_NET_SetPppoeAttr(QZ_DVR_NET_HANDLE device,
+    const QZ_ZOPT_PPPOE_ATTR_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_NET_GetPppoeAttr(QZ_DVR_NET_HANDLE device, QZ_ZOPT_PPPOE_ATTR_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_NET_SetDdnsAttr(QZ_DVR_NET_HANDLE device,
+    const QZ_ZOPT_DDNS_ATTR_S* records, int count);
+QZ_DVR_NET_API int QZ_ZOPT_NET_GetDdnsAttr(QZ_DVR_NET_HANDLE device,
+    QZ_ZOPT_DDNS_ATTR_S* records, int* count);
+QZ_DVR_NET_API int QZ_ZOPT_NET_SetIppreviewVodAttr(QZ_DVR_NET_HANDLE device,
+    const QZ_ZOPT_IPPREVIEW_VOD_ATTR_S* records, int count);
+QZ_DVR_NET_API int QZ_ZOPT_NET_GetIppreviewVodAttr(QZ_DVR_NET_HANDLE device,
+    QZ_ZOPT_IPPREVIEW_VOD_ATTR_S* records, int* count);
+QZ_DVR_NET_API int QZ_ZOPT_NET_SetEmailAttr(QZ_DVR_NET_HANDLE device,
+    const QZ_ZOPT_EMAIL_ATTR_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_NET_GetEmailAttr(QZ_DVR_NET_HANDLE device, QZ_ZOPT_EMAIL_ATTR_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_NET_MOBILE_SetAttr(QZ_DVR_NET_HANDLE device,
+    const QZ_ZOPT_MOBILE_ATTR_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_NET_MOBILE_GetAttr(QZ_DVR_NET_HANDLE device,
+    QZ_ZOPT_MOBILE_ATTR_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_NET_MOBILE_SetOwspAttr(QZ_DVR_NET_HANDLE device,
+    const QZ_ZOPT_MOBILE_OWSP_ATTR_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_NET_MOBILE_GetOwspAttr(QZ_DVR_NET_HANDLE device,
+    QZ_ZOPT_MOBILE_OWSP_ATTR_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_NET_Network_SetDNSList(QZ_DVR_NET_HANDLE device,
+    const QZ_ZOPT_DNS_LIST_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_NET_Network_GetDNSList(QZ_DVR_NET_HANDLE device,
+    QZ_ZOPT_DNS_LIST_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_NET_Network_GetNetdevName(QZ_DVR_NET_HANDLE device,
+    int index, QZ_ZOPT_NETDEV_NAME_S* records, int* count);
+QZ_DVR_NET_API int QZ_ZOPT_NET_Network_DHCP_Client_SetAttr(QZ_DVR_NET_HANDLE device,
+    const QZ_ZOPT_DHCP_CLIENT_ATTR_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_NET_Network_DHCP_Client_GetAttr(QZ_DVR_NET_HANDLE device,
+    QZ_ZOPT_DHCP_CLIENT_ATTR_S* record);
+/* interface_name: all 64 bytes are sent. */
+QZ_DVR_NET_API int QZ_ZOPT_NET_Network_SetNetdevAttr(QZ_DVR_NET_HANDLE device,
+    const char* interface_name, const QZ_ZOPT_NETDEV_ATTR_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_NET_Network_GetNetdevAttr(QZ_DVR_NET_HANDLE device,
+    const char* interface_name, QZ_ZOPT_NETDEV_ATTR_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_NET_Network_SetUPnpState(QZ_DVR_NET_HANDLE device, char value);
+QZ_DVR_NET_API int QZ_ZOPT_NET_Network_GetUPnpState(QZ_DVR_NET_HANDLE device, char* value);
+QZ_DVR_NET_API int QZ_ZOPT_NET_Network_SetWifiAttr(QZ_DVR_NET_HANDLE device,
+    const QZ_ZOPT_WIFI_ATTR_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_NET_Network_GetWifiAttr(QZ_DVR_NET_HANDLE device,
+    QZ_ZOPT_WIFI_ATTR_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_NET_Network_SetDefaultGateway(QZ_DVR_NET_HANDLE device,
+    const QZ_ZOPT_DEFAULT_GATEWAY_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_NET_Network_GetDefaultGateway(QZ_DVR_NET_HANDLE device,
+    QZ_ZOPT_DEFAULT_GATEWAY_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_NET_Network_3GWireless_Client_GetAttr(QZ_DVR_NET_HANDLE device,
+    QZ_ZOPT_3GWIRELESS_CLIENT_ATTR_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_NET_Network_3GWireless_Client_SetAttr(QZ_DVR_NET_HANDLE device,
+    const QZ_ZOPT_3GWIRELESS_CLIENT_ATTR_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_SYS_SetSystemAttr(QZ_DVR_NET_HANDLE device,
+    const QZ_ZOPT_SYSTEM_ATTR_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_SYS_GetSystemAttr(QZ_DVR_NET_HANDLE device,
+    QZ_ZOPT_SYSTEM_ATTR_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_SYS_SetDaylightAttr(QZ_DVR_NET_HANDLE device,
+    const QZ_ZOPT_DAYLIGHT_ATTR_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_SYS_GetDaylightAttr(QZ_DVR_NET_HANDLE device,
+    QZ_ZOPT_DAYLIGHT_ATTR_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_SYS_SetSysMaintainAttr(QZ_DVR_NET_HANDLE device,
+    const QZ_ZOPT_SYS_MAINTAIN_ATTR_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_SYS_GetSysMaintainAttr(QZ_DVR_NET_HANDLE device,
+    QZ_ZOPT_SYS_MAINTAIN_ATTR_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_SYS_USERMNG_Enable(QZ_DVR_NET_HANDLE device);
+QZ_DVR_NET_API int QZ_ZOPT_SYS_USERMNG_Disable(QZ_DVR_NET_HANDLE device);
+QZ_DVR_NET_API int QZ_ZOPT_SYS_USERMNG_AddUser(QZ_DVR_NET_HANDLE device,
+    const QZ_ZOPT_ADD_USER_S* in, QZ_ZOPT_USER_LIST_S* out);
+QZ_DVR_NET_API int QZ_ZOPT_SYS_USERMNG_DelUser(QZ_DVR_NET_HANDLE device,
+    const QZ_ZOPT_DEL_USER_S* in, QZ_ZOPT_USER_LIST_S* out);
+QZ_DVR_NET_API int QZ_ZOPT_SYS_USERMNG_ModifyUserInfo(QZ_DVR_NET_HANDLE device,
+    const QZ_ZOPT_USER_LIST_S* in, QZ_ZOPT_USER_LIST_S* out);
+QZ_DVR_NET_API int QZ_ZOPT_SYS_USERMNG_GetUserList(QZ_DVR_NET_HANDLE device,
+    QZ_ZOPT_USER_LIST_S* record);
+/* out: the device's answer for the new group. */
+QZ_DVR_NET_API int QZ_ZOPT_SYS_USERMNG_AddGroup(QZ_DVR_NET_HANDLE device,
+    const QZ_ZOPT_GROUP_INFO_S* in, int* out);
+QZ_DVR_NET_API int QZ_ZOPT_SYS_USERMNG_DelGroup(QZ_DVR_NET_HANDLE device, int value);
+QZ_DVR_NET_API int QZ_ZOPT_SYS_USERMNG_ModifyGroupInfo(QZ_DVR_NET_HANDLE device,
+    const QZ_ZOPT_GROUP_INFO_S* records, int count);
+QZ_DVR_NET_API int QZ_ZOPT_SYS_USERMNG_GetGroupList(QZ_DVR_NET_HANDLE device,
+    QZ_ZOPT_GROUP_INFO_S* records, int* count);
+/* *count only limits the copy. */
+QZ_DVR_NET_API int QZ_ZOPT_SYS_USERMNG_GetAuthorityList(QZ_DVR_NET_HANDLE device,
+    QZ_ZOPT_AUTHORITY_S* records, int* count);
+QZ_DVR_NET_API int QZ_ZOPT_SYS_GetUserPrewPri(QZ_DVR_NET_HANDLE device,
+    const QZ_ZOPT_USER_LIST_S* in, QZ_ZOPT_USER_LIST_S* out);
+QZ_DVR_NET_API int QZ_ZOPT_SYS_SetUserPrewPri(QZ_DVR_NET_HANDLE device,
+    const QZ_ZOPT_USER_LIST_S* in, QZ_ZOPT_USER_LIST_S* out);
+QZ_DVR_NET_API int QZ_ZOPT_PHONE_SetAttr(QZ_DVR_NET_HANDLE device,
+    const QZ_ZOPT_PHONE_ATTR_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_PHONE_GetAttr(QZ_DVR_NET_HANDLE device, QZ_ZOPT_PHONE_ATTR_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_BWIP_GetAttr(QZ_DVR_NET_HANDLE device, QZ_ZOPT_BWIP_ATTR_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_BWIP_SetAttr(QZ_DVR_NET_HANDLE device,
+    const QZ_ZOPT_BWIP_ATTR_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_FTP_GetAttr(QZ_DVR_NET_HANDLE device, QZ_ZOPT_FTP_ATTR_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_FTP_SetAttr(QZ_DVR_NET_HANDLE device, const QZ_ZOPT_FTP_ATTR_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_NETSMS_GetAttr(QZ_DVR_NET_HANDLE device, QZ_ZOPT_NETSMS_ATTR_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_NETSMS_SetAttr(QZ_DVR_NET_HANDLE device,
+    const QZ_ZOPT_NETSMS_ATTR_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_RTSP_GetAttr(QZ_DVR_NET_HANDLE device, QZ_ZOPT_RTSP_ATTR_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_RTSP_SetAttr(QZ_DVR_NET_HANDLE device,
+    const QZ_ZOPT_RTSP_ATTR_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_NTP_GetAttr(QZ_DVR_NET_HANDLE device, QZ_ZOPT_NTP_ATTR_S* record);
+QZ_DVR_NET_API int QZ_ZOPT_NTP_SetAttr(QZ_DVR_NET_HANDLE device, const QZ_ZOPT_NTP_ATTR_S* record);
+
 #ifdef __cplusplus
 }
 #endif

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "modules/osadpt/tcp_socket.h"
+#include "vorevi/net_settings.h"
 
 namespace vorevi {
 
@@ -38,6 +39,7 @@ int DeviceBase::OpenTextClient(const std::string& address, std::uint16_t rpc_por
   in_addr addr{};
   if (osadpt::ParseIpv4(address.c_str(), &addr)) config.address = addr.s_addr;
   config.port = rpc_port;
+  config.connect_timeout_ms = NetSettings::Instance().ConnectTimeoutMs();
   config.user.assign(user, strnlen(user, mctp::MctpClientConfig::kMaxCredential));
   config.password.assign(password, strnlen(password, mctp::MctpClientConfig::kMaxCredential));
   return text_client_.Open(&config);

@@ -18,14 +18,16 @@ int GetDvrUid(const ZoptTarget& target, unsigned char* id, int* length) {
   unsigned char info[kDeviceInfoSize] = {};
   ZoptArgs get_info;
   get_info.out = info;
-  if (const int r = ZoptInvoke(target, ZoptRow(ZoptId::QZ_ZOPT_DEV_GetDeviceInfo), get_info); r != 0) return r;
+  if (const int r = ZoptInvoke(target, ZoptRow(ZoptId::QZ_ZOPT_DEV_GetDeviceInfo), get_info); r != 0)
+    return r;
 
   // The device name at the start of the information names its interface.
   unsigned char netdev[kNetdevAttrSize] = {};
   ZoptArgs get_netdev;
   get_netdev.name = info;
   get_netdev.out = netdev;
-  if (const int r = ZoptInvoke(target, ZoptRow(ZoptId::QZ_ZOPT_NET_Network_GetNetdevAttr), get_netdev); r != 0) {
+  if (const int r = ZoptInvoke(target, ZoptRow(ZoptId::QZ_ZOPT_NET_Network_GetNetdevAttr), get_netdev);
+      r != 0) {
     return r;
   }
 

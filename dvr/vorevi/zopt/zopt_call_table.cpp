@@ -11,11 +11,16 @@ const ZoptCall* FindZoptCallByMethod(std::string_view method) {
 ZoptShape BaseShape(ZoptShape shape) {
   switch (shape) {
     case ZoptShape::GetIndexedArrayAll16:
-    case ZoptShape::GetIndexedArrayVia16: return ZoptShape::GetIndexedArray;
-    case ZoptShape::SetRecordHead4: return ZoptShape::SetRecord;
-    case ZoptShape::GetDevCaps: return ZoptShape::GetRecord;
-    case ZoptShape::GetArrayUnasked: return ZoptShape::GetArray;
-    default: return shape;
+    case ZoptShape::GetIndexedArrayVia16:
+      return ZoptShape::GetIndexedArray;
+    case ZoptShape::SetRecordHead4:
+      return ZoptShape::SetRecord;
+    case ZoptShape::GetDevCaps:
+      return ZoptShape::GetRecord;
+    case ZoptShape::GetArrayUnasked:
+      return ZoptShape::GetArray;
+    default:
+      return shape;
   }
 }
 

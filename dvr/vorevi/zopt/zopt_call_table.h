@@ -14,20 +14,20 @@ namespace zopt {
 // segments are copied back. The last five are members that differ from the
 // plain shape they share their arguments with.
 enum class ZoptShape : uint8_t {
-  Command,           // nothing sent, nothing received
-  SetRecord,         // record
-  GetRecord,         // -> record
-  SetArray,          // array, count
-  GetArray,          // capacity -> array, count
-  SetIndexedArray,   // index, array, count
-  GetIndexedArray,   // index, capacity -> array, count
-  SetIndexedRecord,  // index, record
-  GetIndexedRecord,  // index -> record
-  Exchange,          // record -> reply record
-  SetValue,          // value
-  GetValue,          // -> value
-  SetNamedRecord,    // 64-byte name, record
-  GetNamedRecord,    // 64-byte name -> record
+  Command,               // nothing sent, nothing received
+  SetRecord,             // record
+  GetRecord,             // -> record
+  SetArray,              // array, count
+  GetArray,              // capacity -> array, count
+  SetIndexedArray,       // index, array, count
+  GetIndexedArray,       // index, capacity -> array, count
+  SetIndexedRecord,      // index, record
+  GetIndexedRecord,      // index -> record
+  Exchange,              // record -> reply record
+  SetValue,              // value
+  GetValue,              // -> value
+  SetNamedRecord,        // 64-byte name, record
+  GetNamedRecord,        // 64-byte name -> record
   GetIndexedArrayAll16,  // index, 16 -> up to 16 records copied on success, count
   GetIndexedArrayVia16,  // index, min(capacity, 16) -> through a 16-record buffer
   SetRecordHead4,        // the first 4 bytes of the record
@@ -39,8 +39,8 @@ struct ZoptCall {
   std::string_view export_name;
   std::string_view method;  // remote method name
   ZoptShape shape;
-  uint32_t record_size;     // record, array element or value size
-  uint32_t reply_size;      // reply record of an exchange
+  uint32_t record_size;  // record, array element or value size
+  uint32_t reply_size;   // reply record of an exchange
 };
 
 enum class ZoptId : uint16_t {

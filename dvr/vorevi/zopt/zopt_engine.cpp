@@ -58,21 +58,30 @@ bool Missing(const void* p) { return p == nullptr; }
 // Which pointers a shape needs, and whether its count or capacity is sane.
 bool ArgumentsValid(const ZoptCall& call, const ZoptArgs& a) {
   switch (BaseShape(call.shape)) {
-    case ZoptShape::Command: return true;
+    case ZoptShape::Command:
+      return true;
     case ZoptShape::SetRecord:
     case ZoptShape::SetIndexedRecord:
-    case ZoptShape::SetValue: return !Missing(a.in);
+    case ZoptShape::SetValue:
+      return !Missing(a.in);
     case ZoptShape::GetRecord:
     case ZoptShape::GetIndexedRecord:
-    case ZoptShape::GetValue: return !Missing(a.out);
+    case ZoptShape::GetValue:
+      return !Missing(a.out);
     case ZoptShape::SetArray:
-    case ZoptShape::SetIndexedArray: return a.count >= 0 && (a.count == 0 || !Missing(a.in));
+    case ZoptShape::SetIndexedArray:
+      return a.count >= 0 && (a.count == 0 || !Missing(a.in));
     case ZoptShape::GetArray:
-    case ZoptShape::GetIndexedArray: return !Missing(a.out) && !Missing(a.count_io) && *a.count_io >= 0;
-    case ZoptShape::Exchange: return !Missing(a.in) && !Missing(a.out);
-    case ZoptShape::SetNamedRecord: return !Missing(a.name) && !Missing(a.in);
-    case ZoptShape::GetNamedRecord: return !Missing(a.name) && !Missing(a.out);
-    default: return false;
+    case ZoptShape::GetIndexedArray:
+      return !Missing(a.out) && !Missing(a.count_io) && *a.count_io >= 0;
+    case ZoptShape::Exchange:
+      return !Missing(a.in) && !Missing(a.out);
+    case ZoptShape::SetNamedRecord:
+      return !Missing(a.name) && !Missing(a.in);
+    case ZoptShape::GetNamedRecord:
+      return !Missing(a.name) && !Missing(a.out);
+    default:
+      return false;
   }
 }
 
@@ -117,13 +126,20 @@ int ZoptInvoke(const ZoptTarget& target, const ZoptCall& call, const ZoptArgs& a
   CallExchange x(call);
   const uint32_t size = call.record_size;
   switch (call.shape) {
-    case ZoptShape::Command: break;
+    case ZoptShape::Command:
+      break;
     case ZoptShape::SetRecord:
-    case ZoptShape::SetValue: x.Send(a.in, size); break;
-    case ZoptShape::SetRecordHead4: x.Send(a.in, 4); break;
+    case ZoptShape::SetValue:
+      x.Send(a.in, size);
+      break;
+    case ZoptShape::SetRecordHead4:
+      x.Send(a.in, 4);
+      break;
     case ZoptShape::GetRecord:
     case ZoptShape::GetValue:
-    case ZoptShape::GetDevCaps: x.Receive(a.out, size); break;
+    case ZoptShape::GetDevCaps:
+      x.Receive(a.out, size);
+      break;
     case ZoptShape::SetArray:
       x.Send(a.in, ArrayBytes(a.count, size));
       x.SendInt(a.count);
@@ -162,7 +178,8 @@ int ZoptInvoke(const ZoptTarget& target, const ZoptCall& call, const ZoptArgs& a
       x.Receive(a.out, size);
       break;
     case ZoptShape::GetIndexedArrayAll16:
-    case ZoptShape::GetIndexedArrayVia16: break;  // handled above
+    case ZoptShape::GetIndexedArrayVia16:
+      break;  // handled above
   }
   const int result = x.Run(client);
   if (call.shape == ZoptShape::GetDevCaps && target.stream_type_code == kForcedCapsStreamType) {

@@ -41,28 +41,39 @@ bool SegmentsFit(const zopt::ZoptCall& row, const std::vector<Bytes>& s) {
   const std::size_t size = row.record_size;
   auto is_int = [&s](std::size_t i) { return s[i].size() == 4; };
   auto array_ok = [&](std::size_t a, std::size_t c) {
-    return s[c].size() == 4 && IntOf(s[c]) >= 0 && s[a].size() == static_cast<std::size_t>(IntOf(s[c])) * size;
+    return s[c].size() == 4 && IntOf(s[c]) >= 0 &&
+           s[a].size() == static_cast<std::size_t>(IntOf(s[c])) * size;
   };
   switch (row.shape) {
     case ZoptShape::Command:
     case ZoptShape::GetRecord:
     case ZoptShape::GetValue:
     case ZoptShape::GetDevCaps:
-    case ZoptShape::GetArrayUnasked: return s.empty();
+    case ZoptShape::GetArrayUnasked:
+      return s.empty();
     case ZoptShape::SetRecord:
     case ZoptShape::SetValue:
-    case ZoptShape::Exchange: return s.size() == 1 && s[0].size() == size;
-    case ZoptShape::SetRecordHead4: return s.size() == 1 && s[0].size() == 4;
-    case ZoptShape::SetArray: return s.size() == 2 && array_ok(0, 1);
+    case ZoptShape::Exchange:
+      return s.size() == 1 && s[0].size() == size;
+    case ZoptShape::SetRecordHead4:
+      return s.size() == 1 && s[0].size() == 4;
+    case ZoptShape::SetArray:
+      return s.size() == 2 && array_ok(0, 1);
     case ZoptShape::GetArray:
-    case ZoptShape::GetIndexedRecord: return s.size() == 1 && is_int(0);
-    case ZoptShape::SetIndexedArray: return s.size() == 3 && is_int(0) && array_ok(1, 2);
+    case ZoptShape::GetIndexedRecord:
+      return s.size() == 1 && is_int(0);
+    case ZoptShape::SetIndexedArray:
+      return s.size() == 3 && is_int(0) && array_ok(1, 2);
     case ZoptShape::GetIndexedArray:
     case ZoptShape::GetIndexedArrayAll16:
-    case ZoptShape::GetIndexedArrayVia16: return s.size() == 2 && is_int(0) && is_int(1) && IntOf(s[1]) >= 0;
-    case ZoptShape::SetIndexedRecord: return s.size() == 2 && is_int(0) && s[1].size() == size;
-    case ZoptShape::SetNamedRecord: return s.size() == 2 && s[0].size() == 64 && s[1].size() == size;
-    case ZoptShape::GetNamedRecord: return s.size() == 1 && s[0].size() == 64;
+    case ZoptShape::GetIndexedArrayVia16:
+      return s.size() == 2 && is_int(0) && is_int(1) && IntOf(s[1]) >= 0;
+    case ZoptShape::SetIndexedRecord:
+      return s.size() == 2 && is_int(0) && s[1].size() == size;
+    case ZoptShape::SetNamedRecord:
+      return s.size() == 2 && s[0].size() == 64 && s[1].size() == size;
+    case ZoptShape::GetNamedRecord:
+      return s.size() == 1 && s[0].size() == 64;
   }
   return false;
 }
@@ -114,7 +125,8 @@ void MctpService::Serve(int fd) {
   }
 }
 
-void MctpService::SendReply(int fd, const MctpSimRequest& req, const Answer& answer, const MctpSimScript& script) {
+void MctpService::SendReply(int fd, const MctpSimRequest& req, const Answer& answer,
+                            const MctpSimScript& script) {
   Bytes bytes;
   std::vector<std::size_t> cuts;
   if (script.raw) {
@@ -178,13 +190,12 @@ MctpService::Answer MctpService::AnswerRequest(const MctpSimRequest& req) {
   auto& store = store_;
   const std::string family = MethodFamily(req.method);
   const uint32_t size = row->record_size;
-  auto reply_array = [&a](const StoredEntry& e) {
-    a.segments = {e.bytes, IntBytes(e.count)};
-  };
+  auto reply_array = [&a](const StoredEntry& e) { a.segments = {e.bytes, IntBytes(e.count)}; };
 
   switch (zopt::BaseShape(row->shape)) {
     case ZoptShape::Command: {
-      auto it = std::find_if(commands_.begin(), commands_.end(), [&](auto& c) { return c.first == req.method; });
+      auto it =
+          std::find_if(commands_.begin(), commands_.end(), [&](auto& c) { return c.first == req.method; });
       if (it == commands_.end()) it = commands_.insert(commands_.end(), {req.method, 0});
       ++it->second;
       if (req.method == "QZ_ZOPT_DEV_ResetParameter") store.Reset();
@@ -200,14 +211,30 @@ MctpService::Answer MctpService::AnswerRequest(const MctpSimRequest& req) {
       }
       break;
     }
-    case ZoptShape::GetRecord: a.segments = {store.At(family, "", size).bytes}; break;
-    case ZoptShape::SetArray: store.Put(family, "", {s[0], IntOf(s[1])}); break;
-    case ZoptShape::GetArray: reply_array(store.At(family, "", size)); break;
-    case ZoptShape::SetIndexedArray: store.Put(family, std::to_string(IntOf(s[0])), {s[1], IntOf(s[2])}); break;
-    case ZoptShape::GetIndexedArray: reply_array(store.At(family, std::to_string(IntOf(s[0])), size)); break;
-    case ZoptShape::SetIndexedRecord: store.Put(family, std::to_string(IntOf(s[0])), {s[1], 1}); break;
-    case ZoptShape::GetIndexedRecord: a.segments = {store.At(family, std::to_string(IntOf(s[0])), size).bytes}; break;
-    case ZoptShape::SetNamedRecord: store.Put(family, NameKey(s[0]), {s[1], 1}); break;
+    case ZoptShape::GetRecord:
+      a.segments = {store.At(family, "", size).bytes};
+      break;
+    case ZoptShape::SetArray:
+      store.Put(family, "", {s[0], IntOf(s[1])});
+      break;
+    case ZoptShape::GetArray:
+      reply_array(store.At(family, "", size));
+      break;
+    case ZoptShape::SetIndexedArray:
+      store.Put(family, std::to_string(IntOf(s[0])), {s[1], IntOf(s[2])});
+      break;
+    case ZoptShape::GetIndexedArray:
+      reply_array(store.At(family, std::to_string(IntOf(s[0])), size));
+      break;
+    case ZoptShape::SetIndexedRecord:
+      store.Put(family, std::to_string(IntOf(s[0])), {s[1], 1});
+      break;
+    case ZoptShape::GetIndexedRecord:
+      a.segments = {store.At(family, std::to_string(IntOf(s[0])), size).bytes};
+      break;
+    case ZoptShape::SetNamedRecord:
+      store.Put(family, NameKey(s[0]), {s[1], 1});
+      break;
     case ZoptShape::GetNamedRecord: {
       auto& e = store.At(family, NameKey(s[0]), size);
       a.segments = {e.bytes};
@@ -245,8 +272,10 @@ MctpService::Answer MctpService::AnswerRequest(const MctpSimRequest& req) {
         auto& groups = store.At("QZ_ZOPT_SYS_USERMNG_GetGroupList", "", 72);
         groups.bytes.insert(groups.bytes.end(), s[0].begin(), s[0].end());
         a.segments = {IntBytes(groups.count++)};
-      } else if (req.method == "QZ_ZOPT_SYS_USERMNG_ModifyUserInfo" || req.method == "QZ_ZOPT_SYS_SetUserPrewPri") {
-        const std::string target = req.method == "QZ_ZOPT_SYS_SetUserPrewPri" ? family : "QZ_ZOPT_SYS_USERMNG_GetUserList";
+      } else if (req.method == "QZ_ZOPT_SYS_USERMNG_ModifyUserInfo" ||
+                 req.method == "QZ_ZOPT_SYS_SetUserPrewPri") {
+        const std::string target =
+            req.method == "QZ_ZOPT_SYS_SetUserPrewPri" ? family : "QZ_ZOPT_SYS_USERMNG_GetUserList";
         store.Put(target, "", {s[0], 1});
         a.segments = {s[0]};
       } else if (req.method == "QZ_ZOPT_SYS_GetUserPrewPri") {
@@ -255,7 +284,8 @@ MctpService::Answer MctpService::AnswerRequest(const MctpSimRequest& req) {
         a.segments = {store.At("QZ_ZOPT_SYS_USERMNG_GetUserList", "", row->reply_size).bytes};
       }
       break;
-    default: break;
+    default:
+      break;
   }
   return a;
 }

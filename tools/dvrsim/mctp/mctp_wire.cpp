@@ -1,10 +1,11 @@
 #include "mctp_wire.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <cerrno>
 #include <cstring>
-#include <poll.h>
 #include <string_view>
-#include <sys/socket.h>
 
 namespace dvrsim {
 namespace {
@@ -169,7 +170,8 @@ Bytes RenderHdpBody(const std::vector<Bytes>& segments) {
 }
 
 RenderedReply RenderMctpReply(int status, const std::string& reason, const std::optional<std::string>& cseq,
-                              const std::optional<std::string>& return_code, const std::vector<Bytes>& segments) {
+                              const std::optional<std::string>& return_code,
+                              const std::vector<Bytes>& segments) {
   RenderedReply r;
   r.body = RenderHdpBody(segments);
   r.header = "MCTP/1.0 " + std::to_string(status) + " " + reason + "\r\n";

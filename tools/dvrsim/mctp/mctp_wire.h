@@ -40,7 +40,8 @@ struct RenderedReply {
   Bytes body;
 };
 RenderedReply RenderMctpReply(int status, const std::string& reason, const std::optional<std::string>& cseq,
-                              const std::optional<std::string>& return_code, const std::vector<Bytes>& segments);
+                              const std::optional<std::string>& return_code,
+                              const std::vector<Bytes>& segments);
 
 // An HDP body of the given segments.
 Bytes RenderHdpBody(const std::vector<Bytes>& segments);

@@ -1,6 +1,7 @@
 #include "record_store.h"
 
 #include <arpa/inet.h>
+
 #include <cstring>
 
 namespace dvrsim {
@@ -115,7 +116,8 @@ StoredEntry& MctpRecordStore::At(const std::string& family, const std::string& k
   auto it = entries_.find({family, key});
   if (it == entries_.end()) {
     // Per-channel settings start with one record per channel, the rest with one.
-    const bool per_channel = family.rfind("QZ_ZOPT_MEDIA_", 0) == 0 || family.rfind("QZ_ZOPT_RECORDER_", 0) == 0 ||
+    const bool per_channel = family.rfind("QZ_ZOPT_MEDIA_", 0) == 0 ||
+                             family.rfind("QZ_ZOPT_RECORDER_", 0) == 0 ||
                              family == "QZ_ZOPT_ALARM_GetMDAttr" || family == "QZ_ZOPT_DEV_GetPtzAttr";
     const int count = per_channel ? device_.channels : 1;
     it = entries_.emplace(std::make_pair(family, key), StoredEntry{Records(count, record_size), count}).first;

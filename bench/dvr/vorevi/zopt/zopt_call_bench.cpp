@@ -15,34 +15,27 @@
 #include <string>
 #include <vector>
 
+#include "XJ_VorEvi.h"
 #include "dvr_sim.h"
-#include "vorevi/zopt/zopt_engine.h"
 
 namespace {
 
 struct Bench {
   dvrsim::DvrSim sim;
-  mctp::MctpClient client;
+  QZ_DVR_NET_HANDLE device = nullptr;
   dvrsim::Bytes request;  // the bytes one call sends
   std::size_t reply_size = 0;
 
   Bench() {
     if (!sim.Start()) std::abort();
-    mctp::MctpClientConfig c;
-    c.address = inet_addr("127.0.0.1");
-    c.port = sim.rpc_port();
-    client.Open(&c);
-    Call();
+    device = QZ_ZOPT_Open_Device("127.0.0.1", sim.rpc_port(), "admin", "admin", 0);
+    if (device == nullptr || Call() != 0) std::abort();
     request = sim.mctp().Requests().back().raw;
     reply_size = sim.mctp().Replies().back().size();
   }
   int Call() {
-    unsigned char info[472];
-    zopt::ZoptArgs a;
-    a.out = info;
-    zopt::ZoptTarget t;
-    t.client = &client;
-    return zopt::ZoptInvoke(t, zopt::ZoptRow(zopt::ZoptId::QZ_ZOPT_DEV_GetDeviceInfo), a);
+    QZ_ZOPT_DEVICE_INFO_S info;
+    return QZ_ZOPT_DEV_GetDeviceInfo(device, &info);
   }
 };
 
@@ -69,7 +62,8 @@ void BM_RawConnectSendReceive(benchmark::State& state) {
   std::vector<char> reply(b.reply_size);
   for (auto _ : state) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) state.SkipWithError("connect failed");
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0)
+      state.SkipWithError("connect failed");
     ::send(fd, b.request.data(), b.request.size(), MSG_NOSIGNAL);
     std::size_t got = 0;
     while (got < reply.size()) {
@@ -93,10 +87,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const auto& r : runs) {
       const auto it = r.counters.find("items_per_second");
       if (it != r.counters.end()) rates[r.run_name.function_name] = it->second;
+      cpu[r.run_name.function_name] = r.GetAdjustedCPUTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> rates;
+  std::map<std::string, double> cpu;  // client CPU time per exchange
 };
 
 }  // namespace
@@ -109,7 +105,11 @@ int main(int argc, char** argv) {
   const double raw = reporter.rates["BM_RawConnectSendReceive"];
   if (calls > 0 && raw > 0) {
     std::printf("configuration calls/s %.0f, raw exchanges/s %.0f, ratio %.2f\n", calls, raw, calls / raw);
+    std::printf("client CPU per exchange: call %.0f ns, raw %.0f ns, ratio %.2f\n",
+                reporter.cpu["BM_ConfigurationCall"], reporter.cpu["BM_RawConnectSendReceive"],
+                reporter.cpu["BM_ConfigurationCall"] / reporter.cpu["BM_RawConnectSendReceive"]);
   }
+  QZ_ZOPT_Close_Device(Shared().device);
   Shared().sim.Stop();
   return 0;
 }

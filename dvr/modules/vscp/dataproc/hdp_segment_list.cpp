@@ -13,13 +13,16 @@ std::string_view AsText(std::span<const uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-void AppendText(std::vector<uint8_t>& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
+void AppendText(std::vector<uint8_t>& out, std::string_view text) {
+  out.insert(out.end(), text.begin(), text.end());
+}
 
 }  // namespace
 
 int QZ_VSCP_Hdp_AddSegment(HdpSegmentList& list, const void* data, std::size_t length, int copy) {
   if ((copy != 0 && copy != 1) || (!data && length != 0)) return kBadArgument;
-  if (list.segments_.size() >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) return kNoMemory;
+  if (list.segments_.size() >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
+    return kNoMemory;
   HdpSegment seg;
   seg.number = list.Count() + 1;
   const auto* bytes = static_cast<const uint8_t*>(data);
@@ -49,8 +52,8 @@ int QZ_VSCP_Hdp_MakePacket(const HdpSegmentList& list, std::vector<uint8_t>* out
   AppendText(body, "Segment-Num:" + std::to_string(list.Count()) + "\r\n");
   for (const auto& seg : list.Segments()) {
     const auto data = seg.Data();
-    AppendText(body, "Segment-Seq:" + std::to_string(seg.number) + "\r\nData-Length:" +
-                         std::to_string(data.size()) + "\r\n");
+    AppendText(body, "Segment-Seq:" + std::to_string(seg.number) +
+                         "\r\nData-Length:" + std::to_string(data.size()) + "\r\n");
     for (const auto& f : seg.fields) AppendText(body, f.name + ":" + f.value + "\r\n");
     AppendText(body, "\r\n");
     body.insert(body.end(), data.begin(), data.end());
@@ -66,7 +69,8 @@ int QZ_VSCP_Hdp_ParserPacket(std::span<const uint8_t> body, HdpSegmentList* out)
   std::string_view line, rest;
   if (!Dataproc_SplitLine(text, "\r\n", &line, &rest)) return kBadSegmentNum;
   const auto colon = line.find(':');
-  if (line.find("Segment-Num") == std::string_view::npos || colon == std::string_view::npos) return kBadSegmentNum;
+  if (line.find("Segment-Num") == std::string_view::npos || colon == std::string_view::npos)
+    return kBadSegmentNum;
   const auto count = ParseLeadingDecimal(line.substr(colon + 1), std::numeric_limits<int32_t>::max());
   if (!count) return kBadSegmentNum;
 

@@ -14,10 +14,13 @@
 namespace vscp {
 namespace {
 
-std::span<const uint8_t> AsBytes(const char* p, std::size_t n) { return {reinterpret_cast<const uint8_t*>(p), n}; }
+std::span<const uint8_t> AsBytes(const char* p, std::size_t n) {
+  return {reinterpret_cast<const uint8_t*>(p), n};
+}
 
 // Reads from sock into the header buffer until it holds a blank line.
-int ReceiveHeader(const osadpt::TcpSocket& sock, int timeout_ms, CarryOverBuffer& carry, std::string* header) {
+int ReceiveHeader(const osadpt::TcpSocket& sock, int timeout_ms, CarryOverBuffer& carry,
+                  std::string* header) {
   std::array<char, kHeaderBufferSize> buf;
   std::size_t taken = 0;
   std::size_t blank = std::string_view::npos;
@@ -40,10 +43,13 @@ int ReceiveHeader(const osadpt::TcpSocket& sock, int timeout_ms, CarryOverBuffer
     if (taken >= buf.size()) return kHeaderTooLong;
     std::size_t n = 0;
     switch (sock.ReceiveOnce(buf.data() + taken, buf.size() - taken, SocketWaitMs(timeout_ms), &n)) {
-      case osadpt::RecvStatus::kData: break;
-      case osadpt::RecvStatus::kTimeout: return kRecvTimedOut;
+      case osadpt::RecvStatus::kData:
+        break;
+      case osadpt::RecvStatus::kTimeout:
+        return kRecvTimedOut;
       case osadpt::RecvStatus::kClosed:
-      case osadpt::RecvStatus::kError: return kRecvFailed;
+      case osadpt::RecvStatus::kError:
+        return kRecvFailed;
     }
     // A terminator may straddle two reads: look again from up to three
     // characters before the new bytes.
@@ -89,7 +95,8 @@ int QZ_VSCP_Transfer_Receive(const osadpt::TcpSocket& sock, int timeout_ms, Rece
     if (from_carry) std::memcpy(msg.body.data(), held.data(), from_carry);
     carry->Consume(from_carry);
     const auto missing = static_cast<std::ptrdiff_t>(msg.body.size() - from_carry);
-    if (const int r = QZ_SOCKET_Recv(sock, timeout_ms, msg.body.data() + from_carry, missing); r != 0) return r;
+    if (const int r = QZ_SOCKET_Recv(sock, timeout_ms, msg.body.data() + from_carry, missing); r != 0)
+      return r;
   }
   *out = std::move(msg);
   return 0;

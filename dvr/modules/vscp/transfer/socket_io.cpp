@@ -10,10 +10,13 @@ int QZ_SOCKET_Recv(const osadpt::TcpSocket& sock, int timeout_ms, void* buffer, 
   while (length > 0) {
     std::size_t got = 0;
     switch (sock.ReceiveOnce(at, static_cast<std::size_t>(length), SocketWaitMs(timeout_ms), &got)) {
-      case osadpt::RecvStatus::kData: break;
-      case osadpt::RecvStatus::kTimeout: return kRecvTimedOut;
+      case osadpt::RecvStatus::kData:
+        break;
+      case osadpt::RecvStatus::kTimeout:
+        return kRecvTimedOut;
       case osadpt::RecvStatus::kClosed:
-      case osadpt::RecvStatus::kError: return kRecvFailed;
+      case osadpt::RecvStatus::kError:
+        return kRecvFailed;
     }
     at += got;
     length -= static_cast<std::ptrdiff_t>(got);

@@ -47,7 +47,8 @@ void WholeReply(const uint8_t* data, std::size_t size, std::size_t step, std::si
   osadpt::TcpSocket sock;
   sock.Adopt(fds[0]);
 
-  std::vector<uint8_t> buffers[3] = {std::vector<uint8_t>(4), std::vector<uint8_t>(72), std::vector<uint8_t>(1)};
+  std::vector<uint8_t> buffers[3] = {std::vector<uint8_t>(4), std::vector<uint8_t>(72),
+                                     std::vector<uint8_t>(1)};
   mctp::MctpReply reply;
   reply.expected_segments = expected;
   for (std::size_t i = 0; i < expected; ++i) reply.segments[i] = {buffers[i].data(), buffers[i].size()};

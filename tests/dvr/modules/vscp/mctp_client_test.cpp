@@ -1,18 +1,19 @@
 // The MCTP client against the simulated device: the request bytes, the
 // request counter, every status and Return-Code path, broken and cut replies,
 // and how reply segments reach the caller's buffers.
-#include <gtest/gtest.h>
+#include "modules/vscp/mctp/client/mctp_client.h"
 
 #include <arpa/inet.h>
-#include <chrono>
-#include <cstring>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
+#include <string>
+
 #include "dvr_sim.h"
-#include "modules/vscp/mctp/client/mctp_client.h"
 #include "modules/vscp/vscp_status.h"
 
 namespace mctp {
@@ -25,8 +26,8 @@ using vscp::kRecvFailed;
 using vscp::kRecvTimedOut;
 
 using dvrsim::Bytes;
-using dvrsim::MctpSimScript;
 using dvrsim::DvrSim;
+using dvrsim::MctpSimScript;
 
 MctpClientConfig ConfigFor(uint16_t port) {
   MctpClientConfig c;
@@ -219,6 +220,18 @@ TEST_F(MctpClientTest, ClosedPortGivesConnectFailure) {
   EXPECT_EQ(MctpCall(off, &req, &last_reply_), kErrConnect);
   EXPECT_FALSE(last_reply_.status_read);
   EXPECT_EQ(last_reply_.return_code, 0u);
+
+  // A client without a device address never connects (0.0.0.0 would reach
+  // this machine), nor one given the broadcast address.
+  const std::size_t before = sim_.mctp().Requests().size();
+  for (uint32_t address : {INADDR_ANY, INADDR_NONE}) {
+    MctpClient nowhere;
+    auto cfg = ConfigFor(sim_.rpc_port());
+    cfg.address = address;
+    ASSERT_EQ(nowhere.Open(&cfg), 0);
+    EXPECT_EQ(MctpCall(nowhere, &req, &last_reply_), kErrConnect);
+  }
+  EXPECT_EQ(sim_.mctp().Requests().size(), before);
 }
 
 TEST_F(MctpClientTest, ConnectIsBoundedByTheConnectTimeOut) {

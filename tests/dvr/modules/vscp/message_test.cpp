@@ -20,7 +20,8 @@ TEST(VscpMessage, BuildsRequestHeaderFieldByField) {
   QZ_VSCP_DataProc_Msg_SetHeadField(msg, "Empty", std::nullopt);
   std::string header;
   ASSERT_EQ(QZ_VSCP_DataProc_Msg_Build(msg, &header), 0);
-  EXPECT_EQ(header, "REMOTE QZ_ZOPT_DEV_GetDeviceInfo MCTP/1.0\r\nCSeq:1\r\nAccept:text/HDP\r\nEmpty:\r\n\r\n");
+  EXPECT_EQ(header,
+            "REMOTE QZ_ZOPT_DEV_GetDeviceInfo MCTP/1.0\r\nCSeq:1\r\nAccept:text/HDP\r\nEmpty:\r\n\r\n");
 }
 
 TEST(VscpMessage, AbsentStartWordsKeepTheirSpaces) {
@@ -71,24 +72,29 @@ TEST_P(StartLines, ParseAsTheProtocolSays) {
 INSTANTIATE_TEST_SUITE_P(
     Table, StartLines,
     ::testing::Values(
-        StartLineCase{"MCTP/1.0 200 OK\r\nCSeq:1\r\n\r\n", 0, VscpMessageKind::Reply, {"MCTP/1.0", "200", "OK"}},
-        StartLineCase{"   MCTP/1.0   404   Not Found\r\n\r\n", 0, VscpMessageKind::Reply,
+        StartLineCase{
+            "MCTP/1.0 200 OK\r\nCSeq:1\r\n\r\n", 0, VscpMessageKind::Reply, {"MCTP/1.0", "200", "OK"}},
+        StartLineCase{"   MCTP/1.0   404   Not Found\r\n\r\n",
+                      0,
+                      VscpMessageKind::Reply,
                       {"MCTP/1.0", "404", "Not Found"}},
         StartLineCase{"MCTP/1.0 200\r\n\r\n", 0, VscpMessageKind::Reply, {"MCTP/1.0", "200", nullptr}},
         StartLineCase{"MCTP/1.0\r\n\r\n", 0, VscpMessageKind::Reply, {"MCTP/1.0", nullptr, nullptr}},
-        StartLineCase{"REMOTE QZ_ZOPT_DEV_SaveFlash MCTP/1.0\r\n\r\n", 0, VscpMessageKind::Request,
+        StartLineCase{"REMOTE QZ_ZOPT_DEV_SaveFlash MCTP/1.0\r\n\r\n",
+                      0,
+                      VscpMessageKind::Request,
                       {"REMOTE", "QZ_ZOPT_DEV_SaveFlash", "MCTP/1.0"}},
         StartLineCase{"HTTP/1.1 200 OK\r\n\r\n", kBadStartLine, {}, {}},
         StartLineCase{"mctp/1.0 200 OK\r\n\r\n", kBadStartLine, {}, {}},
         StartLineCase{"    \r\n\r\n", kBadStartLine, {}, {}},
-        StartLineCase{"\r\n\r\n", kNoHeaderLines, {}, {}},
-        StartLineCase{"", kNoHeaderLines, {}, {}},
+        StartLineCase{"\r\n\r\n", kNoHeaderLines, {}, {}}, StartLineCase{"", kNoHeaderLines, {}, {}},
         StartLineCase{"MCTP/1.0 200 OK\r\nCSeq:1\r\nNoColonHere\r\n\r\n", kBadHeaderLine, {}, {}},
         StartLineCase{"MCTP/1.0 200 OK\r\n  : value\r\n\r\n", kBadHeaderLine, {}, {}}));
 
 TEST(VscpMessage, TrimsFieldNamesAndValuesAndKeepsDuplicatesInOrder) {
   const std::string header =
-      "MCTP/1.0 200 OK\r\n  Return-Code  :   0x10  \r\nEmpty:   \r\nDup:a\r\nDup:b\r\nCSeq:7\r\n\r\nIgnored:x\r\n";
+      "MCTP/1.0 200 OK\r\n  Return-Code  :   0x10  \r\nEmpty:   "
+      "\r\nDup:a\r\nDup:b\r\nCSeq:7\r\n\r\nIgnored:x\r\n";
   VscpMessage msg;
   ASSERT_EQ(QZ_VSCP_DataProc_Msg_Parse(header, {}, kToken, &msg), 0);
   std::optional<std::string_view> v;
@@ -124,7 +130,8 @@ TEST(VscpMessage, KeepsTheBodyAndSurvivesZeroBytesInTheHeader) {
 TEST(VscpMessage, RefusedParseLeavesTheMessageAsItWas) {
   VscpMessage msg;
   QZ_VSCP_DataProc_Msg_SetHeadField(msg, "Kept", "1");
-  EXPECT_EQ(QZ_VSCP_DataProc_Msg_Parse("MCTP/1.0 200 OK\r\nA:1\r\nbad\r\n\r\n", {}, kToken, &msg), kBadHeaderLine);
+  EXPECT_EQ(QZ_VSCP_DataProc_Msg_Parse("MCTP/1.0 200 OK\r\nA:1\r\nbad\r\n\r\n", {}, kToken, &msg),
+            kBadHeaderLine);
   ASSERT_EQ(msg.fields.size(), 1u);
   EXPECT_EQ(msg.fields[0].name, "Kept");
 }

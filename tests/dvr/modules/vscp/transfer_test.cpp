@@ -3,10 +3,10 @@
 // SOCK_SEQPACKET pairs make every write arrive as its own read, so splits
 // land exactly where a test puts them.
 #include <gtest/gtest.h>
-
-#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <string>
 #include <vector>
 
 #include "modules/vscp/transfer/carry_over_registry.h"
@@ -36,14 +36,17 @@ class Pair {
     ::close(fds_[1]);
     fds_[1] = -1;
   }
-  int Receive(ReceivedMessage* m, int timeout_ms = 2000) const { return QZ_VSCP_Transfer_Receive(reader_, timeout_ms, m); }
+  int Receive(ReceivedMessage* m, int timeout_ms = 2000) const {
+    return QZ_VSCP_Transfer_Receive(reader_, timeout_ms, m);
+  }
 
  private:
   int fds_[2] = {-1, -1};
   osadpt::TcpSocket reader_;
 };
 
-const std::string kBody = std::string("Segment-Num:1\r\nSegment-Seq:1\r\nData-Length:6\r\n\r\n\r\n\r\n\0\xff", 52);
+const std::string kBody =
+    std::string("Segment-Num:1\r\nSegment-Seq:1\r\nData-Length:6\r\n\r\n\r\n\r\n\0\xff", 52);
 const std::string kHeader = "MCTP/1.0 200 OK\r\nCSeq:3\r\nReturn-Code:0\r\nContent-Length:52\r\n\r\n";
 const std::string kMessage = kHeader + kBody;
 

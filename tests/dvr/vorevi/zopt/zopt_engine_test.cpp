@@ -1,16 +1,17 @@
 // The configuration call engine against the simulated device: every row of
 // the call table, the argument checks, the members that differ from their
 // shape, the result rule and the device identifier.
-#include <gtest/gtest.h>
+#include "vorevi/zopt/zopt_engine.h"
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "dvr_sim.h"
 #include "vorevi/zopt/dvr_uid.h"
-#include "vorevi/zopt/zopt_engine.h"
 #include "zopt_round_trip.h"
 
 namespace zopt {
@@ -55,21 +56,31 @@ struct Uses {
 
 Uses PointersOf(ZoptShape shape) {
   switch (shape) {
-    case ZoptShape::Command: return {false, false, false, false, false};
+    case ZoptShape::Command:
+      return {false, false, false, false, false};
     case ZoptShape::SetRecord:
     case ZoptShape::SetIndexedRecord:
-    case ZoptShape::SetValue: return {true, false, false, false, false};
+    case ZoptShape::SetValue:
+      return {true, false, false, false, false};
     case ZoptShape::GetRecord:
     case ZoptShape::GetIndexedRecord:
-    case ZoptShape::GetValue: return {false, true, false, false, false};
+    case ZoptShape::GetValue:
+      return {false, true, false, false, false};
     case ZoptShape::SetArray:
-    case ZoptShape::SetIndexedArray: return {true, false, false, false, true};
+    case ZoptShape::SetIndexedArray:
+      return {true, false, false, false, true};
     case ZoptShape::GetArray:
-    case ZoptShape::GetIndexedArray: return {false, true, true, false, false};
-    case ZoptShape::Exchange: return {true, true, false, false, false};
-    case ZoptShape::SetNamedRecord: return {true, false, false, true, false};
-    case ZoptShape::GetNamedRecord: return {false, true, false, true, false};
-    default: ADD_FAILURE() << "not a plain shape"; return {};
+    case ZoptShape::GetIndexedArray:
+      return {false, true, true, false, false};
+    case ZoptShape::Exchange:
+      return {true, true, false, false, false};
+    case ZoptShape::SetNamedRecord:
+      return {true, false, false, true, false};
+    case ZoptShape::GetNamedRecord:
+      return {false, true, false, true, false};
+    default:
+      ADD_FAILURE() << "not a plain shape";
+      return {};
   }
 }
 
@@ -180,7 +191,8 @@ TEST_F(ZoptEngine, StreamEncryptionReadGoesThroughSixteenRecords) {
   sim_.mctp().Store("QZ_ZOPT_MEDIA_GetStreamEncryptAttr", "0", {stored, 3});
   std::vector<uint8_t> room(40 * 48, 0x77);
   int count = 40;
-  ASSERT_EQ(Call(ZoptId::QZ_ZOPT_MEDIA_GetStreamEncryptAttr, {0, nullptr, room.data(), 0, &count, nullptr}), 0);
+  ASSERT_EQ(Call(ZoptId::QZ_ZOPT_MEDIA_GetStreamEncryptAttr, {0, nullptr, room.data(), 0, &count, nullptr}),
+            0);
   EXPECT_EQ(LastRequest().segments[1], Bytes({16, 0, 0, 0}));
   EXPECT_EQ(count, 3);
   EXPECT_EQ(room[3 * 48 - 1], 0x21);
@@ -188,7 +200,8 @@ TEST_F(ZoptEngine, StreamEncryptionReadGoesThroughSixteenRecords) {
 
   std::fill(room.begin(), room.end(), 0x77);
   count = 2;
-  ASSERT_EQ(Call(ZoptId::QZ_ZOPT_MEDIA_GetStreamEncryptAttr, {0, nullptr, room.data(), 0, &count, nullptr}), 0);
+  ASSERT_EQ(Call(ZoptId::QZ_ZOPT_MEDIA_GetStreamEncryptAttr, {0, nullptr, room.data(), 0, &count, nullptr}),
+            0);
   EXPECT_EQ(LastRequest().segments[1], Bytes({2, 0, 0, 0}));
   EXPECT_EQ(count, 3);
   EXPECT_EQ(room[2 * 48], 0x77);
@@ -203,7 +216,8 @@ TEST_F(ZoptEngine, StreamEncryptionReadGoesThroughSixteenRecords) {
   sim_.mctp().PushScript(refused);
   std::fill(room.begin(), room.end(), 0x77);
   count = 4;
-  EXPECT_EQ(Call(ZoptId::QZ_ZOPT_MEDIA_GetStreamEncryptAttr, {0, nullptr, room.data(), 0, &count, nullptr}), 9);
+  EXPECT_EQ(Call(ZoptId::QZ_ZOPT_MEDIA_GetStreamEncryptAttr, {0, nullptr, room.data(), 0, &count, nullptr}),
+            9);
   EXPECT_EQ(room[0], 0x77);
   EXPECT_EQ(count, 4);
 
@@ -212,7 +226,8 @@ TEST_F(ZoptEngine, StreamEncryptionReadGoesThroughSixteenRecords) {
   many.segments = std::vector<Bytes>{Bytes(16 * 48, 2), Bytes({50, 0, 0, 0})};
   sim_.mctp().PushScript(many);
   count = 40;
-  ASSERT_EQ(Call(ZoptId::QZ_ZOPT_MEDIA_GetStreamEncryptAttr, {0, nullptr, room.data(), 0, &count, nullptr}), 0);
+  ASSERT_EQ(Call(ZoptId::QZ_ZOPT_MEDIA_GetStreamEncryptAttr, {0, nullptr, room.data(), 0, &count, nullptr}),
+            0);
   EXPECT_EQ(count, 50);
   EXPECT_EQ(room[16 * 48 - 1], 2);
   EXPECT_EQ(room[16 * 48], 0x77);
@@ -235,7 +250,8 @@ TEST_F(ZoptEngine, CapabilitiesOfOneStreamTypeReportEightChannels) {
   missing.status = 404;
   sim_.mctp().PushScript(missing);
   std::memset(caps, 0, sizeof caps);
-  EXPECT_EQ(Call(ZoptId::QZ_ZOPT_DEV_GetDevCaps, {0, nullptr, caps, 0, nullptr, nullptr}), mctp::kErrNoSuchMethod);
+  EXPECT_EQ(Call(ZoptId::QZ_ZOPT_DEV_GetDevCaps, {0, nullptr, caps, 0, nullptr, nullptr}),
+            mctp::kErrNoSuchMethod);
   std::memcpy(&channels, caps, 4);
   EXPECT_EQ(channels, 8);
 }
@@ -296,7 +312,8 @@ TEST_F(ZoptEngine, ResultRule) {
   MctpSimScript s404;
   s404.status = 404;
   sim_.mctp().PushScript(s404);
-  EXPECT_EQ(Call(ZoptId::QZ_ZOPT_GUI_SetAttr, {0, rec, nullptr, 0, nullptr, nullptr}), mctp::kErrNoSuchMethod);
+  EXPECT_EQ(Call(ZoptId::QZ_ZOPT_GUI_SetAttr, {0, rec, nullptr, 0, nullptr, nullptr}),
+            mctp::kErrNoSuchMethod);
   sim_.mctp().PushScript(s404);
   EXPECT_EQ(Call(ZoptId::QZ_ZOPT_DEV_SaveFlash, {}), mctp::kErrNoSuchMethod);
 
@@ -317,7 +334,8 @@ TEST_F(ZoptEngine, ResultRule) {
   MctpSimScript empty;
   empty.segments = std::vector<Bytes>{};
   sim_.mctp().PushScript(empty);
-  EXPECT_EQ(Call(ZoptId::QZ_ZOPT_GUI_GetAttr, {0, nullptr, rec, 0, nullptr, nullptr}), mctp::kErrSegmentCount);
+  EXPECT_EQ(Call(ZoptId::QZ_ZOPT_GUI_GetAttr, {0, nullptr, rec, 0, nullptr, nullptr}),
+            mctp::kErrSegmentCount);
   EXPECT_EQ(rec[0], 0x77);
   MctpSimScript no_body;
   no_body.raw = AsBytes("MCTP/1.0 200 OK\r\nReturn-Code:0\r\n\r\n");
@@ -327,7 +345,8 @@ TEST_F(ZoptEngine, ResultRule) {
   EXPECT_EQ(rec[0], 0x77);
   int count = 4;
   sim_.mctp().PushScript(empty);
-  EXPECT_EQ(Call(ZoptId::QZ_ZOPT_MEDIA_GetAudioAttr, {0, nullptr, rec, 0, &count, nullptr}), mctp::kErrSegmentCount);
+  EXPECT_EQ(Call(ZoptId::QZ_ZOPT_MEDIA_GetAudioAttr, {0, nullptr, rec, 0, &count, nullptr}),
+            mctp::kErrSegmentCount);
   EXPECT_EQ(count, 4);
 
   // A set or command takes a reply without body as the device's result.
@@ -341,7 +360,8 @@ TEST_F(ZoptEngine, ResultRule) {
   MctpSimScript cut;
   cut.close_after = 10;
   sim_.mctp().PushScript(cut);
-  EXPECT_EQ(Call(ZoptId::QZ_ZOPT_GUI_GetAttr, {0, nullptr, rec, 0, nullptr, nullptr}), static_cast<int>(0xA1528102u));
+  EXPECT_EQ(Call(ZoptId::QZ_ZOPT_GUI_GetAttr, {0, nullptr, rec, 0, nullptr, nullptr}),
+            static_cast<int>(0xA1528102u));
 
   // A device that is switched off: the connect failure, not an old code.
   sim_.mctp().PushScript(exists);

@@ -38,8 +38,10 @@ bool IsSet(const ZoptCall& c) {
     case ZoptShape::SetIndexedArray:
     case ZoptShape::SetIndexedRecord:
     case ZoptShape::SetValue:
-    case ZoptShape::SetNamedRecord: return true;
-    default: return false;
+    case ZoptShape::SetNamedRecord:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -88,11 +90,18 @@ void RoundTrip::Row(const ZoptCall& c, uint32_t seed) {
     case ZoptShape::GetRecord:
     case ZoptShape::GetIndexedRecord:
     case ZoptShape::GetNamedRecord:
-    case ZoptShape::GetValue: Records(c, Partner(c), seed); break;
+    case ZoptShape::GetValue:
+      Records(c, Partner(c), seed);
+      break;
     case ZoptShape::GetArray:
-    case ZoptShape::GetIndexedArray: Arrays(c, Partner(c), seed); break;
-    case ZoptShape::Exchange: Exchange(c, seed); break;
-    default: break;  // set calls run with their get partner
+    case ZoptShape::GetIndexedArray:
+      Arrays(c, Partner(c), seed);
+      break;
+    case ZoptShape::Exchange:
+      Exchange(c, seed);
+      break;
+    default:
+      break;  // set calls run with their get partner
   }
 }
 
@@ -104,9 +113,9 @@ void RoundTrip::Records(const ZoptCall& get, const ZoptCall* set, uint32_t seed)
   ZoptArgs a;
   a.index = index;
   a.name = name.data();
-  const std::string key = BaseShape(get.shape) == ZoptShape::GetIndexedRecord  ? std::to_string(index)
+  const std::string key = BaseShape(get.shape) == ZoptShape::GetIndexedRecord ? std::to_string(index)
                           : BaseShape(get.shape) == ZoptShape::GetNamedRecord ? std::string("eth9")
-                                                                               : std::string();
+                                                                              : std::string();
 
   Bytes before = Room(size);
   a.out = before.data();

@@ -1,11 +1,12 @@
 #include "modules/vscp/mctp/client/mctp_client.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <string.h>
 
 #include "modules/vscp/dataproc/bounded_number.h"
 #include "modules/vscp/dataproc/hdp_segment_list.h"
@@ -119,7 +120,8 @@ int ParseMctpReply(const osadpt::TcpSocket& sock, int timeout_ms, MctpReply* rep
   if (const int r = QZ_VSCP_Transfer_Receive(sock, timeout_ms, &received); r != 0) return r;
 
   VscpMessage msg;
-  if (const int r = QZ_VSCP_DataProc_Msg_Parse(received.header, received.body, kProtocol, &msg); r != 0) return r;
+  if (const int r = QZ_VSCP_DataProc_Msg_Parse(received.header, received.body, kProtocol, &msg); r != 0)
+    return r;
   // A message in the request form is not an answer.
   if (msg.kind != VscpMessageKind::Reply || !msg.words[1]) return kBadStartLine;
   const auto status = ParseUnsignedWord(*msg.words[1], std::numeric_limits<uint32_t>::max());
@@ -143,7 +145,8 @@ int ParseMctpReply(const osadpt::TcpSocket& sock, int timeout_ms, MctpReply* rep
   reply->return_code = *return_code;
 
   HdpSegmentList list;
-  const std::span<const uint8_t> body = msg.body ? std::span<const uint8_t>(*msg.body) : std::span<const uint8_t>();
+  const std::span<const uint8_t> body =
+      msg.body ? std::span<const uint8_t>(*msg.body) : std::span<const uint8_t>();
   if (const int r = QZ_VSCP_Hdp_ParserPacket(body, &list); r != 0) return r;
 
   const auto received_segments = static_cast<std::size_t>(list.Count());
@@ -159,8 +162,8 @@ int ParseMctpReply(const osadpt::TcpSocket& sock, int timeout_ms, MctpReply* rep
 }
 
 int MctpCall(MctpClient& client, const MctpRequest* request, MctpReply* reply) {
-  if (!request || !reply || request->method.size() > kMaxMethodName || request->segment_count > kMaxSegments ||
-      reply->expected_segments > kMaxSegments) {
+  if (!request || !reply || request->method.size() > kMaxMethodName ||
+      request->segment_count > kMaxSegments || reply->expected_segments > kMaxSegments) {
     return MCTP_FAIL(kErrBadArgument);
   }
   reply->status_read = false;
@@ -173,8 +176,10 @@ int MctpCall(MctpClient& client, const MctpRequest* request, MctpReply* reply) {
   in_addr address{};
   address.s_addr = config.address;
   errno = 0;
-  if (!sock.Connect(address, config.port, config.connect_timeout_ms)) {
-    std::printf("Connect error :%d!\n", errno ? errno : ETIMEDOUT);
+  // No address (0.0.0.0 would reach this machine) or the broadcast address: no device.
+  const bool no_device = config.address == INADDR_ANY || config.address == INADDR_NONE;
+  if (no_device || !sock.Connect(address, config.port, config.connect_timeout_ms)) {
+    std::printf("Connect error :%d!\n", no_device ? EADDRNOTAVAIL : errno ? errno : ETIMEDOUT);
     return kErrConnect;
   }
   CarryOverRegistration carry(sock);
