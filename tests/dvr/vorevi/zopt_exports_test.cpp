@@ -235,14 +235,13 @@ TEST_F(ZoptExports, StatusPathsReachTheCaller) {
 
 TEST_F(ZoptExports, ConnectUsesTheLibraryConnectTimeOut) {
   // A listener whose accept queue is full lets further connects hang.
-  const int lfd = ::socket(AF_INET, SOCK_STREAM, 0);
+  std::uint16_t port = 0;
+  const int lfd = BindLoopback(&port);
+  ASSERT_EQ(::listen(lfd, 0), 0);
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = inet_addr("127.0.0.1");
-  ASSERT_EQ(::bind(lfd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
-  ASSERT_EQ(::listen(lfd, 0), 0);
-  socklen_t len = sizeof sa;
-  ::getsockname(lfd, reinterpret_cast<sockaddr*>(&sa), &len);
+  sa.sin_port = htons(port);
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   std::vector<int> fillers;
   for (int i = 0; i < 4; ++i) {
     const int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
@@ -250,7 +249,7 @@ TEST_F(ZoptExports, ConnectUsesTheLibraryConnectTimeOut) {
     fillers.push_back(f);
   }
   ::setenv("XJ_VOREVI_CONNECT_TIMEOUT_MS", "300", 1);
-  QZ_DVR_NET_HANDLE h = QZ_ZOPT_Open_Device("127.0.0.1", ntohs(sa.sin_port), "admin", "admin", 0);
+  QZ_DVR_NET_HANDLE h = QZ_ZOPT_Open_Device("127.0.0.1", port, "admin", "admin", 0);
   ::unsetenv("XJ_VOREVI_CONNECT_TIMEOUT_MS");
   ASSERT_NE(h, nullptr);
   handles_.push_back(h);

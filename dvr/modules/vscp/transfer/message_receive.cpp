@@ -42,15 +42,8 @@ int ReceiveHeader(const osadpt::TcpSocket& sock, int timeout_ms, CarryOverBuffer
   while (blank == std::string_view::npos) {
     if (taken >= buf.size()) return kHeaderTooLong;
     std::size_t n = 0;
-    switch (sock.ReceiveOnce(buf.data() + taken, buf.size() - taken, SocketWaitMs(timeout_ms), &n)) {
-      case osadpt::RecvStatus::kData:
-        break;
-      case osadpt::RecvStatus::kTimeout:
-        return kRecvTimedOut;
-      case osadpt::RecvStatus::kClosed:
-      case osadpt::RecvStatus::kError:
-        return kRecvFailed;
-    }
+    if (const int r = ReceiveSome(sock, timeout_ms, buf.data() + taken, buf.size() - taken, &n); r != 0)
+      return r;
     // A terminator may straddle two reads: look again from up to three
     // characters before the new bytes.
     search_from = taken >= 3 ? taken - 3 : 0;

@@ -4,6 +4,20 @@
 
 namespace vscp {
 
+int ReceiveSome(const osadpt::TcpSocket& sock, int timeout_ms, void* buffer, std::size_t capacity,
+                std::size_t* got) {
+  switch (sock.ReceiveOnce(buffer, capacity, SocketWaitMs(timeout_ms), got)) {
+    case osadpt::RecvStatus::kData:
+      return 0;
+    case osadpt::RecvStatus::kTimeout:
+      return kRecvTimedOut;
+    case osadpt::RecvStatus::kClosed:
+    case osadpt::RecvStatus::kError:
+      break;
+  }
+  return kRecvFailed;
+}
+
 int QZ_SOCKET_Recv(const osadpt::TcpSocket& sock, int timeout_ms, void* buffer, std::ptrdiff_t length) {
   if (!sock.IsOpen() || !buffer) return kBadArgument;
   auto* at = static_cast<char*>(buffer);

@@ -8,6 +8,12 @@
 
 namespace vscp {
 
+// Receives what has arrived, at most capacity bytes, after waiting for data
+// at most timeout_ms: 0 with *got > 0, kRecvTimedOut, or kRecvFailed on error
+// or when the peer closed.
+int ReceiveSome(const osadpt::TcpSocket& sock, int timeout_ms, void* buffer, std::size_t capacity,
+                std::size_t* got);
+
 // Receives exactly length bytes. kBadArgument for a closed socket or no
 // buffer; kRecvTimedOut when a wait runs out, kRecvFailed on error or when
 // the peer closed.

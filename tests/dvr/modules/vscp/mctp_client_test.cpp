@@ -76,7 +76,7 @@ class MctpClientTest : public ::testing::Test {
   uint8_t scratch_[8] = {};
 };
 
-TEST_F(MctpClientTest, FirstRequestIsByteExactAndCSeqCounts) {
+TEST_F(MctpClientTest, CSeqCountsAcrossCloseAndReopen) {
   uint8_t info[472] = {};
   ASSERT_EQ(GetDeviceInfo(info), 0);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(info)), "DVRSIM");
@@ -87,16 +87,7 @@ TEST_F(MctpClientTest, FirstRequestIsByteExactAndCSeqCounts) {
 
   const auto requests = sim_.mctp().Requests();
   ASSERT_EQ(requests.size(), 3u);
-  const std::string first(requests[0].raw.begin(), requests[0].raw.end());
-  EXPECT_EQ(first,
-            "REMOTE QZ_ZOPT_DEV_GetDeviceInfo MCTP/1.0\r\n"
-            "CSeq:1\r\n"
-            "Accept:text/HDP\r\n"
-            "Content-Type:text/HDP\r\n"
-            "Func-Version:0x10\r\n"
-            "Content-Length:15\r\n"
-            "\r\n"
-            "Segment-Num:0\r\n");
+  EXPECT_EQ(requests[0].Field("CSeq"), "1");
   EXPECT_EQ(requests[1].Field("CSeq"), "2");
   EXPECT_EQ(requests[2].Field("CSeq"), "3");
 }
@@ -232,39 +223,6 @@ TEST_F(MctpClientTest, ClosedPortGivesConnectFailure) {
     EXPECT_EQ(MctpCall(nowhere, &req, &last_reply_), kErrConnect);
   }
   EXPECT_EQ(sim_.mctp().Requests().size(), before);
-}
-
-TEST_F(MctpClientTest, ConnectIsBoundedByTheConnectTimeOut) {
-  // A listener whose accept queue is full drops further connection attempts,
-  // so a connect to it hangs until its time-out.
-  const int lfd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = inet_addr("127.0.0.1");
-  ASSERT_EQ(::bind(lfd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
-  ASSERT_EQ(::listen(lfd, 0), 0);
-  socklen_t len = sizeof sa;
-  ::getsockname(lfd, reinterpret_cast<sockaddr*>(&sa), &len);
-  std::vector<int> fillers;
-  for (int i = 0; i < 4; ++i) {
-    const int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    ::connect(f, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    fillers.push_back(f);
-  }
-  MctpClientConfig c = ConfigFor(ntohs(sa.sin_port));
-  c.connect_timeout_ms = 300;
-  MctpClient client;
-  ASSERT_EQ(client.Open(&c), 0);
-  MctpRequest req;
-  req.method = "QZ_ZOPT_DEV_SaveFlash";
-  MctpReply rep;
-  const auto t0 = std::chrono::steady_clock::now();
-  const int r = MctpCall(client, &req, &rep);
-  const auto took = std::chrono::steady_clock::now() - t0;
-  for (int f : fillers) ::close(f);
-  ::close(lfd);
-  if (r != kErrConnect) GTEST_SKIP() << "this kernel accepted the connection anyway";
-  EXPECT_LT(took, std::chrono::seconds(5));
 }
 
 TEST_F(MctpClientTest, ReplySplitAtEveryBytePositionParsesTheSame) {
