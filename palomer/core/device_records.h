@@ -10,8 +10,14 @@
 
 namespace palomer {
 
-class DeviceSession;    // an open device: DVR/NVR or camera session object
 class CDlgVideoOutput;  // a live-view window of the grid
+
+// An open device: the session object of a DVR/NVR or of a camera. Deleting
+// a session closes its channels and its handle.
+class DeviceSession {
+ public:
+  virtual ~DeviceSession() = default;
+};
 
 // Header before every record of list.dat: magic, type, body length.
 constexpr std::uint32_t kListMagic = 0xAA55;

@@ -8,6 +8,7 @@
 namespace palomer::ui {
 namespace {
 
+// An item with id 0 and no text is a separator.
 struct Item {
   int id;
   const char* text;
@@ -21,8 +22,26 @@ struct MenuResource {
   std::initializer_list<Popup> popups;
 };
 
+// Menu 133: the main window's menu bar (File, Tools, Help), as the template
+// holds it before translation.
 // Menu 198: the context menus of the device tree (project, group, device).
 const MenuResource kMenus[] = {
+    {133,
+     {
+         {"File", {{836, "Exit"}}},
+         {"Tools",
+          {{837, "Device Manager"},
+           {0, nullptr},
+           {839, "Playback"},
+           {0, nullptr},
+           {843, "Local Setup"},
+           {0, nullptr},
+           {845, "Remote Setup"},
+           {32904, "E-Map"},
+           {32912, "Log"},
+           {32905, "Edit e-Map"}}},
+         {"Help", {{846, "About..."}}},
+     }},
     {198,
      {
          {"Project",
@@ -41,6 +60,10 @@ bool LoadMenuResource(QMenu& menu, int id) {
       QMenu* sub = menu.addMenu(QString::fromUtf8(popup.title));
       sub->menuAction()->setData(-1);
       for (const Item& item : popup.items) {
+        if (item.id == 0 && !item.text) {
+          sub->addSeparator();
+          continue;
+        }
         QAction* action = sub->addAction(QString::fromUtf8(item.text));
         action->setData(item.id);
       }

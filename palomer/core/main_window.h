@@ -1,0 +1,233 @@
+// CBrenvikDlg: the main window. It fills the screen with a skinned frame: a
+// row of text buttons and the status field (clock and processor load) at
+// the top, the side panel with its tab strip on the right, the grid of 64
+// live-view windows in the middle, the layout and tool buttons and the
+// alarm button at the bottom. It holds the device tree's lists and files,
+// the local paths, the electronic map's index and the language texts, and
+// it runs the start-up and exit order of the program's state.
+//
+// Later parts of the program attach here: the live-view windows, the
+// device, group and PTZ pages, the alarm windows, the reachability probe
+// and the map windows replace the plain placeholders kept below.
+#pragma once
+
+#include <QImage>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+#include <array>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/device_list_file.h"
+#include "core/emap/emap_index.h"
+#include "core/lang_texts.h"
+#include "core/local_paths.h"
+#include "core/log_recorder.h"
+#include "core/password_decoder.h"
+#include "core/system_monitor.h"
+
+class CBrenvikApp;
+class CBmpButton;
+class CButtonST;
+class CColorTabCtrl;
+class CpubSkin;
+class QEventLoop;
+class QMenu;
+class QSystemTrayIcon;
+class QTimer;
+
+class CBrenvikDlg : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Control and command numbers of the frame and its menu.
+  enum Id {
+    kBtnDeviceManager = 605, kBtnPlayback = 607, kBtnLocalSetup = 610, kBtnRemoteSetup = 612,
+    kBtnExit = 613, kStatusField = 614, kBtnLayout1 = 615, kBtnLayout4 = 616, kBtnLayout9 = 617,
+    kBtnLayout16 = 618, kBtnLayout64 = 619, kBtnEMap = 620, kBtnFullScreen = 621, kBtnSingleWindow = 622,
+    kBtnCapture = 623, kBtnRecord = 624, kBtnSound = 625, kBtnLayout36 = 626, kBtnLogQuery = 627,
+    kBtnLocalPlayer = 1441, kAlarmButton = 1423,
+    kCmdFileExit = 836, kCmdDeviceManager = 837, kCmdPlayback = 839, kCmdLocalSetup = 843,
+    kCmdRemoteSetup = 845, kCmdAbout = 846, kCmdEMap = 32904, kCmdEditEMap = 32905, kCmdLogQuery = 32912,
+    kCmdTrayClose = 1035, kCmdBackgroundAlarmOff = 1036, kCmdBackgroundAlarmOn = 1037,
+    kRecycleTimer = 1002,
+  };
+  static constexpr int kVideoWindows = 64;
+
+  explicit CBrenvikDlg(CBrenvikApp& app, QWidget* parent = nullptr);
+  ~CBrenvikDlg() override;
+
+  CBrenvikApp& App() const { return app_; }
+
+  // Language texts (language index fixed at construction).
+  static int GetUserLanguage();
+  int LanguageIndex() const { return language_index_; }
+  QString GetLangText(std::string_view key) const;
+
+  // Start-up: the window's initialisation, in the program's order. Shows
+  // the window. Returns true.
+  bool OnInitDialog();
+  // Runs until the window is closed (through OnClose); returns 0.
+  int RunModal();
+  // Closing: saves the map tables, the window assignments and list.dat,
+  // writes the exit line and ends RunModal. Every way of closing ends here.
+  void OnClose();
+  bool IsClosed() const { return closed_; }
+
+  // The device tree's lists, counters and window assignments.
+  palomer::DeviceLists& Lists() { return lists_; }
+  bool LoadDeviceList();
+  // Saves list.dat now (atomically); the device manager calls it whenever
+  // the lists change.
+  bool SaveDeviceList();
+  void TieChannelsToDevices() { lists_.TieChannelsToDevices(); }
+
+  // The local paths block (config.dat).
+  void LoadLocalPaths();
+  palomer::LocalPathConfig& LocalPaths() { return local_paths_; }
+  QString GetRecordPath() const;
+  QString GetCapturePath() const;
+  void StartRecycleTimer();
+
+  palomer::EMapIndex& MapIndex() { return map_index_; }
+  const palomer::LogRecorder& Log() const { return log_; }
+  const palomer::PasswordDEcoder& Scrambler() const { return scrambler_; }
+  CpubSkin* Skin() const { return skin_.get(); }
+
+  // Services of the main window to the other windows.
+  void RefreshTree(int kind);
+  unsigned GetLastDeviceType() const { return last_device_type_; }
+  void SetLastDeviceType(unsigned code) { last_device_type_ = code; }
+  void UpdateRecordButton();
+  void WindowSoundOn(int index);
+  void WindowSoundOff(int index);
+  int ReleaseWindowOfChannel(int channel_id);
+  static QString ByteToHexText(unsigned char byte);
+
+  // Layout of the grid.
+  void LayoutGrid(int index, int count);
+  void SetLayoutByCount(int count);
+  void ToggleFullScreen(int index, int count);
+  void ToggleMaximizeWindow(int index, int count);
+  void ShowChrome(bool show);
+  void LayoutControls();
+  void OnLayout1();
+  void OnLayout4();
+  void OnLayout9();
+  void OnLayout16();
+  void OnLayout36();
+  void OnLayout64();
+  void OnFullScreen();
+  void OnMaximizeWindow();
+  void OnCapture();
+  void OnAbout();
+  void OnAlarmButton();
+  void OnBackgroundAlarmOff();
+  void OnBackgroundAlarmOn();
+  // Tab button notice: 0 pressed, 1 released. -1 without a tab strip.
+  int OnTabButton(int id, int phase);
+
+  // The status field, from a system monitor report.
+  void UpdateStatusText(const palomer::SystemLoadInfo& info);
+  static void OnStatusCallback(void* user, const palomer::SystemLoadInfo* info);
+
+  // State read by the live-view windows and tests.
+  int CurrentWindow() const { return current_window_; }
+  void SetCurrentWindow(int index);
+  int WindowCount() const { return window_count_; }
+  int LastMultiWindowCount() const { return last_multi_count_; }
+  int FirstShownWindow() const { return first_window_; }
+  bool IsFullScreen() const { return full_screen_; }
+  bool IsSingleWindow() const { return maximized_; }
+  bool IsChromeHidden() const { return chrome_hidden_; }
+  int ScreenWidth() const { return screen_width_; }
+  int ScreenHeight() const { return screen_height_; }
+  QWidget* VideoWindow(int index) const;
+  QWidget* Control(int id) const;
+  QWidget* ClientArea() const;
+  CColorTabCtrl* TabStrip() const { return tab_strip_.get(); }
+  const QImage& ComposedBackground() const { return composed_; }
+  QString StatusText() const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  class Client;
+  void BuildControls();
+  void TranslateMenu();
+  void ComposeBackground();
+  void OnScreenChanged();
+  void StartAssignedChannels();
+  void OnRecycleTimer();
+  void SaveWindowAssignments();
+  void CloseDeviceSessions();
+  void GoToTray();
+  void OnTrayActivated(int reason);
+  void RunLayoutCommand(int count);
+  void ShowSavedChrome(bool show);
+
+  CBrenvikApp& app_;
+  int language_index_;
+  palomer::LangTexts texts_;
+  palomer::DeviceLists lists_;
+  palomer::LocalPathConfig local_paths_{};
+  palomer::EMapIndex map_index_;
+  std::unique_ptr<CpubSkin> skin_;
+  palomer::LogRecorder log_;
+  palomer::PasswordDEcoder scrambler_;
+  palomer::SystemMonitor monitor_;
+  std::mutex alarm_lock_;  // guards the alarm state shared with library threads
+  unsigned last_device_type_ = 0;
+  int sound_state_ = 0;
+  int record_state_ = 0;
+
+  // Screen and layout state.
+  int screen_width_;
+  int screen_height_;
+  int composed_width_ = 0;
+  int composed_height_ = 0;
+  bool maximized_ = false;
+  bool full_screen_ = false;
+  int current_window_ = 0;
+  int window_count_ = 64;
+  int last_multi_count_ = 64;
+  int first_window_ = 0;
+  bool chrome_hidden_ = false;
+
+  // Frame.
+  Client* client_ = nullptr;
+  QImage skin_bitmap_;
+  QImage composed_;
+  QPixmap composed_pixmap_;  // the background the transparent buttons copy
+  std::vector<CButtonST*> text_buttons_;
+  std::vector<CButtonST*> picture_buttons_;
+  CButtonST* status_field_ = nullptr;
+  CButtonST* player_button_ = nullptr;
+  CBmpButton* alarm_button_ = nullptr;
+  std::unique_ptr<CColorTabCtrl> tab_strip_;
+  std::array<QWidget*, 3> pages_{};
+  std::array<QWidget*, kVideoWindows> video_windows_{};
+  QMenu* menu_template_ = nullptr;
+  QTimer* recycle_timer_ = nullptr;
+  QSystemTrayIcon* tray_ = nullptr;
+
+  QEventLoop* loop_ = nullptr;
+  bool closed_ = false;
+  bool initialised_ = false;
+};
+
+// The one main window of the program; set when it is built, cleared when it
+// is destroyed. Windows reach the language texts and the lists through it.
+extern CBrenvikDlg* g_pMainDlg;
+// 1 while the main window is in the tray; alarms are also announced then
+// while g_bBackgroundAlarm is 1.
+extern int g_bInTray;
+extern int g_bBackgroundAlarm;
