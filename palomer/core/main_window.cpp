@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
@@ -241,8 +242,14 @@ void CBrenvikDlg::BuildControls() {
   }
   status_field_ = skinned(kStatusField, QString(), QStringLiteral("日期时间"));
   status_field_->setEnabled(false);
+  // The clock and load fit the field on one line.
   QFont small = status_field_->font();
-  small.setPixelSize(11);
+  const QString widest = GetLangText("IDS_STRFILETIME") + QStringLiteral(":00:00:00  CPU: 100%");
+  small.setStretch(QFont::SemiCondensed);
+  for (int px = 12; px >= 8; --px) {
+    small.setPixelSize(px);
+    if (QFontMetrics(small).horizontalAdvance(widest) <= 136 - 6) break;
+  }
   status_field_->setFont(small);
   for (const PictureButton& t : kPictureButtons) picture_buttons_.push_back(skinned(t.id, QString(), GetLangText(t.key)));
   player_button_ = skinned(kBtnLocalPlayer, QString(), GetLangText("IDS_LOCALPLAY"));

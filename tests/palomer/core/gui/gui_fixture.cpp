@@ -1,0 +1,59 @@
+#include "gui_fixture.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "core/lang_texts.h"
+#include "support/fixtures.h"
+
+namespace palomer::test {
+
+CBrenvikApp::Folders RunFolders(const std::string& name) {
+  const std::string dir = ScratchDir(name);
+  return {PALOMER_LANG_DIR, dir + "/data/", dir + "/config/"};
+}
+
+MessageRecorder::MessageRecorder() {
+  palomer::ui::SetMessageBoxHook([this](const palomer::ui::MessageRequest& r) {
+    seen.push_back(r);
+    if (r.buttons == palomer::ui::kMbYesNo) {
+      if (answers.empty()) return static_cast<int>(palomer::ui::kIdNo);
+      const int a = answers.front();
+      answers.pop_front();
+      return a;
+    }
+    return static_cast<int>(palomer::ui::kIdOk);
+  });
+}
+
+MessageRecorder::~MessageRecorder() { palomer::ui::SetMessageBoxHook(nullptr); }
+
+QString En(const char* key) {
+  static const palomer::LangTexts english(PALOMER_LANG_DIR, palomer::kLangEnglish);
+  return QString::fromStdString(english.Get(key));
+}
+
+void OnModal(std::function<bool(QWidget*)> matches, std::function<void(QWidget*)> act) {
+  auto* timer = new QTimer(qApp);
+  auto done = std::make_shared<bool>(false);
+  QObject::connect(timer, &QTimer::timeout, [timer, matches, act, done] {
+    if (*done) return;
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w || !w->isVisible() || !matches(w)) return;
+    *done = true;
+    timer->stop();
+    timer->deleteLater();
+    act(w);
+  });
+  timer->start(20);
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace palomer::test

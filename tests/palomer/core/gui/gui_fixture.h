@@ -1,0 +1,41 @@
+// Shared pieces of the in-process window tests: scratch folders for a run of
+// the program, English texts, message boxes answered by the test, and a
+// helper that acts on the next modal dialog.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/app.h"
+#include "ui/message_box.h"
+
+namespace palomer::test {
+
+// Folders of one run: language files from the source tree, data and
+// configuration in a fresh scratch folder.
+CBrenvikApp::Folders RunFolders(const std::string& name);
+
+// Records every message box and answers Yes/No boxes with the queued
+// answers (No when none is queued) and other boxes with OK.
+class MessageRecorder {
+ public:
+  MessageRecorder();
+  ~MessageRecorder();
+  std::vector<palomer::ui::MessageRequest> seen;
+  std::deque<int> answers;
+};
+
+// English text of a key.
+QString En(const char* key);
+
+// Calls `act` with the next modal dialog that `matches` once it is shown
+// (polling the event loop), at most once.
+void OnModal(std::function<bool(QWidget*)> matches, std::function<void(QWidget*)> act);
+
+std::string ReadText(const std::string& path);
+
+}  // namespace palomer::test
