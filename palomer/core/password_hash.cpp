@@ -1,8 +1,15 @@
+// SHA-256's incremental interface lets an HMAC state be copied as a plain
+// value, so the PBKDF2 loop below allocates nothing per iteration.
+#define OPENSSL_API_COMPAT 10101
+
 #include "core/password_hash.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <openssl/sha.h>
+
+#include <cstring>
 
 #include <cstdlib>
 #include <vector>
@@ -36,9 +43,69 @@ bool Unbase64(const std::string& text, std::vector<unsigned char>* out, int expe
   return true;
 }
 
+// HMAC-SHA-256 with its key absorbed once into the inner and outer states.
+class HmacSha256 {
+ public:
+  explicit HmacSha256(const std::string& key) {
+    unsigned char block[SHA256_CBLOCK] = {};
+    if (key.size() > SHA256_CBLOCK) {
+      SHA256(reinterpret_cast<const unsigned char*>(key.data()), key.size(), block);
+    } else {
+      std::memcpy(block, key.data(), key.size());
+    }
+    unsigned char pad[SHA256_CBLOCK];
+    for (int i = 0; i < SHA256_CBLOCK; ++i) pad[i] = block[i] ^ 0x36;
+    SHA256_Init(&inner_);
+    SHA256_Update(&inner_, pad, sizeof(pad));
+    for (int i = 0; i < SHA256_CBLOCK; ++i) pad[i] = block[i] ^ 0x5C;
+    SHA256_Init(&outer_);
+    SHA256_Update(&outer_, pad, sizeof(pad));
+    OPENSSL_cleanse(block, sizeof(block));
+    OPENSSL_cleanse(pad, sizeof(pad));
+  }
+  ~HmacSha256() {
+    OPENSSL_cleanse(&inner_, sizeof(inner_));
+    OPENSSL_cleanse(&outer_, sizeof(outer_));
+  }
+  void Mac(const unsigned char* a, std::size_t a_size, const unsigned char* b, std::size_t b_size,
+           unsigned char* out) const {
+    SHA256_CTX ctx = inner_;
+    SHA256_Update(&ctx, a, a_size);
+    if (b_size) SHA256_Update(&ctx, b, b_size);
+    unsigned char inner_hash[SHA256_DIGEST_LENGTH];
+    SHA256_Final(inner_hash, &ctx);
+    ctx = outer_;
+    SHA256_Update(&ctx, inner_hash, sizeof(inner_hash));
+    SHA256_Final(out, &ctx);
+  }
+
+ private:
+  SHA256_CTX inner_;
+  SHA256_CTX outer_;
+};
+
+}  // namespace
+
+bool Pbkdf2Sha256(const std::string& password, const unsigned char* salt, std::size_t salt_size, int iterations,
+                  unsigned char* out) {
+  if (iterations < 1 || (!salt && salt_size)) return false;
+  const HmacSha256 hmac(password);
+  const unsigned char block_index[4] = {0, 0, 0, 1};  // one 32-byte block
+  unsigned char u[SHA256_DIGEST_LENGTH];
+  hmac.Mac(salt, salt_size, block_index, sizeof(block_index), u);
+  std::memcpy(out, u, sizeof(u));
+  for (int i = 1; i < iterations; ++i) {
+    hmac.Mac(u, sizeof(u), nullptr, 0, u);
+    for (std::size_t k = 0; k < sizeof(u); ++k) out[k] ^= u[k];
+  }
+  OPENSSL_cleanse(u, sizeof(u));
+  return true;
+}
+
+namespace {
+
 bool Derive(const std::string& password, const unsigned char* salt, int iterations, unsigned char* out) {
-  return PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt, kSaltBytes, iterations,
-                           EVP_sha256(), kHashBytes, out) == 1;
+  return Pbkdf2Sha256(password, salt, kSaltBytes, iterations, out);
 }
 
 }  // namespace

@@ -3,11 +3,16 @@
 // with base64 salt and hash. Clear passwords are never stored.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace palomer {
 
 constexpr int kDefaultPasswordIterations = 600000;
+
+// PBKDF2-HMAC-SHA-256 of one 32-byte block into `out`.
+bool Pbkdf2Sha256(const std::string& password, const unsigned char* salt, std::size_t salt_size, int iterations,
+                  unsigned char* out);
 
 // A new hash of `password`; empty when the system cannot give random bytes.
 std::string HashPassword(const std::string& password, int iterations = kDefaultPasswordIterations);

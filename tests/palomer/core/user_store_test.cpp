@@ -1,4 +1,7 @@
+#include <openssl/evp.h>
+
 #include <QSqlQuery>
+#include <cstring>
 #include <QVariant>
 #include <gtest/gtest.h>
 
@@ -28,6 +31,27 @@ class Users : public ::testing::Test {
   CADOInterface db_;
   UserStore store_{&db_, kFast};
 };
+
+TEST(PasswordHash, Pbkdf2MatchesOpenSslAndTheKnownVector) {
+  // The published vector: "passwd", salt "salt", one iteration.
+  unsigned char out[32];
+  const auto* salt = reinterpret_cast<const unsigned char*>("salt");
+  ASSERT_TRUE(Pbkdf2Sha256("passwd", salt, 4, 1, out));
+  const unsigned char expect[8] = {0x55, 0xac, 0x04, 0x6e, 0x56, 0xe3, 0x08, 0x9f};
+  EXPECT_EQ(0, std::memcmp(out, expect, sizeof(expect)));
+  // And the library's own implementation, for keys short and longer than a block.
+  for (const std::string& key : {std::string(), std::string("Password"), std::string(100, 'k')}) {
+    for (int iterations : {1, 2, 1000}) {
+      unsigned char mine[32], theirs[32];
+      ASSERT_TRUE(Pbkdf2Sha256(key, salt, 4, iterations, mine));
+      ASSERT_EQ(PKCS5_PBKDF2_HMAC(key.data(), static_cast<int>(key.size()), salt, 4, iterations, EVP_sha256(), 32,
+                                  theirs),
+                1);
+      EXPECT_EQ(0, std::memcmp(mine, theirs, 32)) << key.size() << " / " << iterations;
+    }
+  }
+  EXPECT_FALSE(Pbkdf2Sha256("x", salt, 4, 0, out));
+}
 
 TEST(PasswordHash, VerifiesOnlyItsOwnPassword) {
   const std::string h = HashPassword("s3cret'", kFast);
