@@ -268,8 +268,8 @@ void CBrenvikDlg::BuildControls() {
   on(kBtnSingleWindow, &CBrenvikDlg::OnMaximizeWindow);
   on(kBtnCapture, &CBrenvikDlg::OnCapture);
 
-  alarm_button_ = new CBmpButton(client_);
-  alarm_button_->SetDlgCtrlID(kAlarmButton);
+  alarm_button_ = new CBmpButton();
+  alarm_button_->Create(QString(), QRect(10, 10, 90, 20), client_, kAlarmButton);
   alarm_button_->SetToolTipText(GetLangText("IDS_STRALARM"));
   alarm_button_->LoadStateOffBitmap(237);
   alarm_button_->LoadStateOnBitmap(236);
