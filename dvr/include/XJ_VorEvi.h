@@ -330,7 +330,8 @@ QZ_DVR_NET_API int QZ_ZOPT_MEDIA_GetStreamEncryptAttr(QZ_DVR_NET_HANDLE device,
     int index, QZ_ZOPT_STREAM_ENCRYPT_ATTR_S* records, int* count);
 QZ_DVR_NET_API int QZ_ZOPT_MEDIA_SetVideoAttr(QZ_DVR_NET_HANDLE device,
     int index, const QZ_ZOPT_VIDEO_ATTR_S* records, int count);
-/* records must have room for 16; *count is not read. */
+/* records must have room for 16 records: 16 are asked for whatever *count holds
+ * (a negative *count is refused); copied only on success. */
 QZ_DVR_NET_API int QZ_ZOPT_MEDIA_GetVideoAttr(QZ_DVR_NET_HANDLE device,
     int index, QZ_ZOPT_VIDEO_ATTR_S* records, int* count);
 QZ_DVR_NET_API int QZ_ZOPT_MEDIA_SetAudioAttr(QZ_DVR_NET_HANDLE device,
