@@ -1,0 +1,64 @@
+#include "jw_net/live_client/media_info.h"
+
+namespace jwnet::live {
+
+void StoreMediaInfo(const LiveMediaInfo& info, unsigned char out[28]) {
+  const uint32_t words[7] = {info.video_codec, info.width,       info.height,        info.audio_codec,
+                             info.sample_rate, info.sample_size, info.audio_channels};
+  for (int w = 0; w < 7; ++w) {
+    for (int b = 0; b < 4; ++b) out[w * 4 + b] = static_cast<unsigned char>(words[w] >> (8 * b));
+  }
+}
+
+std::optional<uint32_t> VideoCodecCode(int payload_type) {
+  switch (payload_type) {
+    case 31: return 0;
+    case 34: return 1;
+    case 96: return 4;
+    case 102: return 5;
+    default: return std::nullopt;
+  }
+}
+
+std::optional<uint32_t> AudioCodecCode(int payload_type) {
+  switch (payload_type) {
+    case 0: return 2;
+    case 8: return 1;
+    case 97: return 4;
+    case 101: return 5;
+    default: return std::nullopt;
+  }
+}
+
+std::optional<uint32_t> SampleRateCode(int hertz) {
+  switch (hertz) {
+    case 8000: return 0;
+    case 16000: return 2;
+    case 32000: return 5;
+    default: return std::nullopt;
+  }
+}
+
+std::optional<uint32_t> AudioChannelCode(int channels) {
+  switch (channels) {
+    case 1: return 0;
+    case 2: return 1;
+    default: return std::nullopt;
+  }
+}
+
+int FrameTypeOfPayload(int payload_type) {
+  switch (payload_type) {
+    case 0: case 8: case 97: case 98: case 101: return kFrameAudio;
+    case 31: case 34: case 96: return kFrameVideo;
+    case 105: return 4;
+    case 106: return 8;
+    case 107: return 16;
+    case 108: return 32;
+    case 109: return 64;
+    case 110: return 128;
+    default: return kFrameOther;
+  }
+}
+
+}  // namespace jwnet::live
