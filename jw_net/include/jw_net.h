@@ -329,6 +329,43 @@ JW_NET_API int JW_NET_SetPlayBackDataCallBack(JW_NET_PLAYBACK playback, void* us
                                               JW_NET_PLAYBACKDATA_CALLBACK callback);
 JW_NET_API int JW_NET_StopPlayBack(JW_NET_PLAYBACK playback);
 
+/* ---- live streams ----------------------------------------------------- */
+
+/* Stream flags (a byte): bit 0 video, bit 1 audio, any value above 3 also
+ * the message channel; 0 is refused. */
+#define JW_NET_STREAM_VIDEO 0x01
+#define JW_NET_STREAM_AUDIO 0x02
+#define JW_NET_STREAM_DATA 0x04
+#define JW_NET_STREAM_ALL 0xFF
+
+/* Data callback types. */
+#define JW_NET_FRAME_VIDEO 1
+#define JW_NET_FRAME_AUDIO 2
+#define JW_NET_FRAME_LOST 256
+
+/* (session, type, data, length, time stamp low, time stamp high, stream
+ * description, user). Video and audio carry one frame with its RTP time
+ * stamp (high word 0); JW_NET_FRAME_LOST carries data NULL, length 3 and
+ * no description. The bytes are valid only during the call. */
+typedef int (*JW_NET_STREAMDATA_CALLBACK)(JW_NET_SESSION session, int type, const char* data, int length,
+                                          uint32_t timestamp_low, uint32_t timestamp_high,
+                                          const JW_NET_MEDIA_INFO_S* info, void* user);
+/* (session, type, data, length, time stamp, 0, user): device messages of
+ * types 4 (alarm text), 8, 16, 32, 64, 128, and 255 for unknown kinds. */
+typedef int (*JW_NET_STREAMMSG_CALLBACK)(JW_NET_SESSION session, int type, const char* data, int length,
+                                         uint32_t timestamp, int reserved, void* user);
+
+/* Starts the live stream of a channel (0..255) and stream kind (0 main,
+ * 1 sub-stream, up to 10) on the path the login's stream protocol names.
+ * The callbacks run on the stream's receive threads; info (may be NULL)
+ * receives the stream description. */
+JW_NET_API int JW_NET_StartStream(JW_NET_SESSION* out, JW_NET_LOGIN login, int channel, int flags, int kind,
+                                  JW_NET_MEDIA_INFO_S* info, JW_NET_STREAMDATA_CALLBACK data,
+                                  JW_NET_STREAMMSG_CALLBACK message, void* user);
+/* Stops a live stream, waiting for its receive threads; never call it
+ * from a callback of the same session. */
+JW_NET_API int JW_NET_StopStream(JW_NET_SESSION session);
+
 /* ---- snapshot and talk ------------------------------------------------ */
 
 JW_NET_API int JW_NET_Snap(JW_NET_SESSION session, JW_NET_SNAP_REQ_S request, JW_NET_SNAP_CALLBACK callback,

@@ -336,6 +336,10 @@ void IpcSim::ServeHttp(Connection* c) {
   StreamReader in(c->fd, kRequestWaitMs, [this, c](const uint8_t* d, std::size_t n) { LogBytes(c, d, n); });
   const auto request = ReadHttpRequest(in);
   if (!request) return;
+  if (LiveEndpoint::IsLiveRequest(*request)) {
+    live_.Serve(c->fd, *request);
+    return;
+  }
   if (request->resource != "call_invite") {
     const std::string reply = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
     SendAll(c->fd, reply.data(), reply.size());

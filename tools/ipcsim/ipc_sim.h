@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "device_frame.h"
+#include "live_endpoint.h"
 #include "record_store.h"
 #include "recording_store.h"
 #include "talk_endpoint.h"
@@ -104,6 +105,8 @@ class IpcSim {
   void SetScript(uint32_t code, Script script);
   void ClearScripts();
   void SetTalk(TalkBehaviour talk);
+  // The HTTP live side (live_endpoint.h): its behaviour and its log.
+  LiveEndpoint& live() { return live_; }
 
   // ---- contents
   void SetAccount(int index, const Account& account);
@@ -170,6 +173,7 @@ class IpcSim {
   std::vector<uint8_t> log_;
   uint32_t stream_number_ = 11;
   TalkBehaviour talk_;
+  LiveEndpoint live_;
   std::vector<CommandLog> commands_;
   std::vector<ConnectionLog> connection_logs_;
   std::vector<TalkLog> talk_sessions_;
