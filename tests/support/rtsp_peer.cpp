@@ -9,6 +9,8 @@ bool RtspPeer::Start(const Options& options) {
   // Debian's python3 carries the GObject bindings the server needs.
   std::vector<std::string> argv = {"/usr/bin/python3", SourceDir() + "/tools/rtsp_peer/rtsp_peer.py",
                                    "--file", file};
+  if (options.port != 0) argv.insert(argv.end(), {"--port", std::to_string(options.port)});
+  if (options.camera_mounts) argv.push_back("--camera-mounts");
   if (!options.user.empty()) {
     argv.insert(argv.end(), {"--user", options.user, "--password", options.password});
   }

@@ -2,6 +2,7 @@
 // 127.0.0.1 and an ephemeral port, serving
 //   /live  a live test pattern, H.264 (payload 96) and PCMU (payload 0)
 //   /file  the H.264 fixture file given at start, looped
+// and, when asked, the addresses a camera client uses.
 // Optional Basic authorization with a user and password.
 #pragma once
 
@@ -18,6 +19,8 @@ class RtspPeer {
     std::string file;      // H.264 Annex-B file for /file; a fixture when empty
     std::string user;      // Basic authorization when not empty
     std::string password;
+    int port = 0;                // 0: an ephemeral port
+    bool camera_mounts = false;  // also /11, /12 and /axis-media/media.amp (see rtsp_peer.py)
   };
   RtspPeer() = default;
   // Starts the server and waits until it reports its port (false on failure).

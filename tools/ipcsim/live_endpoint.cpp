@@ -162,7 +162,7 @@ void LiveEndpoint::Serve(int fd, const HttpRequest& request) {
     reply += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body + "\r\n";
   }
   const std::size_t log = AddLog(LiveLog{request.raw, reply, udp, client_port, 0, 0, false});
-  const bool streams = !b.raw_reply ? (authorized && b.status == 200) : b.status == 200;
+  const bool streams = !b.close_after_reply && (b.raw_reply ? b.status == 200 : authorized && b.status == 200);
   const bool packing4 = b.packing4 || (b.transport && b.transport->find("tessinterleaved") != std::string::npos);
 
   int udp_fd = -1;
@@ -184,7 +184,7 @@ void LiveEndpoint::Serve(int fd, const HttpRequest& request) {
     if (!sent || !streams) {
       UpdateLog(log, [](LiveLog& l) { l.ended = true; });
       if (udp_fd >= 0) ::close(udp_fd);
-      if (sent) ClientStays(fd, kIdleWaitMs / 6);
+      if (sent && !b.close_after_reply) ClientStays(fd, kIdleWaitMs / 6);
       return;
     }
   }

@@ -46,6 +46,7 @@ struct LiveBehaviour {
   std::string video_line = "m=video 96 H264/90000/352/288";
   std::string audio_line = "m=audio 0 G711/8000/1";
   std::optional<std::string> expect_authorization;  // "<user> <password>"
+  bool close_after_reply = false;             // close at once behind the reply (no stream)
   std::size_t reply_split = 0;                // send the reply in pieces of this size
   int reply_split_delay_ms = 0;
 

@@ -4,6 +4,11 @@
 Mounts:
   /live  live test pattern, H.264 (payload 96) + PCMU 8 kHz (payload 0)
   /file  an H.264 Annex-B file, looped (--file)
+With --camera-mounts, also the addresses a camera client asks for, each
+client getting a stream of its own that starts with a key frame:
+  /11, /12                the live pattern (with PCMU audio), the file
+  /axis-media/media.amp   the file (the RTSP-over-HTTP tunnel's address;
+                          the server answers tunnels on its own port)
 Prints "READY <port>" once it listens; stops on SIGTERM or SIGINT.
 """
 import argparse
@@ -32,6 +37,7 @@ def main():
     ap.add_argument("--file", default="")
     ap.add_argument("--user", default="")
     ap.add_argument("--password", default="")
+    ap.add_argument("--camera-mounts", action="store_true")
     args = ap.parse_args()
 
     Gst.init(None)
@@ -40,10 +46,10 @@ def main():
     server.set_service(str(args.port))
     mounts = server.get_mount_points()
 
-    def add(path, launch):
+    def add(path, launch, shared=True):
         factory = GstRtspServer.RTSPMediaFactory()
         factory.set_launch(launch)
-        factory.set_shared(True)
+        factory.set_shared(shared)
         if args.user:
             perm = GstRtspServer.RTSPPermissions()
             perm.add_role_from_structure(Gst.Structure.new_from_string(
@@ -54,6 +60,11 @@ def main():
     add("/live", LIVE)
     if args.file:
         add("/file", FILE.format(path=args.file.replace(" ", "\\ ")))
+    if args.camera_mounts:
+        add("/11", LIVE, shared=False)
+        if args.file:
+            add("/12", FILE.format(path=args.file.replace(" ", "\\ ")), shared=False)
+            add("/axis-media/media.amp", FILE.format(path=args.file.replace(" ", "\\ ")), shared=False)
 
     if args.user:
         auth = GstRtspServer.RTSPAuth()

@@ -113,7 +113,10 @@ bool HandServer::Start(Serve serve, uint16_t port) {
       if (fd < 0) continue;
       const int index = accepted_++;
       std::lock_guard lock(mutex_);
-      connections_.emplace_back(fd, std::thread([this, fd, index] { serve_(fd, index); }));
+      connections_.emplace_back(fd, std::thread([this, fd, index] {
+        serve_(fd, index);
+        shutdown(fd, SHUT_RDWR);
+      }));
     }
   });
   return true;
@@ -161,7 +164,7 @@ std::string ReadBytes(int fd, std::size_t n, int wait_ms) {
   return out;
 }
 
-std::string ReadRequest(int fd, int wait_ms) {
+std::string ReadRequest(int fd, int wait_ms, bool with_body) {
   std::string out;
   while (out.find("\r\n\r\n") == std::string::npos) {
     if (!WaitIn(fd, wait_ms)) return {};
@@ -170,7 +173,7 @@ std::string ReadRequest(int fd, int wait_ms) {
     out += c;
   }
   const auto at = out.find("Content-Length:");
-  if (at != std::string::npos) {
+  if (with_body && at != std::string::npos) {
     const std::size_t n = std::strtoul(out.c_str() + at + 15, nullptr, 10);
     if (n < 65536) out += ReadBytes(fd, n, wait_ms);
   }

@@ -67,8 +67,8 @@ class LiveRecorder : public jwnet::live::LiveEvents {
 };
 
 // A TCP server on 127.0.0.1 whose accepted connections are handed to
-// `serve` on threads of their own. Stop() shuts the connections down and
-// joins the threads.
+// `serve` on threads of their own; a connection is shut down when `serve`
+// returns. Stop() shuts the connections down and joins the threads.
 class HandServer {
  public:
   using Serve = std::function<void(int fd, int index)>;
@@ -91,9 +91,9 @@ class HandServer {
 };
 
 // Socket helpers for hand-served connections.
-// Reads up to and including "\r\n\r\n" (and a Content-Length body); empty
-// on close or after wait_ms of silence.
-std::string ReadRequest(int fd, int wait_ms = 5000);
+// Reads up to and including "\r\n\r\n" and, when `with_body`, a
+// Content-Length body; empty on close or after wait_ms of silence.
+std::string ReadRequest(int fd, int wait_ms = 5000, bool with_body = true);
 // Reads exactly n bytes, or fewer on close or silence.
 std::string ReadBytes(int fd, std::size_t n, int wait_ms = 5000);
 bool SendText(int fd, const std::string& text);
