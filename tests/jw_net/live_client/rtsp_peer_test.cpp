@@ -1,0 +1,154 @@
+// The live client against GStreamer's RTSP server, a real and independent
+// peer: RTSP over TCP and over UDP on port 554 (inside a private network
+// namespace) gives as many decodable pictures as ffmpeg's RTSP client takes
+// from the same address in the same run, with sound; the RTSP-over-HTTP
+// tunnel delivers the stream complete from its very first packet.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "h264_decode.h"
+#include "jw_net/live_client/stream_session.h"
+#include "live_recorder.h"
+#include "mkstream.h"
+#include "support/child_process.h"
+#include "support/fixtures.h"
+#include "support/netns.h"
+#include "support/rtsp_peer.h"
+
+namespace palomer::test {
+namespace {
+
+using jwnet::live::LiveLogin;
+using jwnet::live::StreamSession;
+
+constexpr uint32_t kTenSeconds = 10 * 90000;  // in the 90 kHz video clock
+
+LiveLogin Login(int protocol, uint16_t port, int transport) {
+  LiveLogin l;
+  l.address = "127.0.0.1";
+  l.port = port;
+  l.user = "admin";
+  l.password = "admin";
+  l.stream_protocol = protocol;
+  l.transport = transport;
+  return l;
+}
+
+// Decoded pictures ffmpeg's RTSP client takes from `url` in 10 seconds of
+// stream time; -1 when it fails.
+int FfmpegPictures(const std::string& url, const std::string& transport) {
+  std::string out;
+  const int rc = RunCommand({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-rtsp_transport",
+                             transport, "-i", url, "-t", "10", "-map", "0:v", "-f", "null", "-", "-nostats",
+                             "-progress", "pipe:1"},
+                            &out);
+  if (rc != 0) return -1;
+  int frames = -1;
+  for (std::size_t at = out.find("frame="); at != std::string::npos; at = out.find("frame=", at + 1)) {
+    frames = std::atoi(out.c_str() + at + 6);
+  }
+  return frames;
+}
+
+// The video frames of the first 10 seconds of stream time.
+std::vector<std::vector<uint8_t>> FirstTenSeconds(const std::vector<RecordedFrame>& frames) {
+  std::vector<std::vector<uint8_t>> out;
+  if (frames.empty()) return out;
+  const uint32_t first = frames.front().timestamp;
+  for (const auto& f : frames) {
+    if (f.timestamp - first < kTenSeconds) out.push_back(f.bytes);
+  }
+  return out;
+}
+
+bool HasTenSeconds(const LiveRecorder& r) {
+  const auto frames = r.Frames(1);
+  return !frames.empty() && frames.back().timestamp - frames.front().timestamp >= kTenSeconds;
+}
+
+class RtspPeerTest : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    PALOMER_REQUIRE_PRIVATE_NETNS();
+    RtspPeer::Options o;
+    o.port = 554;
+    o.camera_mounts = true;
+    ASSERT_TRUE(peer_.Start(o));
+  }
+  RtspPeer peer_;
+};
+
+TEST_P(RtspPeerTest, AsManyPicturesAsFfmpegWithSound) {
+  const int transport = GetParam();
+  const std::string url = "rtsp://127.0.0.1:554/11";
+  int ffmpeg = -1;
+  std::thread reference([&] { ffmpeg = FfmpegPictures(url, transport == 1 ? "udp" : "tcp"); });
+
+  LiveRecorder rec;
+  StreamSession s(Login(1, 554, transport), 0, 0, &rec);
+  ASSERT_EQ(s.Start(255, nullptr), 0);
+  const bool ten = rec.WaitFor(HasTenSeconds, std::chrono::seconds(40));
+  s.Close();
+  reference.join();
+  ASSERT_TRUE(ten) << "frames: " << rec.CountFrames(1);
+
+  const auto frames = rec.Frames(1);
+  DecodedPicture first;
+  ASSERT_GE(DecodeH264({frames.front().bytes}, &first), 1) << "the first frame decodes on its own";
+  EXPECT_EQ(first.width, 352);
+  EXPECT_EQ(first.height, 288);
+
+  const int ours = DecodeH264(FirstTenSeconds(frames));
+  ASSERT_GT(ffmpeg, 0);
+  RecordProperty("ours", ours);
+  RecordProperty("ffmpeg", ffmpeg);
+  EXPECT_LE(std::abs(ours - ffmpeg), ffmpeg / 50) << "ours " << ours << ", ffmpeg " << ffmpeg;
+  // G.711 at 8 kHz: 8000 bytes of sound a second.
+  std::size_t sound = 0;
+  for (const auto& a : rec.Frames(2)) sound += a.bytes.size();
+  EXPECT_GE(sound, 70000u);
+  std::printf("pictures in 10 s: ours %d, ffmpeg %d; sound bytes %zu\n", ours, ffmpeg, sound);
+  EXPECT_EQ(rec.lost(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, RtspPeerTest, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param == 1 ? std::string("Udp") : std::string("Tcp"); });
+
+TEST(RtspPeerTunnel, CompleteFromTheFirstPacket) {
+  // The tunnel reaches the camera on its own port: no namespace needed.
+  RtspPeer peer;
+  RtspPeer::Options o;
+  o.camera_mounts = true;
+  ASSERT_TRUE(peer.Start(o));
+  const auto units = mkstream::ReadAccessUnits(Fixture("h264_352x288"));
+  ASSERT_FALSE(units.empty());
+  std::vector<std::vector<uint8_t>> fixture;
+  for (const auto& u : units) fixture.push_back(u.bytes);
+  DecodedPicture expected;
+  ASSERT_GE(DecodeH264({fixture.front()}, &expected), 1);
+
+  for (int transport : {0, 1}) {
+    SCOPED_TRACE(transport);
+    LiveRecorder rec;
+    StreamSession s(Login(0, static_cast<uint16_t>(peer.port()), transport), 0, 0, &rec);
+    ASSERT_EQ(s.Start(1, nullptr), 0);
+    ASSERT_TRUE(rec.WaitForFrames(1, 50, std::chrono::seconds(20)));
+    s.Close();
+    const auto frames = rec.Frames(1);
+    // The stream starts at the file's start: its first picture is ours.
+    DecodedPicture got;
+    ASSERT_GE(DecodeH264({frames.front().bytes}, &got), 1);
+    EXPECT_EQ(got.luma, expected.luma);
+    std::vector<std::vector<uint8_t>> fifty;
+    for (std::size_t i = 0; i < 50; ++i) fifty.push_back(frames[i].bytes);
+    EXPECT_EQ(DecodeH264(fifty), 50);
+    EXPECT_EQ(rec.lost(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace palomer::test

@@ -1,0 +1,249 @@
+// JW_NET_StartStream and JW_NET_StopStream against the camera simulator's
+// HTTP live side: argument checks, notifications and callbacks through a
+// stream's life (started, lost when the camera dies, stopped), the stream
+// number question of data-only streams, and what a start writes back into
+// its login.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "camera_fixture.h"
+#include "mkstream.h"
+#include "support/fixtures.h"
+
+namespace palomer::test {
+namespace {
+
+struct Calls {
+  struct Notify {
+    void* handle;
+    int state;
+    bool with_info;
+  };
+  struct Data {
+    void* session;
+    int type;
+    bool null_data;
+    int length;
+    uint32_t high;
+    bool with_info;
+    uint32_t width;
+  };
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<Notify> notifies;
+  std::vector<Data> data;
+  std::vector<int> messages;
+
+  template <typename F>
+  bool WaitFor(F ready, std::chrono::seconds timeout = std::chrono::seconds(10)) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, timeout, [&] { return ready(); });
+  }
+  int Count(int type) {
+    int n = 0;
+    for (const auto& d : data) n += d.type == type;
+    return n;
+  }
+  int States(int state) {
+    int n = 0;
+    for (const auto& s : notifies) n += s.state == state;
+    return n;
+  }
+};
+
+int OnNotify(void* handle, int state, void* user, const JW_NET_MEDIA_INFO_S* info) {
+  auto* c = static_cast<Calls*>(user);
+  std::lock_guard lock(c->mutex);
+  c->notifies.push_back({handle, state, info != nullptr});
+  c->changed.notify_all();
+  return 0;
+}
+
+int OnData(JW_NET_SESSION session, int type, const char* data, int length, uint32_t, uint32_t high,
+           const JW_NET_MEDIA_INFO_S* info, void* user) {
+  auto* c = static_cast<Calls*>(user);
+  std::lock_guard lock(c->mutex);
+  c->data.push_back({session, type, data == nullptr, length, high, info != nullptr, info ? info->width : 0});
+  c->changed.notify_all();
+  return 0;
+}
+
+int OnMessage(JW_NET_SESSION, int type, const char*, int, uint32_t, int, void* user) {
+  auto* c = static_cast<Calls*>(user);
+  std::lock_guard lock(c->mutex);
+  c->messages.push_back(type);
+  c->changed.notify_all();
+  return 0;
+}
+
+class LiveStreamTest : public CameraTest {
+ protected:
+  void SetUp() override {
+    CameraTest::SetUp();
+    ipcsim::LiveBehaviour b;
+    for (auto& u : mkstream::ReadAccessUnits(Fixture("h264_352x288"))) b.video_frames.push_back(u.bytes);
+    b.audio = ReadFileBytes(Fixture("g711u_8k"));
+    b.fps = 50;
+    b.close_at_limit = false;
+    behaviour_ = b;
+    sim_.live().SetBehaviour(b);
+  }
+
+  JW_NET_LOGIN LogInWith(int protocol, int transport = 0) {
+    JW_NET_LOGIN login = nullptr;
+    EXPECT_EQ(JW_NET_Login(&login, "admin", "admin", "127.0.0.1", sim_.port(), JW_NET_MODE_DIRECT, protocol,
+                           transport, 0, 1000, OnNotify, login_reply_, &calls_),
+              0);
+    login_ = login;
+    return login;
+  }
+
+  int Start(JW_NET_SESSION* out, int channel = 0, int flags = 255, int kind = 0, JW_NET_MEDIA_INFO_S* info = nullptr) {
+    return JW_NET_StartStream(out, login_, channel, flags, kind, info, OnData, OnMessage, &calls_);
+  }
+
+  ipcsim::LiveBehaviour behaviour_;
+  Calls calls_;
+};
+
+TEST_F(LiveStreamTest, BadArgumentsAreRefusedWithoutNotice) {
+  LogInWith(JW_NET_PROTO_HTTP_LIVE);
+  const std::size_t notices = calls_.notifies.size();
+  JW_NET_SESSION s = nullptr;
+  int not_a_login = 0;
+  EXPECT_EQ(JW_NET_StartStream(nullptr, login_, 0, 255, 0, nullptr, OnData, OnMessage, &calls_), -19);
+  EXPECT_EQ(JW_NET_StartStream(&s, nullptr, 0, 255, 0, nullptr, OnData, OnMessage, &calls_), -19);
+  EXPECT_EQ(JW_NET_StartStream(&s, &not_a_login, 0, 255, 0, nullptr, OnData, OnMessage, &calls_), -19);
+  for (const auto& [channel, flags, kind] : std::vector<std::tuple<int, int, int>>{
+           {-1, 255, 0}, {256, 255, 0}, {0, 255, -1}, {0, 255, 11}, {0, 0, 0}, {0, 0x100, 0}}) {
+    EXPECT_EQ(Start(&s, channel, flags, kind), -19) << channel << " " << flags << " " << kind;
+    EXPECT_EQ(s, nullptr);
+  }
+  EXPECT_EQ(calls_.notifies.size(), notices);
+  EXPECT_EQ(JW_NET_StopStream(nullptr), -19);
+  EXPECT_EQ(JW_NET_StopStream(&not_a_login), -19);
+}
+
+TEST_F(LiveStreamTest, UnknownProtocolIsNotifiedAndRefused) {
+  LogInWith(7);
+  JW_NET_SESSION s = nullptr;
+  EXPECT_EQ(Start(&s), -22);
+  EXPECT_EQ(s, nullptr);
+  std::lock_guard lock(calls_.mutex);
+  ASSERT_EQ(calls_.notifies.size(), 3u);  // the login's "connecting", then the stream's
+  EXPECT_EQ(calls_.notifies[1].state, 0);
+  EXPECT_NE(calls_.notifies[1].handle, nullptr);
+  EXPECT_EQ(calls_.notifies[2].state, 1);
+  EXPECT_EQ(calls_.notifies[2].handle, calls_.notifies[1].handle);
+}
+
+TEST_F(LiveStreamTest, StreamRunsAndStopsPromptly) {
+  LogInWith(JW_NET_PROTO_HTTP_LIVE);
+  JW_NET_SESSION s = nullptr;
+  JW_NET_MEDIA_INFO_S info{};
+  ASSERT_EQ(Start(&s, 2, 255, 1, &info), 0);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(info.video_codec, 4u);
+  EXPECT_EQ(info.width, 352u);
+  EXPECT_EQ(info.height, 288u);
+  EXPECT_EQ(info.audio_codec, 2u);
+  EXPECT_NE(sim_.live().Sessions().back().request.find("/livestream/32?"), std::string::npos);
+  ASSERT_TRUE(calls_.WaitFor([&] { return calls_.Count(1) >= 10 && calls_.Count(2) >= 5; }));
+
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(JW_NET_StopStream(s), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+  EXPECT_EQ(JW_NET_StopStream(s), -19);  // gone
+
+  std::lock_guard lock(calls_.mutex);
+  for (const auto& d : calls_.data) {
+    EXPECT_EQ(d.session, s);
+    EXPECT_FALSE(d.null_data);
+    EXPECT_EQ(d.high, 0u);
+    EXPECT_TRUE(d.with_info);
+    EXPECT_EQ(d.width, 352u);
+  }
+  std::vector<int> states;
+  for (const auto& n : calls_.notifies) {
+    if (n.handle == s) states.push_back(n.state);
+  }
+  EXPECT_EQ(states, std::vector<int>({0, 2, 4}));
+  EXPECT_TRUE(calls_.notifies[2].with_info);
+}
+
+TEST_F(LiveStreamTest, CameraDyingIsReportedOnce) {
+  LogInWith(JW_NET_PROTO_HTTP_LIVE);
+  JW_NET_SESSION s = nullptr;
+  ASSERT_EQ(Start(&s), 0);
+  ASSERT_TRUE(calls_.WaitFor([&] { return calls_.Count(1) >= 3; }));
+  sim_.Stop();
+  ASSERT_TRUE(calls_.WaitFor([&] { return calls_.States(3) == 1; }));
+  EXPECT_EQ(JW_NET_StopStream(s), 0);
+  std::lock_guard lock(calls_.mutex);
+  EXPECT_EQ(calls_.Count(JW_NET_FRAME_LOST), 1);
+  for (const auto& d : calls_.data) {
+    if (d.type != JW_NET_FRAME_LOST) continue;
+    EXPECT_TRUE(d.null_data);
+    EXPECT_EQ(d.length, 3);
+    EXPECT_FALSE(d.with_info);
+  }
+  EXPECT_EQ(calls_.States(3), 1);
+  EXPECT_EQ(calls_.States(4), 0);
+}
+
+TEST_F(LiveStreamTest, UnreachableCameraAfterLogin) {
+  LogInWith(JW_NET_PROTO_HTTP_LIVE);
+  sim_.Stop();
+  JW_NET_SESSION s = nullptr;
+  EXPECT_EQ(Start(&s), -12);
+  std::lock_guard lock(calls_.mutex);
+  ASSERT_FALSE(calls_.notifies.empty());
+  EXPECT_EQ(calls_.notifies.back().state, 1);
+  EXPECT_EQ(calls_.notifies.back().handle, nullptr);
+}
+
+TEST_F(LiveStreamTest, DataOnlyStreamsAskForTheStreamNumber) {
+  LogInWith(JW_NET_PROTO_HTTP_LIVE);
+  sim_.SetStreamNumber(77);
+  for (int round = 1; round <= 2; ++round) {
+    JW_NET_SESSION s = nullptr;
+    ASSERT_EQ(Start(&s, 0, JW_NET_STREAM_DATA), 0);
+    EXPECT_EQ(CommandsWith(JW_NET_GET_STREAM_NUMBER).size(), static_cast<std::size_t>(round));
+    EXPECT_NE(sim_.live().Sessions().back().request.find("/livestream/77?action=play&media=_data "),
+              std::string::npos);
+    EXPECT_EQ(JW_NET_StopStream(s), 0);
+  }
+  // Video streams never ask; a receive time-out above 10 s suppresses the question.
+  JW_NET_SESSION s = nullptr;
+  ASSERT_EQ(Start(&s, 0, JW_NET_STREAM_VIDEO), 0);
+  EXPECT_EQ(JW_NET_StopStream(s), 0);
+  ASSERT_EQ(JW_NET_SetTimeout(login_, 1000, 20000), 0);
+  ASSERT_EQ(Start(&s, 0, JW_NET_STREAM_DATA), 0);
+  EXPECT_EQ(JW_NET_StopStream(s), 0);
+  EXPECT_EQ(CommandsWith(JW_NET_GET_STREAM_NUMBER).size(), 2u);
+  EXPECT_NE(sim_.live().Sessions().back().request.find("/livestream/11?"), std::string::npos);
+}
+
+TEST_F(LiveStreamTest, TheCamerasTransportChoiceStaysWithTheLogin) {
+  LogInWith(JW_NET_PROTO_HTTP_LIVE, 0);
+  auto b = behaviour_;
+  b.force_udp = true;
+  sim_.live().SetBehaviour(b);
+  JW_NET_SESSION s = nullptr;
+  ASSERT_EQ(Start(&s), 0);
+  EXPECT_EQ(JW_NET_StopStream(s), 0);
+  EXPECT_EQ(sim_.live().Sessions().back().request.find("client_port="), std::string::npos);
+  // The next start asks for what the camera chose.
+  ASSERT_EQ(Start(&s), 0);
+  EXPECT_NE(sim_.live().Sessions().back().request.find("client_port="), std::string::npos);
+  ASSERT_TRUE(calls_.WaitFor([&] { return calls_.Count(1) >= 3; }));
+  EXPECT_EQ(JW_NET_StopStream(s), 0);
+}
+
+}  // namespace
+}  // namespace palomer::test
