@@ -30,6 +30,12 @@ LIVE = ("( videotestsrc is-live=true pattern=smpte ! video/x-raw,width=352,heigh
 FILE = ("( multifilesrc location={path} loop=true ! h264parse ! video/x-h264,framerate=25/1 "
         "! rtph264pay name=pay0 pt=96 config-interval=1 )")
 
+# The file again, with presentation times (the parser alone gives decoding
+# times only, which the payloader does not use): every client sees the
+# pictures at 25 a second with advancing RTP time stamps.
+TIMED_FILE = ("( multifilesrc location={path} loop=true ! h264parse ! video/x-h264,framerate=25/1 "
+              "! mpegtsmux ! tsdemux ! h264parse ! rtph264pay name=pay0 pt=96 config-interval=1 )")
+
 
 def main():
     ap = argparse.ArgumentParser()
@@ -63,8 +69,9 @@ def main():
     if args.camera_mounts:
         add("/11", LIVE, shared=False)
         if args.file:
-            add("/12", FILE.format(path=args.file.replace(" ", "\\ ")), shared=False)
-            add("/axis-media/media.amp", FILE.format(path=args.file.replace(" ", "\\ ")), shared=False)
+            timed = TIMED_FILE.format(path=args.file.replace(" ", "\\ "))
+            add("/12", timed, shared=False)
+            add("/axis-media/media.amp", timed, shared=False)
 
     if args.user:
         auth = GstRtspServer.RTSPAuth()

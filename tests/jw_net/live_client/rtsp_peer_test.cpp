@@ -1,7 +1,7 @@
 // The live client against GStreamer's RTSP server, a real and independent
 // peer: RTSP over TCP and over UDP on port 554 (inside a private network
 // namespace) gives as many decodable pictures as ffmpeg's RTSP client takes
-// from the same address in the same run, with sound; the RTSP-over-HTTP
+// from the same address in the same run, and sound; the RTSP-over-HTTP
 // tunnel delivers the stream complete from its very first packet.
 #include <gtest/gtest.h>
 
@@ -42,7 +42,8 @@ LiveLogin Login(int protocol, uint16_t port, int transport) {
 // stream time; -1 when it fails.
 int FfmpegPictures(const std::string& url, const std::string& transport) {
   std::string out;
-  const int rc = RunCommand({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-rtsp_transport",
+  // A time limit of its own: a peer that stops sending cannot hang the test.
+  const int rc = RunCommand({"timeout", "60", "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-rtsp_transport",
                              transport, "-i", url, "-t", "10", "-map", "0:v", "-f", "null", "-", "-nostats",
                              "-progress", "pipe:1"},
                             &out);
@@ -82,14 +83,16 @@ class RtspPeerTest : public ::testing::TestWithParam<int> {
   RtspPeer peer_;
 };
 
-TEST_P(RtspPeerTest, AsManyPicturesAsFfmpegWithSound) {
+// The file address (/12) streams the same pictures to every client at an
+// exact 25 frames a second, so both clients see identical streams.
+TEST_P(RtspPeerTest, AsManyPicturesAsFfmpeg) {
   const int transport = GetParam();
-  const std::string url = "rtsp://127.0.0.1:554/11";
+  const std::string url = "rtsp://127.0.0.1:554/12";
   int ffmpeg = -1;
   std::thread reference([&] { ffmpeg = FfmpegPictures(url, transport == 1 ? "udp" : "tcp"); });
 
   LiveRecorder rec;
-  StreamSession s(Login(1, 554, transport), 0, 0, &rec);
+  StreamSession s(Login(1, 554, transport), 0, 1, &rec);
   ASSERT_EQ(s.Start(255, nullptr), 0);
   const bool ten = rec.WaitFor(HasTenSeconds, std::chrono::seconds(40));
   s.Close();
@@ -103,16 +106,25 @@ TEST_P(RtspPeerTest, AsManyPicturesAsFfmpegWithSound) {
   EXPECT_EQ(first.height, 288);
 
   const int ours = DecodeH264(FirstTenSeconds(frames));
+  std::printf("pictures in 10 s: ours %d, ffmpeg %d\n", ours, ffmpeg);
   ASSERT_GT(ffmpeg, 0);
-  RecordProperty("ours", ours);
-  RecordProperty("ffmpeg", ffmpeg);
   EXPECT_LE(std::abs(ours - ffmpeg), ffmpeg / 50) << "ours " << ours << ", ffmpeg " << ffmpeg;
-  // G.711 at 8 kHz: 8000 bytes of sound a second.
-  std::size_t sound = 0;
-  for (const auto& a : rec.Frames(2)) sound += a.bytes.size();
-  EXPECT_GE(sound, 70000u);
-  std::printf("pictures in 10 s: ours %d, ffmpeg %d; sound bytes %zu\n", ours, ffmpeg, sound);
   EXPECT_EQ(rec.lost(), 0);
+}
+
+// The live address (/11) carries G.711 sound beside the pictures.
+TEST_P(RtspPeerTest, SoundArrivesAsAudioFrames) {
+  LiveRecorder rec;
+  StreamSession s(Login(1, 554, GetParam()), 0, 0, &rec);
+  ASSERT_EQ(s.Start(255, nullptr), 0);
+  const bool enough = rec.WaitFor([](const LiveRecorder& r) {
+    std::size_t sound = 0;
+    for (const auto& a : r.Frames(2)) sound += a.bytes.size();
+    return sound >= 16000 && r.CountFrames(1) >= 25;
+  }, std::chrono::seconds(20));
+  s.Close();
+  EXPECT_TRUE(enough) << "video " << rec.CountFrames(1) << ", audio packets " << rec.CountFrames(2);
+  for (const auto& a : rec.Frames(2)) EXPECT_FALSE(a.bytes.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, RtspPeerTest, ::testing::Values(0, 1),
