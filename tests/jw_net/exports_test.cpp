@@ -39,6 +39,8 @@ const char* const kExports[] = {
     "JW_NET_PlayBackByTime",
     "JW_NET_SetPlayBackDataCallBack",
     "JW_NET_StopPlayBack",
+    "JW_NET_StartStream",
+    "JW_NET_StopStream",
     "JW_NET_Snap",
     "JW_NET_StartTalk",
     "JW_NET_StopTalk",
