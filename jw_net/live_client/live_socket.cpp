@@ -116,13 +116,11 @@ void CloseSocket(int* fd) {
   *fd = -1;
 }
 
-uint16_t LocalPort(int fd) {
-  sockaddr_in local{};
-  socklen_t len = sizeof local;
-  if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0 || local.sin_family != AF_INET) {
-    return 0;
-  }
-  return ntohs(local.sin_port);
+uint32_t PeerAddress(int fd) {
+  sockaddr_in peer{};
+  socklen_t len = sizeof peer;
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0 || peer.sin_family != AF_INET) return 0;
+  return peer.sin_addr.s_addr;
 }
 
 }  // namespace jwnet::live

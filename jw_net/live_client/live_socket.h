@@ -39,7 +39,7 @@ void SetLargestReceiveBuffer(int fd);
 // Closes fd when it is open and sets it to -1.
 void CloseSocket(int* fd);
 
-// The local port of a bound or connected socket, 0 when unknown.
-uint16_t LocalPort(int fd);
+// The IPv4 address (network order) a connected socket reaches, 0 when unknown.
+uint32_t PeerAddress(int fd);
 
 }  // namespace jwnet::live

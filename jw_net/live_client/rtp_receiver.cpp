@@ -1,5 +1,6 @@
 #include "jw_net/live_client/rtp_receiver.h"
 
+#include <netinet/in.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -139,15 +140,18 @@ bool RtpReceiver::RunUdp() {
       if (options_.receive_timeout_ms >= 0) return false;
       continue;
     }
+    sockaddr_in from{};
+    socklen_t from_size = sizeof from;
     ssize_t n;
     do {
-      n = recv(fd_, buffer.data(), buffer.size(), 0);
+      n = recvfrom(fd_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &from_size);
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
       // A port-unreachable report of an earlier send is not a failure of the flow.
       if (errno == ECONNREFUSED) continue;
       return false;
     }
+    if (options_.udp_source != 0 && from.sin_addr.s_addr != options_.udp_source) continue;
     Deliver(buffer.data(), static_cast<std::size_t>(n));
   }
   return true;

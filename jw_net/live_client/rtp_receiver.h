@@ -24,6 +24,9 @@ class RtpReceiver {
     int receive_timeout_ms = 5000;  // negative: no time-out (waits of 3 s)
     LiveMediaInfo info;
     LiveEvents* events = nullptr;
+    // UDP: the camera's IPv4 address (network order); datagrams from
+    // anywhere else are dropped. 0 accepts any sender.
+    uint32_t udp_source = 0;
   };
 
   // Reads the connection `fd`, which stays the caller's (it is shut down

@@ -83,6 +83,8 @@ RtpReceiver::Options StreamSession::ReceiverOptions(int packing) const {
   options.receive_timeout_ms = login_.receive_timeout_ms;
   options.info = info_;
   options.events = events_;
+  // Sound and pictures come from the camera we are talking to.
+  options.udp_source = PeerAddress(control_fd_);
   return options;
 }
 

@@ -184,8 +184,12 @@ int BoundUdp(uint16_t* port) {
   return fd;
 }
 
-void SendUdp(uint16_t port, const std::vector<uint8_t>& bytes) {
+void SendUdp(uint16_t port, const std::vector<uint8_t>& bytes, const char* from = "127.0.0.1") {
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  inet_pton(AF_INET, from, &local.sin_addr);
+  bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(port);
@@ -210,6 +214,22 @@ TEST(RtpReceiverUdp, DatagramsAreBareRtp) {
   EXPECT_EQ(rec.Frames(1)[0].bytes, frame);
   EXPECT_EQ(rec.Frames(2)[0].timestamp, 80u);
   EXPECT_EQ(CountState(rec, 4), 1);
+}
+
+TEST(RtpReceiverUdp, OnlyTheCamerasDatagramsCount) {
+  LiveRecorder rec;
+  uint16_t port = 0;
+  auto options = Options(&rec, 1, 5000);
+  inet_pton(AF_INET, "127.0.0.1", &options.udp_source);
+  auto receiver = RtpReceiver::CreateUdp(BoundUdp(&port), options);
+  ASSERT_EQ(receiver->Start(), 0);
+  SendUdp(port, MakeRtp(96, true, 1, 1, {0, 0, 1, 0x41, 1}), "127.0.0.2");
+  SendUdp(port, MakeRtp(96, true, 2, 2, {0, 0, 1, 0x41, 2}), "127.0.0.1");
+  ASSERT_TRUE(rec.WaitForFrames(1, 1));
+  receiver->Stop();
+  const auto frames = rec.Frames(1);
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].timestamp, 2u);
 }
 
 TEST(RtpReceiverUdp, OneSilentWaitLosesTheFlow) {
