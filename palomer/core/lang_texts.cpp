@@ -142,17 +142,19 @@ std::string FillFormat(std::string_view f, const std::vector<FormatArg>& args) {
     if (next == args.end()) continue;
     const FormatArg& arg = *next++;
     if (conv == 'n') continue;
-    std::string spec = "%" + flags + (width ? std::to_string(width) : std::string()) +
-                       (precision >= 0 ? "." + std::to_string(precision) : std::string());
+    std::string spec(1, '%');
+    spec.append(flags);
+    if (width) spec.append(std::to_string(width));
+    if (precision >= 0) spec.append(1, '.').append(std::to_string(precision));
     std::vector<char> buf(600);
     if (const auto* n = std::get_if<long long>(&arg)) {
       char kind = std::string_view("diouxXc").find(conv) != std::string_view::npos ? conv : 'd';
       if (kind == 'c') {
-        std::snprintf(buf.data(), buf.size(), (spec + "c").c_str(), static_cast<int>(*n & 0xFF));
+        std::snprintf(buf.data(), buf.size(), spec.append(1, 'c').c_str(), static_cast<int>(*n & 0xFF));
       } else if (kind == 'd' || kind == 'i') {
-        std::snprintf(buf.data(), buf.size(), (spec + "lld").c_str(), *n);
+        std::snprintf(buf.data(), buf.size(), spec.append("lld").c_str(), *n);
       } else {
-        std::snprintf(buf.data(), buf.size(), (spec + "ll" + kind).c_str(), static_cast<unsigned long long>(*n));
+        std::snprintf(buf.data(), buf.size(), spec.append("ll").append(1, kind).c_str(), static_cast<unsigned long long>(*n));
       }
       out += buf.data();
     } else {

@@ -23,8 +23,10 @@ std::string FormatLogLine(const std::tm& t, const std::string& event, const std:
   char stamp[32];
   if (std::strftime(stamp, sizeof(stamp), "%Y%m%d %H:%M:%S", &t) == 0) stamp[0] = '\0';
   // The log has always ended its lines with CR CR LF; readers rely on it.
-  return "(" + std::string(stamp) + ")[" + OneLine(event) + "]{" + OneLine(object) + "}<" + OneLine(user) +
-         ">\r\r\n";
+  std::string line(1, '(');
+  line.append(stamp).append(")[").append(OneLine(event)).append("]{").append(OneLine(object)).append("}<");
+  line.append(OneLine(user)).append(">\r\r\n");
+  return line;
 }
 
 LogRecorder::LogRecorder(std::string folder) : folder_(folder.empty() ? std::string() : WithSlash(folder)) {}

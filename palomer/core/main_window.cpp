@@ -21,6 +21,7 @@
 
 #include "core/ado_interface.h"
 #include "core/app.h"
+#include "core/data_folder.h"
 #include "core/emap/emap_tables.h"
 #include "core/grid_layout.h"
 #include "core/le_bytes.h"
@@ -115,6 +116,21 @@ class CBrenvikDlg::Client : public QWidget {
  private:
   CBrenvikDlg* owner_;
 };
+
+void SplitString(const QString& text, QChar separator, QStringList* pieces) {
+  pieces->clear();
+  qsizetype start = 0;
+  for (qsizetype at = text.indexOf(separator); at >= 0; at = text.indexOf(separator, start)) {
+    pieces->append(text.mid(start, at - start));
+    start = at + 1;
+  }
+  if (start < text.size()) pieces->append(text.mid(start));
+}
+
+QString GetDefaultBackupPath() {
+  const std::string data = g_pMainDlg ? g_pMainDlg->App().DataFolder() : palomer::ResolveDataFolder();
+  return QString::fromStdString(data) + QStringLiteral("DVR/BACKUP/");
+}
 
 CBrenvikDlg::CBrenvikDlg(CBrenvikApp& app, QWidget* parent)
     : QMainWindow(parent),

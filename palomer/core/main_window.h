@@ -16,6 +16,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <memory>
 #include <mutex>
@@ -223,6 +224,12 @@ class CBrenvikDlg : public QMainWindow {
   bool closed_ = false;
   bool initialised_ = false;
 };
+
+// Splits `text` at every `separator`: two separators in a row give an empty
+// piece; the piece after the last separator counts only when not empty.
+void SplitString(const QString& text, QChar separator, QStringList* pieces);
+// The default folder of the remote playback window's backups.
+QString GetDefaultBackupPath();
 
 // The one main window of the program; set when it is built, cleared when it
 // is destroyed. Windows reach the language texts and the lists through it.

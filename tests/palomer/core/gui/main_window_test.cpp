@@ -10,6 +10,7 @@
 #include "core/grid_layout.h"
 #include "core/main_window.h"
 #include "gui_fixture.h"
+#include "support/fixtures.h"
 #include "ui/bmp_button.h"
 #include "ui/color_tab_ctrl.h"
 #include "ui/colour_button.h"
@@ -326,7 +327,37 @@ TEST_F(MainWindow, CloseSavesWindowsListAndWritesTheExitLine) {
   EXPECT_EQ(palomer::test::ReadText("log.txt"), log);
 }
 
+TEST_F(MainWindow, WithoutLanguageFilesEveryTextIsEmptyAndTheWindowStillRuns) {
+  folders_.program = palomer::test::ScratchDir("no_language_files") + "/";
+  Open();
+  EXPECT_TRUE(dlg_->menuBar()->actions()[0]->text().isEmpty());
+  EXPECT_TRUE(qobject_cast<CButtonST*>(dlg_->Control(605))->text().isEmpty());
+  EXPECT_TRUE(messages_.seen.at(0).text.isEmpty());
+  dlg_->OnLayout4();
+  EXPECT_EQ(ShownIndexes(), Range(0, 3));
+  dlg_->OnClose();
+  EXPECT_NE(palomer::test::ReadText("log.txt").find("[]{}<Admin>\r\r\n"), std::string::npos);
+}
+
 TEST(MainWindowServices, SmallHelpers) {
+  QStringList pieces{QStringLiteral("old")};
+  const struct {
+    const char* text;
+    QStringList expect;
+  } splits[] = {
+      {"", {}},
+      {",", {QString()}},
+      {"a,b", {"a", "b"}},
+      {"a,,b", {"a", "", "b"}},
+      {"a,b,", {"a", "b"}},
+      {",a", {"", "a"}},
+      {"abc", {"abc"}},
+  };
+  for (const auto& c : splits) {
+    SplitString(QString::fromLatin1(c.text), QLatin1Char(','), &pieces);
+    EXPECT_EQ(pieces, c.expect) << c.text;
+  }
+  EXPECT_TRUE(GetDefaultBackupPath().endsWith(QStringLiteral("/DVR/BACKUP/")));
   EXPECT_EQ(CBrenvikDlg::ByteToHexText(10), QStringLiteral("0A"));
   EXPECT_EQ(CBrenvikDlg::ByteToHexText(255), QStringLiteral("FF"));
   EXPECT_EQ(CBrenvikDlg::ByteToHexText(0), QStringLiteral("00"));
