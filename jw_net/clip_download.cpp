@@ -1,6 +1,7 @@
 #include "clip_download.h"
 
 #include "login.h"
+#include "p2p_client/peer_recordings.h"
 
 namespace jwnet {
 
@@ -34,6 +35,10 @@ JW_NET_API int JW_NET_SetFileDataCallBackVMS(JW_NET_LOGIN handle, void* user,
                                              JW_NET_FILEDATA_CALLBACK callback) {
   Login* login = LoginFromHandle(handle);
   if (login == nullptr) return JW_NET_ERR_FAILED;
+  if (login->peer != nullptr) {
+    login->peer->download().SetCallback(callback, user);
+    return 0;
+  }
   login->download.SetCallback(callback, user);
   return 0;
 }
@@ -41,13 +46,18 @@ JW_NET_API int JW_NET_SetFileDataCallBackVMS(JW_NET_LOGIN handle, void* user,
 JW_NET_API int JW_NET_VodDownloadClipVMS(JW_NET_LOGIN handle, JW_NET_CLIP_REQ_S request) {
   Login* login = LoginFromHandle(handle);
   if (login == nullptr) return JW_NET_ERR_FAILED;
-  if (login->direct == nullptr) return JW_NET_ERR_FAILED;  // peer-to-peer downloads: no path yet
+  if (login->peer != nullptr) return jwnet::p2p_client::StartDownload(*login->peer, request);
+  if (login->direct == nullptr) return JW_NET_ERR_FAILED;
   return login->download.Start(*login->direct, request);
 }
 
 JW_NET_API int JW_NET_StopDownLoadVideoFile(JW_NET_LOGIN handle) {
   Login* login = LoginFromHandle(handle);
   if (login == nullptr) return JW_NET_ERR_FAILED;
+  if (login->peer != nullptr) {
+    login->peer->download().Stop(*login->peer, JW_NET_CMD_STOP_CLIP_DOWNLOAD);
+    return 0;
+  }
   login->download.Stop();
   return 0;
 }

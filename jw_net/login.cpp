@@ -4,6 +4,7 @@
 #include <new>
 
 #include "handle_registry.h"
+#include "p2p_api.h"
 #include "settings.h"
 
 namespace jwnet {
@@ -63,12 +64,40 @@ Login* LoginFromHandle(JW_NET_LOGIN handle) {
 
 using jwnet::Login;
 
+namespace jwnet {
+namespace {
+
+// Whether the peer-to-peer service was started (by JW_NET_Init).
+std::mutex g_p2p_mutex;
+bool g_p2p_started = false;
+
+}  // namespace
+}  // namespace jwnet
+
 JW_NET_API int JW_NET_Init(void) {
   jwnet::LoadSettingsFromConfig();
+  std::lock_guard lock(jwnet::g_p2p_mutex);
+  p2p::SetServiceAddress(jwnet::CurrentSettings().p2p_server);
+  if (!jwnet::g_p2p_started) {
+    IOTC_Set_Max_Session_Number(128);
+    // When the service cannot start, peer-to-peer logins fail; the rest works.
+    if (IOTC_Initialize2(0) == 0) {
+      avInitialize(2048);
+      jwnet::g_p2p_started = true;
+    }
+  }
   return 0;
 }
 
-JW_NET_API int JW_NET_DeInit(void) { return 0; }
+JW_NET_API int JW_NET_DeInit(void) {
+  std::lock_guard lock(jwnet::g_p2p_mutex);
+  if (jwnet::g_p2p_started) {
+    avDeInitialize();
+    IOTC_DeInitialize();
+    jwnet::g_p2p_started = false;
+  }
+  return 0;
+}
 
 JW_NET_API int JW_NET_GetVersion(char* out) {
   if (out == nullptr) return JW_NET_ERR_ARGUMENT;
@@ -116,8 +145,14 @@ JW_NET_API int JW_NET_Login(JW_NET_LOGIN* out, const char* user, const char* pas
   login->notify_user = user_value;
 
   if (p2p) {
-    // The peer-to-peer path is not available in this build.
-    return fail_connect(login.get());
+    login->peer = std::make_unique<p2p_client::PeerSession>(login.get());
+    if (login->peer->Connect(static_cast<unsigned char*>(reply)) != 0) return fail_connect(login.get());
+    login->commands = std::make_unique<p2p_client::PeerCommandTransport>(*login->peer);
+    login->wifi.reset(new (std::nothrow) unsigned char[kWifiBufferSize]());
+    if (!login->wifi) return JW_NET_ERR_NO_MEMORY;
+    RegisterLogin(login.get());
+    *out = login.release();
+    return 0;
   }
 
   auto direct = std::make_unique<DirectTransport>(login->endpoint);
@@ -139,8 +174,12 @@ JW_NET_API int JW_NET_Login(JW_NET_LOGIN* out, const char* user, const char* pas
 
 JW_NET_API int JW_NET_Logout(JW_NET_LOGIN handle) {
   Login* login = jwnet::LoginFromHandle(handle);
-  if (login == nullptr || !jwnet::UnregisterLogin(login)) return JW_NET_ERR_HANDLE;
+  if (login == nullptr) return JW_NET_ERR_HANDLE;
+  // A callback of the login's own threads cannot end the login it runs on.
+  if (login->peer != nullptr && login->peer->IsOwnThread()) return JW_NET_ERR_HANDLE;
+  if (!jwnet::UnregisterLogin(login)) return JW_NET_ERR_HANDLE;
   // Workers that still hang off the login end before it goes.
+  if (login->peer != nullptr) login->peer->Close();
   login->download.Stop();
   login->snapshots.StopAll();
   login->talk.Stop();

@@ -11,6 +11,7 @@
 #include "clip_download.h"
 #include "command_transport.h"
 #include "jw_net.h"
+#include "p2p_client/peer_session.h"
 #include "snapshot.h"
 #include "talk_client.h"
 
@@ -48,6 +49,9 @@ struct Login {
   ClipDownload download;
   SnapshotWorkers snapshots;
   TalkClient talk;
+
+  // The peer-to-peer session table of a peer-to-peer login, else null.
+  std::unique_ptr<p2p_client::PeerSession> peer;
 
   bool peer_to_peer() const { return mode == JW_NET_MODE_P2P; }
   void Notify(void* handle, int state) const {

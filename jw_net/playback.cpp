@@ -5,6 +5,7 @@
 
 #include "handle_registry.h"
 #include "login.h"
+#include "p2p_client/peer_recordings.h"
 #include "request_records.h"
 
 namespace jwnet {
@@ -42,7 +43,8 @@ JW_NET_API int JW_NET_PlayBackByTime(JW_NET_PLAYBACK* out, JW_NET_LOGIN handle, 
   if (login == nullptr) return JW_NET_ERR_FAILED;
   if (out == nullptr) return JW_NET_ERR_ARGUMENT;
   *out = nullptr;
-  if (login->direct == nullptr) return JW_NET_ERR_FAILED;  // peer-to-peer playback: no path yet
+  if (login->peer != nullptr) return p2p_client::StartPlayback(*login->peer, span, out);
+  if (login->direct == nullptr) return JW_NET_ERR_FAILED;
   std::unique_ptr<Playback> playback(new (std::nothrow) Playback);
   if (!playback) return JW_NET_ERR_REPLY_MEMORY;
   const int st = playback->Start(*login->direct, span);
@@ -54,6 +56,10 @@ JW_NET_API int JW_NET_PlayBackByTime(JW_NET_PLAYBACK* out, JW_NET_LOGIN handle, 
 
 JW_NET_API int JW_NET_SetPlayBackDataCallBack(JW_NET_PLAYBACK handle, void* user,
                                               JW_NET_PLAYBACKDATA_CALLBACK callback) {
+  if (auto* slot = jwnet::p2p_client::PlaybackSlotFromHandle(handle)) {
+    slot->transfer.SetCallback(callback, user);
+    return 0;
+  }
   jwnet::Playback* playback = jwnet::PlaybackFromHandle(handle);
   if (playback == nullptr) return JW_NET_ERR_HANDLE;
   playback->transfer.SetCallback(callback, user);
@@ -61,6 +67,10 @@ JW_NET_API int JW_NET_SetPlayBackDataCallBack(JW_NET_PLAYBACK handle, void* user
 }
 
 JW_NET_API int JW_NET_StopPlayBack(JW_NET_PLAYBACK handle) {
+  if (auto* slot = jwnet::p2p_client::PlaybackSlotFromHandle(handle)) {
+    jwnet::p2p_client::StopPlayback(*slot);
+    return 0;
+  }
   jwnet::Playback* playback = jwnet::PlaybackFromHandle(handle);
   // Its own callback cannot release the handle it is running on.
   if (playback == nullptr || playback->transfer.IsWorkerThread()) return JW_NET_ERR_HANDLE;

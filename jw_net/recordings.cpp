@@ -4,6 +4,7 @@
 
 #include "command_header.h"
 #include "login.h"
+#include "p2p_client/peer_recordings.h"
 #include "request_records.h"
 
 using jwnet::Login;
@@ -31,13 +32,13 @@ JW_NET_API int JW_NET_SearchAVFileList(JW_NET_LOGIN handle, JW_NET_TIME_SPAN_S s
   if (out == nullptr) return JW_NET_ERR_ARGUMENT;
   out->count = 0;
   out->records = nullptr;
-  if (login->direct == nullptr) return JW_NET_ERR_FAILED;  // peer-to-peer search: no path yet
   std::lock_guard lock(login->recordings_mutex);
   login->file_list.reset(new (std::nothrow) unsigned char[jwnet::kFileListBufferSize]);
   if (!login->file_list) return JW_NET_ERR_REPLY_MEMORY;
   unsigned char* buffer = login->file_list.get();
 
   const auto payload = jwnet::TimeSpanBytes(span);
+  if (login->peer != nullptr) return jwnet::p2p_client::SearchFiles(*login->peer, payload, buffer, out);
   std::size_t total = 0;
   const int st = login->direct->ExchangeInto(JW_NET_CMD_SEARCH, payload.data(), payload.size(), buffer,
                                              jwnet::kFileListBufferSize, &total);

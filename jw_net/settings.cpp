@@ -41,6 +41,7 @@ void LoadSettingsFromConfig() {
   if (auto v = file.Get("JWNet", "DefaultPassword")) s.default_password = *v;
   if (auto v = file.Get("JWNet", "TalkUser")) s.talk_user = *v;
   if (auto v = file.Get("JWNet", "TalkPassword")) s.talk_password = *v;
+  if (auto v = file.Get("JWNet", "P2PServer")) s.p2p_server = *v;
   ApplySettings(s);
 }
 

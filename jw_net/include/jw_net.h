@@ -377,6 +377,20 @@ JW_NET_API int JW_NET_StopTalk(JW_NET_LOGIN login);
 JW_NET_API int JW_NET_SendTalkData(JW_NET_LOGIN login, const char* data, int length, uint32_t timestamp_low,
                                    uint32_t timestamp_high);
 
+/* ---- peer-to-peer devices ---------------------------------------------- */
+
+/* One record of JW_NET_SearchUIDDev (42 bytes): the device's UID text at
+ * byte 0 and a second text (its address) at byte 21, each at most 20
+ * characters with a terminator. */
+#define JW_NET_UID_RECORD_SIZE 42
+#define JW_NET_UID_RECORD_TEXT2_OFFSET 21
+
+/* Finds the peer-to-peer devices the connection service knows. buffer
+ * holds `length` bytes of JW_NET_UID_RECORD_SIZE-byte records; *count
+ * gets the number found. -5 when none was found or they do not all fit
+ * (the records are then not written), -2 for bad arguments. */
+JW_NET_API int JW_NET_SearchUIDDev(void* buffer, int length, int* count);
+
 #ifdef __cplusplus
 }
 #endif

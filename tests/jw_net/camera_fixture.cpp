@@ -70,6 +70,11 @@ std::vector<ipcsim::CommandLog> CameraTest::CommandsWith(uint32_t code) const {
   return out;
 }
 
+int RecordNotify(void* handle, int state, void* user, const JW_NET_MEDIA_INFO_S*) {
+  static_cast<NotifyLog*>(user)->calls.emplace_back(handle, state);
+  return 0;
+}
+
 uint32_t Le32(const std::vector<uint8_t>& b, std::size_t at) {
   return static_cast<uint32_t>(b.at(at)) | static_cast<uint32_t>(b.at(at + 1)) << 8 |
          static_cast<uint32_t>(b.at(at + 2)) << 16 | static_cast<uint32_t>(b.at(at + 3)) << 24;

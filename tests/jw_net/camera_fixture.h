@@ -39,6 +39,13 @@ class CameraTest : public ::testing::Test {
   unsigned char login_reply_[JW_NET_LOGIN_REPLY_SIZE] = {};
 };
 
+// The notify calls of a login: (handle, state) in order.
+struct NotifyLog {
+  std::vector<std::pair<void*, int>> calls;
+};
+// A notify callback that records into the NotifyLog given as user value.
+int RecordNotify(void* handle, int state, void* user, const JW_NET_MEDIA_INFO_S* info);
+
 // Little-endian words of a byte vector.
 uint32_t Le32(const std::vector<uint8_t>& bytes, std::size_t at);
 std::vector<uint8_t> Words(std::initializer_list<uint32_t> words);

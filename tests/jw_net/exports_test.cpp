@@ -45,6 +45,7 @@ const char* const kExports[] = {
     "JW_NET_StartTalk",
     "JW_NET_StopTalk",
     "JW_NET_SendTalkData",
+    "JW_NET_SearchUIDDev",
 };
 
 TEST(JwNetLibrary, ExportsTheHeaderAndNothingElse) {

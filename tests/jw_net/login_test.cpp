@@ -14,15 +14,6 @@
 namespace palomer::test {
 namespace {
 
-struct NotifyLog {
-  std::vector<std::pair<void*, int>> calls;
-};
-
-int RecordNotify(void* handle, int state, void* user, const JW_NET_MEDIA_INFO_S*) {
-  static_cast<NotifyLog*>(user)->calls.emplace_back(handle, state);
-  return 0;
-}
-
 std::vector<uint8_t> Field(const std::string& text) {
   std::vector<uint8_t> f(32, 0);
   std::memcpy(f.data(), text.data(), std::min<std::size_t>(text.size(), 32));

@@ -38,6 +38,13 @@ std::vector<uint8_t> DefaultWifi() {
   return out;
 }
 
+// A text field of `width` bytes at `at`: up to its first zero byte.
+std::string TextIn(const std::vector<uint8_t>& bytes, std::size_t at, std::size_t width) {
+  const auto* begin = bytes.data() + at;
+  const auto* end = static_cast<const uint8_t*>(std::memchr(begin, 0, width));
+  return std::string(begin, end == nullptr ? begin + width : end);
+}
+
 std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
 }  // namespace
@@ -163,42 +170,53 @@ void IpcSim::ServeCommand(Connection* c) {
   const auto request = ParseRequest(bytes);
   if (!request) return;
 
-  const Script script = TakeScript(request->code).value_or(Script{});
+  const Prepared prepared = Prepare(*request);
+  const Script& script = prepared.script;
+  if (script.refuse) return;
+
+  SendReply(c, prepared.reply, script);
+  if (script.close_after) return;
+  if (script.stall_after) {
+    WaitForClose(c->fd, 24 * 3600 * 1000);
+    return;
+  }
+  if (prepared.data && prepared.result == 0) {
+    SendData(c, *prepared.data, script);
+    return;
+  }
+  std::vector<uint8_t> more;
+  WaitForClose(c->fd, kCloseWaitMs, &more);
+  if (!more.empty()) LogBytes(c, more.data(), more.size());
+}
+
+IpcSim::Prepared IpcSim::Prepare(const Request& request) {
+  Prepared p;
+  p.script = TakeScript(request.code).value_or(Script{});
+  const Script& script = p.script;
   Answer answer;
-  if (!script.refuse) answer = Answer_(*request);
+  if (!script.refuse) answer = Answer_(request);
   {
     std::lock_guard lock(mutex_);
-    commands_.push_back({*request, script.result.value_or(answer.result)});
+    commands_.push_back({request, script.result.value_or(answer.result)});
   }
-  if (script.refuse) return;
+  if (script.refuse) return p;
 
   if (script.result) answer.result = *script.result;
   if (script.payload) answer.payload = *script.payload;
   if (answer.data && script.data) answer.data = script.data;
   if (answer.data) {
     const uint64_t announced = script.announced_total.value_or(answer.data->size());
-    if (request->code == 1)
+    p.announced_total = announced;
+    if (request.code == 1)
       PutU32(answer.payload, 0, static_cast<uint32_t>(announced));
     else
       PutU64(answer.payload, 0, announced);
   }
-  std::vector<uint8_t> reply =
-      script.raw_reply ? *script.raw_reply : BuildReply(request->code, answer.result, answer.payload);
-  if (script.total && !script.raw_reply) PutU32(reply, 8, *script.total);
-
-  SendReply(c, reply, script);
-  if (script.close_after) return;
-  if (script.stall_after) {
-    WaitForClose(c->fd, 24 * 3600 * 1000);
-    return;
-  }
-  if (answer.data && answer.result == 0) {
-    SendData(c, *answer.data, script);
-    return;
-  }
-  std::vector<uint8_t> more;
-  WaitForClose(c->fd, kCloseWaitMs, &more);
-  if (!more.empty()) LogBytes(c, more.data(), more.size());
+  p.reply = script.raw_reply ? *script.raw_reply : BuildReply(request.code, answer.result, answer.payload);
+  if (script.total && !script.raw_reply) PutU32(p.reply, 8, *script.total);
+  p.result = answer.result;
+  p.data = std::move(answer.data);
+  return p;
 }
 
 void IpcSim::SendReply(Connection* c, const std::vector<uint8_t>& reply, const Script& s) {
@@ -240,7 +258,20 @@ IpcSim::Answer IpcSim::Answer_(const Request& r) {
   }
   if (r.code == kUserGetCode) {
     int index = account;
-    if (r.payload.size() >= 8 && GetU32(r.payload.data()) == kUserRecordSize) {
+    const bool sized = r.payload.size() >= 8 && GetU32(r.payload.data()) == kUserRecordSize;
+    const std::string named = sized && r.payload.size() >= 72 ? TextIn(r.payload, 8, 32) : std::string();
+    const bool is_name = !named.empty() && std::all_of(named.begin(), named.end(), [](char ch) {
+      return ch > ' ' && ch < 127;
+    });
+    if (is_name) {
+      // A record that names an account (the peer-to-peer login's) gets that
+      // account when its password at byte 40 matches.
+      index = records_.FindAccount(named, TextIn(r.payload, 40, 32));
+      if (index < 0) {
+        a.result = kResultRefused;
+        return a;
+      }
+    } else if (sized) {
       const uint32_t wanted = GetU32(r.payload.data() + 4);
       if (wanted >= kUserCount) {
         a.result = kResultUnknown;
@@ -447,6 +478,11 @@ void IpcSim::SetLog(std::vector<uint8_t> log) {
 void IpcSim::SetStreamNumber(uint32_t number) {
   std::lock_guard lock(mutex_);
   stream_number_ = number;
+}
+
+std::optional<std::string> IpcSim::AccountPassword(const std::string& name) const {
+  std::lock_guard lock(mutex_);
+  return records_.PasswordOf(name);
 }
 
 std::vector<CommandLog> IpcSim::Commands() const {

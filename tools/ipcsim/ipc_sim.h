@@ -119,6 +119,20 @@ class IpcSim {
   void SetLog(std::vector<uint8_t> log);
   void SetStreamNumber(uint32_t number);
 
+  // What the camera does with one command, wherever it came from: the
+  // script that applied, the reply bytes and any bulk data behind it. The
+  // command is logged. With script.refuse nothing is to be answered.
+  struct Prepared {
+    Script script;
+    std::vector<uint8_t> reply;
+    uint32_t result = 0;
+    std::optional<std::vector<uint8_t>> data;
+    uint64_t announced_total = 0;
+  };
+  Prepared Prepare(const Request& request);
+  // The password of an account, nothing when there is none by that name.
+  std::optional<std::string> AccountPassword(const std::string& name) const;
+
   // ---- what arrived
   std::vector<CommandLog> Commands() const;
   std::vector<ConnectionLog> Connections() const;

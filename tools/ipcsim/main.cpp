@@ -2,8 +2,12 @@
 // and the main program by hand. Listens on 127.0.0.1 only.
 //   ipcsim [--port N] [--nvr] [--channels N] [--user NAME] [--password PW]
 //          [--video IN.264 [--audio IN.ulaw]]
+//          [--p2p-uid UID --p2p-service HOST:PORT [--p2p-outward]]
 // With --video the camera holds three recordings of today on channel 1
 // (10:00, 11:00 common, 12:00 alarm), each made of the given pictures.
+// With --p2p-uid it also registers with the peer-to-peer rendezvous service
+// (tools/p2p_service) and serves peer-to-peer logins; --p2p-outward: only
+// through the service's relay.
 #include <unistd.h>
 
 #include <csignal>
@@ -16,6 +20,7 @@
 #include <string>
 
 #include "ipc_sim.h"
+#include "p2p_endpoint.h"
 #include "recorded_stream.h"
 
 namespace {
@@ -63,7 +68,8 @@ bool AddRecordings(ipcsim::IpcSim& sim, const std::string& video_path, const std
 int main(int argc, char** argv) {
   ipcsim::Options options;
   int port = 0;
-  std::string video_path, audio_path;
+  std::string video_path, audio_path, p2p_uid, p2p_service;
+  bool p2p_outward = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool has_value = i + 1 < argc;
@@ -81,10 +87,16 @@ int main(int argc, char** argv) {
       video_path = argv[++i];
     } else if (arg == "--audio" && has_value) {
       audio_path = argv[++i];
+    } else if (arg == "--p2p-uid" && has_value) {
+      p2p_uid = argv[++i];
+    } else if (arg == "--p2p-service" && has_value) {
+      p2p_service = argv[++i];
+    } else if (arg == "--p2p-outward") {
+      p2p_outward = true;
     } else {
       std::fprintf(stderr,
                    "usage: %s [--port N] [--nvr] [--channels N] [--user NAME] [--password PW]"
-                   " [--video IN.264 [--audio IN.ulaw]]\n",
+                   " [--video IN.264 [--audio IN.ulaw]] [--p2p-uid UID --p2p-service HOST:PORT [--p2p-outward]]\n",
                    argv[0]);
       return 2;
     }
@@ -99,12 +111,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ipcsim: cannot listen on 127.0.0.1:%d\n", port);
     return 1;
   }
+  ipcsim::P2pEndpoint p2p(sim, options.channels);
+  if (!p2p_uid.empty() && !p2p.Start(p2p_uid, p2p_service, !p2p_outward)) {
+    std::fprintf(stderr, "ipcsim: cannot serve peer-to-peer as %s via %s\n", p2p_uid.c_str(), p2p_service.c_str());
+    return 1;
+  }
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   std::printf("ipcsim: %s with %d channel(s) listening on 127.0.0.1:%u\n", options.nvr ? "NVR" : "camera",
               options.channels, sim.port());
   std::fflush(stdout);
   while (!g_stop) pause();
+  p2p.Stop();
   sim.Stop();
   return 0;
 }

@@ -123,6 +123,12 @@ int RecordStore::FindAccount(const std::string& name, const std::string& passwor
   return -1;
 }
 
+std::optional<std::string> RecordStore::PasswordOf(const std::string& name) const {
+  for (const auto& rec : users_)
+    if (!name.empty() && TextAt(rec, 8, 32) == name) return TextAt(rec, 40, 32);
+  return std::nullopt;
+}
+
 void RecordStore::SetAccount(int index, const Account& account) {
   users_.at(static_cast<std::size_t>(index)) = MakeUser(index, account);
 }

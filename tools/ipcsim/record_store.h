@@ -8,8 +8,10 @@
 //   of the record. A longer set is refused.
 // - Records are kept once per code, not per channel; user accounts are kept
 //   per index.
-// - Get 0x1000001E whose request starts with the size word 164 answers the
-//   account at the index in the second word; any other request (the
+// - Get 0x1000001E whose request starts with the size word 164 and names an
+//   account at byte 8 in printable characters (password at byte 40) answers
+//   that account, or refuses when they do not match; one that names none
+//   answers the account at the index in the second word; any other request (the direct
 //   login's) answers the account that sent the command.
 // - Every record but the disk information (0x10000016) starts with its size.
 #pragma once
@@ -64,6 +66,8 @@ class RecordStore {
   std::vector<uint8_t> UserRecord(int index) const;
   // The account with this name and password, or -1.
   int FindAccount(const std::string& name, const std::string& password) const;
+  // The password of the account with this name.
+  std::optional<std::string> PasswordOf(const std::string& name) const;
   void SetAccount(int index, const Account& account);
   bool SetUserRecord(const std::vector<uint8_t>& payload);
 
