@@ -10,6 +10,7 @@
 #include "jw_net/live_client/stream_session.h"
 #include "live_client/live_session.h"
 #include "login.h"
+#include "p2p_client/peer_live.h"
 
 namespace jwnet {
 namespace {
@@ -106,8 +107,7 @@ JW_NET_API int JW_NET_StartStream(JW_NET_SESSION* out, JW_NET_LOGIN login_handle
       (flags & 0xFF) == 0) {
     return JW_NET_ERR_HANDLE;
   }
-  // Peer-to-peer logins have no live path yet.
-  if (login->peer_to_peer()) return JW_NET_ERR_CONNECT;
+  if (login->peer_to_peer()) return p2p_client::StartPeerStream(*login, channel, kind, data, message, user, out);
 
   std::unique_ptr<DirectLiveSession> session(new (std::nothrow) DirectLiveSession);
   if (!session) return JW_NET_ERR_NO_MEMORY;
@@ -150,6 +150,7 @@ JW_NET_API int JW_NET_StartStream(JW_NET_SESSION* out, JW_NET_LOGIN login_handle
 JW_NET_API int JW_NET_StopStream(JW_NET_SESSION handle) {
   using namespace jwnet;
   LiveSession* base = LiveSessionFromHandle(handle);
+  if (base != nullptr && base->marker == kPeerEntryMarker) return p2p_client::StopPeerStream(*base);
   if (base == nullptr || base->marker != kDirectSessionMarker) return JW_NET_ERR_HANDLE;
   if (!UnregisterLiveSession(base)) return JW_NET_ERR_HANDLE;
   std::unique_ptr<DirectLiveSession> session(static_cast<DirectLiveSession*>(base));

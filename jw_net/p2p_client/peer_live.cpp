@@ -8,6 +8,7 @@
 #include "p2p_api.h"
 #include "p2p_client/control_lock.h"
 #include "p2p_client/ioctrl_types.h"
+#include "login.h"
 #include "p2p_client/peer_session.h"
 
 namespace jwnet::p2p_client {
@@ -134,8 +135,25 @@ void PeerLiveEntry::DeliverMessage(int type, const char* text, int length, uint3
   if (callbacks_.message != nullptr) callbacks_.message(this, type, text, length, timestamp, 0, callbacks_.user);
 }
 
+namespace {
+
+// Counts a receive loop while it runs.
+class ActiveLoop {
+ public:
+  explicit ActiveLoop(std::atomic<int>& n) : n_(n) { ++n_; }
+  ~ActiveLoop() { --n_; }
+  ActiveLoop(const ActiveLoop&) = delete;
+  ActiveLoop& operator=(const ActiveLoop&) = delete;
+
+ private:
+  std::atomic<int>& n_;
+};
+
+}  // namespace
+
 void PeerLiveEntry::VideoLoop(int ch, const std::atomic<bool>& go) {
   video_id_ = std::this_thread::get_id();
+  const ActiveLoop active(active_);
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[kVideoBuffer]);
   if (!buffer) return;
   while (go.load()) {
@@ -162,13 +180,14 @@ void PeerLiveEntry::VideoLoop(int ch, const std::atomic<bool>& go) {
     record.height = ReadLe32(info + 28);
     std::lock_guard lock(callbacks_mutex_);
     if (callbacks_.data != nullptr && go.load())
-      callbacks_.data(this, kFrameVideo, buffer.get(), r, ReadLe32(info + 16), ReadLe32(info + 20), &record,
+      callbacks_.data(this, JW_NET_FRAME_VIDEO, buffer.get(), r, ReadLe32(info + 16), ReadLe32(info + 20), &record,
                       callbacks_.user);
   }
 }
 
 void PeerLiveEntry::AudioLoop(int ch, const std::atomic<bool>& go) {
   audio_id_ = std::this_thread::get_id();
+  const ActiveLoop active(active_);
   char buffer[kAudioBuffer];
   while (go.load()) {
     unsigned int number = 0;
@@ -183,9 +202,24 @@ void PeerLiveEntry::AudioLoop(int ch, const std::atomic<bool>& go) {
     const JW_NET_MEDIA_INFO_S nothing{};
     std::lock_guard lock(callbacks_mutex_);
     if (callbacks_.data != nullptr && go.load())
-      callbacks_.data(this, kFrameAudio, buffer, r, ReadLe32(info + 16), ReadLe32(info + 20), &nothing,
+      callbacks_.data(this, JW_NET_FRAME_AUDIO, buffer, r, ReadLe32(info + 16), ReadLe32(info + 20), &nothing,
                       callbacks_.user);
   }
+}
+
+int StartPeerStream(Login& login, int channel, int kind, JW_NET_STREAMDATA_CALLBACK data,
+                    JW_NET_STREAMMSG_CALLBACK message, void* user, JW_NET_SESSION* out) {
+  if (login.peer == nullptr || channel > 15) return JW_NET_ERR_CONNECT;
+  if (login.peer->StartLive(channel, kind, LiveCallbacks{data, message, user}) != 0) return JW_NET_ERR_CONNECT;
+  login.peer->StartMessages();
+  *out = static_cast<LiveSession*>(login.peer->entry(channel));
+  return 0;
+}
+
+int StopPeerStream(LiveSession& entry) {
+  if (entry.login == nullptr || entry.login->peer == nullptr) return JW_NET_ERR_HANDLE;
+  entry.login->peer->StopLive(entry.channel);
+  return 0;
 }
 
 }  // namespace jwnet::p2p_client

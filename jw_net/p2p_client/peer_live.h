@@ -16,25 +16,22 @@
 #include "jw_net.h"
 #include "live_client/live_session.h"
 
+namespace jwnet {
+struct Login;
+}
+
 namespace jwnet::p2p_client {
 
 class PeerSession;
 
-// The stream callbacks of the camera library (data and message).
-using DataFn = int (*)(void* session, int type, const char* data, int length, uint32_t timestamp_low,
-                       uint32_t timestamp_high, const JW_NET_MEDIA_INFO_S* info, void* user);
-using MessageFn = int (*)(void* session, int type, const char* data, int length, uint32_t timestamp,
-                          int reserved, void* user);
 struct LiveCallbacks {
-  DataFn data = nullptr;
-  MessageFn message = nullptr;
+  JW_NET_STREAMDATA_CALLBACK data = nullptr;
+  JW_NET_STREAMMSG_CALLBACK message = nullptr;
   void* user = nullptr;
 };
 
 inline constexpr std::size_t kVideoBuffer = 204800;
 inline constexpr std::size_t kAudioBuffer = 1024;
-inline constexpr int kFrameVideo = 1;
-inline constexpr int kFrameAudio = 2;
 
 class PeerLiveEntry : public LiveSession {
  public:
@@ -47,6 +44,8 @@ class PeerLiveEntry : public LiveSession {
   // Stop, then the channel is closed.
   void Close(PeerSession& session);
   bool running() const { return running_.load(); }
+  // How many of its two threads are inside their receive loops.
+  int active_threads() const { return active_.load(); }
   bool IsOwnThread() const;
   // A device message for this channel, from the message thread.
   void DeliverMessage(int type, const char* text, int length, uint32_t timestamp);
@@ -69,6 +68,16 @@ class PeerLiveEntry : public LiveSession {
   // Set by the threads themselves, so callbacks can tell them apart.
   std::atomic<std::thread::id> video_id_{};
   std::atomic<std::thread::id> audio_id_{};
+  std::atomic<int> active_{0};
 };
+
+// JW_NET_StartStream of a peer-to-peer login: camera channel 0..15 (else
+// -12) on its live entry, which is the session handle; then the message
+// channel, whose failure does not fail the start. A second start of a
+// running channel only takes the new callbacks and user value.
+int StartPeerStream(Login& login, int channel, int kind, JW_NET_STREAMDATA_CALLBACK data,
+                    JW_NET_STREAMMSG_CALLBACK message, void* user, JW_NET_SESSION* out);
+// JW_NET_StopStream of a live entry: the entry stays for the next start.
+int StopPeerStream(LiveSession& entry);
 
 }  // namespace jwnet::p2p_client
