@@ -245,6 +245,7 @@ TEST_F(PeerRecordingsTest, PlaybackSlots) {
   EXPECT_EQ(fifth, nullptr);
   for (int s = 0; s < 4; ++s) {
     ASSERT_TRUE(got[s].WaitFor(2)) << s;
+    std::lock_guard lock(got[s].mutex);
     EXPECT_EQ(got[s].handles[0], handles[s]);
   }
   // Each slot on its own channel, numbers N + 2 .. N + 5.
