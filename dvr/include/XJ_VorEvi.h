@@ -19,6 +19,16 @@
  *                                                     the order they are tried
  *   DirectoryPort      XJ_VOREVI_DIRECTORY_PORT       port of a server given
  *                                                     without one, 8888
+ *   SearchAddress      XJ_VOREVI_SEARCH_ADDRESS       where the LAN search sends
+ *                                                     its probe, 255.255.255.255
+ *   SearchPort         XJ_VOREVI_SEARCH_PORT          and to which port, 5555
+ *   AlarmPort          XJ_VOREVI_ALARM_PORT           port of the UDP alarm
+ *                                                     listener, 9627
+ *   AlarmSenderCheck   XJ_VOREVI_ALARM_SENDER_CHECK   1: the UDP alarm listener
+ *                                                     takes datagrams only from
+ *                                                     the address of an open
+ *                                                     device (default); 0: from
+ *                                                     any sender
  */
 #ifndef XJ_VOREVI_H
 #define XJ_VOREVI_H
@@ -91,6 +101,9 @@ typedef struct {
   QZ_DVR_NET_FILE_INFO_S* files; /* count records in the device's search buffer */
 } QZ_DVR_NET_FILE_LIST_S;
 
+/* One download block. The tag is the word the device answered the
+ * download request with (devices put the file's size there). The last
+ * block of every download has length -1, tag -3 and no bytes. */
 typedef struct {
   int length;
   int tag;
@@ -157,6 +170,9 @@ typedef void (*QZ_DVR_NET_SEARCHDEV_CALLBACK)(const QZ_DVR_NET_SEARCH_DEV_S* rec
 typedef void (*QZ_DVR_NET_ALARM_CALLBACK)(const char* address, int kind, const char* record,
                                           int length, void* user);
 typedef void (*QZ_DVR_NET_TALKDATA_CALLBACK)(void* user, QZ_DVR_NET_TALK_DATA_S* block);
+/* Progress and outcome of a disk format or a firmware upgrade (codes below),
+ * called on the task's own thread. */
+typedef void (*QZ_DVR_NET_PROGRESS_CALLBACK)(void* user, int code, int value);
 
 /* ---- Library ----------------------------------------------------------------- */
 /* The version text "1.1.1.3"; both calls return the same pointer. */
@@ -207,6 +223,158 @@ QZ_DVR_NET_API int QZ_DVR_NET_CloseStreamSound(QZ_DVR_NET_HANDLE device, int cha
 QZ_DVR_NET_API int QZ_DVR_NET_SetStreamVolume(QZ_DVR_NET_HANDLE device, int channel, int volume);
 /* record: two ints sent to the device as given. */
 QZ_DVR_NET_API int QZ_DVR_NET_RequestIFrame(QZ_DVR_NET_HANDLE device, const int* record);
+
+/* ---- Talk ------------------------------------------------------------------------- */
+/* Opens the receiving side: the device's audio reaches the callback, and
+ * (user, NULL) once when the device ends it or falls silent for 2 s while
+ * the talk is active. attributes is not read. QZ_DVR_NET_E_STREAM_OPEN while
+ * a receiving side runs. */
+QZ_DVR_NET_API int QZ_DVR_NET_OpenTalk(QZ_DVR_NET_HANDLE device, const void* attributes,
+                                       QZ_DVR_NET_TALKDATA_CALLBACK callback, void* user);
+/* Opens the sending side; the device must accept it. */
+QZ_DVR_NET_API int QZ_DVR_NET_SendTalkQst(QZ_DVR_NET_HANDLE device);
+/* Sends encoded audio on the sending side: QZ_DVR_NET_E_PROBE_CONNECT
+ * (0x80010002) before the sending side was ever opened. */
+QZ_DVR_NET_API int QZ_DVR_NET_SendAudioData(QZ_DVR_NET_HANDLE device, const char* bytes,
+                                            int length, int reserved1, int reserved2);
+/* Ends both sides and waits for the receive thread; a non-NULL attributes
+ * pointer also tells the device. */
+QZ_DVR_NET_API int QZ_DVR_NET_CloseTalk(QZ_DVR_NET_HANDLE device, const void* attributes);
+
+/* ---- Alarm reports -------------------------------------------------------------- */
+/* Subscribes to the device's alarm reports; a second call only replaces the
+ * callback. When the device closes the connection the subscription ends and
+ * a new call subscribes again. 0 for a NULL handle. */
+QZ_DVR_NET_API int QZ_DVR_NET_AlarmReport(QZ_DVR_NET_HANDLE device,
+                                          QZ_DVR_NET_ALARM_CALLBACK callback, void* user);
+/* Ends the subscription and waits for its thread. 0, also for a NULL handle. */
+QZ_DVR_NET_API int QZ_DVR_NET_CloseAlarmReport(QZ_DVR_NET_HANDLE device);
+/* Starts the UDP alarm listener once (port: setting AlarmPort) and returns
+ * an opaque non-NULL value while it runs; later calls return the same value
+ * and keep the first callback. NULL when the port cannot be bound. It runs
+ * until the library is unloaded. */
+QZ_DVR_NET_API void* QZ_DVR_NET_SetAlarmDataCallback(QZ_DVR_NET_ALARM_CALLBACK callback,
+                                                     void* user);
+
+/* ---- Recordings ----------------------------------------------------------------- */
+/* Lists the recorded files of one day (the date of start; the times of start
+ * and end, years 2000 to 2099). The records stay in the device's search
+ * buffer until its next search or its close. channel: the word the device
+ * takes (the program passes a channel mask, bit k = channel k + 1). */
+QZ_DVR_NET_API int QZ_DVR_NET_SearchAVFileList(QZ_DVR_NET_HANDLE device, int channel,
+                                               const struct tm* start, const struct tm* end,
+                                               int reserved1, int reserved2, int file_type,
+                                               QZ_DVR_NET_FILE_LIST_S* list);
+/* No list of this library is allocated entry by entry, so there is nothing
+ * to release: the list is emptied. 0; NULL is accepted. */
+QZ_DVR_NET_API int QZ_DVR_NET_FreeFileList(QZ_DVR_NET_FILE_LIST_S* list);
+/* The month's day mask (bit d - 1: day d has recordings). */
+QZ_DVR_NET_API int QZ_DVR_NET_GetVideoFileCalendar(QZ_DVR_NET_HANDLE device,
+                                                   QZ_DVR_NET_DATE_S date, int reserved,
+                                                   unsigned* day_mask);
+/* Kept for the device's downloads; (NULL, NULL) removes it. */
+QZ_DVR_NET_API int QZ_DVR_NET_SetFileDataCallBackVMS(QZ_DVR_NET_HANDLE device, void* user,
+                                                     QZ_DVR_NET_FILEDATA_CALLBACK callback);
+/* Starts downloading a file as listed by the search (name below 128
+ * characters, type 0 to 3, words A and C not negative). One download per
+ * device: QZ_DVR_NET_E_STREAM_OPEN while one runs. */
+QZ_DVR_NET_API int QZ_DVR_NET_VodDownloadClipVMS(QZ_DVR_NET_HANDLE device, const char* name,
+                                                 int type, int word_a, int word_b,
+                                                 int word_c);
+/* Stops the download and waits for its thread (its end block comes first). */
+QZ_DVR_NET_API int QZ_DVR_NET_StopDownLoadVideoFile(QZ_DVR_NET_HANDLE device);
+
+/* ---- Playback by time (at most 16 sessions per device) ---------------------------- */
+/* Opens a playback session of a channel (0 to 15) from start to end (the
+ * end's date is not used); NULL on any failure. */
+QZ_DVR_NET_API QZ_DVR_NET_PLAYBACK_HANDLE QZ_DVR_NET_PlayBackByTime(
+    QZ_DVR_NET_HANDLE device, int channel, const QZ_DVR_NET_TIME_S* start,
+    const QZ_DVR_NET_TIME_S* end, int word);
+/* Ends and releases the session; no callback of it runs after the return.
+ * Must not be called from the session's own callback. */
+QZ_DVR_NET_API int QZ_DVR_NET_StopPlayBack(QZ_DVR_NET_PLAYBACK_HANDLE playback);
+/* The stream is read only once a callback is set, so nothing is lost
+ * between the open and this call. */
+QZ_DVR_NET_API int QZ_DVR_NET_SetPlayBackDataCallBack(QZ_DVR_NET_PLAYBACK_HANDLE playback,
+                                                      QZ_DVR_NET_PLAYBACKDATA_CALLBACK callback,
+                                                      void* user);
+/* Actions of QZ_DVR_NET_PlayBackControl. */
+#define QZ_DVR_NET_PLAY_PAUSE 3
+#define QZ_DVR_NET_PLAY_RESUME 4
+#define QZ_DVR_NET_PLAY_FASTER 5
+#define QZ_DVR_NET_PLAY_ACTION_6 6
+#define QZ_DVR_NET_PLAY_NORMAL 7
+#define QZ_DVR_NET_PLAY_SLOWER 21
+QZ_DVR_NET_API int QZ_DVR_NET_PlayBackControl(QZ_DVR_NET_PLAYBACK_HANDLE playback, int action,
+                                              int reserved1, int reserved2, int reserved3,
+                                              int reserved4);
+
+/* ---- Maintenance ---------------------------------------------------------------- */
+/* record: two ints, the PTZ action and its parameter. */
+QZ_DVR_NET_API int QZ_DVR_NET_PZTAction(QZ_DVR_NET_HANDLE device, const int* record,
+                                        int channel, int reserved);
+/* Writes the whole configuration block (length bytes at block->bytes). */
+QZ_DVR_NET_API int QZ_DVR_NET_SetAllConfigParaEx(QZ_DVR_NET_HANDLE device,
+                                                 const QZ_DVR_NET_CONFIG_BLOCK_S* block);
+/* Reads the whole configuration block: length and bytes are filled; the
+ * bytes belong to the device and stay valid until its next read or its
+ * close. A failed read leaves the record as it was. */
+QZ_DVR_NET_API int QZ_DVR_NET_GetAllConfigParaEx(QZ_DVR_NET_HANDLE device,
+                                                 QZ_DVR_NET_CONFIG_BLOCK_S* block);
+QZ_DVR_NET_API int QZ_DVR_NET_ShutDownMachine(QZ_DVR_NET_HANDLE device, int mode);
+/* Starts the disk format (params: two ints, kept); progress goes to the
+ * format progress callback. QZ_DVR_NET_E_FORMAT_RUNNING while one runs. */
+QZ_DVR_NET_API int QZ_DVR_NET_FormatHdd(QZ_DVR_NET_HANDLE device, const int* params);
+/* Starts loading the firmware file at path (below 256 characters) into the
+ * device; progress goes to the upgrade progress callback.
+ * QZ_DVR_NET_E_UPGRADE_FILE when the file cannot be opened,
+ * QZ_DVR_NET_E_UPGRADE_RUNNING while an upgrade runs. */
+QZ_DVR_NET_API int QZ_DVR_NET_UpdateFiletoDvr(QZ_DVR_NET_HANDLE device, const char* path);
+
+/* Tasks whose progress a callback can follow. */
+#define QZ_DVR_NET_TASK_UPGRADE 0
+#define QZ_DVR_NET_TASK_FORMAT 1
+/* Progress codes (value in brackets). Upgrade: */
+#define QZ_DVR_NET_UPGRADE_BEGIN 0x20000011         /* (file size) */
+#define QZ_DVR_NET_UPGRADE_SENT 0x10000043          /* (bytes sent so far) */
+#define QZ_DVR_NET_UPGRADE_DONE 0x10000042          /* (file size) */
+#define QZ_DVR_NET_UPGRADE_NO_FILE 0x10000008       /* (0) file cannot be opened */
+#define QZ_DVR_NET_UPGRADE_NO_CONNECTION 0x10000005 /* (0) */
+#define QZ_DVR_NET_UPGRADE_NO_MEMORY 0x1000000A     /* (0) */
+#define QZ_DVR_NET_UPGRADE_SHORT_FILE 0x10100001    /* (file size) below 1024 bytes */
+/* A request the device refused or that failed gives (that code, 0). */
+#define QZ_DVR_NET_TASK_SEND_FAILED 0x1000000B      /* (file size, or 0 for a format) */
+/* Format: */
+#define QZ_DVR_NET_FORMAT_NO_CONNECTION 0x10000009  /* (0) */
+#define QZ_DVR_NET_FORMAT_STATE 0x10000030          /* (one of the values below) */
+#define QZ_DVR_NET_FORMAT_ACCEPTED 0x10100011
+#define QZ_DVR_NET_FORMAT_NO_ANSWER 0x10100001
+#define QZ_DVR_NET_FORMAT_STATE_1 0x10100012
+#define QZ_DVR_NET_FORMAT_STATE_2 0x10100014
+#define QZ_DVR_NET_FORMAT_STATE_4 0x10100013
+#define QZ_DVR_NET_FORMAT_IN_PROGRESS 0x10100015   /* state 8: more notices follow */
+#define QZ_DVR_NET_FORMAT_STATE_OTHER 0x101000FF
+/* Keeps the callback that follows the device's upgrade or format task
+ * (QZ_DVR_NET_TASK_*); NULL removes it. Without one the progress goes
+ * unobserved. */
+QZ_DVR_NET_API int QZ_DVR_NET_SetProgressCallBack(QZ_DVR_NET_HANDLE device, int task,
+                                                  QZ_DVR_NET_PROGRESS_CALLBACK callback,
+                                                  void* user);
+
+/* ---- LAN search ----------------------------------------------------------------- */
+/* Does nothing: 0. */
+QZ_DVR_NET_API int QZ_DVR_NET_CreateSearchDevRes(void);
+/* Keeps the search callback (it stays until QZ_DVR_NET_DestroySearchDevRes). */
+QZ_DVR_NET_API void QZ_DVR_NET_SetSearchDevCallback(QZ_DVR_NET_SEARCHDEV_CALLBACK callback,
+                                                    void* user);
+/* Sends the probe (setting SearchAddress, SearchPort) and collects replies
+ * until 5 s pass without one: the callback gets each reply's record and,
+ * at the end, always once more the last record (zeros if none came). 0 when
+ * started or already running (then nothing is sent), 255 on failure. */
+QZ_DVR_NET_API int QZ_DVR_NET_SearchDVR(void);
+/* Stops a running search (its final callback runs during this call) and
+ * releases the search object; afterwards no callback is made. */
+QZ_DVR_NET_API void QZ_DVR_NET_DestroySearchDevRes(void);
 
 /* Not supported by DVRs: QZ_DVR_NET_E_NOT_SUPPORTED after the argument checks. */
 QZ_DVR_NET_API int QZ_DVR_NET_GetLogCalendar(QZ_DVR_NET_HANDLE device, QZ_DVR_NET_DATE_S date,

@@ -12,7 +12,38 @@ void DevConnection::SetAddress(const std::string& address, std::uint16_t port) {
 bool DevConnection::Connect() {
   in_addr addr{};
   if (port_ == 0 || !osadpt::ParseIpv4(address_.c_str(), &addr)) return false;
-  return socket_.Connect(addr, port_, NetSettings::Instance().ConnectTimeoutMs());
+  {
+    std::lock_guard<std::mutex> guard(fd_lock_);
+    if (aborted_) return false;
+    socket_.Close();
+  }
+  // An Abort meanwhile wakes the connect, or is seen just after it.
+  const bool ok = socket_.Connect(addr, port_, NetSettings::Instance().ConnectTimeoutMs());
+  std::lock_guard<std::mutex> guard(fd_lock_);
+  if (ok && !aborted_) return true;
+  socket_.Close();
+  return false;
+}
+
+void DevConnection::Shutdown() const {
+  std::lock_guard<std::mutex> guard(fd_lock_);
+  socket_.Shutdown();
+}
+
+void DevConnection::Close() {
+  std::lock_guard<std::mutex> guard(fd_lock_);
+  socket_.Close();
+}
+
+void DevConnection::Abort() {
+  std::lock_guard<std::mutex> guard(fd_lock_);
+  aborted_ = true;
+  socket_.Shutdown();
+}
+
+void DevConnection::ClearAbort() {
+  std::lock_guard<std::mutex> guard(fd_lock_);
+  aborted_ = false;
 }
 
 bool DevConnection::SendAll(const std::uint8_t* data, std::size_t length) {

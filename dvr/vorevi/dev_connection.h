@@ -1,10 +1,12 @@
 // One TCP connection to a device (or directory server): an address and port
 // given once, then connected and closed as often as its user needs. Used by
-// one thread at a time; another thread may only wake it with Shutdown().
+// one thread at a time; another thread may only wake it with Shutdown() or
+// stop it with Abort().
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "modules/osadpt/tcp_socket.h"
@@ -42,14 +44,23 @@ class DevConnection {
   ReceiveResult ReceiveMs(std::uint8_t* buffer, std::size_t capacity, int wait_ms);
 
   // Wakes a thread blocked on this connection (from another thread).
-  void Shutdown() const { socket_.Shutdown(); }
+  void Shutdown() const;
   // Shuts down and closes; closing a closed connection does nothing.
-  void Close() { socket_.Close(); }
+  void Close();
+  // From another thread: wakes the user and makes every later Connect fail
+  // until ClearAbort(), so a worker that is between two requests cannot
+  // start a new one that nothing would wake.
+  void Abort();
+  void ClearAbort();
 
  private:
   std::string address_;
   std::uint16_t port_ = 0;
   osadpt::TcpSocket socket_;
+  // Close, Shutdown and the socket's creation never overlap, so a wake-up
+  // never reaches a descriptor number that was closed and reused.
+  mutable std::mutex fd_lock_;
+  bool aborted_ = false;
 };
 
 }  // namespace vorevi

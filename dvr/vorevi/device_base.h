@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -48,6 +49,69 @@ class DeviceBase {
     return QZ_DVR_NET_E_NOT_SUPPORTED;
   }
   virtual int RequestIFrame(const int* /*record*/) { return QZ_DVR_NET_E_NOT_SUPPORTED; }
+
+  // Talk.
+  virtual int OpenTalk(QZ_DVR_NET_TALKDATA_CALLBACK /*callback*/, void* /*user*/) {
+    return QZ_DVR_NET_E_NOT_SUPPORTED;
+  }
+  virtual int SendTalkQst() { return QZ_DVR_NET_E_NOT_SUPPORTED; }
+  virtual int SendAudioData(const char* /*bytes*/, int /*length*/) {
+    return QZ_DVR_NET_E_NOT_SUPPORTED;
+  }
+  virtual int CloseTalk(bool /*tell_device*/) { return QZ_DVR_NET_E_NOT_SUPPORTED; }
+
+  // Alarm reports.
+  virtual int AlarmReport(QZ_DVR_NET_ALARM_CALLBACK /*callback*/, void* /*user*/) {
+    return QZ_DVR_NET_E_NOT_SUPPORTED;
+  }
+  virtual int CloseAlarmReport() { return QZ_DVR_NET_E_NOT_SUPPORTED; }
+
+  // Recordings.
+  virtual int SearchAVFileList(int /*channel*/, const struct tm& /*start*/,
+                               const struct tm& /*end*/, int /*file_type*/,
+                               QZ_DVR_NET_FILE_LIST_S* /*list*/) {
+    return QZ_DVR_NET_E_NOT_SUPPORTED;
+  }
+  virtual int GetVideoFileCalendar(QZ_DVR_NET_DATE_S /*date*/, unsigned* /*day_mask*/) {
+    return QZ_DVR_NET_E_NOT_SUPPORTED;
+  }
+  virtual int SetFileDataCallBackVMS(void* /*user*/, QZ_DVR_NET_FILEDATA_CALLBACK /*callback*/) {
+    return QZ_DVR_NET_E_NOT_SUPPORTED;
+  }
+  virtual int VodDownloadClipVMS(const char* /*name*/, int /*type*/, int /*word_a*/,
+                                 int /*word_b*/, int /*word_c*/) {
+    return QZ_DVR_NET_E_NOT_SUPPORTED;
+  }
+  virtual int StopDownLoadVideoFile() { return QZ_DVR_NET_E_NOT_SUPPORTED; }
+
+  // Playback by time: a session handle, or nullptr.
+  virtual QZ_DVR_NET_PLAYBACK_HANDLE PlayBackByTime(int /*channel*/,
+                                                    const QZ_DVR_NET_TIME_S& /*start*/,
+                                                    const QZ_DVR_NET_TIME_S& /*end*/,
+                                                    int /*word*/) {
+    return nullptr;
+  }
+  virtual int StopPlayBack(QZ_DVR_NET_PLAYBACK_HANDLE /*playback*/) {
+    return QZ_DVR_NET_E_NOT_SUPPORTED;
+  }
+
+  // Maintenance.
+  virtual int PZTAction(const int* /*record*/, int /*channel*/) {
+    return QZ_DVR_NET_E_NOT_SUPPORTED;
+  }
+  virtual int SetAllConfigParaEx(const QZ_DVR_NET_CONFIG_BLOCK_S& /*block*/) {
+    return QZ_DVR_NET_E_NOT_SUPPORTED;
+  }
+  virtual int GetAllConfigParaEx(QZ_DVR_NET_CONFIG_BLOCK_S* /*block*/) {
+    return QZ_DVR_NET_E_NOT_SUPPORTED;
+  }
+  virtual int ShutDownMachine(int /*mode*/) { return QZ_DVR_NET_E_NOT_SUPPORTED; }
+  virtual int FormatHdd(const int* /*params*/) { return QZ_DVR_NET_E_NOT_SUPPORTED; }
+  virtual int UpdateFiletoDvr(const char* /*path*/) { return QZ_DVR_NET_E_NOT_SUPPORTED; }
+  virtual int SetProgressCallBack(int /*task*/, QZ_DVR_NET_PROGRESS_CALLBACK /*callback*/,
+                                  void* /*user*/) {
+    return QZ_DVR_NET_E_NOT_SUPPORTED;
+  }
 
   virtual int GetLogCalendar(QZ_DVR_NET_DATE_S /*date*/, const char* /*text*/) {
     return QZ_DVR_NET_E_NOT_SUPPORTED;

@@ -8,6 +8,7 @@
 #include "vorevi/host_address.h"
 #include "vorevi/live_stream.h"
 #include "vorevi/probe_device.h"
+#include "vorevi/worker_thread.h"
 
 namespace vorevi {
 namespace {
@@ -159,7 +160,8 @@ QZ_DVR_NET_HANDLE OpenDevice(const OpenRequest& request, int* model, int* stream
 int CloseDevice(QZ_DVR_NET_HANDLE handle) {
   if (handle == nullptr) return QZ_DVR_NET_E_ARGUMENT;
   // Closing from one of the device's own callbacks would wait for itself.
-  if (CurrentLiveDevice() == handle) return QZ_DVR_NET_E_ARGUMENT;
+  if (CurrentLiveDevice() == handle || CurrentWorkerDevice() == handle)
+    return QZ_DVR_NET_E_ARGUMENT;
   const std::shared_ptr<DeviceBase> device = Devices().Remove(handle);
   if (!device) return QZ_DVR_NET_E_ARGUMENT;
   device->CloseTextClient();

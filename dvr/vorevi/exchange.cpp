@@ -1,5 +1,8 @@
 #include "vorevi/exchange.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "XJ_VorEvi.h"
 #include "vorevi/byte_order.h"
 
@@ -32,16 +35,13 @@ ReplyReader::State ReplyReader::Received(std::size_t n) {
   return state_;
 }
 
-int ExchangeRequest(DevConnection& conn, RequestPacket& packet, std::size_t* length,
-                    bool connect_first, int seconds, std::size_t head_size) {
-  *length = 0;
-  if (connect_first && !conn.Connect()) return QZ_DVR_NET_E_CONNECT;
-  if (!conn.SendAll(packet.data(), packet.size())) {
-    conn.Close();
-    return QZ_DVR_NET_E_SEND;
-  }
-  packet.Clear();
-  ReplyReader reader(packet.data(), packet.size(), head_size, packet.size());
+namespace {
+
+// Reads one reply into `buffer`: the head, then the bytes still missing;
+// two reads of 0 bytes are tolerated, a third ends the exchange.
+int ReadReply(DevConnection& conn, std::uint8_t* buffer, std::size_t capacity,
+              std::size_t head_size, int seconds, std::size_t* length) {
+  ReplyReader reader(buffer, capacity, head_size, capacity);
   int empty_reads = 0;
   while (reader.state() == ReplyReader::State::kNeedMore) {
     const ReceiveResult r = conn.Receive(reader.next(), reader.want(), seconds);
@@ -54,6 +54,32 @@ int ExchangeRequest(DevConnection& conn, RequestPacket& packet, std::size_t* len
   return QZ_DVR_NET_OK;
 }
 
+}  // namespace
+
+int ExchangeRequest(DevConnection& conn, RequestPacket& packet, std::size_t* length,
+                    bool connect_first, int seconds, std::size_t head_size) {
+  *length = 0;
+  if (connect_first && !conn.Connect()) return QZ_DVR_NET_E_CONNECT;
+  if (!conn.SendAll(packet.data(), packet.size())) {
+    conn.Close();
+    return QZ_DVR_NET_E_SEND;
+  }
+  packet.Clear();
+  return ReadReply(conn, packet.data(), packet.size(), head_size, seconds, length);
+}
+
+int ExchangeBytes(DevConnection& conn, const std::uint8_t* data, std::size_t length,
+                  std::uint8_t* reply, std::size_t capacity, std::size_t* reply_length,
+                  int seconds) {
+  *reply_length = 0;
+  if (!conn.SendAll(data, length)) {
+    conn.Close();
+    return QZ_DVR_NET_E_SEND;
+  }
+  std::fill_n(reply, capacity, std::uint8_t{0});
+  return ReadReply(conn, reply, capacity, kReplyHeadSize, seconds, reply_length);
+}
+
 bool ReceiveExactly(DevConnection& conn, std::uint8_t* buffer, std::size_t want, int seconds,
                     int max_reads) {
   std::size_t received = 0;
@@ -63,6 +89,23 @@ bool ReceiveExactly(DevConnection& conn, std::uint8_t* buffer, std::size_t want,
     received += r.length;
   }
   return received == want;
+}
+
+bool ReceiveWithin(DevConnection& conn, std::uint8_t* buffer, std::size_t want, int wait_ms,
+                   std::size_t* received) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+  std::size_t got = 0;
+  while (got < want) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    const ReceiveResult r =
+        conn.ReceiveMs(buffer + got, want - got, static_cast<int>(left.count()));
+    if (r.status != osadpt::RecvStatus::kData) break;
+    got += r.length;
+  }
+  if (received != nullptr) *received = got;
+  return got == want;
 }
 
 }  // namespace vorevi

@@ -52,9 +52,23 @@ class ReplyReader {
 int ExchangeRequest(DevConnection& conn, RequestPacket& packet, std::size_t* length,
                     bool connect_first, int seconds, std::size_t head_size = kReplyHeadSize);
 
+// The same for raw bytes that follow a request on its connection (a
+// configuration block, a piece of an upgrade file): sends `length` bytes of
+// `data`, then reads a reply into `reply` (cleared first; at most `capacity`
+// bytes) with the same rules. `*reply_length` receives the announced size.
+int ExchangeBytes(DevConnection& conn, const std::uint8_t* data, std::size_t length,
+                  std::uint8_t* reply, std::size_t capacity, std::size_t* reply_length,
+                  int seconds);
+
 // Reads exactly `want` bytes into `buffer` in at most `max_reads` reads of
 // at most `seconds` wait each; false when they do not all arrive.
 bool ReceiveExactly(DevConnection& conn, std::uint8_t* buffer, std::size_t want, int seconds,
                     int max_reads);
+
+// Reads exactly `want` bytes into `buffer`, in as many pieces as they come,
+// waiting at most `wait_ms` in all. False when the peer closes, a read fails
+// or the time runs out first; `*received` (if given) is the count read.
+bool ReceiveWithin(DevConnection& conn, std::uint8_t* buffer, std::size_t want, int wait_ms,
+                   std::size_t* received = nullptr);
 
 }  // namespace vorevi

@@ -16,6 +16,10 @@ namespace vorevi {
 template <class T>
 class HandleRegistry {
  public:
+  // `first` sets the token range, so that two registries never issue the
+  // same token.
+  explicit HandleRegistry(std::uintptr_t first = 0x10000) : next_(first) {}
+
   // A fresh token, for an object that needs to know its handle before it is
   // added.
   void* NewToken() {
@@ -41,6 +45,14 @@ class HandleRegistry {
     objects_.erase(it);
     return object;
   }
+  // Whether any object satisfies `pred` (called under the registry's lock).
+  template <class Pred>
+  bool Any(Pred&& pred) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (const auto& [token, object] : objects_)
+      if (pred(*object)) return true;
+    return false;
+  }
   // Removes every object (at library unload).
   std::vector<std::shared_ptr<T>> RemoveAll() {
     std::lock_guard<std::mutex> guard(lock_);
@@ -54,7 +66,7 @@ class HandleRegistry {
   // Tokens look like aligned addresses in a range no allocation uses.
   static constexpr std::uintptr_t kStep = 16;
   mutable std::mutex lock_;
-  std::uintptr_t next_ = 0x10000;
+  std::uintptr_t next_;
   std::unordered_map<std::uintptr_t, std::shared_ptr<T>> objects_;
 };
 

@@ -1,5 +1,7 @@
 #include "vorevi/net_settings.h"
 
+#include <arpa/inet.h>
+
 #include <cstdlib>
 #include <string_view>
 
@@ -43,6 +45,11 @@ bool IsDecimalOctet(std::string_view part, unsigned* value) {
   return true;
 }
 
+bool IsDottedIpv4(const std::string& text) {
+  in_addr addr{};
+  return ::inet_pton(AF_INET, text.c_str(), &addr) == 1;
+}
+
 }  // namespace
 
 NetSettings::NetSettings() {
@@ -63,6 +70,14 @@ void NetSettings::LoadFile(const std::string& path) {
   if (auto v = ini.Get(kSection, "DirectoryServers")) file_servers_ = *v;
   if (auto v = ini.Get(kSection, "DirectoryPort"))
     file_port_ = ParseInt(v->c_str(), 1, 65535, kDefaultDirectoryPort);
+  if (auto v = ini.Get(kSection, "SearchAddress"); v && IsDottedIpv4(*v))
+    file_search_address_ = *v;
+  if (auto v = ini.Get(kSection, "SearchPort"))
+    file_search_port_ = ParseInt(v->c_str(), 1, 65535, kDefaultSearchPort);
+  if (auto v = ini.Get(kSection, "AlarmPort"))
+    file_alarm_port_ = ParseInt(v->c_str(), 1, 65535, kDefaultAlarmPort);
+  if (auto v = ini.Get(kSection, "AlarmSenderCheck"))
+    file_alarm_sender_check_ = ParseInt(v->c_str(), 0, 1, 1);
 }
 
 int NetSettings::ConnectTimeoutMs() const {
@@ -74,6 +89,25 @@ std::vector<DirectoryServer> NetSettings::DirectoryServers() const {
   const char* env = std::getenv("XJ_VOREVI_DIRECTORY_SERVERS");
   return ParseServerList(env != nullptr ? std::string(env) : file_servers_,
                          static_cast<std::uint16_t>(port));
+}
+
+std::string NetSettings::SearchAddress() const {
+  const char* env = std::getenv("XJ_VOREVI_SEARCH_ADDRESS");
+  return env != nullptr && IsDottedIpv4(env) ? std::string(env) : file_search_address_;
+}
+
+std::uint16_t NetSettings::SearchPort() const {
+  return static_cast<std::uint16_t>(
+      ParseInt(std::getenv("XJ_VOREVI_SEARCH_PORT"), 1, 65535, file_search_port_));
+}
+
+std::uint16_t NetSettings::AlarmPort() const {
+  return static_cast<std::uint16_t>(
+      ParseInt(std::getenv("XJ_VOREVI_ALARM_PORT"), 1, 65535, file_alarm_port_));
+}
+
+bool NetSettings::AlarmSenderCheck() const {
+  return ParseInt(std::getenv("XJ_VOREVI_ALARM_SENDER_CHECK"), 0, 1, file_alarm_sender_check_) != 0;
 }
 
 std::vector<DirectoryServer> NetSettings::ParseServerList(const std::string& list,

@@ -1,7 +1,9 @@
-// The library settings: the connect time-out and the directory servers,
-// read from the settings file when the library is loaded; an environment
-// variable of the same meaning overrides the file each time the value is
-// used. Also the address classifier of device open and directory lookup.
+// The library settings: the connect time-out, the directory servers, where
+// the LAN search sends its probe and the UDP alarm listener's port and
+// sender check, read from the settings file when the library is loaded; an
+// environment variable of the same meaning overrides the file each time the
+// value is used. Also the address classifier of device open and directory
+// lookup.
 #pragma once
 
 #include <cstdint>
@@ -26,12 +28,22 @@ class NetSettings {
  public:
   static constexpr int kDefaultConnectTimeoutMs = 10000;
   static constexpr std::uint16_t kDefaultDirectoryPort = 8888;
+  static constexpr const char* kDefaultSearchAddress = "255.255.255.255";
+  static constexpr std::uint16_t kDefaultSearchPort = 5555;
+  static constexpr std::uint16_t kDefaultAlarmPort = 9627;
 
   // The one instance, made when the library is loaded.
   static NetSettings& Instance();
 
   int ConnectTimeoutMs() const;
   std::vector<DirectoryServer> DirectoryServers() const;
+  // Destination of the LAN search probe (dotted IPv4 text) and its port.
+  std::string SearchAddress() const;
+  std::uint16_t SearchPort() const;
+  // The UDP alarm listener's port, and whether it takes datagrams only from
+  // the addresses of open devices (the default).
+  std::uint16_t AlarmPort() const;
+  bool AlarmSenderCheck() const;
 
   // Classifies `text` and rewrites it: the part after the first "//" is kept
   // and dotted addresses become plain decimal (010.001.002.003 -> 10.1.2.3).
@@ -49,6 +61,10 @@ class NetSettings {
   int file_timeout_ms_ = kDefaultConnectTimeoutMs;
   std::string file_servers_;
   int file_port_ = kDefaultDirectoryPort;
+  std::string file_search_address_ = kDefaultSearchAddress;
+  int file_search_port_ = kDefaultSearchPort;
+  int file_alarm_port_ = kDefaultAlarmPort;
+  int file_alarm_sender_check_ = 1;
 };
 
 }  // namespace vorevi

@@ -53,6 +53,13 @@ RequestPacket::RequestPacket(std::uint32_t command, std::uint32_t declared_body,
   std::copy_n(body.begin(), n, bytes_.begin() + kRequestHeaderSize);
 }
 
+RequestPacket::RequestPacket(std::uint32_t command, std::uint32_t declared_body,
+                             std::span<const std::uint8_t> body, std::uint32_t* id) {
+  BuildRequestHeaderWithId(bytes_.data(), command, declared_body, id);
+  const std::size_t n = std::min(body.size(), kMaxRequestBody);
+  std::copy_n(body.begin(), n, bytes_.begin() + kRequestHeaderSize);
+}
+
 RequestPacket::~RequestPacket() { Clear(); }
 
 void RequestPacket::Clear() { SecureClear(bytes_.data(), bytes_.size()); }

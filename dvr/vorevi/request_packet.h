@@ -44,6 +44,10 @@ class RequestPacket {
   // (at most 480 bytes), then zeros.
   RequestPacket(std::uint32_t command, std::uint32_t declared_body,
                 std::span<const std::uint8_t> body);
+  // The same with an identifier in place of the sequence word (see
+  // BuildRequestHeaderWithId).
+  RequestPacket(std::uint32_t command, std::uint32_t declared_body,
+                std::span<const std::uint8_t> body, std::uint32_t* id);
   ~RequestPacket();
   RequestPacket(const RequestPacket&) = delete;
   RequestPacket& operator=(const RequestPacket&) = delete;

@@ -5,6 +5,10 @@ namespace dvrsim {
 void RegisterCommands(DvrSim& sim) {
   RegisterDeviceCommands(sim);
   RegisterLiveCommands(sim);
+  RegisterRecordingCommands(sim);
+  RegisterPlaybackCommands(sim);
+  RegisterTalkAlarmCommands(sim);
+  RegisterMaintenanceCommands(sim);
 }
 
 }  // namespace dvrsim

@@ -2,12 +2,12 @@
 // stream sound (26) and the key-frame request (33).
 #include <algorithm>
 #include <bit>
-#include <random>
 #include <thread>
 
 #include "command_table.h"
 #include "dvr_sim.h"
 #include "sim_wire.h"
+#include "stream_sender.h"
 
 namespace dvrsim {
 namespace {
@@ -17,57 +17,6 @@ constexpr std::uint32_t kCommandSound = 26;
 constexpr std::uint32_t kCommandKeyFrame = 33;
 constexpr std::uint32_t kErrorRefused = 5;
 constexpr std::uint32_t kErrorDenied = 1;
-constexpr auto kCloseWaitSlice = std::chrono::milliseconds(100);
-
-// Sends stream bytes as the script says and keeps count; false once the
-// stream has to end (client gone, simulator stopping, or the script's end).
-class StreamSender {
- public:
-  StreamSender(Session& session, std::size_t live, const StreamScript& script)
-      : session_(session), live_(live), script_(script), random_(script.seed) {}
-
-  bool Send(const std::uint8_t* data, std::size_t n) {
-    if (script_.end_after) {
-      const std::size_t room = *script_.end_after > sent_ ? *script_.end_after - sent_ : 0;
-      if (n >= room) {
-        SendPieces(data, room);
-        reached_end_ = true;
-        return false;
-      }
-    }
-    return SendPieces(data, n);
-  }
-  bool reached_end() const { return reached_end_; }
-
- private:
-  bool SendPieces(const std::uint8_t* data, std::size_t n) {
-    while (n > 0) {
-      if (session_.sim().stopping()) return false;
-      std::size_t piece = n;
-      if (script_.max_piece > 0)
-        piece = std::min(n, std::uniform_int_distribution<std::size_t>(1, script_.max_piece)(random_));
-      if (!session_.peer().WriteAll(data, piece)) return false;
-      session_.sim().LiveSent(live_, data, piece);
-      sent_ += piece;
-      data += piece;
-      n -= piece;
-      if (n > 0 && script_.piece_pause.count() > 0) std::this_thread::sleep_for(script_.piece_pause);
-    }
-    return true;
-  }
-
-  Session& session_;
-  std::size_t live_;
-  const StreamScript& script_;
-  std::mt19937 random_;
-  std::size_t sent_ = 0;
-  bool reached_end_ = false;
-};
-
-void WaitForClientClose(Session& session) {
-  while (!session.sim().stopping() && !session.peer().WaitForClose(kCloseWaitSlice)) {
-  }
-}
 
 // Streams the channel until the client goes, the simulator stops or the
 // script ends the stream.
@@ -75,7 +24,9 @@ void StreamChannel(Session& session, int channel, std::uint32_t stream_choice) {
   const DvrSimConfig config = session.sim().config();
   const StreamScript script = session.sim().TakeStreamScript().value_or(StreamScript{});
   const std::size_t live = session.sim().BeginLive(session.id(), channel);
-  StreamSender sender(session, live, script);
+  StreamSender sender(session, script, [&](const std::uint8_t* data, std::size_t n) {
+    session.sim().LiveSent(live, data, n);
+  });
   bool going = true;
 
   if (script.bytes) {

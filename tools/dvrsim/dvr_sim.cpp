@@ -323,6 +323,23 @@ bool DvrSim::LiveWordsKnown(std::uint32_t connection, std::uint32_t channel) con
   });
 }
 
+long Session::ReadSome(std::uint8_t* buffer, std::size_t n, std::chrono::milliseconds wait) {
+  if (sim_.stopping()) return 0;
+  const long got = peer_.ReadSome(buffer, n, wait);
+  if (got > 0) sim_.LogReceived(id_, buffer, static_cast<std::size_t>(got));
+  return got;
+}
+
+bool Session::ReadExactly(std::uint8_t* buffer, std::size_t n) {
+  std::size_t got = 0;
+  while (got < n) {
+    const long r = ReadSome(buffer + got, n - got, kPollSlice);
+    if (r == 0) return false;
+    if (r > 0) got += static_cast<std::size_t>(r);
+  }
+  return true;
+}
+
 std::vector<std::uint8_t> Session::Reply(std::uint32_t command, std::vector<std::uint8_t> reply) {
   return ReplyWith(sim_.TakeReplyScript(command), std::move(reply));
 }
@@ -346,8 +363,9 @@ std::vector<std::uint8_t> Session::ReplyWith(const std::optional<ReplyScript>& s
     End();
     return reply;
   }
-  const std::size_t n =
-      script && script->close_after ? std::min(*script->close_after, reply.size()) : reply.size();
+  std::size_t n = reply.size();
+  if (script && script->close_after) n = std::min(*script->close_after, n);
+  if (script && script->stall_after) n = std::min(*script->stall_after, n);
   std::vector<std::size_t> cuts;
   if (script)
     for (std::size_t c : script->split_at)
@@ -366,6 +384,10 @@ std::vector<std::uint8_t> Session::ReplyWith(const std::optional<ReplyScript>& s
   }
   if (script && script->close_after) {
     peer_.Shutdown();
+    End();
+  } else if (script && script->stall_after) {
+    while (!sim_.stopping() && !peer_.WaitForClose(kPollSlice)) {
+    }
     End();
   }
   return reply;

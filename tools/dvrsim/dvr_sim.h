@@ -18,6 +18,8 @@
 //   the stream, one channel per connection.
 // - Commands 26 and 33 answer an 8-byte head; command 26 answers error 1 when
 //   its two words name no running stream. Unknown commands answer error 1.
+// - Recordings, playback, alarms, talk and maintenance: see
+//   recording_store.h, playback_hub.h, alarm_hub.h and maintenance_state.h.
 // - Directory reply: 72 bytes: little-endian 50, the identifier (at most 39
 //   characters, zero-padded to offset 44), the IPv4 address at 44, media and
 //   command ports at 48 and 50 (little-endian), zeros to the end. An unknown
@@ -40,8 +42,12 @@
 #include <thread>
 #include <vector>
 
+#include "alarm_hub.h"
 #include "live_source.h"
 #include "mctp/mctp_service.h"
+#include "maintenance_state.h"
+#include "playback_hub.h"
+#include "recording_store.h"
 #include "sim_script.h"
 #include "sim_socket.h"
 
@@ -129,6 +135,11 @@ class DvrSim {
   std::size_t RpcConnections() const { return rpc_connections_.load(); }
   // The text-RPC side: configuration records, request log and reply scripts.
   MctpService& mctp() { return mctp_; }
+  // Recordings, playback sessions, alarm subscribers, talk and maintenance.
+  RecordingStore& recordings() { return recordings_; }
+  PlaybackHub& playbacks() { return playbacks_; }
+  AlarmHub& alarms() { return alarms_; }
+  MaintenanceState& maintenance() { return maintenance_; }
   // Directory lookups as received (command: the request's first word).
   std::vector<LoggedRequest> DirectoryRequests() const;
   // Waits until `done()` holds (checked whenever the logs change) or the
@@ -173,6 +184,10 @@ class DvrSim {
   std::atomic<bool> stopping_{false};
   std::atomic<std::size_t> rpc_connections_{0};
   MctpService mctp_;
+  RecordingStore recordings_;
+  PlaybackHub playbacks_;
+  AlarmHub alarms_;
+  MaintenanceState maintenance_;
   std::uint64_t next_connection_ = 0;
 
   struct Connection {
@@ -211,6 +226,13 @@ class Session {
   // Whether the session goes on reading requests.
   bool open() const { return open_ && !sim_.stopping(); }
   void End() { open_ = false; }
+
+  // Raw bytes that follow a request (a configuration block, talk audio, an
+  // upgrade file, keep-alives), logged like requests. ReadSome: the count,
+  // 0 when the client closed (or the simulator stops), -1 when nothing came
+  // within `wait`. ReadExactly: false when the client closed first.
+  long ReadSome(std::uint8_t* buffer, std::size_t n, std::chrono::milliseconds wait);
+  bool ReadExactly(std::uint8_t* buffer, std::size_t n);
 
  private:
   DvrSim& sim_;

@@ -1,6 +1,7 @@
 // How a test scripts the simulator: what a reply looks like and how it is
-// sent (delay, pieces, early close, silence, wrong bytes), and what a live
-// stream sends.
+// sent (delay, pieces, early close, silence, wrong bytes), and what the next
+// data stream sends (a live stream, a download, a playback or the talk audio
+// to the client, whichever starts next).
 #pragma once
 
 #include <chrono>
@@ -24,6 +25,9 @@ struct ReplyScript {
   std::chrono::milliseconds split_pause{30};
   // Only this many bytes are sent, then the connection is closed.
   std::optional<std::size_t> close_after;
+  // Only this many bytes are sent, then nothing more; the connection stays
+  // open until the client closes it (a device that stalls part-way).
+  std::optional<std::size_t> stall_after;
   // Nothing is sent; the connection stays open until the client closes it.
   bool silent = false;
 };
@@ -77,6 +81,9 @@ struct StreamScript {
   std::size_t max_piece = 0;
   std::uint32_t seed = 1;
   std::chrono::microseconds piece_pause{0};
+  // Stream bytes are also cut at these offsets (from the first stream
+  // byte), with `piece_pause` between the pieces.
+  std::vector<std::size_t> split_at;
 };
 
 }  // namespace dvrsim

@@ -1,0 +1,122 @@
+#include "vorevi/alarm_subscription.h"
+
+#include <array>
+
+#include "vorevi/byte_order.h"
+#include "vorevi/device_base.h"
+#include "vorevi/exchange.h"
+#include "vorevi/request_packet.h"
+
+namespace vorevi {
+namespace {
+
+constexpr std::uint32_t kCommandAlarm = 4;
+constexpr std::uint32_t kAlarmDeclaredBody = 84 - kRequestHeaderSize;
+constexpr AlarmForm kShortForm{91, 3, true};
+constexpr AlarmForm kLongForm{96, 8, false};
+constexpr std::uint32_t kShortFormCodes[] = {0x08210001, 0x16310001, 0x20D40001};
+
+RequestPacket SubscriptionRequest(const AlarmForm& form, bool start) {
+  std::array<std::uint8_t, 96> body{};
+  if (form.short_form)
+    body[2] = start ? 1 : 0;
+  else
+    PutLe32(body.data() + 4, start ? 1 : 0);
+  return RequestPacket(kCommandAlarm, kAlarmDeclaredBody,
+                       std::span<const std::uint8_t>(body.data(), form.message_size));
+}
+
+}  // namespace
+
+AlarmForm AlarmFormOf(std::uint32_t stream_type_code) {
+  for (std::uint32_t code : kShortFormCodes)
+    if (code == stream_type_code) return kShortForm;
+  return kLongForm;
+}
+
+bool IsAlarmMessage(const AlarmForm& form, const std::uint8_t* message) {
+  if (form.short_form) return message[0] == kAlarmMarker;
+  return (message[0] | message[1] << 8) == kAlarmMarker;
+}
+
+int AlarmSubscription::Subscribe(QZ_DVR_NET_ALARM_CALLBACK callback, void* user) {
+  std::lock_guard<std::mutex> guard(lock_);
+  callback_.Set(callback, user);
+  if (receiver_.running()) return QZ_DVR_NET_OK;  // subscribed: only the callback changes
+  // Not subscribed, or the device ended the last subscription.
+  receiver_.Join();
+  conn_.Close();
+  conn_.ClearAbort();
+  conn_.SetAddress(device_.address(), device_.port());
+  conn_.Connect();  // a failed connect shows as a failed send
+  const AlarmForm form = AlarmFormOf(device_.GetCodes().stream_type);
+  RequestPacket packet = SubscriptionRequest(form, true);
+  if (!conn_.SendAll(packet.data(), packet.size())) {
+    conn_.Close();
+    return QZ_DVR_NET_E_SEND;
+  }
+  if (!receiver_.Start("vv-alarm", device_.handle(), [this, form] { ReceiveLoop(form); })) {
+    conn_.Close();
+    return QZ_DVR_NET_E_THREAD;
+  }
+  return QZ_DVR_NET_OK;
+}
+
+void AlarmSubscription::ReceiveLoop(AlarmForm form) {
+  std::array<std::uint8_t, 96> message{};
+  std::size_t have = 0;
+  const std::string address = device_.address();
+  while (!receiver_.stop_requested()) {
+    const ReceiveResult r = conn_.Receive(message.data() + have, form.message_size - have,
+                                          kReceiveWaitSeconds);
+    if (receiver_.stop_requested()) break;
+    if (r.status == osadpt::RecvStatus::kTimeout) {
+      have = 0;  // the rest of a message did not come: drop the piece
+      continue;
+    }
+    if (r.status != osadpt::RecvStatus::kData) break;  // closed by the device or failed
+    have += r.length;
+    if (have < form.message_size) continue;
+    have = 0;
+    if (!IsAlarmMessage(form, message.data())) continue;
+    const auto cb = callback_.Get();
+    if (cb.fn == nullptr) continue;
+    CallOut([&] {
+      cb.fn(address.c_str(), 1, reinterpret_cast<const char*>(message.data() + form.record_offset),
+            static_cast<int>(kAlarmRecordSize), cb.user);
+    });
+  }
+  // The connection stays with its owner, who closes it after the join.
+  conn_.Shutdown();
+}
+
+int AlarmSubscription::Cancel() {
+  std::unique_lock<std::mutex> guard(lock_);
+  if (!conn_.IsOpen() && !receiver_.running()) return QZ_DVR_NET_OK;
+  DevConnection cancel;
+  cancel.SetAddress(device_.address(), device_.port());
+  cancel.Connect();  // a failed connect shows as a failed send
+  RequestPacket packet = SubscriptionRequest(AlarmFormOf(device_.GetCodes().stream_type), false);
+  const bool sent = cancel.SendAll(packet.data(), packet.size());
+  cancel.Close();
+  // The subscription ends even when the stop body could not be sent.
+  End(guard);
+  return sent ? QZ_DVR_NET_OK : QZ_DVR_NET_E_SEND;
+}
+
+void AlarmSubscription::Stop() {
+  std::unique_lock<std::mutex> guard(lock_);
+  End(guard);
+}
+
+void AlarmSubscription::End(std::unique_lock<std::mutex>& guard) {
+  conn_.Abort();
+  receiver_.RequestStop();
+  // The thread may be inside the callback, which may call in here.
+  guard.unlock();
+  receiver_.Join();
+  guard.lock();
+  if (!receiver_.running()) conn_.Close();
+}
+
+}  // namespace vorevi

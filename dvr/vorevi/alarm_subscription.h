@@ -1,0 +1,67 @@
+// A device's alarm reports: the subscription request (command 4) on the
+// alarm connection, and a receive thread that hands the 88-byte record of
+// every alarm message to the alarm callback with the device's address.
+//
+// Two forms, chosen by the device's stream-type code: the short form for
+// 0x08210001, 0x16310001 and 0x20D40001, the long form for the others.
+//   subscription body (declared length 84 in both forms):
+//     short: 91 bytes, all zero but byte 2 (1 start, 0 stop)
+//     long:  96 bytes, all zero but the little-endian word at 4 (1, 0)
+//   alarm message (no reply head):
+//     short: 91 bytes, byte 0 = 161, record at bytes 3 to 90
+//     long:  96 bytes, little-endian 16-bit word at 0 = 161, record at 8 to 95
+// Messages are read to their whole size across TCP segments. A message
+// whose rest does not come within the 2-second wait is dropped, and so is a
+// whole message of another kind.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+#include "XJ_VorEvi.h"
+#include "vorevi/callback_cell.h"
+#include "vorevi/dev_connection.h"
+#include "vorevi/worker_thread.h"
+
+namespace vorevi {
+
+class DeviceBase;
+
+// The layout of one form of alarm message.
+struct AlarmForm {
+  std::size_t message_size;
+  std::size_t record_offset;
+  bool short_form;
+};
+inline constexpr std::size_t kAlarmRecordSize = 88;
+inline constexpr std::uint16_t kAlarmMarker = 161;
+AlarmForm AlarmFormOf(std::uint32_t stream_type_code);
+// Whether a whole message of `form` is an alarm.
+bool IsAlarmMessage(const AlarmForm& form, const std::uint8_t* message);
+
+class AlarmSubscription {
+ public:
+  static constexpr int kReceiveWaitSeconds = 2;
+
+  explicit AlarmSubscription(const DeviceBase& device) : device_(device) {}
+  ~AlarmSubscription() { Stop(); }
+
+  int Subscribe(QZ_DVR_NET_ALARM_CALLBACK callback, void* user);
+  // Sends the stop body on a second connection, then ends the subscription.
+  int Cancel();
+  // Ends the subscription without telling the device (device close).
+  void Stop();
+
+ private:
+  void ReceiveLoop(AlarmForm form);
+  void End(std::unique_lock<std::mutex>& guard);
+
+  const DeviceBase& device_;
+  std::mutex lock_;
+  CallbackCell<QZ_DVR_NET_ALARM_CALLBACK> callback_;
+  DevConnection conn_;
+  WorkerThread receiver_;
+};
+
+}  // namespace vorevi
