@@ -1,5 +1,6 @@
 #include "vorevi/alarm_subscription.h"
 
+#include <algorithm>
 #include <array>
 
 #include "vorevi/byte_order.h"
@@ -39,6 +40,13 @@ bool IsAlarmMessage(const AlarmForm& form, const std::uint8_t* message) {
   return (message[0] | message[1] << 8) == kAlarmMarker;
 }
 
+const std::uint8_t* AlarmFramer::Received(std::size_t n) {
+  have_ += std::min(n, want());
+  if (have_ < form_.message_size) return nullptr;
+  have_ = 0;
+  return IsAlarmMessage(form_, message_.data()) ? message_.data() + form_.record_offset : nullptr;
+}
+
 int AlarmSubscription::Subscribe(QZ_DVR_NET_ALARM_CALLBACK callback, void* user) {
   std::lock_guard<std::mutex> guard(lock_);
   callback_.Set(callback, user);
@@ -63,26 +71,22 @@ int AlarmSubscription::Subscribe(QZ_DVR_NET_ALARM_CALLBACK callback, void* user)
 }
 
 void AlarmSubscription::ReceiveLoop(AlarmForm form) {
-  std::array<std::uint8_t, 96> message{};
-  std::size_t have = 0;
+  AlarmFramer framer(form);
   const std::string address = device_.address();
   while (!receiver_.stop_requested()) {
-    const ReceiveResult r = conn_.Receive(message.data() + have, form.message_size - have,
-                                          kReceiveWaitSeconds);
+    const ReceiveResult r = conn_.Receive(framer.next(), framer.want(), kReceiveWaitSeconds);
     if (receiver_.stop_requested()) break;
     if (r.status == osadpt::RecvStatus::kTimeout) {
-      have = 0;  // the rest of a message did not come: drop the piece
+      framer.Timeout();
       continue;
     }
     if (r.status != osadpt::RecvStatus::kData) break;  // closed by the device or failed
-    have += r.length;
-    if (have < form.message_size) continue;
-    have = 0;
-    if (!IsAlarmMessage(form, message.data())) continue;
+    const std::uint8_t* record = framer.Received(r.length);
+    if (record == nullptr) continue;
     const auto cb = callback_.Get();
     if (cb.fn == nullptr) continue;
     CallOut([&] {
-      cb.fn(address.c_str(), 1, reinterpret_cast<const char*>(message.data() + form.record_offset),
+      cb.fn(address.c_str(), 1, reinterpret_cast<const char*>(record),
             static_cast<int>(kAlarmRecordSize), cb.user);
     });
   }

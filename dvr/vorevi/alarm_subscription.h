@@ -15,6 +15,7 @@
 // whole message of another kind.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -39,6 +40,25 @@ inline constexpr std::uint16_t kAlarmMarker = 161;
 AlarmForm AlarmFormOf(std::uint32_t stream_type_code);
 // Whether a whole message of `form` is an alarm.
 bool IsAlarmMessage(const AlarmForm& form, const std::uint8_t* message);
+
+// Cuts the bytes of an alarm connection into messages of one form, as they
+// come in pieces: each read goes to next() and takes at most want() bytes.
+class AlarmFramer {
+ public:
+  explicit AlarmFramer(AlarmForm form) : form_(form) {}
+  std::uint8_t* next() { return message_.data() + have_; }
+  std::size_t want() const { return form_.message_size - have_; }
+  // Accounts for `n` bytes read into next(); the 88-byte record when they
+  // complete an alarm message, nullptr otherwise.
+  const std::uint8_t* Received(std::size_t n);
+  // The rest of a message did not come in time: its piece is dropped.
+  void Timeout() { have_ = 0; }
+
+ private:
+  AlarmForm form_;
+  std::array<std::uint8_t, 96> message_{};
+  std::size_t have_ = 0;
+};
 
 class AlarmSubscription {
  public:

@@ -62,8 +62,7 @@ PlaybackSession::PlaybackSession(QZ_DVR_NET_PLAYBACK_HANDLE handle, QZ_DVR_NET_H
 int PlaybackSession::Open(int channel, const QZ_DVR_NET_TIME_S& start,
                           const QZ_DVR_NET_TIME_S& end, int word, std::uint32_t id) {
   if (opened()) return QZ_DVR_NET_OK;
-  header_count_ = 0;
-  header_delivered_ = false;
+  header_.Reset();
   channel_ = channel;
   word_ = word;
   id_ = id;
@@ -138,20 +137,14 @@ void PlaybackSession::PlayLoop() {
 }
 
 void PlaybackSession::Deliver(const std::uint8_t* bytes, std::size_t n) {
-  std::size_t used = 0;
-  if (header_count_ < kHeaderSize) {
-    used = std::min(kHeaderSize - header_count_, n);
-    std::memcpy(header_ + header_count_, bytes, used);
-    header_count_ += used;
-  }
+  const std::size_t used = header_.Take(bytes, n);
   const auto cb = callback_.Get();
   if (cb.fn == nullptr) return;
-  if (header_count_ == kHeaderSize && !header_delivered_) {
-    header_delivered_ = true;
+  if (header_.HeaderDue())
     CallOut([&] {
-      cb.fn(handle_, kKindHeader, reinterpret_cast<const char*>(header_), kHeaderSize, cb.user);
+      cb.fn(handle_, kKindHeader, reinterpret_cast<const char*>(header_.header()),
+            static_cast<int>(StreamHeaderSplit::kHeaderSize), cb.user);
     });
-  }
   if (used < n)
     CallOut([&] {
       cb.fn(handle_, kKindData, reinterpret_cast<const char*>(bytes + used),

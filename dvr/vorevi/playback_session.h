@@ -25,6 +25,7 @@
 #include "XJ_VorEvi.h"
 #include "vorevi/callback_cell.h"
 #include "vorevi/dev_connection.h"
+#include "vorevi/stream_header_split.h"
 #include "vorevi/worker_thread.h"
 
 namespace vorevi {
@@ -42,7 +43,6 @@ PlaybackControlStep PlanPlaybackControl(int action, int fast, int slow);
 
 class PlaybackSession {
  public:
-  static constexpr std::size_t kHeaderSize = 512;
   static constexpr std::size_t kReceiveBufferSize = 102400;
   static constexpr int kReceiveWaitSeconds = 5;
   static constexpr int kReplyWaitMs = 5000;
@@ -88,9 +88,7 @@ class PlaybackSession {
   WorkerThread thread_;
   CallbackCell<QZ_DVR_NET_PLAYBACKDATA_CALLBACK> callback_;
   std::unique_ptr<std::uint8_t[]> buffer_;
-  std::uint8_t header_[kHeaderSize] = {};
-  std::size_t header_count_ = 0;
-  bool header_delivered_ = false;
+  StreamHeaderSplit header_;
   std::atomic<bool> opened_{false};
   std::atomic<bool> paused_{false};
   std::mutex control_lock_;  // the counters and the paused flag

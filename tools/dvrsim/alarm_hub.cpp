@@ -133,8 +133,7 @@ void AlarmHub::Serve(Session& session) {
     std::optional<Piece> piece;
     bool close = false;
     {
-      std::unique_lock<std::mutex> guard(lock_);
-      changed_.wait_for(guard, kSlice);
+      std::lock_guard<std::mutex> guard(lock_);
       Subscriber& s = subscribers_[session.id()];
       close = s.close;
       if (!close && !s.queue.empty()) {
@@ -148,7 +147,8 @@ void AlarmHub::Serve(Session& session) {
       if (!session.peer().WriteAll(piece->bytes.data(), piece->bytes.size())) break;
       continue;
     }
-    if (session.peer().WaitForClose(std::chrono::milliseconds(1))) break;
+    // Nothing to send: watch for the client's close meanwhile.
+    if (session.peer().WaitForClose(kSlice)) break;
   }
   {
     std::lock_guard<std::mutex> guard(lock_);

@@ -1,0 +1,400 @@
+// Alarm reports and talk against the simulated DVR.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "sim_fixture.h"
+#include "worker_threads.h"
+
+namespace vorevi::test {
+namespace {
+
+using dvrsim::AlarmMessage;
+using dvrsim::MakeAlarmRecord;
+
+struct AlarmCall {
+  std::string address;
+  int kind = 0;
+  std::vector<std::uint8_t> record;
+  int length = 0;
+};
+
+class AlarmRecorder {
+ public:
+  static void Callback(const char* address, int kind, const char* record, int length,
+                       void* user) {
+    auto* self = static_cast<AlarmRecorder*>(user);
+    std::lock_guard<std::mutex> guard(self->lock_);
+    self->calls_.push_back({address, kind,
+                            std::vector<std::uint8_t>(record, record + std::max(length, 0)),
+                            length});
+    self->changed_.notify_all();
+  }
+  bool WaitFor(std::size_t n, std::chrono::milliseconds timeout) const {
+    std::unique_lock<std::mutex> guard(lock_);
+    return changed_.wait_for(guard, timeout, [&] { return calls_.size() >= n; });
+  }
+  std::vector<AlarmCall> calls() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return calls_;
+  }
+
+ private:
+  mutable std::mutex lock_;
+  mutable std::condition_variable changed_;
+  std::vector<AlarmCall> calls_;
+};
+
+std::vector<std::uint8_t> Bytes(const dvrsim::AlarmRecord& r) { return {r.begin(), r.end()}; }
+
+// The subscription body of a form: short 91 bytes with byte 2, long 96
+// bytes with the little-endian word at 4.
+std::vector<std::uint8_t> SubscriptionBody(bool short_form, bool start) {
+  std::vector<std::uint8_t> body(short_form ? 91 : 96, 0);
+  if (short_form)
+    body[2] = start ? 1 : 0;
+  else
+    body[4] = start ? 1 : 0;
+  return body;
+}
+
+struct FormCase {
+  const char* name;
+  std::uint8_t type, sub_type;
+  bool short_form;
+};
+const FormCase kForms[] = {{"short form (stream type 0x16310001)", 49, 22, true},
+                           {"long form (stream type 0x02079602)", 150, 2, false}};
+
+class VoreviAlarm : public SimTest {};
+
+TEST_F(VoreviAlarm, SubscriptionAndStopBodiesByForm) {
+  for (const FormCase& f : kForms) {
+    SCOPED_TRACE(f.name);
+    dvrsim::DvrSimConfig config;
+    config.type = f.type;
+    config.sub_type = f.sub_type;
+    auto& sim = StartSim(config);
+    QZ_DVR_NET_HANDLE h = OpenEx(nullptr, &sim);
+    ASSERT_NE(h, nullptr);
+    AlarmRecorder recorder;
+    ASSERT_EQ(QZ_DVR_NET_AlarmReport(h, AlarmRecorder::Callback, &recorder), 0);
+    ASSERT_TRUE(sim.alarms().WaitForSubscribers(1, 5s));
+    const auto start = sim.Requests(4);
+    ASSERT_EQ(start.size(), 1u);
+    EXPECT_EQ(start[0].bytes, ExpectedRequest(4, 64, SequenceOf(start[0]),
+                                              SubscriptionBody(f.short_form, true)));
+
+    ASSERT_EQ(QZ_DVR_NET_CloseAlarmReport(h), 0);
+    EXPECT_EQ(ThreadsNamed("vv-alarm"), 0);  // joined
+    ASSERT_TRUE(sim.alarms().WaitForSubscribers(0, 5s));
+    ASSERT_TRUE(sim.WaitUntil([&] { return sim.Requests(4).size() == 2; }, 5s));
+    const auto both = sim.Requests(4);
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_NE(both[1].connection, both[0].connection);  // a second connection
+    EXPECT_EQ(both[1].bytes, ExpectedRequest(4, 64, SequenceOf(both[1]),
+                                             SubscriptionBody(f.short_form, false)));
+    EXPECT_EQ(sim.alarms().Stops(), 1);
+    EXPECT_TRUE(recorder.calls().empty());
+  }
+}
+
+TEST_F(VoreviAlarm, OnlyWholeAlarmMessagesReachTheCallback) {
+  for (const FormCase& f : kForms) {
+    SCOPED_TRACE(f.name);
+    dvrsim::DvrSimConfig config;
+    config.type = f.type;
+    config.sub_type = f.sub_type;
+    auto& sim = StartSim(config);
+    QZ_DVR_NET_HANDLE h = OpenEx(nullptr, &sim);
+    ASSERT_NE(h, nullptr);
+    AlarmRecorder recorder;
+    ASSERT_EQ(QZ_DVR_NET_AlarmReport(h, AlarmRecorder::Callback, &recorder), 0);
+    ASSERT_TRUE(sim.alarms().WaitForSubscribers(1, 5s));
+
+    const auto first = MakeAlarmRecord(0x0001, 0x0000, 0x11);
+    const auto second = MakeAlarmRecord(0x8000, 0x0003, 0x22);
+    const auto third = MakeAlarmRecord(0x0000, 0x0100, 0x33);
+    const auto other = MakeAlarmRecord(0xFFFF, 0xFFFF, 0x44);
+    const std::size_t size = f.short_form ? 91 : 96;
+
+    sim.alarms().Push(AlarmMessage(first, f.short_form));
+    // Another kind of message of the right size.
+    sim.alarms().Push(AlarmMessage(other, f.short_form, f.short_form ? 160 : 162));
+    // A short message: its rest never comes, and it is followed by silence.
+    auto cut = AlarmMessage(other, f.short_form);
+    cut.resize(50);
+    sim.alarms().Push(cut);
+    ASSERT_TRUE(recorder.WaitFor(1, 5s));
+    std::this_thread::sleep_for(2500ms);
+    // A message in two pieces, then a whole one in the same write as the
+    // first piece of nothing else.
+    sim.alarms().Push(AlarmMessage(second, f.short_form), {40});
+    sim.alarms().Push(AlarmMessage(third, f.short_form));
+    ASSERT_TRUE(recorder.WaitFor(3, 5s));
+    std::this_thread::sleep_for(200ms);
+
+    const auto calls = recorder.calls();
+    ASSERT_EQ(calls.size(), 3u);
+    const dvrsim::AlarmRecord* expected[] = {&first, &second, &third};
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(calls[i].address, "127.0.0.1");
+      EXPECT_EQ(calls[i].kind, 1);
+      EXPECT_EQ(calls[i].length, 88);
+      EXPECT_EQ(calls[i].record, Bytes(*expected[i]));
+    }
+    EXPECT_EQ(size, AlarmMessage(first, f.short_form).size());
+  }
+}
+
+TEST_F(VoreviAlarm, DeviceClosingEndsTheThreadAndANewSubscriptionWorks) {
+  auto& sim = StartSim();
+  QZ_DVR_NET_HANDLE h = OpenEx();
+  ASSERT_NE(h, nullptr);
+  AlarmRecorder recorder;
+  ASSERT_EQ(QZ_DVR_NET_AlarmReport(h, AlarmRecorder::Callback, &recorder), 0);
+  ASSERT_TRUE(sim.alarms().WaitForSubscribers(1, 5s));
+  EXPECT_EQ(ThreadsNamed("vv-alarm"), 1);
+
+  sim.alarms().CloseAll();
+  ASSERT_TRUE(sim.alarms().WaitForSubscribers(0, 5s));
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (ThreadsNamed("vv-alarm") != 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(ThreadsNamed("vv-alarm"), 0);
+
+  ASSERT_EQ(QZ_DVR_NET_AlarmReport(h, AlarmRecorder::Callback, &recorder), 0);
+  ASSERT_TRUE(sim.alarms().WaitForSubscribers(1, 5s));
+  EXPECT_EQ(sim.alarms().Starts(), 2);
+  const auto record = MakeAlarmRecord(0x0004, 0);
+  sim.alarms().Push(AlarmMessage(record, false));
+  ASSERT_TRUE(recorder.WaitFor(1, 5s));
+  EXPECT_EQ(recorder.calls()[0].record, Bytes(record));
+}
+
+TEST_F(VoreviAlarm, SecondSubscriptionOnlyReplacesTheCallback) {
+  auto& sim = StartSim();
+  QZ_DVR_NET_HANDLE h = OpenEx();
+  ASSERT_NE(h, nullptr);
+  AlarmRecorder first, second;
+  ASSERT_EQ(QZ_DVR_NET_AlarmReport(h, AlarmRecorder::Callback, &first), 0);
+  ASSERT_TRUE(sim.alarms().WaitForSubscribers(1, 5s));
+  ASSERT_EQ(QZ_DVR_NET_AlarmReport(h, AlarmRecorder::Callback, &second), 0);
+  sim.alarms().Push(AlarmMessage(MakeAlarmRecord(1, 0), false));
+  ASSERT_TRUE(second.WaitFor(1, 5s));
+  EXPECT_TRUE(first.calls().empty());
+  EXPECT_EQ(sim.Requests(4).size(), 1u);
+  EXPECT_EQ(sim.alarms().Starts(), 1);
+}
+
+TEST_F(VoreviAlarm, CancelWithoutSubscriptionAndNullHandles) {
+  auto& sim = StartSim();
+  QZ_DVR_NET_HANDLE h = OpenEx();
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(QZ_DVR_NET_CloseAlarmReport(h), 0);
+  EXPECT_TRUE(sim.Requests(4).empty());
+  EXPECT_EQ(QZ_DVR_NET_AlarmReport(nullptr, AlarmRecorder::Callback, nullptr), 0);
+  EXPECT_EQ(QZ_DVR_NET_CloseAlarmReport(nullptr), 0);
+  // A handle that was never issued is refused.
+  EXPECT_EQ(QZ_DVR_NET_AlarmReport(reinterpret_cast<QZ_DVR_NET_HANDLE>(0x40), nullptr, nullptr),
+            QZ_DVR_NET_E_ARGUMENT);
+}
+
+TEST_F(VoreviAlarm, CloseDeviceEndsTheSubscription) {
+  auto& sim = StartSim();
+  QZ_DVR_NET_HANDLE h = OpenEx();
+  ASSERT_NE(h, nullptr);
+  AlarmRecorder recorder;
+  ASSERT_EQ(QZ_DVR_NET_AlarmReport(h, AlarmRecorder::Callback, &recorder), 0);
+  ASSERT_TRUE(sim.alarms().WaitForSubscribers(1, 5s));
+  Forget(h);
+  EXPECT_EQ(QZ_DVR_NET_Close_Device(h), 0);
+  EXPECT_EQ(ThreadsNamed("vv-alarm"), 0);
+  EXPECT_TRUE(sim.alarms().WaitForSubscribers(0, 5s));
+}
+
+// ---- Talk ----------------------------------------------------------------
+
+class TalkRecorder {
+ public:
+  static void Callback(void* user, QZ_DVR_NET_TALK_DATA_S* block) {
+    auto* self = static_cast<TalkRecorder*>(user);
+    std::lock_guard<std::mutex> guard(self->lock_);
+    if (block == nullptr) {
+      ++self->ends_;
+      self->ended_at_ = std::chrono::steady_clock::now();
+    } else {
+      if (std::any_of(std::begin(block->reserved), std::end(block->reserved),
+                      [](unsigned char b) { return b != 0; }))
+        ++self->touched_;
+      self->bytes_.insert(self->bytes_.end(), block->bytes, block->bytes + block->length);
+    }
+    self->changed_.notify_all();
+  }
+  bool WaitForBytes(std::size_t n, std::chrono::milliseconds timeout) const {
+    std::unique_lock<std::mutex> guard(lock_);
+    return changed_.wait_for(guard, timeout, [&] { return bytes_.size() >= n; });
+  }
+  bool WaitForEnd(std::chrono::milliseconds timeout) const {
+    std::unique_lock<std::mutex> guard(lock_);
+    return changed_.wait_for(guard, timeout, [&] { return ends_ > 0; });
+  }
+  std::size_t size() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return bytes_.size();
+  }
+  int ends() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return ends_;
+  }
+  int touched() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return touched_;
+  }
+  std::chrono::steady_clock::time_point ended_at() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return ended_at_;
+  }
+
+ private:
+  mutable std::mutex lock_;
+  mutable std::condition_variable changed_;
+  std::vector<std::uint8_t> bytes_;
+  int ends_ = 0;
+  int touched_ = 0;
+  std::chrono::steady_clock::time_point ended_at_{};
+};
+
+// Six little-endian words: 0, start, 20, 8000, 1, 0.
+std::vector<std::uint8_t> TalkBody(bool start) {
+  std::vector<std::uint8_t> body;
+  for (std::uint32_t w : {0u, start ? 1u : 0u, 20u, 8000u, 1u, 0u}) AppendLe(body, w);
+  return body;
+}
+
+class VoreviTalk : public SimTest {};
+
+TEST_F(VoreviTalk, BothDirectionsAndTheCloseOrder) {
+  auto& sim = StartSim();
+  QZ_DVR_NET_HANDLE h = OpenEx();
+  ASSERT_NE(h, nullptr);
+  TalkRecorder recorder;
+  const int attributes = 1;
+  ASSERT_EQ(QZ_DVR_NET_OpenTalk(h, &attributes, TalkRecorder::Callback, &recorder), 0);
+  ASSERT_TRUE(recorder.WaitForBytes(3 * 320, 5s));  // the device's tone
+  ASSERT_EQ(QZ_DVR_NET_SendTalkQst(h), 0);
+  const std::vector<std::uint8_t> audio = RandomBytes(5000, 7);
+  for (std::size_t at = 0; at < audio.size(); at += 1000)
+    ASSERT_EQ(QZ_DVR_NET_SendAudioData(h, reinterpret_cast<const char*>(audio.data() + at), 1000,
+                                       0, 0),
+              0);
+  ASSERT_TRUE(sim.WaitUntil([&] { return sim.maintenance().TalkReceived().size() >= 5000; }, 5s));
+  EXPECT_EQ(sim.maintenance().TalkReceived(), audio);
+
+  ASSERT_EQ(QZ_DVR_NET_CloseTalk(h, &attributes), 0);
+  EXPECT_EQ(ThreadsNamed("vv-talk"), 0);
+  // The stop notices: sending side first, then the receiving side, each on
+  // a connection of its own (in the order of their sequence words: the
+  // simulator logs connections as they come).
+  ASSERT_TRUE(sim.WaitUntil(
+      [&] { return sim.Requests(27).size() + sim.Requests(28).size() == 4; }, 5s));
+  const auto requests = sim.Requests();
+  std::vector<dvrsim::LoggedRequest> talk;
+  std::copy_if(requests.begin(), requests.end(), std::back_inserter(talk),
+               [](const auto& r) { return r.command == 27 || r.command == 28; });
+  std::sort(talk.begin(), talk.end(),
+            [](const auto& a, const auto& b) { return SequenceOf(a) < SequenceOf(b); });
+  ASSERT_EQ(talk.size(), 4u);
+  EXPECT_EQ(talk[0].bytes, ExpectedRequest(27, 64, SequenceOf(talk[0]), TalkBody(true)));
+  EXPECT_EQ(talk[1].bytes, ExpectedRequest(28, 64, SequenceOf(talk[1]), TalkBody(true)));
+  EXPECT_EQ(talk[2].bytes, ExpectedRequest(28, 64, SequenceOf(talk[2]), TalkBody(false)));
+  EXPECT_EQ(talk[3].bytes, ExpectedRequest(27, 64, SequenceOf(talk[3]), TalkBody(false)));
+  EXPECT_NE(talk[2].connection, talk[3].connection);
+
+  // Both sides are closed: the device's tone stops, its sending side ends.
+  const std::size_t after_close = recorder.size();
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(recorder.size(), after_close);
+  EXPECT_EQ(recorder.ends(), 0);  // closed by the caller: no end notice
+  EXPECT_EQ(recorder.touched(), 0);
+  EXPECT_GE(sim.maintenance().ToneSent(), after_close);
+  EXPECT_EQ(QZ_DVR_NET_SendAudioData(h, "x", 1, 0, 0), QZ_DVR_NET_E_SEND);
+}
+
+TEST_F(VoreviTalk, SendingBeforeTheSendingSideIsOpen) {
+  auto& sim = StartSim();
+  QZ_DVR_NET_HANDLE h = OpenEx();
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(QZ_DVR_NET_SendAudioData(h, "abc", 3, 0, 0), QZ_DVR_NET_E_PROBE_CONNECT);
+  TalkRecorder recorder;
+  ASSERT_EQ(QZ_DVR_NET_OpenTalk(h, nullptr, TalkRecorder::Callback, &recorder), 0);
+  EXPECT_EQ(QZ_DVR_NET_SendAudioData(h, "abc", 3, 0, 0), QZ_DVR_NET_E_PROBE_CONNECT);
+  EXPECT_TRUE(sim.Requests(28).empty());
+  EXPECT_TRUE(sim.maintenance().TalkReceived().empty());
+  EXPECT_EQ(QZ_DVR_NET_SendAudioData(h, nullptr, 3, 0, 0), QZ_DVR_NET_E_ARGUMENT);
+  // Without attributes no stop notice goes out, and both sides still close.
+  EXPECT_EQ(QZ_DVR_NET_CloseTalk(h, nullptr), 0);
+  EXPECT_EQ(ThreadsNamed("vv-talk"), 0);
+  EXPECT_TRUE(sim.WaitUntil([&] { return sim.Requests(27).size() == 1; }, 5s));
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(sim.Requests(27).size(), 1u);
+  EXPECT_EQ(sim.Requests(28).size(), 0u);
+}
+
+TEST_F(VoreviTalk, SilentDeviceEndsTheReceivingSideWithTheNullBlock) {
+  auto& sim = StartSim();
+  QZ_DVR_NET_HANDLE h = OpenEx();
+  ASSERT_NE(h, nullptr);
+  dvrsim::StreamScript silent;
+  silent.bytes = RandomBytes(640, 3);
+  silent.end = dvrsim::StreamEnd::kSilent;
+  sim.ScriptStream(silent);
+  TalkRecorder recorder;
+  const auto opened = std::chrono::steady_clock::now();
+  ASSERT_EQ(QZ_DVR_NET_OpenTalk(h, nullptr, TalkRecorder::Callback, &recorder), 0);
+  ASSERT_TRUE(recorder.WaitForEnd(15s));
+  EXPECT_EQ(recorder.size(), 640u);
+  const auto after = recorder.ended_at() - opened;
+  EXPECT_GE(after, 2500ms);  // 2 s of silence, then a second
+  EXPECT_LT(after, 10s);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(recorder.ends(), 1);
+  // The talk can be opened again afterwards.
+  EXPECT_EQ(QZ_DVR_NET_CloseTalk(h, nullptr), 0);
+  ASSERT_EQ(QZ_DVR_NET_OpenTalk(h, nullptr, TalkRecorder::Callback, &recorder), 0);
+  EXPECT_TRUE(recorder.WaitForBytes(640 + 320, 5s));
+}
+
+TEST_F(VoreviTalk, DeviceThatRefusesTheSendingSide) {
+  auto& sim = StartSim();
+  QZ_DVR_NET_HANDLE h = OpenEx();
+  ASSERT_NE(h, nullptr);
+  sim.ScriptReply(28, dvrsim::Overwrite(4, 9));
+  EXPECT_EQ(QZ_DVR_NET_SendTalkQst(h), QZ_DVR_NET_E_RECEIVE);
+  // A reply head in two pieces is read whole.
+  sim.ScriptReply(28, dvrsim::SplitAt({3}));
+  EXPECT_EQ(QZ_DVR_NET_SendTalkQst(h), 0);
+  EXPECT_EQ(QZ_DVR_NET_CloseTalk(h, nullptr), 0);
+}
+
+TEST_F(VoreviTalk, CloseDeviceWhileTalking) {
+  auto& sim = StartSim();
+  QZ_DVR_NET_HANDLE h = OpenEx();
+  ASSERT_NE(h, nullptr);
+  TalkRecorder recorder;
+  ASSERT_EQ(QZ_DVR_NET_OpenTalk(h, nullptr, TalkRecorder::Callback, &recorder), 0);
+  ASSERT_EQ(QZ_DVR_NET_SendTalkQst(h), 0);
+  ASSERT_TRUE(recorder.WaitForBytes(320, 5s));
+  Forget(h);
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(QZ_DVR_NET_Close_Device(h), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
+  EXPECT_EQ(ThreadsNamed("vv-talk"), 0);
+  EXPECT_EQ(recorder.ends(), 0);
+  (void)sim;
+}
+
+}  // namespace
+}  // namespace vorevi::test
