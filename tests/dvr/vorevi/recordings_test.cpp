@@ -1,0 +1,361 @@
+// Recording calendar, day search and download against the simulated DVR.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+#include "sim_fixture.h"
+#include "worker_threads.h"
+
+namespace vorevi::test {
+namespace {
+
+dvrsim::Recording Plain(int channel, std::uint8_t day, dvrsim::ClockOfDay start,
+                        dvrsim::ClockOfDay end, std::vector<std::uint8_t> bytes = {},
+                        std::uint32_t type = 0) {
+  dvrsim::Recording r;
+  r.channel = channel;
+  r.year = 24;
+  r.month = 5;
+  r.day = day;
+  r.start = start;
+  r.end = end;
+  r.type = type;
+  r.bytes = std::move(bytes);
+  return r;
+}
+
+struct tm Tm(int year, int month, int day, int hour, int minute, int second) {
+  struct tm t {};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  return t;
+}
+
+QZ_DVR_NET_DATE_S Date(int year, int month) {
+  QZ_DVR_NET_DATE_S d{};
+  d.bytes[0] = static_cast<unsigned char>(year - 2000);
+  d.bytes[1] = static_cast<unsigned char>(month);
+  return d;
+}
+
+std::uint32_t Le(const unsigned char* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+class VoreviRecordings : public SimTest {};
+
+TEST_F(VoreviRecordings, CalendarRequestAndDayMask) {
+  auto& sim = StartSim();
+  sim.recordings().Add(Plain(0, 3, {1, 0, 0}, {2, 0, 0}));
+  sim.recordings().Add(Plain(2, 17, {1, 0, 0}, {2, 0, 0}));
+  sim.recordings().Add(Plain(1, 31, {1, 0, 0}, {2, 0, 0}));
+  QZ_DVR_NET_HANDLE h = OpenEx();
+  ASSERT_NE(h, nullptr);
+  unsigned mask = 0;
+  QZ_DVR_NET_DATE_S date = Date(2024, 5);
+  date.bytes[2] = 9;  // bytes after the month are not sent
+  ASSERT_EQ(QZ_DVR_NET_GetVideoFileCalendar(h, date, 0, &mask), 0);
+  EXPECT_EQ(mask, (1u << 2) | (1u << 16) | (1u << 30));
+  const auto requests = sim.Requests(17);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].bytes, ExpectedRequest(17, 4, SequenceOf(requests[0]), {24, 5, 0, 0}));
+
+  mask = 77;
+  ASSERT_EQ(QZ_DVR_NET_GetVideoFileCalendar(h, Date(2024, 6), 0, &mask), 0);
+  EXPECT_EQ(mask, 0u);
+  // An error of the device is the result; the mask is left alone.
+  sim.ScriptReply(17, dvrsim::Overwrite(4, 6));
+  mask = 77;
+  EXPECT_EQ(QZ_DVR_NET_GetVideoFileCalendar(h, Date(2024, 5), 0, &mask), 6);
+  EXPECT_EQ(mask, 77u);
+  // A reply without the mask is no empty month.
+  sim.ScriptReply(17, dvrsim::ReplaceWith({8, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(QZ_DVR_NET_GetVideoFileCalendar(h, Date(2024, 5), 0, &mask), QZ_DVR_NET_E_RECEIVE);
+
+  QZ_DVR_NET_DATE_S bad = Date(2024, 5);
+  bad.bytes[0] = 100;
+  EXPECT_EQ(QZ_DVR_NET_GetVideoFileCalendar(h, bad, 0, &mask), QZ_DVR_NET_E_ARGUMENT);
+  EXPECT_EQ(QZ_DVR_NET_GetVideoFileCalendar(h, Date(2024, 13), 0, &mask), QZ_DVR_NET_E_ARGUMENT);
+  EXPECT_EQ(QZ_DVR_NET_GetVideoFileCalendar(h, Date(2024, 5), 0, nullptr), QZ_DVR_NET_E_ARGUMENT);
+  EXPECT_EQ(QZ_DVR_NET_GetVideoFileCalendar(nullptr, Date(2024, 5), 0, &mask),
+            QZ_DVR_NET_E_ARGUMENT);
+}
+
+TEST_F(VoreviRecordings, SearchRequestAndRecords) {
+  auto& sim = StartSim();
+  const std::string a = sim.recordings().Add(Plain(0, 2, {10, 0, 0}, {10, 30, 0}, RandomBytes(1000, 1), 1));
+  const std::string b = sim.recordings().Add(Plain(3, 2, {9, 15, 5}, {9, 45, 6}, RandomBytes(700, 2)));
+  sim.recordings().Add(Plain(1, 2, {11, 0, 0}, {11, 5, 0}));  // channel not asked for
+  sim.recordings().Add(Plain(0, 3, {10, 0, 0}, {10, 5, 0}));  // another day
+  QZ_DVR_NET_HANDLE h = OpenEx();
+  ASSERT_NE(h, nullptr);
+
+  const struct tm start = Tm(2024, 5, 2, 0, 0, 0);
+  const struct tm end = Tm(2024, 5, 2, 23, 59, 59);
+  QZ_DVR_NET_FILE_LIST_S list{};
+  ASSERT_EQ(QZ_DVR_NET_SearchAVFileList(h, 0x9, &start, &end, 0, 0, 1, &list), 0);
+  const auto requests = sim.Requests(9);
+  ASSERT_EQ(requests.size(), 1u);
+  std::vector<std::uint8_t> body;
+  AppendLe(body, 1);    // file type
+  AppendLe(body, 0x9);  // channel word
+  for (int v : {24, 5, 2, 0, 0, 0, 23, 59, 59, 0, 0, 0}) body.push_back(static_cast<std::uint8_t>(v));
+  EXPECT_EQ(requests[0].bytes, ExpectedRequest(9, 20, SequenceOf(requests[0]), body));
+
+  ASSERT_EQ(list.count, 2);
+  // By start time; the records sit at offsets 8 and 156 of the reply.
+  const unsigned char* first = list.files[0].bytes;
+  const unsigned char* second = list.files[1].bytes;
+  EXPECT_EQ(second - first, 148);
+  EXPECT_EQ(Le(first), 700u);
+  EXPECT_EQ(Le(first + 4), 0u);
+  EXPECT_EQ(Le(first + 8), 1u << 3);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(first + 12)), b);
+  EXPECT_EQ(std::vector<int>(first + 140, first + 146), (std::vector<int>{9, 15, 5, 9, 45, 6}));
+  EXPECT_EQ(Le(second), 1000u);
+  EXPECT_EQ(Le(second + 4), 1u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(second + 12)), a);
+  // The program reads the date from the name (characters 17 to 22).
+  EXPECT_EQ(a.substr(17, 6), "240502");
+
+  // Motion only (search type 3), and an empty day.
+  ASSERT_EQ(QZ_DVR_NET_SearchAVFileList(h, 0xFFFF, &start, &end, 0, 0, 3, &list), 0);
+  EXPECT_EQ(list.count, 1);
+  const struct tm other_day = Tm(2024, 5, 9, 0, 0, 0);
+  ASSERT_EQ(QZ_DVR_NET_SearchAVFileList(h, 0xFFFF, &other_day, &end, 0, 0, 1, &list), 0);
+  EXPECT_EQ(list.count, 0);
+
+  // The device's error passes through.
+  sim.ScriptReply(9, dvrsim::Overwrite(4, 3));
+  EXPECT_EQ(QZ_DVR_NET_SearchAVFileList(h, 0xFFFF, &start, &end, 0, 0, 1, &list), 3);
+  // A reply announcing more than the search buffer, and one cut short.
+  sim.ScriptReply(9, dvrsim::ReplaceWith({0, 0, 0x20, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(QZ_DVR_NET_SearchAVFileList(h, 0xFFFF, &start, &end, 0, 0, 1, &list),
+            QZ_DVR_NET_E_RECEIVE);
+  sim.ScriptReply(9, dvrsim::CloseAfter(100));
+  EXPECT_EQ(QZ_DVR_NET_SearchAVFileList(h, 0xFFFF, &start, &end, 0, 0, 1, &list),
+            QZ_DVR_NET_E_RECEIVE);
+
+  // Argument checks.
+  const struct tm bad_year = Tm(1999, 5, 2, 0, 0, 0);
+  EXPECT_EQ(QZ_DVR_NET_SearchAVFileList(h, 1, &bad_year, &end, 0, 0, 1, &list),
+            QZ_DVR_NET_E_ARGUMENT);
+  EXPECT_EQ(QZ_DVR_NET_SearchAVFileList(h, 1, nullptr, &end, 0, 0, 1, &list),
+            QZ_DVR_NET_E_ARGUMENT);
+  EXPECT_EQ(QZ_DVR_NET_SearchAVFileList(h, 1, &start, &end, 0, 0, 1, nullptr),
+            QZ_DVR_NET_E_ARGUMENT);
+  EXPECT_EQ(QZ_DVR_NET_SearchAVFileList(nullptr, 1, &start, &end, 0, 0, 1, &list),
+            QZ_DVR_NET_E_ARGUMENT);
+  // Lists of searches are not released one by one: the call only empties them.
+  EXPECT_EQ(QZ_DVR_NET_FreeFileList(&list), 0);
+  EXPECT_EQ(list.count, 0);
+  EXPECT_EQ(QZ_DVR_NET_FreeFileList(nullptr), 0);
+}
+
+TEST_F(VoreviRecordings, SevenThousandRecordsInPieces) {
+  auto& sim = StartSim();
+  for (int i = 0; i < 7000; ++i) {
+    const int second_of_day = i * 12;
+    sim.recordings().Add(Plain(i % 4, 20,
+                               {static_cast<std::uint8_t>(second_of_day / 3600),
+                                static_cast<std::uint8_t>(second_of_day / 60 % 60),
+                                static_cast<std::uint8_t>(second_of_day % 60)},
+                               {23, 59, 59}));
+  }
+  QZ_DVR_NET_HANDLE h = OpenEx();
+  ASSERT_NE(h, nullptr);
+  dvrsim::ReplyScript pieces;
+  for (std::size_t at = 5; at < 8 + 7000 * 148; at += 65521) pieces.split_at.push_back(at);
+  pieces.split_pause = 1ms;
+  sim.ScriptReply(9, pieces);
+  const struct tm start = Tm(2024, 5, 20, 0, 0, 0);
+  const struct tm end = Tm(2024, 5, 20, 23, 59, 59);
+  QZ_DVR_NET_FILE_LIST_S list{};
+  ASSERT_EQ(QZ_DVR_NET_SearchAVFileList(h, 0xFFFF, &start, &end, 0, 0, 1, &list), 0);
+  ASSERT_EQ(list.count, 7000);
+  for (int i : {0, 1, 4567, 6999}) {
+    SCOPED_TRACE(i);
+    const unsigned char* r = list.files[i].bytes;
+    EXPECT_EQ(Le(r + 8), 1u << (i % 4));
+    EXPECT_EQ(r[140] * 3600 + r[141] * 60 + r[142], i * 12);
+  }
+}
+
+// ---- Download ----------------------------------------------------------------
+
+class DownloadRecorder {
+ public:
+  static void Callback(void* user, const QZ_DVR_NET_FILE_DATA_S* block) {
+    auto* self = static_cast<DownloadRecorder*>(user);
+    std::lock_guard<std::mutex> guard(self->lock_);
+    if (block->length == -1) {
+      ++self->ends_;
+      if (block->tag != -3 || block->bytes != nullptr) ++self->bad_;
+    } else {
+      if (self->ends_ > 0 || block->length <= 0 || block->length > 102400) ++self->bad_;
+      self->tags_.push_back(block->tag);
+      self->bytes_.insert(self->bytes_.end(), block->bytes, block->bytes + block->length);
+    }
+    self->changed_.notify_all();
+  }
+  bool WaitForBytes(std::size_t n, std::chrono::milliseconds timeout) const {
+    std::unique_lock<std::mutex> guard(lock_);
+    return changed_.wait_for(guard, timeout, [&] { return bytes_.size() >= n; });
+  }
+  bool WaitForEnd(std::chrono::milliseconds timeout) const {
+    std::unique_lock<std::mutex> guard(lock_);
+    return changed_.wait_for(guard, timeout, [&] { return ends_ > 0; });
+  }
+  std::vector<std::uint8_t> bytes() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return bytes_;
+  }
+  int ends() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return ends_;
+  }
+  int bad() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return bad_;
+  }
+  std::vector<int> tags() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return tags_;
+  }
+
+ private:
+  mutable std::mutex lock_;
+  mutable std::condition_variable changed_;
+  std::vector<std::uint8_t> bytes_;
+  std::vector<int> tags_;
+  int ends_ = 0;
+  int bad_ = 0;
+};
+
+class VoreviDownload : public SimTest {};
+
+TEST_F(VoreviDownload, ThreeMegabytesInPiecesArriveWholeWithOneEndBlock) {
+  auto& sim = StartSim();
+  const std::vector<std::uint8_t> file = RandomBytes(3 * 1024 * 1024, 11);
+  const std::string name = sim.recordings().Add(Plain(1, 4, {8, 0, 0}, {8, 30, 0}, file));
+  QZ_DVR_NET_HANDLE h = OpenEx();
+  ASSERT_NE(h, nullptr);
+  DownloadRecorder recorder;
+  ASSERT_EQ(QZ_DVR_NET_SetFileDataCallBackVMS(h, &recorder, DownloadRecorder::Callback), 0);
+  dvrsim::StreamScript pieces;
+  pieces.max_piece = 70000;
+  pieces.seed = 5;
+  sim.ScriptStream(pieces);
+  ASSERT_EQ(QZ_DVR_NET_VodDownloadClipVMS(h, name.c_str(), 0, 0, 0, 0), 0);
+  ASSERT_TRUE(recorder.WaitForEnd(60s));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(recorder.ends(), 1);
+  EXPECT_EQ(recorder.bad(), 0);
+  EXPECT_TRUE(recorder.bytes() == file);
+  // The tag the device answered with: the file's size.
+  for (int tag : recorder.tags()) ASSERT_EQ(tag, static_cast<int>(file.size()));
+  EXPECT_EQ(ThreadsNamed("vv-download"), 0);
+
+  std::vector<std::uint8_t> body;
+  for (std::uint32_t w : {1u, 0u, 0u, 0u, 0u, 0u}) AppendBe(body, w);
+  const auto padded = Padded(name, 128);
+  body.insert(body.end(), padded.begin(), padded.end());
+  const auto requests = sim.Requests(7);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].bytes, ExpectedRequest(7, 152, SequenceOf(requests[0]), body));
+  // Stop after the end: nothing runs, 0 at once.
+  EXPECT_EQ(QZ_DVR_NET_StopDownLoadVideoFile(h), 0);
+}
+
+TEST_F(VoreviDownload, StopMidFileReturnsPromptlyAndLeavesNoThread) {
+  auto& sim = StartSim();
+  const std::string name =
+      sim.recordings().Add(Plain(0, 4, {8, 0, 0}, {8, 30, 0}, RandomBytes(3 * 1024 * 1024, 12)));
+  QZ_DVR_NET_HANDLE h = OpenEx();
+  ASSERT_NE(h, nullptr);
+  DownloadRecorder recorder;
+  ASSERT_EQ(QZ_DVR_NET_SetFileDataCallBackVMS(h, &recorder, DownloadRecorder::Callback), 0);
+  dvrsim::StreamScript slow;
+  slow.max_piece = 4096;
+  slow.piece_pause = 5ms;
+  sim.ScriptStream(slow);
+  ASSERT_EQ(QZ_DVR_NET_VodDownloadClipVMS(h, name.c_str(), 0, 0, 0, 0), 0);
+  ASSERT_TRUE(recorder.WaitForBytes(50000, 10s));
+  EXPECT_EQ(ThreadsNamed("vv-download"), 1);
+  // A second download while one runs is refused and leaves the first alone.
+  EXPECT_EQ(QZ_DVR_NET_VodDownloadClipVMS(h, name.c_str(), 0, 0, 0, 0),
+            QZ_DVR_NET_E_STREAM_OPEN);
+  EXPECT_EQ(sim.Requests(7).size(), 1u);
+
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(QZ_DVR_NET_StopDownLoadVideoFile(h), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
+  EXPECT_EQ(ThreadsNamed("vv-download"), 0);
+  EXPECT_EQ(recorder.ends(), 1);
+  EXPECT_EQ(recorder.bad(), 0);
+  const std::size_t got = recorder.bytes().size();
+  EXPECT_LT(got, 3u * 1024 * 1024);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(recorder.bytes().size(), got);
+
+  // A new download works after the stop; with the callback removed nothing
+  // is delivered.
+  ASSERT_EQ(QZ_DVR_NET_SetFileDataCallBackVMS(h, nullptr, nullptr), 0);
+  ASSERT_EQ(QZ_DVR_NET_VodDownloadClipVMS(h, name.c_str(), 0, 0, 0, 0), 0);
+  ASSERT_TRUE(sim.WaitUntil([&] { return sim.Requests(7).size() == 2; }, 5s));
+  EXPECT_EQ(QZ_DVR_NET_StopDownLoadVideoFile(h), 0);
+  EXPECT_EQ(recorder.ends(), 1);
+}
+
+TEST_F(VoreviDownload, RefusalsAndArgumentChecks) {
+  auto& sim = StartSim();
+  QZ_DVR_NET_HANDLE h = OpenEx();
+  ASSERT_NE(h, nullptr);
+  // An unknown file: the device's error passes through.
+  EXPECT_EQ(QZ_DVR_NET_VodDownloadClipVMS(h, "/hdd00/none.264", 0, 0, 0, 0), 2);
+  // A reply cut short.
+  const std::string name = sim.recordings().Add(Plain(0, 4, {8, 0, 0}, {8, 30, 0}, RandomBytes(10, 1)));
+  sim.ScriptReply(7, dvrsim::CloseAfter(5));
+  EXPECT_EQ(QZ_DVR_NET_VodDownloadClipVMS(h, name.c_str(), 0, 0, 0, 0), QZ_DVR_NET_E_RECEIVE);
+  EXPECT_EQ(ThreadsNamed("vv-download"), 0);
+
+  const std::string long_name(128, 'a');
+  EXPECT_EQ(QZ_DVR_NET_VodDownloadClipVMS(h, long_name.c_str(), 0, 0, 0, 0), QZ_DVR_NET_E_ARGUMENT);
+  EXPECT_EQ(QZ_DVR_NET_VodDownloadClipVMS(h, "", 0, 0, 0, 0), QZ_DVR_NET_E_ARGUMENT);
+  EXPECT_EQ(QZ_DVR_NET_VodDownloadClipVMS(h, "x", 4, 0, 0, 0), QZ_DVR_NET_E_ARGUMENT);
+  EXPECT_EQ(QZ_DVR_NET_VodDownloadClipVMS(h, "x", 0, -1, 0, 0), QZ_DVR_NET_E_ARGUMENT);
+  EXPECT_EQ(QZ_DVR_NET_VodDownloadClipVMS(h, "x", 0, 0, 0, -1), QZ_DVR_NET_E_ARGUMENT);
+  EXPECT_EQ(QZ_DVR_NET_VodDownloadClipVMS(nullptr, "x", 0, 0, 0, 0), QZ_DVR_NET_E_ARGUMENT);
+  EXPECT_EQ(QZ_DVR_NET_StopDownLoadVideoFile(nullptr), QZ_DVR_NET_E_ARGUMENT);
+  EXPECT_EQ(sim.Requests(7).size(), 2u);
+}
+
+TEST_F(VoreviDownload, CloseDeviceDuringADownload) {
+  auto& sim = StartSim();
+  const std::string name =
+      sim.recordings().Add(Plain(0, 4, {8, 0, 0}, {8, 30, 0}, RandomBytes(2 * 1024 * 1024, 13)));
+  QZ_DVR_NET_HANDLE h = OpenEx();
+  ASSERT_NE(h, nullptr);
+  DownloadRecorder recorder;
+  ASSERT_EQ(QZ_DVR_NET_SetFileDataCallBackVMS(h, &recorder, DownloadRecorder::Callback), 0);
+  dvrsim::StreamScript slow;
+  slow.max_piece = 2048;
+  slow.piece_pause = 5ms;
+  sim.ScriptStream(slow);
+  ASSERT_EQ(QZ_DVR_NET_VodDownloadClipVMS(h, name.c_str(), 0, 0, 0, 0), 0);
+  ASSERT_TRUE(recorder.WaitForBytes(10000, 10s));
+  Forget(h);
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(QZ_DVR_NET_Close_Device(h), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
+  EXPECT_EQ(ThreadsNamed("vv-download"), 0);
+  EXPECT_EQ(recorder.ends(), 1);
+}
+
+}  // namespace
+}  // namespace vorevi::test
