@@ -4,8 +4,12 @@
 //          [--address 127.0.0.1] [--type 150 --sub-type 2] [--login-result 9]
 //          [--video clip.264 [--audio clip.ulaw]] [--model 0x01000207:0x02079602]
 //          [--directory-port D --entry ID=a.b.c.d:MEDIA:COMMAND ...] [--no-pace]
+//          [--recording CH:YYMMDD:HHMMSS:SECONDS[:TYPE] ...] [--lan-search FROM]
 //
 // Without --video the channels send their stream header and then nothing.
+// --recording (needs --video) keeps a recording of channel CH (0-based) made
+// from the clip; --lan-search answers LAN search probes on UDP port 5555
+// from the address FROM of this machine.
 #include <signal.h>
 
 #include <cstdio>
@@ -15,6 +19,7 @@
 #include <thread>
 
 #include "dvr_sim.h"
+#include "lan_responder.h"
 #include "mkstream_source.h"
 
 namespace {
@@ -27,7 +32,8 @@ void OnSignal(int) { g_stop = 1; }
                "dvrsim: %s\nusage: dvrsim --port P --rpc-port R --channels N --user U "
                "--password W [--address A] [--type T --sub-type S] [--login-result L] "
                "[--video F.264 [--audio F.ulaw]] [--model MODEL:STREAM] "
-               "[--directory-port D --entry ID=IP:MEDIA:COMMAND] [--no-pace]\n",
+               "[--directory-port D --entry ID=IP:MEDIA:COMMAND] [--no-pace] "
+               "[--recording CH:YYMMDD:HHMMSS:SECONDS[:TYPE]] [--lan-search FROM]\n",
                why);
   std::exit(2);
 }
@@ -56,6 +62,20 @@ void AddEntry(dvrsim::DvrSim& sim, const std::string& spec) {
   sim.AddDirectoryEntry(spec.substr(0, eq), e);
 }
 
+// "CH:YYMMDD:HHMMSS:SECONDS[:TYPE]"
+void AddRecording(dvrsim::DvrSim& sim, const dvrsim::LiveMedia& media, const std::string& spec) {
+  unsigned ch, date, time, seconds, type = 0;
+  const int n = std::sscanf(spec.c_str(), "%u:%6u:%6u:%u:%u", &ch, &date, &time, &seconds, &type);
+  if (n < 4 || ch > 15 || seconds == 0 || seconds > 3600 || time / 10000 > 23)
+    Usage("bad --recording");
+  sim.recordings().Add(dvrsim::MakeRecording(
+      media, static_cast<int>(ch), static_cast<std::uint8_t>(date / 10000),
+      static_cast<std::uint8_t>(date / 100 % 100), static_cast<std::uint8_t>(date % 100),
+      {static_cast<std::uint8_t>(time / 10000), static_cast<std::uint8_t>(time / 100 % 100),
+       static_cast<std::uint8_t>(time % 100)},
+      static_cast<int>(seconds), type));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,7 +83,9 @@ int main(int argc, char** argv) {
   config.log_streams = false;  // a long run keeps no stream copies
   std::string video, audio;
   std::uint32_t model = 0x01000207, stream_type = 0x02079602;
-  std::vector<std::string> entries;
+  std::vector<std::string> entries, recordings;
+  std::string lan_search_from;
+  std::shared_ptr<dvrsim::LiveMedia> media;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> const char* {
@@ -92,10 +114,12 @@ int main(int argc, char** argv) {
       config.directory_port = static_cast<std::uint16_t>(Number(value(), 65535));
     } else if (arg == "--entry") entries.push_back(value());
     else if (arg == "--no-pace") config.pace = false;
+    else if (arg == "--recording") recordings.push_back(value());
+    else if (arg == "--lan-search") lan_search_from = value();
     else Usage(("unknown option " + arg).c_str());
   }
   if (!video.empty()) {
-    auto media = dvrsim::LoadLiveMedia(video, audio);
+    media = dvrsim::LoadLiveMedia(video, audio);
     if (!media) Usage("no pictures in --video");
     media->model_code = model;
     media->stream_type_code = stream_type;
@@ -104,6 +128,18 @@ int main(int argc, char** argv) {
 
   dvrsim::DvrSim sim(config);
   for (const auto& e : entries) AddEntry(sim, e);
+  if (!recordings.empty() && !media) Usage("--recording needs --video");
+  for (const auto& r : recordings) AddRecording(sim, *media, r);
+  std::unique_ptr<dvrsim::LanResponder> lan;
+  if (!lan_search_from.empty()) {
+    dvrsim::LanResponderConfig lan_config;
+    lan_config.reply_from = lan_search_from;
+    lan = std::make_unique<dvrsim::LanResponder>(lan_config);
+    if (!lan->Start()) {
+      std::fprintf(stderr, "dvrsim: cannot answer LAN search on UDP port %u\n", lan_config.port);
+      return 1;
+    }
+  }
   if (!sim.Start()) {
     std::fprintf(stderr, "dvrsim: cannot listen on the given ports\n");
     return 1;
