@@ -7,6 +7,7 @@
 #include "vorevi/device_base.h"
 #include "vorevi/exchange.h"
 #include "vorevi/request_packet.h"
+#include "vorevi/worker_stop.h"
 
 namespace vorevi {
 namespace {
@@ -114,13 +115,7 @@ void AlarmSubscription::Stop() {
 }
 
 void AlarmSubscription::End(std::unique_lock<std::mutex>& guard) {
-  conn_.Abort();
-  receiver_.RequestStop();
-  // The thread may be inside the callback, which may call in here.
-  guard.unlock();
-  receiver_.Join();
-  guard.lock();
-  if (!receiver_.running()) conn_.Close();
+  StopConnectionWorker(guard, conn_, receiver_);
 }
 
 }  // namespace vorevi

@@ -6,6 +6,7 @@
 #include "vorevi/device_base.h"
 #include "vorevi/exchange.h"
 #include "vorevi/request_packet.h"
+#include "vorevi/worker_stop.h"
 
 namespace vorevi {
 namespace {
@@ -78,9 +79,7 @@ void DiskFormat::Run() {
 }
 
 void DiskFormat::Stop() {
-  conn_.Abort();
-  worker_.Stop();
-  conn_.Close();
+  StopConnectionWorker(conn_, worker_);
   running_.store(false, std::memory_order_release);
 }
 

@@ -8,6 +8,7 @@
 #include "vorevi/device_base.h"
 #include "vorevi/exchange.h"
 #include "vorevi/request_packet.h"
+#include "vorevi/worker_stop.h"
 
 namespace vorevi {
 namespace {
@@ -97,13 +98,7 @@ void FileDownload::ReceiveLoop() {
 
 int FileDownload::Stop() {
   std::unique_lock<std::mutex> guard(lock_);
-  conn_.Abort();
-  receiver_.RequestStop();
-  // The thread may be inside the callback, which may call in here.
-  guard.unlock();
-  receiver_.Join();
-  guard.lock();
-  if (!receiver_.running()) conn_.Close();
+  StopConnectionWorker(guard, conn_, receiver_);
   return QZ_DVR_NET_OK;
 }
 

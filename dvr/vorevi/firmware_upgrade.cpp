@@ -12,6 +12,7 @@
 #include "vorevi/device_base.h"
 #include "vorevi/exchange.h"
 #include "vorevi/request_packet.h"
+#include "vorevi/worker_stop.h"
 
 namespace vorevi {
 namespace {
@@ -135,9 +136,7 @@ std::uint32_t FirmwareUpgrade::SendFile(std::FILE* file, std::uint32_t size,
 }
 
 void FirmwareUpgrade::Stop() {
-  conn_.Abort();
-  worker_.Stop();
-  conn_.Close();
+  StopConnectionWorker(conn_, worker_);
   running_.store(false, std::memory_order_release);
 }
 

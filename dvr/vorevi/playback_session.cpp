@@ -8,6 +8,7 @@
 #include "vorevi/byte_order.h"
 #include "vorevi/exchange.h"
 #include "vorevi/request_packet.h"
+#include "vorevi/worker_stop.h"
 
 namespace vorevi {
 namespace {
@@ -153,9 +154,7 @@ void PlaybackSession::Deliver(const std::uint8_t* bytes, std::size_t n) {
 }
 
 void PlaybackSession::Close() {
-  conn_.Abort();
-  thread_.Stop();
-  conn_.Close();
+  StopConnectionWorker(conn_, thread_);
   opened_.store(false, std::memory_order_release);
 }
 

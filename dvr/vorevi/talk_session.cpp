@@ -8,6 +8,7 @@
 #include "vorevi/device_base.h"
 #include "vorevi/exchange.h"
 #include "vorevi/request_packet.h"
+#include "vorevi/worker_stop.h"
 
 namespace vorevi {
 namespace {
@@ -138,16 +139,8 @@ void TalkSession::Stop() {
 }
 
 void TalkSession::EndSides(std::unique_lock<std::mutex>& guard) {
-  receive_conn_.Abort();
-  receiver_.RequestStop();
-  send_conn_.Abort();
-  // The receive thread may be inside the callback, which may call in here.
-  guard.unlock();
-  receiver_.Join();
-  guard.lock();
-  // Called from the callback, the thread still runs: its connection is
-  // closed by the next open.
-  if (!receiver_.running()) receive_conn_.Close();
+  send_conn_.Abort();  // wakes a send in progress
+  StopConnectionWorker(guard, receive_conn_, receiver_);
   std::lock_guard<std::mutex> send_guard(send_lock_);
   send_conn_.Close();
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "XJ_VorEvi.h"
+#include "call_log.h"
 #include "dvr_sim.h"
 #include "lan_responder.h"
 #include "support/netns.h"
@@ -33,28 +34,14 @@ struct Found {
   std::chrono::steady_clock::time_point at;
 };
 
-class SearchRecorder {
+class SearchRecorder : public CallLog<Found> {
  public:
   static void Callback(const QZ_DVR_NET_SEARCH_DEV_S* record, int length, void* user) {
-    auto* self = static_cast<SearchRecorder*>(user);
-    std::lock_guard<std::mutex> guard(self->lock_);
-    self->found_.push_back({std::vector<std::uint8_t>(record->bytes, record->bytes + 36), length,
-                            std::chrono::steady_clock::now()});
-    self->changed_.notify_all();
+    static_cast<SearchRecorder*>(user)->Add(
+        {std::vector<std::uint8_t>(record->bytes, record->bytes + 36), length,
+         std::chrono::steady_clock::now()});
   }
-  bool WaitFor(std::size_t n, std::chrono::milliseconds timeout) const {
-    std::unique_lock<std::mutex> guard(lock_);
-    return changed_.wait_for(guard, timeout, [&] { return found_.size() >= n; });
-  }
-  std::vector<Found> found() const {
-    std::lock_guard<std::mutex> guard(lock_);
-    return found_;
-  }
-
- private:
-  mutable std::mutex lock_;
-  mutable std::condition_variable changed_;
-  std::vector<Found> found_;
+  std::vector<Found> found() const { return calls(); }
 };
 
 dvrsim::LanResponderConfig Responder(const char* from, const char* name, std::uint32_t web_port,
@@ -190,37 +177,6 @@ TEST(VoreviLanSearch, DestroyDuringASearchMakesTheFinalCallbackFirst) {
 }
 
 // ---- UDP alarm listener ---------------------------------------------------
-
-struct AlarmCall {
-  std::string address;
-  int kind;
-  std::vector<std::uint8_t> record;
-  int length;
-};
-
-class AlarmRecorder {
- public:
-  static void Callback(const char* address, int kind, const char* record, int length,
-                       void* user) {
-    auto* self = static_cast<AlarmRecorder*>(user);
-    std::lock_guard<std::mutex> guard(self->lock_);
-    self->calls_.push_back({address, kind, std::vector<std::uint8_t>(record, record + length), length});
-    self->changed_.notify_all();
-  }
-  bool WaitFor(std::size_t n, std::chrono::milliseconds timeout) const {
-    std::unique_lock<std::mutex> guard(lock_);
-    return changed_.wait_for(guard, timeout, [&] { return calls_.size() >= n; });
-  }
-  std::vector<AlarmCall> calls() const {
-    std::lock_guard<std::mutex> guard(lock_);
-    return calls_;
-  }
-
- private:
-  mutable std::mutex lock_;
-  mutable std::condition_variable changed_;
-  std::vector<AlarmCall> calls_;
-};
 
 std::vector<std::uint8_t> Bytes(const dvrsim::AlarmRecord& r) { return {r.begin(), r.end()}; }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <thread>
 
+#include "call_log.h"
 #include "sim_fixture.h"
 #include "support/fixtures.h"
 #include "worker_threads.h"
@@ -18,32 +19,17 @@ struct Notice {
   std::chrono::steady_clock::time_point at;
 };
 
-class ProgressRecorder {
+class ProgressRecorder : public CallLog<Notice> {
  public:
   static void Callback(void* user, int code, int value) {
-    auto* self = static_cast<ProgressRecorder*>(user);
-    std::lock_guard<std::mutex> guard(self->lock_);
-    self->notices_.push_back({code, value, std::chrono::steady_clock::now()});
-    self->changed_.notify_all();
+    static_cast<ProgressRecorder*>(user)->Add({code, value, std::chrono::steady_clock::now()});
   }
-  bool WaitFor(std::size_t n, std::chrono::milliseconds timeout) const {
-    std::unique_lock<std::mutex> guard(lock_);
-    return changed_.wait_for(guard, timeout, [&] { return notices_.size() >= n; });
-  }
-  std::vector<Notice> notices() const {
-    std::lock_guard<std::mutex> guard(lock_);
-    return notices_;
-  }
+  std::vector<Notice> notices() const { return calls(); }
   std::vector<std::pair<int, int>> pairs() const {
     std::vector<std::pair<int, int>> out;
-    for (const Notice& n : notices()) out.emplace_back(n.code, n.value);
+    for (const Notice& n : calls()) out.emplace_back(n.code, n.value);
     return out;
   }
-
- private:
-  mutable std::mutex lock_;
-  mutable std::condition_variable changed_;
-  std::vector<Notice> notices_;
 };
 
 std::string WriteFile(const std::string& dir, const std::string& name,

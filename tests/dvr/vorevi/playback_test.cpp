@@ -1,11 +1,13 @@
 // Playback by time against the simulated DVR.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <thread>
 
 #include "mkstream_source.h"
 #include "support/fixtures.h"
+#include "call_log.h"
 #include "sim_fixture.h"
 #include "worker_threads.h"
 
@@ -13,62 +15,52 @@ namespace vorevi::test {
 namespace {
 
 struct PlaybackCall {
+  QZ_DVR_NET_PLAYBACK_HANDLE playback;
   int kind;
   std::vector<std::uint8_t> bytes;
   bool null_bytes;
 };
 
-class PlaybackRecorder {
+class PlaybackRecorder : public CallLog<PlaybackCall> {
  public:
   static void Callback(QZ_DVR_NET_PLAYBACK_HANDLE playback, int kind, const char* bytes,
                        int length, void* user) {
-    auto* self = static_cast<PlaybackRecorder*>(user);
-    std::lock_guard<std::mutex> guard(self->lock_);
-    if (self->expect != nullptr && playback != self->expect) ++self->bad_;
-    self->calls_.push_back({kind,
-                            bytes != nullptr ? std::vector<std::uint8_t>(bytes, bytes + length)
-                                             : std::vector<std::uint8_t>{},
-                            bytes == nullptr});
-    if (kind == 0) self->data_ += static_cast<std::size_t>(length);
-    self->changed_.notify_all();
+    PlaybackCall call{playback, kind, {}, bytes == nullptr};
+    if (bytes != nullptr) call.bytes.assign(bytes, bytes + length);
+    static_cast<PlaybackRecorder*>(user)->Add(std::move(call));
   }
   bool WaitForEnd(std::chrono::milliseconds timeout) const {
-    std::unique_lock<std::mutex> guard(lock_);
-    return changed_.wait_for(guard, timeout,
-                             [&] { return !calls_.empty() && calls_.back().kind == 255; });
+    return WaitUntil(
+        [](const std::vector<PlaybackCall>& c) { return !c.empty() && c.back().kind == 255; },
+        timeout);
   }
   bool WaitForData(std::size_t n, std::chrono::milliseconds timeout) const {
-    std::unique_lock<std::mutex> guard(lock_);
-    return changed_.wait_for(guard, timeout, [&] { return data_ >= n; });
+    return WaitUntil([n](const std::vector<PlaybackCall>& c) { return Data(c) >= n; }, timeout);
   }
-  std::vector<PlaybackCall> calls() const {
-    std::lock_guard<std::mutex> guard(lock_);
-    return calls_;
-  }
-  std::size_t data() const {
-    std::lock_guard<std::mutex> guard(lock_);
-    return data_;
-  }
+  std::size_t data() const { return Data(calls()); }
+  // Calls for another handle than `expect`.
   int bad() const {
-    std::lock_guard<std::mutex> guard(lock_);
-    return bad_;
+    const auto all = calls();
+    return static_cast<int>(std::count_if(all.begin(), all.end(), [&](const PlaybackCall& c) {
+      return expect != nullptr && c.playback != expect;
+    }));
   }
   // The header, then the data, joined.
   std::vector<std::uint8_t> Joined() const {
-    std::lock_guard<std::mutex> guard(lock_);
     std::vector<std::uint8_t> all;
-    for (const auto& c : calls_) all.insert(all.end(), c.bytes.begin(), c.bytes.end());
+    for (const auto& c : calls()) all.insert(all.end(), c.bytes.begin(), c.bytes.end());
     return all;
   }
 
   QZ_DVR_NET_PLAYBACK_HANDLE expect = nullptr;
 
  private:
-  mutable std::mutex lock_;
-  mutable std::condition_variable changed_;
-  std::vector<PlaybackCall> calls_;
-  std::size_t data_ = 0;
-  int bad_ = 0;
+  static std::size_t Data(const std::vector<PlaybackCall>& calls) {
+    std::size_t n = 0;
+    for (const auto& c : calls)
+      if (c.kind == 0) n += c.bytes.size();
+    return n;
+  }
 };
 
 QZ_DVR_NET_TIME_S Time(int hour, int minute, int second, int day = 6) {
@@ -89,7 +81,18 @@ class VoreviPlayback : public SimTest {
     sim.recordings().Add(recording_);
     return sim;
   }
+  // A session on the device `h` for channel 2 from 10:00:00 to 10:01:00,
+  // delivering to `recorder_`.
+  QZ_DVR_NET_PLAYBACK_HANDLE Play(QZ_DVR_NET_HANDLE h) {
+    const QZ_DVR_NET_TIME_S start = Time(10, 0, 0), end = Time(10, 1, 0);
+    QZ_DVR_NET_PLAYBACK_HANDLE p = QZ_DVR_NET_PlayBackByTime(h, 2, &start, &end, 0);
+    EXPECT_NE(p, nullptr);
+    if (p != nullptr)
+      EXPECT_EQ(QZ_DVR_NET_SetPlayBackDataCallBack(p, PlaybackRecorder::Callback, &recorder_), 0);
+    return p;
+  }
   dvrsim::Recording recording_;
+  PlaybackRecorder recorder_;
 };
 
 TEST_F(VoreviPlayback, OpenRequestAndTheWholeSpanInOrder) {
@@ -279,11 +282,9 @@ TEST_F(VoreviPlayback, ControlCodesAndSpeedCountersAreByteExact) {
   auto& sim = SimWithRecording(60, true);
   QZ_DVR_NET_HANDLE h = OpenEx();
   ASSERT_NE(h, nullptr);
-  const QZ_DVR_NET_TIME_S start = Time(10, 0, 0), end = Time(10, 1, 0);
-  QZ_DVR_NET_PLAYBACK_HANDLE p = QZ_DVR_NET_PlayBackByTime(h, 2, &start, &end, 0);
+  QZ_DVR_NET_PLAYBACK_HANDLE p = Play(h);
   ASSERT_NE(p, nullptr);
-  PlaybackRecorder recorder;
-  ASSERT_EQ(QZ_DVR_NET_SetPlayBackDataCallBack(p, PlaybackRecorder::Callback, &recorder), 0);
+  PlaybackRecorder& recorder = recorder_;
   const std::uint32_t id = sim.playbacks().Sessions().at(0).id;
 
   struct Step {
@@ -323,11 +324,9 @@ TEST_F(VoreviPlayback, PauseSendsKeepAlivesAndResumeGoesOn) {
   auto& sim = SimWithRecording(60, true);
   QZ_DVR_NET_HANDLE h = OpenEx();
   ASSERT_NE(h, nullptr);
-  const QZ_DVR_NET_TIME_S start = Time(10, 0, 0), end = Time(10, 1, 0);
-  QZ_DVR_NET_PLAYBACK_HANDLE p = QZ_DVR_NET_PlayBackByTime(h, 2, &start, &end, 0);
+  QZ_DVR_NET_PLAYBACK_HANDLE p = Play(h);
   ASSERT_NE(p, nullptr);
-  PlaybackRecorder recorder;
-  ASSERT_EQ(QZ_DVR_NET_SetPlayBackDataCallBack(p, PlaybackRecorder::Callback, &recorder), 0);
+  PlaybackRecorder& recorder = recorder_;
   ASSERT_TRUE(recorder.WaitForData(20000, 10s));
   EXPECT_TRUE(sim.playbacks().Sessions().at(0).from_client.empty());
 
@@ -358,11 +357,8 @@ TEST_F(VoreviPlayback, StopWhilePausedReturnsPromptly) {
   SimWithRecording(60, true);
   QZ_DVR_NET_HANDLE h = OpenEx();
   ASSERT_NE(h, nullptr);
-  const QZ_DVR_NET_TIME_S start = Time(10, 0, 0), end = Time(10, 1, 0);
-  QZ_DVR_NET_PLAYBACK_HANDLE p = QZ_DVR_NET_PlayBackByTime(h, 2, &start, &end, 0);
+  QZ_DVR_NET_PLAYBACK_HANDLE p = Play(h);
   ASSERT_NE(p, nullptr);
-  PlaybackRecorder recorder;
-  ASSERT_EQ(QZ_DVR_NET_SetPlayBackDataCallBack(p, PlaybackRecorder::Callback, &recorder), 0);
   ASSERT_EQ(QZ_DVR_NET_PlayBackControl(p, 3, 0, 0, 0, 0), 0);
   std::this_thread::sleep_for(300ms);  // inside the 3-second pause
   const auto t0 = std::chrono::steady_clock::now();

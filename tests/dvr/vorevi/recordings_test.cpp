@@ -1,9 +1,11 @@
 // Recording calendar, day search and download against the simulated DVR.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
+#include "call_log.h"
 #include "sim_fixture.h"
 #include "worker_threads.h"
 
@@ -188,69 +190,98 @@ TEST_F(VoreviRecordings, SevenThousandRecordsInPieces) {
 
 // ---- Download ----------------------------------------------------------------
 
-class DownloadRecorder {
+struct Block {
+  int length;
+  int tag;
+  std::vector<std::uint8_t> bytes;
+  bool null_bytes;
+};
+
+class DownloadRecorder : public CallLog<Block> {
  public:
   static void Callback(void* user, const QZ_DVR_NET_FILE_DATA_S* block) {
-    auto* self = static_cast<DownloadRecorder*>(user);
-    std::lock_guard<std::mutex> guard(self->lock_);
-    if (block->length == -1) {
-      ++self->ends_;
-      if (block->tag != -3 || block->bytes != nullptr) ++self->bad_;
-    } else {
-      if (self->ends_ > 0 || block->length <= 0 || block->length > 102400) ++self->bad_;
-      self->tags_.push_back(block->tag);
-      self->bytes_.insert(self->bytes_.end(), block->bytes, block->bytes + block->length);
-    }
-    self->changed_.notify_all();
+    Block b{block->length, block->tag, {}, block->bytes == nullptr};
+    if (block->length > 0) b.bytes.assign(block->bytes, block->bytes + block->length);
+    static_cast<DownloadRecorder*>(user)->Add(std::move(b));
   }
   bool WaitForBytes(std::size_t n, std::chrono::milliseconds timeout) const {
-    std::unique_lock<std::mutex> guard(lock_);
-    return changed_.wait_for(guard, timeout, [&] { return bytes_.size() >= n; });
+    return WaitUntil(
+        [n](const std::vector<Block>& all) {
+          std::size_t got = 0;
+          for (const Block& b : all) got += b.bytes.size();
+          return got >= n;
+        },
+        timeout);
   }
   bool WaitForEnd(std::chrono::milliseconds timeout) const {
-    std::unique_lock<std::mutex> guard(lock_);
-    return changed_.wait_for(guard, timeout, [&] { return ends_ > 0; });
+    return WaitUntil([](const std::vector<Block>& all) { return Ends(all) > 0; }, timeout);
   }
-  std::vector<std::uint8_t> bytes() const {
-    std::lock_guard<std::mutex> guard(lock_);
-    return bytes_;
-  }
-  int ends() const {
-    std::lock_guard<std::mutex> guard(lock_);
-    return ends_;
-  }
+  std::vector<std::uint8_t> bytes() const { return Joined(calls()); }
+  int ends() const { return Ends(calls()); }
+  // Blocks that break the contract: data after the end, lengths outside 1
+  // to 102400, an end block other than (-1, -3, no bytes).
   int bad() const {
-    std::lock_guard<std::mutex> guard(lock_);
-    return bad_;
+    int bad = 0, ends = 0;
+    for (const Block& b : calls()) {
+      if (b.length == -1) {
+        ++ends;
+        bad += b.tag != -3 || !b.null_bytes;
+      } else {
+        bad += ends > 0 || b.length <= 0 || b.length > 102400;
+      }
+    }
+    return bad;
   }
   std::vector<int> tags() const {
-    std::lock_guard<std::mutex> guard(lock_);
-    return tags_;
+    std::vector<int> tags;
+    for (const Block& b : calls())
+      if (b.length > 0) tags.push_back(b.tag);
+    return tags;
   }
 
  private:
-  mutable std::mutex lock_;
-  mutable std::condition_variable changed_;
-  std::vector<std::uint8_t> bytes_;
-  std::vector<int> tags_;
-  int ends_ = 0;
-  int bad_ = 0;
+  static std::vector<std::uint8_t> Joined(const std::vector<Block>& all) {
+    std::vector<std::uint8_t> out;
+    for (const Block& b : all) out.insert(out.end(), b.bytes.begin(), b.bytes.end());
+    return out;
+  }
+  static int Ends(const std::vector<Block>& all) {
+    return static_cast<int>(
+        std::count_if(all.begin(), all.end(), [](const Block& b) { return b.length == -1; }));
+  }
 };
 
-class VoreviDownload : public SimTest {};
+class VoreviDownload : public SimTest {
+ protected:
+  // A simulator with one recorded file of `size` random bytes, a device open
+  // on it with the recorder as its download callback, and the next download
+  // sent in pieces of at most `max_piece` bytes, `pause` apart.
+  std::string Prepare(std::size_t size, std::size_t max_piece, std::chrono::microseconds pause) {
+    sim_ = &StartSim();
+    file_ = RandomBytes(size, static_cast<std::uint32_t>(size));
+    const std::string name = sim_->recordings().Add(Plain(1, 4, {8, 0, 0}, {8, 30, 0}, file_));
+    h_ = OpenEx();
+    EXPECT_NE(h_, nullptr);
+    EXPECT_EQ(QZ_DVR_NET_SetFileDataCallBackVMS(h_, &recorder_, DownloadRecorder::Callback), 0);
+    dvrsim::StreamScript pieces;
+    pieces.max_piece = max_piece;
+    pieces.piece_pause = pause;
+    sim_->ScriptStream(pieces);
+    return name;
+  }
+  dvrsim::DvrSim* sim_ = nullptr;
+  std::vector<std::uint8_t> file_;
+  QZ_DVR_NET_HANDLE h_ = nullptr;
+  DownloadRecorder recorder_;
+};
+
 
 TEST_F(VoreviDownload, ThreeMegabytesInPiecesArriveWholeWithOneEndBlock) {
-  auto& sim = StartSim();
-  const std::vector<std::uint8_t> file = RandomBytes(3 * 1024 * 1024, 11);
-  const std::string name = sim.recordings().Add(Plain(1, 4, {8, 0, 0}, {8, 30, 0}, file));
-  QZ_DVR_NET_HANDLE h = OpenEx();
-  ASSERT_NE(h, nullptr);
-  DownloadRecorder recorder;
-  ASSERT_EQ(QZ_DVR_NET_SetFileDataCallBackVMS(h, &recorder, DownloadRecorder::Callback), 0);
-  dvrsim::StreamScript pieces;
-  pieces.max_piece = 70000;
-  pieces.seed = 5;
-  sim.ScriptStream(pieces);
+  const std::string name = Prepare(3 * 1024 * 1024, 70000, {});
+  auto& sim = *sim_;
+  QZ_DVR_NET_HANDLE h = h_;
+  auto& recorder = recorder_;
+  const std::vector<std::uint8_t>& file = file_;
   ASSERT_EQ(QZ_DVR_NET_VodDownloadClipVMS(h, name.c_str(), 0, 0, 0, 0), 0);
   ASSERT_TRUE(recorder.WaitForEnd(60s));
   std::this_thread::sleep_for(100ms);
@@ -273,17 +304,10 @@ TEST_F(VoreviDownload, ThreeMegabytesInPiecesArriveWholeWithOneEndBlock) {
 }
 
 TEST_F(VoreviDownload, StopMidFileReturnsPromptlyAndLeavesNoThread) {
-  auto& sim = StartSim();
-  const std::string name =
-      sim.recordings().Add(Plain(0, 4, {8, 0, 0}, {8, 30, 0}, RandomBytes(3 * 1024 * 1024, 12)));
-  QZ_DVR_NET_HANDLE h = OpenEx();
-  ASSERT_NE(h, nullptr);
-  DownloadRecorder recorder;
-  ASSERT_EQ(QZ_DVR_NET_SetFileDataCallBackVMS(h, &recorder, DownloadRecorder::Callback), 0);
-  dvrsim::StreamScript slow;
-  slow.max_piece = 4096;
-  slow.piece_pause = 5ms;
-  sim.ScriptStream(slow);
+  const std::string name = Prepare(3 * 1024 * 1024, 4096, 5ms);
+  auto& sim = *sim_;
+  QZ_DVR_NET_HANDLE h = h_;
+  auto& recorder = recorder_;
   ASSERT_EQ(QZ_DVR_NET_VodDownloadClipVMS(h, name.c_str(), 0, 0, 0, 0), 0);
   ASSERT_TRUE(recorder.WaitForBytes(50000, 10s));
   EXPECT_EQ(ThreadsNamed("vv-download"), 1);
@@ -336,17 +360,9 @@ TEST_F(VoreviDownload, RefusalsAndArgumentChecks) {
 }
 
 TEST_F(VoreviDownload, CloseDeviceDuringADownload) {
-  auto& sim = StartSim();
-  const std::string name =
-      sim.recordings().Add(Plain(0, 4, {8, 0, 0}, {8, 30, 0}, RandomBytes(2 * 1024 * 1024, 13)));
-  QZ_DVR_NET_HANDLE h = OpenEx();
-  ASSERT_NE(h, nullptr);
-  DownloadRecorder recorder;
-  ASSERT_EQ(QZ_DVR_NET_SetFileDataCallBackVMS(h, &recorder, DownloadRecorder::Callback), 0);
-  dvrsim::StreamScript slow;
-  slow.max_piece = 2048;
-  slow.piece_pause = 5ms;
-  sim.ScriptStream(slow);
+  const std::string name = Prepare(2 * 1024 * 1024, 2048, 5ms);
+  QZ_DVR_NET_HANDLE h = h_;
+  auto& recorder = recorder_;
   ASSERT_EQ(QZ_DVR_NET_VodDownloadClipVMS(h, name.c_str(), 0, 0, 0, 0), 0);
   ASSERT_TRUE(recorder.WaitForBytes(10000, 10s));
   Forget(h);

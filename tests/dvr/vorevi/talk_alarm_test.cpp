@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "call_log.h"
 #include "sim_fixture.h"
 #include "worker_threads.h"
 
@@ -12,39 +13,6 @@ namespace {
 
 using dvrsim::AlarmMessage;
 using dvrsim::MakeAlarmRecord;
-
-struct AlarmCall {
-  std::string address;
-  int kind = 0;
-  std::vector<std::uint8_t> record;
-  int length = 0;
-};
-
-class AlarmRecorder {
- public:
-  static void Callback(const char* address, int kind, const char* record, int length,
-                       void* user) {
-    auto* self = static_cast<AlarmRecorder*>(user);
-    std::lock_guard<std::mutex> guard(self->lock_);
-    self->calls_.push_back({address, kind,
-                            std::vector<std::uint8_t>(record, record + std::max(length, 0)),
-                            length});
-    self->changed_.notify_all();
-  }
-  bool WaitFor(std::size_t n, std::chrono::milliseconds timeout) const {
-    std::unique_lock<std::mutex> guard(lock_);
-    return changed_.wait_for(guard, timeout, [&] { return calls_.size() >= n; });
-  }
-  std::vector<AlarmCall> calls() const {
-    std::lock_guard<std::mutex> guard(lock_);
-    return calls_;
-  }
-
- private:
-  mutable std::mutex lock_;
-  mutable std::condition_variable changed_;
-  std::vector<AlarmCall> calls_;
-};
 
 std::vector<std::uint8_t> Bytes(const dvrsim::AlarmRecord& r) { return {r.begin(), r.end()}; }
 
@@ -67,20 +35,31 @@ struct FormCase {
 const FormCase kForms[] = {{"short form (stream type 0x16310001)", 49, 22, true},
                            {"long form (stream type 0x02079602)", 150, 2, false}};
 
-class VoreviAlarm : public SimTest {};
-
-TEST_F(VoreviAlarm, SubscriptionAndStopBodiesByForm) {
-  for (const FormCase& f : kForms) {
-    SCOPED_TRACE(f.name);
+class VoreviAlarm : public SimTest {
+ protected:
+  // A simulator of the form's device type, a device open on it and
+  // subscribed with `recorder`.
+  dvrsim::DvrSim& Subscribed(const FormCase& f, AlarmRecorder& recorder, QZ_DVR_NET_HANDLE* h) {
     dvrsim::DvrSimConfig config;
     config.type = f.type;
     config.sub_type = f.sub_type;
     auto& sim = StartSim(config);
-    QZ_DVR_NET_HANDLE h = OpenEx(nullptr, &sim);
-    ASSERT_NE(h, nullptr);
+    *h = OpenEx(nullptr, &sim);
+    if (*h != nullptr) {
+      EXPECT_EQ(QZ_DVR_NET_AlarmReport(*h, AlarmRecorder::Callback, &recorder), 0);
+      EXPECT_TRUE(sim.alarms().WaitForSubscribers(1, 5s));
+    }
+    return sim;
+  }
+};
+
+TEST_F(VoreviAlarm, SubscriptionAndStopBodiesByForm) {
+  for (const FormCase& f : kForms) {
+    SCOPED_TRACE(f.name);
     AlarmRecorder recorder;
-    ASSERT_EQ(QZ_DVR_NET_AlarmReport(h, AlarmRecorder::Callback, &recorder), 0);
-    ASSERT_TRUE(sim.alarms().WaitForSubscribers(1, 5s));
+    QZ_DVR_NET_HANDLE h = nullptr;
+    auto& sim = Subscribed(f, recorder, &h);
+    ASSERT_NE(h, nullptr);
     const auto start = sim.Requests(4);
     ASSERT_EQ(start.size(), 1u);
     EXPECT_EQ(start[0].bytes, ExpectedRequest(4, 64, SequenceOf(start[0]),
@@ -96,22 +75,17 @@ TEST_F(VoreviAlarm, SubscriptionAndStopBodiesByForm) {
     EXPECT_EQ(both[1].bytes, ExpectedRequest(4, 64, SequenceOf(both[1]),
                                              SubscriptionBody(f.short_form, false)));
     EXPECT_EQ(sim.alarms().Stops(), 1);
-    EXPECT_TRUE(recorder.calls().empty());
+    EXPECT_EQ(recorder.size(), 0u);
   }
 }
 
 TEST_F(VoreviAlarm, OnlyWholeAlarmMessagesReachTheCallback) {
   for (const FormCase& f : kForms) {
     SCOPED_TRACE(f.name);
-    dvrsim::DvrSimConfig config;
-    config.type = f.type;
-    config.sub_type = f.sub_type;
-    auto& sim = StartSim(config);
-    QZ_DVR_NET_HANDLE h = OpenEx(nullptr, &sim);
-    ASSERT_NE(h, nullptr);
     AlarmRecorder recorder;
-    ASSERT_EQ(QZ_DVR_NET_AlarmReport(h, AlarmRecorder::Callback, &recorder), 0);
-    ASSERT_TRUE(sim.alarms().WaitForSubscribers(1, 5s));
+    QZ_DVR_NET_HANDLE h = nullptr;
+    auto& sim = Subscribed(f, recorder, &h);
+    ASSERT_NE(h, nullptr);
 
     const auto first = MakeAlarmRecord(0x0001, 0x0000, 0x11);
     const auto second = MakeAlarmRecord(0x8000, 0x0003, 0x22);
@@ -146,6 +120,7 @@ TEST_F(VoreviAlarm, OnlyWholeAlarmMessagesReachTheCallback) {
       EXPECT_EQ(calls[i].record, Bytes(*expected[i]));
     }
     EXPECT_EQ(size, AlarmMessage(first, f.short_form).size());
+    EXPECT_EQ(QZ_DVR_NET_CloseAlarmReport(h), 0);  // before the recorder goes
   }
 }
 
@@ -217,54 +192,60 @@ TEST_F(VoreviAlarm, CloseDeviceEndsTheSubscription) {
 
 // ---- Talk ----------------------------------------------------------------
 
-class TalkRecorder {
+struct TalkCall {
+  std::vector<std::uint8_t> bytes;  // empty for the end notice
+  bool end = false;
+  bool reserved_touched = false;
+  std::chrono::steady_clock::time_point at;
+};
+
+class TalkRecorder : public CallLog<TalkCall> {
  public:
   static void Callback(void* user, QZ_DVR_NET_TALK_DATA_S* block) {
-    auto* self = static_cast<TalkRecorder*>(user);
-    std::lock_guard<std::mutex> guard(self->lock_);
-    if (block == nullptr) {
-      ++self->ends_;
-      self->ended_at_ = std::chrono::steady_clock::now();
-    } else {
-      if (std::any_of(std::begin(block->reserved), std::end(block->reserved),
-                      [](unsigned char b) { return b != 0; }))
-        ++self->touched_;
-      self->bytes_.insert(self->bytes_.end(), block->bytes, block->bytes + block->length);
+    TalkCall call;
+    call.at = std::chrono::steady_clock::now();
+    call.end = block == nullptr;
+    if (block != nullptr) {
+      call.bytes.assign(block->bytes, block->bytes + block->length);
+      call.reserved_touched = std::any_of(std::begin(block->reserved), std::end(block->reserved),
+                                          [](unsigned char b) { return b != 0; });
     }
-    self->changed_.notify_all();
+    static_cast<TalkRecorder*>(user)->Add(std::move(call));
+  }
+  std::size_t bytes() const {
+    std::size_t n = 0;
+    for (const TalkCall& c : calls()) n += c.bytes.size();
+    return n;
   }
   bool WaitForBytes(std::size_t n, std::chrono::milliseconds timeout) const {
-    std::unique_lock<std::mutex> guard(lock_);
-    return changed_.wait_for(guard, timeout, [&] { return bytes_.size() >= n; });
+    return WaitUntil(
+        [n](const std::vector<TalkCall>& calls) {
+          std::size_t got = 0;
+          for (const TalkCall& c : calls) got += c.bytes.size();
+          return got >= n;
+        },
+        timeout);
   }
   bool WaitForEnd(std::chrono::milliseconds timeout) const {
-    std::unique_lock<std::mutex> guard(lock_);
-    return changed_.wait_for(guard, timeout, [&] { return ends_ > 0; });
+    return WaitUntil([](const std::vector<TalkCall>& calls) { return Ends(calls) > 0; }, timeout);
   }
-  std::size_t size() const {
-    std::lock_guard<std::mutex> guard(lock_);
-    return bytes_.size();
-  }
-  int ends() const {
-    std::lock_guard<std::mutex> guard(lock_);
-    return ends_;
-  }
+  int ends() const { return Ends(calls()); }
   int touched() const {
-    std::lock_guard<std::mutex> guard(lock_);
-    return touched_;
+    const auto all = calls();
+    return static_cast<int>(std::count_if(all.begin(), all.end(),
+                                          [](const TalkCall& c) { return c.reserved_touched; }));
   }
   std::chrono::steady_clock::time_point ended_at() const {
-    std::lock_guard<std::mutex> guard(lock_);
-    return ended_at_;
+    for (const TalkCall& c : calls())
+      if (c.end) return c.at;
+    return {};
   }
 
  private:
-  mutable std::mutex lock_;
-  mutable std::condition_variable changed_;
-  std::vector<std::uint8_t> bytes_;
-  int ends_ = 0;
-  int touched_ = 0;
-  std::chrono::steady_clock::time_point ended_at_{};
+  static int Ends(const std::vector<TalkCall>& calls) {
+    return static_cast<int>(
+        std::count_if(calls.begin(), calls.end(), [](const TalkCall& c) { return c.end; }));
+  }
 };
 
 // Six little-endian words: 0, start, 20, 8000, 1, 0.
@@ -314,9 +295,9 @@ TEST_F(VoreviTalk, BothDirectionsAndTheCloseOrder) {
   EXPECT_NE(talk[2].connection, talk[3].connection);
 
   // Both sides are closed: the device's tone stops, its sending side ends.
-  const std::size_t after_close = recorder.size();
+  const std::size_t after_close = recorder.bytes();
   std::this_thread::sleep_for(1500ms);
-  EXPECT_EQ(recorder.size(), after_close);
+  EXPECT_EQ(recorder.bytes(), after_close);
   EXPECT_EQ(recorder.ends(), 0);  // closed by the caller: no end notice
   EXPECT_EQ(recorder.touched(), 0);
   EXPECT_GE(sim.maintenance().ToneSent(), after_close);
@@ -355,7 +336,7 @@ TEST_F(VoreviTalk, SilentDeviceEndsTheReceivingSideWithTheNullBlock) {
   const auto opened = std::chrono::steady_clock::now();
   ASSERT_EQ(QZ_DVR_NET_OpenTalk(h, nullptr, TalkRecorder::Callback, &recorder), 0);
   ASSERT_TRUE(recorder.WaitForEnd(15s));
-  EXPECT_EQ(recorder.size(), 640u);
+  EXPECT_EQ(recorder.bytes(), 640u);
   const auto after = recorder.ended_at() - opened;
   EXPECT_GE(after, 2500ms);  // 2 s of silence, then a second
   EXPECT_LT(after, 10s);
