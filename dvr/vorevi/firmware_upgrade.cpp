@@ -48,9 +48,16 @@ bool Allocate(std::vector<std::uint8_t>* piece) {
 
 int FirmwareUpgrade::Start(const char* path) {
   if (std::strlen(path) > kMaxPath) return QZ_DVR_NET_E_ARGUMENT;
-  std::lock_guard<std::mutex> guard(lock_);
+  std::unique_lock<std::mutex> guard(lock_);
   if (running_.load(std::memory_order_acquire)) return QZ_DVR_NET_E_UPGRADE_RUNNING;
-  worker_.Stop();  // an earlier upgrade still settling gives no final notice
+  // An earlier upgrade still settling ends without its final notice; its
+  // callback may call in here meanwhile.
+  worker_.RequestStop();
+  guard.unlock();
+  worker_.Join();
+  guard.lock();
+  if (running_.load(std::memory_order_acquire) || worker_.running())
+    return QZ_DVR_NET_E_UPGRADE_RUNNING;
   conn_.Close();
   conn_.ClearAbort();
   conn_.SetAddress(device_.address(), device_.port());
