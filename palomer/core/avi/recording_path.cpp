@@ -8,6 +8,14 @@
 namespace palomer::core::avi {
 namespace {
 
+std::string FormatRecordFileName(const char* channel_digits, const std::tm& t) {
+  char name[64];
+  std::snprintf(name, sizeof name, "ch%s-%02d%02d%02d-%02d%02d%02d.avi", channel_digits,
+                ((t.tm_year + 1900 - 2000) % 100 + 100) % 100, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min,
+                t.tm_sec);
+  return name;
+}
+
 bool Exists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;
@@ -31,14 +39,16 @@ bool IsRecordFileName(const std::string& name) {
 std::string RecordFileName(const std::string& channel_digits, std::time_t t) {
   struct tm tm_local {};
   localtime_r(&t, &tm_local);
-  char name[64];
-  std::snprintf(name, sizeof name, "ch%s-%02d%02d%02d-%02d%02d%02d.avi", channel_digits.c_str(),
-                ((tm_local.tm_year + 1900 - 2000) % 100 + 100) % 100, tm_local.tm_mon + 1, tm_local.tm_mday,
-                tm_local.tm_hour, tm_local.tm_min, tm_local.tm_sec);
-  return name;
+  return FormatRecordFileName(channel_digits.c_str(), tm_local);
 }
 
 }  // namespace
+
+std::string RecordFileName(int channel_number, const std::tm& local_time) {
+  char digits[24];
+  std::snprintf(digits, sizeof digits, "%014d", channel_number);
+  return FormatRecordFileName(digits, local_time);
+}
 
 std::string ContinuationPath(const std::string& first_path, int part, std::time_t now) {
   const size_t slash = first_path.find_last_of('/');

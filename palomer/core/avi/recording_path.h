@@ -1,4 +1,5 @@
-// Names of the files that continue a recording which has grown to the size
+// Names of recording files: the name a recording starts with, and the
+// names of the files that continue a recording which has grown to the size
 // limit of one AVI file.
 #pragma once
 
@@ -6,6 +7,11 @@
 #include <string>
 
 namespace palomer::core::avi {
+
+// The name of a recording of channel `channel_number` (1-based) started at
+// `local_time`: "chNNNNNNNNNNNNNN-YYMMDD-hhmmss.avi" (channel in 14 digits,
+// the year's last two digits).
+std::string RecordFileName(int channel_number, const std::tm& local_time);
 
 // The file that takes over when part `part` (2, 3, ...) of the recording
 // that began in `first_path` starts at `now`. A recording named by the

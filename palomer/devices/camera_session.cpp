@@ -1,0 +1,289 @@
+#include "devices/camera_session.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "core/log_recorder.h"
+#include "devices/session_host.h"
+#include "devices/snapshot.h"
+#include "xj_viruzudo.h"
+
+namespace {
+
+constexpr std::uint32_t kSubtypeNvr = 0x16180009;
+constexpr std::uint32_t kSubtypeNvrOrCamera = 0x16180004;
+constexpr int kSubtypeOffset = 36;
+constexpr int kSubtypeSize = 32;
+constexpr int kRightsOffset = 74;
+constexpr std::uint32_t kPresetGet = 0x1000001C;
+constexpr std::uint32_t kPresetSet = 290;
+constexpr int kPresetEntries = 256;
+constexpr int kPresetStates = 12;
+constexpr int kPresetNumbers = 268;
+constexpr int kPresetThird = 524;
+
+std::uint32_t DecimalField(const unsigned char* bytes, int size) {
+  char text[kSubtypeSize + 1] = {};
+  std::memcpy(text, bytes, static_cast<size_t>(size));
+  return static_cast<std::uint32_t>(std::strtoul(text, nullptr, 10));
+}
+
+void PutWord(unsigned char* at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+}  // namespace
+
+std::uint32_t CDeviceIpcam::KindOf(const unsigned char* info, int channel_count) {
+  const std::uint32_t subtype = DecimalField(info + kSubtypeOffset, kSubtypeSize);
+  if (subtype == kSubtypeNvr) return kKindNvr;
+  if (subtype == kSubtypeNvrOrCamera && channel_count >= 2 && channel_count <= 16) return kKindNvr;
+  return kKindCamera;
+}
+
+std::uint32_t CDeviceIpcam::RightsOf(const unsigned char* record) {
+  if (!record) return 0;
+  std::uint32_t rights = 0;
+  for (int i = 0; i < 5; ++i)
+    if (record[kRightsOffset + i] == 1) rights |= kRightPtz << i;
+  return rights;
+}
+
+CDeviceIpcam::CDeviceIpcam(JW_NET_LOGIN login, std::string address, std::uint16_t port,
+                           palomer::devices::SessionHost* host)
+    : login_(login), address_(std::move(address)), port_(port), host_(host) {
+  for (int ch = 0; ch < kMaxChannels; ++ch) {
+    slots_[static_cast<size_t>(ch)] = std::make_unique<Slot>();
+    slots_[static_cast<size_t>(ch)]->stream.SetOwner(this, ch);
+  }
+  unsigned int size = JW_NET_DEVICE_INFO_SIZE;
+  if (login_ && JW_NET_GetServerConfig(login_, JW_NET_GET_DEVICE_INFO, device_info_.data(), &size) == 0 &&
+      size >= JW_NET_DEVICE_INFO_CHANNELS_OFFSET + 4) {
+    int32_t count = 0;
+    for (int i = 3; i >= 0; --i)
+      count = static_cast<int32_t>((static_cast<uint32_t>(count) << 8) |
+                                   device_info_[JW_NET_DEVICE_INFO_CHANNELS_OFFSET + static_cast<size_t>(i)]);
+    channel_count_ = count < 0 || count > kMaxChannels ? kMaxChannels : count;
+    kind_code_ = KindOf(device_info_.data(), count);
+  } else {
+    // Unreadable device information: no channel can be used.
+    device_info_.fill(0);
+    channel_count_ = 0;
+    kind_code_ = kKindUnreadable;
+  }
+}
+
+CDeviceIpcam::~CDeviceIpcam() {
+  for (int ch = 0; ch < kMaxChannels; ++ch) {
+    Slot& s = *slots_[static_cast<size_t>(ch)];
+    s.stream.StopManualRecord();
+    s.stream.StopScheduleRecord();
+    ReleaseLive(ch, s);
+  }
+  // The streams' destructors join what is left.
+}
+
+void CDeviceIpcam::SetCredentials(const std::string& user, const std::string& password) {
+  user_ = user;
+  password_ = password;
+}
+
+void CDeviceIpcam::SetLoginRights(const unsigned char* record) {
+  if (record)
+    std::memcpy(user_record_.data(), record, user_record_.size());
+  else
+    user_record_.fill(0);
+  rights_ = RightsOf(record);
+}
+
+bool CDeviceIpcam::Permitted(std::uint32_t bits) {
+  if (HasRight(bits)) return true;
+  if (host_) host_->ShowPermissionDenied();
+  return false;
+}
+
+IpcChannelStream& CDeviceIpcam::Stream(int channel) {
+  const int ch = channel < 0 ? 0 : channel >= kMaxChannels ? kMaxChannels - 1 : channel;
+  return slots_[static_cast<size_t>(ch)]->stream;
+}
+
+bool CDeviceIpcam::IsLive(int channel) const {
+  return ValidChannel(channel) && slots_[static_cast<size_t>(channel)]->live;
+}
+
+void* CDeviceIpcam::GetDecoder(int channel) const {
+  if (!ValidChannel(channel)) return nullptr;
+  Slot& s = *slots_[static_cast<size_t>(channel)];
+  std::lock_guard<std::mutex> lock(s.lock);
+  return s.decoder;
+}
+
+// ---- live view -------------------------------------------------------------
+
+void CDeviceIpcam::ReleaseLive(int channel, Slot& s) {
+  // The stream stops feeding the decoder before the decoder goes.
+  s.stream.Stop();
+  s.live = false;
+  std::lock_guard<std::mutex> lock(s.lock);
+  if (s.decoder) {
+    QZ_DVR_MEDIA_CloseSound(s.decoder, channel);
+    QZ_DVR_MEDIA_StopPlay(s.decoder, channel);
+    QZ_DVR_MEDIA_CloseDecoder(s.decoder);
+    s.decoder = nullptr;
+  }
+}
+
+int CDeviceIpcam::OpenChannel(void* window, int channel, int stream_choice, const std::string&,
+                              const std::string&) {
+  if (!ValidChannel(channel)) return -1;
+  Slot& s = *slots_[static_cast<size_t>(channel)];
+  if (s.live) ReleaseLive(channel, s);
+  std::lock_guard<std::mutex> lock(s.lock);
+  const bool main_stream = stream_choice == 0;
+  s.main_stream = main_stream;
+  s.decoder = QZ_DVR_MEDIA_OpenDecoder(kDecoderModel, kDecoderStreamType, 1, main_stream ? 0 : 1);
+  if (s.decoder) {
+    const QZ_MEDIA_WINDOW windows[1] = {window};
+    const int channels[1] = {channel};
+    QZ_DVR_MEDIA_StartPlay(s.decoder, windows, 1, channels, 1, main_stream ? 2 : 3);
+  }
+  s.live = true;
+  s.stream.SetAddressText(address_);
+  const int result = s.stream.Start(login_, channel, 255, main_stream ? 0 : 1, s.decoder);
+  if (result == 0) return 0;
+  s.live = false;
+  if (s.decoder) {
+    QZ_DVR_MEDIA_StopPlay(s.decoder, channel);
+    QZ_DVR_MEDIA_CloseDecoder(s.decoder);
+    s.decoder = nullptr;
+  }
+  return result;
+}
+
+void CDeviceIpcam::CloseChannel(int channel) {
+  if (!ValidChannel(channel)) return;
+  Slot& s = *slots_[static_cast<size_t>(channel)];
+  if (!s.live) return;
+  ReleaseLive(channel, s);
+}
+
+// ---- recording ----------------------------------------------------------------
+
+bool CDeviceIpcam::StartRecord(int channel, const char* path) {
+  if (!ValidChannel(channel)) return false;
+  if (!Permitted(kRightSnapshotRecord)) return false;
+  IpcChannelStream& stream = slots_[static_cast<size_t>(channel)]->stream;
+  stream.SetAddressText(address_);
+  return stream.StartManualRecord(path) == 1;
+}
+
+bool CDeviceIpcam::StopRecord(int channel) {
+  if (ValidChannel(channel)) slots_[static_cast<size_t>(channel)]->stream.StopManualRecord();
+  return true;
+}
+
+bool CDeviceIpcam::IsRecording(int channel) const {
+  return ValidChannel(channel) && slots_[static_cast<size_t>(channel)]->stream.IsManualRecording();
+}
+
+bool CDeviceIpcam::IsScheduleRecording(int channel) const {
+  return ValidChannel(channel) && slots_[static_cast<size_t>(channel)]->stream.IsScheduleRecording();
+}
+
+bool CDeviceIpcam::StartScheduleRecord(int channel, int) {
+  if (!ValidChannel(channel)) return false;
+  IpcChannelStream& stream = slots_[static_cast<size_t>(channel)]->stream;
+  stream.SetAddressText(address_);
+  return stream.StartScheduleRecord() == 1;
+}
+
+void CDeviceIpcam::StopScheduleRecord(int channel) {
+  if (ValidChannel(channel)) slots_[static_cast<size_t>(channel)]->stream.StopScheduleRecord();
+}
+
+// ---- snapshots -------------------------------------------------------------------
+
+bool CDeviceIpcam::CaptureImage(int channel, unsigned char* buffer, unsigned long capacity, unsigned* width,
+                                unsigned* height, int row_order) {
+  if (!ValidChannel(channel)) return false;
+  if (!Permitted(kRightSnapshotRecord)) return false;
+  Slot& s = *slots_[static_cast<size_t>(channel)];
+  std::lock_guard<std::mutex> lock(s.lock);
+  if (!s.decoder || !s.live) return false;
+  return palomer::devices::CapturePicture(s.decoder, channel, buffer, capacity, width, height, row_order);
+}
+
+bool CDeviceIpcam::CaptureImage(int channel, std::vector<unsigned char>* pixels, unsigned* width, unsigned* height,
+                                int row_order) {
+  if (pixels) pixels->clear();
+  if (!ValidChannel(channel) || !pixels) return false;
+  if (!Permitted(kRightSnapshotRecord)) return false;
+  Slot& s = *slots_[static_cast<size_t>(channel)];
+  std::lock_guard<std::mutex> lock(s.lock);
+  if (!s.decoder || !s.live) return false;
+  return palomer::devices::CapturePicture(s.decoder, channel, pixels, width, height, row_order);
+}
+
+bool CDeviceIpcam::WriteBmpFile(const std::string& path, const unsigned char* pixels, unsigned width,
+                                unsigned height) {
+  return palomer::devices::WriteBmpFile(path, pixels, width, height);
+}
+
+bool CDeviceIpcam::CreateFolderPath(const std::string& path) {
+  palomer::CreateDirectoryLevels(path);
+  return true;
+}
+
+// ---- sound and PTZ ---------------------------------------------------------------
+
+int CDeviceIpcam::OpenChannelSound(int channel, bool on) {
+  if (!ValidChannel(channel)) return -1;
+  Slot& s = *slots_[static_cast<size_t>(channel)];
+  std::lock_guard<std::mutex> lock(s.lock);
+  if (!s.decoder) return -1;
+  QZ_DVR_MEDIA_OpenSound(s.decoder, channel);
+  QZ_DVR_MEDIA_SetMute(s.decoder, channel, on ? 0 : 1);
+  return 0;
+}
+
+void CDeviceIpcam::MuteAllExcept(int channel) {
+  for (int ch = 0; ch < channel_count_; ++ch) {
+    Slot& s = *slots_[static_cast<size_t>(ch)];
+    if (!s.live) continue;
+    std::lock_guard<std::mutex> lock(s.lock);
+    if (s.decoder) QZ_DVR_MEDIA_SetMute(s.decoder, ch, ch == channel ? 0 : 1);
+  }
+}
+
+int CDeviceIpcam::PtzControl(int channel, int command, int preset, int preset_action) {
+  if (!Permitted(kRightPtz)) return 0;
+  if (static_cast<std::uint32_t>(command) == kPresetSet || static_cast<std::uint32_t>(command) == kPresetGet) {
+    if (preset_action < 1 || preset_action > 3) return 0;
+    if (preset_action != 3 && (preset < 0 || preset >= kPresetEntries)) return -1;
+    unsigned char table[kPresetTableSize] = {};
+    PutWord(table, kPresetTableSize);
+    PutWord(table + 4, static_cast<std::uint32_t>(preset));
+    PutWord(table + 8, kPresetEntries);
+    unsigned int size = kPresetTableSize;
+    if (JW_NET_GetServerConfig(login_, kPresetGet, table, &size) != 0) return -1;
+    if (preset_action == 3) {
+      for (int i = 0; i < kPresetEntries; ++i) {
+        table[kPresetStates + i] = 1;
+        table[kPresetNumbers + i] = static_cast<unsigned char>(i);
+        table[kPresetThird + i] = 1;
+      }
+    } else {
+      table[kPresetStates + preset] = preset_action == 1 ? 0 : 2;
+      table[kPresetNumbers + preset] = static_cast<unsigned char>(preset);
+    }
+    PutWord(table + 8, kPresetEntries);
+    return JW_NET_SetServerConfig(login_, kPresetSet, table, size) == 0 ? 0 : -1;
+  }
+  unsigned char record[16];
+  PutWord(record, 16);
+  PutWord(record + 4, static_cast<std::uint32_t>(channel));
+  PutWord(record + 8, 40);
+  PutWord(record + 12, 40);
+  return JW_NET_SetServerConfig(login_, static_cast<std::uint32_t>(command), record, sizeof record) == 0 ? 0 : -1;
+}

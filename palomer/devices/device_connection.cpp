@@ -1,0 +1,170 @@
+#include "devices/device_connection.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "devices/camera_session.h"
+#include "devices/device_paths.h"
+#include "devices/dvr_session.h"
+#include "devices/session_host.h"
+#include "ini/ini_profile.h"
+
+namespace palomer::devices {
+namespace {
+
+template <std::size_t N>
+std::string FieldText(const char (&field)[N]) {
+  return std::string(field, strnlen(field, N));
+}
+
+int32_t LittleEndianWord(const unsigned char* p) {
+  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+}
+
+}  // namespace
+
+ConnectionSettings LoadConnectionSettings(const std::string& profile_path) {
+  ConnectionSettings s;
+  s.scrambler = LoadScramblerSettings(profile_path);
+  char buf[64];
+  if (platform::ini::GetPrivateProfileString("Connection", "RefusedPassword", "", buf, sizeof(buf), profile_path) > 0)
+    s.refused_password = buf;
+  if (platform::ini::GetPrivateProfileString("Connection", "CameraLoginTimeoutMs", "", buf, sizeof(buf),
+                                             profile_path) > 0) {
+    char* end = nullptr;
+    const long v = std::strtol(buf, &end, 10);
+    if (end && *end == '\0' && v > 0 && v <= 600000) s.camera_login_timeout_ms = static_cast<int>(v);
+  }
+  return s;
+}
+
+std::string ConnectionFailureNotice(const std::tm& t, const std::string& device_text,
+                                    const std::string& display_text, const std::string& failed_text) {
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d ", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                t.tm_hour, t.tm_min, t.tm_sec);
+  return stamp + device_text + display_text + " " + failed_text;
+}
+
+DeviceConnector::DeviceConnector(SessionHost* host, ConnectionSettings settings)
+    : host_(host), settings_(std::move(settings)), scrambler_(settings_.scrambler.offset) {}
+
+std::string DeviceConnector::ScramblePassword(const std::string& password) const {
+  // The scrambled text ends with its terminating zero; the device gets the text.
+  return std::string(scrambler_.Encode(password.c_str(), settings_.scrambler.key.c_str()).c_str());
+}
+
+bool DeviceConnector::IsRefusedPassword(const char* password) const {
+  const std::string& refused = settings_.refused_password;
+  if (refused.empty()) return false;
+  if (refused == password) return true;
+  const std::string plain(scrambler_.Decode(password, settings_.scrambler.key.c_str()).c_str());
+  return plain == refused;
+}
+
+CDevice* DeviceConnector::OpenDvrDevice(const char* address, int media_port, const char* user,
+                                        const char* password, int command_port) {
+  if (!address || !user || !password) return nullptr;
+  if (IsRefusedPassword(password)) return nullptr;
+  last_command_port_ = command_port;
+  int model = 0;
+  int stream_type = 0;
+  int level = 0;
+  QZ_DVR_NET_LOGIN_INFO_S login{};
+  QZ_DVR_NET_HANDLE device = QZ_DVR_NET_Open_Device_Ex(address, media_port, command_port, user, password, &model,
+                                                       &stream_type, &level, &login, 0);
+  if (!device) return nullptr;
+  const std::uint32_t words[4] = {static_cast<std::uint32_t>(login.reply_size),
+                                  static_cast<std::uint32_t>(login.login_result),
+                                  static_cast<std::uint32_t>(login.mask),
+                                  static_cast<std::uint32_t>(login.capability)};
+  auto* session = new CDevice(device, address, media_port, static_cast<std::uint32_t>(model),
+                              static_cast<std::uint32_t>(stream_type), level, words, host_);
+  session->SetCredentials(user, password);
+  if (alarm_callback_) session->SubscribeAlarms(alarm_callback_);
+  last_device_type_ = static_cast<std::uint32_t>(stream_type);
+  return session;
+}
+
+int DeviceConnector::JwNotifyCallBack(void*, int, void*, const JW_NET_MEDIA_INFO_S*) { return 0; }
+
+CDeviceIpcam* DeviceConnector::LoginCamera(const char* address, int port, const char* user, const char* password) {
+  if (!address || port <= 0 || port > 0xFFFF) return nullptr;
+  JW_NET_Init();
+  unsigned char reply[JW_NET_LOGIN_REPLY_SIZE] = {};
+  JW_NET_LOGIN login = nullptr;
+  if (JW_NET_Login(&login, user, password, address, static_cast<uint16_t>(port), JW_NET_MODE_DIRECT, 2, 0, 0,
+                   settings_.camera_login_timeout_ms, &DeviceConnector::JwNotifyCallBack, reply, this) != 0 ||
+      !login)
+    return nullptr;
+  unsigned char info[JW_NET_DEVICE_INFO_SIZE] = {};
+  unsigned int size = sizeof info;
+  const bool info_read = JW_NET_GetServerConfig(login, JW_NET_GET_DEVICE_INFO, info, &size) == 0 &&
+                         size >= JW_NET_DEVICE_INFO_CHANNELS_OFFSET + 4;
+  const int32_t channels = info_read ? LittleEndianWord(info + JW_NET_DEVICE_INFO_CHANNELS_OFFSET) : -1;
+  if (!info_read || channels < 0 || channels > CDeviceIpcam::kMaxChannels) {
+    JW_NET_Logout(login);
+    return nullptr;
+  }
+  auto* session = new CDeviceIpcam(login, address, static_cast<uint16_t>(port), host_);
+  session->SetCredentials(user ? user : "", password ? password : "");
+  session->SetLoginRights(reply);
+  return session;
+}
+
+bool DeviceConnector::ConnectDeviceEntry(_devInfo* entry) {
+  if (!entry) return false;
+  if (entry->session) return true;
+  const std::string address = FieldText(entry->address);
+  const std::string user = FieldText(entry->user);
+  const std::string password = FieldText(entry->password);
+  if (entry->kind == kDeviceKindDvr) {
+    CDevice* session = OpenDvrDevice(address.c_str(), entry->media_port, user.c_str(), password.c_str(),
+                                     entry->command_port);
+    if (session) {
+      session->SetPasswordScrambled(false);
+    } else {
+      const std::string scrambled = ScramblePassword(password);
+      session = OpenDvrDevice(address.c_str(), entry->media_port, user.c_str(), scrambled.c_str(),
+                              entry->command_port);
+      if (session) session->SetPasswordScrambled(true);
+    }
+    entry->session = session;
+  } else if (entry->kind == kDeviceKindCamera) {
+    entry->session = LoginCamera(address.c_str(), entry->command_port, user.c_str(), password.c_str());
+  }
+  if (entry->session) return true;
+  if (host_)
+    host_->AddNotice(ConnectionFailureNotice(LocalTimeNow(), host_->GetLangText("IDS_DEVICE"),
+                                             FieldText(entry->display), host_->GetLangText("IDS_TEXT")));
+  return false;
+}
+
+void DisconnectDevice(DeviceLists& lists, _devInfo& device, const DisconnectHooks& hooks) {
+  for (auto& c : lists.channels) {
+    if (!c || c->device_id != device.id) continue;
+    if (hooks.release_windows) hooks.release_windows(*c);
+    c->live_session = nullptr;
+    c->session = nullptr;
+  }
+  if (hooks.refresh_device_node) hooks.refresh_device_node(device);
+  if (device.session) {
+    if (device.kind == kDeviceKindCamera) {
+      auto* camera = static_cast<CDeviceIpcam*>(device.session);
+      JW_NET_LOGIN login = camera->GetLoginHandle();
+      // Every stream of the login ends before the login does.
+      delete camera;
+      if (login) JW_NET_Logout(login);
+    } else {
+      auto* dvr = static_cast<CDevice*>(device.session);
+      if (dvr->GetLoginHandle()) dvr->UnsubscribeAlarms();
+      delete dvr;
+    }
+    device.session = nullptr;
+  }
+  if (hooks.reload_tree) hooks.reload_tree();
+}
+
+}  // namespace palomer::devices

@@ -1,0 +1,106 @@
+// Device connection: opens a DVR or NVR (retrying with the scrambled form
+// of the password when the device refuses it as typed) or logs in to a
+// camera, and wraps the result in its session; writes the notice line when
+// a connection fails; and disconnects a device, ending everything its
+// session runs. Runs on the user-interface thread.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <string>
+
+#include "XJ_VorEvi.h"
+#include "core/device_list_file.h"
+#include "core/device_records.h"
+#include "core/password_decoder.h"
+#include "jw_net.h"
+
+class CDevice;
+class CDeviceIpcam;
+
+namespace palomer::devices {
+
+class SessionHost;
+
+struct ConnectionSettings {
+  ScramblerSettings scrambler;
+  // A password the program never sends to a device, typed or in its
+  // unscrambled form.
+  std::string refused_password = "284263";
+  // Time-out of a camera login, milliseconds.
+  int camera_login_timeout_ms = 1000;
+};
+
+// The scrambler settings of section "Scrambler" and, from section
+// "Connection", "RefusedPassword" and "CameraLoginTimeoutMs" of the private
+// profile; missing values keep the defaults.
+ConnectionSettings LoadConnectionSettings(const std::string& profile_path);
+
+// "YYYY-MM-DD hh:mm:ss <device text><display text> <failed text>": the
+// notice line of a device that could not be connected.
+std::string ConnectionFailureNotice(const std::tm& local_time, const std::string& device_text,
+                                    const std::string& display_text, const std::string& failed_text);
+
+class DeviceConnector {
+ public:
+  explicit DeviceConnector(SessionHost* host, ConnectionSettings settings = ConnectionSettings());
+
+  // The alarm callback every new DVR session subscribes with (user value =
+  // the session); none when null.
+  void SetAlarmCallback(QZ_DVR_NET_ALARM_CALLBACK callback) { alarm_callback_ = callback; }
+
+  // Opens a DVR or NVR and makes its session (credentials kept, alarms
+  // subscribed). Null for a missing argument, the refused password, or a
+  // failed open; nothing is shown.
+  CDevice* OpenDvrDevice(const char* address, int media_port, const char* user, const char* password,
+                         int command_port);
+  // Logs in to a camera and makes its session (credentials and rights
+  // kept). Null when the login or the device information fails or the
+  // camera reports a channel count outside 0..16 (the login is then ended).
+  CDeviceIpcam* LoginCamera(const char* address, int port, const char* user, const char* password);
+
+  // Connects a device entry whose session is null: a DVR by its typed
+  // password, else by the scrambled form of it (the session then carries
+  // the scrambled flag); a camera by its login. The session goes into the
+  // entry. On failure the notice line goes to the host and the result is
+  // false. True at once for an entry already connected.
+  bool ConnectDeviceEntry(_devInfo* entry);
+
+  int GetLastCommandPort() const { return last_command_port_; }
+  std::uint32_t GetLastDeviceType() const { return last_device_type_; }
+  // The form of `password` the DVRs accept as scrambled.
+  std::string ScramblePassword(const std::string& password) const;
+
+  // The login notify callback of cameras: does nothing.
+  static int JwNotifyCallBack(void* handle, int state, void* user, const JW_NET_MEDIA_INFO_S* info);
+
+ private:
+  bool IsRefusedPassword(const char* password) const;
+
+  SessionHost* host_;
+  ConnectionSettings settings_;
+  PasswordDEcoder scrambler_;
+  QZ_DVR_NET_ALARM_CALLBACK alarm_callback_ = nullptr;
+  int last_command_port_ = 0;
+  std::uint32_t last_device_type_ = 0;
+};
+
+// What a disconnect needs of the windows around it.
+struct DisconnectHooks {
+  // Empties every live-view window that shows `channel` (stopping its manual
+  // recording first); the windows close the channel in the session.
+  std::function<void(_ChnlInfo& channel)> release_windows;
+  // Shows the device's node as disconnected.
+  std::function<void(_devInfo& device)> refresh_device_node;
+  // Refills the device tree from the lists.
+  std::function<void()> reload_tree;
+};
+
+// Disconnects `device`: releases the windows of its channels, clears the
+// channels' session links, ends the alarm reports, deletes the session
+// (which stops every stream, recording and worker) and, for a camera, logs
+// out. A device that was never connected only has its links cleared.
+void DisconnectDevice(DeviceLists& lists, _devInfo& device, const DisconnectHooks& hooks);
+
+}  // namespace palomer::devices

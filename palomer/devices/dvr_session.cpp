@@ -1,0 +1,278 @@
+// CDevice: the object, its channel slots, live view, the live-data path and
+// the reconnect loop. Recording, snapshots, sound, picture, PTZ and alarms
+// are in dvr_session_services.cpp.
+#include "devices/dvr_session.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "avi/avi_stream_writer.h"
+#include "devices/dvr_channel_count.h"
+#include "devices/dvr_session_slot.h"
+#include "xj_viruzudo.h"
+
+namespace {
+
+constexpr int kStreamStillRunning = static_cast<int>(0x80F00004u);
+
+}  // namespace
+
+CDevice::CDevice(QZ_DVR_NET_HANDLE device, std::string address, int device_port, std::uint32_t model_code,
+                 std::uint32_t stream_type_code, int login_level, const std::uint32_t login_info[4],
+                 palomer::devices::SessionHost* host)
+    : device_(device),
+      address_(std::move(address)),
+      device_port_(device_port),
+      model_code_(model_code),
+      stream_type_code_(stream_type_code),
+      login_level_(login_level),
+      login_info_{},
+      host_(host) {
+  if (login_info) std::copy(login_info, login_info + 4, login_info_);
+  // A code outside the table gets every slot: the device itself refuses a
+  // channel it does not have.
+  channel_count_ = palomer::devices::DvrChannelCountOf(stream_type_code);
+  if (channel_count_ == 0) channel_count_ = kMaxChannels;
+  for (auto& s : slots_) s = std::make_unique<Slot>();
+  for (auto& b : preview_bytes_) b.store(1);
+}
+
+CDevice::~CDevice() {
+  // Nothing may run on this object once it is gone: every worker is joined,
+  // every stream stopped (which waits for its receive thread) and every
+  // recording finished before the device is closed.
+  for (int ch = 0; ch < kMaxChannels; ++ch) {
+    Slot& s = *slots_[static_cast<size_t>(ch)];
+    s.reconnect.Stop();
+    s.live = false;
+    s.manual = false;
+    s.schedule = false;
+    s.streaming = false;
+    QZ_DVR_NET_StopRealAV(device_, ch);
+    {
+      std::lock_guard<std::mutex> lock(s.record_lock);
+      CloseWriter(s);
+    }
+    std::lock_guard<std::mutex> lock(s.live_lock);
+    if (s.decoder) {
+      QZ_DVR_MEDIA_CloseSound(s.decoder, ch);
+      QZ_DVR_MEDIA_StopPlay(s.decoder, ch);
+      QZ_DVR_MEDIA_CloseDecoder(s.decoder);
+      s.decoder = nullptr;
+    }
+  }
+  if (alarms_subscribed_) UnsubscribeAlarms();
+  if (device_) QZ_DVR_NET_Close_Device(device_);
+}
+
+void CDevice::SetCredentials(const std::string& user, const std::string& password) {
+  user_ = user;
+  password_ = password;
+}
+
+void CDevice::GetDeviceCaps(std::uint32_t out[4]) const {
+  if (out) std::copy(login_info_, login_info_ + 4, out);
+}
+
+bool CDevice::IsAdminLogin() {
+  if (login_level_ == 9) admin_cached_ = false;
+  if (login_level_ == 10 || login_level_ == 11) admin_cached_ = true;
+  return admin_cached_;
+}
+
+void CDevice::SetPreviewRights(std::uint32_t enable, std::uint8_t flag, const std::uint8_t* channel_bytes) {
+  if (!channel_bytes) return;
+  preview_enable_ = enable;
+  preview_flag_ = flag;
+  for (int i = 0; i < kMaxChannels; ++i) preview_bytes_[static_cast<size_t>(i)] = channel_bytes[i];
+}
+
+bool CDevice::IsLive(int channel) const { return ValidChannel(channel) && slots_[static_cast<size_t>(channel)]->live; }
+
+void* CDevice::GetDecoder(int channel) const {
+  if (!ValidChannel(channel)) return nullptr;
+  Slot& s = *slots_[static_cast<size_t>(channel)];
+  std::lock_guard<std::mutex> lock(s.live_lock);
+  return s.decoder;
+}
+
+bool CDevice::IsRecording(int channel) const {
+  return ValidChannel(channel) && slots_[static_cast<size_t>(RecordSlotOf(channel))]->manual;
+}
+
+bool CDevice::IsScheduleRecording(int channel) const {
+  return ValidChannel(channel) && slots_[static_cast<size_t>(channel)]->schedule;
+}
+
+int CDevice::RecordSlotOf(int channel) const { return model_code_ == kSharedSlotModel ? 0 : channel; }
+
+// ---- live view ---------------------------------------------------------
+
+int CDevice::StartStream(int channel) {
+  Slot& s = *slots_[static_cast<size_t>(channel)];
+  std::string user, password;
+  {
+    std::lock_guard<std::mutex> lock(credentials_lock_);
+    user = current_user_;
+    password = current_password_;
+  }
+  {
+    // Every stream begins with a stream header of its own.
+    std::lock_guard<std::mutex> lock(s.live_lock);
+    s.header_count = 0;
+  }
+  QZ_DVR_NET_SetRealDataCallBack(device_, channel, this, &CDevice::RealDataCallBack);
+  s.streaming = true;
+  const int status = QZ_DVR_NET_StartRealAV(device_, 1, channel, 0, 0, 1, s.main_stream ? 1 : 0, user.c_str(),
+                                            password.c_str());
+  if (status != 0) s.streaming = false;
+  return status;
+}
+
+void CDevice::StopStream(int channel) {
+  Slot& s = *slots_[static_cast<size_t>(channel)];
+  // The worker goes first: it is the only other caller of stop and start.
+  s.reconnect.Stop();
+  s.streaming = false;
+  QZ_DVR_NET_StopRealAV(device_, channel);
+}
+
+void CDevice::ReleaseLive(int channel) {
+  Slot& s = *slots_[static_cast<size_t>(channel)];
+  if (!s.schedule) StopStream(channel);
+  s.live = false;
+  std::lock_guard<std::mutex> lock(s.live_lock);
+  if (s.decoder) {
+    QZ_DVR_MEDIA_CloseSound(s.decoder, channel);
+    QZ_DVR_MEDIA_StopPlay(s.decoder, channel);
+    QZ_DVR_MEDIA_CloseDecoder(s.decoder);
+    s.decoder = nullptr;
+  }
+}
+
+int CDevice::OpenChannel(void* window, int channel, int stream_choice, const std::string& user,
+                         const std::string& password) {
+  if (!ValidChannel(channel)) return 0;
+  Slot& s = *slots_[static_cast<size_t>(channel)];
+  // A channel shown already: its old decoder and stream end first.
+  if (s.live) ReleaseLive(channel);
+
+  const bool main_stream = stream_choice == 0;
+  void* decoder = QZ_DVR_MEDIA_OpenDecoder(model_code_, stream_type_code_, 1, main_stream ? 0 : 1);
+  if (decoder) {
+    const QZ_MEDIA_WINDOW windows[1] = {window};
+    const int channels[1] = {channel};
+    QZ_DVR_MEDIA_StartPlay(decoder, windows, 1, channels, 1, main_stream ? 0 : 1);
+  }
+  {
+    std::lock_guard<std::mutex> lock(s.live_lock);
+    s.window = window;
+    s.decoder = decoder;
+  }
+  s.live = true;
+  // A stream that runs for the schedule recording feeds the new decoder.
+  if (s.schedule) return 0;
+
+  s.main_stream = main_stream;
+  {
+    std::lock_guard<std::mutex> lock(credentials_lock_);
+    current_user_ = user;
+    current_password_ = password;
+  }
+  s.reconnect.Arm();
+  const int status = StartStream(channel);
+  if (status == 0) return 0;
+  s.live = false;
+  std::lock_guard<std::mutex> lock(s.live_lock);
+  if (s.decoder) {
+    QZ_DVR_MEDIA_StopPlay(s.decoder, channel);
+    QZ_DVR_MEDIA_CloseDecoder(s.decoder);
+    s.decoder = nullptr;
+  }
+  return status;
+}
+
+bool CDevice::CloseChannel(int channel) {
+  if (!ValidChannel(channel)) return false;
+  Slot& s = *slots_[static_cast<size_t>(channel)];
+  StopRecord(channel);
+  ReleaseLive(channel);
+  s.stream_sound = false;
+  return true;
+}
+
+// ---- live data ------------------------------------------------------------
+
+void CDevice::RealDataCallBack(QZ_DVR_NET_HANDLE, int channel, int, const char* buffer, int length, void* user) {
+  if (user) static_cast<CDevice*>(user)->OnRealData(channel, buffer, length);
+}
+
+void CDevice::OnRealData(int channel, const char* buffer, int length) {
+  if (!ValidChannel(channel)) return;
+  Slot& s = *slots_[static_cast<size_t>(channel)];
+  if (!s.live && !s.schedule) return;
+  if (length < 0) {
+    s.reconnect.Trigger([this, channel] { return ReconnectChannel(channel); });
+    return;
+  }
+  if (length == 0 || !buffer) return;
+
+  // The bytes beyond the stream header go to the decoder and the recording.
+  const char* rest = buffer;
+  int rest_length = length;
+  bool header_done_here = false;
+  bool header_complete = false;
+  {
+    std::lock_guard<std::mutex> lock(s.live_lock);
+    if (s.header_count < kStreamHeaderSize) {
+      const int take = std::min(kStreamHeaderSize - s.header_count, length);
+      std::memcpy(s.header + s.header_count, buffer, static_cast<size_t>(take));
+      s.header_count += take;
+      rest += take;
+      rest_length -= take;
+      header_done_here = s.header_count == kStreamHeaderSize;
+    }
+    header_complete = s.header_count == kStreamHeaderSize;
+    const bool gate_closed = preview_enable_ != 0 && preview_flag_ != 0 &&
+                             preview_bytes_[static_cast<size_t>(channel)] == 0;
+    if (rest_length > 0 && s.decoder && !gate_closed)
+      QZ_DVR_MEDIA_InputDataToDecoder(s.decoder, 0, rest, rest_length);
+  }
+
+  if (!s.manual && !s.schedule) return;
+  std::lock_guard<std::mutex> lock(s.record_lock);
+  if (!s.writer) return;
+  RotateRecordFile(channel, s);
+  if (!s.writer) return;
+  if (s.header_written) {
+    if (rest_length > 0) s.writer->Write(rest, static_cast<size_t>(rest_length));
+  } else if (header_complete) {
+    unsigned char header[kStreamHeaderSize];
+    {
+      std::lock_guard<std::mutex> live(s.live_lock);
+      std::memcpy(header, s.header, sizeof header);
+    }
+    s.writer->Write(header, sizeof header);
+    s.header_written = true;
+    // A header completed by this block is followed by the first chunk,
+    // which is kept; a recording that joins a running stream starts with
+    // the next block.
+    if (header_done_here && rest_length > 0) s.writer->Write(rest, static_cast<size_t>(rest_length));
+  }
+}
+
+bool CDevice::ReconnectChannel(int channel) {
+  // One attempt of the reconnect worker; it waits its interval between attempts.
+  Slot& s = *slots_[static_cast<size_t>(channel)];
+  if (QZ_DVR_NET_StopRealAV(device_, channel) != 0) {
+    if (!s.reconnect.Sleep(std::chrono::milliseconds(1000))) return false;
+  }
+  if (s.reconnect.StopRequested()) return false;
+  const int status = StartStream(channel);
+  if (status == 0 || status == kStreamStillRunning) {
+    s.streaming = true;
+    return true;
+  }
+  if (s.reconnect.StopRequested()) QZ_DVR_NET_StopRealAV(device_, channel);
+  return false;
+}

@@ -1,0 +1,206 @@
+// CDevice: the session of one connected DVR or NVR of the device network
+// library. It owns per channel the media decoder that draws the channel into
+// a window, the live stream, the cached 512-byte stream header, the AVI
+// writer of local recordings and a reconnect worker that restarts a stream
+// the device dropped. Live view, recording (by command and by schedule, a
+// new file every hour while the schedule records), snapshots, sound,
+// brightness and contrast, PTZ and the alarm subscription go through it.
+//
+// Threads: the operations run on the user-interface thread; the live data
+// arrive on the library's receive thread (OnRealData) and touch only their
+// channel's slot; each channel has at most one reconnect thread, joined when
+// the channel closes and when the session is deleted.
+//
+// Deleting the session stops every channel, stream, recording (files are
+// finished properly) and thread, ends the alarm reports and closes the device
+// handle; the owner empties the windows that show its channels first.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "XJ_VorEvi.h"
+#include "core/device_records.h"
+#include "devices/reconnect_worker.h"
+
+namespace palomer::core::avi {
+class AviStreamWriter;
+}
+namespace palomer::devices {
+class SessionHost;
+}
+
+class CDevice : public palomer::DeviceSession {
+ public:
+  static constexpr int kMaxChannels = 16;
+  static constexpr int kStreamHeaderSize = 512;
+  // A device whose channels share slot 0 for recording and stream sound.
+  static constexpr std::uint32_t kSharedSlotModel = 0x01000102;
+  // Bits of the capability word (fourth word of the login information).
+  static constexpr std::uint32_t kCapPtz = 0x1;
+  static constexpr std::uint32_t kCapLocalRecord = 0x2;
+
+  // What the device open returned: the device handle (the session closes
+  // it), the address text and device port it was opened with, the model and
+  // stream-type codes, the login level (the open's error word) and the four
+  // words of the login information. `host` gives the record folder; it may
+  // be null (recordings then go below the current folder).
+  CDevice(QZ_DVR_NET_HANDLE device, std::string address, int device_port, std::uint32_t model_code,
+          std::uint32_t stream_type_code, int login_level, const std::uint32_t login_info[4],
+          palomer::devices::SessionHost* host = nullptr);
+  ~CDevice() override;
+  CDevice(const CDevice&) = delete;
+  CDevice& operator=(const CDevice&) = delete;
+
+  // The login's user name and password, kept whole (schedule recordings
+  // start their streams with them).
+  void SetCredentials(const std::string& user, const std::string& password);
+  const std::string& GetUserName() const { return user_; }
+  // Whether the device accepted the password only in its scrambled form
+  // (the configuration pages then scramble the passwords they send).
+  void SetPasswordScrambled(bool scrambled) { password_scrambled_ = scrambled; }
+  bool IsPasswordScrambled() const { return password_scrambled_; }
+
+  // ---- live view -------------------------------------------------------
+  // Shows `channel` in `window` (a video sink handle registered with
+  // QZ_DVR_MEDIA_RegisterVideoSink; a handle naming no sink decodes without
+  // showing). Stream choice 0 main stream, other sub-stream. 0 on success or
+  // for a channel out of range, else the status of QZ_DVR_NET_StartRealAV.
+  // A second open of a channel that is already shown closes its old decoder
+  // and stream first.
+  int OpenChannel(void* window, int channel, int stream_choice, const std::string& user,
+                  const std::string& password);
+  // Ends live view of the channel: stream (unless the schedule records it),
+  // reconnect worker, manual recording, sound and decoder. False for a
+  // channel out of range.
+  bool CloseChannel(int channel);
+  // The live-data callback registered for every channel (user = session).
+  static void RealDataCallBack(QZ_DVR_NET_HANDLE device, int channel, int kind, const char* buffer, int length,
+                               void* user);
+  // One block of channel stream bytes; a negative length reports a lost stream.
+  void OnRealData(int channel, const char* buffer, int length);
+  // The preview gate: the decoder of a channel is not fed while `enable` and
+  // `flag` are non-zero and the channel's byte is 0. Ignored without bytes.
+  void SetPreviewRights(std::uint32_t enable, std::uint8_t flag, const std::uint8_t* channel_bytes);
+
+  // ---- recording -------------------------------------------------------
+  // Manual recording of a channel that is shown. True when recording (also
+  // when it already was).
+  bool StartRecord(int channel);
+  // Ends manual recording (the file is finished unless the schedule still
+  // records it). False for a channel out of range.
+  bool StopRecord(int channel);
+  // Schedule recording: a new file every hour; opens the channel's stream
+  // itself when the channel is not shown. Stream choice 0 main stream.
+  bool StartRecordWithoutView(int channel, int stream_choice);
+  // Ends schedule recording and the stream that served it only.
+  void StopRecordWithoutView(int channel);
+  // Creates every missing folder of `path` up to its last separator. True.
+  static bool CreateFolderPath(const std::string& path);
+
+  // ---- snapshots -------------------------------------------------------
+  // Copies the last decoded picture of a shown channel as 24-bit B, G, R
+  // pixels (row order 1: bottom-up rows, as a BMP holds them) into `buffer`
+  // of `capacity` bytes. A picture that does not fit is not copied (false,
+  // with its size in width and height).
+  bool CaptureImage(int channel, unsigned char* buffer, unsigned long capacity, unsigned* width,
+                    unsigned* height, int row_order);
+  // The same into `pixels`, sized from the picture. False (pixels empty)
+  // when the channel is not shown, has no picture or the copy failed.
+  bool CaptureImage(int channel, std::vector<unsigned char>* pixels, unsigned* width, unsigned* height,
+                    int row_order);
+  // Writes a 24-bit BMP of width x height pixels given as tight rows of
+  // B, G, R bytes. False when the file cannot be written.
+  static bool WriteBmpFile(const std::string& path, const unsigned char* pixels, unsigned width, unsigned height);
+
+  // ---- sound and picture -----------------------------------------------
+  // 0, or -1 when the channel has no decoder.
+  int OpenChannelSound(int channel, bool on);
+  void MuteAllExcept(int channel);
+  // Moves the device's stream audio to `channel`.
+  bool SelectStreamSound(int channel);
+  int SetBrightness(int channel, int value);
+  int SetContrast(int channel, int value);
+
+  // ---- PTZ and alarms --------------------------------------------------
+  // One PTZ action {command, value, 0, 0} for a channel; true when sent.
+  bool PtzControl(int channel, int command, int value);
+  // Alarm reports of the device go to `callback` (user value = this
+  // session), called on the library's alarm thread. Returns the status.
+  int SubscribeAlarms(QZ_DVR_NET_ALARM_CALLBACK callback);
+  int UnsubscribeAlarms();
+
+  // ---- what the session was opened with --------------------------------
+  QZ_DVR_NET_HANDLE GetLoginHandle() const { return device_; }
+  int GetChannelCount() const { return channel_count_; }
+  void GetDeviceCaps(std::uint32_t out[4]) const;
+  std::uint32_t GetCapabilityWord() const { return login_info_[3]; }
+  std::string GetAddress() const { return address_; }
+  int GetDevicePort() const { return device_port_; }
+  std::uint32_t GetModelCode() const { return model_code_; }
+  std::uint32_t GetStreamTypeCode() const { return stream_type_code_; }
+  int GetLoginLevel() const { return login_level_; }
+  // Level 9 false, 10 or 11 true; another level gives the last answer.
+  bool IsAdminLogin();
+
+  // ---- per-channel state (false / null for a channel out of range) ------
+  bool IsLive(int channel) const;
+  void* GetDecoder(int channel) const;
+  bool IsRecording(int channel) const;          // manual recording
+  bool IsScheduleRecording(int channel) const;  // schedule recording
+  // The file the channel records into; empty when it does not record.
+  std::string RecordFilePath(int channel) const;
+
+  // The date the playback window, its calendar and its file list share.
+  struct PlaybackDate {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+  };
+  PlaybackDate playback_date;
+
+ private:
+  struct Slot;
+
+  bool ValidChannel(int channel) const { return channel >= 0 && channel < channel_count_; }
+  int RecordSlotOf(int channel) const;
+  int StartStream(int channel);
+  void StopStream(int channel);
+  void ReleaseLive(int channel);
+  bool ReconnectChannel(int channel);
+  bool OpenWriter(int channel, Slot& s, std::time_t now);
+  void CloseWriter(Slot& s);
+  void RotateRecordFile(int channel, Slot& s);
+
+  QZ_DVR_NET_HANDLE device_;
+  const std::string address_;
+  const int device_port_;
+  const std::uint32_t model_code_;
+  const std::uint32_t stream_type_code_;
+  const int login_level_;
+  std::uint32_t login_info_[4];
+  bool admin_cached_ = false;
+  int channel_count_;
+  palomer::devices::SessionHost* host_;
+  bool password_scrambled_ = false;
+  bool alarms_subscribed_ = false;
+
+  std::string user_;
+  std::string password_;
+  // The credentials of the last open, used by every later stream start.
+  std::mutex credentials_lock_;
+  std::string current_user_;
+  std::string current_password_;
+
+  std::atomic<std::uint32_t> preview_enable_{0};
+  std::atomic<std::uint8_t> preview_flag_{0};
+  std::array<std::atomic<std::uint8_t>, kMaxChannels> preview_bytes_{};
+
+  std::array<std::unique_ptr<Slot>, kMaxChannels> slots_;
+};

@@ -1,0 +1,238 @@
+// CDevice services: recording by command and by schedule with the hourly
+// rotation, snapshots, sound, picture, PTZ and the alarm subscription.
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "core/log_recorder.h"
+#include "devices/device_paths.h"
+#include "devices/dvr_session.h"
+#include "devices/dvr_session_slot.h"
+#include "devices/session_host.h"
+#include "devices/snapshot.h"
+#include "xj_viruzudo.h"
+
+using palomer::core::avi::AviStreamWriter;
+
+namespace {
+constexpr std::time_t kRotateSeconds = 3600;
+}  // namespace
+
+// ---- recording --------------------------------------------------------------
+
+bool CDevice::CreateFolderPath(const std::string& path) {
+  palomer::CreateDirectoryLevels(path);
+  return true;
+}
+
+bool CDevice::OpenWriter(int channel, Slot& s, std::time_t now) {
+  std::tm local{};
+  localtime_r(&now, &local);
+  const std::string folder = palomer::devices::RecordFolder(s.record_root, address_, local, channel);
+  CreateFolderPath(folder);
+  auto writer = std::make_unique<AviStreamWriter>(folder + palomer::devices::RecordFileName(channel, local), channel);
+  if (!writer->IsOpen()) return false;
+  writer->SetStreamType(stream_type_code_);
+  s.writer = std::move(writer);
+  s.record_start = now;
+  return true;
+}
+
+void CDevice::CloseWriter(Slot& s) {
+  if (!s.writer) return;
+  s.writer->Close();
+  s.writer.reset();
+}
+
+void CDevice::RotateRecordFile(int channel, Slot& s) {
+  if (!s.schedule) return;
+  const std::time_t now = std::time(nullptr);
+  // A start time in the future never rotates.
+  if (now < s.record_start || now - s.record_start < kRotateSeconds) return;
+  CloseWriter(s);
+  if (!OpenWriter(channel, s, now)) return;
+  // The new file starts with the stream header like the first one.
+  unsigned char header[kStreamHeaderSize];
+  {
+    std::lock_guard<std::mutex> live(s.live_lock);
+    std::memcpy(header, s.header, sizeof header);
+  }
+  s.writer->Write(header, sizeof header);
+  s.header_written = true;
+}
+
+bool CDevice::StartRecord(int channel) {
+  if (!ValidChannel(channel)) return false;
+  channel = RecordSlotOf(channel);
+  Slot& s = *slots_[static_cast<size_t>(channel)];
+  if (!s.live) return false;
+  if (s.manual) return true;
+  if (s.schedule) {
+    s.manual = true;  // the schedule's file serves both
+    return true;
+  }
+  std::lock_guard<std::mutex> lock(s.record_lock);
+  CloseWriter(s);
+  s.header_written = false;
+  s.record_root = host_ ? host_->GetRecordPath() : std::string();
+  if (!OpenWriter(channel, s, std::time(nullptr))) return false;
+  s.manual = true;
+  return true;
+}
+
+bool CDevice::StopRecord(int channel) {
+  if (!ValidChannel(channel)) return false;
+  channel = RecordSlotOf(channel);
+  Slot& s = *slots_[static_cast<size_t>(channel)];
+  std::lock_guard<std::mutex> lock(s.record_lock);
+  if (!s.schedule) CloseWriter(s);
+  s.manual = false;
+  return true;
+}
+
+bool CDevice::StartRecordWithoutView(int channel, int stream_choice) {
+  if (!ValidChannel(channel)) return false;
+  Slot& s = *slots_[static_cast<size_t>(channel)];
+  if (s.schedule) return true;
+  if (s.manual) {
+    s.schedule = true;  // the manual file continues, now rotated hourly
+    return true;
+  }
+  {
+    std::lock_guard<std::mutex> lock(s.record_lock);
+    CloseWriter(s);
+    s.header_written = false;
+    s.record_root = host_ ? host_->GetRecordPath() : std::string();
+    if (!OpenWriter(channel, s, std::time(nullptr))) return false;
+  }
+  // The flag goes up before the stream starts, so its header is kept.
+  s.schedule = true;
+  if (s.live) return true;
+  s.main_stream = stream_choice == 0;
+  {
+    std::lock_guard<std::mutex> lock(credentials_lock_);
+    current_user_ = user_;
+    current_password_ = password_;
+  }
+  s.reconnect.Arm();
+  if (StartStream(channel) == 0) return true;
+  s.schedule = false;
+  StopStream(channel);
+  std::lock_guard<std::mutex> lock(s.record_lock);
+  CloseWriter(s);
+  return false;
+}
+
+void CDevice::StopRecordWithoutView(int channel) {
+  if (!ValidChannel(channel)) return;
+  Slot& s = *slots_[static_cast<size_t>(channel)];
+  if (!s.schedule) return;
+  s.schedule = false;
+  if (s.manual) return;  // the file continues as a manual recording
+  {
+    std::lock_guard<std::mutex> lock(s.record_lock);
+    CloseWriter(s);
+  }
+  if (!s.live) StopStream(channel);
+}
+
+std::string CDevice::RecordFilePath(int channel) const {
+  if (!ValidChannel(channel)) return {};
+  Slot& s = *slots_[static_cast<size_t>(RecordSlotOf(channel))];
+  std::lock_guard<std::mutex> lock(s.record_lock);
+  return s.writer ? s.writer->path() : std::string();
+}
+
+// ---- snapshots ----------------------------------------------------------------
+
+bool CDevice::CaptureImage(int channel, unsigned char* buffer, unsigned long capacity, unsigned* width,
+                           unsigned* height, int row_order) {
+  if (!ValidChannel(channel)) return false;
+  Slot& s = *slots_[static_cast<size_t>(channel)];
+  if (!s.live) return false;
+  std::lock_guard<std::mutex> lock(s.live_lock);
+  if (!s.decoder) return false;
+  return palomer::devices::CapturePicture(s.decoder, channel, buffer, capacity, width, height, row_order);
+}
+
+bool CDevice::CaptureImage(int channel, std::vector<unsigned char>* pixels, unsigned* width, unsigned* height,
+                           int row_order) {
+  if (pixels) pixels->clear();
+  if (!ValidChannel(channel) || !pixels) return false;
+  Slot& s = *slots_[static_cast<size_t>(channel)];
+  if (!s.live) return false;
+  std::lock_guard<std::mutex> lock(s.live_lock);
+  if (!s.decoder) return false;
+  return palomer::devices::CapturePicture(s.decoder, channel, pixels, width, height, row_order);
+}
+
+bool CDevice::WriteBmpFile(const std::string& path, const unsigned char* pixels, unsigned width, unsigned height) {
+  return palomer::devices::WriteBmpFile(path, pixels, width, height);
+}
+
+// ---- sound and picture ----------------------------------------------------------
+
+int CDevice::OpenChannelSound(int channel, bool on) {
+  if (!ValidChannel(channel)) return -1;
+  Slot& s = *slots_[static_cast<size_t>(channel)];
+  std::lock_guard<std::mutex> lock(s.live_lock);
+  if (!s.decoder) return -1;
+  QZ_DVR_MEDIA_OpenSound(s.decoder, channel);
+  QZ_DVR_MEDIA_SetMute(s.decoder, channel, on ? 0 : 1);
+  return 0;
+}
+
+void CDevice::MuteAllExcept(int channel) {
+  for (int ch = 0; ch < channel_count_; ++ch) {
+    Slot& s = *slots_[static_cast<size_t>(ch)];
+    if (!s.live) continue;
+    std::lock_guard<std::mutex> lock(s.live_lock);
+    if (s.decoder) QZ_DVR_MEDIA_SetMute(s.decoder, ch, ch == channel ? 0 : 1);
+  }
+}
+
+bool CDevice::SelectStreamSound(int channel) {
+  if (!ValidChannel(channel)) return false;
+  channel = RecordSlotOf(channel);
+  for (int ch = 0; ch < channel_count_; ++ch) {
+    Slot& s = *slots_[static_cast<size_t>(ch)];
+    if (!s.stream_sound) continue;
+    if (QZ_DVR_NET_CloseStreamSound(device_, ch) != 0) return false;
+    s.stream_sound = false;
+  }
+  if (QZ_DVR_NET_OpenStreamSound(device_, channel) != 0) return false;
+  slots_[static_cast<size_t>(channel)]->stream_sound = true;
+  return true;
+}
+
+int CDevice::SetBrightness(int channel, int value) {
+  if (!ValidChannel(channel)) return QZ_MEDIA_E_BAD_ARGUMENT;
+  Slot& s = *slots_[static_cast<size_t>(channel)];
+  std::lock_guard<std::mutex> lock(s.live_lock);
+  return QZ_DVR_MEDIA_SetChBrightness(s.decoder, channel, static_cast<unsigned>(value));
+}
+
+int CDevice::SetContrast(int channel, int value) {
+  if (!ValidChannel(channel)) return QZ_MEDIA_E_BAD_ARGUMENT;
+  Slot& s = *slots_[static_cast<size_t>(channel)];
+  std::lock_guard<std::mutex> lock(s.live_lock);
+  return QZ_DVR_MEDIA_SetChContrast(s.decoder, channel, value);
+}
+
+// ---- PTZ and alarms ----------------------------------------------------------------
+
+bool CDevice::PtzControl(int channel, int command, int value) {
+  if (!ValidChannel(channel)) return false;
+  (void)command, (void)value;
+  return false;
+}
+
+int CDevice::SubscribeAlarms(QZ_DVR_NET_ALARM_CALLBACK callback) {
+  (void)callback;
+  return QZ_DVR_NET_E_NOT_SUPPORTED;
+}
+
+int CDevice::UnsubscribeAlarms() {
+  alarms_subscribed_ = false;
+  return 0;
+}

@@ -1,0 +1,39 @@
+// One channel slot of a DVR session (private to the session's sources).
+#pragma once
+
+#include <atomic>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "avi/avi_stream_writer.h"
+#include "devices/dvr_session.h"
+#include "devices/reconnect_worker.h"
+
+struct CDevice::Slot {
+  // Guards the stream-header cache, the window and the decoder handle (the
+  // decoder feed runs under it).
+  std::mutex live_lock;
+  // Guards the writer and the recording fields below it.
+  std::mutex record_lock;
+
+  void* window = nullptr;
+  void* decoder = nullptr;
+  unsigned char header[kStreamHeaderSize] = {};
+  int header_count = 0;
+
+  std::atomic<bool> live{false};         // shown in a window
+  std::atomic<bool> main_stream{true};   // main stream (else sub-stream)
+  std::atomic<bool> streaming{false};    // the session started the channel's stream
+  std::atomic<bool> stream_sound{false};
+  std::atomic<bool> manual{false};       // manual recording
+  std::atomic<bool> schedule{false};     // schedule recording
+
+  std::unique_ptr<palomer::core::avi::AviStreamWriter> writer;
+  bool header_written = false;
+  std::time_t record_start = 0;
+  std::string record_root;  // the record folder when the recording began
+
+  palomer::devices::ReconnectWorker reconnect;
+};

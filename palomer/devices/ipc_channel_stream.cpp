@@ -1,0 +1,297 @@
+#include "devices/ipc_channel_stream.h"
+
+#include <cstring>
+
+#include "avi/avi_frame_writer.h"
+#include "core/log_recorder.h"
+#include "devices/camera_session.h"
+#include "devices/device_paths.h"
+#include "devices/session_host.h"
+#include "xj_viruzudo.h"
+
+using palomer::core::avi::AviFrameWriter;
+
+namespace {
+
+constexpr int kAllStreams = 255;
+constexpr int kMainStream = 0;
+// Format of camera recordings: 25 frames per second, G.711 A-law audio.
+constexpr int32_t kFramesPerSecond = 25;
+constexpr int32_t kAudioFormat[9] = {5, 8000, 8, 64000, 1, 1, 0, 0, 0};
+
+}  // namespace
+
+IpcChannelStream::IpcChannelStream() = default;
+
+IpcChannelStream::~IpcChannelStream() {
+  manual_ = false;
+  schedule_ = false;
+  live_ = false;
+  CloseStream();
+  std::lock_guard<std::mutex> lock(writer_lock_);
+  if (writer_) writer_->Close();
+  writer_.reset();
+}
+
+void IpcChannelStream::SetOwner(CDeviceIpcam* owner, int channel) {
+  owner_ = owner;
+  channel_ = channel;
+}
+
+void IpcChannelStream::SetAddressText(const std::string& address) {
+  std::lock_guard<std::mutex> lock(address_lock_);
+  address_ = address;
+}
+
+void IpcChannelStream::SetUseOwnAddress(int use_own) { use_own_address_ = use_own != 0; }
+
+std::string IpcChannelStream::AddressForPaths() const {
+  if (!use_own_address_ && owner_) return owner_->GetIpAddress();
+  std::lock_guard<std::mutex> lock(address_lock_);
+  return address_;
+}
+
+// ---- the library stream --------------------------------------------------------
+
+int IpcChannelStream::OpenStream(JW_NET_LOGIN login, int flags, int kind, JW_NET_MEDIA_INFO_S* info) {
+  std::lock_guard<std::mutex> lock(stream_lock_);
+  if (stream_) return 0;
+  JW_NET_SESSION session = nullptr;
+  JW_NET_MEDIA_INFO_S local{};
+  const int result = JW_NET_StartStream(&session, login, channel_, flags, kind, info ? info : &local,
+                                        &IpcChannelStream::StreamDataCallBack,
+                                        &IpcChannelStream::StreamMsgCallBack, this);
+  if (result != 0 || !session) {
+    stream_ = nullptr;
+    stream_open_ = false;
+    return -1;
+  }
+  stream_ = session;
+  stream_open_ = true;
+  return 0;
+}
+
+void IpcChannelStream::CloseStream() {
+  // The worker goes first: it is the only other caller of start and stop.
+  reconnect_.Stop();
+  std::lock_guard<std::mutex> lock(stream_lock_);
+  if (stream_) JW_NET_StopStream(stream_);
+  stream_ = nullptr;
+  stream_open_ = false;
+}
+
+int IpcChannelStream::Start(JW_NET_LOGIN login, int channel, int flags, int kind, void* decoder) {
+  channel_ = channel;
+  {
+    std::lock_guard<std::mutex> lock(stream_lock_);
+    login_ = login;
+    kind_ = kind;
+  }
+  decoder_ = decoder;
+  reconnect_.Arm();
+  // The flag goes up first so the first frames already reach the decoder.
+  live_ = true;
+  if (stream_open_) return 0;
+  if (OpenStream(login, flags, kind, nullptr) == 0) return 0;
+  live_ = false;
+  decoder_ = nullptr;
+  return -1;
+}
+
+void IpcChannelStream::Stop() {
+  live_ = false;
+  // The decoder is closed by the session right after; no frame reaches it
+  // once the feed has seen the cleared handle.
+  {
+    std::lock_guard<std::mutex> lock(writer_lock_);
+    decoder_ = nullptr;
+  }
+  // A recording that still uses the stream keeps it (and its reconnects).
+  if (manual_ || schedule_) return;
+  CloseStream();
+}
+
+bool IpcChannelStream::Reconnect() {
+  // One attempt of the reconnect worker; it waits its interval between attempts.
+  bool stopped_cleanly = false;
+  {
+    std::lock_guard<std::mutex> lock(stream_lock_);
+    if (stream_) {
+      stopped_cleanly = JW_NET_StopStream(stream_) == 0;
+      stream_ = nullptr;
+      stream_open_ = false;
+    }
+  }
+  if (!stopped_cleanly && !reconnect_.Sleep(std::chrono::milliseconds(1000))) return false;
+  if (reconnect_.StopRequested()) return false;
+  JW_NET_LOGIN login;
+  int kind;
+  {
+    std::lock_guard<std::mutex> lock(stream_lock_);
+    login = login_;
+    kind = live_ ? kind_ : kMainStream;
+  }
+  return OpenStream(login, kAllStreams, kind, nullptr) == 0;
+}
+
+// ---- data and messages --------------------------------------------------------------
+
+int IpcChannelStream::StreamDataCallBack(JW_NET_SESSION, int type, const char* data, int length,
+                                         std::uint32_t timestamp_low, std::uint32_t timestamp_high,
+                                         const JW_NET_MEDIA_INFO_S* info, void* user) {
+  auto* self = static_cast<IpcChannelStream*>(user);
+  if (!self) return 0;
+  if (type == JW_NET_FRAME_LOST) {
+    // A stream that feeds a window or a recording is restarted.
+    if (length == 3 && (self->live_ || self->manual_ || self->schedule_))
+      self->reconnect_.Trigger([self] { return self->Reconnect(); });
+    return 0;
+  }
+  if (!data || length <= 0) return 0;
+  self->FeedDecoder(type, data, length, timestamp_low, timestamp_high);
+  self->FeedRecorder(type, data, length, info);
+  return 0;
+}
+
+void IpcChannelStream::FeedDecoder(int type, const char* data, int length, std::uint32_t ts_low,
+                                   std::uint32_t ts_high) {
+  if (!live_) return;
+  int kind;
+  if (type == JW_NET_FRAME_VIDEO)
+    kind = 1;
+  else if (type == JW_NET_FRAME_AUDIO)
+    kind = 4;
+  else
+    return;
+  std::lock_guard<std::mutex> lock(writer_lock_);
+  if (void* decoder = decoder_.load()) QZ_IPCAM_MEDIA_InputDataToDecoder(decoder, kind, data, length, ts_low, ts_high);
+}
+
+void IpcChannelStream::FeedRecorder(int type, const char* data, int length, const JW_NET_MEDIA_INFO_S* info) {
+  if (!manual_ && !schedule_) return;
+  if (type != JW_NET_FRAME_VIDEO && type != JW_NET_FRAME_AUDIO) return;
+  std::lock_guard<std::mutex> lock(writer_lock_);
+  if (!writer_) return;
+  if (!writer_->format_set()) {
+    if (!info) return;
+    const int32_t video[5] = {0, static_cast<int32_t>(info->height), static_cast<int32_t>(info->width), 0,
+                              kFramesPerSecond};
+    writer_->SetFormat(video, kAudioFormat);
+  }
+  writer_->WriteFrame(type == JW_NET_FRAME_VIDEO ? AviFrameWriter::kVideoFrame : AviFrameWriter::kAudioFrame, data,
+                      length);
+}
+
+int IpcChannelStream::StreamMsgCallBack(JW_NET_SESSION, int type, const char* data, int length, std::uint32_t, int,
+                                        void* user) {
+  auto* self = static_cast<IpcChannelStream*>(user);
+  if (!self) return -1;
+  if (!data || length <= 0) return 0;
+  if (type == 8) return self->ForwardAlarm(8);
+  if (type != 4) return 0;
+  // An alarm text reports an alarm when a '|' follows its first '-'.
+  const char* end = data + length;
+  const char* dash = static_cast<const char*>(std::memchr(data, '-', static_cast<size_t>(length)));
+  if (!dash) return 0;
+  if (!std::memchr(dash + 1, '|', static_cast<size_t>(end - dash - 1))) return 0;
+  return self->ForwardAlarm(4);
+}
+
+int IpcChannelStream::ForwardAlarm(int kind) {
+  if (!stream_open_ || use_own_address_) return -1;
+  palomer::devices::SessionHost* host = owner_ ? owner_->Host() : host_;
+  if (!host) return -1;
+  std::string address;
+  {
+    std::lock_guard<std::mutex> lock(address_lock_);
+    address = address_;
+  }
+  host->OnCameraAlarm(kind, channel_ + 1, address);
+  return 0;
+}
+
+// ---- recording ---------------------------------------------------------------------------
+
+std::string IpcChannelStream::BuildRecordFilePath() {
+  palomer::devices::SessionHost* host = owner_ ? owner_->Host() : host_;
+  const std::string root = host ? host->GetRecordPath() : std::string();
+  const std::tm now = palomer::devices::LocalTimeNow();
+  const std::string folder = palomer::devices::RecordFolder(root, AddressForPaths(), now, channel_);
+  palomer::CreateDirectoryLevels(folder);
+  return folder + palomer::devices::RecordFileName(channel_, now);
+}
+
+int IpcChannelStream::StartRecording(const char* path, std::atomic<bool>& own_flag, std::atomic<bool>& other_flag,
+                                     JW_NET_LOGIN login) {
+  if (own_flag) return 1;
+  if (other_flag) {
+    own_flag = true;  // the running file is shared
+    return 1;
+  }
+  const std::string file = path && *path ? std::string(path) : BuildRecordFilePath();
+  {
+    std::lock_guard<std::mutex> lock(writer_lock_);
+    if (!writer_) {
+      auto writer = std::make_unique<AviFrameWriter>();
+      if (!writer->Open(file, channel_)) return 0;
+      writer_ = std::move(writer);
+    }
+  }
+  own_flag = true;
+  if (stream_open_) return 1;
+  {
+    std::lock_guard<std::mutex> lock(stream_lock_);
+    login_ = login;
+  }
+  reconnect_.Arm();
+  if (OpenStream(login, kAllStreams, kMainStream, nullptr) == 0) return 1;
+  own_flag = false;
+  std::lock_guard<std::mutex> lock(writer_lock_);
+  if (writer_) writer_->Close();
+  writer_.reset();
+  return 0;
+}
+
+void IpcChannelStream::StopRecording(std::atomic<bool>& own_flag, std::atomic<bool>& other_flag) {
+  if (!own_flag) return;
+  own_flag = false;
+  if (other_flag) return;  // the file goes on for the other recording
+  {
+    std::lock_guard<std::mutex> lock(writer_lock_);
+    if (writer_) writer_->Close();
+    writer_.reset();
+  }
+  // A stream that ran only for the recording ends with it.
+  if (!live_) CloseStream();
+}
+
+int IpcChannelStream::StartManualRecord(const char* path) {
+  JW_NET_LOGIN login;
+  {
+    std::lock_guard<std::mutex> lock(stream_lock_);
+    login = login_;
+  }
+  if (!login && owner_) login = owner_->GetLoginHandle();
+  return StartRecording(path, manual_, schedule_, login);
+}
+
+int IpcChannelStream::StopManualRecord() {
+  StopRecording(manual_, schedule_);
+  return 1;
+}
+
+int IpcChannelStream::StartScheduleRecord() {
+  JW_NET_LOGIN login = owner_ ? owner_->GetLoginHandle() : nullptr;
+  if (!login) {
+    std::lock_guard<std::mutex> lock(stream_lock_);
+    login = login_;
+  }
+  return StartRecording(nullptr, schedule_, manual_, login);
+}
+
+void IpcChannelStream::StopScheduleRecord() { StopRecording(schedule_, manual_); }
+
+std::string IpcChannelStream::RecordFilePath() const {
+  std::lock_guard<std::mutex> lock(writer_lock_);
+  return writer_ ? writer_->path() : std::string();
+}

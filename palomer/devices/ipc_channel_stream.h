@@ -1,0 +1,123 @@
+// IpcChannelStream: the live stream of one channel of a camera or NVR of
+// the camera network library. It starts and stops the library's stream,
+// hands video and audio frames to the channel's live decoder, writes them to
+// an AVI file while the channel records (by command or by schedule; one
+// writer serves both), passes the camera's alarm messages to the session
+// host, and restarts a stream the library reports lost every 3 seconds until
+// it runs again.
+//
+// Threads: Start, Stop and the recording operations run on the
+// user-interface thread; the callbacks run on the library's receive threads;
+// the reconnect worker (at most one) is joined by Stop and by the destructor.
+// The writer and the stream handle each have a lock of the object.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "devices/reconnect_worker.h"
+#include "jw_net.h"
+
+namespace palomer::core::avi {
+class AviFrameWriter;
+}
+namespace palomer::devices {
+class SessionHost;
+}
+class CDeviceIpcam;
+
+class IpcChannelStream {
+ public:
+  IpcChannelStream();
+  // Ends both recordings (the file is finished) and the stream, joins the
+  // reconnect worker.
+  ~IpcChannelStream();
+  IpcChannelStream(const IpcChannelStream&) = delete;
+  IpcChannelStream& operator=(const IpcChannelStream&) = delete;
+
+  // The camera session that owns the stream (its login handle serves the
+  // schedule recording, its address the record paths, its host the record
+  // folder and the alarms) and the channel index. Set once by the owner.
+  void SetOwner(CDeviceIpcam* owner, int channel);
+  // For streams without an owner: where the record folder comes from.
+  void SetHost(palomer::devices::SessionHost* host) { host_ = host; }
+
+  // Starts live view: frames go to `decoder` (may be null). 0 when the
+  // stream runs (also when it already ran: no second stream), -1 when the
+  // library refused it.
+  int Start(JW_NET_LOGIN login, int channel, int flags, int kind, void* decoder);
+  // Ends live view and the reconnect worker; the stream ends too unless a
+  // recording still uses it (that recording then goes on receiving frames).
+  void Stop();
+
+  void SetAddressText(const std::string& address);
+  // 1: record paths use the address text above and alarms are not passed on.
+  void SetUseOwnAddress(int use_own);
+
+  // 1 recording (or already recording), 0 the stream could not be opened or
+  // the file not created. Null path: the default record file.
+  int StartManualRecord(const char* path);
+  // Always 1.
+  int StopManualRecord();
+  // 1 recording, 0 failed; always into the default record file.
+  int StartScheduleRecord();
+  void StopScheduleRecord();
+  // The default record file path, "<record folder>IP_<address>/YYYYMM/chNN/
+  // chNNNNNNNNNNNNNN-YYMMDD-hhmmss.avi"; creates its folder.
+  std::string BuildRecordFilePath();
+
+  static int StreamDataCallBack(JW_NET_SESSION session, int type, const char* data, int length,
+                                std::uint32_t timestamp_low, std::uint32_t timestamp_high,
+                                const JW_NET_MEDIA_INFO_S* info, void* user);
+  static int StreamMsgCallBack(JW_NET_SESSION session, int type, const char* data, int length,
+                               std::uint32_t timestamp, int reserved, void* user);
+  // Passes an alarm of `kind` on to the host: 0 passed, -1 not.
+  int ForwardAlarm(int kind);
+
+  int channel() const { return channel_; }
+  bool IsLive() const { return live_; }
+  bool IsStreamOpen() const { return stream_open_; }
+  bool IsManualRecording() const { return manual_; }
+  bool IsScheduleRecording() const { return schedule_; }
+  // The file being recorded; empty when the channel does not record.
+  std::string RecordFilePath() const;
+
+ private:
+  void FeedDecoder(int type, const char* data, int length, std::uint32_t ts_low, std::uint32_t ts_high);
+  void FeedRecorder(int type, const char* data, int length, const JW_NET_MEDIA_INFO_S* info);
+  int OpenStream(JW_NET_LOGIN login, int flags, int kind, JW_NET_MEDIA_INFO_S* info);
+  void CloseStream();
+  bool Reconnect();
+  int StartRecording(const char* path, std::atomic<bool>& own_flag, std::atomic<bool>& other_flag,
+                     JW_NET_LOGIN login);
+  void StopRecording(std::atomic<bool>& own_flag, std::atomic<bool>& other_flag);
+  std::string AddressForPaths() const;
+
+  CDeviceIpcam* owner_ = nullptr;
+  palomer::devices::SessionHost* host_ = nullptr;
+  int channel_ = 0;
+
+  // Start and stop of the library stream (user-interface and reconnect threads).
+  mutable std::mutex stream_lock_;
+  JW_NET_SESSION stream_ = nullptr;
+  JW_NET_LOGIN login_ = nullptr;
+  int kind_ = 0;
+  std::atomic<void*> decoder_{nullptr};
+  std::atomic<bool> stream_open_{false};
+  std::atomic<bool> live_{false};
+
+  mutable std::mutex address_lock_;
+  std::string address_;
+  std::atomic<bool> use_own_address_{false};
+
+  // The recording: flags read by the receive thread, the writer under its lock.
+  std::atomic<bool> manual_{false};
+  std::atomic<bool> schedule_{false};
+  mutable std::mutex writer_lock_;
+  std::unique_ptr<palomer::core::avi::AviFrameWriter> writer_;
+
+  palomer::devices::ReconnectWorker reconnect_;
+};

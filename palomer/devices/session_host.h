@@ -1,0 +1,33 @@
+// What a device session needs of the program around it: the record folder,
+// language texts, the permission message, the notice list and the camera
+// alarm handling. The main window implements it; tests use a small fake.
+// A session never touches a window itself.
+#pragma once
+
+#include <string>
+
+namespace palomer::devices {
+
+class SessionHost {
+ public:
+  virtual ~SessionHost() = default;
+
+  // The record folder (first path of the local settings), normally ending
+  // with '/'. Called on the user-interface thread only.
+  virtual std::string GetRecordPath() const = 0;
+  // The language text of a key such as "IDS_DEVICE"; empty when missing.
+  // Called on the user-interface thread only.
+  virtual std::string GetLangText(const char* key) const = 0;
+  // Shows "IDS_MSGPERMISSIONDENIED" in a message box (a camera right is
+  // missing). Called on the user-interface thread only.
+  virtual void ShowPermissionDenied() = 0;
+  // Appends one line to the notice window. User-interface thread only.
+  virtual void AddNotice(const std::string& line) = 0;
+  // A camera reported an alarm: kind 4 (alarm text) or 8, the channel
+  // number (1-based) and the camera's address text. Called on a camera
+  // library thread: the implementation copies what it needs and posts the
+  // work to the user-interface thread.
+  virtual void OnCameraAlarm(int kind, int channel_number, const std::string& address) = 0;
+};
+
+}  // namespace palomer::devices

@@ -1,0 +1,82 @@
+#include "devices/reconnect_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+
+namespace palomer::devices {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+TEST(ReconnectWorker, RetriesUntilAnAttemptSucceeds) {
+  ReconnectWorker worker(10ms);
+  std::atomic<int> attempts{0};
+  EXPECT_TRUE(worker.Trigger([&] { return ++attempts == 3; }));
+  ASSERT_TRUE(WaitFor([&] { return !worker.Running(); }));
+  EXPECT_EQ(attempts, 3);
+  // A later loss starts a new worker in place of the finished one.
+  EXPECT_TRUE(worker.Trigger([&] { return ++attempts > 0; }));
+  ASSERT_TRUE(WaitFor([&] { return !worker.Running(); }));
+  EXPECT_EQ(attempts, 4);
+}
+
+TEST(ReconnectWorker, OneThreadPerChannelAndALossDuringAnAttemptRetries) {
+  ReconnectWorker worker(10ms);
+  std::atomic<int> attempts{0};
+  std::atomic<bool> release{false};
+  EXPECT_TRUE(worker.Trigger([&] {
+    ++attempts;
+    while (!release) std::this_thread::sleep_for(1ms);
+    return true;
+  }));
+  ASSERT_TRUE(WaitFor([&] { return attempts == 1; }));
+  // A second loss while the worker runs starts no second thread...
+  EXPECT_FALSE(worker.Trigger([] { return true; }));
+  release = true;
+  // ...but makes the worker try once more after its success.
+  ASSERT_TRUE(WaitFor([&] { return !worker.Running(); }));
+  EXPECT_EQ(attempts, 2);
+}
+
+TEST(ReconnectWorker, StopEndsTheWaitAtOnceAndJoins) {
+  ReconnectWorker worker(1h);
+  std::atomic<int> attempts{0};
+  EXPECT_TRUE(worker.Trigger([&] { return ++attempts > 0; }));
+  const auto start = std::chrono::steady_clock::now();
+  worker.Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_FALSE(worker.Running());
+  EXPECT_EQ(attempts, 0);
+  // Stopped: losses start nothing until the next stream start arms it.
+  EXPECT_FALSE(worker.Trigger([] { return true; }));
+  worker.Arm();
+  EXPECT_TRUE(worker.Trigger([] { return true; }));
+}
+
+TEST(ReconnectWorker, SleepInsideAnAttemptEndsOnStop) {
+  ReconnectWorker worker(1ms);
+  std::atomic<bool> in_attempt{false};
+  std::atomic<bool> slept_full{true};
+  worker.Trigger([&] {
+    in_attempt = true;
+    slept_full = worker.Sleep(1h);
+    return false;
+  });
+  ASSERT_TRUE(WaitFor([&] { return in_attempt.load(); }));
+  worker.Stop();
+  EXPECT_FALSE(slept_full);
+}
+
+}  // namespace
+}  // namespace palomer::devices
