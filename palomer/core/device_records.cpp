@@ -18,11 +18,27 @@ using le::PutText;
 static_assert(sizeof(_GroupInfo::name) == 132 - 4);
 static_assert(sizeof(_devInfo::address) == 84 - 20 && sizeof(_devInfo::display) == 116 - 84);
 static_assert(sizeof(_devInfo::name) == 148 - 116 && sizeof(_devInfo::legacy_address) == 168 - 148);
-static_assert(sizeof(_devInfo::user) == 186 - 176 && sizeof(_devInfo::password) == 196 - 186);
+constexpr std::size_t kCredentialFieldSize = 10;  // user at 176, password at 186
 static_assert(sizeof(_ChnlInfo::name) == 84 - 20 && sizeof(_ChnlInfo::name2) == 148 - 84);
 static_assert(sizeof(_ChnlInfo::schedule) == 325 - 157 && sizeof(_ChnlInfo::reserved325) == 328 - 325);
 static_assert(sizeof(WndAssignRecord::caption) == kWindowRecordSize - 8);
 static_assert(sizeof(_AreaInfo) == 104);
+
+namespace {
+
+void PutCredential(unsigned char* out, const std::string& text) {
+  char field[kCredentialFieldSize];
+  le::SetText(field, text);
+  std::memcpy(out, field, sizeof field);
+}
+
+std::string GetCredential(const unsigned char* in) {
+  char field[kCredentialFieldSize];
+  GetText(in, field);
+  return le::Text(field);
+}
+
+}  // namespace
 
 void EncodeListHeader(std::uint16_t type, std::uint16_t length, unsigned char* out) {
   Put32(out, kListMagic);
@@ -59,8 +75,8 @@ void EncodeDevice(const _devInfo& r, unsigned char* out) {
   Put32(out + 168, r.legacy_address_value);
   Put16(out + 172, r.command_port);
   Put16(out + 174, r.media_port);
-  PutText(out + 176, r.user);
-  PutText(out + 186, r.password);
+  PutCredential(out + 176, r.user);
+  PutCredential(out + 186, r.password);
   out[200] = r.channel_count;
 }
 
@@ -77,8 +93,8 @@ void DecodeDevice(const unsigned char* in, _devInfo* r) {
   r->legacy_address_value = Get32(in + 168);
   r->command_port = Get16(in + 172);
   r->media_port = Get16(in + 174);
-  GetText(in + 176, r->user);
-  GetText(in + 186, r->password);
+  r->user = GetCredential(in + 176);
+  r->password = GetCredential(in + 186);
   r->channel_count = in[200];
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace palomer {
 
@@ -60,8 +61,10 @@ struct _devInfo {
   std::uint32_t legacy_address_value = 0;  // 168
   std::uint16_t command_port = 8000;       // 172
   std::uint16_t media_port = 9000;         // 174
-  char user[10] = {};                      // 176
-  char password[10] = {};                  // 186
+  // 176, 186: user and password, 10-byte text fields when stored; kept
+  // whole in memory (a longer text is cut only when the record is written).
+  std::string user;
+  std::string password;
   // 196: 4 bytes reserved, zero
   std::uint8_t channel_count = 0;  // 200
   // 201: 3 bytes reserved, zero

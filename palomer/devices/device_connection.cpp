@@ -118,8 +118,8 @@ bool DeviceConnector::ConnectDeviceEntry(_devInfo* entry) {
   if (!entry) return false;
   if (entry->session) return true;
   const std::string address = FieldText(entry->address);
-  const std::string user = FieldText(entry->user);
-  const std::string password = FieldText(entry->password);
+  const std::string& user = entry->user;
+  const std::string& password = entry->password;
   if (entry->kind == kDeviceKindDvr) {
     CDevice* session = OpenDvrDevice(address.c_str(), entry->media_port, user.c_str(), password.c_str(),
                                      entry->command_port);

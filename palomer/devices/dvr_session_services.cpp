@@ -223,16 +223,17 @@ int CDevice::SetContrast(int channel, int value) {
 
 bool CDevice::PtzControl(int channel, int command, int value) {
   if (!ValidChannel(channel)) return false;
-  (void)command, (void)value;
-  return false;
+  const int record[4] = {command, value, 0, 0};
+  return QZ_DVR_NET_PZTAction(device_, record, channel, 0) == 0;
 }
 
 int CDevice::SubscribeAlarms(QZ_DVR_NET_ALARM_CALLBACK callback) {
-  (void)callback;
-  return QZ_DVR_NET_E_NOT_SUPPORTED;
+  const int status = QZ_DVR_NET_AlarmReport(device_, callback, this);
+  if (status == 0) alarms_subscribed_ = true;
+  return status;
 }
 
 int CDevice::UnsubscribeAlarms() {
   alarms_subscribed_ = false;
-  return 0;
+  return QZ_DVR_NET_CloseAlarmReport(device_);
 }

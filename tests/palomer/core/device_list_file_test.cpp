@@ -96,8 +96,8 @@ TEST(ListDat, EveryRecordTypeAndFieldOffset) {
   EXPECT_EQ(d.legacy_address_value, 0x0900000Au);
   EXPECT_EQ(d.command_port, 8001);
   EXPECT_EQ(d.media_port, 9001);
-  EXPECT_STREQ(d.user, "admin");
-  EXPECT_STREQ(d.password, "pa'ss");
+  EXPECT_EQ(d.user, "admin");
+  EXPECT_EQ(d.password, "pa'ss");
   EXPECT_EQ(d.channel_count, 16);
 
   ASSERT_EQ(l.channels.size(), 1u);
@@ -222,6 +222,24 @@ TEST(ListDat, SerializeOrderPointerSlotsAndRoundTrip) {
   EXPECT_EQ(SerializeDeviceList(back), bytes);
   EXPECT_EQ(back.windows[2].channel_id, 33);
   EXPECT_STREQ(back.windows[63].caption, "Video64");
+}
+
+TEST(ListDat, CredentialsWholeInMemoryCutWhenStored) {
+  _devInfo d;
+  d.user = "operator-long";
+  d.password = "p\xC3\xA4sswxy\xC3\xB6";  // UTF-8; byte 9 is the first of a two-byte character
+  unsigned char bytes[kDeviceRecordSize];
+  EncodeDevice(d, bytes);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes + 176)), "operator-");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes + 186)), "p\xC3\xA4sswxy");
+  EXPECT_EQ(bytes[185], 0);
+  EXPECT_EQ(bytes[195], 0);
+  _devInfo back;
+  DecodeDevice(bytes, &back);
+  EXPECT_EQ(back.user, "operator-");
+  EXPECT_EQ(back.password, "p\xC3\xA4sswxy");
+  // The in-memory entry keeps what was typed.
+  EXPECT_EQ(d.user, "operator-long");
 }
 
 TEST(ListDat, LoadMissingFileKeepsListsAndCounters) {
