@@ -175,9 +175,11 @@ int CDevice::OpenChannel(void* window, int channel, int stream_choice, const std
 
   s.main_stream = main_stream;
   {
+    // A device that accepted only the scrambled password refuses streams
+    // asked for with the typed one: its login's credentials serve instead.
     std::lock_guard<std::mutex> lock(credentials_lock_);
-    current_user_ = user;
-    current_password_ = password;
+    current_user_ = password_scrambled_ ? user_ : user;
+    current_password_ = password_scrambled_ ? password_ : password;
   }
   s.reconnect.Arm();
   const int status = StartStream(channel);
