@@ -40,7 +40,17 @@ std::string WriteFile(const std::string& dir, const std::string& name,
   return path;
 }
 
-class VoreviMaintenance : public SimTest {};
+class VoreviMaintenance : public SimTest {
+ protected:
+  // A device open on the simulator whose `task` reports to `recorder`.
+  QZ_DVR_NET_HANDLE OpenWatched(int task, ProgressRecorder& recorder) {
+    QZ_DVR_NET_HANDLE h = OpenEx();
+    if (h != nullptr) {
+      EXPECT_EQ(QZ_DVR_NET_SetProgressCallBack(h, task, ProgressRecorder::Callback, &recorder), 0);
+    }
+    return h;
+  }
+};
 
 TEST_F(VoreviMaintenance, PtzActionBody) {
   auto& sim = StartSim();
@@ -165,12 +175,9 @@ TEST_F(VoreviMaintenance, Shutdown) {
 TEST_F(VoreviMaintenance, FormatProgressUntilTheEnd) {
   auto& sim = StartSim();
   sim.maintenance().SetFormatStates({8, 8, 1});
-  QZ_DVR_NET_HANDLE h = OpenEx();
-  ASSERT_NE(h, nullptr);
   ProgressRecorder recorder;
-  ASSERT_EQ(QZ_DVR_NET_SetProgressCallBack(h, QZ_DVR_NET_TASK_FORMAT, ProgressRecorder::Callback,
-                                           &recorder),
-            0);
+  QZ_DVR_NET_HANDLE h = OpenWatched(QZ_DVR_NET_TASK_FORMAT, recorder);
+  ASSERT_NE(h, nullptr);
   const int params[2] = {1, 2};
   ASSERT_EQ(QZ_DVR_NET_FormatHdd(h, params), 0);
   ASSERT_TRUE(sim.WaitUntil([&] { return sim.Requests(20).size() == 1; }, 5s));
@@ -203,6 +210,24 @@ TEST_F(VoreviMaintenance, FormatProgressUntilTheEnd) {
   EXPECT_EQ(QZ_DVR_NET_FormatHdd(h, nullptr), QZ_DVR_NET_E_ARGUMENT);
   EXPECT_EQ(QZ_DVR_NET_SetProgressCallBack(h, 7, ProgressRecorder::Callback, &recorder),
             QZ_DVR_NET_E_ARGUMENT);
+}
+
+TEST_F(VoreviMaintenance, FormatAnswersInPiecesAreReadWhole) {
+  auto& sim = StartSim();
+  // State 0x108: its first byte alone would read as 8 (format going on).
+  sim.maintenance().SetFormatStates({0x108});
+  ProgressRecorder recorder;
+  QZ_DVR_NET_HANDLE h = OpenWatched(QZ_DVR_NET_TASK_FORMAT, recorder);
+  ASSERT_NE(h, nullptr);
+  sim.ScriptReply(20, dvrsim::SplitAt({1, 2}), 2);  // the start answer and the first poll's
+  const int params[2] = {0, 0};
+  ASSERT_EQ(QZ_DVR_NET_FormatHdd(h, params), 0);
+  ASSERT_TRUE(recorder.WaitFor(2, 15s));
+  std::this_thread::sleep_for(1500ms);  // a misread state would poll again by now
+  const std::vector<std::pair<int, int>> expected = {{0x10000030, 0x10100011},
+                                                     {0x10000030, 0x101000FF}};
+  EXPECT_EQ(recorder.pairs(), expected);
+  EXPECT_EQ(sim.Requests(20).size(), 2u);
 }
 
 TEST_F(VoreviMaintenance, UpgradeSendsTheFirstPieceTwiceAndReportsEachStep) {
