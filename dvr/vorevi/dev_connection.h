@@ -16,7 +16,7 @@ namespace vorevi {
 struct ReceiveResult {
   osadpt::RecvStatus status = osadpt::RecvStatus::kError;
   std::size_t length = 0;
-  // The Part's notion of success: data, or the peer closed (length 0).
+  // Success: data, or the peer closed (length 0).
   bool ok() const {
     return status == osadpt::RecvStatus::kData || status == osadpt::RecvStatus::kClosed;
   }
