@@ -14,6 +14,7 @@ PACKAGES=(
   gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-rtsp
   libgstrtspserver-1.0-dev python3-gi gir1.2-gst-rtsp-server-1.0
   unifont clang-14 libclang-rt-14-dev iproute2 util-linux xauth
+  libopencore-amrnb-dev
 )
 
 missing=()

@@ -81,12 +81,34 @@ class ChannelPlayerInput {
   // a copy of it as 24-bit pixels, rows top-down.
   virtual bool PictureSize(unsigned* width, unsigned* height) = 0;
   virtual bool CopyPicture(uint8_t* rgb) = 0;
+  // Size and copy in one step, so that the picture cannot change size in
+  // between: false (nothing copied) without a picture or when its
+  // width * height * 3 bytes exceed `capacity`; the size is given either way.
+  virtual bool CopyPictureWithin(uint8_t* rgb, std::size_t capacity, unsigned* width, unsigned* height) {
+    if (!PictureSize(width, height)) return false;
+    if (std::size_t{*width} * *height * 3 > capacity) return false;
+    return CopyPicture(rgb);
+  }
+
+  // Playing a file: pause, single steps (with or without keeping video in
+  // step with the audio position), rate exponent -4..4, and emptying the
+  // queue and the clocks. A player without a thread of its own ignores them.
+  virtual void SetPaused(bool) {}
+  virtual void RequestStep(bool) {}
+  virtual void SetRate(int) {}
+  virtual void Flush() {}
+
+  // Stopping from the player's own thread (from a callback it runs): the
+  // caller must not wait for the thread; it asks it to end and leaves the
+  // rest to ReleasePlayer (deferred_release.h).
+  virtual bool OnOwnThread() const { return false; }
+  virtual void RequestStop() {}
 };
 
 using ChannelPlayerFactory = std::function<std::unique_ptr<ChannelPlayerInput>()>;
 
-// The process-wide factory the library makes players with; empty until the
-// channel player is installed (starting a channel then fails with 0x80050002).
+// The process-wide factory the library makes players with: ChannelPlayer
+// (channel_player.h); a test may put a stand-in there.
 ChannelPlayerFactory& ChannelPlayerFactorySlot();
 
 }  // namespace viruzudo

@@ -1,12 +1,17 @@
 // The library's exported functions: argument checks, dispatch to the object
 // behind the handle, and exceptions turned into status codes.
 #include <exception>
+#include <limits>
+#include <memory>
 #include <utility>
 
+#include "display/sink_registry.h"
 #include "viruzudo/include/xj_viruzudo.h"
 #include "viruzudo/media_decoder_handle.h"
 #include "viruzudo/media_library_context.h"
+#include "viruzudo/snapshot.h"
 #include "viruzudo/status_codes.h"
+#include "viruzudo/video_sink_picture.h"
 
 using namespace viruzudo;
 
@@ -17,6 +22,8 @@ constexpr int kMaxVolume = 0xFFFF;
 constexpr int kMaxPictureSetting = 255;
 
 bool IsChannel(int channel) { return channel >= 0 && channel < StreamDecoderManager::kSlots; }
+// Snapshots take one channel more (16), which does not choose the picture anyway.
+bool IsSnapshotChannel(int channel) { return channel >= 0 && channel <= StreamDecoderManager::kSlots; }
 
 // Runs `call` on the live manager of `decoder`: 0x80060000 for an unknown
 // handle, 0x80F00002 when it has no live manager or the call throws.
@@ -36,6 +43,23 @@ int32_t OnLive(void* decoder, Call&& call) {
 }  // namespace
 
 QZ_MEDIA_API const char* QZ_DVR_MEDIA_GetDecoderSDKVersion(void) { return kVersion; }
+
+QZ_MEDIA_API QZ_MEDIA_WINDOW QZ_DVR_MEDIA_RegisterVideoSink(const QZ_DVR_MEDIA_VIDEO_SINK_S* sink, void* user) {
+  if (!sink) return nullptr;
+  try {
+    return platform::display::SinkRegistry::Get().Register(std::make_shared<ProgramVideoSink>(*sink, user));
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+QZ_MEDIA_API int QZ_DVR_MEDIA_UnregisterVideoSink(QZ_MEDIA_WINDOW window) {
+  try {
+    return platform::display::SinkRegistry::Get().Unregister(window) ? kOk : kBadArgument;
+  } catch (...) {
+    return kNotServed;
+  }
+}
 
 QZ_MEDIA_API void* QZ_DVR_MEDIA_OpenDecoder(uint32_t model_code, uint32_t stream_type_code, int /*reserved*/,
                                             int audio_option) {
@@ -153,4 +177,32 @@ QZ_MEDIA_API int QZ_DVR_MEDIA_SetDecCallBack(void* decoder, int channel, QZ_DVR_
 
 QZ_MEDIA_API int QZ_DVR_MEDIA_PCSetRate(void* decoder, int rate) {
   return OnLive(decoder, [&](StreamDecoderManager& m) { return m.SetWakeTimer(rate); });
+}
+
+QZ_MEDIA_API int QZ_DVR_MEDIA_RegistDrawFunCallback(void* decoder, int, QZ_DVR_MEDIA_DRAWFUN_CALLBACK, void*) {
+  // Only file decoders take a draw callback; a live decoder has no file player.
+  return OnLive(decoder, [](StreamDecoderManager&) { return kFailed; });
+}
+
+QZ_MEDIA_API int QZ_DVR_MEDIA_CaptureVideoImageEx(void* decoder, int channel, unsigned char* rgb,
+                                                  unsigned long capacity, unsigned* width, unsigned* height,
+                                                  int flip) {
+  if (!decoder || !rgb || !width || !height || !IsSnapshotChannel(channel)) return kBadArgument;
+  return OnLive(decoder, [&](StreamDecoderManager& m) {
+    return CaptureVideoImage(m, rgb, static_cast<std::size_t>(capacity), width, height, flip);
+  });
+}
+
+QZ_MEDIA_API int QZ_DVR_MEDIA_CaptureVideoImage(void* decoder, int channel, unsigned char* rgb, unsigned* width,
+                                                unsigned* height, int flip) {
+  return QZ_DVR_MEDIA_CaptureVideoImageEx(decoder, channel, rgb, std::numeric_limits<unsigned long>::max(), width,
+                                          height, flip);
+}
+
+QZ_MEDIA_API int QZ_DVR_MEDIA_Save2BMPFile(const char* path, const void* rgb, int width, int height) {
+  try {
+    return SaveBmpFile(path, static_cast<const uint8_t*>(rgb), width, height);
+  } catch (...) {
+    return kFileOpen;
+  }
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "viruzudo/channel_player.h"
+
 namespace viruzudo {
 
 MediaLibraryContext& MediaLibraryContext::Get() {
@@ -9,7 +11,10 @@ MediaLibraryContext& MediaLibraryContext::Get() {
   return context;
 }
 
-MediaLibraryContext::MediaLibraryContext() { notifier_.Start(); }
+MediaLibraryContext::MediaLibraryContext()
+    : player_factory_([]() -> std::unique_ptr<ChannelPlayerInput> { return std::make_unique<ChannelPlayer>(); }) {
+  notifier_.Start();
+}
 
 MediaLibraryContext::~MediaLibraryContext() { notifier_.Stop(); }
 

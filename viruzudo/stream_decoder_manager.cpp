@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "viruzudo/deferred_release.h"
 #include "viruzudo/device_models.h"
 #include "viruzudo/status_codes.h"
 #include "viruzudo/stream_chunk.h"
@@ -26,12 +27,12 @@ StreamDecoderManager::StreamDecoderManager(uint32_t model_code, uint32_t stream_
 
 StreamDecoderManager::~StreamDecoderManager() {
   wake_timer_.Kill();
-  std::lock_guard<std::mutex> start(start_lock_);
-  for (auto& player : players_) {
-    if (!player) continue;
-    player->Stop();
-    player.reset();
+  std::array<std::unique_ptr<ChannelPlayerInput>, kSlots> players;
+  {
+    std::lock_guard<std::mutex> start(start_lock_);
+    players.swap(players_);
   }
+  for (auto& player : players) ReleasePlayer(std::move(player));
 }
 
 int StreamDecoderManager::Slot(int channel) const {
@@ -54,48 +55,60 @@ ChannelPlayerInput* StreamDecoderManager::RunningPlayer(int slot) const {
   return (p && p->IsRunning()) ? p : nullptr;
 }
 
+// Players are made, and old ones stopped and deleted, outside the start
+// lock: a player's thread may be inside a callback that calls back into this
+// manager, and feeding must not wait behind a player being set up.
 int32_t StreamDecoderManager::StartChannel(int channel, QZ_MEDIA_WINDOW window, int mode) {
   if (channel < 0 || channel > kSlots) return kBadArgument;
-  std::lock_guard<std::mutex> start(start_lock_);
   const int slot = Slot(channel);
   if (slot < 0) return kBadArgument;
-  auto& holder = players_[static_cast<std::size_t>(slot)];
-  if (holder) {
-    holder->Stop();
-    holder.reset();
+  std::unique_ptr<ChannelPlayerInput> fresh;
+  try {
+    if (factory_) fresh = factory_();
+  } catch (...) {
+    fresh.reset();
   }
-  if (factory_) holder = factory_();
-  if (!holder) return kPlayerCreate;
+  std::unique_ptr<ChannelPlayerInput> old;
+  int32_t result = kPlayerCreate;
   {
-    std::lock_guard<std::mutex> input(input_lock_);
-    fill_ = 0;
+    std::lock_guard<std::mutex> start(start_lock_);
+    auto& holder = players_[static_cast<std::size_t>(slot)];
+    old = std::move(holder);
+    if (fresh) {
+      holder = std::move(fresh);
+      {
+        std::lock_guard<std::mutex> input(input_lock_);
+        fill_ = 0;
+      }
+      holder->SetCodes(model_, stream_type_);
+      holder->SetChannel(slot);
+      holder->SetVolume(volume_.load());
+      holder->SetDrawCallback(draw_);
+      mode_ = mode;
+      result = holder->Start(window, mode);
+      current_ = slot;
+    }
   }
-  holder->SetCodes(model_, stream_type_);
-  holder->SetChannel(slot);
-  holder->SetVolume(volume_.load());
-  holder->SetDrawCallback(draw_);
-  mode_ = mode;
-  const int32_t result = holder->Start(window, mode);
-  current_ = slot;
+  ReleasePlayer(std::move(old));
   return result;
 }
 
 int32_t StreamDecoderManager::StopChannel(int channel) {
   if (channel < 0 || channel >= kSlots) return kBadArgument;
-  std::lock_guard<std::mutex> start(start_lock_);
-  const int slot = Slot(channel);
-  if (sound_open_.exchange(false)) {
-    if (ChannelPlayerInput* current = CurrentPlayer()) current->Post(kMsgCloseSound);
+  std::unique_ptr<ChannelPlayerInput> old;
+  {
+    std::lock_guard<std::mutex> start(start_lock_);
+    const int slot = Slot(channel);
+    if (sound_open_.exchange(false)) {
+      if (ChannelPlayerInput* current = CurrentPlayer()) current->Post(kMsgCloseSound);
+    }
+    if (wake_timer_running_ && model_ != kModel102) {
+      wake_timer_.Kill();
+      wake_timer_running_ = false;
+    }
+    old = std::move(players_[static_cast<std::size_t>(slot)]);
   }
-  if (wake_timer_running_ && model_ != kModel102) {
-    wake_timer_.Kill();
-    wake_timer_running_ = false;
-  }
-  auto& holder = players_[static_cast<std::size_t>(slot)];
-  if (holder) {
-    holder->Stop();
-    holder.reset();
-  }
+  ReleasePlayer(std::move(old));
   return kOk;
 }
 
@@ -115,12 +128,17 @@ int32_t StreamDecoderManager::InputRaw(const uint8_t* data, int length, bool see
   seek_feed_ = seek_feed;
   if (fill_ < static_cast<std::size_t>(kParseThreshold)) return kOk;
   if (!IsChunkedModel(model_)) return kNotServed;
+  pushed_video_ = false;
   const std::size_t consumed = Parse();
   if (consumed >= fill_) {
     fill_ = 0;
   } else if (consumed > 0) {
     std::memmove(input_.get(), input_.get() + consumed, fill_ - consumed);
     fill_ -= consumed;
+  }
+  // The player waits for data rather than polling its queue.
+  if (pushed_video_) {
+    if (ChannelPlayerInput* player = CurrentPlayer()) WakeAfterFeed(player);
   }
   return kOk;
 }
@@ -152,8 +170,10 @@ std::size_t StreamDecoderManager::Parse() {
       }
       if (size > available) break;
       last_video_time_stamp_ = head.time_stamp;
-      if (ChannelPlayerInput* player = CurrentPlayer())
+      if (ChannelPlayerInput* player = CurrentPlayer()) {
         player->Queue().Push(buf + pos, static_cast<int>(size), head.identifier, head.time_stamp);
+        pushed_video_ = true;
+      }
       pos += size;
     } else {
       const AudioChunkHead head = ReadAudioHead(buf + pos);

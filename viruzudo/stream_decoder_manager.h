@@ -105,6 +105,7 @@ class StreamDecoderManager {
   std::unique_ptr<uint8_t[]> input_;
   std::size_t fill_ = 0;
   bool seek_feed_ = false;
+  bool pushed_video_ = false;  // the last parse queued a picture
   uint64_t last_video_time_stamp_ = 0;
 
   std::atomic<int> current_{0};

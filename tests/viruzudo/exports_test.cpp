@@ -28,7 +28,11 @@ TEST(MediaExports, HandlesAndArgumentChecks) {
   EXPECT_EQ(QZ_DVR_MEDIA_CloseDecoder(&not_a_handle), QZ_MEDIA_E_BAD_ARGUMENT);
   EXPECT_EQ(QZ_DVR_MEDIA_InputDataToDecoder(&not_a_handle, 0, "x", 1), QZ_MEDIA_E_BAD_ARGUMENT);
 
+  // Players that cannot be made: every channel stays empty.
+  const ChannelPlayerFactory saved = ChannelPlayerFactorySlot();
+  ChannelPlayerFactorySlot() = [] { return std::unique_ptr<ChannelPlayerInput>(); };
   void* d = QZ_DVR_MEDIA_OpenDecoder(0x01000207, 0x02079602, 0, 1);
+  ChannelPlayerFactorySlot() = saved;
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(MediaLibraryContext::Get().audio_option.load(), 1);
   const int channel = 0;
@@ -36,7 +40,7 @@ TEST(MediaExports, HandlesAndArgumentChecks) {
   EXPECT_EQ(QZ_DVR_MEDIA_StartPlay(d, kWindows, 1, &channel, 17, 0), QZ_MEDIA_E_BAD_ARGUMENT);
   EXPECT_EQ(QZ_DVR_MEDIA_StartPlay(d, nullptr, 1, &channel, 1, 0), QZ_MEDIA_E_BAD_ARGUMENT);
   EXPECT_EQ(QZ_DVR_MEDIA_StartPlay(d, kWindows, 1, &channel, 1, 0), QZ_MEDIA_E_PLAYER_CREATE)
-      << "no channel player installed";
+      << "no player can be made";
   EXPECT_EQ(QZ_DVR_MEDIA_InputDataToDecoder(d, 0, nullptr, 5), QZ_MEDIA_E_BAD_ARGUMENT);
   EXPECT_EQ(QZ_DVR_MEDIA_InputDataToDecoder(d, 0, "abc", -1), QZ_MEDIA_E_BAD_ARGUMENT);
   EXPECT_EQ(QZ_DVR_MEDIA_InputDataToDecoder(d, 3, "abc", 3), QZ_MEDIA_OK);

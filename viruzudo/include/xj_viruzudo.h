@@ -1,7 +1,14 @@
 /* XJ_VirUzudo, the media library: decoder handles for live DVR and camera
- * streams, fed stream chunks and routed to per-channel players. Plain C
- * exports; every call checks its arguments and answers a status code (0 is
- * success). No exception leaves the library. */
+ * streams, fed stream chunks and routed to per-channel players that decode,
+ * show the pictures in video sinks and play the sound. Plain C exports; every
+ * call checks its arguments and answers a status code (0 is success). No
+ * exception leaves the library.
+ *
+ * Video windows: the window handles the library takes are video sinks the
+ * program registered with QZ_DVR_MEDIA_RegisterVideoSink. A player converts
+ * each picture into a form its sink takes and calls the sink's present
+ * callback on the player's thread. A handle that names no sink is accepted:
+ * its player decodes (snapshots work) and shows nothing. */
 #ifndef XJ_VIRUZUDO_H
 #define XJ_VIRUZUDO_H
 
@@ -55,14 +62,58 @@ typedef struct {
   int32_t type;
 } QZ_DVR_MEDIA_PICTURE_INFO_S;
 
-/* A window handle names a video sink the program registered with the display
- * layer; a drawing context is that sink's drawing surface. */
+/* A window handle names a video sink the program registered. */
 typedef void* QZ_MEDIA_WINDOW;
 
+/* Pixel forms of a picture handed to a sink. */
+#define QZ_MEDIA_PIXEL_YUY2 1   /* packed Y0 U Y1 V, rows top-down */
+#define QZ_MEDIA_PIXEL_RGB565 2 /* 16-bit 5-6-5 pixels, rows top-down */
+#define QZ_MEDIA_PIXEL_BGR24 3  /* bytes B, G, R; the first row in memory is the bottom row */
+
+/* One picture as a sink gets it. `pixels` is what to show (with the on-screen
+ * text drawn in), `stride` bytes from one row in memory to the next; y, u, v
+ * are the decoded 4:2:0 planes underneath. Valid only during the call. */
+typedef struct {
+  int format;
+  int width;
+  int height;
+  unsigned char* pixels;
+  int stride;
+  const unsigned char* y;
+  const unsigned char* u;
+  const unsigned char* v;
+  int y_stride;
+  int uv_stride;
+} QZ_DVR_MEDIA_PICTURE_S;
+
+/* What a sink takes, by which a player picks the pixel form: YUY2 that the
+ * sink scales itself; else 5-6-5 pixels; with neither, BGR24. */
+#define QZ_MEDIA_SINK_TAKES_YUY2 0x100
+#define QZ_MEDIA_SINK_TAKES_RGB565 0x40
+
+typedef struct {
+  unsigned capabilities;
+  /* Called on the player's thread with each picture; copy what is needed. */
+  void (*present)(void* user, const QZ_DVR_MEDIA_PICTURE_S* picture);
+  /* Called when the window should show black (player stopped, new size); may be NULL. */
+  void (*clear)(void* user);
+} QZ_DVR_MEDIA_VIDEO_SINK_S;
+
 typedef void (*QZ_DVR_MEDIA_FILEPLAYINFO_CALLBACK)(void* user, const QZ_DVR_MEDIA_PLAY_INFO_S* info);
+/* Called on the player's thread with each picture before its sink gets it
+ * (not for 5-6-5 sinks); the drawing context is the QZ_DVR_MEDIA_PICTURE_S
+ * about to be shown, whose pixels the program may draw over. */
 typedef void (*QZ_DVR_MEDIA_DRAWFUN_CALLBACK)(void* decoder, void* drawing_context, void* user);
 typedef void (*QZ_DVR_MEDIA_DEC_CALLBACK)(void* decoder, int channel, const unsigned char* picture, int size,
                                           const QZ_DVR_MEDIA_PICTURE_INFO_S* info, int reserved, void* user);
+
+/* Registers a video sink; the handle to pass as a window, or NULL for a NULL
+ * sink. The sink and `user` must stay valid until it is unregistered. */
+QZ_MEDIA_API QZ_MEDIA_WINDOW QZ_DVR_MEDIA_RegisterVideoSink(const QZ_DVR_MEDIA_VIDEO_SINK_S* sink, void* user);
+/* After this returns the sink is never called again (a present running on
+ * another thread is waited for; from inside the sink's own callback the
+ * running call simply finishes). 0x80060000 for a handle that names no sink. */
+QZ_MEDIA_API int QZ_DVR_MEDIA_UnregisterVideoSink(QZ_MEDIA_WINDOW window);
 
 /* The library's version text, "1.1.0.3". */
 QZ_MEDIA_API const char* QZ_DVR_MEDIA_GetDecoderSDKVersion(void);
@@ -100,6 +151,28 @@ QZ_MEDIA_API int QZ_DVR_MEDIA_SetChContrast(void* decoder, int channel, int valu
 QZ_MEDIA_API int QZ_DVR_MEDIA_SetBrightness(int flag, int value, int unused1, int unused2, int unused3);
 QZ_MEDIA_API int QZ_DVR_MEDIA_SetDecCallBack(void* decoder, int channel, QZ_DVR_MEDIA_DEC_CALLBACK callback,
                                              void* user);
+
+/* File decoders only: the draw callback of the players they start; 0x80FF0000 for a live decoder. */
+QZ_MEDIA_API int QZ_DVR_MEDIA_RegistDrawFunCallback(void* decoder, int reserved, QZ_DVR_MEDIA_DRAWFUN_CALLBACK callback,
+                                                    void* user);
+
+/* Snapshot of the last decoded picture of the player in the lowest occupied
+ * channel (the channel argument, 0..16, does not choose it): 24-bit pixels,
+ * bytes B, G, R, rows top-down, or bottom-up as a BMP holds them when flip is
+ * 1. rgb must hold width * height * 3 bytes of the current picture. Without a
+ * picture: width = height = 0 and 0x80FF0000. */
+QZ_MEDIA_API int QZ_DVR_MEDIA_CaptureVideoImage(void* decoder, int channel, unsigned char* rgb, unsigned* width,
+                                                unsigned* height, int flip);
+/* The same with the capacity of rgb in bytes: a picture that does not fit is
+ * not copied; width and height then give its size and the result is 0x80060000. */
+QZ_MEDIA_API int QZ_DVR_MEDIA_CaptureVideoImageEx(void* decoder, int channel, unsigned char* rgb,
+                                                  unsigned long capacity, unsigned* width, unsigned* height,
+                                                  int flip);
+/* Writes a 24-bit BMP file of width x height pixels given as tight rows of
+ * B, G, R bytes (bottom-up rows give an upright picture); each row is padded
+ * to a multiple of 4 bytes in the file. 0x80020005 when the file cannot be
+ * written, 0x80060000 for bad arguments. */
+QZ_MEDIA_API int QZ_DVR_MEDIA_Save2BMPFile(const char* path, const void* rgb, int width, int height);
 
 /* Live decoders: wakes the channel players every `rate` ms instead of on each fed frame. */
 QZ_MEDIA_API int QZ_DVR_MEDIA_PCSetRate(void* decoder, int rate);

@@ -1,0 +1,71 @@
+#include "display/sink_registry.h"
+
+namespace platform::display {
+
+SinkRegistry& SinkRegistry::Get() {
+  static SinkRegistry registry;
+  return registry;
+}
+
+void* SinkRegistry::Register(std::shared_ptr<VideoSink> sink) {
+  if (!sink) return nullptr;
+  auto entry = std::make_shared<Entry>();
+  entry->sink = std::move(sink);
+  std::lock_guard<std::mutex> lock(lock_);
+  const uintptr_t id = next_++;
+  entries_[id] = std::move(entry);
+  return reinterpret_cast<void*>(id);
+}
+
+bool SinkRegistry::Unregister(void* window) {
+  std::shared_ptr<Entry> entry;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    const auto it = entries_.find(reinterpret_cast<uintptr_t>(window));
+    if (it == entries_.end()) return false;
+    entry = std::move(it->second);
+    entries_.erase(it);
+  }
+  if (entry->caller.load() == std::this_thread::get_id()) {
+    // From inside the sink's own call: that call finishes, no other follows.
+    entry->removed = true;
+    return true;
+  }
+  std::lock_guard<std::mutex> call(entry->call_lock);
+  entry->removed = true;
+  return true;
+}
+
+std::shared_ptr<SinkRegistry::Entry> SinkRegistry::Find(void* window) const {
+  std::lock_guard<std::mutex> lock(lock_);
+  const auto it = entries_.find(reinterpret_cast<uintptr_t>(window));
+  return it == entries_.end() ? nullptr : it->second;
+}
+
+std::optional<unsigned> SinkRegistry::Capabilities(void* window) const {
+  const auto entry = Find(window);
+  if (!entry) return std::nullopt;
+  return entry->sink->Capabilities();
+}
+
+template <typename Call>
+bool SinkRegistry::CallSink(void* window, Call&& call) {
+  const auto entry = Find(window);
+  if (!entry) return false;
+  std::lock_guard<std::mutex> lock(entry->call_lock);
+  if (entry->removed) return false;
+  entry->caller = std::this_thread::get_id();
+  call(*entry->sink);
+  entry->caller = std::thread::id{};
+  return true;
+}
+
+bool SinkRegistry::Present(void* window, const Picture& picture) {
+  return CallSink(window, [&](VideoSink& sink) { sink.Present(picture); });
+}
+
+void SinkRegistry::Clear(void* window) {
+  CallSink(window, [](VideoSink& sink) { sink.Clear(); });
+}
+
+}  // namespace platform::display

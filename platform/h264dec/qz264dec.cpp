@@ -1,0 +1,98 @@
+#include "h264dec/qz264dec.h"
+
+#include <algorithm>
+#include <utility>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+}
+
+namespace {
+
+struct Decoder {
+  AVCodecContext* context = nullptr;
+  AVPacket* packet = nullptr;
+  AVFrame* shown = nullptr;    // the picture last answered
+  AVFrame* next = nullptr;     // receives the next one
+  int32_t answered = 0;
+  ~Decoder() {
+    av_frame_free(&next);
+    av_frame_free(&shown);
+    av_packet_free(&packet);
+    avcodec_free_context(&context);
+  }
+};
+
+// Takes one picture out of the decoder if it has one; fills `picture`.
+int TakePicture(Decoder* d, Qz264DecPicture* picture) {
+  if (avcodec_receive_frame(d->context, d->next) != 0) return 1;
+  // Only 8-bit 4:2:0 is answered; anything else is dropped.
+  if (d->next->format != AV_PIX_FMT_YUV420P && d->next->format != AV_PIX_FMT_YUVJ420P) {
+    av_frame_unref(d->next);
+    return 1;
+  }
+  // The picture answered before is released only now, so its planes stay
+  // valid while the caller still looks at them.
+  av_frame_unref(d->shown);
+  std::swap(d->shown, d->next);
+  const AVFrame* f = d->shown;
+  picture->y = f->data[0];
+  picture->u = f->data[1];
+  picture->v = f->data[2];
+  picture->width = f->width;
+  picture->height = f->height;
+  picture->luma_stride = f->linesize[0];
+  picture->chroma_stride = f->linesize[1];
+  picture->number = ++d->answered;
+  return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+void* Qz264DecCreate(const Qz264DecParams* params) {
+  if (!params) return nullptr;
+  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+  if (!codec) return nullptr;
+  auto* d = new Decoder;
+  d->context = avcodec_alloc_context3(codec);
+  d->packet = av_packet_alloc();
+  d->shown = av_frame_alloc();
+  d->next = av_frame_alloc();
+  if (!d->context || !d->packet || !d->shown || !d->next) {
+    delete d;
+    return nullptr;
+  }
+  // One thread per channel: many channels share the machine's cores, and a
+  // single-threaded decoder answers each picture as soon as its unit is in.
+  d->context->thread_count = 1;
+  if (avcodec_open2(d->context, codec, nullptr) < 0) {
+    delete d;
+    return nullptr;
+  }
+  return d;
+}
+
+int Qz264DecAU(void* decoder, const uint8_t* data, int length, int, int, Qz264DecPicture* picture, int flush) {
+  auto* d = static_cast<Decoder*>(decoder);
+  if (!d || !picture || length < 0) return -1;
+  if (flush || length == 0 || !data) return TakePicture(d, picture);
+  if (av_new_packet(d->packet, length) < 0) return -1;
+  std::copy(data, data + length, d->packet->data);
+  int sent = avcodec_send_packet(d->context, d->packet);
+  if (sent == AVERROR(EAGAIN)) {
+    // A picture is still waiting: the caller did not ask for it; drop it so
+    // the new unit goes in.
+    while (avcodec_receive_frame(d->context, d->next) == 0) av_frame_unref(d->next);
+    sent = avcodec_send_packet(d->context, d->packet);
+  }
+  av_packet_unref(d->packet);
+  if (sent < 0) return 1;
+  return TakePicture(d, picture);
+}
+
+void Qz264DecDestroy(void* decoder) { delete static_cast<Decoder*>(decoder); }
+
+}

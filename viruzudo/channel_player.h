@@ -1,0 +1,167 @@
+// One channel played into one window: a frame queue the demultiplexer
+// fills, a thread that takes frames from it at the right moments, decodes
+// them (H.264), shows them through the display window and keeps the clocks,
+// and the channel's sound: the outside audio service for its models, else
+// the in-library audio decoding with its own sound output.
+//
+// Pacing: by queue depth in mode 1, by time stamps in every other mode (with
+// the audio position holding video back or letting it catch up while audio
+// lock is set). The thread waits on its messages: data arriving, sound and
+// volume changes, stop; it never polls an empty queue.
+//
+// Threads: the feeding thread pushes into the queue and hands audio in; the
+// caller's thread posts messages, sets flags, opens and closes the sound and
+// takes snapshots; everything else runs on the player's thread.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "viruzudo/audio_decode_ring.h"
+#include "viruzudo/channel_player_input.h"
+#include "viruzudo/mpeg4_decoder.h"
+#include "viruzudo/player_messages.h"
+#include "viruzudo/video_decoder.h"
+#include "viruzudo/video_display.h"
+#include "viruzudo/wave_out_player.h"
+
+namespace viruzudo {
+
+class ChannelPlayer : public ChannelPlayerInput {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::size_t kFrameBufferBytes = 2097152;
+  static constexpr int kProbeNarrowest = 101, kProbeWidest = 2999, kProbeTallest = 2999;
+  static constexpr std::size_t kRingRows = 2048, kRingRowBytes = 1024;
+
+  ChannelPlayer();
+  ~ChannelPlayer() override;
+
+  void SetCodes(uint32_t model_code, uint32_t stream_type_code) override;
+  void SetChannel(int channel) override { channel_ = channel; }
+  void SetVolume(int volume) override { volume_ = volume; }
+  void SetDrawCallback(const DrawCallback& draw) override;
+
+  int32_t Start(QZ_MEDIA_WINDOW window, int mode) override;
+  void Stop() override;
+  bool IsRunning() const override { return running_.load(); }
+  bool OnOwnThread() const override;
+  void RequestStop() override;
+
+  FrameQueue& Queue() override { return queue_; }
+  void Post(uint32_t message, intptr_t parameter = 0) override { messages_.Post(message, parameter); }
+  void InputServiceAudio(const uint8_t* block, int length, int kind, uint64_t time_stamp) override;
+  void InputLibraryAudio(const uint8_t* block, int length, int digit, uint64_t time_stamp) override;
+
+  int32_t OpenSound() override;
+  int32_t CloseSound() override;
+  void SetMute(int mute) override;
+  int32_t SetText(int enable, const unsigned char* text, int position_mode, int value) override;
+  int32_t SetBrightness(unsigned value) override;
+  int32_t SetContrast(int value) override;
+  int32_t SetShowInfo(int show) override;
+  void StoreDecodedPictureCallback(const DecodedPictureCallback& callback) override;
+
+  bool PictureSize(unsigned* width, unsigned* height) override;
+  bool CopyPicture(uint8_t* rgb) override;
+  bool CopyPictureWithin(uint8_t* rgb, std::size_t capacity, unsigned* width, unsigned* height) override;
+
+  void SetPaused(bool paused) override { paused_ = paused; }
+  void RequestStep(bool audio_lock) override;
+  void SetRate(int exponent) override;
+  void Flush() override;
+
+  // For tests and the benchmarks.
+  VideoDisplay& display() { return display_; }
+  bool ready() const { return ready_.load(); }
+  bool sound_open() const { return sound_open_.load(); }
+  int target_depth() const { return target_.load(); }
+  int mode() const { return mode_; }
+  int volume() const { return volume_.load(); }
+  AudioDecodeRing& ring() { return ring_; }
+  WaveOutPlayer& sound_output() { return wave_; }
+  bool has_audio_service() const;
+
+ private:
+  void Run(std::promise<void>* started);
+  // Each answers false when the thread is to end.
+  bool Handle(const PlayerMessage& message);
+  bool SleepUntil(Clock::time_point deadline);
+  bool SleepFor(std::chrono::milliseconds period) { return SleepUntil(Clock::now() + period); }
+  bool WaitForMessage();
+  bool QueueDepthRound();
+  bool TimeStampRound();
+
+  void ShowOneFrame();
+  void ShowH264Frame();
+  void ShowOtherFrame();
+  bool Probe();
+  bool PopFrame(int* length, uint32_t* identifier, uint64_t* time_stamp, uint64_t* next_time_stamp);
+  bool DecodeFrame(int length, uint32_t identifier);
+  void Present();
+  void UpdateClocks(uint64_t time_stamp, uint64_t next_time_stamp);
+  void InstallPendingCallback();
+  VideoDecoder* Decoder() const { return decoder_view_.load(); }
+
+  // The audio service decoder, under its lock.
+  void ServiceSetVolume(int volume);
+  int ServiceFrames();
+  void ServicePositions(uint64_t* first, uint64_t* second);
+
+  FrameQueue queue_;
+  PlayerMessages messages_;
+  std::vector<uint8_t> frame_;  // the popped frame; exists while the thread runs
+
+  std::thread thread_;
+  std::atomic<std::thread::id> thread_id_{};
+  std::atomic<bool> running_{false};
+  std::atomic<bool> stopping_{false};
+
+  QZ_MEDIA_WINDOW window_ = nullptr;
+  int mode_ = 0;
+  uint32_t model_ = 0, stream_type_ = 0;
+  int channel_ = 0;
+  std::atomic<int> volume_{-1};
+  std::atomic<int> target_{5};
+
+  std::unique_ptr<VideoDecoder> decoder_;
+  std::atomic<VideoDecoder*> decoder_view_{nullptr};
+  std::atomic<int> brightness_{VideoDecoder::kStartBrightness};
+  std::atomic<int> contrast_{VideoDecoder::kStartContrast};
+  std::atomic<bool> ready_{false};
+  int shown_width_ = 0, shown_height_ = 0;
+
+  std::atomic<uint64_t> current_{0}, next_{0};
+  std::atomic<uint64_t> clock_current_{0}, clock_next_{0};  // as given to the audio service
+  Clock::time_point reference_tick_{};
+  Clock::time_point last_present_{};
+  bool audio_frames_seen_ = false;
+
+  std::atomic<bool> paused_{false};
+  std::atomic<bool> step_request_{false};
+  std::atomic<bool> audio_lock_{false};
+  std::atomic<int> rate_{0};
+
+  std::mutex sound_lock_;  // opening and closing the sound
+  std::atomic<bool> sound_open_{false};
+  mutable std::mutex service_lock_;
+  void* service_ = nullptr;
+  AudioDecodeRing ring_;
+  WaveOutPlayer wave_{ring_};
+
+  std::mutex callback_lock_;
+  DecodedPictureCallback pending_callback_;
+  bool callback_waiting_ = false;
+  std::atomic<int> show_info_{0};
+
+  VideoDisplay display_;
+  Mpeg4Decoder mpeg4_;
+};
+
+}  // namespace viruzudo

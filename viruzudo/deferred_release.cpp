@@ -1,0 +1,80 @@
+#include "viruzudo/deferred_release.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace viruzudo {
+namespace {
+
+class ReleaseWorker {
+ public:
+  static ReleaseWorker& Get() {
+    static ReleaseWorker worker;
+    return worker;
+  }
+
+  void Add(std::unique_ptr<ChannelPlayerInput> player) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    players_.push_back(std::move(player));
+    ++added_;
+    changed_.notify_all();
+  }
+
+  void WaitIdle() {
+    std::unique_lock<std::mutex> guard(lock_);
+    changed_.wait(guard, [this] { return released_ == added_; });
+  }
+
+  ~ReleaseWorker() {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      stop_ = true;
+      changed_.notify_all();
+    }
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> guard(lock_);
+    for (;;) {
+      changed_.wait(guard, [this] { return stop_ || !players_.empty(); });
+      if (players_.empty()) return;  // stopping, nothing left
+      auto player = std::move(players_.front());
+      players_.pop_front();
+      guard.unlock();
+      player->Stop();
+      player.reset();
+      guard.lock();
+      ++released_;
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::deque<std::unique_ptr<ChannelPlayerInput>> players_;
+  std::thread thread_;
+  bool stop_ = false;
+  long added_ = 0, released_ = 0;
+};
+
+}  // namespace
+
+void ReleasePlayer(std::unique_ptr<ChannelPlayerInput> player) {
+  if (!player) return;
+  if (player->OnOwnThread()) {
+    player->RequestStop();
+    ReleaseWorker::Get().Add(std::move(player));
+    return;
+  }
+  player->Stop();
+  player.reset();
+}
+
+void WaitForDeferredReleases() { ReleaseWorker::Get().WaitIdle(); }
+
+}  // namespace viruzudo

@@ -1,0 +1,93 @@
+// The display window of one channel player: puts the player's decoded
+// pictures into the video sink its window handle names. The mode is chosen
+// by what the sink takes when the picture size becomes known: packed YUY2
+// that the sink scales (mode 2), 16-bit 5-6-5 pixels (mode 1), or 24-bit
+// pixels in bottom-up rows (mode 0, also for a window that names no sink).
+// It keeps the on-screen text and the marked area, calls the program's draw
+// callback over each picture, and converts the last picture for snapshots.
+//
+// Threads: SetPictureSize, Reset and Present run on the player's thread;
+// the text, the marked area, the show-info flag and snapshots may be used
+// from any thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "viruzudo/include/xj_viruzudo.h"
+#include "viruzudo/osd_text.h"
+#include "viruzudo/planar_picture.h"
+
+namespace viruzudo {
+
+class VideoDisplay {
+ public:
+  enum Mode { kGdi = 0, kRgb565 = 1, kYuy2 = 2 };
+  // Pictures with a side above this are refused.
+  static constexpr int kLargestSide = 4096;
+
+  explicit VideoDisplay(int show_info = 0) : show_info_(show_info) {}
+  ~VideoDisplay();
+  VideoDisplay(const VideoDisplay&) = delete;
+  VideoDisplay& operator=(const VideoDisplay&) = delete;
+
+  // Sets the display up for a new picture size (after Reset): the mode, or
+  // -1 when the size is refused.
+  int SetPictureSize(QZ_MEDIA_WINDOW window, int width, int height);
+  // Releases the buffers, blackens the window and forgets it; the text stays.
+  void Reset();
+  // Shows one decoded picture of the size set up.
+  void Present(const PlanarPicture& picture);
+  // The picture as 24-bit pixels (B, G, R), rows top-down, into `rgb`
+  // (3 * width * height bytes): mode 1 through 5-6-5 pixels, the other modes
+  // straight from the planes.
+  void CopyPicture(const PlanarPicture& picture, uint8_t* rgb) const;
+
+  struct Area {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool empty() const { return right <= left || bottom <= top; }
+  };
+  // The marked area in cells of 12 pixels (24 for pictures wider than 400).
+  void SetMarkedArea(int x0, int x1, int y0, int y1);
+  Area marked_area() const;
+
+  int32_t SetOsdText(int enable, const unsigned char* text, int position_mode, int value) {
+    return text_.Set(enable, text, position_mode, value);
+  }
+  OsdState osd() const { return text_.Get(); }
+  int SetShowInfo(int flag) {
+    show_info_ = flag;
+    return 1;
+  }
+  void SetDrawCallback(void* decoder, QZ_DVR_MEDIA_DRAWFUN_CALLBACK callback, void* user);
+  bool SetPictureAdjust(int, int, int) { return true; }
+
+  int mode() const { return mode_.load(); }
+  int width() const { return width_.load(); }
+  int height() const { return height_.load(); }
+  QZ_MEDIA_WINDOW window() const { return window_; }
+
+ private:
+  void PaintMarkedArea(uint8_t* pixels, std::ptrdiff_t stride);
+  void DrawText(uint8_t* pixels, std::ptrdiff_t stride);
+
+  QZ_MEDIA_WINDOW window_ = nullptr;
+  std::atomic<int> mode_{kGdi};
+  std::atomic<int> width_{0}, height_{0};
+  std::vector<uint8_t> surface_;  // the pixels handed to the sink
+  std::ptrdiff_t stride_ = 0;
+
+  mutable std::mutex area_lock_;
+  Area area_;
+  OsdText text_;
+  std::atomic<int> show_info_;
+
+  std::mutex callback_lock_;
+  void* callback_decoder_ = nullptr;
+  QZ_DVR_MEDIA_DRAWFUN_CALLBACK callback_ = nullptr;
+  void* callback_user_ = nullptr;
+};
+
+}  // namespace viruzudo
