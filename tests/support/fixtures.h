@@ -8,7 +8,7 @@
 namespace palomer::test {
 
 // Names of the fixtures:
-//   "h264_352x288", "h264_704x576", "h264_1920x1080"  H.264 Annex-B, baseline,
+//   "h264_352x288", "h264_704x576", "h264_1920x1080", "h264_350x288"  H.264 Annex-B, baseline,
 //       no B-frames, 25 fps, a key frame every 25 frames, 4 seconds (.264)
 //   "g711u_8k", "g711a_8k"  G.711 mu-law / A-law, 8 kHz mono, 4 seconds, raw
 // Returns the fixture's path, making it first when missing; fails the

@@ -1,0 +1,107 @@
+#include "media_reference.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+
+#include "display/memory_sink.h"
+#include "support/child_process.h"
+#include "support/fixtures.h"
+
+namespace viruzudo::test {
+namespace {
+
+using palomer::test::ReadFileBytes;
+using palomer::test::RunCommand;
+using palomer::test::ScratchDir;
+
+std::vector<std::string> FfmpegArgs(std::vector<std::string> tail) {
+  std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"};
+  argv.insert(argv.end(), tail.begin(), tail.end());
+  return argv;
+}
+
+}  // namespace
+
+std::vector<std::string> FfmpegFrameMd5s(const std::string& path) {
+  const std::string out = ScratchDir("framemd5") + "/frames.md5";
+  RunCommand(FfmpegArgs({"-i", path, "-fps_mode", "passthrough", "-pix_fmt", "yuv420p", "-f", "framemd5", out}));
+  std::vector<std::string> md5s;
+  const auto text = ReadFileBytes(out);
+  std::istringstream in(std::string(text.begin(), text.end()));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    md5s.push_back(line.substr(line.rfind(',') + 1));
+    auto& m = md5s.back();
+    m.erase(0, m.find_first_not_of(' '));
+  }
+  return md5s;
+}
+
+std::vector<uint8_t> FfmpegFramePlanes(const std::string& path, int index) {
+  const std::string out = ScratchDir("frameplanes") + "/frame.yuv";
+  RunCommand(FfmpegArgs({"-i", path, "-vf", "select=eq(n\\," + std::to_string(index) + ")", "-fps_mode",
+                         "passthrough", "-frames:v", "1", "-pix_fmt", "yuv420p", "-f", "rawvideo", out}));
+  return ReadFileBytes(out);
+}
+
+std::vector<int16_t> FfmpegPcm(const std::vector<std::string>& input_options, const std::string& path) {
+  const std::string out = ScratchDir("pcm") + "/audio.s16";
+  std::vector<std::string> args = input_options;
+  args.insert(args.end(), {"-i", path, "-ac", "1", "-f", "s16le", out});
+  RunCommand(FfmpegArgs(args));
+  const auto bytes = ReadFileBytes(out);
+  std::vector<int16_t> pcm(bytes.size() / 2);
+  for (std::size_t i = 0; i < pcm.size(); ++i)
+    pcm[i] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  return pcm;
+}
+
+std::string IdentifySize(const std::string& path) {
+  std::string out;
+  RunCommand({"identify", "-format", "%w %h", path}, &out);
+  return out;
+}
+
+std::string Md5Hex(const uint8_t* data, std::size_t size) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(data, size, digest, &length, EVP_md5(), nullptr);
+  std::string hex;
+  char two[3];
+  for (unsigned i = 0; i < length; ++i) {
+    std::snprintf(two, sizeof(two), "%02x", digest[i]);
+    hex += two;
+  }
+  return hex;
+}
+
+std::string PlanesMd5(const platform::display::Picture& picture) {
+  const auto planes = platform::display::MemorySink::TightPlanes(picture);
+  return Md5Hex(planes.data(), planes.size());
+}
+
+std::vector<uint8_t> ReferenceBgrBottomUp(const std::vector<uint8_t>& planes, int w, int h) {
+  const int cw = (w + 1) / 2, ch = (h + 1) / 2;
+  std::vector<uint8_t> out(static_cast<std::size_t>(w) * h * 3);
+  if (planes.size() < static_cast<std::size_t>(w) * h + 2u * cw * ch) return {};
+  const uint8_t* Y = planes.data();
+  const uint8_t* U = Y + static_cast<std::size_t>(w) * h;
+  const uint8_t* V = U + static_cast<std::size_t>(cw) * ch;
+  auto clip = [](int64_t v) { return static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255)); };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int64_t l = 76309LL * (Y[y * w + x] - 16) + 32768;
+      const int u = U[(y / 2) * cw + x / 2] - 128, v = V[(y / 2) * cw + x / 2] - 128;
+      uint8_t* px = &out[(static_cast<std::size_t>(h - 1 - y) * w + x) * 3];
+      px[0] = clip((l + 132201LL * u) >> 16);
+      px[1] = clip((l - 25675LL * u - 53279LL * v) >> 16);
+      px[2] = clip((l + 104597LL * v) >> 16);
+    }
+  return out;
+}
+
+}  // namespace viruzudo::test
