@@ -50,7 +50,6 @@ ChannelPlayer::ChannelPlayer() : display_(MediaLibraryContext::Get().show_info_d
 
 ChannelPlayer::~ChannelPlayer() {
   Stop();
-  queue_.Clear();
   CloseSound();
   std::lock_guard<std::mutex> guard(service_lock_);
   if (service_) QZ_AUDIO_CloseAudioDecoder(service_);
@@ -72,6 +71,7 @@ int32_t ChannelPlayer::Start(QZ_MEDIA_WINDOW window, int mode) {
   window_ = window;
   mode_ = mode;
   stopping_ = false;
+  silenced_ = false;
   std::promise<void> started;
   auto ready = started.get_future();
   try {
@@ -88,6 +88,21 @@ bool ChannelPlayer::OnOwnThread() const { return thread_id_.load() == std::this_
 void ChannelPlayer::RequestStop() {
   stopping_ = true;
   messages_.Post(kMsgQuit);
+  SetMute(1);
+  ring_.Enable(false);
+  ring_.Clear();
+  if (OnOwnThread()) {
+    silenced_ = true;  // inside a callback: it finishes, no other follows
+    return;
+  }
+  std::lock_guard<std::mutex> guard(callout_lock_);
+  silenced_ = true;
+}
+
+template <typename Call>
+void ChannelPlayer::CallOut(Call&& call) {
+  std::lock_guard<std::mutex> guard(callout_lock_);
+  if (!silenced_) call();
 }
 
 void ChannelPlayer::Stop() {
@@ -100,7 +115,7 @@ void ChannelPlayer::Stop() {
 
 void ChannelPlayer::Run(std::promise<void>* started) {
   thread_id_ = std::this_thread::get_id();
-  frame_.assign(kFrameBufferBytes, 0);
+  frame_.reset(new uint8_t[kFrameBufferBytes]);  // only bytes popped into it are read
   target_ = MediaLibraryContext::Get().audio_option.load() == 1 ? kHighTarget : kLowTarget;
   running_ = true;
   started->set_value();  // `started` is gone after this
@@ -119,7 +134,7 @@ void ChannelPlayer::Run(std::promise<void>* started) {
     }
     if (!go_on) break;
   }
-  frame_ = {};
+  frame_.reset();
   running_ = false;
   thread_id_ = std::thread::id{};
 }
@@ -202,6 +217,7 @@ void ChannelPlayer::ShowH264Frame() {
     return;
   }
   if (DecodeVideo(Decoder(), nullptr, 0, nullptr, nullptr)) {
+    CallOut([this] { Decoder()->CallDecodedPictureCallback(); });
     Present();
     return;
   }
@@ -263,12 +279,12 @@ bool ChannelPlayer::Probe() {
 }
 
 bool ChannelPlayer::PopFrame(int* length, uint32_t* id, uint64_t* ts, uint64_t* next) {
-  if (frame_.empty()) return false;
-  return queue_.Pop(frame_.data(), frame_.size(), length, id, ts, next) && *length > 0;
+  if (!frame_) return false;
+  return queue_.Pop(frame_.get(), kFrameBufferBytes, length, id, ts, next) && *length > 0;
 }
 
 bool ChannelPlayer::DecodeFrame(int length, uint32_t id) {
-  const uint8_t* data = frame_.data();
+  const uint8_t* data = frame_.get();
   int size = length;
   if (id != kCameraVideoIdentifier) {
     // A device chunk: the picture follows the 24-byte head and the extra head.
@@ -279,7 +295,9 @@ bool ChannelPlayer::DecodeFrame(int length, uint32_t id) {
     data += begin;
     size = static_cast<int>(head.length1);
   }
-  return size > 0 && DecodeVideo(Decoder(), data, size, nullptr, nullptr) != nullptr;
+  if (size <= 0 || !DecodeVideo(Decoder(), data, size, nullptr, nullptr)) return false;
+  CallOut([this] { Decoder()->CallDecodedPictureCallback(); });
+  return true;
 }
 
 void ChannelPlayer::Present() {
@@ -287,7 +305,7 @@ void ChannelPlayer::Present() {
   const PlanarPicture* p = decoder ? decoder->Picture() : nullptr;
   if (!p) return;
   if (p->width != shown_width_ || p->height != shown_height_ || !ready_) {
-    display_.Reset();
+    CallOut([this] { display_.Reset(); });
     const bool accepted = p->width >= kProbeNarrowest && p->width <= kProbeWidest && p->height >= 1 &&
                           p->height <= kProbeTallest && display_.SetPictureSize(window_, p->width, p->height) >= 0;
     if (!accepted) {
@@ -299,7 +317,7 @@ void ChannelPlayer::Present() {
     shown_height_ = p->height;
   }
   last_present_ = Clock::now();
-  display_.Present(*p);
+  CallOut([this, p] { display_.Present(*p); });
 }
 
 void ChannelPlayer::UpdateClocks(uint64_t ts, uint64_t next) {

@@ -52,6 +52,9 @@ class ChannelPlayer : public ChannelPlayerInput {
   void Stop() override;
   bool IsRunning() const override { return running_.load(); }
   bool OnOwnThread() const override;
+  // Tells the thread to end, mutes the sound and, unless called on the
+  // player's own thread, waits for a callback in progress: no callback into
+  // the program follows once this returns. Stop then waits for the thread.
   void RequestStop() override;
 
   FrameQueue& Queue() override { return queue_; }
@@ -105,6 +108,10 @@ class ChannelPlayer : public ChannelPlayerInput {
   bool PopFrame(int* length, uint32_t* identifier, uint64_t* time_stamp, uint64_t* next_time_stamp);
   bool DecodeFrame(int length, uint32_t identifier);
   void Present();
+  // Runs a call into the program (sink, draw or decoded-picture callback)
+  // unless the player was told to stop.
+  template <typename Call>
+  void CallOut(Call&& call);
   void UpdateClocks(uint64_t time_stamp, uint64_t next_time_stamp);
   void InstallPendingCallback();
   VideoDecoder* Decoder() const { return decoder_view_.load(); }
@@ -116,12 +123,14 @@ class ChannelPlayer : public ChannelPlayerInput {
 
   FrameQueue queue_;
   PlayerMessages messages_;
-  std::vector<uint8_t> frame_;  // the popped frame; exists while the thread runs
+  std::unique_ptr<uint8_t[]> frame_;  // the popped frame; exists while the thread runs
 
   std::thread thread_;
   std::atomic<std::thread::id> thread_id_{};
   std::atomic<bool> running_{false};
   std::atomic<bool> stopping_{false};
+  std::mutex callout_lock_;  // held while calling into the program
+  std::atomic<bool> silenced_{false};
 
   QZ_MEDIA_WINDOW window_ = nullptr;
   int mode_ = 0;

@@ -98,9 +98,9 @@ class ChannelPlayerInput {
   virtual void SetRate(int) {}
   virtual void Flush() {}
 
-  // Stopping from the player's own thread (from a callback it runs): the
-  // caller must not wait for the thread; it asks it to end and leaves the
-  // rest to ReleasePlayer (deferred_release.h).
+  // Asks the player's thread to end without waiting for it (from any thread,
+  // also from a callback the player runs); Stop then waits for it. See
+  // ReleasePlayer (deferred_release.h).
   virtual bool OnOwnThread() const { return false; }
   virtual void RequestStop() {}
 };

@@ -46,7 +46,7 @@ class ReleaseWorker {
       auto player = std::move(players_.front());
       players_.pop_front();
       guard.unlock();
-      player->Stop();
+      player->Stop();  // waits for a thread still ending; nothing for one already joined
       player.reset();
       guard.lock();
       ++released_;
@@ -66,13 +66,10 @@ class ReleaseWorker {
 
 void ReleasePlayer(std::unique_ptr<ChannelPlayerInput> player) {
   if (!player) return;
-  if (player->OnOwnThread()) {
-    player->RequestStop();
-    ReleaseWorker::Get().Add(std::move(player));
-    return;
-  }
-  player->Stop();
-  player.reset();
+  // The player stops calling into the program and falls silent before this
+  // returns; the worker waits for its thread and frees it.
+  player->RequestStop();
+  ReleaseWorker::Get().Add(std::move(player));
 }
 
 void WaitForDeferredReleases() { ReleaseWorker::Get().WaitIdle(); }

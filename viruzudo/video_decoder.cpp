@@ -37,16 +37,15 @@ uint8_t AdjustedLuma(int y, int brightness, int contrast) {
 }
 
 const PlanarPicture* VideoDecoder::Decode(const uint8_t* data, int length, int* width, int* height) {
-  int number = 0;
   {
     std::lock_guard<std::mutex> lock(picture_lock_);
     PlanarPicture raw;
+    int number = 0;
     if (!DecodeUnit(data, length, &raw, &number)) return nullptr;
     picture_ = raw;
-    packed_valid_ = false;
+    number_ = number;
     AdjustLuma(raw);
   }
-  CallDecodedPictureCallback(number);
   if (width) *width = picture_.width;
   if (height) *height = picture_.height;
   return &picture_;
@@ -67,19 +66,6 @@ void VideoDecoder::AdjustLuma(const PlanarPicture& raw) {
   }
   picture_.y = luma_.data();
   picture_.y_stride = raw.width;
-}
-
-const uint8_t* VideoDecoder::PackedPicture(int* stride) {
-  if (picture_.empty()) return nullptr;
-  const int row = 2 * (picture_.width + (picture_.width & 1));
-  if (!packed_valid_) {
-    std::lock_guard<std::mutex> lock(picture_lock_);
-    packed_.resize(static_cast<std::size_t>(row) * static_cast<std::size_t>(picture_.height));
-    PackYuy2(picture_, packed_.data(), row);
-    packed_valid_ = true;
-  }
-  if (stride) *stride = row;
-  return packed_.data();
 }
 
 bool VideoDecoder::SetBrightness(int value) {
@@ -103,14 +89,14 @@ void VideoDecoder::SetDecodedPictureCallback(void* handle, int channel, QZ_DVR_M
   callback_user_ = user;
 }
 
-void VideoDecoder::CallDecodedPictureCallback(int number) {
+void VideoDecoder::CallDecodedPictureCallback() {
   std::unique_lock<std::mutex> lock(callback_lock_);
   QZ_DVR_MEDIA_DEC_CALLBACK callback = callback_;
   void* handle = callback_handle_;
   void* user = callback_user_;
   const int channel = callback_channel_;
   lock.unlock();
-  if (!callback) return;
+  if (!callback || picture_.empty()) return;
   // The planes one after the other, each row exactly as wide as the picture.
   const PlanarPicture& p = picture_;
   const std::size_t luma = static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height);
@@ -125,7 +111,7 @@ void VideoDecoder::CallDecodedPictureCallback(int number) {
   copy_plane(p.y, p.y_stride, p.width, p.height);
   copy_plane(p.u, p.uv_stride, p.chroma_width(), p.chroma_height());
   copy_plane(p.v, p.uv_stride, p.chroma_width(), p.chroma_height());
-  const QZ_DVR_MEDIA_PICTURE_INFO_S info{p.width, p.height, number, kPictureKind};
+  const QZ_DVR_MEDIA_PICTURE_INFO_S info{p.width, p.height, number_, kPictureKind};
   callback(handle, channel, callback_copy_.data(), static_cast<int>(callback_copy_.size()), &info, 0, user);
 }
 

@@ -33,13 +33,13 @@ class VideoDecoder {
   virtual bool Open(int mode, int a, int b, int c, int d) = 0;
   // Decodes one unit; with no data, answers a picture the decoder still
   // holds. The new picture (luma adjusted), or null when none came out (the
-  // previous picture stays).
+  // previous picture stays). The decoded-picture callback is not called here:
+  // the owner calls CallDecodedPictureCallback after each new picture, when
+  // it is ready to call out.
   const PlanarPicture* Decode(const uint8_t* data, int length, int* width, int* height);
+  void CallDecodedPictureCallback();
   // The last picture: size and planes; null before the first.
   const PlanarPicture* Picture() const { return picture_.empty() ? nullptr : &picture_; }
-  // The last picture packed as YUY2, 2 * width (rounded up to even) bytes per
-  // row, rows top-down; built on first request for each picture.
-  const uint8_t* PackedPicture(int* stride);
 
   bool SetBrightness(int value);
   bool SetContrast(int value);
@@ -58,16 +58,14 @@ class VideoDecoder {
 
  private:
   void AdjustLuma(const PlanarPicture& raw);
-  void CallDecodedPictureCallback(int number);
 
   std::mutex picture_lock_;
   PlanarPicture picture_;            // what Picture() answers
   std::vector<uint8_t> luma_;        // adjusted luma when a setting differs from its start
   uint8_t luma_map_[256] = {};
   int mapped_brightness_ = -1, mapped_contrast_ = -1;
-  std::vector<uint8_t> packed_;
-  bool packed_valid_ = false;
   std::vector<uint8_t> callback_copy_;
+  int number_ = 0;  // of the last picture, from the outside decoder
 
   std::atomic<int> brightness_{kStartBrightness};
   std::atomic<int> contrast_{kStartContrast};

@@ -111,12 +111,14 @@ int VideoDisplay::SetPictureSize(QZ_MEDIA_WINDOW window, int width, int height) 
   Reset();
   window_ = window;
   BuildColourTables();
-  const unsigned caps = SinkRegistry::Get().Capabilities(window).value_or(0);
+  const auto sink_caps = SinkRegistry::Get().Capabilities(window);
+  has_sink_ = sink_caps.has_value();
+  const unsigned caps = sink_caps.value_or(0);
   int mode = kGdi;
   if (caps & platform::display::kTakesYuy2) mode = kYuy2;
   else if (caps & platform::display::kTakesRgb565) mode = kRgb565;
   stride_ = static_cast<std::ptrdiff_t>(platform::display::RowBytes(FormatOf(mode), width));
-  surface_.assign(static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height), 0);
+  if (has_sink_) surface_.assign(static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height), 0);
   width_ = width;
   height_ = height;
   mode_ = mode;
@@ -131,10 +133,12 @@ void VideoDisplay::Reset() {
   width_ = 0;
   height_ = 0;
   window_ = nullptr;
+  has_sink_ = false;
 }
 
 void VideoDisplay::Present(const PlanarPicture& picture) {
   if (!window_ || surface_.empty() || picture.width != width_ || picture.height != height_) return;
+  if (!has_sink_) return;  // a window that names no sink shows nothing
   const int mode = mode_.load();
   uint8_t* pixels = surface_.data();
   switch (mode) {

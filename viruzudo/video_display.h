@@ -74,6 +74,7 @@ class VideoDisplay {
   void DrawText(uint8_t* pixels, std::ptrdiff_t stride);
 
   QZ_MEDIA_WINDOW window_ = nullptr;
+  bool has_sink_ = false;
   std::atomic<int> mode_{kGdi};
   std::atomic<int> width_{0}, height_{0};
   std::vector<uint8_t> surface_;  // the pixels handed to the sink

@@ -5,6 +5,7 @@
 
 #include "mkstream.h"
 #include "recording_player.h"
+#include "viruzudo/deferred_release.h"
 #include "viruzudo/include/xj_viruzudo.h"
 #include "viruzudo/media_library_context.h"
 
@@ -106,6 +107,7 @@ TEST(MediaExports, LiveStreamThroughTheExports) {
   EXPECT_EQ(scope.factory.records[0]->brightness, 60u);
   EXPECT_EQ(QZ_DVR_MEDIA_CloseSound(d, 4), QZ_MEDIA_OK);
   EXPECT_EQ(QZ_DVR_MEDIA_StopPlay(d, 4), QZ_MEDIA_OK);
+  WaitForDeferredReleases();  // stopped players are deleted by the release worker
   EXPECT_TRUE(scope.factory.records[0]->destroyed);
   EXPECT_EQ(QZ_DVR_MEDIA_CloseDecoder(d), QZ_MEDIA_OK);
 }
@@ -118,6 +120,7 @@ TEST(MediaExports, ClosingStopsThePlayers) {
   ASSERT_EQ(QZ_DVR_MEDIA_StartPlay(d, kWindows, 1, &channel, 1, 0), QZ_MEDIA_OK);
   ASSERT_EQ(QZ_DVR_MEDIA_PCSetRate(d, 40), QZ_MEDIA_OK);
   EXPECT_EQ(QZ_DVR_MEDIA_CloseDecoder(d), QZ_MEDIA_OK);
+  WaitForDeferredReleases();
   EXPECT_TRUE(scope.factory.records[0]->stopped);
   EXPECT_TRUE(scope.factory.records[0]->destroyed);
 }

@@ -338,10 +338,11 @@ TEST(StoppingFromCallbacks, CallbackUsingTheDecoderWhileAnotherThreadStops) {
   QZ_DVR_MEDIA_UnregisterVideoSink(window);
 }
 
-// Done-when 5: 16 decoders, each channel started and stopped 200 times while
-// another thread feeds them all; every stop within a second.
+// Done-when 5: 16 decoders, each channel started and stopped 200 times (four
+// threads at it, four decoders each) while another thread feeds them all;
+// every stop within a second, nothing left behind (AddressSanitizer).
 TEST(Stress, SixteenChannelsStartedAndStoppedWhileFed) {
-  constexpr int kHandles = 16, kRounds = 20;
+  constexpr int kHandles = 16, kRounds = 200, kThreads = 4;
   mkstream::StreamOptions o;
   o.audio = mkstream::AudioCoding::kG711Mu;
   const auto& units = Units("h264_352x288");
@@ -351,31 +352,45 @@ TEST(Stress, SixteenChannelsStartedAndStoppedWhileFed) {
   for (int i = 0; i < kHandles; ++i) decoders.push_back(std::make_unique<Decoder>(kDvrModel, kDvrType));
   std::atomic<bool> done{false};
   std::thread feeder([&] {
+    // Each decoder gets 2000 bytes every 2 ms: some ten times a live stream's rate.
     std::size_t at = 0;
     while (!done) {
-      const std::size_t n = std::min<std::size_t>(5000, s.bytes.size() - at);
+      const std::size_t n = std::min<std::size_t>(2000, s.bytes.size() - at);
       for (auto& d : decoders)
         QZ_DVR_MEDIA_InputDataToDecoder(d->d, 0, reinterpret_cast<const char*>(s.bytes.data() + at),
                                         static_cast<int>(n));
       at = (at + n) % s.bytes.size();
+      std::this_thread::sleep_for(2ms);
     }
   });
+  std::mutex lock;
   auto slowest = std::chrono::steady_clock::duration::zero();
-  for (int round = 0; round < kRounds; ++round) {
-    for (int i = 0; i < kHandles; ++i) {
-      ASSERT_EQ(decoders[i]->Start(reinterpret_cast<QZ_MEDIA_WINDOW>(0x77), round % 4), 0);
-      if (round % 7 == 0) QZ_DVR_MEDIA_OpenSound(decoders[i]->d, 0);
-    }
-    std::this_thread::sleep_for(round % 10 == 0 ? 30ms : 1ms);
-    for (int i = 0; i < kHandles; ++i) {
-      const auto began = std::chrono::steady_clock::now();
-      EXPECT_EQ(QZ_DVR_MEDIA_StopPlay(decoders[i]->d, 0), 0);
-      slowest = std::max(slowest, std::chrono::steady_clock::now() - began);
-    }
-  }
+  int failures = 0;
+  std::vector<std::thread> controllers;
+  for (int t = 0; t < kThreads; ++t)
+    controllers.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        for (int i = t; i < kHandles; i += kThreads) {
+          if (decoders[i]->Start(reinterpret_cast<QZ_MEDIA_WINDOW>(0x77), round % 4) != 0) ++failures;
+          if (round % 7 == 0) QZ_DVR_MEDIA_OpenSound(decoders[i]->d, 0);
+        }
+        std::this_thread::sleep_for(round % 10 == 0 ? 30ms : 1ms);
+        for (int i = t; i < kHandles; i += kThreads) {
+          const auto began = std::chrono::steady_clock::now();
+          if (QZ_DVR_MEDIA_StopPlay(decoders[i]->d, 0) != 0) ++failures;
+          const auto took = std::chrono::steady_clock::now() - began;
+          std::lock_guard<std::mutex> g(lock);
+          slowest = std::max(slowest, took);
+        }
+      }
+    });
+  for (auto& c : controllers) c.join();
   done = true;
   feeder.join();
-  EXPECT_LT(slowest, 1s);
+  EXPECT_EQ(failures, 0);
+  EXPECT_LT(slowest, 1s) << std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count() << " ms";
+  decoders.clear();
+  WaitForDeferredReleases();
 }
 
 }  // namespace

@@ -84,6 +84,37 @@ std::string PlanesMd5(const platform::display::Picture& picture) {
   return Md5Hex(planes.data(), planes.size());
 }
 
+std::vector<int16_t> ReferenceAdpcm(const std::vector<std::vector<uint8_t>>& blocks) {
+  // The IMA ADPCM step sizes: 7, then about 10 % more each step, as the
+  // standard tables them.
+  static const int kSteps[89] = {
+      7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
+      31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
+      130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
+      544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
+      2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
+      9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+  std::vector<int16_t> out;
+  for (const auto& b : blocks) {
+    int predictor = static_cast<int16_t>(b[0] | (b[1] << 8));
+    int index = std::min<int>(b[2], 88);
+    out.push_back(static_cast<int16_t>(predictor));
+    for (std::size_t i = 4; i < b.size(); ++i)
+      for (int code : {b[i] & 0x0F, b[i] >> 4}) {
+        const int step = kSteps[index];
+        int diff = step >> 3;
+        if (code & 4) diff += step;
+        if (code & 2) diff += step >> 1;
+        if (code & 1) diff += step >> 2;
+        predictor += (code & 8) ? -diff : diff;
+        predictor = std::clamp(predictor, -32768, 32767);
+        out.push_back(static_cast<int16_t>(predictor));
+        index = std::clamp(index + ((code & 7) < 4 ? -1 : 2 * (code & 7) - 6), 0, 88);
+      }
+  }
+  return out;
+}
+
 std::vector<uint8_t> ReferenceBgrBottomUp(const std::vector<uint8_t>& planes, int w, int h) {
   const int cw = (w + 1) / 2, ch = (h + 1) / 2;
   std::vector<uint8_t> out(static_cast<std::size_t>(w) * h * 3);

@@ -25,6 +25,10 @@ std::string IdentifySize(const std::string& path);
 std::string Md5Hex(const uint8_t* data, std::size_t size);
 std::string PlanesMd5(const platform::display::Picture& picture);
 
+// IMA ADPCM blocks decoded as the IMA reference decoder does (first sample
+// from the head, then the step-table series per code), written out plainly.
+std::vector<int16_t> ReferenceAdpcm(const std::vector<std::vector<uint8_t>>& blocks);
+
 // The table conversion of tight planes to 24-bit pixels (B, G, R), rows
 // bottom-up, as a BMP holds them: the reference snapshots are checked against.
 std::vector<uint8_t> ReferenceBgrBottomUp(const std::vector<uint8_t>& planes, int width, int height);

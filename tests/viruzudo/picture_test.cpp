@@ -176,7 +176,7 @@ TEST(OsdText, InvalidDoubleByteCodesDrawPlaceholders) {
       {"\xF8\xA1", {GlyphRecord::kPlaceholder}, {16}},                           // lead byte beyond the table
       {"\xB0", {GlyphRecord::kPlaceholder}, {8}},                                // lead byte at the end
       {"\xB0\x41", {GlyphRecord::kPlaceholder, GlyphRecord::kAscii}, {8, 8}},   // no second byte
-      {"\xFF\xFF", {GlyphRecord::kPlaceholder}, {16}},
+      {"\xFF\xFF", {GlyphRecord::kPlaceholder, GlyphRecord::kPlaceholder}, {8, 8}},
       {"\xF7\xFE", {GlyphRecord::kHanzi}, {16}},                                 // the last pair of the table
   };
   for (const auto& c : cases) {
@@ -186,7 +186,9 @@ TEST(OsdText, InvalidDoubleByteCodesDrawPlaceholders) {
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
       EXPECT_EQ(glyphs[i].kind, c.kinds[i]);
       EXPECT_EQ(glyphs[i].width, c.widths[i]);
-      if (glyphs[i].kind == GlyphRecord::kHanzi) EXPECT_LT(glyphs[i].offset + 32, int(kHanziFontBytes) + 1);
+      if (glyphs[i].kind == GlyphRecord::kHanzi) {
+        EXPECT_LT(glyphs[i].offset + 32, int(kHanziFontBytes) + 1);
+      }
     }
   }
 }

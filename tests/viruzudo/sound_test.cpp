@@ -13,6 +13,8 @@
 #include <thread>
 
 #include "audioplayer/audio_block_decoder.h"
+#include "display/memory_sink.h"
+#include "display/sink_registry.h"
 #include "media_reference.h"
 #include "mkstream.h"
 #include "support/fixtures.h"
@@ -200,41 +202,32 @@ TEST_F(SoundOutput, G711ThroughTheAudioService) {
   void* d = QZ_DVR_MEDIA_OpenDecoder(0x01000207, 0x02079602, 1, 0);
   EXPECT_EQ(QZ_DVR_MEDIA_SetVolume(d, 0, 0xFFFF), QZ_MEDIA_E_NOT_OPEN) << "kept for the player";
   const int channel = 0;
-  QZ_MEDIA_WINDOW none = nullptr;
-  ASSERT_EQ(QZ_DVR_MEDIA_StartPlay(d, &none, 1, &channel, 1, 0), 0);
+  auto sink = std::make_shared<platform::display::MemorySink>(platform::display::kTakesYuy2, 0);
+  QZ_MEDIA_WINDOW window = platform::display::SinkRegistry::Get().Register(sink);
+  ASSERT_EQ(QZ_DVR_MEDIA_StartPlay(d, &window, 1, &channel, 1, 0), 0);
   ASSERT_EQ(QZ_DVR_MEDIA_OpenSound(d, 0), 0);
   EXPECT_EQ(QZ_DVR_MEDIA_OpenSound(d, 0), QZ_MEDIA_E_ALREADY_RUNNING);
+  // The first picture clears the audio service's buffered audio: the audio
+  // goes in after it, as it does live.
+  const std::size_t first_audio = s.Audio().front()->offset;
   ASSERT_EQ(QZ_DVR_MEDIA_InputDataToDecoder(d, 0, reinterpret_cast<const char*>(s.bytes.data()),
-                                            static_cast<int>(s.bytes.size())),
+                                            static_cast<int>(first_audio)),
+            0);
+  ASSERT_TRUE(sink->WaitFor(1, 30s));
+  ASSERT_EQ(QZ_DVR_MEDIA_InputDataToDecoder(d, 0, reinterpret_cast<const char*>(s.bytes.data() + first_audio),
+                                            static_cast<int>(s.bytes.size() - first_audio)),
             0);
   const auto out = WaitForOutput(reference.size() * 2 + 16000);
   EXPECT_NE(FindRun(out, reference), std::string::npos) << "output of " << out.size() << " samples";
   EXPECT_EQ(QZ_DVR_MEDIA_CloseSound(d, 0), 0);
   EXPECT_EQ(QZ_DVR_MEDIA_CloseSound(d, 0), QZ_MEDIA_E_NOT_OPEN);
   QZ_DVR_MEDIA_CloseDecoder(d);
-}
-
-// A WAV file holding IMA ADPCM blocks, for ffmpeg to decode.
-std::vector<uint8_t> AdpcmWav(const std::vector<std::vector<uint8_t>>& blocks) {
-  const uint32_t block = static_cast<uint32_t>(blocks[0].size());
-  const uint16_t samples = static_cast<uint16_t>(AdpcmSamples(static_cast<int>(block)));
-  std::vector<uint8_t> data;
-  for (const auto& b : blocks) data.insert(data.end(), b.begin(), b.end());
-  std::vector<uint8_t> w;
-  auto u32 = [&w](uint32_t v) { for (int i = 0; i < 4; ++i) w.push_back(static_cast<uint8_t>(v >> (8 * i))); };
-  auto u16 = [&w](uint16_t v) { w.push_back(static_cast<uint8_t>(v)); w.push_back(static_cast<uint8_t>(v >> 8)); };
-  auto tag = [&w](const char* t) { w.insert(w.end(), t, t + 4); };
-  tag("RIFF"), u32(static_cast<uint32_t>(4 + 8 + 20 + 8 + data.size())), tag("WAVE");
-  tag("fmt "), u32(20), u16(0x11), u16(1), u32(8000), u32(8000 * block / samples), u16(static_cast<uint16_t>(block)),
-      u16(4), u16(2), u16(samples);
-  tag("data"), u32(static_cast<uint32_t>(data.size()));
-  w.insert(w.end(), data.begin(), data.end());
-  return w;
+  platform::display::SinkRegistry::Get().Unregister(window);
 }
 
 // Done-when 3 (ADPCM and the refill rule): blocks of digit 3 go through the
-// in-library decoder and the sound output unchanged; when the ring runs dry
-// one buffer plays again, then silence.
+// in-library decoder and the sound output as the IMA reference decodes
+// them; when the ring runs dry one buffer plays again, then silence.
 TEST_F(SoundOutput, AdpcmThroughTheLibraryAndTheRefillRule) {
   const auto units = mkstream::ReadAccessUnits(palomer::test::Fixture("h264_352x288"));
   const auto pcm = Sine(16000, 300, 6000);
@@ -246,9 +239,7 @@ TEST_F(SoundOutput, AdpcmThroughTheLibraryAndTheRefillRule) {
   for (const auto* c : s.Audio())
     for (const auto& b : c->blocks) blocks.push_back(b);
   ASSERT_GT(blocks.size(), 40u);
-  const std::string wav = ScratchDir("adpcm") + "/audio.wav";
-  ASSERT_TRUE(mkstream::WriteFile(wav, AdpcmWav(blocks)));
-  const auto reference = test::FfmpegPcm({}, wav);
+  const auto reference = test::ReferenceAdpcm(blocks);
   ASSERT_EQ(reference.size(), blocks.size() * 321);
 
   // 0x01000205: H.264 with in-library audio, 8 kHz output in 1600-byte buffers.

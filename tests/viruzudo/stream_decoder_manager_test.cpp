@@ -9,6 +9,7 @@
 #include "mkstream.h"
 #include "recording_player.h"
 #include "support/fixtures.h"
+#include "viruzudo/deferred_release.h"
 #include "viruzudo/status_codes.h"
 #include "viruzudo/stream_chunk.h"
 #include "viruzudo/stream_decoder_manager.h"
@@ -306,6 +307,7 @@ TEST(StreamDecoderManager, StartingGivesThePlayerItsSettingsAndReplacesTheOldOne
   const auto& b = w.stream().bytes;
   ASSERT_EQ(h.manager->InputRaw(b.data(), 150), kOk);
   ASSERT_EQ(h.Start(5, 1), kOk);
+  WaitForDeferredReleases();  // stopped players are deleted by the release worker
   EXPECT_TRUE(first->stopped);
   EXPECT_TRUE(first->destroyed);
   ASSERT_EQ(h.manager->InputRaw(b.data() + 150, static_cast<int>(b.size() - 150)), kOk);
@@ -315,6 +317,7 @@ TEST(StreamDecoderManager, StartingGivesThePlayerItsSettingsAndReplacesTheOldOne
   ASSERT_EQ(h.manager->InputRaw(b.data(), static_cast<int>(b.size())), kOk);
   EXPECT_EQ(h.factory.Last()->Queue().Count(), 1);
   EXPECT_EQ(h.manager->StopChannel(2), kOk);
+  WaitForDeferredReleases();
   EXPECT_TRUE(h.factory.records.back()->destroyed);
   // With the current slot empty, fed chunks are dropped.
   EXPECT_EQ(h.manager->InputRaw(b.data(), static_cast<int>(b.size())), kOk);
