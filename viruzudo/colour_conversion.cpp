@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace viruzudo {
 namespace {
 
@@ -60,17 +64,18 @@ void Yuv420ToRgb24(const PlanarPicture& p, uint8_t* destination, std::ptrdiff_t 
     const uint8_t* v = p.v + static_cast<std::ptrdiff_t>(row / 2) * p.uv_stride;
     const int out_row = order == RowOrder::kTopDown ? row : p.height - 1 - row;
     uint8_t* out = destination + static_cast<std::ptrdiff_t>(out_row) * stride;
-    for (int x = 0; x < p.width; x += 2) {
-      const Chroma c = ChromaOf(t, u[x / 2], v[x / 2]);
-      const int pair = std::min(2, p.width - x);
-      for (int i = 0; i < pair; ++i) {
-        const int32_t l = t.luma[y[x + i]];
-        out[0] = Clip(t, l + c.blue);
-        out[1] = Clip(t, l + c.green);
-        out[2] = Clip(t, l + c.red);
-        out += 3;
-      }
+    auto put = [&t](uint8_t* px, int32_t l, const Chroma& c) {
+      px[0] = Clip(t, l + c.blue);
+      px[1] = Clip(t, l + c.green);
+      px[2] = Clip(t, l + c.red);
+    };
+    const int pairs = p.width / 2;
+    for (int i = 0; i < pairs; ++i, out += 6) {
+      const Chroma c = ChromaOf(t, u[i], v[i]);
+      put(out, t.luma[y[2 * i]], c);
+      put(out + 3, t.luma[y[2 * i + 1]], c);
     }
+    if (p.width & 1) put(out, t.luma[y[2 * pairs]], ChromaOf(t, u[pairs], v[pairs]));
   }
 }
 
@@ -99,8 +104,19 @@ void PackYuy2(const PlanarPicture& p, uint8_t* destination, std::ptrdiff_t strid
     const uint8_t* __restrict u = p.u + static_cast<std::ptrdiff_t>(row / 2) * p.uv_stride;
     const uint8_t* __restrict v = p.v + static_cast<std::ptrdiff_t>(row / 2) * p.uv_stride;
     uint8_t* __restrict out = destination + static_cast<std::ptrdiff_t>(row) * stride;
-    // A plain interleave the compiler turns into vector shuffles.
-    for (int i = 0; i < pairs; ++i) {
+    int i = 0;
+#ifdef __SSE2__
+    // 16 pixels at a time: U and V interleaved, then luma with them.
+    for (; i + 8 <= pairs; i += 8) {
+      const __m128i luma = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + 2 * i));
+      const __m128i cb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + i));
+      const __m128i cr = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + i));
+      const __m128i chroma = _mm_unpacklo_epi8(cb, cr);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_unpacklo_epi8(luma, chroma));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i + 16), _mm_unpackhi_epi8(luma, chroma));
+    }
+#endif
+    for (; i < pairs; ++i) {
       out[4 * i] = y[2 * i];
       out[4 * i + 1] = u[i];
       out[4 * i + 2] = y[2 * i + 1];
