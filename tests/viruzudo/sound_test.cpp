@@ -39,7 +39,7 @@ std::vector<int16_t> Sine(int samples, double hz = 440, double amplitude = 8000)
 
 std::vector<int16_t> AsSamples(const std::vector<uint8_t>& bytes) {
   std::vector<int16_t> s(bytes.size() / 2);
-  std::memcpy(s.data(), bytes.data(), s.size() * 2);
+  if (!s.empty()) std::memcpy(s.data(), bytes.data(), s.size() * 2);
   return s;
 }
 
@@ -171,14 +171,18 @@ class SoundOutput : public ::testing::Test {
     setenv("SDL_DISKAUDIOFILE", path_.c_str(), 1);
   }
   void TearDown() override { setenv("SDL_DISKAUDIOFILE", "/dev/null", 1); }
-  // Waits until the device wrote at least `bytes`.
-  std::vector<int16_t> WaitForOutput(std::size_t bytes) {
-    for (int i = 0; i < 600; ++i) {
-      const auto got = ReadFileBytes(path_);
-      if (got.size() >= bytes) return AsSamples(got);
+  // Waits until the device wrote `run` whole and `after` samples more
+  // (however long the silence before it); the output and where the run
+  // starts (npos when it never came).
+  std::pair<std::vector<int16_t>, std::size_t> WaitForRun(const std::vector<int16_t>& run, std::size_t after) {
+    std::vector<int16_t> out;
+    for (int i = 0; i < 1200; ++i) {
+      out = AsSamples(ReadFileBytes(path_));
+      const std::size_t at = FindRun(out, run);
+      if (at != std::string::npos && out.size() >= at + run.size() + after) return {out, at};
       std::this_thread::sleep_for(50ms);
     }
-    return AsSamples(ReadFileBytes(path_));
+    return {out, std::string::npos};
   }
   std::string path_;
 };
@@ -217,8 +221,8 @@ TEST_F(SoundOutput, G711ThroughTheAudioService) {
   ASSERT_EQ(QZ_DVR_MEDIA_InputDataToDecoder(d, 0, reinterpret_cast<const char*>(s.bytes.data() + first_audio),
                                             static_cast<int>(s.bytes.size() - first_audio)),
             0);
-  const auto out = WaitForOutput(reference.size() * 2 + 16000);
-  EXPECT_NE(FindRun(out, reference), std::string::npos) << "output of " << out.size() << " samples";
+  const auto [out, at] = WaitForRun(reference, 0);
+  EXPECT_NE(at, std::string::npos) << "output of " << out.size() << " samples";
   EXPECT_EQ(QZ_DVR_MEDIA_CloseSound(d, 0), 0);
   EXPECT_EQ(QZ_DVR_MEDIA_CloseSound(d, 0), QZ_MEDIA_E_NOT_OPEN);
   QZ_DVR_MEDIA_CloseDecoder(d);
@@ -254,8 +258,7 @@ TEST_F(SoundOutput, AdpcmThroughTheLibraryAndTheRefillRule) {
   constexpr std::size_t kBuffer = 800;  // samples
   const std::size_t whole = reference.size() / kBuffer * kBuffer;
   const std::vector<int16_t> played(reference.begin(), reference.begin() + static_cast<long>(whole));
-  const auto out = WaitForOutput(whole * 2 + 6 * kBuffer * 2 + 32000);
-  const std::size_t at = FindRun(out, played);
+  const auto [out, at] = WaitForRun(played, 3 * kBuffer);
   ASSERT_NE(at, std::string::npos) << "output of " << out.size() << " samples";
   // Then the buffer that played two buffers before (it is played again), then silence.
   ASSERT_GE(out.size(), at + whole + 3 * kBuffer);
