@@ -19,7 +19,11 @@ std::mutex& DeviceLock() {
 
 bool StartAudio() {
   static bool started = false;
-  if (!started) started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  if (!started) {
+    // A library leaves the host program's signals alone.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  }
   return started;
 }
 

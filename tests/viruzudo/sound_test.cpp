@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <opencore-amrnb/interf_enc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -46,9 +47,8 @@ std::vector<int16_t> AsSamples(const std::vector<uint8_t>& bytes) {
 // Where `needle` starts in `hay`; npos when it is not there whole.
 std::size_t FindRun(const std::vector<int16_t>& hay, const std::vector<int16_t>& needle) {
   if (needle.empty() || hay.size() < needle.size()) return std::string::npos;
-  for (std::size_t at = 0; at + needle.size() <= hay.size(); ++at)
-    if (std::equal(needle.begin(), needle.end(), hay.begin() + static_cast<long>(at))) return at;
-  return std::string::npos;
+  const auto found = std::search(hay.begin(), hay.end(), needle.begin(), needle.end());
+  return found == hay.end() ? std::string::npos : static_cast<std::size_t>(found - hay.begin());
 }
 
 // AMR-NB frames (12.2 kbit/s, storage form) of `pcm`, made with the
