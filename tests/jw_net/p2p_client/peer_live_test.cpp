@@ -364,7 +364,8 @@ TEST_F(PeerLiveTest, StreamExportsOnAPeerToPeerLogin) {
   EXPECT_EQ(marker, 4444u);
   EXPECT_EQ(info.width, 0xABABABABu);  // the description is not filled on this path
   ASSERT_TRUE(log.WaitFrames(JW_NET_FRAME_VIDEO, 2));
-  // The message channel came with it.
+  // The message channel came with it (its thread subscribes on its own).
+  ASSERT_TRUE(endpoint_->WaitUntil([&] { return !IoctrlsOfType(0xFF004001).empty(); }));
   EXPECT_EQ(IoctrlsOfType(0xFF004001).size(), 1u);
   // A second start returns the same session and asks the camera nothing.
   JW_NET_SESSION again = nullptr;
