@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -156,6 +157,9 @@ class CDevice : public palomer::DeviceSession {
   bool IsScheduleRecording(int channel) const;  // schedule recording
   // The file the channel records into; empty when it does not record.
   std::string RecordFilePath(int channel) const;
+  // The clock that names recording files and times the hourly rotation
+  // (the system clock; tests move it). Set it before recording starts.
+  void SetRecordClock(std::function<std::time_t()> clock) { clock_ = std::move(clock); }
 
   // The date the playback window, its calendar and its file list share.
   struct PlaybackDate {
@@ -202,5 +206,6 @@ class CDevice : public palomer::DeviceSession {
   std::atomic<std::uint8_t> preview_flag_{0};
   std::array<std::atomic<std::uint8_t>, kMaxChannels> preview_bytes_{};
 
+  std::function<std::time_t()> clock_ = [] { return std::time(nullptr); };
   std::array<std::unique_ptr<Slot>, kMaxChannels> slots_;
 };

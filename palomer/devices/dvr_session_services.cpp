@@ -46,7 +46,7 @@ void CDevice::CloseWriter(Slot& s) {
 
 void CDevice::RotateRecordFile(int channel, Slot& s) {
   if (!s.schedule) return;
-  const std::time_t now = std::time(nullptr);
+  const std::time_t now = clock_();
   // A start time in the future never rotates.
   if (now < s.record_start || now - s.record_start < kRotateSeconds) return;
   CloseWriter(s);
@@ -75,7 +75,7 @@ bool CDevice::StartRecord(int channel) {
   CloseWriter(s);
   s.header_written = false;
   s.record_root = host_ ? host_->GetRecordPath() : std::string();
-  if (!OpenWriter(channel, s, std::time(nullptr))) return false;
+  if (!OpenWriter(channel, s, clock_())) return false;
   s.manual = true;
   return true;
 }
@@ -103,7 +103,7 @@ bool CDevice::StartRecordWithoutView(int channel, int stream_choice) {
     CloseWriter(s);
     s.header_written = false;
     s.record_root = host_ ? host_->GetRecordPath() : std::string();
-    if (!OpenWriter(channel, s, std::time(nullptr))) return false;
+    if (!OpenWriter(channel, s, clock_())) return false;
   }
   // The flag goes up before the stream starts, so its header is kept.
   s.schedule = true;

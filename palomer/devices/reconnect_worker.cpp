@@ -1,5 +1,7 @@
 #include "devices/reconnect_worker.h"
 
+#include <pthread.h>
+
 namespace palomer::devices {
 
 bool ReconnectWorker::Trigger(Attempt attempt) {
@@ -56,6 +58,8 @@ bool ReconnectWorker::Running() const {
 }
 
 void ReconnectWorker::Run() {
+  // Named so that a test (or a person with a debugger) sees what still runs.
+  ::pthread_setname_np(::pthread_self(), kThreadName);
   Attempt attempt;
   {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -20,6 +20,8 @@ class ReconnectWorker {
   using Attempt = std::function<bool()>;
 
   static constexpr std::chrono::milliseconds kRetryInterval{3000};
+  // The name of every worker thread.
+  static constexpr const char* kThreadName = "pl-reconnect";
 
   explicit ReconnectWorker(std::chrono::milliseconds interval = kRetryInterval) : interval_(interval) {}
   ~ReconnectWorker() { Stop(); }

@@ -1,5 +1,6 @@
 // Device identity: the type question (10) and the administrator check (25).
 #include "command_table.h"
+#include "credentials.h"
 #include "dvr_sim.h"
 #include "sim_wire.h"
 
@@ -23,7 +24,7 @@ void AnswerType(Session& session, const LoggedRequest&) {
 void AnswerAdminCheck(Session& session, const LoggedRequest& request) {
   const DvrSimConfig c = session.sim().config();
   const std::uint8_t* body = request.bytes.data() + kBodyOffset;
-  const bool match = TextField(body, 32) == c.user && TextField(body + 32, 32) == c.password;
+  const bool match = CredentialsAccepted(c, TextField(body, 32), TextField(body + 32, 32));
   const auto result = static_cast<std::uint32_t>(match ? c.login_result : c.refused_login_result);
   std::vector<std::uint8_t> reply(16, 0);
   WriteLe(reply, 0, 16);

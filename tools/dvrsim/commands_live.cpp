@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "command_table.h"
+#include "credentials.h"
 #include "dvr_sim.h"
 #include "sim_wire.h"
 #include "stream_sender.h"
@@ -72,7 +73,7 @@ void AnswerLive(Session& session, const LoggedRequest& request) {
   std::uint32_t error = 0;
   if (channel < 0 || channel >= c.channels)
     error = kErrorRefused;
-  else if (TextField(body + 20, 32) != c.user || TextField(body + 52, 32) != c.password)
+  else if (!CredentialsAccepted(c, TextField(body + 20, 32), TextField(body + 52, 32)))
     error = kErrorDenied;
   const auto reply =
       error != 0 ? ReplyHead(error)

@@ -80,6 +80,11 @@ struct DvrSimConfig {
   std::int32_t refused_login_result = 0;
   std::int32_t mask = 0x1FF;
   std::int32_t capability = 0x1F;
+  // The device takes the password only scrambled (credentials.h) with the
+  // program's scrambler settings.
+  bool password_scrambled_only = false;
+  std::string scramble_key = "qmorad";
+  std::uint8_t scramble_offset = 0x80;
   bool pace = true;         // live units leave when due (real time)
   bool log_streams = true;  // keep every live stream byte sent
   LiveSourceFactory live_source;

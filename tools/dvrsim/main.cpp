@@ -33,6 +33,7 @@ void OnSignal(int) { g_stop = 1; }
                "--password W [--address A] [--type T --sub-type S] [--login-result L] "
                "[--video F.264 [--audio F.ulaw]] [--model MODEL:STREAM] "
                "[--directory-port D --entry ID=IP:MEDIA:COMMAND] [--no-pace] "
+               "[--scrambled-only [--scramble-key K] [--scramble-offset N]] "
                "[--recording CH:YYMMDD:HHMMSS:SECONDS[:TYPE]] [--lan-search FROM]\n",
                why);
   std::exit(2);
@@ -98,6 +99,9 @@ int main(int argc, char** argv) {
     else if (arg == "--user") config.user = value();
     else if (arg == "--password") config.password = value();
     else if (arg == "--address") config.address = value();
+    else if (arg == "--scrambled-only") config.password_scrambled_only = true;
+    else if (arg == "--scramble-key") config.scramble_key = value();
+    else if (arg == "--scramble-offset") config.scramble_offset = static_cast<std::uint8_t>(Number(value(), 255));
     else if (arg == "--type") config.type = static_cast<std::uint8_t>(Number(value(), 255));
     else if (arg == "--sub-type") config.sub_type = static_cast<std::uint8_t>(Number(value(), 255));
     else if (arg == "--login-result") config.login_result = static_cast<std::int32_t>(Number(value(), 0x7FFFFFFF));

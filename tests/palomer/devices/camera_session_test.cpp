@@ -1,0 +1,333 @@
+// The camera session and its channel streams against the camera simulator's
+// HTTP live side: live view, recordings read back by ffprobe, rights, PTZ
+// presets, alarm messages, the reconnect after a dropped stream, and the end
+// of a session with nothing left running.
+#include "devices/camera_session.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "devices/device_connection.h"
+#include "fake_session_host.h"
+#include "ipc_sim.h"
+#include "mkstream.h"
+#include "session_test_util.h"
+#include "support/fixtures.h"
+
+namespace palomer::devices::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class CameraSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder_ = palomer::test::ScratchDir(std::string("camera_session_") + info->name());
+    host_ = std::make_unique<FakeSessionHost>(folder_ + "/");
+    for (auto& u : mkstream::ReadAccessUnits(palomer::test::Fixture("h264_352x288")))
+      behaviour_.video_frames.push_back(u.bytes);
+    behaviour_.audio = palomer::test::ReadFileBytes(palomer::test::Fixture("g711u_8k"));
+    behaviour_.fps = 25;
+    ASSERT_FALSE(behaviour_.video_frames.empty());
+  }
+
+  void TearDown() override {
+    if (!session_) return;
+    JW_NET_LOGIN login = session_->GetLoginHandle();
+    session_.reset();
+    JW_NET_Logout(login);
+  }
+
+  CDeviceIpcam& Connect(int channels = 4, const char* user = "admin", const char* password = "admin") {
+    ipcsim::Options o;
+    o.channels = channels;
+    sim_ = std::make_unique<ipcsim::IpcSim>(o);
+    sim_->live().SetBehaviour(behaviour_);
+    for (const auto& [index, account] : accounts_) sim_->SetAccount(index, account);
+    EXPECT_TRUE(sim_->Start());
+    DeviceConnector connector(host_.get());
+    session_.reset(connector.LoginCamera("127.0.0.1", sim_->port(), user, password));
+    EXPECT_TRUE(session_);
+    return *session_;
+  }
+
+  int LiveSessions() const { return static_cast<int>(sim_->live().Sessions().size()); }
+  int RunningLive() const {
+    int n = 0;
+    for (const auto& s : sim_->live().Sessions()) n += s.ended ? 0 : 1;
+    return n;
+  }
+
+  std::string folder_;
+  std::unique_ptr<FakeSessionHost> host_;
+  ipcsim::LiveBehaviour behaviour_;
+  std::vector<std::pair<int, ipcsim::Account>> accounts_;
+  std::unique_ptr<ipcsim::IpcSim> sim_;
+  std::unique_ptr<CDeviceIpcam> session_;
+};
+
+TEST_F(CameraSessionTest, OpenStreamsTheChannelAndCloseStopsIt) {
+  CDeviceIpcam& s = Connect();
+  EXPECT_EQ(s.GetIpAddress(), "127.0.0.1");
+  EXPECT_EQ(s.GetUserName(), "admin");
+  ASSERT_EQ(s.OpenChannel(nullptr, 2, 1, "ignored", "ignored"), 0);
+  EXPECT_TRUE(s.IsLive(2));
+  EXPECT_TRUE(s.Stream(2).IsLive());
+  ASSERT_TRUE(WaitFor([&] { return RunningLive() == 1; }, 5s));
+  const auto sessions = sim_->live().Sessions();
+  // Channel 2, sub-stream.
+  EXPECT_NE(sessions[0].request.find("/livestream/"), std::string::npos) << sessions[0].request;
+  ASSERT_TRUE(WaitFor([&] { return sim_->live().Sessions()[0].video_sent > 10; }, 5s));
+  s.CloseChannel(2);
+  EXPECT_FALSE(s.IsLive(2));
+  EXPECT_EQ(s.GetDecoder(2), nullptr);
+  EXPECT_FALSE(s.Stream(2).IsStreamOpen());
+  EXPECT_TRUE(WaitFor([&] { return RunningLive() == 0; }, 5s));
+  // Out of range: refused without a stream.
+  EXPECT_EQ(s.OpenChannel(nullptr, 4, 0, "", ""), -1);
+  EXPECT_EQ(LiveSessions(), 1);
+}
+
+TEST_F(CameraSessionTest, ManualRecordingOfTenSecondsIsReadByFfprobe) {
+  CDeviceIpcam& s = Connect();
+  ASSERT_EQ(s.OpenChannel(nullptr, 0, 0, "", ""), 0);
+  ASSERT_TRUE(s.StartRecord(0));
+  EXPECT_TRUE(s.IsRecording(0));
+  EXPECT_TRUE(s.StartRecord(0));  // already recording: one file
+  const std::string path = s.Stream(0).RecordFilePath();
+  std::this_thread::sleep_for(10s);
+  EXPECT_TRUE(s.StopRecord(0));
+  EXPECT_FALSE(s.IsRecording(0));
+  // The live stream stays for the window.
+  EXPECT_TRUE(s.Stream(0).IsStreamOpen());
+  s.CloseChannel(0);
+
+  const auto files = FilesBelow(folder_);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(FitsPattern(files[0], "IP_127.0.0.1/######/ch01/ch00000000000001-######-######.avi")) << files[0];
+  EXPECT_EQ(path, folder_ + "/" + files[0]);
+  const RecordingProbe probe = ProbeRecording(path);
+  EXPECT_TRUE(probe.has_video);
+  EXPECT_EQ(probe.video_codec, "h264");
+  EXPECT_TRUE(probe.has_audio);
+  EXPECT_GT(probe.audio_packets, 100);
+  EXPECT_GT(probe.duration, 7.0);
+  EXPECT_LT(probe.duration, 13.0);
+}
+
+TEST_F(CameraSessionTest, RecordingWithoutLiveViewOpensTheMainStreamAndEndsIt) {
+  CDeviceIpcam& s = Connect();
+  ASSERT_TRUE(s.StartRecord(1));
+  EXPECT_FALSE(s.IsLive(1));
+  EXPECT_TRUE(s.Stream(1).IsStreamOpen());
+  ASSERT_TRUE(WaitFor([&] { return RunningLive() == 1; }, 5s));
+  const std::string path = s.Stream(1).RecordFilePath();
+  std::this_thread::sleep_for(2s);
+  EXPECT_TRUE(s.StopRecord(1));
+  EXPECT_FALSE(s.Stream(1).IsStreamOpen());
+  EXPECT_TRUE(WaitFor([&] { return RunningLive() == 0; }, 5s));
+  EXPECT_TRUE(ProbeRecording(path).has_video);
+}
+
+TEST_F(CameraSessionTest, ManualAndScheduleRecordingShareOneFileAndLiveViewLeavesItRunning) {
+  CDeviceIpcam& s = Connect();
+  ASSERT_TRUE(s.StartScheduleRecord(0, 1));
+  ASSERT_EQ(s.OpenChannel(nullptr, 0, 0, "", ""), 0);
+  EXPECT_EQ(LiveSessions(), 1);  // live view shares the recording's stream
+  ASSERT_TRUE(s.StartRecord(0));
+  const std::string path = s.Stream(0).RecordFilePath();
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(s.StopRecord(0));
+  EXPECT_EQ(s.Stream(0).RecordFilePath(), path);
+  // Leaving live view keeps the stream for the schedule recording.
+  s.CloseChannel(0);
+  EXPECT_TRUE(s.Stream(0).IsStreamOpen());
+  const int sent = sim_->live().Sessions()[0].video_sent;
+  std::this_thread::sleep_for(1s);
+  EXPECT_GT(sim_->live().Sessions()[0].video_sent, sent + 10);
+  s.StopScheduleRecord(0);
+  EXPECT_TRUE(WaitFor([&] { return RunningLive() == 0; }, 5s));
+  EXPECT_EQ(FilesBelow(folder_).size(), 1u);
+  const RecordingProbe probe = ProbeRecording(path);
+  EXPECT_TRUE(probe.has_video);
+  EXPECT_GT(probe.duration, 1.5);
+}
+
+TEST_F(CameraSessionTest, MissingRightsAreRefusedWithThePermissionMessage) {
+  ipcsim::Account op;
+  op.name = "op";
+  op.password = "pw";
+  std::fill(std::begin(op.rights), std::end(op.rights), 1);
+  op.rights[2] = 0;  // byte 74: PTZ
+  op.rights[3] = 0;  // byte 75: snapshot and manual recording
+  accounts_.push_back({1, op});
+  CDeviceIpcam& s = Connect(4, "op", "pw");
+  EXPECT_EQ(s.HasRight(CDeviceIpcam::kRightPtz | CDeviceIpcam::kRightSnapshotRecord), 0u);
+  EXPECT_NE(s.HasRight(CDeviceIpcam::kRightSound), 0u);
+  ASSERT_EQ(s.OpenChannel(nullptr, 0, 0, "", ""), 0);
+  EXPECT_FALSE(s.StartRecord(0));
+  EXPECT_EQ(host_->permission_denied, 1);
+  std::vector<unsigned char> pixels;
+  unsigned w = 0, h = 0;
+  EXPECT_FALSE(s.CaptureImage(0, &pixels, &w, &h, 1));
+  EXPECT_EQ(host_->permission_denied, 2);
+  const std::size_t commands = sim_->Commands().size();
+  EXPECT_EQ(s.PtzControl(0, 290, 5, 1), 0);
+  EXPECT_EQ(host_->permission_denied, 3);
+  EXPECT_EQ(sim_->Commands().size(), commands);
+  // The schedule needs no right.
+  ASSERT_TRUE(s.StartScheduleRecord(0));
+  EXPECT_TRUE(s.IsScheduleRecording(0));
+  s.StopScheduleRecord(0);
+  s.CloseChannel(0);
+  EXPECT_TRUE(FilesBelow(folder_).size() == 1u);
+}
+
+TEST_F(CameraSessionTest, PtzPresetsEditTheTableAndOtherCommandsSendTheRecord) {
+  CDeviceIpcam& s = Connect();
+  EXPECT_EQ(s.PtzControl(0, 290, 5, 2), 0);
+  auto table = sim_->Record(0x1000001C);
+  ASSERT_TRUE(table);
+  ASSERT_EQ(table->size(), 780u);
+  EXPECT_EQ((*table)[17], 2);
+  EXPECT_EQ((*table)[273], 5);
+  EXPECT_EQ(s.PtzControl(0, 0x1000001C, 5, 1), 0);
+  table = sim_->Record(0x1000001C);
+  EXPECT_EQ((*table)[17], 0);
+  EXPECT_EQ(s.PtzControl(0, 290, 0, 3), 0);
+  table = sim_->Record(0x1000001C);
+  EXPECT_EQ((*table)[12 + 200], 1);
+  EXPECT_EQ((*table)[268 + 200], 200);
+  EXPECT_EQ((*table)[524 + 200], 1);
+  // An unknown action sends nothing; a preset beyond the table is refused.
+  const std::size_t commands = sim_->Commands().size();
+  EXPECT_EQ(s.PtzControl(0, 290, 5, 9), 0);
+  EXPECT_EQ(s.PtzControl(0, 290, 256, 1), -1);
+  EXPECT_EQ(sim_->Commands().size(), commands);
+  // Any other code goes out with {16, channel, 40, 40}; the simulator refuses codes it does not know.
+  EXPECT_EQ(s.PtzControl(3, 0x7777, 0, 0), -1);
+  const auto log = sim_->Commands();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().request.code, 0x7777u);
+  ASSERT_EQ(log.back().request.payload.size(), 16u);
+  EXPECT_EQ(log.back().request.payload[4], 3);
+  EXPECT_EQ(log.back().request.payload[8], 40);
+}
+
+TEST_F(CameraSessionTest, AlarmMessagesReachTheHostOnce) {
+  const std::string alarm = "17-MOTION|on";
+  const std::string no_bar = "17-MOTION";
+  behaviour_.messages = {{105, std::vector<uint8_t>(no_bar.begin(), no_bar.end())},
+                         {105, std::vector<uint8_t>(alarm.begin(), alarm.end())},
+                         {106, {1, 2, 3}}};
+  CDeviceIpcam& s = Connect();
+  ASSERT_EQ(s.OpenChannel(nullptr, 1, 0, "", ""), 0);
+  ASSERT_TRUE(host_->WaitForAlarms(2, 10s));
+  std::this_thread::sleep_for(500ms);
+  const auto alarms = host_->Alarms();
+  ASSERT_EQ(alarms.size(), 2u);
+  EXPECT_EQ(alarms[0].kind, 4);
+  EXPECT_EQ(alarms[0].channel_number, 2);
+  EXPECT_EQ(alarms[0].address, "127.0.0.1");
+  EXPECT_EQ(alarms[1].kind, 8);
+  s.CloseChannel(1);
+}
+
+TEST_F(CameraSessionTest, DroppedStreamReconnectsWithinTheInterval) {
+  behaviour_.frame_limit = 50;
+  behaviour_.close_at_limit = true;
+  CDeviceIpcam& s = Connect();
+  ASSERT_EQ(s.OpenChannel(nullptr, 0, 0, "", ""), 0);
+  ASSERT_TRUE(s.StartRecord(0));
+  const std::string path = s.Stream(0).RecordFilePath();
+  ASSERT_TRUE(WaitFor([&] { return LiveSessions() == 1 && sim_->live().Sessions()[0].ended; }, 10s));
+  const auto lost = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WaitFor([&] { return LiveSessions() == 2; }, 15s));
+  const auto back = std::chrono::steady_clock::now() - lost;
+  EXPECT_LT(back, 8s);
+  EXPECT_GE(back, 2500ms);
+  ASSERT_TRUE(WaitFor([&] { return sim_->live().Sessions()[1].video_sent >= 40; }, 10s));
+  EXPECT_TRUE(s.IsLive(0));
+  EXPECT_TRUE(s.IsRecording(0));
+  EXPECT_TRUE(s.StopRecord(0));
+  s.CloseChannel(0);
+  EXPECT_EQ(ThreadsNamed("pl-reconnect"), 0);
+  const RecordingProbe probe = ProbeRecording(path);
+  EXPECT_TRUE(probe.has_video);
+  EXPECT_GT(probe.video_packets, 80);  // frames of both streams
+}
+
+TEST_F(CameraSessionTest, DeletingTheSessionStopsEverythingAndFinishesEveryFile) {
+  behaviour_.frame_limit = 20;
+  CDeviceIpcam& s = Connect();
+  ASSERT_EQ(s.OpenChannel(nullptr, 0, 0, "", ""), 0);  // drops and reconnects
+  ASSERT_TRUE(s.StartRecord(1));
+  ASSERT_TRUE(s.StartScheduleRecord(2));
+  const std::string manual = s.Stream(1).RecordFilePath();
+  const std::string schedule = s.Stream(2).RecordFilePath();
+  ASSERT_TRUE(WaitFor([] { return ThreadsNamed("pl-reconnect") == 1; }, 10s));
+  JW_NET_LOGIN login = s.GetLoginHandle();
+  session_.reset();
+  EXPECT_EQ(ThreadsNamed("pl-reconnect"), 0);
+  EXPECT_TRUE(WaitFor([&] { return RunningLive() == 0; }, 5s));
+  JW_NET_Logout(login);
+  std::this_thread::sleep_for(4s);
+  EXPECT_EQ(RunningLive(), 0);
+  for (const std::string& path : {manual, schedule}) EXPECT_TRUE(ProbeRecording(path).has_video) << path;
+}
+
+TEST(IpcChannelStream, MessagesWithoutAStreamOrOnAMapStreamAreNotPassedOn) {
+  FakeSessionHost host;
+  IpcChannelStream stream;
+  stream.SetHost(&host);
+  const std::string alarm = "1-IO|x";
+  struct Case {
+    int type;
+    const char* text;
+    int length;
+    int result;
+  } cases[] = {
+      {4, "1-IO|x", 6, -1},  // no stream open: not passed on
+      {4, "1-IO x", 6, 0},   {4, "IO|x", 4, 0},   {4, "|1-IO", 5, 0},
+      {4, nullptr, 0, 0},    {16, "1-IO|x", 6, 0}, {8, "x", 1, -1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IpcChannelStream::StreamMsgCallBack(nullptr, c.type, c.text, c.length, 0, 0, &stream), c.result)
+        << c.type << " " << (c.text ? c.text : "null");
+  EXPECT_EQ(IpcChannelStream::StreamMsgCallBack(nullptr, 4, alarm.data(), 6, 0, 0, nullptr), -1);
+  stream.SetUseOwnAddress(1);
+  EXPECT_EQ(stream.ForwardAlarm(4), -1);
+  EXPECT_TRUE(host.Alarms().empty());
+}
+
+TEST(CameraKindAndRights, FromTheDeviceInformationAndTheUserRecord) {
+  struct Case {
+    const char* subtype;
+    int channels;
+    std::uint32_t kind;
+  } cases[] = {
+      {"370671625", 1, CDeviceIpcam::kKindNvr},    {"370671620", 1, CDeviceIpcam::kKindCamera},
+      {"370671620", 4, CDeviceIpcam::kKindNvr},    {"370671620", 16, CDeviceIpcam::kKindNvr},
+      {"370671620", 40, CDeviceIpcam::kKindCamera}, {"12345", 8, CDeviceIpcam::kKindCamera},
+  };
+  for (const Case& c : cases) {
+    unsigned char info[372] = {};
+    std::memcpy(info + 36, c.subtype, std::strlen(c.subtype));
+    EXPECT_EQ(CDeviceIpcam::KindOf(info, c.channels), c.kind) << c.subtype << " " << c.channels;
+  }
+  unsigned char record[151] = {};
+  EXPECT_EQ(CDeviceIpcam::RightsOf(record), 0u);
+  record[74] = 1;
+  record[76] = 1;
+  record[78] = 1;
+  record[77] = 2;  // only the value 1 grants
+  EXPECT_EQ(CDeviceIpcam::RightsOf(record), 0x10u | 0x40u | 0x100u);
+  EXPECT_EQ(CDeviceIpcam::RightsOf(nullptr), 0u);
+}
+
+}  // namespace
+}  // namespace palomer::devices::test

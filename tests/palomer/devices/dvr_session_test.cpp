@@ -1,0 +1,430 @@
+// The DVR session against the simulated DVR: live view, recordings by
+// command and by schedule (read back by ffprobe), the reconnect after a
+// dropped stream, the second open of a channel, sound, PTZ, alarms, and the
+// end of a session with nothing left running.
+#include "devices/dvr_session.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "avi_probe.h"
+#include "devices/device_connection.h"
+#include "dvr_sim.h"
+#include "fake_session_host.h"
+#include "mkstream_source.h"
+#include "session_test_util.h"
+#include "support/fixtures.h"
+
+namespace palomer::devices::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::shared_ptr<dvrsim::LiveMedia> Media() {
+  static std::shared_ptr<dvrsim::LiveMedia> media =
+      dvrsim::LoadLiveMedia(palomer::test::Fixture("h264_352x288"), palomer::test::Fixture("g711u_8k"));
+  return media;
+}
+
+class DvrSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder_ = palomer::test::ScratchDir(std::string("dvr_session_") + info->name());
+    host_ = std::make_unique<FakeSessionHost>(folder_ + "/");
+    ASSERT_TRUE(Media());
+  }
+
+  dvrsim::DvrSim& StartSim(const std::function<void(dvrsim::DvrSimConfig&)>& change = {}) {
+    dvrsim::DvrSimConfig c;
+    c.live_source = dvrsim::MkstreamSourceFactory(Media());
+    if (change) change(c);
+    sim_ = std::make_unique<dvrsim::DvrSim>(c);
+    EXPECT_TRUE(sim_->Start());
+    return *sim_;
+  }
+
+  std::unique_ptr<CDevice> Open(QZ_DVR_NET_ALARM_CALLBACK alarms = nullptr) {
+    DeviceConnector connector(host_.get());
+    connector.SetAlarmCallback(alarms);
+    const auto c = sim_->config();
+    std::unique_ptr<CDevice> session(connector.OpenDvrDevice("127.0.0.1", sim_->port(), c.user.c_str(),
+                                                             c.password.c_str(), sim_->rpc_port()));
+    EXPECT_TRUE(session);
+    return session;
+  }
+
+  int Open(CDevice& session, int channel, int stream_choice = 0) {
+    const auto c = sim_->config();
+    return session.OpenChannel(nullptr, channel, stream_choice, c.user, c.password);
+  }
+
+  // Live stream bytes the simulator has sent on its connections so far.
+  std::size_t SentBytes() const {
+    std::size_t n = 0;
+    for (const auto& l : sim_->LiveStreams()) n += l.sent_count;
+    return n;
+  }
+
+  std::string folder_;
+  std::unique_ptr<FakeSessionHost> host_;
+  std::unique_ptr<dvrsim::DvrSim> sim_;
+};
+
+TEST_F(DvrSessionTest, OpenStreamsTheChannelAndCloseStopsIt) {
+  auto& sim = StartSim();
+  auto session = Open();
+  ASSERT_TRUE(session);
+  EXPECT_EQ(session->GetChannelCount(), 4);
+  EXPECT_EQ(session->GetStreamTypeCode(), 0x02079602u);
+  EXPECT_EQ(session->GetAddress(), "127.0.0.1");
+  ASSERT_EQ(Open(*session, 2, 1), 0);
+  EXPECT_TRUE(session->IsLive(2));
+  ASSERT_TRUE(sim.WaitUntil([&] { return sim.RunningStreams() == 1; }, 5s));
+  // The stream request names channel 2 and the sub-stream choice.
+  const auto requests = sim.Requests(3);
+  ASSERT_EQ(requests.size(), 1u);
+  ASSERT_TRUE(sim.WaitUntil([&] { return SentBytes() > 20000; }, 10s));
+  EXPECT_TRUE(session->CloseChannel(2));
+  EXPECT_FALSE(session->IsLive(2));
+  EXPECT_EQ(session->GetDecoder(2), nullptr);
+  EXPECT_TRUE(sim.WaitUntil([&] { return sim.RunningStreams() == 0; }, 5s));
+}
+
+TEST_F(DvrSessionTest, ChannelsOutOfRangeAreRefusedWithoutTouchingTheDevice) {
+  auto& sim = StartSim();
+  auto session = Open();
+  ASSERT_TRUE(session);
+  for (int channel : {-1, 4, 15, 16}) {
+    EXPECT_EQ(Open(*session, channel), 0) << channel;
+    EXPECT_FALSE(session->IsLive(channel));
+    EXPECT_FALSE(session->CloseChannel(channel));
+    EXPECT_FALSE(session->StartRecord(channel));
+    EXPECT_FALSE(session->StopRecord(channel));
+    EXPECT_FALSE(session->StartRecordWithoutView(channel, 0));
+    EXPECT_FALSE(session->PtzControl(channel, 1, 1));
+    EXPECT_FALSE(session->SelectStreamSound(channel));
+    EXPECT_EQ(session->OpenChannelSound(channel, true), -1);
+  }
+  EXPECT_TRUE(sim.Requests(3).empty());
+  EXPECT_TRUE(sim.Requests(24).empty());
+}
+
+TEST_F(DvrSessionTest, StreamRefusedByTheDeviceLeavesTheChannelClosed) {
+  StartSim();
+  auto session = Open();
+  ASSERT_TRUE(session);
+  EXPECT_NE(session->OpenChannel(nullptr, 1, 0, "admin", "wrong"), 0);
+  EXPECT_FALSE(session->IsLive(1));
+  EXPECT_EQ(session->GetDecoder(1), nullptr);
+}
+
+TEST_F(DvrSessionTest, ManualRecordingOfTenSecondsIsReadByFfprobe) {
+  StartSim();
+  auto session = Open();
+  ASSERT_TRUE(session);
+  ASSERT_EQ(Open(*session, 1), 0);
+  // Recording needs a shown channel.
+  EXPECT_FALSE(session->StartRecord(0));
+  ASSERT_TRUE(session->StartRecord(1));
+  EXPECT_TRUE(session->IsRecording(1));
+  EXPECT_TRUE(session->StartRecord(1));  // already recording: one file
+  const std::string path = session->RecordFilePath(1);
+  std::this_thread::sleep_for(10s);
+  EXPECT_TRUE(session->StopRecord(1));
+  EXPECT_FALSE(session->IsRecording(1));
+  EXPECT_TRUE(session->RecordFilePath(1).empty());
+
+  // <record folder>IP_<address>/<YYYYMM>/ch02/ch00000000000002-YYMMDD-hhmmss.avi
+  const auto files = FilesBelow(folder_);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(FitsPattern(files[0], "IP_127.0.0.1/######/ch02/ch00000000000002-######-######.avi")) << files[0];
+  EXPECT_EQ(path, folder_ + "/" + files[0]);
+  const RecordingProbe probe = ProbeRecording(path);
+  EXPECT_TRUE(probe.has_video);
+  EXPECT_EQ(probe.video_codec, "h264");
+  EXPECT_TRUE(probe.has_audio);
+  EXPECT_GT(probe.audio_packets, 100);
+  EXPECT_GT(probe.duration, 7.0);
+  EXPECT_LT(probe.duration, 13.0);
+}
+
+TEST_F(DvrSessionTest, CloseChannelFinishesItsManualRecording) {
+  StartSim();
+  auto session = Open();
+  ASSERT_TRUE(session);
+  ASSERT_EQ(Open(*session, 0), 0);
+  ASSERT_TRUE(session->StartRecord(0));
+  const std::string path = session->RecordFilePath(0);
+  std::this_thread::sleep_for(2s);
+  EXPECT_TRUE(session->CloseChannel(0));
+  EXPECT_FALSE(session->IsRecording(0));
+  const RecordingProbe probe = ProbeRecording(path);
+  EXPECT_TRUE(probe.has_video);
+  EXPECT_GT(probe.video_packets, 10);
+}
+
+TEST_F(DvrSessionTest, ScheduleRecordingWithoutViewKeepsItsStreamWhenLiveViewComesAndGoes) {
+  auto& sim = StartSim();
+  auto session = Open();
+  ASSERT_TRUE(session);
+  ASSERT_TRUE(session->StartRecordWithoutView(3, 0));
+  EXPECT_TRUE(session->IsScheduleRecording(3));
+  EXPECT_FALSE(session->IsLive(3));
+  ASSERT_TRUE(sim.WaitUntil([&] { return sim.RunningStreams() == 1; }, 5s));
+  // Live view shares the running stream...
+  ASSERT_EQ(Open(*session, 3), 0);
+  EXPECT_EQ(sim.Requests(3).size(), 1u);
+  std::this_thread::sleep_for(2s);
+  // ...and leaving it keeps the stream for the recording.
+  EXPECT_TRUE(session->CloseChannel(3));
+  EXPECT_TRUE(session->IsScheduleRecording(3));
+  EXPECT_EQ(sim.RunningStreams(), 1);
+  const std::string path = session->RecordFilePath(3);
+  std::this_thread::sleep_for(1s);
+  session->StopRecordWithoutView(3);
+  EXPECT_TRUE(sim.WaitUntil([&] { return sim.RunningStreams() == 0; }, 5s));
+  const RecordingProbe probe = ProbeRecording(path);
+  EXPECT_TRUE(probe.has_video);
+  EXPECT_TRUE(probe.has_audio);
+  EXPECT_GT(probe.duration, 2.0);
+}
+
+TEST_F(DvrSessionTest, StreamInPiecesOfAnySizeStillRecordsWholeFrames) {
+  auto& sim = StartSim();
+  // The header arrives as 100 bytes, then 1000 bytes; the rest in random pieces.
+  dvrsim::StreamScript pieces;
+  pieces.split_at = {100, 1100};
+  pieces.max_piece = 700;
+  pieces.seed = 7;
+  sim.ScriptStream(pieces);
+  auto session = Open();
+  ASSERT_TRUE(session);
+  ASSERT_TRUE(session->StartRecordWithoutView(0, 0));
+  const std::string path = session->RecordFilePath(0);
+  std::this_thread::sleep_for(3s);
+  session->StopRecordWithoutView(0);
+  const RecordingProbe probe = ProbeRecording(path);
+  EXPECT_TRUE(probe.has_video);
+  EXPECT_TRUE(probe.has_audio);
+  EXPECT_GT(probe.video_packets, 40);
+  EXPECT_EQ(palomer::core::avi::test::DecodeErrors(path), "");
+}
+
+TEST_F(DvrSessionTest, ManualAndScheduleRecordingShareOneFile) {
+  StartSim();
+  auto session = Open();
+  ASSERT_TRUE(session);
+  ASSERT_EQ(Open(*session, 0), 0);
+  ASSERT_TRUE(session->StartRecord(0));
+  const std::string path = session->RecordFilePath(0);
+  ASSERT_TRUE(session->StartRecordWithoutView(0, 0));
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(session->StopRecord(0));
+  // The schedule still records into the same file.
+  EXPECT_EQ(session->RecordFilePath(0), path);
+  std::this_thread::sleep_for(1s);
+  session->StopRecordWithoutView(0);
+  EXPECT_TRUE(session->RecordFilePath(0).empty());
+  EXPECT_EQ(FilesBelow(folder_).size(), 1u);
+  EXPECT_GT(ProbeRecording(path).video_packets, 25);
+}
+
+TEST_F(DvrSessionTest, ScheduleRecordingStartsANewFileEveryHourInTheNewMonthsFolder) {
+  StartSim();
+  auto session = Open();
+  ASSERT_TRUE(session);
+  // 31 January 2024, 23:30:00 local time; the clock is moved by the test.
+  std::tm start{};
+  start.tm_year = 124;
+  start.tm_mon = 0;
+  start.tm_mday = 31;
+  start.tm_hour = 23;
+  start.tm_min = 30;
+  start.tm_isdst = -1;
+  std::atomic<std::time_t> now{std::mktime(&start)};
+  session->SetRecordClock([&] { return now.load(); });
+  ASSERT_TRUE(session->StartRecordWithoutView(1, 0));
+  const std::string first = session->RecordFilePath(1);
+  std::this_thread::sleep_for(2s);
+  now += 3599;  // not yet an hour
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(session->RecordFilePath(1), first);
+  now += 1;
+  ASSERT_TRUE(WaitFor([&] { return session->RecordFilePath(1) != first; }, 5s));
+  std::this_thread::sleep_for(2s);
+  const std::string second = session->RecordFilePath(1);
+  session->StopRecordWithoutView(1);
+
+  EXPECT_NE(first.find("/202401/ch02/ch00000000000002-240131-233000.avi"), std::string::npos) << first;
+  EXPECT_NE(second.find("/202402/ch02/ch00000000000002-240201-003000.avi"), std::string::npos) << second;
+  for (const std::string& path : {first, second}) {
+    const RecordingProbe probe = ProbeRecording(path);
+    EXPECT_TRUE(probe.has_video) << path;
+    EXPECT_GT(probe.video_packets, 10) << path;
+  }
+}
+
+TEST_F(DvrSessionTest, DroppedStreamReconnectsWithinTheIntervalAndTheRecordingGoesOn) {
+  auto& sim = StartSim();
+  dvrsim::StreamScript drop;
+  drop.end_after = 150000;
+  drop.end = dvrsim::StreamEnd::kClose;
+  sim.ScriptStream(drop);
+  auto session = Open();
+  ASSERT_TRUE(session);
+  ASSERT_EQ(Open(*session, 0), 0);
+  ASSERT_TRUE(session->StartRecord(0));
+  const std::string path = session->RecordFilePath(0);
+  ASSERT_TRUE(sim.WaitUntil([&] { return !sim.LiveStreams().empty() && sim.LiveStreams()[0].ended; }, 30s));
+  const auto lost = std::chrono::steady_clock::now();
+  ASSERT_TRUE(sim.WaitUntil([&] { return sim.Requests(3).size() == 2; }, 15s));
+  const auto back = std::chrono::steady_clock::now() - lost;
+  // 3 s wait, plus 1 s when the stop of the lost stream fails; a generous margin.
+  EXPECT_LT(back, 8s);
+  EXPECT_GE(back, 2500ms);
+  EXPECT_TRUE(session->IsLive(0));
+  ASSERT_TRUE(sim.WaitUntil([&] { return sim.LiveStreams().size() == 2 && sim.LiveStreams()[1].sent_count > 100000; },
+                            15s));
+  EXPECT_TRUE(session->IsRecording(0));
+  EXPECT_TRUE(session->CloseChannel(0));
+  const RecordingProbe probe = ProbeRecording(path);
+  EXPECT_TRUE(probe.has_video);
+  EXPECT_TRUE(probe.has_audio);
+  EXPECT_EQ(ThreadsNamed("pl-reconnect"), 0);
+}
+
+TEST_F(DvrSessionTest, CloseDuringTheReconnectWaitEndsItAtOnce) {
+  auto& sim = StartSim();
+  dvrsim::StreamScript drop;
+  drop.end_after = 20000;
+  drop.end = dvrsim::StreamEnd::kClose;
+  sim.ScriptStream(drop);
+  auto session = Open();
+  ASSERT_TRUE(session);
+  ASSERT_EQ(Open(*session, 1), 0);
+  ASSERT_TRUE(sim.WaitUntil([&] { return !sim.LiveStreams().empty() && sim.LiveStreams()[0].ended; }, 15s));
+  ASSERT_TRUE(WaitFor([] { return ThreadsNamed("pl-reconnect") == 1; }, 5s));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(session->CloseChannel(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  EXPECT_EQ(ThreadsNamed("pl-reconnect"), 0);
+  std::this_thread::sleep_for(4s);
+  EXPECT_EQ(sim.Requests(3).size(), 1u);  // no stream was started again
+}
+
+TEST_F(DvrSessionTest, SecondOpenOfAChannelReplacesItsDecoderAndStream) {
+  auto& sim = StartSim();
+  auto session = Open();
+  ASSERT_TRUE(session);
+  ASSERT_EQ(Open(*session, 0, 0), 0);
+  ASSERT_TRUE(sim.WaitUntil([&] { return sim.RunningStreams() == 1; }, 5s));
+  ASSERT_EQ(Open(*session, 0, 1), 0);
+  ASSERT_TRUE(sim.WaitUntil([&] { return sim.Requests(3).size() == 2 && sim.RunningStreams() == 1; }, 5s));
+  EXPECT_TRUE(sim.LiveStreams()[0].ended);
+  EXPECT_TRUE(session->IsLive(0));
+  EXPECT_TRUE(session->CloseChannel(0));
+  EXPECT_TRUE(sim.WaitUntil([&] { return sim.RunningStreams() == 0; }, 5s));
+}
+
+TEST_F(DvrSessionTest, PtzStreamSoundAndPictureCommands) {
+  auto& sim = StartSim();
+  auto session = Open();
+  ASSERT_TRUE(session);
+  ASSERT_EQ(Open(*session, 1), 0);
+  ASSERT_EQ(Open(*session, 2), 0);
+  EXPECT_TRUE(session->PtzControl(1, 21, 5));
+  ASSERT_TRUE(sim.WaitUntil([&] { return sim.Requests(24).size() == 1; }, 5s));
+  // Stream sound moves: the second channel's switch closes the first one's.
+  ASSERT_TRUE(sim.WaitUntil([&] { return sim.RunningStreams() == 2; }, 5s));
+  EXPECT_TRUE(session->SelectStreamSound(1));
+  EXPECT_TRUE(session->SelectStreamSound(2));
+  EXPECT_EQ(sim.Requests(26).size(), 3u);
+  EXPECT_EQ(session->OpenChannelSound(1, true), 0);
+  EXPECT_EQ(session->OpenChannelSound(3, true), -1);  // no decoder: not shown
+  session->MuteAllExcept(2);
+  EXPECT_TRUE(session->CloseChannel(1));
+  EXPECT_TRUE(session->CloseChannel(2));
+}
+
+std::atomic<int> g_alarms{0};
+std::atomic<void*> g_alarm_user{nullptr};
+void CountAlarm(const char*, int, const char*, int length, void* user) {
+  if (length == 88) ++g_alarms;
+  g_alarm_user = user;
+}
+
+TEST_F(DvrSessionTest, AlarmReportsReachTheCallbackWithTheSession) {
+  auto& sim = StartSim();
+  g_alarms = 0;
+  auto session = Open(&CountAlarm);
+  ASSERT_TRUE(session);
+  ASSERT_TRUE(sim.alarms().WaitForSubscribers(1, 5s));
+  sim.alarms().Push(dvrsim::AlarmMessage(dvrsim::MakeAlarmRecord(0x2, 0), false));
+  ASSERT_TRUE(WaitFor([] { return g_alarms == 1; }, 5s));
+  EXPECT_EQ(g_alarm_user.load(), session.get());
+  EXPECT_EQ(session->UnsubscribeAlarms(), 0);
+  EXPECT_TRUE(WaitFor([&] { return sim.alarms().Subscribers() == 0; }, 5s));
+}
+
+TEST_F(DvrSessionTest, DeletingTheSessionStopsEverythingAndFinishesEveryFile) {
+  auto& sim = StartSim();
+  dvrsim::StreamScript drop;
+  drop.end_after = 20000;
+  drop.end = dvrsim::StreamEnd::kClose;
+  sim.ScriptStream(drop);
+  {
+    // A first session settles the libraries' own threads.
+    auto warm = Open();
+    ASSERT_EQ(Open(*warm, 0), 0);
+    warm->CloseChannel(0);
+  }
+  ASSERT_TRUE(sim.WaitUntil([&] { return sim.RunningStreams() == 0; }, 5s));
+  std::this_thread::sleep_for(500ms);
+  const int threads = ThreadCount();
+
+  auto session = Open(&CountAlarm);
+  ASSERT_TRUE(session);
+  sim.ScriptStream(drop);
+  ASSERT_EQ(Open(*session, 0), 0);  // this stream drops: its worker reconnects
+  ASSERT_EQ(Open(*session, 1), 0);
+  ASSERT_TRUE(session->StartRecord(1));
+  ASSERT_TRUE(session->StartRecordWithoutView(2, 0));
+  const std::string manual = session->RecordFilePath(1);
+  const std::string schedule = session->RecordFilePath(2);
+  ASSERT_TRUE(WaitFor([] { return ThreadsNamed("pl-reconnect") == 1; }, 15s));
+  std::this_thread::sleep_for(1s);
+  session.reset();
+
+  EXPECT_EQ(ThreadsNamed("pl-reconnect"), 0);
+  EXPECT_TRUE(sim.WaitUntil([&] { return sim.RunningStreams() == 0; }, 5s));
+  EXPECT_TRUE(WaitFor([&] { return ThreadCount() <= threads; }, 10s)) << ThreadCount() << " > " << threads;
+  std::this_thread::sleep_for(4s);
+  EXPECT_EQ(sim.RunningStreams(), 0);  // no worker came back
+  for (const std::string& path : {manual, schedule}) {
+    const RecordingProbe probe = ProbeRecording(path);
+    EXPECT_TRUE(probe.has_video) << path;
+    EXPECT_TRUE(probe.has_audio) << path;
+  }
+}
+
+TEST_F(DvrSessionTest, AddressGoesIntoTheRecordFolderAsOnePathComponent) {
+  StartSim();
+  DeviceConnector connector(host_.get());
+  const auto c = sim_->config();
+  // A host name is opened as given; the folder takes it as one component.
+  std::unique_ptr<CDevice> session(
+      connector.OpenDvrDevice("localhost", sim_->port(), c.user.c_str(), c.password.c_str(), sim_->rpc_port()));
+  ASSERT_TRUE(session);
+  ASSERT_EQ(Open(*session, 0), 0);
+  ASSERT_TRUE(session->StartRecord(0));
+  EXPECT_EQ(session->RecordFilePath(0).rfind(folder_ + "/IP_localhost/", 0), 0u) << session->RecordFilePath(0);
+  session->CloseChannel(0);
+}
+
+}  // namespace
+}  // namespace palomer::devices::test

@@ -1,0 +1,54 @@
+// A session host for tests: a record folder, language texts "<key> text",
+// and logs of permission messages, notice lines and camera alarms.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "devices/session_host.h"
+
+namespace palomer::devices::test {
+
+struct CameraAlarm {
+  int kind = 0;
+  int channel_number = 0;
+  std::string address;
+};
+
+class FakeSessionHost : public SessionHost {
+ public:
+  explicit FakeSessionHost(std::string record_path = std::string()) : record_path_(std::move(record_path)) {}
+
+  std::string GetRecordPath() const override { return record_path_; }
+  std::string GetLangText(const char* key) const override { return std::string(key) + " text"; }
+  void ShowPermissionDenied() override { ++permission_denied; }
+  void AddNotice(const std::string& line) override { notices.push_back(line); }
+  void OnCameraAlarm(int kind, int channel_number, const std::string& address) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    alarms_.push_back({kind, channel_number, address});
+    changed_.notify_all();
+  }
+
+  std::vector<CameraAlarm> Alarms() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return alarms_;
+  }
+  bool WaitForAlarms(std::size_t n, std::chrono::milliseconds timeout) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return alarms_.size() >= n; });
+  }
+
+  int permission_denied = 0;
+  std::vector<std::string> notices;
+
+ private:
+  std::string record_path_;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  std::vector<CameraAlarm> alarms_;
+};
+
+}  // namespace palomer::devices::test

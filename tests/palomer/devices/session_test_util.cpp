@@ -1,0 +1,93 @@
+#include "session_test_util.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "avi_probe.h"
+
+namespace palomer::devices::test {
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+namespace {
+template <typename Fn>
+int CountTasks(Fn take) {
+  int count = 0;
+  DIR* dir = ::opendir("/proc/self/task");
+  if (dir == nullptr) return -1;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    if (take(entry->d_name)) ++count;
+  }
+  ::closedir(dir);
+  return count;
+}
+}  // namespace
+
+int ThreadCount() {
+  return CountTasks([](const char*) { return true; });
+}
+
+int ThreadsNamed(const std::string& name) {
+  return CountTasks([&](const char* task) {
+    std::ifstream comm(std::string("/proc/self/task/") + task + "/comm");
+    std::string line;
+    return std::getline(comm, line) && line == name;
+  });
+}
+
+bool FitsPattern(const std::string& text, const std::string& pattern) {
+  if (text.size() != pattern.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (pattern[i] == '#' ? (text[i] < '0' || text[i] > '9') : text[i] != pattern[i]) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> FilesBelow(const std::string& folder) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_regular_file()) out.push_back(std::filesystem::relative(it->path(), folder).string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+RecordingProbe ProbeRecording(const std::string& path) {
+  using palomer::core::avi::test::FindStream;
+  using palomer::core::avi::test::ProbeStreams;
+  RecordingProbe p;
+  const auto streams = ProbeStreams(path);
+  if (const auto* v = FindStream(streams, "video")) {
+    p.has_video = true;
+    p.video_codec = v->Text("codec_name");
+    p.video_packets = static_cast<int>(v->Number("nb_read_packets"));
+    const std::string rate = v->Text("r_frame_rate");
+    const auto slash = rate.find('/');
+    const double num = std::atof(rate.substr(0, slash).c_str());
+    const double den = slash == std::string::npos ? 1 : std::atof(rate.substr(slash + 1).c_str());
+    if (num > 0 && den > 0) p.duration = p.video_packets * den / num;
+  }
+  if (const auto* a = FindStream(streams, "audio")) {
+    p.has_audio = true;
+    p.audio_codec = a->Text("codec_name");
+    p.audio_packets = static_cast<int>(a->Number("nb_read_packets"));
+  }
+  return p;
+}
+
+}  // namespace palomer::devices::test
