@@ -18,6 +18,11 @@ class CDlgVideoOutput;  // a live-view window of the grid
 class DeviceSession {
  public:
   virtual ~DeviceSession() = default;
+  // What the device tree shows of a session: whether it holds a login (a
+  // device handle or a camera login handle), and whether channel `channel`
+  // (0-based) plays on live view.
+  virtual bool IsLoggedIn() const { return true; }
+  virtual bool IsChannelLive(int /*channel*/) const { return false; }
 };
 
 // Header before every record of list.dat: magic, type, body length.

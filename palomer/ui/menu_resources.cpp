@@ -25,6 +25,9 @@ struct MenuResource {
 // Menu 133: the main window's menu bar (File, Tools, Help), as the template
 // holds it before translation.
 // Menu 198: the context menus of the device tree (project, group, device).
+// Menu 174: the popups of the side panel's device tree (project, area,
+// device, channel); the device and channel items get their language texts
+// when shown.
 const MenuResource kMenus[] = {
     {133,
      {
@@ -48,6 +51,21 @@ const MenuResource kMenus[] = {
           {{880, "Add project"}, {881, "Add group"}, {882, "Modify"}, {883, "Add device"}}},
          {"Group", {{884, "Add group"}, {885, "Delete group"}, {886, "Modify"}, {887, "Add device"}}},
          {"Device", {{888, "Delete device"}, {889, "Modify"}}},
+     }},
+    {174,
+     {
+         {"Project",
+          {{861, "连接该工程下所有设备"},
+           {862, "断开该工程下所有设备"},
+           {863, "启动该工程下所有设备录像"},
+           {864, "停止该工程下所有设备录像"}}},
+         {"Area",
+          {{865, "连接该区域所有设备"},
+           {866, "断开该区域所有设备"},
+           {867, "启动该区域所有设备录像"},
+           {868, "停止该区域所有设备录像"}}},
+         {"Device", {{869, "Connect (main stream)"}, {32914, "Connect (sub stream)"}, {870, "Disconnect"}}},
+         {"Channel", {{32900, "Main stream"}, {32901, "Sub stream"}}},
      }},
 };
 

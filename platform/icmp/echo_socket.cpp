@@ -127,7 +127,7 @@ bool EchoSocket::IsOurReply(const unsigned char* packet, std::size_t size, std::
   return sq == seq;
 }
 
-bool EchoSocket::Echo(in_addr to, int timeout_ms, std::size_t payload_size) {
+bool EchoSocket::Echo(in_addr to, int timeout_ms, std::size_t payload_size, int wake_fd) {
   if (fd_ < 0 || payload_size > kMaxPacket - 28) return false;
   const std::uint16_t seq = ++seq_;
   const std::string request = BuildEchoRequest(id_, seq, payload_size);
@@ -144,10 +144,12 @@ bool EchoSocket::Echo(in_addr to, int timeout_ms, std::size_t payload_size) {
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left < 0) return false;
-    pollfd p{fd_, POLLIN, 0};
-    const int r = poll(&p, 1, static_cast<int>(left));
+    pollfd p[2] = {{fd_, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+    const int r = poll(p, wake_fd >= 0 ? 2 : 1, static_cast<int>(left));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) return false;
+    if (wake_fd >= 0 && p[1].revents != 0) return false;
+    if (p[0].revents == 0) continue;
     sockaddr_in from{};
     socklen_t from_len = sizeof(from);
     const ssize_t n =

@@ -39,8 +39,10 @@ class EchoSocket {
   SocketKind kind() const { return kind_; }
 
   // Sends one request with `payload_size` bytes to `to` and waits up to
-  // `timeout_ms` for its reply. True when the reply arrived in time.
-  bool Echo(in_addr to, int timeout_ms, std::size_t payload_size = 32);
+  // `timeout_ms` for its reply. True when the reply arrived in time. The
+  // wait also ends (false) as soon as `wake_fd` (when not -1) is readable,
+  // so a thread that is being stopped does not sit out the time-out.
+  bool Echo(in_addr to, int timeout_ms, std::size_t payload_size = 32, int wake_fd = -1);
 
  private:
   void Close();

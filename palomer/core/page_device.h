@@ -1,0 +1,62 @@
+// CPageDevice: the first page of the main window's side panel. It holds the
+// device tree and the "SEQ" button that switches the live view's automatic
+// sequence on and off. A double-click on a device item shows all channels
+// of the device, one on a channel item shows the channel, each from the
+// selected live-view window on (the main window does it); selecting a
+// channel item highlights the window that shows it.
+#pragma once
+
+#include <QPixmap>
+#include <QSize>
+#include <QWidget>
+
+class CDoubleClkTreeCtrl;
+class QPushButton;
+class QTreeWidgetItem;
+
+class CPageDevice : public QWidget {
+  Q_OBJECT
+
+ public:
+  enum Id { kTreeId = 631, kSequenceButton = 230 };
+
+  CPageDevice(double scale_x, double scale_y, QWidget* parent);
+
+  // Places the tree and the button for a screen of `screen` size.
+  void OnInitDialog(const QSize& screen);
+  CDoubleClkTreeCtrl* Tree() const { return tree_; }
+  QPushButton* SequenceButton() const { return sequence_button_; }
+
+  // What the page asks of the main window. The defaults reach the main
+  // window; tests may answer themselves.
+  struct Host {
+    virtual ~Host() = default;
+    virtual int PreviewTreeItem(int kind) = 0;
+    virtual void SelectWindowOfChannel(int channel_id) = 0;
+    virtual bool AutoSequenceFlag() const = 0;
+    virtual void SetAutoSequenceFlag(bool on) = 0;
+    // Posts the start of the automatic sequence (queued).
+    virtual void PostAutoSequence() = 0;
+    virtual QString LangText(const char* key) const = 0;
+  };
+  void SetHost(Host* host) { host_ = host; }
+
+  // Handlers (public for the main window and tests).
+  void OnDoubleClickTree(QTreeWidgetItem* item);
+  void OnSelectionChanged();
+  void OnSequenceToggle();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void BuildBackground();
+
+  CDoubleClkTreeCtrl* tree_;
+  QPushButton* sequence_button_;
+  Host* host_ = nullptr;
+  QPixmap background_;     // bitmap 148
+  QPixmap cache_;          // the composed background of the page's size
+  QSize cache_screen_{1024, 768};
+  double scale_x_, scale_y_;
+};
