@@ -19,10 +19,19 @@ namespace {
 // The drag image sits this far right of and below the mouse.
 constexpr int kDragHotSpot = -15;
 
+palomer::ReachabilityProbe::Pinger& DefaultPinger() {
+  static palomer::ReachabilityProbe::Pinger pinger;
+  return pinger;
+}
+
 }  // namespace
 
+void CDoubleClkTreeCtrl::SetDefaultPinger(palomer::ReachabilityProbe::Pinger pinger) {
+  DefaultPinger() = std::move(pinger);
+}
+
 CDoubleClkTreeCtrl::CDoubleClkTreeCtrl(QWidget* parent)
-    : palomer::DeviceTreeBase(parent), probe_(std::make_unique<palomer::ReachabilityProbe>()) {
+    : palomer::DeviceTreeBase(parent), probe_(std::make_unique<palomer::ReachabilityProbe>(DefaultPinger())) {
   setDragEnabled(false);
   setObjectName(QStringLiteral("Tree1"));
 }

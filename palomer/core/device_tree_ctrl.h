@@ -48,6 +48,9 @@ class CDoubleClkTreeCtrl : public palomer::DeviceTreeBase {
   palomer::ReachabilityProbe& Probe() { return *probe_; }
   // Replaces the probe's echo request (before the probe starts; for tests).
   void SetPinger(palomer::ReachabilityProbe::Pinger pinger);
+  // The echo request of the trees made from now on (empty: the system's).
+  // For tests that run the whole program without sending echo requests.
+  static void SetDefaultPinger(palomer::ReachabilityProbe::Pinger pinger);
   // A probe result, on the tree's thread: image 12 when the device
   // answered (a connected device keeps 10), else 11 (a connected device
   // keeps 10).
