@@ -20,11 +20,14 @@
 #include <ctime>
 
 #include "core/ado_interface.h"
+#include "core/alarm_show_dlg.h"
 #include "core/app.h"
 #include "core/data_folder.h"
 #include "core/emap/emap_tables.h"
 #include "core/grid_layout.h"
 #include "core/le_bytes.h"
+#include "core/nid_alarm_dlg.h"
+#include "core/ptz_page.h"
 #include "core/skin_background.h"
 #include "core/status_text.h"
 #include "core/test_probe.h"
@@ -141,6 +144,7 @@ CBrenvikDlg::CBrenvikDlg(CBrenvikApp& app, QWidget* parent)
       scrambler_(app.Scrambler().offset) {
   g_pMainDlg = this;
   g_bBackgroundAlarm = 1;
+  SetAlarmReceiver(this);
   const QSize screen = ScreenSize();
   screen_width_ = screen.width();
   screen_height_ = screen.height();
@@ -160,6 +164,7 @@ CBrenvikDlg::CBrenvikDlg(CBrenvikApp& app, QWidget* parent)
 }
 
 CBrenvikDlg::~CBrenvikDlg() {
+  SetAlarmReceiver(nullptr);
   monitor_.Stop();
   if (tray_) tray_->hide();
   if (g_pMainDlg == this) g_pMainDlg = nullptr;
@@ -199,7 +204,7 @@ bool CBrenvikDlg::OnInitDialog() {
           [this](int id, int phase) { OnTabButton(id, phase); });
   const QString titles[] = {GetLangText("IDS_DEVICE"), QStringLiteral("Area"), GetLangText("IDS_PTZ")};
   for (std::size_t i = 0; i < pages_.size(); ++i) {
-    auto* page = new QWidget(client_);
+    QWidget* page = i == 2 ? (ptz_page_ = new CPagePTZCtrl(1.0, 1.0, client_)) : new QWidget(client_);
     page->setAutoFillBackground(true);
     QPalette pal = page->palette();
     pal.setColor(QPalette::Window, QColor(37, 43, 52));
@@ -221,6 +226,7 @@ bool CBrenvikDlg::OnInitDialog() {
   ComposeBackground();
   LayoutControls();
   LayoutGrid(0, 64);
+  CreateAlarmWindows();
   show();
   initialised_ = true;
   if (auto* screen_object = QGuiApplication::primaryScreen())
@@ -231,6 +237,10 @@ bool CBrenvikDlg::OnInitDialog() {
                               palomer::ui::kIconQuestion) == palomer::ui::kIdYes)
     StartAssignedChannels();
   StartRecycleTimer();
+  {
+    std::lock_guard lock(alarm_lock_);
+    alarm_gate_.SetLastSwitch(palomer::AlarmTickCount());
+  }
   palomer::ReportShown(QStringLiteral("main"), client_,
                        {{"exit", Control(kBtnExit)}, {"layout1", Control(kBtnLayout1)},
                         {"layout4", Control(kBtnLayout4)}, {"layout9", Control(kBtnLayout9)},
@@ -704,7 +714,10 @@ void CBrenvikDlg::OnCapture() {
 }
 
 void CBrenvikDlg::OnAlarmButton() {
-  // The alarm list window attaches here.
+  if (g_pAlarmShowDlg) {
+    g_pAlarmShowDlg->show();
+    g_pAlarmShowDlg->raise();
+  }
   if (alarm_button_) alarm_button_->SetState(1);
 }
 
@@ -763,7 +776,7 @@ void CBrenvikDlg::GoToTray() {
   }
   tray_->show();
   hide();
-  // The alarm pop-up window is created here the first time.
+  if (!g_NidAlarmDlg.HasWindow()) g_NidAlarmDlg.Create(this);
   g_bInTray = 1;
 }
 

@@ -18,12 +18,15 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <cstdint>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/alarm_switch.h"
 #include "core/device_list_file.h"
 #include "core/emap/emap_index.h"
 #include "core/lang_texts.h"
@@ -36,6 +39,8 @@ class CBrenvikApp;
 class CBmpButton;
 class CButtonST;
 class CColorTabCtrl;
+class CDlgNotice;
+class CPagePTZCtrl;
 class CpubSkin;
 class QEventLoop;
 class QMenu;
@@ -133,6 +138,28 @@ class CBrenvikDlg : public QMainWindow {
   // Tab button notice: 0 pressed, 1 released. -1 without a tab strip.
   int OnTabButton(int id, int phase);
 
+  // Alarms. The entry points may be called from any thread (the libraries'
+  // alarm and receive threads); each alarm is handed to the window's own
+  // thread, where the grid, the alarm list, the alarm button and the pop-up
+  // change. Once the main window is destroyed the static ones do nothing.
+  // The device library's alarm callback: (address, 1, 88-byte record, 88, session).
+  static void AlarmReportCallBack(const char* address, int kind, const char* record, int length, void* user);
+  static void OnDvrAlarm(const char* record, int length, const char* address);
+  // A camera's alarm: kind 4 motion, 8 sensor; channel 1-based.
+  void OnCameraAlarm(int kind, int channel, const std::string& address);
+  // The alarm-polling settings: motion switch, sensor switch, least time in
+  // milliseconds between two switches to an alarmed window.
+  void SetAlarmPollMd(int on);
+  void SetAlarmPollIo(int on);
+  void SetAlarmPollInterval(int milliseconds);
+  // The grid layout of an alarm, under the alarm lock.
+  void LayoutGridLocked(int index, int count);
+  // Appends a line to the notice window, making the window when needed.
+  void ShowNotice(const QString& text);
+  CDlgNotice* NoticeWindow() const;
+
+  CPagePTZCtrl* PtzPage() const { return ptz_page_; }
+
   // The status field, from a system monitor report.
   void UpdateStatusText(const palomer::SystemLoadInfo& info);
   static void OnStatusCallback(void* user, const palomer::SystemLoadInfo* info);
@@ -174,6 +201,15 @@ class CBrenvikDlg : public QMainWindow {
   void OnTrayActivated(int reason);
   void RunLayoutCommand(int count);
   void ShowSavedChrome(bool show);
+  static void SetAlarmReceiver(CBrenvikDlg* dlg);
+  void CreateAlarmWindows();
+  void HandleDvrAlarm(palomer::DvrAlarmFlags flags, const std::string& address, std::uint32_t tick,
+                      const std::tm& time);
+  void HandleCameraAlarm(int kind, int channel, const std::string& address, std::uint32_t tick,
+                         const std::tm& time);
+  void SwitchToAlarmedWindows(palomer::AlarmKind kind, const std::vector<int>& windows, std::uint32_t tick);
+  std::vector<palomer::AlarmWindowView> AlarmWindowViews() const;
+  void AnnounceAlarm(const std::string& address, const palomer::AlarmRow& row, const std::tm& time);
 
   CBrenvikApp& app_;
   int language_index_;
@@ -186,6 +222,7 @@ class CBrenvikDlg : public QMainWindow {
   palomer::PasswordDEcoder scrambler_;
   palomer::SystemMonitor monitor_;
   std::mutex alarm_lock_;  // guards the alarm state shared with library threads
+  palomer::AlarmSwitchGate alarm_gate_;  // under alarm_lock_
   unsigned last_device_type_ = 0;
   int sound_state_ = 0;
   int record_state_ = 0;
@@ -218,6 +255,8 @@ class CBrenvikDlg : public QMainWindow {
   std::array<QWidget*, kVideoWindows> video_windows_{};
   QMenu* menu_template_ = nullptr;
   QTimer* recycle_timer_ = nullptr;
+  CPagePTZCtrl* ptz_page_ = nullptr;
+  QPointer<CDlgNotice> notice_;
   QSystemTrayIcon* tray_ = nullptr;
 
   QEventLoop* loop_ = nullptr;

@@ -1,0 +1,20 @@
+// The background of a side-panel page, built from its 173 x 574 page
+// picture for the page's client size: rows 0-549 at the top as they are,
+// rows 550-561 stretched over the client width from row 550 down (over a
+// height of screen height - 194), and the last 12 rows at the bottom.
+// The pages cache it and rebuild it when the screen size changes.
+#pragma once
+
+#include <QImage>
+#include <QSize>
+
+namespace palomer {
+
+inline constexpr int kSidePageTopRows = 550;
+inline constexpr int kSidePageMiddleRows = 12;
+inline constexpr int kSidePageBottomRows = 12;
+
+// A null picture gives a null image.
+QImage ComposeSidePageBackground(const QImage& picture, QSize client, int screen_height);
+
+}  // namespace palomer
