@@ -67,6 +67,7 @@ class DeviceConnector {
   // false. True at once for an entry already connected.
   bool ConnectDeviceEntry(_devInfo* entry);
 
+  const ConnectionSettings& Settings() const { return settings_; }
   int GetLastCommandPort() const { return last_command_port_; }
   std::uint32_t GetLastDeviceType() const { return last_device_type_; }
   // The form of `password` the DVRs accept as scrambled.

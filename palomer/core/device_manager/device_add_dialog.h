@@ -31,12 +31,6 @@ namespace palomer {
 class BoundedTextEdit;
 class PortEdit;
 
-// The credentials every new search row starts with (the operator corrects
-// them with Edit Device).
-struct SearchRowDefaults {
-  std::string user = "Admin";
-  std::string password = "240517";
-};
 
 // The typed device of an OK result, with the values of the hidden legacy
 // controls that the device manager stores with it.

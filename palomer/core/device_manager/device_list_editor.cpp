@@ -38,10 +38,10 @@ _GroupInfo& AppendArea(DeviceLists& lists, std::int32_t has_parent, std::int32_t
 }
 
 // `area_id` and every area below it.
-std::vector<std::int32_t> AreaBranch(const DeviceLists& lists, std::int32_t area_id) {
+std::vector<std::int32_t> AreaBranch(const AreaList& areas, std::int32_t area_id) {
   std::vector<std::int32_t> branch{area_id};
   for (std::size_t i = 0; i < branch.size(); ++i) {
-    for (const auto& a : lists.areas)
+    for (const auto& a : areas)
       if (a && a->has_parent && a->parent_id == branch[i] &&
           std::find(branch.begin(), branch.end(), a->id) == branch.end())
         branch.push_back(a->id);
@@ -132,29 +132,29 @@ void CreateChannelEntries(DeviceLists& lists, _devInfo& device, std::uint32_t mo
   }
 }
 
-bool HasConnectedDevice(const DeviceLists& lists, std::int32_t area_id, bool whole_branch) {
-  const std::vector<std::int32_t> areas = whole_branch ? AreaBranch(lists, area_id) : std::vector{area_id};
-  return std::any_of(lists.devices.begin(), lists.devices.end(), [&](const auto& d) {
-    return d && d->session && std::find(areas.begin(), areas.end(), d->area_id) != areas.end();
+bool HasConnectedDevice(const AreaList& areas, const DeviceList& devices, std::int32_t area_id, bool whole_branch) {
+  const std::vector<std::int32_t> branch = whole_branch ? AreaBranch(areas, area_id) : std::vector{area_id};
+  return std::any_of(devices.begin(), devices.end(), [&](const auto& d) {
+    return d && d->session && std::find(branch.begin(), branch.end(), d->area_id) != branch.end();
   });
 }
 
-void RemoveDevice(DeviceLists& lists, std::int32_t device_id, const SessionCloser& close) {
-  _devInfo* device = FindDevice(lists, device_id);
-  if (!device) return;
-  if (device->session && close) close(*device);
-  std::erase_if(lists.channels, [&](const auto& c) { return !c || c->device_id == device_id; });
-  std::erase_if(lists.devices, [&](const auto& d) { return !d || d->id == device_id; });
+void RemoveDevice(DeviceList& devices, ChannelList& channels, std::int32_t device_id, const SessionCloser& close) {
+  const auto it = std::find_if(devices.begin(), devices.end(), [&](const auto& d) { return d && d->id == device_id; });
+  if (it == devices.end()) return;
+  if ((*it)->session && close) close(**it);
+  std::erase_if(channels, [&](const auto& c) { return !c || c->device_id == device_id; });
+  std::erase_if(devices, [&](const auto& d) { return !d || d->id == device_id; });
 }
 
-void RemoveArea(DeviceLists& lists, std::int32_t area_id, const SessionCloser& close) {
-  const std::vector<std::int32_t> branch = AreaBranch(lists, area_id);
-  std::vector<std::int32_t> devices;
-  for (const auto& d : lists.devices)
-    if (d && std::find(branch.begin(), branch.end(), d->area_id) != branch.end()) devices.push_back(d->id);
-  for (const std::int32_t id : devices) RemoveDevice(lists, id, close);
-  std::erase_if(lists.areas,
-                [&](const auto& a) { return !a || std::find(branch.begin(), branch.end(), a->id) != branch.end(); });
+void RemoveArea(AreaList& areas, DeviceList& devices, ChannelList& channels, std::int32_t area_id,
+                const SessionCloser& close) {
+  const std::vector<std::int32_t> branch = AreaBranch(areas, area_id);
+  std::vector<std::int32_t> below;
+  for (const auto& d : devices)
+    if (d && std::find(branch.begin(), branch.end(), d->area_id) != branch.end()) below.push_back(d->id);
+  for (const std::int32_t id : below) RemoveDevice(devices, channels, id, close);
+  std::erase_if(areas, [&](const auto& a) { return !a || std::find(branch.begin(), branch.end(), a->id) != branch.end(); });
 }
 
 }  // namespace palomer

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/device_list_file.h"
 #include "core/device_manager/search_device_info.h"
@@ -53,14 +54,19 @@ std::uint8_t SingleStreamFlag(std::uint32_t model_code, std::uint32_t stream_typ
 void CreateChannelEntries(DeviceLists& lists, _devInfo& device, std::uint32_t model_code,
                           std::uint32_t stream_type_code);
 
+using AreaList = std::vector<std::unique_ptr<_GroupInfo>>;
+using DeviceList = std::vector<std::unique_ptr<_devInfo>>;
+using ChannelList = std::vector<std::unique_ptr<_ChnlInfo>>;
+
 // Whether a device directly in area `area_id`, or (with `whole_branch`) in
 // any area below it, is connected.
-bool HasConnectedDevice(const DeviceLists& lists, std::int32_t area_id, bool whole_branch);
+bool HasConnectedDevice(const AreaList& areas, const DeviceList& devices, std::int32_t area_id, bool whole_branch);
 
 // Removes a device with its channels from the lists; a connected device's
 // session is ended first through `close`.
-void RemoveDevice(DeviceLists& lists, std::int32_t device_id, const SessionCloser& close);
+void RemoveDevice(DeviceList& devices, ChannelList& channels, std::int32_t device_id, const SessionCloser& close);
 // Removes an area with its sub-areas, their devices and channels.
-void RemoveArea(DeviceLists& lists, std::int32_t area_id, const SessionCloser& close);
+void RemoveArea(AreaList& areas, DeviceList& devices, ChannelList& channels, std::int32_t area_id,
+                const SessionCloser& close);
 
 }  // namespace palomer

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "ini/ini_profile.h"
+
 namespace palomer {
 namespace {
 
@@ -14,6 +16,16 @@ bool Contains(const std::vector<std::string>& texts, std::string_view text) {
 }
 
 }  // namespace
+
+SearchRowDefaults LoadSearchRowDefaults(const std::string& profile_path) {
+  SearchRowDefaults d;
+  char buf[64];
+  if (platform::ini::GetPrivateProfileString("DeviceSearch", "DefaultUser", "", buf, sizeof buf, profile_path) > 0)
+    d.user = buf;
+  if (platform::ini::GetPrivateProfileString("DeviceSearch", "DefaultPassword", "", buf, sizeof buf, profile_path) > 0)
+    d.password = buf;
+  return d;
+}
 
 std::string MacText(const unsigned char* b) {
   char text[18];

@@ -49,6 +49,16 @@ class RememberedIds {
   std::vector<std::string> ids_;
 };
 
+// The credentials every new search row starts with (the operator corrects
+// them with Edit Device): the devices' factory account.
+struct SearchRowDefaults {
+  std::string user = "Admin";
+  std::string password = "240517";
+};
+// The defaults, or the values "DefaultUser" and "DefaultPassword" of
+// section "DeviceSearch" of the private profile where it has them.
+SearchRowDefaults LoadSearchRowDefaults(const std::string& profile_path);
+
 // "AA:BB:CC:DD:EE:FF" of six bytes, upper-case hexadecimal.
 std::string MacText(const unsigned char* bytes);
 // The port a multicast reply's row shows: "8200" for the model "JW_NVR",

@@ -12,7 +12,8 @@ int DigitValue(char c) {
 
 // Accumulates one digit; false when the value would pass max.
 bool Accumulate(uint64_t& value, unsigned base, int digit, uint64_t max) {
-  if (value > (max - static_cast<uint64_t>(digit)) / base) return false;
+  const auto d = static_cast<uint64_t>(digit);
+  if (d > max || value > (max - d) / base) return false;  // d > max: the subtraction would wrap
   value = value * base + static_cast<uint64_t>(digit);
   return true;
 }

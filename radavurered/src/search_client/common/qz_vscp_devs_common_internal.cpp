@@ -33,7 +33,7 @@ int ParseDovDatagram(std::span<const std::uint8_t> datagram, vscp::VscpMessage* 
   std::optional<std::string_view> length_text;
   if (vscp::QZ_VSCP_DataProc_Msg_GetHeadField(parsed, "Content-Length", &length_text) == 0 && length_text) {
     const auto length = vscp::ParseLeadingDecimal(*length_text, after.size());
-    if (!length) return kPartMissing;  // announces more than the datagram holds
+    if (!length || *length > after.size()) return kPartMissing;  // announces more than the datagram holds
     if (*length > 0) {
       const auto* body = datagram.data() + head_size;
       parsed.body.emplace(body, body + *length);

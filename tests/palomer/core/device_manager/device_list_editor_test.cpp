@@ -136,7 +136,7 @@ TEST(DeviceListEditor, RemovingAnAreaTakesItsBranchAlong) {
   const int kept = AddDevice(lists, other, "10.0.0.4", 1).id;
 
   int closed = 0;
-  RemoveArea(lists, top_id, [&](_devInfo&) { ++closed; });
+  RemoveArea(lists.areas, lists.devices, lists.channels, top_id, [&](_devInfo&) { ++closed; });
   EXPECT_EQ(closed, 0);  // nothing was connected
   ASSERT_EQ(lists.areas.size(), 1u);
   EXPECT_EQ(lists.areas[0]->id, other);
@@ -153,12 +153,12 @@ TEST(DeviceListEditor, ConnectedDevicesAreFoundAndClosedBeforeRemoval) {
   _devInfo& deep = AddDevice(lists, sub, "10.0.0.2", 1);
   int alive = 0;
   deep.session = new FakeSession(&alive);
-  EXPECT_FALSE(HasConnectedDevice(lists, top, /*whole_branch=*/false));
-  EXPECT_TRUE(HasConnectedDevice(lists, top, /*whole_branch=*/true));
-  EXPECT_TRUE(HasConnectedDevice(lists, sub, false));
+  EXPECT_FALSE(HasConnectedDevice(lists.areas, lists.devices, top, /*whole_branch=*/false));
+  EXPECT_TRUE(HasConnectedDevice(lists.areas, lists.devices, top, /*whole_branch=*/true));
+  EXPECT_TRUE(HasConnectedDevice(lists.areas, lists.devices, sub, false));
 
   std::vector<int> closed;
-  RemoveArea(lists, top, [&](_devInfo& d) {
+  RemoveArea(lists.areas, lists.devices, lists.channels, top, [&](_devInfo& d) {
     closed.push_back(d.id);
     delete d.session;
     d.session = nullptr;

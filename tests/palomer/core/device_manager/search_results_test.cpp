@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "core/device_manager/search_results.h"
+#include "ini/ini_profile.h"
+#include "support/fixtures.h"
 
 namespace palomer {
 namespace {
@@ -68,6 +70,17 @@ TEST(SearchRows, PortOfTheRow) {
   EXPECT_EQ(SearchRowPort("JW_NVR", "80"), "8200");
   EXPECT_EQ(SearchRowPort("JW_NVR2", "80"), "80");
   EXPECT_EQ(SearchRowPort("", "8080"), "8080");
+}
+
+TEST(SearchRows, DefaultCredentialsAreASetting) {
+  const std::string profile = test::ScratchDir("search_defaults") + "/palomer.ini";
+  SearchRowDefaults d = LoadSearchRowDefaults(profile);  // no file: the factory account
+  EXPECT_EQ(d.user, "Admin");
+  EXPECT_EQ(d.password, "240517");
+  ASSERT_TRUE(platform::ini::WritePrivateProfileString("DeviceSearch", "DefaultPassword", "777", profile));
+  d = LoadSearchRowDefaults(profile);
+  EXPECT_EQ(d.user, "Admin");
+  EXPECT_EQ(d.password, "777");
 }
 
 }  // namespace
