@@ -6,14 +6,10 @@
 #include <QScreen>
 
 #include "core/device_tree_ctrl.h"
+#include "core/side_page_background.h"
 #include "ui/resource_images.h"
 
 namespace {
-
-constexpr int kBitmapWidth = 173;
-constexpr int kTopRows = 550;     // drawn as they are
-constexpr int kBandRows = 12;     // rows 550-561, stretched
-constexpr int kFootRows = 12;     // rows 562-573, at the bottom
 
 QSize ScreenSize() {
   const QScreen* s = QGuiApplication::primaryScreen();
@@ -81,16 +77,14 @@ void CPageDevice::OnSequenceToggle() {
 }
 
 void CPageDevice::BuildBackground() {
-  cache_ = QPixmap(size());
-  cache_.fill(QColor(37, 43, 52));
-  if (background_.isNull()) return;
-  QPainter p(&cache_);
-  const int w = width(), h = height();
-  const int screen_h = cache_screen_.height();
-  p.drawPixmap(0, 0, background_, 0, 0, kBitmapWidth, kTopRows);
-  p.drawPixmap(QRect(0, kTopRows, w, std::max(0, screen_h - 194)), background_,
-               QRect(0, kTopRows, kBitmapWidth, kBandRows));
-  p.drawPixmap(0, h - kFootRows, background_, 0, kTopRows + kBandRows, kBitmapWidth, kFootRows);
+  const QImage composed =
+      palomer::ComposeSidePageBackground(background_.toImage(), size(), cache_screen_.height());
+  if (composed.isNull()) {
+    cache_ = QPixmap(size());
+    cache_.fill(QColor(37, 43, 52));
+  } else {
+    cache_ = QPixmap::fromImage(composed);
+  }
 }
 
 void CPageDevice::paintEvent(QPaintEvent*) {
