@@ -51,21 +51,25 @@ std::size_t FindRun(const std::vector<int16_t>& hay, const std::vector<int16_t>&
   return found == hay.end() ? std::string::npos : static_cast<std::size_t>(found - hay.begin());
 }
 
-// How many of `reference`'s blocks of `block` samples appear in `out` in
-// their order, each whole (silent samples left out of both sides).
-std::size_t BlocksInOrder(std::vector<int16_t> out, const std::vector<int16_t>& reference, std::size_t block) {
+// The `reference` blocks of `block` samples that do not appear in `out` in
+// their order, each whole (silent samples left out of both sides, so the
+// device may run dry between blocks).
+std::vector<std::size_t> BlocksMissing(std::vector<int16_t> out, const std::vector<int16_t>& reference,
+                                       std::size_t block) {
   out.erase(std::remove(out.begin(), out.end(), int16_t{0}), out.end());
-  std::size_t found = 0;
+  std::vector<std::size_t> missing;
   auto from = out.begin();
   for (std::size_t b = 0; b + block <= reference.size(); b += block) {
     std::vector<int16_t> piece(reference.begin() + static_cast<long>(b), reference.begin() + static_cast<long>(b + block));
     piece.erase(std::remove(piece.begin(), piece.end(), int16_t{0}), piece.end());
     const auto it = std::search(from, out.end(), piece.begin(), piece.end());
-    if (it == out.end()) continue;
-    ++found;
+    if (it == out.end()) {
+      missing.push_back(b / block);
+      continue;
+    }
     from = it + static_cast<long>(piece.size());
   }
-  return found;
+  return missing;
 }
 
 // AMR-NB frames (12.2 kbit/s, storage form) of `pcm`, made with the
@@ -229,28 +233,33 @@ TEST_F(SoundOutput, G711ThroughTheAudioService) {
   ASSERT_EQ(QZ_DVR_MEDIA_StartPlay(d, &window, 1, &channel, 1, 0), 0);
   ASSERT_EQ(QZ_DVR_MEDIA_OpenSound(d, 0), 0);
   EXPECT_EQ(QZ_DVR_MEDIA_OpenSound(d, 0), QZ_MEDIA_E_ALREADY_RUNNING);
-  // The first picture clears the audio service's buffered audio: the audio
-  // goes in after it, as it does live.
+  // The first picture shown clears the audio service's buffered audio, just
+  // after it is shown. A picture without audio leads the stream, and the
+  // audio goes in once the next picture shows: after that clear, as live.
+  mkstream::StreamWriter lead(o);
+  lead.AddVideo(units.front(), o.first_time_stamp - o.frame_interval);
+  std::vector<uint8_t> pictures = lead.stream().bytes;
   const std::size_t first_audio = s.Audio().front()->offset;
-  ASSERT_EQ(QZ_DVR_MEDIA_InputDataToDecoder(d, 0, reinterpret_cast<const char*>(s.bytes.data()),
-                                            static_cast<int>(first_audio)),
+  pictures.insert(pictures.end(), s.bytes.begin(), s.bytes.begin() + static_cast<long>(first_audio));
+  ASSERT_EQ(QZ_DVR_MEDIA_InputDataToDecoder(d, 0, reinterpret_cast<const char*>(pictures.data()),
+                                            static_cast<int>(pictures.size())),
             0);
-  ASSERT_TRUE(sink->WaitFor(1, 30s));
+  ASSERT_TRUE(sink->WaitFor(2, 30s));
   ASSERT_EQ(QZ_DVR_MEDIA_InputDataToDecoder(d, 0, reinterpret_cast<const char*>(s.bytes.data() + first_audio),
                                             static_cast<int>(s.bytes.size() - first_audio)),
             0);
-  // Live audio that comes late may be dropped, and a loaded machine lets the
-  // device run dry between blocks: every 20 ms block that plays must be the
-  // reference's, in order, and nearly all of them must play.
-  const std::size_t blocks = reference.size() / 160;
-  std::size_t played = 0;
+  // Every 20 ms block plays, whole and in order; a loaded machine may let the
+  // device run dry between them.
+  std::vector<std::size_t> missing;
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   do {
-    played = BlocksInOrder(AsSamples(ReadFileBytes(path_)), reference, 160);
-    if (played == blocks) break;
+    missing = BlocksMissing(AsSamples(ReadFileBytes(path_)), reference, 160);
+    if (missing.empty()) break;
     std::this_thread::sleep_for(50ms);
   } while (std::chrono::steady_clock::now() < deadline);
-  EXPECT_GE(played * 10, blocks * 9) << played << " of " << blocks << " blocks played";
+  std::string listed;
+  for (const std::size_t b : missing) listed += " " + std::to_string(b);
+  EXPECT_TRUE(missing.empty()) << missing.size() << " of " << reference.size() / 160 << " blocks missing:" << listed;
   EXPECT_EQ(QZ_DVR_MEDIA_CloseSound(d, 0), 0);
   EXPECT_EQ(QZ_DVR_MEDIA_CloseSound(d, 0), QZ_MEDIA_E_NOT_OPEN);
   QZ_DVR_MEDIA_CloseDecoder(d);
