@@ -110,7 +110,12 @@ void PeerLiveEntry::StopLocked(PeerSession& session) {
   avClientCleanBuf(channel_index_);
   avClientCleanVideoBuf(channel_index_);
   // Threads of the session leave the joining to the next start or the close.
-  if (!session.IsOwnThread()) JoinThreads();
+  if (session.IsOwnThread()) return;
+  JoinThreads();
+  // The message thread is not the entry's own: a message callback it is
+  // already running ends before the stop returns, and later ones find the
+  // entry stopped.
+  std::lock_guard callbacks_lock(callbacks_mutex_);
 }
 
 void PeerLiveEntry::Stop(PeerSession& session) {
@@ -130,9 +135,11 @@ void PeerLiveEntry::Close(PeerSession& session) {
 }
 
 void PeerLiveEntry::DeliverMessage(int type, const char* text, int length, uint32_t timestamp) {
-  if (!running_.load()) return;
+  // Looked at under the callbacks' lock: a stop takes that lock after
+  // clearing the flag, so no message is handed over once it returned.
   std::lock_guard lock(callbacks_mutex_);
-  if (callbacks_.message != nullptr) callbacks_.message(this, type, text, length, timestamp, 0, callbacks_.user);
+  if (running_.load() && callbacks_.message != nullptr)
+    callbacks_.message(this, type, text, length, timestamp, 0, callbacks_.user);
 }
 
 namespace {

@@ -2,8 +2,9 @@
 // channel on its own service channel, received by a video thread and an
 // audio thread that hand frames to the caller's data callback. The entry
 // is also the live session handle (marker 4444). Stopping tells the device,
-// clears the channel and joins the threads; the channel stays open for the
-// next start. Each start runs a fresh thread pair with its own run flag, so
+// clears the channel, joins the threads and waits for a message callback
+// under way, so no callback runs once it returned; the channel stays open
+// for the next start. Each start runs a fresh thread pair with its own run flag, so
 // a quick stop and start never leaves two pairs running.
 #pragma once
 

@@ -103,7 +103,7 @@ int PeerTransferBase::Begin(PeerSession& session, uint32_t number, unsigned wait
   return 0;
 }
 
-void PeerTransferBase::End(PeerSession& session, uint32_t stop_code, const std::function<void()>& forget) {
+void PeerTransferBase::End(PeerSession& session, uint32_t stop_code, const std::function<void(bool)>& forget) {
   const bool table_thread = session.IsOwnThread();
   // From a callback: unless another thread is already stopping it.
   const auto lock = LockForControl(control_, table_thread);
@@ -114,12 +114,12 @@ void PeerTransferBase::End(PeerSession& session, uint32_t stop_code, const std::
     running_ = false;
   }
   if (go_ != nullptr) go_->store(false);
-  forget();
+  forget(!table_thread);
   // Threads of the session leave the joining to the next start or the close.
   if (!table_thread) JoinWorker();
 }
 
-void PeerTransferBase::Close(PeerSession& session, uint32_t stop_code, const std::function<void()>& forget) {
+void PeerTransferBase::Close(PeerSession& session, uint32_t stop_code, const std::function<void(bool)>& forget) {
   End(session, stop_code, forget);
   std::lock_guard lock(control_);
   if (channel_ >= 0) avClientStop(channel_);

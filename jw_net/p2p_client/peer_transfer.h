@@ -44,10 +44,12 @@ class PeerTransferBase {
   int Begin(PeerSession& session, uint32_t number, unsigned wait_s, uint32_t code, const unsigned char* payload,
             std::size_t length, std::function<void(const std::atomic<bool>&)> work);
   // When running: sends `stop_code` on the channel and marks it idle; then
-  // `forget` runs and the worker is told to stop and joined.
-  void End(PeerSession& session, uint32_t stop_code, const std::function<void()>& forget);
+  // the worker is told to stop, `forget(may_wait)` runs and the worker is
+  // joined. A thread of the session may not wait: neither for a callback
+  // under way on another of its threads nor for the worker.
+  void End(PeerSession& session, uint32_t stop_code, const std::function<void(bool)>& forget);
   // End, then the channel is stopped.
-  void Close(PeerSession& session, uint32_t stop_code, const std::function<void()>& forget);
+  void Close(PeerSession& session, uint32_t stop_code, const std::function<void(bool)>& forget);
 
  private:
   void JoinWorker();
@@ -83,13 +85,21 @@ class PeerTransfer : public PeerTransferBase {
   }
   // Stops without a further block or end call and forgets the callback.
   void Stop(PeerSession& session, uint32_t stop_code) {
-    End(session, stop_code, [this] { callback_.Clear(); });
+    End(session, stop_code, [this](bool may_wait) { Forget(may_wait); });
   }
   void Close(PeerSession& session, uint32_t stop_code) {
-    PeerTransferBase::Close(session, stop_code, [this] { callback_.Clear(); });
+    PeerTransferBase::Close(session, stop_code, [this](bool may_wait) { Forget(may_wait); });
   }
 
  private:
+  void Forget(bool may_wait) {
+    if (may_wait) {
+      callback_.Clear();
+    } else {
+      callback_.Drop();
+    }
+  }
+
   CallbackSlot<Fn> callback_;
 };
 

@@ -214,7 +214,7 @@ TEST_F(LoginTest, HandlesAreCheckedAtLogoutAndSetTimeout) {
   login_ = nullptr;
 }
 
-TEST_F(LoginTest, PeerToPeerLoginHasNoPathYet) {
+TEST_F(LoginTest, PeerToPeerLoginToAnUnregisteredUidFailsThroughTheDefaultService) {
   NotifyLog log;
   JW_NET_LOGIN login = nullptr;
   EXPECT_EQ(JW_NET_Login(&login, "admin", "admin", "SIMUID0000000001", 0, JW_NET_MODE_P2P, 2, 0, 0, 1000,

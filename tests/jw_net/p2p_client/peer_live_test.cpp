@@ -401,10 +401,12 @@ TEST_F(PeerLiveTest, StreamExportsOnAPeerToPeerLogin) {
 struct LogoutAttempt {
   JW_NET_LOGIN login = nullptr;
   std::atomic<int> result{1};  // 1 until tried
+  std::atomic<int> calls{0};
 };
 
 int LogoutFromCallback(void*, int, const char*, int, uint32_t, uint32_t, const JW_NET_MEDIA_INFO_S*, void* user) {
   auto* attempt = static_cast<LogoutAttempt*>(user);
+  ++attempt->calls;
   int untried = 1;
   if (attempt->result.compare_exchange_strong(untried, 2)) attempt->result = JW_NET_Logout(attempt->login);
   return 0;
@@ -417,6 +419,61 @@ TEST_F(PeerLiveTest, ALoginCannotEndFromItsOwnCallback) {
   ASSERT_EQ(Peer().StartLive(0, 0, LiveCallbacks{LogoutFromCallback, nullptr, &attempt}), 0);
   ASSERT_TRUE(endpoint_->WaitUntil([&] { return attempt.result.load() <= 0; }));
   EXPECT_EQ(attempt.result.load(), JW_NET_ERR_HANDLE);
+  // The login lives on; ended from outside, no callback comes after the logout.
+  const int calls = attempt.calls.load();
+  ASSERT_TRUE(endpoint_->WaitUntil([&] { return attempt.calls.load() > calls; }));
+  ASSERT_EQ(JW_NET_Logout(login_), 0);
+  login_ = nullptr;
+  const int at_logout = attempt.calls.load();
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(attempt.calls.load(), at_logout);
+}
+
+// A stop waits for a message callback that is under way: once it returned
+// the caller may free what the callback uses.
+TEST_F(PeerLiveTest, AStopWaitsForAMessageCallbackUnderWay) {
+  ipcsim::P2pBehaviour b;
+  b.frame_limit = 1;  // the receive threads soon have nothing to deliver
+  endpoint_->SetBehaviour(b);
+  Connected();
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool entered = false;
+    bool open = false;
+    bool finished = false;
+  } gate;
+  const auto on_message = [](void*, int, const char*, int, uint32_t, int, void* user) {
+    auto* g = static_cast<Gate*>(user);
+    std::unique_lock lock(g->mutex);
+    g->entered = true;
+    g->cv.notify_all();
+    g->cv.wait_for(lock, 10s, [&] { return g->open; });
+    g->finished = true;
+    return 0;
+  };
+  ASSERT_EQ(Peer().StartLive(1, 0, LiveCallbacks{nullptr, on_message, &gate}), 0);
+  ASSERT_EQ(Peer().StartMessages(), 0);
+  ASSERT_TRUE(endpoint_->WaitUntil([&] {
+    return endpoint_->SendMessageRecord(ipcsim::P2pEndpoint::MessageRecord(1, 9, 0, "")) == 1;
+  }));
+  ASSERT_EQ(endpoint_->SendMessageRecord(ipcsim::P2pEndpoint::MessageRecord(5, 1, 0, "held")), 1);
+  {
+    std::unique_lock lock(gate.mutex);
+    ASSERT_TRUE(gate.cv.wait_for(lock, 10s, [&] { return gate.entered; }));
+  }
+  std::thread opener([&] {
+    std::this_thread::sleep_for(300ms);
+    std::lock_guard lock(gate.mutex);
+    gate.open = true;
+    gate.cv.notify_all();
+  });
+  Peer().StopLive(1);
+  {
+    std::lock_guard lock(gate.mutex);
+    EXPECT_TRUE(gate.finished);
+  }
+  opener.join();
 }
 
 }  // namespace

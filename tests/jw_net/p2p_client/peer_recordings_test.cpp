@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <cstring>
 #include <thread>
 
@@ -313,6 +317,71 @@ TEST_F(PeerRecordingsTest, APlaybackStoppedFromItsOwnCallback) {
   JW_NET_PLAYBACK again = nullptr;
   EXPECT_EQ(JW_NET_PlayBackByTime(&again, login_, WholeDay(2013, 5, 2)), 0);
   EXPECT_EQ(again, playback);
+}
+
+// Two playbacks whose callbacks, both under way, stop each other: neither
+// stop waits for the other's callback, so both return, and no call starts
+// on a playback once its stop returned.
+struct CrossStop {
+  std::mutex mutex;
+  std::condition_variable cv;
+  int arrived = 0;
+  int returned = 0;
+  JW_NET_PLAYBACK other[2] = {};
+  int stops[2] = {1, 1};
+  bool stopped[2] = {};
+  int late_calls = 0;
+};
+
+struct CrossStopSide {
+  CrossStop* shared;
+  int index;
+};
+
+int StopTheOtherFromCallback(JW_NET_PLAYBACK, int, const char*, int, void* user) {
+  auto* side = static_cast<CrossStopSide*>(user);
+  CrossStop& c = *side->shared;
+  {
+    std::unique_lock lock(c.mutex);
+    if (c.stopped[side->index]) ++c.late_calls;
+    if (c.stops[side->index] != 1) return 0;  // its stop is done already
+    c.stops[side->index] = 2;
+    ++c.arrived;
+    c.cv.notify_all();
+    c.cv.wait_for(lock, 10s, [&] { return c.arrived == 2; });
+  }
+  const int st = JW_NET_StopPlayBack(c.other[side->index]);
+  std::lock_guard lock(c.mutex);
+  c.stops[side->index] = st;
+  c.stopped[1 - side->index] = true;
+  ++c.returned;
+  c.cv.notify_all();
+  return 0;
+}
+
+TEST_F(PeerRecordingsTest, PlaybacksStoppingEachOtherFromTheirCallbacks) {
+  Connected();
+  PaceTransfers("slow.264", 400000);
+  CrossStop shared;
+  CrossStopSide sides[2] = {{&shared, 0}, {&shared, 1}};
+  JW_NET_PLAYBACK handles[2] = {};
+  for (auto& h : handles) ASSERT_EQ(JW_NET_PlayBackByTime(&h, login_, WholeDay(2013, 5, 2)), 0);
+  shared.other[0] = handles[1];
+  shared.other[1] = handles[0];
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(JW_NET_SetPlayBackDataCallBack(handles[i], &sides[i], StopTheOtherFromCallback), 0);
+  std::unique_lock lock(shared.mutex);
+  if (!shared.cv.wait_for(lock, 20s, [&] { return shared.returned == 2; })) {
+    // The workers are stuck in each other's stop: nothing can end them.
+    ADD_FAILURE() << "the stops did not return";
+    std::fflush(stdout);
+    std::abort();
+  }
+  EXPECT_EQ(shared.stops[0], 0);
+  EXPECT_EQ(shared.stops[1], 0);
+  lock.unlock();
+  std::this_thread::sleep_for(100ms);
+  lock.lock();
+  EXPECT_EQ(shared.late_calls, 0);
 }
 
 }  // namespace
