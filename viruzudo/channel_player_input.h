@@ -103,6 +103,13 @@ class ChannelPlayerInput {
   // ReleasePlayer (deferred_release.h).
   virtual bool OnOwnThread() const { return false; }
   virtual void RequestStop() {}
+  // The audio of a played file: the audio service holds it back (2 during
+  // single steps, 1 while a rate is set, 0 normal again); decoded audio not
+  // yet played is dropped from the in-library ring and, with `service`, from
+  // the audio service; whether the channel's sound is open.
+  virtual void StopFileAudio(int) {}
+  virtual void ClearAudio(bool /*service*/) {}
+  virtual bool SoundOpen() const { return false; }
 };
 
 using ChannelPlayerFactory = std::function<std::unique_ptr<ChannelPlayerInput>()>;

@@ -254,6 +254,21 @@ bool RecordedFileReader::FindVideoChunk(bool backward, int64_t* size) {
   return true;
 }
 
+bool RecordedFileReader::FindKeyFrameFromHere(int64_t* size) {
+  if (fd_ < 0) return false;
+  int64_t chunk_size = 0;
+  const int64_t hit = ScanForChunk(position_, DiskSize(), false, kKeyVideoChunk, &chunk_size);
+  if (hit < 0) return false;
+  position_ = hit;
+  if (size) *size = chunk_size;
+  return true;
+}
+
+int64_t RecordedFileReader::FirstKeyFrame(int64_t within) const {
+  int64_t size = 0;
+  return ScanForChunk(0, std::min(within, DiskSize()), false, kKeyVideoChunk, &size);
+}
+
 int32_t RecordedFileReader::SeekBytes(int64_t value, int origin) {
   if (expected_total_ > 0) RefreshLength();
   if (fd_ < 0 || length_ < value) return kFailed;

@@ -56,6 +56,11 @@ class RecordedFileReader {
 
   // Moves to the next (or previous) key-frame video chunk; its size in *size.
   bool FindVideoChunk(bool backward, int64_t* size);
+  // Moves to the first key-frame video chunk at or after the position.
+  bool FindKeyFrameFromHere(int64_t* size);
+  // Position of the first key-frame video chunk within the first `within`
+  // bytes of the file, or -1; the reader's position is kept.
+  int64_t FirstKeyFrame(int64_t within) const;
   int32_t SeekBytes(int64_t value, int origin);
   int32_t SeekChunks(int count, int origin);
   bool SeekTime(const ClockTime& target);

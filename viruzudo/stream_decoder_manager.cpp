@@ -43,7 +43,8 @@ int StreamDecoderManager::Slot(int channel) const {
 int StreamDecoderManager::SettingsSlot(int channel) const {
   const int slot = Slot(channel);
   if (slot < 0) return -1;
-  return FirstSlotServesAllChannels(model_, stream_type_) ? 0 : slot;
+  const bool first_serves_all = file_driven_ ? model_ == kModel102 : FirstSlotServesAllChannels(model_, stream_type_);
+  return first_serves_all ? 0 : slot;
 }
 
 ChannelPlayerInput* StreamDecoderManager::Player(int slot) const {
@@ -128,6 +129,11 @@ int32_t StreamDecoderManager::InputRaw(const uint8_t* data, int length, bool see
   seek_feed_ = seek_feed;
   if (fill_ < static_cast<std::size_t>(kParseThreshold)) return kOk;
   if (!IsChunkedModel(model_)) return kNotServed;
+  ParseHeld();
+  return kOk;
+}
+
+void StreamDecoderManager::ParseHeld() {
   pushed_video_ = false;
   const std::size_t consumed = Parse();
   if (consumed >= fill_) {
@@ -140,7 +146,12 @@ int32_t StreamDecoderManager::InputRaw(const uint8_t* data, int length, bool see
   if (pushed_video_) {
     if (ChannelPlayerInput* player = CurrentPlayer()) WakeAfterFeed(player);
   }
-  return kOk;
+}
+
+void StreamDecoderManager::DrainInput() {
+  std::lock_guard<std::mutex> start(start_lock_);
+  std::lock_guard<std::mutex> input(input_lock_);
+  if (fill_ > 0 && IsChunkedModel(model_)) ParseHeld();
 }
 
 std::size_t StreamDecoderManager::Parse() {
@@ -331,7 +342,7 @@ int32_t StreamDecoderManager::RouteDecodedPictureCallback(void* decoder, int cha
                                                           QZ_DVR_MEDIA_DEC_CALLBACK callback, void* user) {
   if (channel < 0 || channel >= kSlots) return kBadArgument;
   std::lock_guard<std::mutex> start(start_lock_);
-  const int slot = Slot(channel);
+  const int slot = file_driven_ ? SettingsSlot(channel) : Slot(channel);
   ChannelPlayerInput* player = Player(slot);
   if (!player) return kBadArgument;
   player->StoreDecodedPictureCallback({decoder, slot, callback, user});

@@ -69,8 +69,13 @@ class StreamDecoderManager {
 
   // For the file player.
   void SetDrawCallback(const DrawCallback& draw);
+  // File driven: fed video does not wake the players, and settings go to the
+  // channel's own slot (to slot 0 for every channel of 0x01000102).
   void SetFileDriven(bool file_driven) { file_driven_ = file_driven; }
   void ClearInput();
+  // Cuts what the input buffer holds although it is below the parse
+  // threshold: the tail of a file.
+  void DrainInput();
   // Runs `use` on each existing player with its slot, under the start lock.
   void ForEachPlayer(const std::function<void(int slot, ChannelPlayerInput&)>& use);
 
@@ -89,6 +94,8 @@ class StreamDecoderManager {
   // Cuts the input buffer into chunks; the offset of the first byte not
   // consumed. Under both locks.
   std::size_t Parse();
+  // Parses and keeps the unconsumed tail at the front. Under both locks.
+  void ParseHeld();
   // Audio blocks go to the audio service (its models, with `service_kind`)
   // or to the in-library decoders (with the coding digit).
   void DeliverAudioBlocks(ChannelPlayerInput* player, const uint8_t* data, int block_size, int blocks, int digit,

@@ -54,6 +54,29 @@ typedef struct {
   int32_t value;
 } QZ_DVR_MEDIA_PLAY_INFO_S;
 
+/* Play-status codes of file decoders, with what the value holds. */
+#define QZ_DVR_MEDIA_PLAY_START 0x20000001       /* playback started; 0 */
+#define QZ_DVR_MEDIA_PLAY_POS 0x20000002         /* byte position after the block just read */
+#define QZ_DVR_MEDIA_PLAY_END 0x20000003         /* the end of the file (again while it stays there); 0 */
+#define QZ_DVR_MEDIA_PLAY_WAIT_DATA 0x20000004   /* a growing file has no data yet at the position; 0 */
+#define QZ_DVR_MEDIA_PLAY_FILE_LENGTH 0x20000011 /* the announced length of a growing file, or the file length */
+#define QZ_DVR_MEDIA_PLAY_START_TIME 0x20000012  /* see QZ_DVR_MEDIA_PLAY_TIME_S */
+#define QZ_DVR_MEDIA_PLAY_END_TIME 0x20000013    /* see QZ_DVR_MEDIA_PLAY_TIME_S */
+#define QZ_DVR_MEDIA_PLAY_CHANNELS 0x20000014    /* the file's channel mask */
+#define QZ_DVR_MEDIA_PLAY_OPEN_FAIL 0x20000015   /* a growing file's data arrived but the file was refused: status */
+#define QZ_DVR_MEDIA_PLAY_STALL 0x20000018       /* growing file: 0 paused for lack of data, 1 resumed */
+#define QZ_DVR_MEDIA_PLAY_FIRST_CHUNK 0x20000019 /* byte position of the first key frame */
+/* Positions and lengths above 0x7FFFFFFF are reported as 0x7FFFFFFF. */
+
+/* The start and end time records, delivered on the thread that starts
+ * playback: the callback's record is the head of this one (value 0), and
+ * `time` points to 6 bytes: year - 2000, month, day, hour, minute, second. */
+typedef struct {
+  int32_t code;
+  int32_t value;
+  const unsigned char* time;
+} QZ_DVR_MEDIA_PLAY_TIME_S;
+
 /* Information about a decoded picture: width, height, the decoder's stamp, 3. */
 typedef struct {
   int32_t width;
