@@ -1,13 +1,9 @@
-// The object behind every decoder handle, and the table of open handles: a
-// handle the library did not give out (or one already closed) is refused
-// rather than followed, and a handle closed while another thread is inside a
-// call lives until that call returns.
+// The object behind every decoder handle, and the table of open handles.
 #pragma once
 
 #include <memory>
-#include <mutex>
-#include <unordered_map>
 
+#include "viruzudo/handle_table.h"
 #include "viruzudo/stream_decoder_manager.h"
 
 namespace viruzudo {
@@ -20,18 +16,9 @@ struct MediaDecoderHandle {
   int kind = kLive;
 };
 
-class DecoderHandleTable {
+class DecoderHandleTable : public HandleTable<MediaDecoderHandle> {
  public:
   static DecoderHandleTable& Get();
-
-  void* Add(std::shared_ptr<MediaDecoderHandle> handle);
-  std::shared_ptr<MediaDecoderHandle> Find(void* handle) const;
-  // Takes the handle out of the table; the caller releases it.
-  std::shared_ptr<MediaDecoderHandle> Remove(void* handle);
-
- private:
-  mutable std::mutex lock_;
-  std::unordered_map<void*, std::shared_ptr<MediaDecoderHandle>> handles_;
 };
 
 }  // namespace viruzudo

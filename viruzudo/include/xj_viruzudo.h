@@ -200,6 +200,43 @@ QZ_MEDIA_API int QZ_DVR_MEDIA_Save2BMPFile(const char* path, const void* rgb, in
 /* Live decoders: wakes the channel players every `rate` ms instead of on each fed frame. */
 QZ_MEDIA_API int QZ_DVR_MEDIA_PCSetRate(void* decoder, int rate);
 
+/* Talk. The attributes (24 bytes): index 0..15, then five values of which
+ * only the sample width is read (0 8-bit, 1 16-bit, 2 32-bit); capture is
+ * 16-bit, 8 kHz, mono whatever it says. */
+typedef struct {
+  int32_t index;
+  int32_t reserved1;
+  int32_t reserved2;
+  int32_t reserved3;
+  int32_t sample_width;
+  int32_t reserved4;
+} QZ_DVR_MEDIA_TALK_ATTR_S;
+
+/* Each 20 ms of microphone sound (160 samples), coded as one IMA ADPCM
+ * block of n = 84 bytes (int16 first sample, step index, 0, then 4-bit
+ * codes; it decodes to 161 samples, the last repeated) and framed as an
+ * audio chunk: "03wb", u16 block size n, u16 total n, the n bytes, zeros up
+ * to a multiple of 8 (96 bytes in all). The time stamp counts milliseconds
+ * from 0 in steps of 20. Called on the capture thread; copy what is needed. */
+typedef void (*QZ_DVR_MEDIA_TALK_CALLBACK)(void* user, const char* frame, int length, uint32_t time_stamp_low,
+                                           uint32_t time_stamp_high);
+
+/* Opens a talk handle: starts the microphone (a microphone that cannot be
+ * opened is not reported: nothing is captured) and opens a decoder of the
+ * given kind for the device's talk audio. NULL for a NULL or out-of-range
+ * attribute, a NULL callback, or no memory. */
+QZ_MEDIA_API void* QZ_DVR_MEDIA_OpenTalk(const QZ_DVR_MEDIA_TALK_ATTR_S* attr, QZ_DVR_MEDIA_TALK_CALLBACK callback,
+                                         int decoder_kind, void* user);
+/* Opens the sound output once and plays the (empty) playback buffer. */
+QZ_MEDIA_API void QZ_DVR_MEDIA_TalkPlay(void* talk);
+/* Stops the microphone, closes the decoder and the handle. */
+QZ_MEDIA_API int QZ_DVR_MEDIA_CloseTalk(void* talk);
+/* The device's talk audio, in pieces of any size: its audio chunks are cut
+ * out (a chunk cut between two calls waits for the rest) and their blocks
+ * played. Pieces of 131072 bytes or more are ignored. */
+QZ_MEDIA_API int QZ_DVR_MEDIA_InputTalkData(void* talk, const char* data, int length, uint32_t time_stamp_low,
+                                            uint32_t time_stamp_high);
+
 #ifdef __cplusplus
 }
 #endif
