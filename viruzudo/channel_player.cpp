@@ -198,8 +198,9 @@ bool ChannelPlayer::TimeStampRound() {
   if (frames > 0) audio_frames_seen_ = true;
   const int back = ReferenceTickOffsetMs(frames, audio_frames_seen_);
   if (back >= 0) reference_tick_ = now - milliseconds(back);
-  ShowOneFrame();
+  // Taken before the picture is shown: a step asked for meanwhile shows the next one.
   step_request_ = false;
+  ShowOneFrame();
   if (delta == 0 && !SleepFor(kAfterZeroDelta)) return false;
   if (rate == 0 && mode_ != 3 && !SleepFor(kAfterFrame)) return false;
   if (rate == 4 && mode_ == 3) ShowOneFrame();
@@ -479,6 +480,18 @@ void ChannelPlayer::SetRate(int exponent) {
   if (exponent == 4 && mode_ == 3) queue_.SetVideoOnly(true);
   else queue_.SetVideoOnly(false);
   rate_ = exponent;
+}
+
+void ChannelPlayer::StopFileAudio(int flag) {
+  std::lock_guard<std::mutex> guard(service_lock_);
+  if (service_) QZ_AUDIO_StopFileAudio(service_, flag);
+}
+
+void ChannelPlayer::ClearAudio(bool service) {
+  ring_.Clear();
+  if (!service) return;
+  std::lock_guard<std::mutex> guard(service_lock_);
+  if (service_) QZ_AUDIO_AudioDecClear(service_);
 }
 
 void ChannelPlayer::Flush() {

@@ -79,6 +79,9 @@ class ChannelPlayer : public ChannelPlayerInput {
   void RequestStep(bool audio_lock) override;
   void SetRate(int exponent) override;
   void Flush() override;
+  void StopFileAudio(int flag) override;
+  void ClearAudio(bool service) override;
+  bool SoundOpen() const override { return sound_open_.load(); }
 
   // For tests and the benchmarks.
   VideoDisplay& display() { return display_; }

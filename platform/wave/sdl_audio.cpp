@@ -2,16 +2,30 @@
 
 #include <SDL.h>
 
-#include <mutex>
-
 namespace platform::wave {
+namespace {
+
+struct ThreadDataCleanup {
+  ~ThreadDataCleanup() { SDL_TLSCleanup(); }
+};
+
+}  // namespace
+
+std::mutex& SdlDeviceLock() {
+  static std::mutex lock;
+  return lock;
+}
 
 bool StartSdlAudio() {
-  static std::mutex lock;
   static bool started = false;
-  std::lock_guard<std::mutex> guard(lock);
-  if (!started) started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  if (!started) {
+    // A library leaves the host program's signals alone.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  }
   return started;
 }
+
+void NoteSdlThread() { static thread_local ThreadDataCleanup cleanup; }
 
 }  // namespace platform::wave

@@ -13,6 +13,8 @@ std::unique_ptr<WaveIn> WaveIn::Open(const PcmFormat& format, FilledCallback on_
   if (format.channels < 1 || format.channels > 2 || format.samples_per_second <= 0 || device_samples < 1 ||
       device_samples > 65535)
     return nullptr;
+  std::lock_guard<std::mutex> guard(SdlDeviceLock());
+  NoteSdlThread();
   if (!StartSdlAudio()) return nullptr;
   std::unique_ptr<WaveIn> in(new WaveIn(format, std::move(on_filled)));
   SDL_AudioSpec want{}, have{};
@@ -52,6 +54,8 @@ void WaveIn::Reset() {
 
 void WaveIn::Close() {
   if (device_ != 0) {
+    std::lock_guard<std::mutex> guard(SdlDeviceLock());
+    NoteSdlThread();
     SDL_CloseAudioDevice(device_);  // waits for a callback in progress
     device_ = 0;
   }

@@ -5,42 +5,20 @@
 #include <algorithm>
 #include <cstring>
 
+#include "wave/sdl_audio.h"
+
 namespace platform::wave {
 namespace {
 
 constexpr int kDeviceSamples = 256;  // per device callback
 
-// SDL's audio part is started once per process and left running; opening
-// and closing devices are one at a time.
-std::mutex& DeviceLock() {
-  static std::mutex lock;
-  return lock;
-}
-
-bool StartAudio() {
-  static bool started = false;
-  if (!started) {
-    // A library leaves the host program's signals alone.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-  }
-  return started;
-}
-
-// SDL keeps per-thread data for threads it did not make; it is freed when
-// such a thread ends.
-struct ThreadDataCleanup {
-  ~ThreadDataCleanup() { SDL_TLSCleanup(); }
-};
-void NoteSdlThread() { static thread_local ThreadDataCleanup cleanup; }
-
 }  // namespace
 
 std::unique_ptr<WaveOut> WaveOut::Open(const PcmFormat& format, DoneCallback on_done) {
   if (format.channels < 1 || format.channels > 2 || format.samples_per_second <= 0) return nullptr;
-  std::lock_guard<std::mutex> guard(DeviceLock());
+  std::lock_guard<std::mutex> guard(SdlDeviceLock());
   NoteSdlThread();
-  if (!StartAudio()) return nullptr;
+  if (!StartSdlAudio()) return nullptr;
   std::unique_ptr<WaveOut> out(new WaveOut(format, std::move(on_done)));
   SDL_AudioSpec want{}, have{};
   want.freq = format.samples_per_second;
@@ -77,7 +55,7 @@ void WaveOut::SetVolume(uint16_t left, uint16_t right) {
 
 void WaveOut::Close() {
   if (device_ != 0) {
-    std::lock_guard<std::mutex> guard(DeviceLock());
+    std::lock_guard<std::mutex> guard(SdlDeviceLock());
     NoteSdlThread();
     SDL_CloseAudioDevice(device_);  // waits for a callback in progress
     device_ = 0;
