@@ -1,5 +1,6 @@
 // The library's exported functions: argument checks, dispatch to the object
 // behind the handle, and exceptions turned into status codes.
+#include <array>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -7,6 +8,7 @@
 
 #include "display/sink_registry.h"
 #include "viruzudo/include/xj_viruzudo.h"
+#include "viruzudo/export_dispatch.h"
 #include "viruzudo/media_decoder_handle.h"
 #include "viruzudo/media_library_context.h"
 #include "viruzudo/snapshot.h"
@@ -24,21 +26,6 @@ constexpr int kMaxPictureSetting = 255;
 bool IsChannel(int channel) { return channel >= 0 && channel < StreamDecoderManager::kSlots; }
 // Snapshots take one channel more (16), which does not choose the picture anyway.
 bool IsSnapshotChannel(int channel) { return channel >= 0 && channel <= StreamDecoderManager::kSlots; }
-
-// Runs `call` on the live manager of `decoder`: 0x80060000 for an unknown
-// handle, 0x80F00002 when it has no live manager or the call throws.
-template <typename Call>
-int32_t OnLive(void* decoder, Call&& call) {
-  if (!decoder) return kBadArgument;
-  try {
-    const auto handle = DecoderHandleTable::Get().Find(decoder);
-    if (!handle) return kBadArgument;
-    if (!handle->live) return kNotServed;
-    return std::forward<Call>(call)(*handle->live);
-  } catch (...) {
-    return kNotServed;
-  }
-}
 
 }  // namespace
 
@@ -91,11 +78,19 @@ QZ_MEDIA_API int QZ_DVR_MEDIA_StartPlay(void* decoder, const QZ_MEDIA_WINDOW* wi
                                         const int* channels, unsigned channel_count, int mode) {
   if (!decoder || channel_count < 1 || channel_count > 16) return kBadArgument;
   if (!channels || !windows || window_count < 1) return kBadArgument;
-  return OnLive(decoder, [&](StreamDecoderManager& m) { return m.StartChannel(channels[0], windows[0], mode); });
+  return OnDecoder(
+      decoder, [&](StreamDecoderManager& m) { return m.StartChannel(channels[0], windows[0], mode); },
+      [&](FilePlayer& f) {
+        // The first up to four windows; the others are none.
+        std::array<QZ_MEDIA_WINDOW, FilePlayer::kWindows> first{};
+        for (unsigned i = 0; i < window_count && i < first.size(); ++i) first[i] = windows[i];
+        return f.Start(first, mode);
+      });
 }
 
 QZ_MEDIA_API int QZ_DVR_MEDIA_StopPlay(void* decoder, int channel) {
-  return OnLive(decoder, [&](StreamDecoderManager& m) { return m.StopChannel(channel); });
+  return OnDecoder(
+      decoder, [&](StreamDecoderManager& m) { return m.StopChannel(channel); }, [](FilePlayer& f) { return f.Stop(); });
 }
 
 QZ_MEDIA_API int QZ_DVR_MEDIA_InputDataToDecoder(void* decoder, int kind, const char* data, int length) {
@@ -122,12 +117,16 @@ QZ_MEDIA_API int QZ_IPCAM_MEDIA_InputDataToDecoder(void* decoder, int kind, cons
 
 QZ_MEDIA_API int QZ_DVR_MEDIA_OpenSound(void* decoder, int channel) {
   if (!decoder || !IsChannel(channel)) return kBadArgument;
-  return OnLive(decoder, [&](StreamDecoderManager& m) { return m.OpenSound(channel); });
+  return OnDecoder(
+      decoder, [&](StreamDecoderManager& m) { return m.OpenSound(channel); },
+      [&](FilePlayer& f) { return f.OpenSound(channel); });
 }
 
 QZ_MEDIA_API int QZ_DVR_MEDIA_CloseSound(void* decoder, int channel) {
   if (!decoder || !IsChannel(channel)) return kBadArgument;
-  return OnLive(decoder, [&](StreamDecoderManager& m) { return m.CloseSound(channel); });
+  return OnDecoder(
+      decoder, [&](StreamDecoderManager& m) { return m.CloseSound(channel); },
+      [&](FilePlayer& f) { return f.CloseSound(channel); });
 }
 
 QZ_MEDIA_API int QZ_DVR_MEDIA_SetMute(void* decoder, int channel, int mute) {
@@ -137,13 +136,17 @@ QZ_MEDIA_API int QZ_DVR_MEDIA_SetMute(void* decoder, int channel, int mute) {
 
 QZ_MEDIA_API int QZ_DVR_MEDIA_SetVolume(void* decoder, int channel, int volume) {
   if (!decoder || !IsChannel(channel) || volume < 0 || volume > kMaxVolume) return kBadArgument;
-  return OnLive(decoder, [&](StreamDecoderManager& m) { return m.SetVolume(channel, volume); });
+  return OnDecoder(
+      decoder, [&](StreamDecoderManager& m) { return m.SetVolume(channel, volume); },
+      [&](FilePlayer& f) { return f.SetVolume(channel, volume); });
 }
 
 QZ_MEDIA_API int QZ_DVR_MEDIA_SetOsd(void* decoder, int channel, int enable, const unsigned char* text,
                                      int position_mode, int value) {
   if (!decoder || !IsChannel(channel)) return kBadArgument;
-  return OnLive(decoder, [&](StreamDecoderManager& m) { return m.SetText(channel, enable, text, position_mode, value); });
+  return OnDecoder(
+      decoder, [&](StreamDecoderManager& m) { return m.SetText(channel, enable, text, position_mode, value); },
+      [&](FilePlayer& f) { return f.SetText(channel, enable, text, position_mode, value); });
 }
 
 QZ_MEDIA_API int QZ_DVR_MEDIA_SetShowInfo(void* decoder, int show) {
@@ -151,17 +154,23 @@ QZ_MEDIA_API int QZ_DVR_MEDIA_SetShowInfo(void* decoder, int show) {
     MediaLibraryContext::Get().show_info_default = show;
     return kOk;
   }
-  return OnLive(decoder, [&](StreamDecoderManager& m) { return m.SetShowInfo(show); });
+  return OnDecoder(
+      decoder, [&](StreamDecoderManager& m) { return m.SetShowInfo(show); },
+      [&](FilePlayer& f) { return f.SetShowInfo(show); });
 }
 
 QZ_MEDIA_API int QZ_DVR_MEDIA_SetChBrightness(void* decoder, int channel, unsigned value) {
   if (!decoder || !IsChannel(channel) || value > kMaxPictureSetting) return kBadArgument;
-  return OnLive(decoder, [&](StreamDecoderManager& m) { return m.SetBrightness(channel, value); });
+  return OnDecoder(
+      decoder, [&](StreamDecoderManager& m) { return m.SetBrightness(channel, value); },
+      [&](FilePlayer& f) { return f.SetBrightness(channel, value); });
 }
 
 QZ_MEDIA_API int QZ_DVR_MEDIA_SetChContrast(void* decoder, int channel, int value) {
   if (!decoder || !IsChannel(channel) || value < 0 || value > kMaxPictureSetting) return kBadArgument;
-  return OnLive(decoder, [&](StreamDecoderManager& m) { return m.SetContrast(channel, value); });
+  return OnDecoder(
+      decoder, [&](StreamDecoderManager& m) { return m.SetContrast(channel, value); },
+      [&](FilePlayer& f) { return f.SetContrast(channel, value); });
 }
 
 QZ_MEDIA_API int QZ_DVR_MEDIA_SetBrightness(int flag, int value, int, int, int) {
@@ -171,25 +180,42 @@ QZ_MEDIA_API int QZ_DVR_MEDIA_SetBrightness(int flag, int value, int, int, int) 
 QZ_MEDIA_API int QZ_DVR_MEDIA_SetDecCallBack(void* decoder, int channel, QZ_DVR_MEDIA_DEC_CALLBACK callback,
                                              void* user) {
   if (!decoder || !IsChannel(channel)) return kBadArgument;
-  return OnLive(decoder,
-                [&](StreamDecoderManager& m) { return m.RouteDecodedPictureCallback(decoder, channel, callback, user); });
+  return OnDecoder(
+      decoder, [&](StreamDecoderManager& m) { return m.RouteDecodedPictureCallback(decoder, channel, callback, user); },
+      [&](FilePlayer& f) { return f.RouteDecodedPictureCallback(decoder, channel, callback, user); });
 }
 
 QZ_MEDIA_API int QZ_DVR_MEDIA_PCSetRate(void* decoder, int rate) {
-  return OnLive(decoder, [&](StreamDecoderManager& m) { return m.SetWakeTimer(rate); });
+  return OnDecoder(
+      decoder, [&](StreamDecoderManager& m) { return m.SetWakeTimer(rate); },
+      [&](FilePlayer& f) {
+        if (rate < FilePlayer::kMinRate || rate > FilePlayer::kMaxRate) return kNotServed;
+        return f.SetRate(rate);
+      });
 }
 
-QZ_MEDIA_API int QZ_DVR_MEDIA_RegistDrawFunCallback(void* decoder, int, QZ_DVR_MEDIA_DRAWFUN_CALLBACK, void*) {
-  // Only file decoders take a draw callback; a live decoder has no file player.
-  return OnLive(decoder, [](StreamDecoderManager&) { return kFailed; });
+QZ_MEDIA_API int QZ_DVR_MEDIA_RegistDrawFunCallback(void* decoder, int, QZ_DVR_MEDIA_DRAWFUN_CALLBACK callback,
+                                                    void* user) {
+  return OnFile(
+      decoder,
+      [&](FilePlayer& f) {
+        f.SetDrawCallback(decoder, callback, user);
+        return kOk;
+      },
+      kFailed);
 }
 
 QZ_MEDIA_API int QZ_DVR_MEDIA_CaptureVideoImageEx(void* decoder, int channel, unsigned char* rgb,
                                                   unsigned long capacity, unsigned* width, unsigned* height,
                                                   int flip) {
   if (!decoder || !rgb || !width || !height || !IsSnapshotChannel(channel)) return kBadArgument;
-  return OnLive(decoder, [&](StreamDecoderManager& m) {
+  auto capture = [&](StreamDecoderManager& m) {
     return CaptureVideoImage(m, rgb, static_cast<std::size_t>(capacity), width, height, flip);
+  };
+  return OnDecoder(decoder, capture, [&](FilePlayer& f) {
+    if (StreamDecoderManager* m = f.manager()) return capture(*m);
+    *width = *height = 0;
+    return kFailed;
   });
 }
 

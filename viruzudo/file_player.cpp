@@ -170,8 +170,11 @@ int32_t FilePlayer::StartChannels(const std::array<QZ_MEDIA_WINDOW, kWindows>& w
       *any_started = true;
     return status == kOk;
   };
+  // Every chunk goes to the player started last: channels start from the
+  // highest down, so that player is the lowest channel's, the one the sound,
+  // the snapshot and the settings of channel 0 reach.
   if (model == kModel102) {
-    for (int i = 0; i < kWindows; ++i) {
+    for (int i = kWindows - 1; i >= 0; --i) {
       if (!windows[static_cast<std::size_t>(i)]) continue;
       if (start(i, windows[static_cast<std::size_t>(i)], 0) && sound_wanted_[static_cast<std::size_t>(i)])
         manager_->OpenSound(i);
@@ -180,13 +183,16 @@ int32_t FilePlayer::StartChannels(const std::array<QZ_MEDIA_WINDOW, kWindows>& w
     if (windows[0]) start(0, windows[0], 0);
   } else {
     const uint16_t mask = mask_;
-    for (int i = 0; i < StreamDecoderManager::kSlots; ++i) {
+    bool sound = false;
+    for (int i = StreamDecoderManager::kSlots - 1; i >= 0; --i) {
       if (!(mask & (1u << i))) continue;
       QZ_MEDIA_WINDOW window = windows[static_cast<std::size_t>(i % kWindows)];
       if (!window || !start(i, window, mode)) continue;
       FeedChannelRecord(i);
-      if (sound_wanted_[static_cast<std::size_t>(i)]) manager_->OpenSound(SoundChannel(mask));
+      sound |= sound_wanted_[static_cast<std::size_t>(i)].load();
     }
+    // Sound wanted for any started channel opens on the mask's lowest channel.
+    if (sound) manager_->OpenSound(SoundChannel(mask));
     manager_->SetShowInfo(1);
   }
   return failed ? kFailed : kOk;

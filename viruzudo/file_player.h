@@ -165,6 +165,7 @@ class FilePlayer {
   void FlushMaskPlayers();
   void AskMaskPlayersForStep(bool close_sound);
   void PostToWakeSlots(uint32_t message, intptr_t parameter = 0);
+  void WakePlayers();
   int LargestQueue();
   int64_t LargestSizeHint();
   void ForMaskPlayers(const std::function<void(ChannelPlayerInput&)>& use);

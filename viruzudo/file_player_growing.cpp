@@ -72,9 +72,13 @@ void FilePlayer::GrowingThread() {
     if (status != kOk) {
       Report(QZ_DVR_MEDIA_PLAY_OPEN_FAIL, status);
     } else {
-      StartLocked(saved_windows_, mode_);
+      // The saved position and pause are taken before the players start, so
+      // they never show pictures from before the position or past the pause.
       if (saved_position_ > 0) SeekBytesLocked(saved_position_, 0);
-      if (saved_pause_ == 1 && PauseInner(1, false) == kOk) {
+      const bool pause = saved_pause_ == 1;
+      if (pause) paused_ = true;
+      StartLocked(saved_windows_, mode_);
+      if (pause && PauseInner(1, false) == kOk) {
         std::lock_guard<std::mutex> feed(feed_lock_);
         StepInner(false);
       }

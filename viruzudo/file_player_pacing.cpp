@@ -55,6 +55,11 @@ void FilePlayer::ForAllPlayers(const std::function<void(ChannelPlayerInput&)>& u
     manager->ForEachPlayer([&](int, ChannelPlayerInput& player) { use(player); });
 }
 
+void FilePlayer::WakePlayers() {
+  // Players wait for data rather than poll their queues.
+  ForAllPlayers([](ChannelPlayerInput& player) { player.Post(kMsgDataArrived); });
+}
+
 void FilePlayer::PostToWakeSlots(uint32_t message, intptr_t parameter) {
   const int last = model_ == kModel102 ? 1 : kWindows;
   if (StreamDecoderManager* manager = manager_view_)
@@ -100,7 +105,7 @@ int FilePlayer::ReadBlock(int size) {
   if (n > 0) {
     Report(QZ_DVR_MEDIA_PLAY_POS, position);
     manager_->InputRaw(buffer_.get(), n);
-    PostToWakeSlots(kMsgDataArrived);
+    WakePlayers();
     return n;
   }
   if (!Growing()) {
@@ -129,7 +134,7 @@ bool FilePlayer::EndOfFile() {
   // The demultiplexer waits for more bytes before it cuts a short tail;
   // there are none to come.
   manager_->DrainInput();
-  PostToWakeSlots(kMsgDataArrived);
+  WakePlayers();
   Report(QZ_DVR_MEDIA_PLAY_END, 0);
   return true;
 }
@@ -213,6 +218,9 @@ bool FilePlayer::ReaderRound() {
     }
   }
   if (!playing_ || paused_ || seeking_) return true;
+  // Backwards and fast, the timer's ticks fetch key frames one by one:
+  // reading on here would mix the pictures.
+  if ((direction_ == kBackward || fast_) && pacing_timer_.Running()) return true;
   const int q = LargestQueue();
   if (q <= 0 && ReaderAtLength()) {
     const bool end = EndOfFile();

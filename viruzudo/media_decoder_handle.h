@@ -1,8 +1,10 @@
-// The object behind every decoder handle, and the table of open handles.
+// The object behind every decoder handle (a live manager or a file player,
+// never both), and the table of open handles.
 #pragma once
 
 #include <memory>
 
+#include "viruzudo/file_player.h"
 #include "viruzudo/handle_table.h"
 #include "viruzudo/stream_decoder_manager.h"
 
@@ -13,6 +15,7 @@ struct MediaDecoderHandle {
   static constexpr int kFile = 3;
 
   std::unique_ptr<StreamDecoderManager> live;
+  std::unique_ptr<FilePlayer> file;
   int kind = kLive;
 };
 

@@ -135,7 +135,11 @@ TEST(MediaExports, SharedLibraryExportTable) {
         "QZ_IPCAM_MEDIA_InputDataToDecoder", "QZ_DVR_MEDIA_OpenSound", "QZ_DVR_MEDIA_CloseSound",
         "QZ_DVR_MEDIA_SetMute", "QZ_DVR_MEDIA_SetVolume", "QZ_DVR_MEDIA_SetOsd", "QZ_DVR_MEDIA_SetShowInfo",
         "QZ_DVR_MEDIA_SetChBrightness", "QZ_DVR_MEDIA_SetChContrast", "QZ_DVR_MEDIA_SetBrightness",
-        "QZ_DVR_MEDIA_SetDecCallBack", "QZ_DVR_MEDIA_PCSetRate"})
+        "QZ_DVR_MEDIA_SetDecCallBack", "QZ_DVR_MEDIA_PCSetRate", "QZ_DVR_MEDIA_OpenFileDecoderRP3",
+        "QZ_DVR_MEDIA_SetFileLengthRP3", "QZ_DVR_MEDIA_RegistFilePlayInfoCallBack", "QZ_DVR_MEDIA_RegistDrawFunCallback",
+        "QZ_DVR_MEDIA_PCPause", "QZ_DVR_MEDIA_PCSetDirection", "QZ_DVR_MEDIA_PCSetFrameInterval", "QZ_DVR_MEDIA_PCSetPos",
+        "QZ_DVR_MEDIA_PCNextFrame", "QZ_DVR_MEDIA_PCPrevFrame", "QZ_DVR_MEDIA_OpenTalk", "QZ_DVR_MEDIA_TalkPlay",
+        "QZ_DVR_MEDIA_CloseTalk", "QZ_DVR_MEDIA_InputTalkData"})
     EXPECT_NE(dlsym(lib, name), nullptr) << name;
   EXPECT_EQ(dlsym(lib, "_ZN8viruzudo10FrameQueue4PushEPKhijm"), nullptr) << "internals stay hidden";
   auto version = reinterpret_cast<const char* (*)()>(dlsym(lib, "QZ_DVR_MEDIA_GetDecoderSDKVersion"));

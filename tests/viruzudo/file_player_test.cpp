@@ -426,12 +426,19 @@ TEST(FilePlayer, SoundFollowsTheChannelMask) {
   int second_window = 0;
   ASSERT_EQ(h.player->Start({&h.window, &second_window, nullptr, nullptr}, 3), kOk);
   ASSERT_EQ(h.factory.records.size(), 2u);
-  EXPECT_EQ(h.factory.records[0]->sound_opens, 1) << "the mask's lowest channel gets the sound";
-  EXPECT_EQ(h.factory.records[0]->show_info, 1);
+  // Started from the highest channel down: the last started, which gets
+  // the data, is channel 0's.
+  auto& first = *h.factory.records[1];
+  auto& second = *h.factory.records[0];
+  ASSERT_EQ(first.channel, 0);
+  ASSERT_EQ(second.channel, 1);
+  EXPECT_EQ(first.sound_opens, 1) << "the mask's lowest channel gets the sound";
+  EXPECT_EQ(second.sound_opens, 0);
+  EXPECT_EQ(first.show_info, 1);
   EXPECT_EQ(h.player->CloseSound(1), kOk);
-  EXPECT_EQ(h.factory.records[0]->sound_closes, 1);
+  EXPECT_EQ(first.sound_closes, 1);
   EXPECT_EQ(h.player->SetVolume(2, 1234), kOk);
-  EXPECT_EQ(h.factory.records[1]->Posts(kMsgVolume), 1);
+  EXPECT_EQ(second.Posts(kMsgVolume), 1);
 }
 
 TEST(FilePlayer, StopReportsNothingAndStaysClosed) {

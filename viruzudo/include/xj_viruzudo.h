@@ -175,9 +175,6 @@ QZ_MEDIA_API int QZ_DVR_MEDIA_SetBrightness(int flag, int value, int unused1, in
 QZ_MEDIA_API int QZ_DVR_MEDIA_SetDecCallBack(void* decoder, int channel, QZ_DVR_MEDIA_DEC_CALLBACK callback,
                                              void* user);
 
-/* File decoders only: the draw callback of the players they start; 0x80FF0000 for a live decoder. */
-QZ_MEDIA_API int QZ_DVR_MEDIA_RegistDrawFunCallback(void* decoder, int reserved, QZ_DVR_MEDIA_DRAWFUN_CALLBACK callback,
-                                                    void* user);
 
 /* Snapshot of the last decoded picture of the player in the lowest occupied
  * channel (the channel argument, 0..16, does not choose it): 24-bit pixels,
@@ -197,8 +194,44 @@ QZ_MEDIA_API int QZ_DVR_MEDIA_CaptureVideoImageEx(void* decoder, int channel, un
  * written, 0x80060000 for bad arguments. */
 QZ_MEDIA_API int QZ_DVR_MEDIA_Save2BMPFile(const char* path, const void* rgb, int width, int height);
 
-/* Live decoders: wakes the channel players every `rate` ms instead of on each fed frame. */
+/* Live decoders: wakes the channel players every `rate` ms instead of on each
+ * fed frame. File decoders: the play rate (see below). */
 QZ_MEDIA_API int QZ_DVR_MEDIA_PCSetRate(void* decoder, int rate);
+
+/* File decoders. A recorded stream file (512-byte header, then chunks),
+ * played through the same players as live streams. With a growing path the
+ * file is still being written: nothing is opened until its length is
+ * announced (QZ_DVR_MEDIA_SetFileLengthRP3) and more than 20479 bytes are on
+ * disk; a StartPlay before that is kept for then. NULL when the file cannot
+ * be opened or its header is not recognised. */
+QZ_MEDIA_API void* QZ_DVR_MEDIA_OpenFileDecoderRP3(const char* path, const char* growing_path, int mode);
+/* The expected total length of a growing file; the file is read up to that
+ * length less 51200 bytes. 0x80FF0000 for a live decoder. */
+QZ_MEDIA_API int QZ_DVR_MEDIA_SetFileLengthRP3(void* decoder, int length, const char* path, int mode);
+/* Play-status records (QZ_DVR_MEDIA_PLAY_*), delivered on the library's
+ * play-status thread, the start and end times on the thread of StartPlay.
+ * 0x80FF0000 for a live decoder. */
+QZ_MEDIA_API int QZ_DVR_MEDIA_RegistFilePlayInfoCallBack(void* decoder, void* user,
+                                                         QZ_DVR_MEDIA_FILEPLAYINFO_CALLBACK callback);
+/* File decoders: a callback for each picture shown by the players started afterwards. */
+QZ_MEDIA_API int QZ_DVR_MEDIA_RegistDrawFunCallback(void* decoder, int reserved, QZ_DVR_MEDIA_DRAWFUN_CALLBACK callback,
+                                                    void* user);
+/* Play controls of file decoders. Pause 1 / resume 0. Direction 2 forward,
+ * 3 backward (one key frame at a time). Rate (QZ_DVR_MEDIA_PCSetRate) -4..4,
+ * 0 normal; models whose players apply the rate answer 1. Frame interval
+ * 2..20000 ms. The values given to pause, direction and a byte seek are kept
+ * per decoder for a growing file whose data has not arrived. */
+QZ_MEDIA_API int QZ_DVR_MEDIA_PCPause(void* decoder, int pause);
+QZ_MEDIA_API int QZ_DVR_MEDIA_PCSetDirection(void* decoder, int direction);
+QZ_MEDIA_API int QZ_DVR_MEDIA_PCSetFrameInterval(void* decoder, int interval);
+/* kind 0: byte position `value` from origin 0 start, 1 here, 2 end (playback
+ * goes on from the first key frame at or after it); kind 1: `value` video
+ * chunks on, from the start (origin 0) or from here; kind 2: the 6-byte time
+ * `time6`. */
+QZ_MEDIA_API int QZ_DVR_MEDIA_PCSetPos(void* decoder, int value, const unsigned char* time6, int kind, int origin);
+/* Pause, then one frame forward or back. */
+QZ_MEDIA_API int QZ_DVR_MEDIA_PCNextFrame(void* decoder);
+QZ_MEDIA_API int QZ_DVR_MEDIA_PCPrevFrame(void* decoder);
 
 /* Talk. The attributes (24 bytes): index 0..15, then five values of which
  * only the sample width is read (0 8-bit, 1 16-bit, 2 32-bit); capture is

@@ -1,0 +1,386 @@
+// Recorded files played through the exports with the real channel players,
+// as the program plays them: pictures shown in a memory sink and compared
+// with what ffmpeg decodes from the same pictures; the status records; seeks,
+// single steps, rates and the backward direction; a growing file appended by
+// a second process, with a pause in the download; closing at any moment; the
+// file exports' answers and what each handle keeps for itself.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "display/memory_sink.h"
+#include "display/sink_registry.h"
+#include "file_player_fixture.h"
+#include "media_reference.h"
+#include "support/child_process.h"
+#include "viruzudo/include/xj_viruzudo.h"
+#include "viruzudo/status_codes.h"
+
+namespace viruzudo {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace viruzudo::test;
+using platform::display::MemorySink;
+using platform::display::Picture;
+using platform::display::SinkRegistry;
+using Clock = std::chrono::steady_clock;
+
+constexpr uint32_t kRateByPlayerModel = 0x01000207;  // audio service, rate applied by the players
+constexpr uint32_t kIntervalModel = 0x01000203;      // rate and direction by the pacing interval
+
+const std::string& Dir() {
+  static const std::string dir = palomer::test::ScratchDir("file_playback");
+  return dir;
+}
+
+// ffmpeg's per-picture MD5s of the fixture; recorded files repeat its 100
+// pictures, each repetition from a key frame, so picture i decodes as i % 100.
+const std::vector<std::string>& Reference() {
+  static const auto md5s = test::FfmpegFrameMd5s(palomer::test::Fixture("h264_352x288"));
+  return md5s;
+}
+std::set<std::string> KeyFrameMd5s() {
+  std::set<std::string> keys;
+  for (std::size_t i = 0; i < SmallVideo().size(); ++i)
+    if (SmallVideo()[i].key) keys.insert(Reference()[i]);
+  return keys;
+}
+// The index in the fixture of a picture's MD5, or -1.
+int ReferenceIndex(const std::string& md5) {
+  const auto& r = Reference();
+  const auto it = std::find(r.begin(), r.end(), md5);
+  return it == r.end() ? -1 : static_cast<int>(it - r.begin());
+}
+
+// A memory sink registered for the test's life: the MD5 of every picture
+// and when it came.
+struct Window {
+  std::shared_ptr<MemorySink> sink = std::make_shared<MemorySink>();
+  QZ_MEDIA_WINDOW handle = nullptr;
+  mutable std::mutex lock;
+  std::vector<std::string> md5s;
+  std::vector<Clock::time_point> times;
+  Window() {
+    sink->SetObserver([this](const Picture& p) {
+      const std::string m = test::PlanesMd5(p);
+      std::lock_guard<std::mutex> g(lock);
+      md5s.push_back(m);
+      times.push_back(Clock::now());
+    });
+    handle = SinkRegistry::Get().Register(sink);
+  }
+  ~Window() { SinkRegistry::Get().Unregister(handle); }
+  std::size_t count() const {
+    std::lock_guard<std::mutex> g(lock);
+    return md5s.size();
+  }
+  std::vector<std::string> Md5s(std::size_t from = 0) const {
+    std::lock_guard<std::mutex> g(lock);
+    return {md5s.begin() + static_cast<long>(std::min(from, md5s.size())), md5s.end()};
+  }
+  std::string Last() const {
+    std::lock_guard<std::mutex> g(lock);
+    return md5s.empty() ? "" : md5s.back();
+  }
+  // Pictures shown again while paused or stalled count once.
+  std::vector<std::string> Distinct(std::size_t from = 0) const {
+    std::vector<std::string> out;
+    for (const auto& m : Md5s(from))
+      if (out.empty() || out.back() != m) out.push_back(m);
+    return out;
+  }
+};
+
+struct FileDecoder {
+  void* d = nullptr;
+  StatusLog log;
+  FileDecoder(const std::string& path, const char* growing = nullptr) {
+    d = QZ_DVR_MEDIA_OpenFileDecoderRP3(path.c_str(), growing, 0);
+    if (d) QZ_DVR_MEDIA_RegistFilePlayInfoCallBack(d, &log, &StatusLog::Callback);
+  }
+  ~FileDecoder() {
+    if (d) QZ_DVR_MEDIA_CloseDecoder(d);
+  }
+  int Start(QZ_MEDIA_WINDOW window, int mode = 0) {
+    const int channel = 0;
+    return QZ_DVR_MEDIA_StartPlay(d, &window, 1, &channel, 1, mode);
+  }
+};
+
+// Each picture follows the one before it in the fixture's order.
+void ExpectConsecutive(const std::vector<std::string>& md5s, std::size_t first_index) {
+  for (std::size_t i = 0; i < md5s.size(); ++i)
+    ASSERT_EQ(md5s[i], Reference()[(first_index + i) % Reference().size()]) << "picture " << i;
+}
+
+// Done-when 1: a 60-second file plays to its end at normal speed, every
+// picture from the first key frame shown once, with the status records.
+TEST(FilePlayback, SixtySecondFileShowsEveryPictureOnceAtNormalSpeed) {
+  const RecordedFile f = MakeRecordedFile(Dir(), "sixty.264", NewLayout(kRateByPlayerModel), 1500);
+  ASSERT_EQ(Reference().size(), 100u);
+  Window window;
+  FileDecoder dec(f.path);
+  ASSERT_NE(dec.d, nullptr);
+  ASSERT_EQ(dec.Start(window.handle), 0);
+  EXPECT_EQ(QZ_DVR_MEDIA_OpenSound(dec.d, 1), 0);
+  ASSERT_TRUE(dec.log.WaitFor(QZ_DVR_MEDIA_PLAY_END, 180s));
+  ASSERT_TRUE(Eventually([&] { return window.count() >= 1500; }, 10s)) << window.count();
+  std::this_thread::sleep_for(300ms);
+  const auto md5s = window.Md5s();
+  ASSERT_EQ(md5s.size(), 1500u);
+  ExpectConsecutive(md5s, 0);
+  const auto span = window.times.back() - window.times.front();
+  EXPECT_GT(span, 55s) << "faster than the recording";
+  EXPECT_LT(span, 120s);
+
+  std::vector<StatusLog::Entry> direct, queued;
+  for (const auto& e : dec.log.Entries())
+    (e.thread == std::this_thread::get_id() ? direct : queued).push_back(e);
+  ASSERT_EQ(direct.size(), 2u);
+  EXPECT_EQ(direct[0].code, QZ_DVR_MEDIA_PLAY_START_TIME);
+  EXPECT_EQ(direct[1].code, QZ_DVR_MEDIA_PLAY_END_TIME);
+  ASSERT_GE(queued.size(), 4u);
+  EXPECT_EQ(queued[0].code, QZ_DVR_MEDIA_PLAY_FILE_LENGTH);
+  EXPECT_EQ(queued[0].value, f.Size());
+  EXPECT_EQ(queued[1].code, QZ_DVR_MEDIA_PLAY_START);
+  std::size_t i = 2;
+  for (int32_t last = 0; i < queued.size() && queued[i].code == QZ_DVR_MEDIA_PLAY_POS; ++i) {
+    EXPECT_GT(queued[i].value, last);
+    last = queued[i].value;
+  }
+  ASSERT_LT(i, queued.size());
+  EXPECT_EQ(queued[i - 1].value, f.Size());
+  EXPECT_EQ(queued[i].code, QZ_DVR_MEDIA_PLAY_END);
+  for (; i < queued.size(); ++i) EXPECT_EQ(queued[i].code, QZ_DVR_MEDIA_PLAY_END);
+}
+
+// Done-when 2: a seek by position shows the first key frame at or after the
+// target; single steps forward show the next pictures, back the key frames.
+TEST(FilePlayback, SeeksAndSingleStepsShowTheExpectedPictures) {
+  const RecordedFile f = MakeRecordedFile(Dir(), "seek_steps.264", NewLayout(kRateByPlayerModel), 400);
+  const auto keys = f.Keys();
+  Window window;
+  FileDecoder dec(f.path);
+  ASSERT_NE(dec.d, nullptr);
+  ASSERT_EQ(dec.Start(window.handle), 0);
+  ASSERT_TRUE(window.sink->WaitFor(10, 30s));
+
+  // Seek one byte past key frame 6: playback goes on from key frame 7.
+  const std::size_t before = window.count();
+  ASSERT_EQ(QZ_DVR_MEDIA_PCSetPos(dec.d, static_cast<int>(keys[6]->offset) + 1, nullptr, 0, 0), 0);
+  ASSERT_TRUE(window.sink->WaitFor(static_cast<int>(before) + 12, 30s));
+  auto after = window.Md5s(before);
+  const std::string target = Reference()[keys[7]->access_unit % 100];
+  const auto landed = std::find(after.begin(), after.end(), target);
+  ASSERT_NE(landed, after.end());
+  EXPECT_LE(landed - after.begin(), 2) << "pictures under way before the seek";
+  ExpectConsecutive({landed, after.end()}, keys[7]->access_unit);
+
+  // Pause, then three steps forward: each shows the next picture.
+  ASSERT_EQ(QZ_DVR_MEDIA_PCPause(dec.d, 1), 0);
+  std::this_thread::sleep_for(300ms);
+  int index = ReferenceIndex(window.Last());
+  ASSERT_GE(index, 0);
+  for (int step = 0; step < 3; ++step) {
+    ASSERT_EQ(QZ_DVR_MEDIA_PCNextFrame(dec.d), 0);
+    index = (index + 1) % 100;
+    EXPECT_TRUE(Eventually([&] { return window.Last() == Reference()[static_cast<std::size_t>(index)]; }, 5s))
+        << "step " << step;
+  }
+  // Steps back show key frames.
+  const auto key_md5s = KeyFrameMd5s();
+  for (int step = 0; step < 2; ++step) {
+    const std::string shown = window.Last();
+    ASSERT_EQ(QZ_DVR_MEDIA_PCPrevFrame(dec.d), 0);
+    EXPECT_TRUE(Eventually([&] { return window.Last() != shown; }, 5s)) << "back step " << step;
+    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(key_md5s.count(window.Last())) << "back step " << step;
+  }
+  // Resuming plays on.
+  const std::size_t paused_at = window.Distinct().size();
+  ASSERT_EQ(QZ_DVR_MEDIA_PCPause(dec.d, 0), 0);
+  EXPECT_TRUE(Eventually([&] { return window.Distinct().size() > paused_at + 10; }, 30s));
+  // Rates on this model are the players' own: the call answers 1.
+  EXPECT_EQ(QZ_DVR_MEDIA_PCSetRate(dec.d, 2), 1);
+  EXPECT_EQ(QZ_DVR_MEDIA_PCSetRate(dec.d, 0), 1);
+  EXPECT_EQ(QZ_DVR_MEDIA_PCSetRate(dec.d, 5), QZ_MEDIA_E_NOT_SERVED);
+}
+
+// Backwards, one key frame per tick, each earlier than the one before.
+TEST(FilePlayback, BackwardDirectionShowsKeyFrames) {
+  const RecordedFile f = MakeRecordedFile(Dir(), "backward.264", NewLayout(kIntervalModel), 600);
+  Window window;
+  FileDecoder dec(f.path);
+  ASSERT_NE(dec.d, nullptr);
+  ASSERT_EQ(dec.Start(window.handle), 0);
+  ASSERT_TRUE(window.sink->WaitFor(10, 30s));
+  // From near the end, back one key frame (100 KB or more) per tick.
+  ASSERT_EQ(QZ_DVR_MEDIA_PCSetPos(dec.d, -1000, nullptr, 0, 2), 0);
+  EXPECT_EQ(QZ_DVR_MEDIA_PCSetDirection(dec.d, 3), 0);
+  EXPECT_EQ(QZ_DVR_MEDIA_PCSetRate(dec.d, 3), 0);  // every 125 ms
+  std::this_thread::sleep_for(300ms);
+  const std::size_t from = window.count();
+  EXPECT_TRUE(Eventually([&] { return window.Distinct(from).size() >= 3; }, 10s));
+  const auto key_md5s = KeyFrameMd5s();
+  for (const auto& m : window.Distinct(from)) EXPECT_TRUE(key_md5s.count(m)) << m;
+}
+
+// Done-when 3: a second process appends a recording at its own pace and
+// pauses for 3 seconds; playback waits for 20480 bytes, reports the stall
+// and resumes, and shows the pictures in order.
+TEST(FilePlayback, GrowingFileFromASecondProcessStallsAndResumes) {
+  const RecordedFile f = MakeRecordedFile(Dir(), "growing_source.264", NewLayout(kRateByPlayerModel), 750);
+  const std::string path = Dir() + "/growing.264";
+  const long long rate = f.Size() / 30;  // the recording's own pace: 30 s
+  palomer::test::ChildProcess writer;
+  ASSERT_TRUE(writer.Start({GROWING_WRITER, f.path, path, std::to_string(rate), std::to_string(f.Size() / 3), "3000",
+                            "300"}));
+  std::this_thread::sleep_for(100ms);  // the writer creates the file
+
+  Window window;
+  std::atomic<int64_t> size_at_start{-1};
+  FileDecoder dec(path, "device.264");
+  ASSERT_NE(dec.d, nullptr);
+  ASSERT_EQ(dec.Start(window.handle), 0) << "kept until the data arrives";
+  ASSERT_EQ(QZ_DVR_MEDIA_SetFileLengthRP3(dec.d, static_cast<int>(f.Size()), "device.264", 0), 0);
+  ASSERT_TRUE(dec.log.WaitFor(QZ_DVR_MEDIA_PLAY_START, 20s));
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_GT(st.st_size, 20479);
+  EXPECT_TRUE(dec.log.WaitFor(QZ_DVR_MEDIA_PLAY_WAIT_DATA, 30s));
+  EXPECT_TRUE(dec.log.WaitFor(QZ_DVR_MEDIA_PLAY_STALL, 30s, 0));
+  EXPECT_TRUE(dec.log.WaitFor(QZ_DVR_MEDIA_PLAY_STALL, 30s, 1));
+  ASSERT_TRUE(dec.log.WaitFor(QZ_DVR_MEDIA_PLAY_END, 90s));
+  EXPECT_EQ(writer.Wait(30s), 0);
+  std::this_thread::sleep_for(300ms);
+
+  // Every picture in order, up to the growing file's end less its margin.
+  const auto shown = window.Distinct();
+  ASSERT_GT(shown.size(), 600u);
+  ExpectConsecutive(shown, 0);
+  const auto video = f.Video();
+  EXPECT_GE(static_cast<int64_t>(video[shown.size() - 1]->offset), f.Size() - 51200 - 100000);
+  // Codes in their order: the stall before the resume, the end last.
+  const auto codes = dec.log.Codes();
+  const auto stall = std::find(codes.begin(), codes.end(), QZ_DVR_MEDIA_PLAY_STALL);
+  ASSERT_NE(stall, codes.end());
+  EXPECT_LT(std::find(codes.begin(), codes.end(), QZ_DVR_MEDIA_PLAY_START), stall);
+  EXPECT_EQ(codes.back(), QZ_DVR_MEDIA_PLAY_END);
+}
+
+// Closing while a second process writes, at random moments, also before any
+// data arrived: clean under AddressSanitizer, and quick.
+TEST(FilePlayback, ClosingAGrowingFileAtAnyMomentIsClean) {
+  const RecordedFile f = MakeRecordedFile(Dir(), "close_source.264", NewLayout(kRateByPlayerModel), 300);
+  std::mt19937 random(8);
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    const std::string path = Dir() + "/close_growing.264";
+    palomer::test::ChildProcess writer;
+    const int delay = round % 3 == 0 ? 1000 : 0;  // some rounds close before any data
+    ASSERT_TRUE(writer.Start({GROWING_WRITER, f.path, path, std::to_string(f.Size() / 4), "-1", "0",
+                              std::to_string(delay)}));
+    std::this_thread::sleep_for(50ms);
+    Window window;
+    auto* dec = new FileDecoder(path, "device.264");
+    ASSERT_NE(dec->d, nullptr);
+    dec->Start(window.handle);
+    QZ_DVR_MEDIA_SetFileLengthRP3(dec->d, static_cast<int>(f.Size()), "device.264", 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(random() % 2500));
+    if (round % 2) QZ_DVR_MEDIA_StopPlay(dec->d, 0);
+    const auto before = Clock::now();
+    delete dec;
+    EXPECT_LT(Clock::now() - before, 3s);
+  }
+}
+
+TEST(FileExports, AnswersByHandleKind) {
+  const RecordedFile f = MakeRecordedFile(Dir(), "exports.264", NewLayout(kRateByPlayerModel), 50);
+  EXPECT_EQ(QZ_DVR_MEDIA_OpenFileDecoderRP3(nullptr, nullptr, 0), nullptr);
+  EXPECT_EQ(QZ_DVR_MEDIA_OpenFileDecoderRP3("x.2", nullptr, 0), nullptr);
+  EXPECT_EQ(QZ_DVR_MEDIA_OpenFileDecoderRP3((Dir() + "/missing.264").c_str(), nullptr, 0), nullptr);
+  const std::string junk = Dir() + "/junk.264";
+  ASSERT_TRUE(mkstream::WriteFile(junk, std::vector<uint8_t>(2048, 0x33)));
+  EXPECT_EQ(QZ_DVR_MEDIA_OpenFileDecoderRP3(junk.c_str(), nullptr, 0), nullptr);
+
+  void* file = QZ_DVR_MEDIA_OpenFileDecoderRP3(f.path.c_str(), nullptr, 0);
+  ASSERT_NE(file, nullptr);
+  void* live = QZ_DVR_MEDIA_OpenDecoder(0x01000207, 0x02079602, 0, 0);
+  ASSERT_NE(live, nullptr);
+  StatusLog log;
+  EXPECT_EQ(QZ_DVR_MEDIA_RegistFilePlayInfoCallBack(live, &log, &StatusLog::Callback), QZ_MEDIA_E_FAILED);
+  EXPECT_EQ(QZ_DVR_MEDIA_RegistDrawFunCallback(live, 0, nullptr, nullptr), QZ_MEDIA_E_FAILED);
+  EXPECT_EQ(QZ_DVR_MEDIA_SetFileLengthRP3(live, 100000, "x.264", 0), QZ_MEDIA_E_FAILED);
+  EXPECT_EQ(QZ_DVR_MEDIA_PCPause(live, 1), QZ_MEDIA_E_NOT_SERVED);
+  EXPECT_EQ(QZ_DVR_MEDIA_PCNextFrame(live), QZ_MEDIA_E_NOT_SERVED);
+  EXPECT_EQ(QZ_DVR_MEDIA_PCSetPos(live, 0, nullptr, 0, 0), QZ_MEDIA_E_NOT_SERVED);
+  EXPECT_EQ(QZ_DVR_MEDIA_InputDataToDecoder(file, 0, "abc", 3), QZ_MEDIA_E_NOT_SERVED);
+  EXPECT_EQ(QZ_DVR_MEDIA_SetMute(file, 0, 1), QZ_MEDIA_E_NOT_SERVED);
+  EXPECT_EQ(QZ_DVR_MEDIA_PCSetDirection(file, 4), QZ_MEDIA_E_BAD_ARGUMENT);
+  EXPECT_EQ(QZ_DVR_MEDIA_PCSetFrameInterval(file, 1), QZ_MEDIA_E_BAD_ARGUMENT);
+  EXPECT_EQ(QZ_DVR_MEDIA_PCSetFrameInterval(file, 20001), QZ_MEDIA_E_BAD_ARGUMENT);
+  EXPECT_EQ(QZ_DVR_MEDIA_PCSetRate(file, 5), QZ_MEDIA_E_NOT_SERVED);
+  EXPECT_EQ(QZ_DVR_MEDIA_PCSetPos(file, 0, nullptr, 3, 0), QZ_MEDIA_E_NOT_SERVED);
+  EXPECT_EQ(QZ_DVR_MEDIA_PCSetPos(file, 0, nullptr, 2, 0), QZ_MEDIA_E_BAD_ARGUMENT);
+  EXPECT_EQ(QZ_DVR_MEDIA_PCSetPos(file, -1, nullptr, 0, 0), QZ_MEDIA_E_SEEK_NEGATIVE);
+  EXPECT_EQ(QZ_DVR_MEDIA_RegistFilePlayInfoCallBack(file, &log, &StatusLog::Callback), 0);
+  int channel = 0;
+  Window window;
+  EXPECT_EQ(QZ_DVR_MEDIA_StartPlay(file, &window.handle, 1, &channel, 0, 0), QZ_MEDIA_E_BAD_ARGUMENT);
+  EXPECT_EQ(QZ_DVR_MEDIA_StartPlay(file, &window.handle, 1, &channel, 17, 0), QZ_MEDIA_E_BAD_ARGUMENT);
+  // Before the first picture, a snapshot has nothing to give.
+  unsigned char rgb[16];
+  unsigned w = 9, h = 9;
+  EXPECT_EQ(QZ_DVR_MEDIA_CaptureVideoImage(file, 0, rgb, &w, &h, 0), QZ_MEDIA_E_FAILED);
+  EXPECT_EQ(w, 0u);
+  EXPECT_EQ(h, 0u);
+  EXPECT_EQ(QZ_DVR_MEDIA_StartPlay(file, &window.handle, 1, &channel, 1, 0), 0);
+  EXPECT_EQ(QZ_DVR_MEDIA_SetShowInfo(file, 1), 1);
+  EXPECT_EQ(QZ_DVR_MEDIA_StopPlay(file, 0), 0);
+  EXPECT_EQ(QZ_DVR_MEDIA_CloseDecoder(file), 0);
+  EXPECT_EQ(QZ_DVR_MEDIA_CloseDecoder(live), 0);
+}
+
+// What a growing file's controls leave for its data is kept per handle: one
+// pane's pause and position never reach another.
+TEST(FileExports, TwoGrowingFilesKeepTheirOwnSavedValues) {
+  const RecordedFile f = MakeRecordedFile(Dir(), "two_source.264", NewLayout(kRateByPlayerModel), 300);
+  const std::string a = Dir() + "/pane_a.264", b = Dir() + "/pane_b.264";
+  ASSERT_TRUE(mkstream::WriteFile(a, {}));
+  ASSERT_TRUE(mkstream::WriteFile(b, {}));
+  Window wa, wb;
+  FileDecoder da(a, "a.264"), db(b, "b.264");
+  ASSERT_NE(da.d, nullptr);
+  ASSERT_NE(db.d, nullptr);
+  ASSERT_EQ(da.Start(wa.handle), 0);
+  ASSERT_EQ(db.Start(wb.handle), 0);
+  EXPECT_EQ(QZ_DVR_MEDIA_PCPause(da.d, 1), QZ_MEDIA_E_NOT_SERVED) << "no data yet; kept for later";
+  const auto keys = f.Keys();
+  EXPECT_NE(QZ_DVR_MEDIA_PCSetPos(db.d, static_cast<int>(keys[8]->offset), nullptr, 0, 0), 0);
+  ASSERT_EQ(QZ_DVR_MEDIA_SetFileLengthRP3(da.d, static_cast<int>(f.Size()), "a.264", 0), 0);
+  ASSERT_EQ(QZ_DVR_MEDIA_SetFileLengthRP3(db.d, static_cast<int>(f.Size()), "b.264", 0), 0);
+  ASSERT_TRUE(mkstream::WriteFile(a, f.stream.bytes));
+  ASSERT_TRUE(mkstream::WriteFile(b, f.stream.bytes));
+  ASSERT_TRUE(wa.sink->WaitFor(1, 20s));
+  ASSERT_TRUE(wb.sink->WaitFor(10, 20s));
+  std::this_thread::sleep_for(500ms);
+  // Pane A: paused after one step, from the start: it stays on that picture.
+  const auto a_shown = wa.Distinct();
+  EXPECT_EQ(a_shown.front(), Reference()[0]);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(wa.Distinct().size(), a_shown.size()) << "pane A is paused";
+  // Pane B: playing from key frame 8.
+  const auto b_shown = wb.Distinct();
+  EXPECT_EQ(b_shown.front(), Reference()[keys[8]->access_unit % 100]);
+  ExpectConsecutive(b_shown, keys[8]->access_unit);
+}
+
+}  // namespace
+}  // namespace viruzudo
