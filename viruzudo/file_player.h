@@ -170,8 +170,10 @@ class FilePlayer {
   int64_t LargestSizeHint();
   void ForMaskPlayers(const std::function<void(ChannelPlayerInput&)>& use);
   void ForAllPlayers(const std::function<void(ChannelPlayerInput&)>& use);
-  // Waits `period` unless pacing is stopped; false when it is.
+  // Waits `period` unless pacing is stopped (false) or kicked.
   bool PacingWait(std::chrono::milliseconds period);
+  // Ends the reader thread's wait at once (after a seek).
+  void KickPacing();
 
   // Growing files.
   void GrowingThread();
@@ -201,6 +203,7 @@ class FilePlayer {
   std::condition_variable wait_wake_;
   std::atomic<bool> pacing_stop_{false};   // changed under the wait lock
   std::atomic<bool> growing_stop_{false};  // changed under the wait lock
+  bool kick_ = false;                      // wait lock
   std::atomic<bool> interrupt_{false};
   std::atomic<bool> growing_active_{false};
 

@@ -220,8 +220,9 @@ int32_t FilePlayer::RunSeek(Seek&& seek, bool find_key_frame) {
       });
       paused_ = false;
     }
+    seeking_ = false;
   }
-  seeking_ = false;
+  if (status == kOk) KickPacing();
   return status;
 }
 

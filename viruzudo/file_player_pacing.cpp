@@ -29,7 +29,17 @@ int32_t FilePlayer::RestartPacingTimer() {
 
 bool FilePlayer::PacingWait(std::chrono::milliseconds period) {
   std::unique_lock<std::mutex> wait(wait_lock_);
-  return !wait_wake_.wait_for(wait, period, [this] { return pacing_stop_.load(); });
+  wait_wake_.wait_for(wait, period, [this] { return pacing_stop_ || kick_; });
+  kick_ = false;
+  return !pacing_stop_;
+}
+
+void FilePlayer::KickPacing() {
+  {
+    std::lock_guard<std::mutex> wait(wait_lock_);
+    kick_ = true;
+  }
+  wait_wake_.notify_all();
 }
 
 int64_t FilePlayer::DiskSize() {
