@@ -116,7 +116,7 @@ void ChannelPlayer::Stop() {
 void ChannelPlayer::Run(std::promise<void>* started) {
   thread_id_ = std::this_thread::get_id();
   frame_.reset(new uint8_t[kFrameBufferBytes]);  // only bytes popped into it are read
-  target_ = MediaLibraryContext::Get().audio_option.load() == 1 ? kHighTarget : kLowTarget;
+  target_ = audio_option_.load() == 1 ? kHighTarget : kLowTarget;
   running_ = true;
   started->set_value();  // `started` is gone after this
   for (;;) {
@@ -365,7 +365,7 @@ int32_t ChannelPlayer::OpenSound() {
   if (format == kSoundByAudioService) {
     std::lock_guard<std::mutex> service(service_lock_);
     if (service_) QZ_AUDIO_CloseAudioDecoder(service_);
-    service_ = QZ_AUDIO_OpenAudioDecoder(MediaLibraryContext::Get().audio_option.load(), mode_);
+    service_ = QZ_AUDIO_OpenAudioDecoder(audio_option_.load(), mode_);
     if (service_ && volume_ >= 0) QZ_AUDIO_AudioDecSetVolume(service_, volume_);
   } else {
     // The ring and its decoders exist only while the sound is open.

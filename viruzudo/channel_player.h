@@ -46,6 +46,7 @@ class ChannelPlayer : public ChannelPlayerInput {
   void SetCodes(uint32_t model_code, uint32_t stream_type_code) override;
   void SetChannel(int channel) override { channel_ = channel; }
   void SetVolume(int volume) override { volume_ = volume; }
+  void SetAudioOption(int option) override { audio_option_ = option; }
   void SetDrawCallback(const DrawCallback& draw) override;
 
   int32_t Start(QZ_MEDIA_WINDOW window, int mode) override;
@@ -141,6 +142,7 @@ class ChannelPlayer : public ChannelPlayerInput {
   int channel_ = 0;
   std::atomic<int> volume_{-1};
   std::atomic<int> target_{5};
+  std::atomic<int> audio_option_{0};
 
   std::unique_ptr<VideoDecoder> decoder_;
   std::atomic<VideoDecoder*> decoder_view_{nullptr};

@@ -49,6 +49,9 @@ class ChannelPlayerInput {
   virtual void SetChannel(int channel) = 0;
   virtual void SetVolume(int volume) = 0;
   virtual void SetDrawCallback(const DrawCallback& draw) = 0;
+  // The audio option of the decoder handle (0 or 1): queue depth and audio
+  // service kind.
+  virtual void SetAudioOption(int) {}
 
   // Starts the player's thread; 0 or a status code (0x80F00003 when running).
   virtual int32_t Start(QZ_MEDIA_WINDOW window, int mode) = 0;

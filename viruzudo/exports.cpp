@@ -54,9 +54,9 @@ QZ_MEDIA_API void* QZ_DVR_MEDIA_OpenDecoder(uint32_t model_code, uint32_t stream
     auto& context = MediaLibraryContext::Get();
     auto handle = std::make_shared<MediaDecoderHandle>();
     handle->live = std::make_unique<StreamDecoderManager>(model_code, stream_type_code, context.player_factory());
-    void* key = DecoderHandleTable::Get().Add(std::move(handle));
-    context.audio_option = audio_option;
-    return key;
+    // Kept by this handle for its players: another handle's never changes it.
+    handle->live->SetAudioOption(audio_option);
+    return DecoderHandleTable::Get().Add(std::move(handle));
   } catch (...) {
     return nullptr;
   }

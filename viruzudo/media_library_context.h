@@ -1,7 +1,7 @@
-// What the library keeps once per process: values the play controls leave
-// for later file players, the show-info default, the audio option of the last
-// live decoder, the header of the last old-layout file, the channel player
-// factory and the play-status notifier. Built when the library is loaded (the
+// What the library keeps once per process: the show-info default, the header
+// of the last old-layout file, the channel player factory and the play-status
+// notifier. (What the play controls leave for a file and the audio option are
+// kept by each decoder handle.) Built when the library is loaded (the
 // notifier's thread starts) and destroyed when it is unloaded.
 #pragma once
 
@@ -20,11 +20,7 @@ class MediaLibraryContext {
  public:
   static MediaLibraryContext& Get();
 
-  std::atomic<int64_t> saved_position{0};
-  std::atomic<int> saved_pause{0};
-  std::atomic<int> saved_direction{0};
   std::atomic<int> show_info_default{0};
-  std::atomic<int> audio_option{0};
 
   void SetLastOldLayoutHeader(const uint8_t* header);
   std::array<uint8_t, kStreamHeaderSize> LastOldLayoutHeader() const;

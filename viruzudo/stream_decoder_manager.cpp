@@ -85,6 +85,7 @@ int32_t StreamDecoderManager::StartChannel(int channel, QZ_MEDIA_WINDOW window, 
       holder->SetChannel(slot);
       holder->SetVolume(volume_.load());
       holder->SetDrawCallback(draw_);
+      holder->SetAudioOption(audio_option_.load());
       mode_ = mode;
       result = holder->Start(window, mode);
       current_ = slot;

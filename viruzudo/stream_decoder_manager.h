@@ -35,6 +35,8 @@ class StreamDecoderManager {
   StreamDecoderManager& operator=(const StreamDecoderManager&) = delete;
 
   uint32_t model_code() const { return model_; }
+  // For the players started afterwards (the handle's own, not the process's).
+  void SetAudioOption(int option) { audio_option_ = option; }
   uint32_t stream_type_code() const { return stream_type_; }
 
   int32_t StartChannel(int channel, QZ_MEDIA_WINDOW window, int mode);
@@ -119,6 +121,7 @@ class StreamDecoderManager {
   std::atomic<bool> sound_open_{false};
   std::atomic<bool> file_driven_{false};
   std::atomic<int> volume_{kStartVolume};
+  std::atomic<int> audio_option_{0};
   DrawCallback draw_;
   int mode_ = 3;
 

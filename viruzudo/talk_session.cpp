@@ -50,16 +50,19 @@ std::size_t TalkSession::carried() const {
 
 int32_t TalkSession::Open(const QZ_DVR_MEDIA_TALK_ATTR_S& /*attr: capture is 16-bit whatever it asks*/,
                           QZ_DVR_MEDIA_TALK_CALLBACK callback, int decoder_kind, void* user) {
-  {
-    std::lock_guard<std::mutex> guard(input_lock_);
-    if (!work_) work_.reset(new (std::nothrow) uint8_t[kBufferBytes]);
-    if (!carry_) carry_.reset(new (std::nothrow) uint8_t[kBufferBytes]);
-    if (!work_ || !carry_) return -1;
-    // Kept whether or not the audio service gave a decoder.
-    if (decoders_) decoder_ = decoders_(decoder_kind, kDecoderMode);
-  }
+  if (OpenReceiving(decoder_kind) != kOk) return -1;
   if (!capture_.Prepare(callback, user)) return -1;
   capture_.Start();
+  return kOk;
+}
+
+int32_t TalkSession::OpenReceiving(int decoder_kind) {
+  std::lock_guard<std::mutex> guard(input_lock_);
+  if (!work_) work_.reset(new (std::nothrow) uint8_t[kBufferBytes]);
+  if (!carry_) carry_.reset(new (std::nothrow) uint8_t[kBufferBytes]);
+  if (!work_ || !carry_) return -1;
+  // Kept whether or not the audio service gave a decoder.
+  if (decoders_) decoder_ = decoders_(decoder_kind, kDecoderMode);
   return kOk;
 }
 

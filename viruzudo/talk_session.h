@@ -45,6 +45,9 @@ class TalkSession {
   // microphone that cannot be opened leaves the session without capture.
   int32_t Open(const QZ_DVR_MEDIA_TALK_ATTR_S& attr, QZ_DVR_MEDIA_TALK_CALLBACK callback, int decoder_kind,
                void* user);
+  // The receiving half alone: the buffers and the talk decoder (0, or -1
+  // when the buffers cannot be had).
+  int32_t OpenReceiving(int decoder_kind);
   // Plays the (empty) playback buffer once through the default sound output.
   void Play();
   void Close();

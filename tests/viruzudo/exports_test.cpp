@@ -35,7 +35,6 @@ TEST(MediaExports, HandlesAndArgumentChecks) {
   void* d = QZ_DVR_MEDIA_OpenDecoder(0x01000207, 0x02079602, 0, 1);
   ChannelPlayerFactorySlot() = saved;
   ASSERT_NE(d, nullptr);
-  EXPECT_EQ(MediaLibraryContext::Get().audio_option.load(), 1);
   const int channel = 0;
   EXPECT_EQ(QZ_DVR_MEDIA_StartPlay(d, kWindows, 1, &channel, 0, 0), QZ_MEDIA_E_BAD_ARGUMENT);
   EXPECT_EQ(QZ_DVR_MEDIA_StartPlay(d, kWindows, 1, &channel, 17, 0), QZ_MEDIA_E_BAD_ARGUMENT);

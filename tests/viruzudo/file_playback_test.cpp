@@ -19,7 +19,9 @@
 #include "file_player_fixture.h"
 #include "media_reference.h"
 #include "support/child_process.h"
+#include "viruzudo/channel_player.h"
 #include "viruzudo/include/xj_viruzudo.h"
+#include "viruzudo/media_decoder_handle.h"
 #include "viruzudo/status_codes.h"
 
 namespace viruzudo {
@@ -380,6 +382,29 @@ TEST(FileExports, TwoGrowingFilesKeepTheirOwnSavedValues) {
   const auto b_shown = wb.Distinct();
   EXPECT_EQ(b_shown.front(), Reference()[keys[8]->access_unit % 100]);
   ExpectConsecutive(b_shown, keys[8]->access_unit);
+}
+
+// The audio option is the handle's own: opening another handle with another
+// option changes nothing for the first one's players.
+TEST(FileExports, AudioOptionIsKeptPerHandle) {
+  Window window;
+  void* first = QZ_DVR_MEDIA_OpenDecoder(0x01000207, 0x02079602, 0, 1);
+  void* second = QZ_DVR_MEDIA_OpenDecoder(0x01000207, 0x02079602, 0, 0);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  const int channel = 0;
+  ASSERT_EQ(QZ_DVR_MEDIA_StartPlay(first, &window.handle, 1, &channel, 1, 1), 0);
+  ASSERT_EQ(QZ_DVR_MEDIA_StartPlay(second, &window.handle, 1, &channel, 1, 1), 0);
+  auto depth = [](void* d) {
+    int target = -1;
+    DecoderHandleTable::Get().Find(d)->live->ForEachPlayer(
+        [&](int, ChannelPlayerInput& p) { target = static_cast<ChannelPlayer&>(p).target_depth(); });
+    return target;
+  };
+  EXPECT_TRUE(Eventually([&] { return depth(first) == 15; }, 5s)) << "option 1: 15 frames";
+  EXPECT_TRUE(Eventually([&] { return depth(second) == 5; }, 5s)) << "option 0: 5 frames";
+  EXPECT_EQ(QZ_DVR_MEDIA_CloseDecoder(first), 0);
+  EXPECT_EQ(QZ_DVR_MEDIA_CloseDecoder(second), 0);
 }
 
 }  // namespace
