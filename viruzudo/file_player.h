@@ -49,7 +49,7 @@ class FilePlayer {
   static constexpr int kChunkExtra = 256;      // read past a chunk fetched alone
   static constexpr int64_t kIndexScanBytes = 2001 * 4096;
   static constexpr int64_t kTickResumeGrowth = 1048576;
-  static constexpr int64_t kThreadResumeGrowth = 314573;  // 0.3 x 1048576, rounded up
+  static constexpr int64_t kThreadResumeGrowth = 314573;  // more than 0.3 x 1048576 bytes
   static constexpr int64_t kStallAbove = 314572;          // announced lengths above 0.3 MB stall
   static constexpr int kForward = 2, kBackward = 3;
   static constexpr int kMinInterval = 2, kMaxInterval = 20000;

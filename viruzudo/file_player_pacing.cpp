@@ -221,7 +221,7 @@ bool FilePlayer::ReaderRound() {
   if (!reader_.IsOpen()) return true;
   if (stalled_) {
     const int64_t disk = DiskSize();
-    if (disk > last_read_position_ + kThreadResumeGrowth || disk >= expected_total_) {
+    if (disk - last_read_position_ >= kThreadResumeGrowth || disk >= expected_total_) {
       Report(QZ_DVR_MEDIA_PLAY_STALL, 1);
       PauseInner(0, true);
       stalled_ = false;

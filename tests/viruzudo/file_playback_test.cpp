@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <mutex>
 #include <random>
 #include <set>
@@ -20,6 +21,7 @@
 #include "media_reference.h"
 #include "support/child_process.h"
 #include "viruzudo/channel_player.h"
+#include "viruzudo/file_player.h"
 #include "viruzudo/include/xj_viruzudo.h"
 #include "viruzudo/media_decoder_handle.h"
 #include "viruzudo/status_codes.h"
@@ -234,32 +236,68 @@ TEST(FilePlayback, BackwardDirectionShowsKeyFrames) {
   for (const auto& m : window.Distinct(from)) EXPECT_TRUE(key_md5s.count(m)) << m;
 }
 
-// Done-when 3: a second process appends a recording at its own pace and
-// pauses for 3 seconds; playback waits for 20480 bytes, reports the stall
-// and resumes, and shows the pictures in order.
+// Done-when 3: a second process appends a recording at the recording's own
+// pace and, halfway, stops for 3 seconds once playback has caught up with it
+// (on a busy machine the players may run behind the recording's pace, so the
+// download holds until they have played all it wrote). Playback waits for
+// 20480 bytes, reports the wait and the stall, shows nothing new while
+// stalled, resumes once enough data came and shows every picture in order.
 TEST(FilePlayback, GrowingFileFromASecondProcessStallsAndResumes) {
   const RecordedFile f = MakeRecordedFile(Dir(), "growing_source.264", NewLayout(kRateByPlayerModel), 750);
-  const std::string path = Dir() + "/growing.264";
+  const std::string path = Dir() + "/growing.264", release = Dir() + "/growing.release";
+  ::unlink(release.c_str());
   const long long rate = f.Size() / 30;  // the recording's own pace: 30 s
+  const int64_t hold_at = f.Size() / 2;
   palomer::test::ChildProcess writer;
-  ASSERT_TRUE(writer.Start({GROWING_WRITER, f.path, path, std::to_string(rate), std::to_string(f.Size() / 3), "3000",
-                            "300"}));
+  ASSERT_TRUE(writer.Start({GROWING_WRITER, f.path, path, std::to_string(rate), "300", std::to_string(hold_at),
+                            release}));
   std::this_thread::sleep_for(100ms);  // the writer creates the file
 
   Window window;
-  std::atomic<int64_t> size_at_start{-1};
   FileDecoder dec(path, "device.264");
   ASSERT_NE(dec.d, nullptr);
   ASSERT_EQ(dec.Start(window.handle), 0) << "kept until the data arrives";
   ASSERT_EQ(QZ_DVR_MEDIA_SetFileLengthRP3(dec.d, static_cast<int>(f.Size()), "device.264", 0), 0);
-  ASSERT_TRUE(dec.log.WaitFor(QZ_DVR_MEDIA_PLAY_START, 20s));
+  ASSERT_TRUE(dec.log.WaitFor(QZ_DVR_MEDIA_PLAY_START, 60s));
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_GT(st.st_size, 20479);
-  EXPECT_TRUE(dec.log.WaitFor(QZ_DVR_MEDIA_PLAY_WAIT_DATA, 30s));
-  EXPECT_TRUE(dec.log.WaitFor(QZ_DVR_MEDIA_PLAY_STALL, 30s, 0));
-  EXPECT_TRUE(dec.log.WaitFor(QZ_DVR_MEDIA_PLAY_STALL, 30s, 1));
-  ASSERT_TRUE(dec.log.WaitFor(QZ_DVR_MEDIA_PLAY_END, 90s));
+
+  // The download holds; playback plays what came and stalls for good: its
+  // last stall record says stalled, and what is on disk is too little past
+  // its read position for it to resume by itself.
+  const auto held = writer.ReadLine(120s);
+  ASSERT_TRUE(held && held->rfind("held ", 0) == 0) << held.value_or("(nothing)");
+  const int64_t written = std::stoll(held->substr(5));
+  EXPECT_GE(written, hold_at);
+  ASSERT_TRUE(dec.log.WaitUntil(
+      [&](const std::vector<StatusLog::Entry>& entries) {
+        int64_t read_to = -1, stall = -1;
+        for (const auto& e : entries) {
+          if (e.code == QZ_DVR_MEDIA_PLAY_POS) read_to = e.value;
+          if (e.code == QZ_DVR_MEDIA_PLAY_STALL) stall = e.value;
+        }
+        return stall == 0 && read_to > 0 && written - read_to < FilePlayer::kThreadResumeGrowth;
+      },
+      240s));
+  FilePlayer* player = DecoderHandleTable::Get().Find(dec.d)->file.get();
+  ASSERT_TRUE(Eventually([&] { return player->stalled(); }, 10s)) << "the players are paused";
+  const std::size_t shown_at_stall = window.Distinct().size();
+  std::this_thread::sleep_for(3s);
+  EXPECT_LE(window.Distinct().size(), shown_at_stall + 1) << "pictures went on while stalled";
+  EXPECT_EQ(dec.log.Count(QZ_DVR_MEDIA_PLAY_END), 0);
+
+  // The download goes on: playback resumes and plays to the end.
+  auto resumes = [](const std::vector<StatusLog::Entry>& entries) {
+    return std::count_if(entries.begin(), entries.end(), [](const StatusLog::Entry& e) {
+      return e.code == QZ_DVR_MEDIA_PLAY_STALL && e.value == 1;
+    });
+  };
+  const auto resumed_before = resumes(dec.log.Entries());
+  ASSERT_TRUE(std::ofstream(release).good());
+  EXPECT_TRUE(dec.log.WaitUntil([&](const auto& entries) { return resumes(entries) > resumed_before; }, 120s));
+  ASSERT_TRUE(dec.log.WaitFor(QZ_DVR_MEDIA_PLAY_END, 300s));
+  EXPECT_EQ(writer.ReadLine(60s).value_or(""), "written");
   EXPECT_EQ(writer.Wait(30s), 0);
   std::this_thread::sleep_for(300ms);
 
@@ -269,11 +307,13 @@ TEST(FilePlayback, GrowingFileFromASecondProcessStallsAndResumes) {
   ExpectConsecutive(shown, 0);
   const auto video = f.Video();
   EXPECT_GE(static_cast<int64_t>(video[shown.size() - 1]->offset), f.Size() - 51200 - 100000);
-  // Codes in their order: the stall before the resume, the end last.
+  // Codes in their order: the wait before the first stall, the start before
+  // it, the end last.
   const auto codes = dec.log.Codes();
   const auto stall = std::find(codes.begin(), codes.end(), QZ_DVR_MEDIA_PLAY_STALL);
   ASSERT_NE(stall, codes.end());
   EXPECT_LT(std::find(codes.begin(), codes.end(), QZ_DVR_MEDIA_PLAY_START), stall);
+  EXPECT_LT(std::find(codes.begin(), codes.end(), QZ_DVR_MEDIA_PLAY_WAIT_DATA), stall);
   EXPECT_EQ(codes.back(), QZ_DVR_MEDIA_PLAY_END);
 }
 
@@ -287,8 +327,7 @@ TEST(FilePlayback, ClosingAGrowingFileAtAnyMomentIsClean) {
     const std::string path = Dir() + "/close_growing.264";
     palomer::test::ChildProcess writer;
     const int delay = round % 3 == 0 ? 1000 : 0;  // some rounds close before any data
-    ASSERT_TRUE(writer.Start({GROWING_WRITER, f.path, path, std::to_string(f.Size() / 4), "-1", "0",
-                              std::to_string(delay)}));
+    ASSERT_TRUE(writer.Start({GROWING_WRITER, f.path, path, std::to_string(f.Size() / 4), std::to_string(delay)}));
     std::this_thread::sleep_for(50ms);
     Window window;
     auto* dec = new FileDecoder(path, "device.264");

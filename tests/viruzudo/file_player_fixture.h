@@ -123,6 +123,11 @@ class StatusLog {
                          [&](const Entry& e) { return e.code == code && (value < 0 || e.value == value); });
     });
   }
+  // Waits until `done` holds for the records so far.
+  bool WaitUntil(const std::function<bool(const std::vector<Entry>&)>& done, std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> g(lock_);
+    return changed_.wait_for(g, limit, [&] { return done(entries_); });
+  }
   void Clear() {
     std::lock_guard<std::mutex> g(lock_);
     entries_.clear();

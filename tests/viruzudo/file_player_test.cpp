@@ -494,12 +494,16 @@ TEST(FilePlayer, GrowingFileWaitsStallsAndResumes) {
   EXPECT_TRUE(h.log.WaitFor(QZ_DVR_MEDIA_PLAY_STALL, 1s, 0));
   EXPECT_TRUE(h.player->paused());
   EXPECT_TRUE(h.player->stalled());
-  // 0.2 MB more is not enough; 0.3 MB past the last read resumes.
-  append(800000);
+  // 0.3 x 1048576 bytes past the last read are not enough; one byte more resumes.
+  const int64_t read_to = h.player->position();
+  EXPECT_EQ(read_to, 600000);
+  append(read_to + 314572);
   std::this_thread::sleep_for(300ms);
   EXPECT_FALSE(h.log.WaitFor(QZ_DVR_MEDIA_PLAY_STALL, 1ms, 1));
-  append(f.Size());
+  EXPECT_TRUE(h.player->stalled());
+  append(read_to + 314573);
   EXPECT_TRUE(h.log.WaitFor(QZ_DVR_MEDIA_PLAY_STALL, 5s, 1));
+  append(f.Size());
   auto rest = Consume(
       h, [&] { return h.log.Count(QZ_DVR_MEDIA_PLAY_END) > 0; }, 60s);
   frames.insert(frames.end(), rest.begin(), rest.end());
