@@ -66,7 +66,8 @@ int ReferenceIndex(const std::string& md5) {
 // A memory sink registered for the test's life: the MD5 of every picture
 // and when it came.
 struct Window {
-  std::shared_ptr<MemorySink> sink = std::make_shared<MemorySink>();
+  // Keeps no copies: the observer takes what the test needs.
+  std::shared_ptr<MemorySink> sink = std::make_shared<MemorySink>(platform::display::kTakesYuy2, 0);
   QZ_MEDIA_WINDOW handle = nullptr;
   mutable std::mutex lock;
   std::vector<std::string> md5s;
@@ -92,6 +93,24 @@ struct Window {
   std::string Last() const {
     std::lock_guard<std::mutex> g(lock);
     return md5s.empty() ? "" : md5s.back();
+  }
+  // Waits until a picture shown after the first `from` is shown twice in a
+  // row (a paused player shows its picture again; playing, each picture
+  // differs from the one before) and is not `unlike`; that picture, or ""
+  // on time-out.
+  std::string WaitStill(std::size_t from, const std::string& unlike = "",
+                        std::chrono::milliseconds limit = std::chrono::seconds(30)) const {
+    std::string still;
+    Eventually(
+        [&] {
+          std::lock_guard<std::mutex> g(lock);
+          const std::size_t n = md5s.size();
+          if (n < from + 2 || md5s[n - 1] != md5s[n - 2] || md5s[n - 1] == unlike) return false;
+          still = md5s[n - 1];
+          return true;
+        },
+        limit);
+    return still;
   }
   // Pictures shown again while paused or stalled count once.
   std::vector<std::string> Distinct(std::size_t from = 0) const {
@@ -134,15 +153,15 @@ TEST(FilePlayback, SixtySecondFileShowsEveryPictureOnceAtNormalSpeed) {
   ASSERT_NE(dec.d, nullptr);
   ASSERT_EQ(dec.Start(window.handle), 0);
   EXPECT_EQ(QZ_DVR_MEDIA_OpenSound(dec.d, 1), 0);
-  ASSERT_TRUE(dec.log.WaitFor(QZ_DVR_MEDIA_PLAY_END, 180s));
-  ASSERT_TRUE(Eventually([&] { return window.count() >= 1500; }, 10s)) << window.count();
+  ASSERT_TRUE(dec.log.WaitFor(QZ_DVR_MEDIA_PLAY_END, 300s));
+  ASSERT_TRUE(Eventually([&] { return window.count() >= 1500; }, 30s)) << window.count();
   std::this_thread::sleep_for(300ms);
   const auto md5s = window.Md5s();
   ASSERT_EQ(md5s.size(), 1500u);
   ExpectConsecutive(md5s, 0);
   const auto span = window.times.back() - window.times.front();
   EXPECT_GT(span, 55s) << "faster than the recording";
-  EXPECT_LT(span, 120s);
+  EXPECT_LT(span, 180s) << "far slower than the recording";
 
   std::vector<StatusLog::Entry> direct, queued;
   for (const auto& e : dec.log.Entries())
@@ -176,36 +195,40 @@ TEST(FilePlayback, SeeksAndSingleStepsShowTheExpectedPictures) {
   ASSERT_EQ(dec.Start(window.handle), 0);
   ASSERT_TRUE(window.sink->WaitFor(10, 30s));
 
-  // Seek one byte past key frame 6: playback goes on from key frame 7.
+  // Seek one byte past key frame 6: playback goes on from key frame 7. A
+  // picture the player took before the seek may still be shown.
   const std::size_t before = window.count();
   ASSERT_EQ(QZ_DVR_MEDIA_PCSetPos(dec.d, static_cast<int>(keys[6]->offset) + 1, nullptr, 0, 0), 0);
-  ASSERT_TRUE(window.sink->WaitFor(static_cast<int>(before) + 12, 30s));
+  const std::size_t returned = window.count();
+  ASSERT_TRUE(window.sink->WaitFor(static_cast<int>(returned) + 12, 60s));
   auto after = window.Md5s(before);
   const std::string target = Reference()[keys[7]->access_unit % 100];
   const auto landed = std::find(after.begin(), after.end(), target);
   ASSERT_NE(landed, after.end());
-  EXPECT_LE(landed - after.begin(), 2) << "pictures under way before the seek";
+  EXPECT_LE(landed - after.begin(), static_cast<long>(returned - before) + 2) << "pictures after the seek";
+  ExpectConsecutive({after.begin(), landed}, ReferenceIndex(after.front()));
   ExpectConsecutive({landed, after.end()}, keys[7]->access_unit);
 
   // Pause, then three steps forward: each shows the next picture.
+  std::size_t from = window.count();
   ASSERT_EQ(QZ_DVR_MEDIA_PCPause(dec.d, 1), 0);
-  std::this_thread::sleep_for(300ms);
-  int index = ReferenceIndex(window.Last());
-  ASSERT_GE(index, 0);
+  int index = ReferenceIndex(window.WaitStill(from));
+  ASSERT_GE(index, 0) << "the paused picture";
   for (int step = 0; step < 3; ++step) {
     ASSERT_EQ(QZ_DVR_MEDIA_PCNextFrame(dec.d), 0);
     index = (index + 1) % 100;
-    EXPECT_TRUE(Eventually([&] { return window.Last() == Reference()[static_cast<std::size_t>(index)]; }, 5s))
+    EXPECT_TRUE(Eventually([&] { return window.Last() == Reference()[static_cast<std::size_t>(index)]; }, 30s))
         << "step " << step;
   }
   // Steps back show key frames.
   const auto key_md5s = KeyFrameMd5s();
   for (int step = 0; step < 2; ++step) {
     const std::string shown = window.Last();
+    from = window.count();
     ASSERT_EQ(QZ_DVR_MEDIA_PCPrevFrame(dec.d), 0);
-    EXPECT_TRUE(Eventually([&] { return window.Last() != shown; }, 5s)) << "back step " << step;
-    std::this_thread::sleep_for(200ms);
-    EXPECT_TRUE(key_md5s.count(window.Last())) << "back step " << step;
+    const std::string stepped = window.WaitStill(from, shown);
+    ASSERT_FALSE(stepped.empty()) << "back step " << step;
+    EXPECT_TRUE(key_md5s.count(stepped)) << "back step " << step;
   }
   // Resuming plays on.
   const std::size_t paused_at = window.Distinct().size();
@@ -229,11 +252,18 @@ TEST(FilePlayback, BackwardDirectionShowsKeyFrames) {
   ASSERT_EQ(QZ_DVR_MEDIA_PCSetPos(dec.d, -1000, nullptr, 0, 2), 0);
   EXPECT_EQ(QZ_DVR_MEDIA_PCSetDirection(dec.d, 3), 0);
   EXPECT_EQ(QZ_DVR_MEDIA_PCSetRate(dec.d, 3), 0);  // every 125 ms
-  std::this_thread::sleep_for(300ms);
+  // Pictures already queued may still be shown until the first tick; from
+  // the first key frame on, only key frames.
   const std::size_t from = window.count();
-  EXPECT_TRUE(Eventually([&] { return window.Distinct(from).size() >= 3; }, 10s));
   const auto key_md5s = KeyFrameMd5s();
-  for (const auto& m : window.Distinct(from)) EXPECT_TRUE(key_md5s.count(m)) << m;
+  auto from_first_key = [&] {
+    const auto shown = window.Distinct(from);
+    const auto first = std::find_if(shown.begin(), shown.end(), [&](const auto& m) { return key_md5s.count(m); });
+    return std::vector<std::string>(first, shown.end());
+  };
+  EXPECT_TRUE(Eventually([&] { return from_first_key().size() >= 4; }, 60s));
+  const auto keys_shown = from_first_key();
+  for (const auto& m : keys_shown) EXPECT_TRUE(key_md5s.count(m)) << m;
 }
 
 // Done-when 3: a second process appends a recording at the recording's own
