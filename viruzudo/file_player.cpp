@@ -183,16 +183,17 @@ int32_t FilePlayer::StartChannels(const std::array<QZ_MEDIA_WINDOW, kWindows>& w
     if (windows[0]) start(0, windows[0], 0);
   } else {
     const uint16_t mask = mask_;
-    bool sound = false;
+    int sound = -1;
     for (int i = StreamDecoderManager::kSlots - 1; i >= 0; --i) {
       if (!(mask & (1u << i))) continue;
       QZ_MEDIA_WINDOW window = windows[static_cast<std::size_t>(i % kWindows)];
       if (!window || !start(i, window, mode)) continue;
       FeedChannelRecord(i);
-      sound |= sound_wanted_[static_cast<std::size_t>(i)].load();
+      if (sound_wanted_[static_cast<std::size_t>(i)]) sound = i;
     }
-    // Sound wanted for any started channel opens on the mask's lowest channel.
-    if (sound) manager_->OpenSound(SoundChannel(mask));
+    // Sound asked for a channel before it started opens that channel (the
+    // lowest of them: one channel has sound at a time).
+    if (sound >= 0) manager_->OpenSound(sound);
     manager_->SetShowInfo(1);
   }
   return failed ? kFailed : kOk;

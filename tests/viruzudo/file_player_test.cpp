@@ -432,11 +432,15 @@ TEST(FilePlayer, SoundFollowsTheChannelMask) {
   auto& second = *h.factory.records[0];
   ASSERT_EQ(first.channel, 0);
   ASSERT_EQ(second.channel, 1);
-  EXPECT_EQ(first.sound_opens, 1) << "the mask's lowest channel gets the sound";
-  EXPECT_EQ(second.sound_opens, 0);
+  EXPECT_EQ(second.sound_opens, 1) << "the channel asked for (bit 1) gets the sound";
+  EXPECT_EQ(first.sound_opens, 0);
   EXPECT_EQ(first.show_info, 1);
-  EXPECT_EQ(h.player->CloseSound(1), kOk);
-  EXPECT_EQ(first.sound_closes, 1);
+  EXPECT_EQ(h.player->CloseSound(2), kOk);
+  EXPECT_EQ(second.sound_closes, 1);
+  EXPECT_EQ(first.sound_closes, 0);
+  // Asked once the players exist: channel 0 (mask 0 names channel 0 too).
+  EXPECT_EQ(h.player->OpenSound(0), kNotServed) << "opened; models outside the audio service answer so";
+  EXPECT_EQ(first.sound_opens, 1);
   EXPECT_EQ(h.player->SetVolume(2, 1234), kOk);
   EXPECT_EQ(second.Posts(kMsgVolume), 1);
 }
