@@ -11,6 +11,8 @@ using namespace viruzudo;
 
 namespace {
 
+static_assert(sizeof(QZ_DVR_MEDIA_TALK_ATTR_S) == 24, "talk attributes: six int32");
+
 HandleTable<TalkSession>& TalkHandles() {
   static HandleTable<TalkSession> table;
   return table;

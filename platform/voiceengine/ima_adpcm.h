@@ -4,8 +4,8 @@
 // 2 * (L - 4) + 1 samples, the first one the head's sample.
 //
 // The coder is written here rather than taken from a codec library: those
-// make blocks of power-of-two sizes only, and a 20 ms block of 320 samples
-// is 164 bytes.
+// make blocks of power-of-two sizes only, and a 20 ms block of 160 samples
+// is 84 bytes.
 #pragma once
 
 #include <cstddef>

@@ -1,10 +1,10 @@
-// The voice codec of talk: blocks of 8 kHz 16-bit speech (20 ms = 320
+// The voice codec of talk: blocks of 8 kHz 16-bit speech (20 ms = 160
 // samples when capturing) coded as IMA ADPCM blocks (ima_adpcm.h), the
 // coding a device stream names with the audio coding digit 3, so the
 // media library's own ADPCM path decodes what this engine encodes.
 //
-// A block of n samples is 4 + n / 2 bytes (320 samples: 164 bytes, which
-// decode to 321 samples: the last one repeated). The caller owns the
+// A block of n samples is 4 + n / 2 bytes (160 samples: 84 bytes, which
+// decode to 161 samples: the last one repeated). The caller owns the
 // state; encoder and decoder each need one.
 #pragma once
 

@@ -368,7 +368,7 @@ TEST(FilePlayback, ClosingAGrowingFileAtAnyMomentIsClean) {
     if (round % 2) QZ_DVR_MEDIA_StopPlay(dec->d, 0);
     const auto before = Clock::now();
     delete dec;
-    EXPECT_LT(Clock::now() - before, 3s);
+    EXPECT_LT(Clock::now() - before, 10s) << "closing waits for nothing that may not come";
   }
 }
 

@@ -2,7 +2,8 @@
 // frame every 25): the time from a byte seek (QZ_DVR_MEDIA_PCSetPos) to the
 // first picture shown from the new place, against the time plain libavcodec
 // takes to decode one group of pictures (a key frame and the 24 after it) in
-// the same run. The summary prints the ratio seek / group.
+// the same run. Each seek comes while the file plays, at a random moment of
+// the picture rhythm. The summary prints the ratio seek / group.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
@@ -19,6 +20,7 @@ extern "C" {
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "display/memory_sink.h"
@@ -184,6 +186,12 @@ void BM_SeekToFirstPicture(benchmark::State& state) {
     const std::chrono::duration<double> t = shown.at - t0;
     state.SetIterationTime(t.count());
     g_seek_ms += t.count() * 1000 / static_cast<double>(state.max_iterations);
+    // Playback goes on a few pictures, and the next seek comes at any moment
+    // of the picture rhythm, as an operator's would (not timed).
+    const int shown_at_seek = shown.count;
+    shown.more.wait_for(g, std::chrono::seconds(10), [&] { return shown.count >= shown_at_seek + 3; });
+    g.unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(random() % 40));
   }
   QZ_DVR_MEDIA_CloseDecoder(d);
   platform::display::SinkRegistry::Get().Unregister(window);
