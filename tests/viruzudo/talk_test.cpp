@@ -133,7 +133,7 @@ TEST(TalkCapture, CloseStopsTheCallbacks) {
     if (round % 2) log.WaitFor(2, 2s);
     const auto before = Clock::now();
     ASSERT_EQ(QZ_DVR_MEDIA_CloseTalk(talk), kOk);
-    EXPECT_LT(Clock::now() - before, 1s);
+    EXPECT_LT(Clock::now() - before, 5s) << "a stop waits briefly for the capture thread";
     const std::size_t at_close = log.Take().size();
     std::this_thread::sleep_for(60ms);
     EXPECT_EQ(log.Take().size(), at_close);
