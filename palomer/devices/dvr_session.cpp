@@ -104,6 +104,10 @@ bool CDevice::IsScheduleRecording(int channel) const {
   return ValidChannel(channel) && slots_[static_cast<size_t>(channel)]->schedule;
 }
 
+bool CDevice::IsReconnecting(int channel) const {
+  return ValidChannel(channel) && slots_[static_cast<size_t>(channel)]->reconnect.Running();
+}
+
 int CDevice::RecordSlotOf(int channel) const { return model_code_ == kSharedSlotModel ? 0 : channel; }
 
 // ---- live view ---------------------------------------------------------

@@ -155,6 +155,7 @@ class CDevice : public palomer::DeviceSession {
   void* GetDecoder(int channel) const;
   bool IsRecording(int channel) const;          // manual recording
   bool IsScheduleRecording(int channel) const;  // schedule recording
+  bool IsReconnecting(int channel) const;       // a lost stream is being restarted
   // The file the channel records into; empty when it does not record.
   std::string RecordFilePath(int channel) const;
   // The clock that names recording files and times the hourly rotation

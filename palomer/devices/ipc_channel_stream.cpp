@@ -58,6 +58,8 @@ int IpcChannelStream::OpenStream(JW_NET_LOGIN login, int flags, int kind, JW_NET
   if (stream_) return 0;
   JW_NET_SESSION session = nullptr;
   JW_NET_MEDIA_INFO_S local{};
+  // Open from the start on: the first messages can come before the start returns.
+  stream_open_ = true;
   const int result = JW_NET_StartStream(&session, login, channel_, flags, kind, info ? info : &local,
                                         &IpcChannelStream::StreamDataCallBack,
                                         &IpcChannelStream::StreamMsgCallBack, this);

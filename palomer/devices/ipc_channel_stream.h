@@ -81,6 +81,8 @@ class IpcChannelStream {
   bool IsLive() const { return live_; }
   bool IsStreamOpen() const { return stream_open_; }
   bool IsManualRecording() const { return manual_; }
+  // A lost stream is being restarted.
+  bool IsReconnecting() const { return reconnect_.Running(); }
   bool IsScheduleRecording() const { return schedule_; }
   // The file being recorded; empty when the channel does not record.
   std::string RecordFilePath() const;

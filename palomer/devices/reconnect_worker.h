@@ -20,7 +20,7 @@ class ReconnectWorker {
   using Attempt = std::function<bool()>;
 
   static constexpr std::chrono::milliseconds kRetryInterval{3000};
-  // The name of every worker thread.
+  // The name of every worker thread (threads it starts inherit it).
   static constexpr const char* kThreadName = "pl-reconnect";
 
   explicit ReconnectWorker(std::chrono::milliseconds interval = kRetryInterval) : interval_(interval) {}

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "devices/device_connection.h"
+#include "devices/device_paths.h"
 #include "fake_session_host.h"
 #include "ipc_sim.h"
 #include "mkstream.h"
@@ -90,6 +91,27 @@ TEST_F(CameraSessionTest, OpenStreamsTheChannelAndCloseStopsIt) {
   // Out of range: refused without a stream.
   EXPECT_EQ(s.OpenChannel(nullptr, 4, 0, "", ""), -1);
   EXPECT_EQ(LiveSessions(), 1);
+}
+
+TEST_F(CameraSessionTest, DecodedPicturesReachTheSinkAndASnapshotWritesTheBmp) {
+  CDeviceIpcam& s = Connect();
+  MemorySink sink;
+  ASSERT_EQ(s.OpenChannel(sink.window(), 0, 0, "", ""), 0);
+  ASSERT_TRUE(WaitFor([&] { return sink.pictures() >= 25; }, 20s)) << sink.pictures();
+  EXPECT_EQ(sink.width(), 352);
+  std::vector<unsigned char> pixels;
+  unsigned width = 0, height = 0;
+  ASSERT_TRUE(s.CaptureImage(0, &pixels, &width, &height, 1));
+  EXPECT_EQ(width, 352u);
+  EXPECT_EQ(height, 288u);
+  const std::string folder = SnapshotFolder(folder_ + "/", s.GetIpAddress(), 0);
+  CDeviceIpcam::CreateFolderPath(folder);
+  const std::string path = folder + SnapshotFileName(LocalTimeNow());
+  ASSERT_TRUE(CDeviceIpcam::WriteBmpFile(path, pixels.data(), width, height));
+  EXPECT_EQ(IdentifyPicture(path), "BMP3 352 288");
+  EXPECT_EQ(host_->permission_denied, 0);
+  s.CloseChannel(0);
+  EXPECT_FALSE(s.CaptureImage(0, &pixels, &width, &height, 1));
 }
 
 TEST_F(CameraSessionTest, ManualRecordingOfTenSecondsIsReadByFfprobe) {
@@ -269,7 +291,7 @@ TEST_F(CameraSessionTest, DeletingTheSessionStopsEverythingAndFinishesEveryFile)
   ASSERT_TRUE(s.StartScheduleRecord(2));
   const std::string manual = s.Stream(1).RecordFilePath();
   const std::string schedule = s.Stream(2).RecordFilePath();
-  ASSERT_TRUE(WaitFor([] { return ThreadsNamed("pl-reconnect") == 1; }, 10s));
+  ASSERT_TRUE(WaitFor([&] { return s.Stream(0).IsReconnecting(); }, 10s));
   JW_NET_LOGIN login = s.GetLoginHandle();
   session_.reset();
   EXPECT_EQ(ThreadsNamed("pl-reconnect"), 0);

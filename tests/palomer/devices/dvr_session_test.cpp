@@ -13,6 +13,7 @@
 
 #include "avi_probe.h"
 #include "devices/device_connection.h"
+#include "devices/device_paths.h"
 #include "dvr_sim.h"
 #include "fake_session_host.h"
 #include "mkstream_source.h"
@@ -93,6 +94,47 @@ TEST_F(DvrSessionTest, OpenStreamsTheChannelAndCloseStopsIt) {
   EXPECT_FALSE(session->IsLive(2));
   EXPECT_EQ(session->GetDecoder(2), nullptr);
   EXPECT_TRUE(sim.WaitUntil([&] { return sim.RunningStreams() == 0; }, 5s));
+}
+
+TEST_F(DvrSessionTest, DecodedPicturesReachTheSinkAndASnapshotWritesTheBmp) {
+  StartSim();
+  auto session = Open();
+  ASSERT_TRUE(session);
+  MemorySink sink;
+  ASSERT_NE(sink.window(), nullptr);
+  ASSERT_EQ(session->OpenChannel(sink.window(), 1, 0, "admin", "admin"), 0);
+  ASSERT_TRUE(WaitFor([&] { return sink.pictures() >= 25; }, 20s)) << sink.pictures();
+  EXPECT_EQ(sink.width(), 352);
+  EXPECT_EQ(sink.height(), 288);
+
+  std::vector<unsigned char> pixels;
+  unsigned width = 0, height = 0;
+  ASSERT_TRUE(session->CaptureImage(1, &pixels, &width, &height, 1));
+  EXPECT_EQ(width, 352u);
+  EXPECT_EQ(height, 288u);
+  EXPECT_EQ(pixels.size(), 352u * 288u * 3u);
+  // A buffer too small for the picture is not written to.
+  std::vector<unsigned char> small(1000, 0xEE);
+  EXPECT_FALSE(session->CaptureImage(1, small.data(), small.size(), &width, &height, 1));
+  EXPECT_EQ(width, 352u);
+  EXPECT_EQ(small.back(), 0xEE);
+
+  const std::string folder = SnapshotFolder(folder_ + "/capture/", session->GetAddress(), 1);
+  EXPECT_EQ(folder, folder_ + "/capture/IP_127.0.0.1/ch_02/");
+  CDevice::CreateFolderPath(folder);
+  const std::string path = folder + SnapshotFileName(LocalTimeNow());
+  ASSERT_TRUE(CDevice::WriteBmpFile(path, pixels.data(), width, height));
+  EXPECT_EQ(std::filesystem::file_size(path), 54u + 352u * 288u * 3u);
+  EXPECT_EQ(IdentifyPicture(path), "BMP3 352 288");
+
+  // A channel that is not shown gives no picture and so no file.
+  EXPECT_FALSE(session->CaptureImage(2, &pixels, &width, &height, 1));
+  EXPECT_TRUE(pixels.empty());
+  EXPECT_FALSE(CDevice::WriteBmpFile(folder_ + "/none.bmp", nullptr, 0, 0));
+  EXPECT_FALSE(CDevice::WriteBmpFile(folder_ + "/missing/folder/x.bmp", small.data(), 10, 10));
+  EXPECT_FALSE(std::filesystem::exists(folder_ + "/none.bmp"));
+  EXPECT_TRUE(session->CloseChannel(1));
+  EXPECT_FALSE(session->CaptureImage(1, &pixels, &width, &height, 1));
 }
 
 TEST_F(DvrSessionTest, ChannelsOutOfRangeAreRefusedWithoutTouchingTheDevice) {
@@ -308,7 +350,7 @@ TEST_F(DvrSessionTest, CloseDuringTheReconnectWaitEndsItAtOnce) {
   ASSERT_TRUE(session);
   ASSERT_EQ(Open(*session, 1), 0);
   ASSERT_TRUE(sim.WaitUntil([&] { return !sim.LiveStreams().empty() && sim.LiveStreams()[0].ended; }, 15s));
-  ASSERT_TRUE(WaitFor([] { return ThreadsNamed("pl-reconnect") == 1; }, 5s));
+  ASSERT_TRUE(WaitFor([&] { return session->IsReconnecting(1); }, 5s));
   const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(session->CloseChannel(1));
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
@@ -396,7 +438,7 @@ TEST_F(DvrSessionTest, DeletingTheSessionStopsEverythingAndFinishesEveryFile) {
   ASSERT_TRUE(session->StartRecordWithoutView(2, 0));
   const std::string manual = session->RecordFilePath(1);
   const std::string schedule = session->RecordFilePath(2);
-  ASSERT_TRUE(WaitFor([] { return ThreadsNamed("pl-reconnect") == 1; }, 15s));
+  ASSERT_TRUE(WaitFor([&] { return session->IsReconnecting(0); }, 15s));
   std::this_thread::sleep_for(1s);
   session.reset();
 

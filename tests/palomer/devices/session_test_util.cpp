@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "avi_probe.h"
+#include "support/child_process.h"
 
 namespace palomer::devices::test {
 
@@ -64,6 +65,28 @@ std::vector<std::string> FilesBelow(const std::string& folder) {
     if (it->is_regular_file()) out.push_back(std::filesystem::relative(it->path(), folder).string());
   }
   std::sort(out.begin(), out.end());
+  return out;
+}
+
+MemorySink::MemorySink() {
+  static const QZ_DVR_MEDIA_VIDEO_SINK_S sink = {0, &MemorySink::Present, nullptr};
+  window_ = QZ_DVR_MEDIA_RegisterVideoSink(&sink, this);
+}
+
+MemorySink::~MemorySink() {
+  if (window_) QZ_DVR_MEDIA_UnregisterVideoSink(window_);
+}
+
+void MemorySink::Present(void* user, const QZ_DVR_MEDIA_PICTURE_S* p) {
+  auto* self = static_cast<MemorySink*>(user);
+  self->width_ = p->width;
+  self->height_ = p->height;
+  ++self->pictures_;
+}
+
+std::string IdentifyPicture(const std::string& path) {
+  std::string out;
+  if (palomer::test::RunCommand({"identify", "-format", "%m %w %h", path}, &out) != 0) return "error: " + out;
   return out;
 }
 

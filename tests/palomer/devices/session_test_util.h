@@ -3,10 +3,13 @@
 // ffprobe reads in a recording.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "xj_viruzudo.h"
 
 namespace palomer::devices::test {
 
@@ -20,6 +23,31 @@ int ThreadsNamed(const std::string& name);
 bool FitsPattern(const std::string& text, const std::string& pattern);
 // Regular files below `folder`, as paths relative to it, sorted.
 std::vector<std::string> FilesBelow(const std::string& folder);
+
+// A video sink registered with the media library that counts the pictures
+// a channel player presents and keeps the size of the last one.
+class MemorySink {
+ public:
+  MemorySink();
+  ~MemorySink();
+  MemorySink(const MemorySink&) = delete;
+  MemorySink& operator=(const MemorySink&) = delete;
+  void* window() const { return window_; }
+  int pictures() const { return pictures_.load(); }
+  int width() const { return width_.load(); }
+  int height() const { return height_.load(); }
+
+ private:
+  static void Present(void* user, const QZ_DVR_MEDIA_PICTURE_S* picture);
+  void* window_ = nullptr;
+  std::atomic<int> pictures_{0};
+  std::atomic<int> width_{0};
+  std::atomic<int> height_{0};
+};
+
+// What ImageMagick reads in a picture file: "<format> <width> <height>"
+// ("BMP3" for a BMP with the 40-byte information header).
+std::string IdentifyPicture(const std::string& path);
 
 struct RecordingProbe {
   bool has_video = false;
