@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "avi/avi_frame_writer.h"
+#include "avi/avi_record.h"
 #include "core/log_recorder.h"
 #include "devices/camera_session.h"
 #include "devices/device_paths.h"
@@ -15,9 +16,10 @@ namespace {
 
 constexpr int kAllStreams = 255;
 constexpr int kMainStream = 0;
-// Format of camera recordings: 25 frames per second, G.711 A-law audio.
+// Format of camera recordings: 25 frames per second, G.711 audio at 8 kHz;
+// A-law unless the stream says it carries mu-law.
 constexpr int32_t kFramesPerSecond = 25;
-constexpr int32_t kAudioFormat[9] = {5, 8000, 8, 64000, 1, 1, 0, 0, 0};
+constexpr uint32_t kStreamAudioMuLaw = 2;  // audio codec of the stream description
 
 }  // namespace
 
@@ -83,7 +85,8 @@ void IpcChannelStream::CloseStream() {
 }
 
 int IpcChannelStream::Start(JW_NET_LOGIN login, int channel, int flags, int kind, void* decoder) {
-  channel_ = channel;
+  // A running stream keeps the channel it was opened for.
+  if (!stream_open_) channel_ = channel;
   {
     std::lock_guard<std::mutex> lock(stream_lock_);
     login_ = login;
@@ -178,7 +181,10 @@ void IpcChannelStream::FeedRecorder(int type, const char* data, int length, cons
     if (!info) return;
     const int32_t video[5] = {0, static_cast<int32_t>(info->height), static_cast<int32_t>(info->width), 0,
                               kFramesPerSecond};
-    writer_->SetFormat(video, kAudioFormat);
+    const int32_t format = info->audio_codec == kStreamAudioMuLaw ? palomer::core::avi::kAudioG711MuLaw
+                                                                   : palomer::core::avi::kAudioG711ALaw;
+    const int32_t audio[9] = {format, 8000, 8, 64000, 1, 1, 0, 0, 0};
+    writer_->SetFormat(video, audio);
   }
   writer_->WriteFrame(type == JW_NET_FRAME_VIDEO ? AviFrameWriter::kVideoFrame : AviFrameWriter::kAudioFrame, data,
                       length);

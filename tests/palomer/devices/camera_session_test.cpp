@@ -136,6 +136,7 @@ TEST_F(CameraSessionTest, ManualRecordingOfTenSecondsIsReadByFfprobe) {
   EXPECT_TRUE(probe.has_video);
   EXPECT_EQ(probe.video_codec, "h264");
   EXPECT_TRUE(probe.has_audio);
+  EXPECT_EQ(probe.audio_codec, "pcm_mulaw");  // the stream's own G.711 law
   EXPECT_GT(probe.audio_packets, 100);
   EXPECT_GT(probe.duration, 7.0);
   EXPECT_LT(probe.duration, 13.0);
