@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -135,6 +136,28 @@ TEST_F(DvrSessionTest, DecodedPicturesReachTheSinkAndASnapshotWritesTheBmp) {
   EXPECT_FALSE(std::filesystem::exists(folder_ + "/none.bmp"));
   EXPECT_TRUE(session->CloseChannel(1));
   EXPECT_FALSE(session->CaptureImage(1, &pixels, &width, &height, 1));
+}
+
+TEST_F(DvrSessionTest, ClosedPreviewGateKeepsTheDecoderUnfed) {
+  auto& sim = StartSim();
+  auto session = Open();
+  ASSERT_TRUE(session);
+  std::uint8_t bytes[16];
+  std::fill(std::begin(bytes), std::end(bytes), 1);
+  bytes[0] = 0;
+  session->SetPreviewRights(1, 1, bytes);
+  MemorySink closed, open;
+  ASSERT_EQ(session->OpenChannel(closed.window(), 0, 0, "admin", "admin"), 0);
+  ASSERT_EQ(session->OpenChannel(open.window(), 1, 0, "admin", "admin"), 0);
+  ASSERT_TRUE(WaitFor([&] { return open.pictures() >= 25; }, 20s));
+  EXPECT_EQ(closed.pictures(), 0);
+  EXPECT_EQ(sim.RunningStreams(), 2);  // the stream runs; only the decoder goes without
+  // A gate with its flag byte 0 lets every channel through.
+  session->SetPreviewRights(1, 0, bytes);
+  EXPECT_TRUE(WaitFor([&] { return closed.pictures() >= 5; }, 20s));
+  session->SetPreviewRights(1, 1, nullptr);  // ignored without bytes
+  session->CloseChannel(0);
+  session->CloseChannel(1);
 }
 
 TEST_F(DvrSessionTest, ChannelsOutOfRangeAreRefusedWithoutTouchingTheDevice) {
