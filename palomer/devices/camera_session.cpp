@@ -1,33 +1,21 @@
 #include "devices/camera_session.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "core/log_recorder.h"
+#include "devices/camera_records.h"
 #include "devices/session_host.h"
 #include "devices/snapshot.h"
 #include "xj_viruzudo.h"
 
 namespace {
 
-constexpr std::uint32_t kSubtypeNvr = 0x16180009;
-constexpr std::uint32_t kSubtypeNvrOrCamera = 0x16180004;
-constexpr int kSubtypeOffset = 36;
-constexpr int kSubtypeSize = 32;
-constexpr int kRightsOffset = 74;
 constexpr std::uint32_t kPresetGet = 0x1000001C;
 constexpr std::uint32_t kPresetSet = 290;
 constexpr int kPresetEntries = 256;
 constexpr int kPresetStates = 12;
 constexpr int kPresetNumbers = 268;
 constexpr int kPresetThird = 524;
-
-std::uint32_t DecimalField(const unsigned char* bytes, int size) {
-  char text[kSubtypeSize + 1] = {};
-  std::memcpy(text, bytes, static_cast<size_t>(size));
-  return static_cast<std::uint32_t>(std::strtoul(text, nullptr, 10));
-}
 
 void PutWord(unsigned char* at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(v >> (8 * i));
@@ -36,19 +24,10 @@ void PutWord(unsigned char* at, std::uint32_t v) {
 }  // namespace
 
 std::uint32_t CDeviceIpcam::KindOf(const unsigned char* info, int channel_count) {
-  const std::uint32_t subtype = DecimalField(info + kSubtypeOffset, kSubtypeSize);
-  if (subtype == kSubtypeNvr) return kKindNvr;
-  if (subtype == kSubtypeNvrOrCamera && channel_count >= 2 && channel_count <= 16) return kKindNvr;
-  return kKindCamera;
+  return palomer::devices::CameraKindOf(info, channel_count);
 }
 
-std::uint32_t CDeviceIpcam::RightsOf(const unsigned char* record) {
-  if (!record) return 0;
-  std::uint32_t rights = 0;
-  for (int i = 0; i < 5; ++i)
-    if (record[kRightsOffset + i] == 1) rights |= kRightPtz << i;
-  return rights;
-}
+std::uint32_t CDeviceIpcam::RightsOf(const unsigned char* record) { return palomer::devices::CameraRightsOf(record); }
 
 CDeviceIpcam::CDeviceIpcam(JW_NET_LOGIN login, std::string address, std::uint16_t port,
                            palomer::devices::SessionHost* host)
@@ -58,12 +37,10 @@ CDeviceIpcam::CDeviceIpcam(JW_NET_LOGIN login, std::string address, std::uint16_
     slots_[static_cast<size_t>(ch)]->stream.SetOwner(this, ch);
   }
   unsigned int size = JW_NET_DEVICE_INFO_SIZE;
-  if (login_ && JW_NET_GetServerConfig(login_, JW_NET_GET_DEVICE_INFO, device_info_.data(), &size) == 0 &&
-      size >= JW_NET_DEVICE_INFO_CHANNELS_OFFSET + 4) {
-    int32_t count = 0;
-    for (int i = 3; i >= 0; --i)
-      count = static_cast<int32_t>((static_cast<uint32_t>(count) << 8) |
-                                   device_info_[JW_NET_DEVICE_INFO_CHANNELS_OFFSET + static_cast<size_t>(i)]);
+  const bool read = login_ && JW_NET_GetServerConfig(login_, JW_NET_GET_DEVICE_INFO, device_info_.data(), &size) == 0 &&
+                    size >= JW_NET_DEVICE_INFO_SIZE;
+  if (read) {
+    const int32_t count = palomer::devices::CameraChannelCountOf(device_info_.data(), size);
     channel_count_ = count < 0 || count > kMaxChannels ? kMaxChannels : count;
     kind_code_ = KindOf(device_info_.data(), count);
   } else {

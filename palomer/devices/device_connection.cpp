@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "devices/camera_records.h"
 #include "devices/camera_session.h"
 #include "devices/device_paths.h"
 #include "devices/dvr_session.h"
@@ -16,11 +17,6 @@ namespace {
 template <std::size_t N>
 std::string FieldText(const char (&field)[N]) {
   return std::string(field, strnlen(field, N));
-}
-
-int32_t LittleEndianWord(const unsigned char* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
 }
 
 }  // namespace
@@ -101,10 +97,10 @@ CDeviceIpcam* DeviceConnector::LoginCamera(const char* address, int port, const 
     return nullptr;
   unsigned char info[JW_NET_DEVICE_INFO_SIZE] = {};
   unsigned int size = sizeof info;
-  const bool info_read = JW_NET_GetServerConfig(login, JW_NET_GET_DEVICE_INFO, info, &size) == 0 &&
-                         size >= JW_NET_DEVICE_INFO_CHANNELS_OFFSET + 4;
-  const int32_t channels = info_read ? LittleEndianWord(info + JW_NET_DEVICE_INFO_CHANNELS_OFFSET) : -1;
-  if (!info_read || channels < 0 || channels > CDeviceIpcam::kMaxChannels) {
+  const int32_t channels = JW_NET_GetServerConfig(login, JW_NET_GET_DEVICE_INFO, info, &size) == 0
+                               ? CameraChannelCountOf(info, size)
+                               : -1;
+  if (channels < 0 || channels > CDeviceIpcam::kMaxChannels) {
     JW_NET_Logout(login);
     return nullptr;
   }

@@ -5,6 +5,7 @@
 #include "avi/avi_frame_writer.h"
 #include "avi/avi_record.h"
 #include "core/log_recorder.h"
+#include "devices/camera_records.h"
 #include "devices/camera_session.h"
 #include "devices/device_paths.h"
 #include "devices/session_host.h"
@@ -197,12 +198,8 @@ int IpcChannelStream::StreamMsgCallBack(JW_NET_SESSION, int type, const char* da
   if (!data || length <= 0) return 0;
   if (type == 8) return self->ForwardAlarm(8);
   if (type != 4) return 0;
-  // An alarm text reports an alarm when a '|' follows its first '-'.
-  const char* end = data + length;
-  const char* dash = static_cast<const char*>(std::memchr(data, '-', static_cast<size_t>(length)));
-  if (!dash) return 0;
-  if (!std::memchr(dash + 1, '|', static_cast<size_t>(end - dash - 1))) return 0;
-  return self->ForwardAlarm(4);
+  // The text itself is not passed on: it only tells that an alarm is reported.
+  return palomer::devices::IsAlarmText(data, length) ? self->ForwardAlarm(4) : 0;
 }
 
 int IpcChannelStream::ForwardAlarm(int kind) {

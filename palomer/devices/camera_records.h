@@ -1,0 +1,29 @@
+// What the camera session reads in the bytes a camera sends: the kind and
+// channel count in its device information, the rights in the login's user
+// record, and whether a stream message's text reports an alarm. No library
+// calls: the parsers stand alone (and are fuzzed alone).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace palomer::devices {
+
+constexpr std::size_t kCameraDeviceInfoSize = 372;
+constexpr std::size_t kCameraUserRecordSize = 151;
+constexpr std::uint32_t kCameraKindCamera = 0x0501961B;
+constexpr std::uint32_t kCameraKindNvr = 0x0501961C;
+
+// The device information's channel count (32-bit at byte 368); -1 when
+// fewer than 372 bytes arrived.
+std::int32_t CameraChannelCountOf(const unsigned char* info, std::size_t size);
+// The kind by the subtype code (decimal text at byte 36): 0x16180009 an
+// NVR, 0x16180004 an NVR with 2..16 channels, anything else a camera.
+std::uint32_t CameraKindOf(const unsigned char* info, std::int32_t channel_count);
+// Rights 0x10, 0x20, 0x40, 0x80, 0x100 for the bytes 74 to 78 that are 1;
+// 0 without a record.
+std::uint32_t CameraRightsOf(const unsigned char* user_record);
+// An alarm text: a '|' somewhere after its first '-'.
+bool IsAlarmText(const char* text, int length);
+
+}  // namespace palomer::devices
