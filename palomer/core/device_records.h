@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <string>
 
-namespace palomer {
-
 class CDlgVideoOutput;  // a live-view window of the grid
+
+namespace palomer {
 
 // An open device: the session object of a DVR/NVR or of a camera. Deleting
 // a session closes its channels and its handle.
@@ -92,7 +92,7 @@ struct _ChnlInfo {
   std::uint8_t schedule_flag = 0;       // 156
   std::uint8_t schedule[7 * 24] = {};   // 157: day x 24 + hour, day 0 = Sunday
   std::uint8_t reserved325[3] = {};     // 325
-  CDlgVideoOutput* window = nullptr;    // 328: never stored
+  ::CDlgVideoOutput* window = nullptr;  // 328: never stored
   // 332: 8 bytes reserved, zero
 };
 

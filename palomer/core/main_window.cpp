@@ -17,6 +17,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <ctime>
 
 #include "core/ado_interface.h"
@@ -31,7 +32,7 @@
 #include "core/skin_background.h"
 #include "core/status_text.h"
 #include "core/test_probe.h"
-#include "core/video_grid_cell.h"
+#include "core/live_view/dlg_video_output.h"
 #include "ui/bmp_button.h"
 #include "ui/color_tab_ctrl.h"
 #include "ui/colour_button.h"
@@ -190,10 +191,9 @@ bool CBrenvikDlg::OnInitDialog() {
   skin_bitmap_ = palomer::ui::LoadBitmapResource(138);
 
   for (int i = 0; i < kVideoWindows; ++i) {
-    auto* cell = new VideoGridCell(
-        i, GetLangText("IDS_STRVIDEO") + QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0')), client_);
-    cell->hide();
-    video_windows_[static_cast<std::size_t>(i)] = cell;
+    auto* window = new CDlgVideoOutput(*this, i, client_);
+    window->hide();
+    video_windows_[static_cast<std::size_t>(i)] = window;
   }
   skin_ = std::make_unique<CpubSkin>();
 
@@ -367,6 +367,9 @@ void CBrenvikDlg::OnClose() {
   palomer::SaveSceneTable(app_.Database(), map_index_);
   palomer::SaveMarkTable(app_.Database(), map_index_);
   SaveWindowAssignments();
+  // Channels stop (and their recordings are finished) before any session goes.
+  for (CDlgVideoOutput* v : video_windows_)
+    if (v && v->Kind() != CDlgVideoOutput::kNoSession) v->ClearDvrWindow();
   CloseDeviceSessions();
   SaveDeviceList();
   log_.Write(GetLangText("IDS_SYSTEM_EXIT").toStdString(), GetLangText("IDS_SYSTEM").toStdString(),
@@ -378,10 +381,10 @@ void CBrenvikDlg::OnClose() {
 void CBrenvikDlg::SaveWindowAssignments() {
   for (int i = 0; i < kVideoWindows; ++i) {
     palomer::WndAssignRecord& r = lists_.windows[static_cast<std::size_t>(i)];
-    const auto* cell = qobject_cast<VideoGridCell*>(video_windows_[static_cast<std::size_t>(i)]);
+    const CDlgVideoOutput* v = video_windows_[static_cast<std::size_t>(i)];
     r.window = i;
-    r.channel_id = cell ? cell->ChannelId() : -1;
-    palomer::le::SetText(r.caption, cell ? cell->windowTitle().toStdString() : std::string());
+    r.channel_id = v ? v->ChannelKey() : -1;
+    palomer::le::SetText(r.caption, v ? v->SavedCaption().toStdString() : std::string());
   }
 }
 
@@ -389,6 +392,8 @@ void CBrenvikDlg::CloseDeviceSessions() {
   // DVR and NVR sessions are closed and deleted; camera sessions stay.
   for (auto& d : lists_.devices) {
     if (d && d->session && d->kind == palomer::kDeviceKindDvr) {
+      for (CDlgVideoOutput* v : video_windows_)
+        if (v && v->Session() && v->Session() == d->session) v->ClearDvrWindow();
       delete d->session;
       d->session = nullptr;
       for (auto& c : lists_.channels)
@@ -440,32 +445,100 @@ void CBrenvikDlg::RefreshTree(int kind) {
 
 void CBrenvikDlg::UpdateRecordButton() {
   if (!record_state_) return;
-  // No window of the grid records while the grid holds plain surfaces.
+  for (const CDlgVideoOutput* v : video_windows_)
+    if (v && v->IsRecording()) return;
   record_state_ = 0;
   if (auto* b = qobject_cast<CButtonST*>(Control(kBtnRecord))) b->SetTooltipText(QStringLiteral("RECORD START"));
 }
 
 void CBrenvikDlg::WindowSoundOn(int index) {
-  if (index < 0 || index >= kVideoWindows) return;
+  if (CDlgVideoOutput* v = VideoWindow(index)) v->SoundOn();
 }
 
 void CBrenvikDlg::WindowSoundOff(int index) {
-  if (index < 0 || index >= kVideoWindows) return;
+  if (CDlgVideoOutput* v = VideoWindow(index)) v->SoundOff();
 }
 
 int CBrenvikDlg::ReleaseWindowOfChannel(int channel_id) {
-  for (QWidget* w : video_windows_) {
-    const auto* cell = qobject_cast<VideoGridCell*>(w);
-    if (cell && cell->ChannelId() == channel_id && channel_id >= 0) return 0;
+  if (channel_id < 0) return -1;
+  for (CDlgVideoOutput* v : video_windows_) {
+    if (!v || v->ChannelKey() != channel_id) continue;
+    if (!v->IsActive()) return 0;
+    return v->RemoveChannel(channel_id);
   }
   return -1;
+}
+
+palomer::_ChnlInfo* CBrenvikDlg::FindChannelByKey(int key) const {
+  if (key < 0) return nullptr;
+  for (const auto& c : lists_.channels)
+    if (c && c->id == key) return c.get();
+  return nullptr;
+}
+
+palomer::_devInfo* CBrenvikDlg::FindDeviceOfChannel(const palomer::_ChnlInfo* channel) const {
+  if (!channel) return nullptr;
+  for (const auto& d : lists_.devices)
+    if (d && d->id == channel->device_id) return d.get();
+  return nullptr;
+}
+
+void CBrenvikDlg::ReloadDeviceTree() {
+  // The device page's tree refills itself here.
+}
+
+void CBrenvikDlg::SyncTreeToSelectedWindow() {
+  // The device and group pages select the selected window's channel here.
+}
+
+void CBrenvikDlg::ShowWindowNotAvailable() {
+  palomer::ui::MessageBox(this, GetLangText("IDS_WINDOW_NOT_AVAILABLE"), kTitle);
+}
+
+void CBrenvikDlg::OpenLocalSetup() { ShowWindowNotAvailable(); }
+void CBrenvikDlg::OpenRemoteSetup() { ShowWindowNotAvailable(); }
+void CBrenvikDlg::OpenDeviceManager() { ShowWindowNotAvailable(); }
+void CBrenvikDlg::OpenRemotePlayback() { ShowWindowNotAvailable(); }
+
+void CBrenvikDlg::OnShowEMap() {
+  if (!app_.HasRight(palomer::kRightEMap)) {
+    palomer::ui::MessageBox(this, GetLangText("IDS_NOAUTH"), kTitle);
+    return;
+  }
+  ShowWindowNotAvailable();
+}
+
+void CBrenvikDlg::SetSoundTooltip(int on) {
+  if (auto* b = qobject_cast<CButtonST*>(Control(kBtnSound)))
+    b->SetTooltipText(GetLangText(on ? "IDS_STRMUTE" : "IDS_STRMUTEOFF"), true);
+}
+
+void CBrenvikDlg::BeginDrag(int index) {
+  dragging_ = true;
+  drag_source_ = index;
+}
+
+void CBrenvikDlg::PostVideoWindowSelect(int index) {
+  QMetaObject::invokeMethod(this, [this, index] { OnVideoWindowSelect(0, index); }, Qt::QueuedConnection);
+}
+
+int CBrenvikDlg::OnVideoWindowSelect(int, int lparam) {
+  if (lparam < 0 || lparam >= kVideoWindows) return -1;
+  last_select_ = lparam;
+  return 0;
+}
+
+CDlgVideoOutput* CBrenvikDlg::VideoWindowAt(const QPoint& global_point) const {
+  for (CDlgVideoOutput* v : video_windows_)
+    if (v && v->isVisible() && v->rect().contains(v->mapFromGlobal(global_point))) return v;
+  return nullptr;
 }
 
 QString CBrenvikDlg::ByteToHexText(unsigned char byte) {
   return QStringLiteral("%1").arg(static_cast<unsigned>(byte), 2, 16, QLatin1Char('0')).toUpper();
 }
 
-QWidget* CBrenvikDlg::VideoWindow(int index) const {
+CDlgVideoOutput* CBrenvikDlg::VideoWindow(int index) const {
   if (index < 0 || index >= kVideoWindows) return nullptr;
   return video_windows_[static_cast<std::size_t>(index)];
 }
@@ -589,6 +662,15 @@ void CBrenvikDlg::OnLayout9() { RunLayoutCommand(9); }
 void CBrenvikDlg::OnLayout16() { RunLayoutCommand(16); }
 void CBrenvikDlg::OnLayout36() { RunLayoutCommand(36); }
 void CBrenvikDlg::OnLayout64() { RunLayoutCommand(64); }
+
+void CBrenvikDlg::ShowLayout(int first, int count) {
+  if (window_count_ != 1) last_multi_count_ = window_count_;
+  first_window_ = std::clamp(first, 0, kVideoWindows - 1);
+  window_count_ = count;
+  LayoutGrid(first_window_, count);
+}
+
+void CBrenvikDlg::RestoreLayout(int count) { SetLayoutByCount(count); }
 
 void CBrenvikDlg::SetLayoutByCount(int count) {
   switch (count) {

@@ -37,6 +37,7 @@
 
 class CBrenvikApp;
 class CBmpButton;
+class CDlgVideoOutput;
 class CButtonST;
 class CColorTabCtrl;
 class CDlgNotice;
@@ -113,11 +114,56 @@ class CBrenvikDlg : public QMainWindow {
   void WindowSoundOn(int index);
   void WindowSoundOff(int index);
   int ReleaseWindowOfChannel(int channel_id);
+
+  // The channel entry of a key (none for a negative or unknown key) and the
+  // device entry of a channel entry.
+  palomer::_ChnlInfo* FindChannelByKey(int key) const;
+  palomer::_devInfo* FindDeviceOfChannel(const palomer::_ChnlInfo* channel) const;
+  // Refills the device tree from the lists.
+  void ReloadDeviceTree();
+  // Selects, in the visible tree page, the channel of the selected window.
+  void SyncTreeToSelectedWindow();
+
+  // Windows opened from the live-view windows' menu. Until they exist the
+  // operator is told the window is not available.
+  void OpenLocalSetup();
+  void OpenRemoteSetup();
+  void OpenDeviceManager();
+  void OpenRemotePlayback();
+  void OnShowEMap();
+
+  // Sound of the live-view windows: the flag is set while the selected
+  // window's sound is on.
+  int SoundState() const { return sound_state_; }
+  void SetSoundState(int state) { sound_state_ = state; }
+  // The mute button's tooltip: "IDS_STRMUTE" when non-zero, else "IDS_STRMUTEOFF".
+  void SetSoundTooltip(int on);
+
+  // A drag between live-view windows: begun by a press on one window, ended
+  // by the release on another, which posts WM_VIDEOWND_SELECT.
+  void BeginDrag(int index);
+  bool IsDragging() const { return dragging_; }
+  int DragSource() const { return drag_source_; }
+  void EndDrag() { dragging_ = false; }
+  static constexpr int kVideoWindowSelect = 0x400 + 502;  // WM_VIDEOWND_SELECT
+  void PostVideoWindowSelect(int index);
+  // WM_VIDEOWND_SELECT: -1 for an index outside 0..63, else 0. What a drag
+  // from one window to another does is left open: nothing yet.
+  int OnVideoWindowSelect(int wparam, int lparam);
+  // The index of the last WM_VIDEOWND_SELECT handled (-1: none yet).
+  int LastVideoWindowSelect() const { return last_select_; }
+  // The shown live-view window at a point of the screen, if any.
+  CDlgVideoOutput* VideoWindowAt(const QPoint& global_point) const;
   static QString ByteToHexText(unsigned char byte);
 
   // Layout of the grid.
   void LayoutGrid(int index, int count);
   void SetLayoutByCount(int count);
+  // Shows `count` windows starting at window `first` (1: that window
+  // alone), keeping the layout shown before as the one to go back to.
+  void ShowLayout(int first, int count);
+  // Goes back to a layout of `count` windows.
+  void RestoreLayout(int count);
   void ToggleFullScreen(int index, int count);
   void ToggleMaximizeWindow(int index, int count);
   void ShowChrome(bool show);
@@ -175,7 +221,7 @@ class CBrenvikDlg : public QMainWindow {
   bool IsChromeHidden() const { return chrome_hidden_; }
   int ScreenWidth() const { return screen_width_; }
   int ScreenHeight() const { return screen_height_; }
-  QWidget* VideoWindow(int index) const;
+  CDlgVideoOutput* VideoWindow(int index) const;
   QWidget* Control(int id) const;
   QWidget* ClientArea() const;
   CColorTabCtrl* TabStrip() const { return tab_strip_.get(); }
@@ -210,6 +256,7 @@ class CBrenvikDlg : public QMainWindow {
   void SwitchToAlarmedWindows(palomer::AlarmKind kind, const std::vector<int>& windows, std::uint32_t tick);
   std::vector<palomer::AlarmWindowView> AlarmWindowViews() const;
   void AnnounceAlarm(const std::string& address, const palomer::AlarmRow& row, const std::tm& time);
+  void ShowWindowNotAvailable();
 
   CBrenvikApp& app_;
   int language_index_;
@@ -252,7 +299,10 @@ class CBrenvikDlg : public QMainWindow {
   CBmpButton* alarm_button_ = nullptr;
   std::unique_ptr<CColorTabCtrl> tab_strip_;
   std::array<QWidget*, 3> pages_{};
-  std::array<QWidget*, kVideoWindows> video_windows_{};
+  std::array<CDlgVideoOutput*, kVideoWindows> video_windows_{};
+  bool dragging_ = false;
+  int drag_source_ = -1;
+  int last_select_ = -1;
   QMenu* menu_template_ = nullptr;
   QTimer* recycle_timer_ = nullptr;
   CPagePTZCtrl* ptz_page_ = nullptr;

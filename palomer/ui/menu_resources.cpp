@@ -24,6 +24,7 @@ struct MenuResource {
 
 // Menu 133: the main window's menu bar (File, Tools, Help), as the template
 // holds it before translation.
+// Menu 140: the context menu of a live-view window.
 // Menu 198: the context menus of the device tree (project, group, device).
 // Menu 174: the popups of the side panel's device tree (project, area,
 // device, channel); the device and channel items get their language texts
@@ -44,6 +45,25 @@ const MenuResource kMenus[] = {
            {32912, "Log"},
            {32905, "Edit e-Map"}}},
          {"Help", {{846, "About..."}}},
+     }},
+    {140,
+     {
+         {"Video",
+          {{847, "Close video"},
+           {0, nullptr},
+           {850, "Start recording"},
+           {851, "Stop recording"},
+           {852, "Snapshot"},
+           {0, nullptr},
+           {853, "Full screen"},
+           {854, "Single window"},
+           {0, nullptr},
+           {32921, "Local setup"},
+           {32922, "Remote setup"},
+           {32923, "Device manager"},
+           {0, nullptr},
+           {32925, "Playback"},
+           {32924, "E-Map"}}},
      }},
     {198,
      {

@@ -1,0 +1,542 @@
+#include "core/live_view/dlg_video_output.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <cstring>
+#include <vector>
+
+#include "XJ_VorEvi.h"
+#include "core/app.h"
+#include "core/device_records.h"
+#include "core/lang_texts.h"
+#include "core/live_view/dlg_capture.h"
+#include "core/live_view/video_surface_sink.h"
+#include "core/main_window.h"
+#include "core/user_store.h"
+#include "devices/camera_session.h"
+#include "devices/device_paths.h"
+#include "devices/dvr_session.h"
+#include "ui/menu_resources.h"
+#include "ui/message_box.h"
+#include "ui/video_static.h"
+
+namespace {
+
+const QColor kGreen(0, 255, 0);
+const QColor kWhite(255, 255, 255);
+
+// The title's font: "MS Shell Dlg" where it exists, a plain sans face else.
+QFont TitleFont() {
+  QFont f;
+  f.setFamilies({QStringLiteral("MS Shell Dlg"), QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
+  f.setStyleHint(QFont::SansSerif);
+  f.setPixelSize(13);
+  f.setWeight(QFont::Normal);
+  return f;
+}
+
+// Offsets in the device's preview-rights records.
+constexpr std::size_t kUserListCopied = 72;     // bytes of the user list sent as the request
+constexpr std::size_t kUserListEnable = 205;    // the gate's enable byte in the user list
+constexpr std::size_t kReplyNameSize = 9;       // eight names of 9 bytes at the start of the reply
+constexpr std::size_t kReplyNames = 8;
+constexpr std::size_t kReplyFlag = 72;          // the gate's flag byte in the reply
+constexpr std::size_t kReplyChannelBytes = 80;  // 16 bytes per name from here
+static_assert(kReplyChannelBytes + 16 * kReplyNames <= sizeof(QZ_ZOPT_USER_LIST_S));
+static_assert(kUserListEnable < sizeof(QZ_ZOPT_USER_LIST_S));
+
+}  // namespace
+
+CDlgVideoOutput::CDlgVideoOutput(CBrenvikDlg& main, int index, QWidget* parent)
+    : QWidget(parent), main_(main), index_(index), log_(main.App().DataFolder()), surface_(new CVideoStatic(this)) {
+  preview_bytes_.fill(1);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  surface_->SetDlgCtrlID(kSurfaceId);
+  // Clicks on the picture are clicks on the window.
+  surface_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  sink_ = std::make_unique<palomer::VideoSurfaceSink>(surface_);
+  title_ = InitialTitle();
+  saved_caption_ = title_;
+}
+
+CDlgVideoOutput::~CDlgVideoOutput() {
+  // The sink goes first: after it no player presents to the surface.
+  sink_.reset();
+}
+
+QString CDlgVideoOutput::Text(const char* key) const { return main_.GetLangText(key); }
+
+QString CDlgVideoOutput::InitialTitle() const {
+  return Text("IDS_STRVIDEO") + QStringLiteral("%1").arg(index_ + 1, 2, 10, QLatin1Char('0'));
+}
+
+void CDlgVideoOutput::Message(const char* key) {
+  palomer::ui::MessageBox(this, Text(key), QStringLiteral("Palomer"));
+}
+
+void CDlgVideoOutput::Log(const char* event_key) {
+  const std::string event =
+      palomer::FillFormat(Text(event_key).toStdString(), {static_cast<long long>(channel_) + 1});
+  log_.Write(event, GetDeviceAddress(), main_.App().CurrentUser().USERNAME);
+}
+
+void CDlgVideoOutput::SetCaption(const QString& text) {
+  title_ = text;
+  saved_caption_ = text;
+  update();
+}
+
+bool CDlgVideoOutput::IsSelected() const { return main_.CurrentWindow() == index_; }
+
+// ---- drawing ----------------------------------------------------------------
+
+void CDlgVideoOutput::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QRect all = rect();
+  p.fillRect(all.adjusted(1, 1, -1, -1), Qt::black);
+  const QColor colour = IsSelected() ? kGreen : kWhite;
+  p.setPen(colour);
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(all.adjusted(0, 0, -1, -1));
+  if (title_.isEmpty()) return;
+  p.setFont(TitleFont());
+  p.setPen(colour);
+  const QRect band(2, 2, std::max(0, width() - 4), kTitleBand - 2);
+  p.drawText(band, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, title_);
+}
+
+void CDlgVideoOutput::resizeEvent(QResizeEvent*) {
+  surface_->setGeometry(1, kTitleBand, std::max(0, width() - 2), std::max(0, height() - kTitleBand - 1));
+}
+
+// ---- binding ----------------------------------------------------------------
+
+void CDlgVideoOutput::QueryPreviewRights(CDevice* session, const std::string& user) {
+  QZ_ZOPT_USER_LIST_S users{};
+  QZ_ZOPT_USER_LIST_S request{};
+  QZ_ZOPT_USER_LIST_S reply{};
+  void* device = session->GetLoginHandle();
+  // A failed query proves nothing about the user's channels: the gate stays
+  // open and no byte of an earlier or an empty reply is used.
+  if (QZ_ZOPT_SYS_USERMNG_GetUserList(device, &users) != 0) {
+    preview_bytes_.fill(1);
+    session->SetPreviewRights(0, 0, preview_bytes_.data());
+    return;
+  }
+  std::memcpy(request.bytes, users.bytes, kUserListCopied);
+  if (QZ_ZOPT_SYS_GetUserPrewPri(device, &request, &reply) != 0) {
+    preview_bytes_.fill(1);
+    session->SetPreviewRights(0, 0, preview_bytes_.data());
+    return;
+  }
+  for (std::size_t i = 0; i < kReplyNames; ++i) {
+    const char* name = reinterpret_cast<const char*>(reply.bytes + i * kReplyNameSize);
+    const std::size_t length = strnlen(name, kReplyNameSize);
+    if (length == 0 || user != std::string(name, length)) continue;
+    std::memcpy(preview_bytes_.data(), reply.bytes + kReplyChannelBytes + 16 * i, 16);
+    break;
+  }
+  session->SetPreviewRights(users.bytes[kUserListEnable], reply.bytes[kReplyFlag], preview_bytes_.data());
+}
+
+int CDlgVideoOutput::StartDvrChannel(CDevice* session, int channel, int stream_choice, const std::string& user,
+                                     const std::string& password) {
+  if (!main_.App().HasRight(palomer::kRightLiveView)) {
+    Message("IDS_NOAUTH");
+    return -1;
+  }
+  if (!session) return -1;
+  // One channel per window: a channel still shown here goes first.
+  if (active_) CloseShownChannel();
+  if (channel < 0 || channel >= session->GetChannelCount()) return -2;
+  QueryPreviewRights(session, user);
+  if (session->OpenChannel(sink_->Window(), channel, stream_choice, user, password) != 0) return -2;
+  kind_ = kDvrSession;
+  dvr_ = session;
+  active_ = true;
+  channel_ = channel;
+  update();
+  return 0;
+}
+
+int CDlgVideoOutput::StartIpcChannel(CDeviceIpcam* session, int channel, int stream_choice, const std::string& user,
+                                     const std::string& password) {
+  if (!main_.App().HasRight(palomer::kRightLiveView)) {
+    Message("IDS_NOAUTH");
+    return -1;
+  }
+  if (!session) return -1;
+  if (active_) CloseShownChannel();
+  if (channel < 0 || channel >= session->GetChannelCount()) return -2;
+  if (session->OpenChannel(sink_->Window(), channel, stream_choice, user, password) != 0) return -2;
+  kind_ = kCameraSession;
+  camera_ = session;
+  active_ = true;
+  channel_ = channel;
+  update();
+  return 0;
+}
+
+void CDlgVideoOutput::CloseShownChannel() {
+  if (kind_ == kDvrSession && dvr_) dvr_->CloseChannel(channel_);
+  if (kind_ == kCameraSession && camera_) camera_->CloseChannel(channel_);
+  if (kind_ != kNoSession) Log("IDS_DISCONNECT");
+  // No picture of the closed channel is shown any more.
+  sink_->Reset();
+  dvr_ = nullptr;
+  camera_ = nullptr;
+  kind_ = kNoSession;
+  active_ = false;
+  channel_ = kNoChannel;
+  update();
+}
+
+void CDlgVideoOutput::EmptyWindow() {
+  channel_key_ = -1;
+  title_ = InitialTitle();
+  saved_caption_ = title_;
+  CloseShownChannel();
+}
+
+void CDlgVideoOutput::ClearDvrWindow() { EmptyWindow(); }
+void CDlgVideoOutput::ClearIpcWindow() { EmptyWindow(); }
+
+palomer::_ChnlInfo* CDlgVideoOutput::ChannelEntry() const { return main_.FindChannelByKey(channel_key_); }
+
+palomer::_devInfo* CDlgVideoOutput::DeviceEntry(const palomer::_ChnlInfo* channel) const {
+  return channel ? main_.FindDeviceOfChannel(channel) : nullptr;
+}
+
+int CDlgVideoOutput::RemoveChannel(int channel_key) {
+  palomer::_ChnlInfo* channel = main_.FindChannelByKey(channel_key);
+  palomer::_devInfo* device = DeviceEntry(channel);
+  if (!channel || !device) return -1;
+  if (device->session) {
+    bool records = false;
+    if (device->kind == palomer::kDeviceKindDvr) {
+      if (auto* dvr = dynamic_cast<CDevice*>(device->session)) records = dvr->IsRecording(channel->channel);
+    } else if (auto* camera = dynamic_cast<CDeviceIpcam*>(device->session)) {
+      records = camera->IsRecording(channel->channel);
+    }
+    if (records) {
+      Message("IDS_STOP_RECORDING");
+      return 1;
+    }
+  }
+  EmptyWindow();
+  if (channel->window == this) channel->window = nullptr;
+  main_.ReloadDeviceTree();
+  return 0;
+}
+
+// ---- recording ----------------------------------------------------------------
+
+std::uint32_t CDlgVideoOutput::DvrCaps() const { return dvr_ ? dvr_->GetCapabilityWord() : 0; }
+
+bool CDlgVideoOutput::ChannelRecordsBySchedule() const {
+  if (kind_ == kDvrSession && dvr_) return dvr_->IsScheduleRecording(channel_);
+  if (kind_ == kCameraSession && camera_) return camera_->IsScheduleRecording(channel_);
+  return false;
+}
+
+void CDlgVideoOutput::UpdateRecordTitle(bool recording) {
+  const palomer::_ChnlInfo* channel = ChannelEntry();
+  const QString name = channel ? QString::fromUtf8(channel->name, static_cast<int>(strnlen(channel->name, sizeof(channel->name))))
+                               : saved_caption_;
+  title_ = recording ? name + QStringLiteral("   R") : name;
+  update();
+}
+
+void CDlgVideoOutput::StartRecording(bool check_schedule) {
+  palomer::_ChnlInfo* channel = ChannelEntry();
+  palomer::_devInfo* device = DeviceEntry(channel);
+  if (!channel || !device || !device->session || kind_ == kNoSession) return;
+  if (kind_ == kDvrSession && dvr_) {
+    if (check_schedule && dvr_->IsScheduleRecording(channel_)) {
+      Message("IDS_SCHEDULERECORDING");
+      return;
+    }
+    if (!(DvrCaps() & palomer::kDvrCapLocalRecord)) return;
+    if (!dvr_->IsRecording(channel_) && dvr_->StartRecord(channel_)) Log("IDS_RECORD");
+    UpdateRecordTitle(dvr_->IsRecording(channel_));
+  } else if (kind_ == kCameraSession && camera_) {
+    if (camera_->StartRecord(channel_, nullptr)) Log("IDS_RECORD");
+    UpdateRecordTitle(camera_->IsRecording(channel_));
+  }
+}
+
+void CDlgVideoOutput::StartRecord() { StartRecording(true); }
+void CDlgVideoOutput::ToolbarStartRecord() { StartRecording(false); }
+
+void CDlgVideoOutput::StopRecord() {
+  if (kind_ == kDvrSession && dvr_) {
+    if (!(DvrCaps() & palomer::kDvrCapLocalRecord) || !dvr_->IsRecording(channel_)) return;
+    dvr_->StopRecord(channel_);
+  } else if (kind_ == kCameraSession && camera_) {
+    if (camera_->IsRecording(channel_)) camera_->StopRecord(channel_);
+  } else {
+    return;
+  }
+  main_.UpdateRecordButton();
+  UpdateRecordTitle(ChannelRecordsBySchedule());
+}
+
+bool CDlgVideoOutput::IsRecording() const {
+  if (kind_ == kDvrSession && dvr_) return dvr_->IsRecording(channel_);
+  if (kind_ == kCameraSession && camera_) return camera_->IsRecording(channel_);
+  return false;
+}
+
+// ---- snapshot -----------------------------------------------------------------
+
+void CDlgVideoOutput::OnSnapshot() {
+  if (!active_ || kind_ == kNoSession) return;
+  std::vector<unsigned char> pixels;
+  unsigned width = 0, height = 0;
+  bool captured = false;
+  if (kind_ == kDvrSession && dvr_) {
+    if (!(DvrCaps() & palomer::kDvrCapLocalRecord)) {
+      Message("IDS_MSGPERMISSIONDENIED");
+      return;
+    }
+    captured = dvr_->CaptureImage(channel_, &pixels, &width, &height, 1);
+  } else if (kind_ == kCameraSession && camera_) {
+    captured = camera_->CaptureImage(channel_, &pixels, &width, &height, 1);
+  }
+  // A picture that could not be taken writes nothing and shows nothing.
+  if (!captured || width == 0 || height == 0 || pixels.size() < std::size_t{width} * height * 3) return;
+
+  const palomer::_ChnlInfo* channel = ChannelEntry();
+  const palomer::_devInfo* device = DeviceEntry(channel);
+  const std::string address = device ? std::string(device->address, strnlen(device->address, sizeof(device->address)))
+                                     : GetDeviceAddress();
+  const std::string folder =
+      palomer::devices::SnapshotFolder(main_.GetCapturePath().toStdString(), address, channel_);
+  CDevice::CreateFolderPath(folder);
+  const std::string path = folder + palomer::devices::SnapshotFileName(palomer::devices::LocalTimeNow());
+  if (!CDevice::WriteBmpFile(path, pixels.data(), width, height)) return;
+  Log("IDS_CAPTURE");
+  pixels.clear();
+  pixels.shrink_to_fit();
+  CDlgCapture preview(&main_);
+  preview.SetPath(QString::fromStdString(path));
+  preview.exec();
+}
+
+// ---- sound, picture, PTZ ------------------------------------------------------
+
+void CDlgVideoOutput::SoundOn() {
+  if (!IsSelected() || main_.SoundState() != 0 || !active_) return;
+  if (kind_ == kDvrSession && dvr_) {
+    dvr_->SelectStreamSound(channel_);
+    dvr_->MuteAllExcept(channel_);
+    dvr_->OpenChannelSound(channel_, true);
+  } else if (kind_ == kCameraSession && camera_) {
+    if (!camera_->HasRight(CDeviceIpcam::kRightSound)) {
+      Message("IDS_MSGPERMISSIONDENIED");
+      return;
+    }
+    camera_->MuteAllExcept(channel_);
+    camera_->OpenChannelSound(channel_, true);
+  }
+}
+
+void CDlgVideoOutput::SoundOff() {
+  if (kind_ == kDvrSession && dvr_) dvr_->OpenChannelSound(channel_, false);
+  if (kind_ == kCameraSession && camera_) camera_->OpenChannelSound(channel_, false);
+}
+
+void CDlgVideoOutput::BrightnessUp() {
+  brightness_ += 5;
+  if (kind_ == kDvrSession && dvr_) dvr_->SetBrightness(channel_, brightness_);
+}
+void CDlgVideoOutput::BrightnessDown() {
+  brightness_ -= 5;
+  if (kind_ == kDvrSession && dvr_) dvr_->SetBrightness(channel_, brightness_);
+}
+void CDlgVideoOutput::ContrastUp() {
+  contrast_ += 2;
+  if (kind_ == kDvrSession && dvr_) dvr_->SetContrast(channel_, contrast_);
+}
+void CDlgVideoOutput::ContrastDown() {
+  contrast_ -= 2;
+  if (kind_ == kDvrSession && dvr_) dvr_->SetContrast(channel_, contrast_);
+}
+
+void CDlgVideoOutput::Ptz(int command, int value, int preset_action) {
+  if (kind_ == kDvrSession && dvr_) {
+    if (!(DvrCaps() & palomer::kDvrCapPtz)) {
+      Message("IDS_MSGPERMISSIONDENIED");
+      return;
+    }
+    dvr_->PtzControl(channel_, command, value);
+  } else if (kind_ == kCameraSession && camera_) {
+    camera_->PtzControl(channel_, command, value, preset_action);
+  }
+}
+
+// ---- state --------------------------------------------------------------------
+
+int CDlgVideoOutput::GetChannel() const {
+  if ((kind_ == kDvrSession && dvr_) || (kind_ == kCameraSession && camera_)) return channel_;
+  return -1;
+}
+
+const palomer::DeviceSession* CDlgVideoOutput::Session() const {
+  if (kind_ == kDvrSession) return dvr_;
+  if (kind_ == kCameraSession) return camera_;
+  return nullptr;
+}
+
+std::string CDlgVideoOutput::GetDeviceAddress() const {
+  if (kind_ == kDvrSession && dvr_) return dvr_->GetAddress();
+  if (kind_ == kCameraSession && camera_) return camera_->GetIpAddress();
+  return std::string();
+}
+
+// ---- context menu ---------------------------------------------------------------
+
+palomer::VideoMenuFacts CDlgVideoOutput::MenuFacts() const {
+  palomer::VideoMenuFacts f;
+  f.shows_channel = channel_key_ != -1;
+  f.session_kind = kind_;
+  f.has_session = (kind_ == kDvrSession && dvr_) || (kind_ == kCameraSession && camera_);
+  f.records_manually = IsRecording();
+  f.dvr_caps = DvrCaps();
+  f.multi_full_screen = main_.IsFullScreen();
+  f.single_full_screen = main_.IsSingleWindow();
+  return f;
+}
+
+std::unique_ptr<QMenu> CDlgVideoOutput::BuildContextMenu() {
+  QMenu resource;
+  palomer::ui::LoadMenuResource(resource, kContextMenu);
+  auto menu = std::make_unique<QMenu>(this);
+  // Sub-menu 0 of the resource, its items by position.
+  const QList<QAction*> popups = resource.actions();
+  if (!popups.isEmpty() && popups.front()->menu()) {
+    for (QAction* item : popups.front()->menu()->actions()) {
+      if (item->isSeparator()) {
+        menu->addSeparator();
+        continue;
+      }
+      QAction* copy = menu->addAction(item->text());
+      copy->setData(item->data());
+    }
+  }
+  const QList<QAction*> items = menu->actions();
+  for (const palomer::VideoMenuItem& item : palomer::ComputeVideoMenu(MenuFacts())) {
+    if (item.position >= items.size()) continue;
+    QAction* a = items[item.position];
+    a->setText(Text(item.text_key));
+    a->setEnabled(item.enabled);
+  }
+  return menu;
+}
+
+bool CDlgVideoOutput::Permitted(int rights) {
+  if (main_.App().HasRight(rights)) return true;
+  Message("IDS_NOAUTH");
+  return false;
+}
+
+void CDlgVideoOutput::OnCommand(int command) {
+  switch (command) {
+    case kCmdRemove: RemoveChannel(channel_key_); break;
+    case kCmdStartRecord: StartRecord(); break;
+    case kCmdStopRecord: StopRecord(); break;
+    case kCmdSnapshot: OnSnapshot(); break;
+    case kCmdMultiFullScreen: main_.ToggleFullScreen(index_, main_.WindowCount()); break;
+    case kCmdSingleFullScreen: main_.ToggleMaximizeWindow(index_, main_.WindowCount()); break;
+    case kCmdLocalSetup:
+      if (Permitted(palomer::kRightLocalPaths | palomer::kRightRecordSchedule | palomer::kRightUserManagement))
+        main_.OpenLocalSetup();
+      break;
+    case kCmdRemoteSetup:
+      if (Permitted(palomer::kRightRemoteConfig)) main_.OpenRemoteSetup();
+      break;
+    case kCmdDeviceManager:
+      if (Permitted(palomer::kRightDeviceManagement)) main_.OpenDeviceManager();
+      break;
+    case kCmdPlayback:
+      if (Permitted(palomer::kRightRemotePlayback)) main_.OpenRemotePlayback();
+      break;
+    case kCmdEMap: main_.OnShowEMap(); break;
+    default: break;
+  }
+}
+
+// ---- mouse --------------------------------------------------------------------
+
+void CDlgVideoOutput::Select() {
+  const int previous = main_.CurrentWindow();
+  if (previous == index_) return;
+  main_.SetSoundState(0);
+  main_.WindowSoundOff(previous);
+  main_.SetSoundTooltip(0);
+  main_.SetCurrentWindow(index_);
+  if (QWidget* old = main_.VideoWindow(previous)) old->update();
+  update();
+  main_.SyncTreeToSelectedWindow();
+}
+
+void CDlgVideoOutput::OnLButtonDown() {
+  Select();
+  main_.BeginDrag(index_);
+}
+
+void CDlgVideoOutput::OnLButtonUp() {
+  if (!main_.IsDragging()) return;
+  const int source = main_.DragSource();
+  main_.EndDrag();
+  if (source != index_) main_.PostVideoWindowSelect(index_);
+}
+
+void CDlgVideoOutput::OnLButtonDblClk() {
+  if (!IsSelected()) main_.SetSoundState(0);
+  if (main_.IsFullScreen()) {
+    main_.ToggleFullScreen(index_, main_.WindowCount());
+  } else if (main_.IsSingleWindow()) {
+    main_.ToggleMaximizeWindow(index_, main_.WindowCount());
+  } else if (main_.WindowCount() == 1) {
+    if (main_.LastMultiWindowCount() != 1) main_.RestoreLayout(main_.LastMultiWindowCount());
+  } else {
+    main_.ShowLayout(index_, 1);
+  }
+  main_.SyncTreeToSelectedWindow();
+}
+
+void CDlgVideoOutput::OnRButtonDown(const QPoint& global_point) {
+  Select();
+  update();
+  std::unique_ptr<QMenu> menu = BuildContextMenu();
+  QAction* chosen = menu->exec(global_point);
+  const int command = palomer::ui::MenuItemId(chosen);
+  menu.reset();
+  if (command > 0) OnCommand(command);
+}
+
+void CDlgVideoOutput::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    OnLButtonDown();
+  } else if (event->button() == Qt::RightButton) {
+    OnRButtonDown(event->globalPosition().toPoint());
+  }
+  event->accept();
+}
+
+void CDlgVideoOutput::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    // The release belongs to the window under the pointer, where the drag ends.
+    CDlgVideoOutput* target = main_.VideoWindowAt(event->globalPosition().toPoint());
+    (target ? target : this)->OnLButtonUp();
+  }
+  event->accept();
+}
+
+void CDlgVideoOutput::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) OnLButtonDblClk();
+  event->accept();
+}

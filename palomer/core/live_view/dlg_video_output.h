@@ -1,0 +1,174 @@
+// CDlgVideoOutput: one live-view window of the main window's grid of 64. It
+// shows at most one channel of a DVR/NVR session (CDevice) or of a camera
+// session (CDeviceIpcam) on its video surface, draws its own frame and title
+// (green while it is the selected window, else white), records, takes
+// snapshots, switches sound and forwards PTZ and picture commands for its
+// channel, offers the context menu of the grid, and writes operation-log
+// lines for what it does.
+//
+// Everything here runs on the window's thread. Decoded pictures reach the
+// surface through the window's video sink (VideoSurfaceSink), whose handle
+// is what the sessions pass to the media library.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/live_view/video_menu_state.h"
+#include "core/log_recorder.h"
+
+class CBrenvikDlg;
+class CDevice;
+class CDeviceIpcam;
+class CVideoStatic;
+class QMenu;
+
+namespace palomer {
+class DeviceSession;
+class VideoSurfaceSink;
+struct _ChnlInfo;
+struct _devInfo;
+}  // namespace palomer
+
+class CDlgVideoOutput : public QWidget {
+  Q_OBJECT
+
+ public:
+  enum Command {
+    kCmdRemove = 847,
+    kCmdStartRecord = 850,
+    kCmdStopRecord = 851,
+    kCmdSnapshot = 852,
+    kCmdMultiFullScreen = 853,
+    kCmdSingleFullScreen = 854,
+    kCmdLocalSetup = 32921,
+    kCmdRemoteSetup = 32922,
+    kCmdDeviceManager = 32923,
+    kCmdEMap = 32924,
+    kCmdPlayback = 32925,
+  };
+  enum SessionKind { kNoSession = -1, kDvrSession = 0, kCameraSession = 2 };
+  static constexpr int kSurfaceId = 830;
+  static constexpr int kContextMenu = 140;
+  static constexpr int kTitleBand = 18;
+  static constexpr int kNoChannel = 255;
+  // Room of the old snapshot buffer: 1920 x 1600 pixels of 3 bytes.
+  static constexpr unsigned long kLargestSnapshot = 1920ul * 1600ul * 3ul;
+
+  CDlgVideoOutput(CBrenvikDlg& main, int index, QWidget* parent);
+  ~CDlgVideoOutput() override;
+
+  // ---- binding a channel (called by the main window) ------------------
+  // 0 started; -1 without the live-view right or without a session; -2 when
+  // the session could not open the channel (the window stays empty).
+  int StartDvrChannel(CDevice* session, int channel, int stream_choice, const std::string& user,
+                      const std::string& password);
+  int StartIpcChannel(CDeviceIpcam* session, int channel, int stream_choice, const std::string& user,
+                      const std::string& password);
+  // Close the shown channel and empty the window (key -1, initial title).
+  void ClearDvrWindow();
+  void ClearIpcWindow();
+  // -1 when the key names no channel or device entry, 1 when refused
+  // because the channel records, 0 when removed.
+  int RemoveChannel(int channel_key);
+
+  // ---- operations of the menu and the main window's buttons -----------
+  void StartRecord();         // command 850
+  void ToolbarStartRecord();  // the same without the schedule check
+  void StopRecord();          // command 851
+  void OnSnapshot();          // command 852
+  void SoundOn();
+  void SoundOff();
+  void BrightnessUp();
+  void BrightnessDown();
+  void ContrastUp();
+  void ContrastDown();
+  void Ptz(int command, int value, int preset_action);
+
+  // ---- state read by the main window -----------------------------------
+  int GetChannel() const;  // the channel number while a session is held, else -1
+  std::string GetDeviceAddress() const;
+  bool IsRecording() const;  // manual recording of the window's channel
+
+  int Index() const { return index_; }
+  int ChannelKey() const { return channel_key_; }
+  void SetChannelKey(int key) { channel_key_ = key; }
+  QString Title() const { return title_; }
+  // Sets the title and its saved copy and repaints.
+  void SetCaption(const QString& text);
+  QString SavedCaption() const { return saved_caption_; }
+  QString InitialTitle() const;
+  SessionKind Kind() const { return kind_; }
+  bool IsActive() const { return active_; }
+  int ChannelNumber() const { return channel_; }
+  CDevice* DvrSession() const { return dvr_; }
+  // The held session of either kind (null when none).
+  const palomer::DeviceSession* Session() const;
+  CDeviceIpcam* CameraSession() const { return camera_; }
+  int Brightness() const { return brightness_; }
+  int Contrast() const { return contrast_; }
+  bool IsSelected() const;
+  // The per-channel preview bytes last taken from the device.
+  const std::array<std::uint8_t, 16>& PreviewBytes() const { return preview_bytes_; }
+
+  CVideoStatic* Surface() const { return surface_; }
+  palomer::VideoSurfaceSink* Sink() const { return sink_.get(); }
+
+  // ---- context menu ----------------------------------------------------
+  palomer::VideoMenuFacts MenuFacts() const;
+  // The menu as it would open now (texts and enabled items set).
+  std::unique_ptr<QMenu> BuildContextMenu();
+  // Runs one command of the menu.
+  void OnCommand(int command);
+
+  // ---- mouse (also reached from a drag that began on another window) ---
+  void OnLButtonDown();
+  void OnLButtonUp();
+  void OnLButtonDblClk();
+  void OnRButtonDown(const QPoint& global_point);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  QString Text(const char* key) const;
+  void Message(const char* key);
+  void Log(const char* event_key);
+  void Select();
+  void CloseShownChannel();
+  void EmptyWindow();
+  void QueryPreviewRights(CDevice* session, const std::string& user);
+  std::uint32_t DvrCaps() const;
+  bool ChannelRecordsBySchedule() const;
+  void UpdateRecordTitle(bool recording);
+  void StartRecording(bool check_schedule);
+  // Whether the logged-in user holds one of `rights`; else "IDS_NOAUTH".
+  bool Permitted(int rights);
+  palomer::_ChnlInfo* ChannelEntry() const;
+  palomer::_devInfo* DeviceEntry(const palomer::_ChnlInfo* channel) const;
+
+  CBrenvikDlg& main_;
+  const int index_;
+  int channel_key_ = -1;
+  QString title_;
+  QString saved_caption_;
+  SessionKind kind_ = kNoSession;
+  CDevice* dvr_ = nullptr;
+  CDeviceIpcam* camera_ = nullptr;
+  bool active_ = false;
+  int channel_ = kNoChannel;
+  int brightness_ = 50;
+  int contrast_ = 10;
+  std::array<std::uint8_t, 16> preview_bytes_;
+  palomer::LogRecorder log_;
+  CVideoStatic* surface_;
+  std::unique_ptr<palomer::VideoSurfaceSink> sink_;
+};

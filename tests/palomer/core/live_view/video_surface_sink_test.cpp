@@ -1,0 +1,237 @@
+// The live-view windows' video sink: pictures presented on other threads
+// reach the surface scaled to its size on the window's thread, the newest
+// wins when the window's thread is busy, nothing is converted for a hidden
+// surface, and a stopped or closed channel leaves the surface black. Also
+// through the media library: a real player's pictures reach the surface.
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "core/live_view/video_surface_sink.h"
+#include "mkstream.h"
+#include "support/fixtures.h"
+#include "ui/video_static.h"
+#include "xj_viruzudo.h"
+
+namespace palomer {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::display::Picture;
+using platform::display::PixelFormat;
+
+// A packed YUY2 picture of one colour.
+struct Yuy2 {
+  int width, height;
+  std::vector<uint8_t> bytes;
+  Yuy2(int w, int h, uint8_t y, uint8_t u, uint8_t v) : width(w), height(h), bytes(static_cast<std::size_t>(w) * h * 2) {
+    for (std::size_t i = 0; i + 3 < bytes.size(); i += 4) {
+      bytes[i] = y;
+      bytes[i + 1] = u;
+      bytes[i + 2] = y;
+      bytes[i + 3] = v;
+    }
+  }
+  Picture picture() {
+    Picture p;
+    p.format = PixelFormat::kYuy2;
+    p.width = width;
+    p.height = height;
+    p.pixels = bytes.data();
+    p.stride = width * 2;
+    return p;
+  }
+};
+
+Yuy2 Red(int w = 352, int h = 288) { return Yuy2(w, h, 81, 90, 240); }
+Yuy2 Blue(int w = 352, int h = 288) { return Yuy2(w, h, 41, 240, 110); }
+
+bool Near(QRgb got, int r, int g, int b) {
+  return std::abs(qRed(got) - r) < 16 && std::abs(qGreen(got) - g) < 16 && std::abs(qBlue(got) - b) < 16;
+}
+
+// Waits, running the window's thread, until `done` holds.
+template <typename Done>
+bool WaitFor(Done done, std::chrono::milliseconds limit = 10s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    QTest::qWait(5);
+  }
+  return true;
+}
+
+// The colour the surface shows in its middle.
+QRgb Middle(CVideoStatic& surface) {
+  const QImage shot = surface.grab().toImage();
+  return shot.pixel(shot.width() / 2, shot.height() / 2);
+}
+
+class Surface : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    surface_.resize(160, 120);
+    surface_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&surface_));
+    sink_ = std::make_unique<VideoSurfaceSink>(&surface_);
+  }
+  void PresentOnAnotherThread(Yuy2 picture, int times = 1) {
+    std::thread([&] {
+      for (int i = 0; i < times; ++i) sink_->Present(picture.picture());
+    }).join();
+  }
+  CVideoStatic surface_;
+  std::unique_ptr<VideoSurfaceSink> sink_;
+};
+
+TEST_F(Surface, RegistersWithTheMediaLibraryAndUnregistersWhenGone) {
+  QZ_MEDIA_WINDOW window = sink_->Window();
+  ASSERT_NE(window, nullptr);
+  sink_.reset();
+  EXPECT_NE(QZ_DVR_MEDIA_UnregisterVideoSink(window), 0) << "the handle names no sink any more";
+}
+
+TEST_F(Surface, PictureFromAnotherThreadIsShownAtTheSurfaceSize) {
+  EXPECT_TRUE(Near(Middle(surface_), 0, 0, 0));
+  PresentOnAnotherThread(Red());
+  ASSERT_TRUE(WaitFor([&] { return surface_.HasPicture(); }));
+  EXPECT_EQ(sink_->Presented(), 1);
+  EXPECT_EQ(sink_->Delivered(), 1);
+  const QRgb middle = Middle(surface_);
+  EXPECT_TRUE(Near(middle, 255, 0, 0)) << std::hex << middle;
+  // A new size: the next picture is made for it.
+  surface_.resize(300, 200);
+  QTest::qWait(20);
+  PresentOnAnotherThread(Blue());
+  ASSERT_TRUE(WaitFor([&] { return sink_->Delivered() == 2; }));
+  const QImage shot = surface_.grab().toImage();
+  EXPECT_EQ(shot.size(), QSize(300, 200));
+  EXPECT_TRUE(Near(shot.pixel(5, 5), 0, 0, 255));
+  EXPECT_TRUE(Near(shot.pixel(295, 195), 0, 0, 255));
+}
+
+TEST_F(Surface, ABusyWindowThreadGetsOnlyTheNewestPicture) {
+  // The window's thread does not run while 40 pictures come; the last is blue.
+  std::thread([&] {
+    Yuy2 red = Red(), blue = Blue();
+    for (int i = 0; i < 39; ++i) sink_->Present(red.picture());
+    sink_->Present(blue.picture());
+  }).join();
+  ASSERT_TRUE(WaitFor([&] { return surface_.HasPicture(); }));
+  QTest::qWait(50);
+  EXPECT_EQ(sink_->Presented(), 40);
+  EXPECT_EQ(sink_->Delivered(), 1);
+  EXPECT_TRUE(Near(Middle(surface_), 0, 0, 255));
+}
+
+TEST_F(Surface, NothingIsConvertedForAHiddenSurface) {
+  surface_.hide();
+  QTest::qWait(20);
+  PresentOnAnotherThread(Red(), 5);
+  QTest::qWait(100);
+  EXPECT_EQ(sink_->Presented(), 5);
+  EXPECT_EQ(sink_->Delivered(), 0);
+  EXPECT_FALSE(surface_.HasPicture());
+  surface_.show();
+  QTest::qWait(20);
+  PresentOnAnotherThread(Red());
+  EXPECT_TRUE(WaitFor([&] { return surface_.HasPicture(); }));
+}
+
+TEST_F(Surface, ClearAndResetLeaveTheSurfaceBlack) {
+  PresentOnAnotherThread(Red());
+  ASSERT_TRUE(WaitFor([&] { return surface_.HasPicture(); }));
+  // The player stops: its clear reaches the surface.
+  std::thread([&] { sink_->Clear(); }).join();
+  ASSERT_TRUE(WaitFor([&] { return !surface_.HasPicture(); }));
+  EXPECT_TRUE(Near(Middle(surface_), 0, 0, 0));
+  // A picture presented after the clear is shown.
+  PresentOnAnotherThread(Blue());
+  ASSERT_TRUE(WaitFor([&] { return surface_.HasPicture(); }));
+  // The window closes its channel while a picture waits for delivery: the
+  // waiting picture never comes back.
+  PresentOnAnotherThread(Red());
+  sink_->Reset();
+  EXPECT_FALSE(surface_.HasPicture());
+  QTest::qWait(50);
+  EXPECT_FALSE(surface_.HasPicture());
+}
+
+TEST_F(Surface, ABadPictureIsDropped) {
+  Yuy2 red = Red();
+  Picture p = red.picture();
+  p.stride = 10;  // shorter than a row
+  sink_->Present(p);
+  p = red.picture();
+  p.pixels = nullptr;
+  sink_->Present(p);
+  QTest::qWait(50);
+  EXPECT_EQ(sink_->Delivered(), 0);
+}
+
+TEST_F(Surface, BottomUpRowsAreTurnedRightWayUp) {
+  // Top half red, bottom half blue, given as bottom-up B, G, R rows.
+  const int w = 64, h = 64;
+  std::vector<uint8_t> bgr(static_cast<std::size_t>(w) * h * 3);
+  for (int row = 0; row < h; ++row) {
+    const bool top = row >= h / 2;  // rows in memory go from the bottom up
+    for (int x = 0; x < w; ++x) {
+      uint8_t* px = &bgr[(static_cast<std::size_t>(row) * w + x) * 3];
+      px[0] = top ? 0 : 255;
+      px[1] = 0;
+      px[2] = top ? 255 : 0;
+    }
+  }
+  Picture p;
+  p.format = PixelFormat::kBgr24BottomUp;
+  p.width = w;
+  p.height = h;
+  p.pixels = bgr.data();
+  p.stride = w * 3;
+  std::thread([&] { sink_->Present(p); }).join();
+  ASSERT_TRUE(WaitFor([&] { return surface_.HasPicture(); }));
+  const QImage shot = surface_.grab().toImage();
+  EXPECT_TRUE(Near(shot.pixel(80, 10), 255, 0, 0));
+  EXPECT_TRUE(Near(shot.pixel(80, 110), 0, 0, 255));
+}
+
+// A camera decoder of the media library playing into the sink's window.
+TEST_F(Surface, ARealPlayersPicturesReachTheSurface) {
+  const auto units = mkstream::ReadAccessUnits(test::Fixture("h264_352x288"));
+  ASSERT_GE(units.size(), 50u);
+  void* decoder = QZ_DVR_MEDIA_OpenDecoder(0x01000508, 0x16310001, 1, 0);
+  ASSERT_NE(decoder, nullptr);
+  QZ_MEDIA_WINDOW window = sink_->Window();
+  int channel = 0;
+  ASSERT_EQ(QZ_DVR_MEDIA_StartPlay(decoder, &window, 1, &channel, 1, 2), 0);
+  std::atomic<bool> stop{false};
+  std::thread feeder([&] {
+    uint64_t ts = 1700000000000000;
+    for (std::size_t i = 0; i < 50 && !stop; ++i, ts += 40000) {
+      QZ_IPCAM_MEDIA_InputDataToDecoder(decoder, 1, reinterpret_cast<const char*>(units[i].bytes.data()),
+                                        static_cast<int>(units[i].bytes.size()), static_cast<uint32_t>(ts),
+                                        static_cast<uint32_t>(ts >> 32));
+      std::this_thread::sleep_for(10ms);
+    }
+  });
+  const bool shown = WaitFor([&] { return sink_->Delivered() >= 3; }, 30s);
+  stop = true;
+  feeder.join();
+  EXPECT_TRUE(shown) << "presented " << sink_->Presented();
+  const QImage shot = surface_.grab().toImage();
+  int lit = 0;
+  for (int y = 0; y < shot.height(); y += 7)
+    for (int x = 0; x < shot.width(); x += 7)
+      if (qGray(shot.pixel(x, y)) > 40) ++lit;
+  EXPECT_GT(lit, 20) << "the picture is not black";
+  QZ_DVR_MEDIA_StopPlay(decoder, 0);
+  QZ_DVR_MEDIA_CloseDecoder(decoder);
+}
+
+}  // namespace
+}  // namespace palomer
