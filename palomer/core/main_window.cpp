@@ -29,6 +29,9 @@
 #include "core/le_bytes.h"
 #include "core/nid_alarm_dlg.h"
 #include "core/ptz_page.h"
+#include "core/main_session_host.h"
+#include "devices/camera_session.h"
+#include "devices/device_connection.h"
 #include "core/skin_background.h"
 #include "core/status_text.h"
 #include "core/test_probe.h"
@@ -142,7 +145,10 @@ CBrenvikDlg::CBrenvikDlg(CBrenvikApp& app, QWidget* parent)
       language_index_(GetUserLanguage()),
       texts_(app.ProgramFolder(), language_index_),
       log_(app.DataFolder()),
-      scrambler_(app.Scrambler().offset) {
+      scrambler_(app.Scrambler().offset),
+      session_host_(std::make_unique<MainSessionHost>(*this)),
+      connector_(std::make_unique<palomer::devices::DeviceConnector>(
+          session_host_.get(), palomer::devices::LoadConnectionSettings(app.ProfilePath()))) {
   g_pMainDlg = this;
   g_bBackgroundAlarm = 1;
   SetAlarmReceiver(this);
@@ -167,6 +173,20 @@ CBrenvikDlg::CBrenvikDlg(CBrenvikApp& app, QWidget* parent)
 CBrenvikDlg::~CBrenvikDlg() {
   SetAlarmReceiver(nullptr);
   monitor_.Stop();
+  // Camera sessions live until the end: their channels, recordings and
+  // workers end here, and so do their logins.
+  for (CDlgVideoOutput* v : video_windows_)
+    if (v && v->Kind() != CDlgVideoOutput::kNoSession) v->ClearIpcWindow();
+  for (auto& d : lists_.devices) {
+    if (!d || !d->session) continue;
+    auto* camera = dynamic_cast<CDeviceIpcam*>(d->session);
+    JW_NET_LOGIN login = camera ? camera->GetLoginHandle() : nullptr;
+    delete d->session;
+    d->session = nullptr;
+    if (login) JW_NET_Logout(login);
+    for (auto& c : lists_.channels)
+      if (c && c->device == d.get()) c->session = nullptr;
+  }
   if (tray_) tray_->hide();
   if (g_pMainDlg == this) g_pMainDlg = nullptr;
 }
@@ -481,6 +501,15 @@ palomer::_devInfo* CBrenvikDlg::FindDeviceOfChannel(const palomer::_ChnlInfo* ch
   for (const auto& d : lists_.devices)
     if (d && d->id == channel->device_id) return d.get();
   return nullptr;
+}
+
+void CBrenvikDlg::AddNotice(const QString& line) {
+  // The notice window shows these lines.
+  notices_.append(line);
+}
+
+void CBrenvikDlg::OnCameraAlarm(int, int, const std::string&) {
+  // The alarm handling attaches here.
 }
 
 void CBrenvikDlg::ReloadDeviceTree() {

@@ -1,0 +1,27 @@
+#include "core/main_session_host.h"
+
+#include <QMetaObject>
+#include <QString>
+
+#include "core/main_window.h"
+#include "ui/message_box.h"
+
+std::string MainSessionHost::GetRecordPath() const { return main_.GetRecordPath().toStdString(); }
+
+std::string MainSessionHost::GetLangText(const char* key) const {
+  return key ? main_.GetLangText(key).toStdString() : std::string();
+}
+
+void MainSessionHost::ShowPermissionDenied() {
+  palomer::ui::MessageBox(&main_, main_.GetLangText("IDS_MSGPERMISSIONDENIED"), QStringLiteral("Palomer"));
+}
+
+void MainSessionHost::AddNotice(const std::string& line) { main_.AddNotice(QString::fromStdString(line)); }
+
+void MainSessionHost::OnCameraAlarm(int kind, int channel_number, const std::string& address) {
+  // A camera library thread: only a copy travels to the window's thread.
+  CBrenvikDlg* main = &main_;
+  QMetaObject::invokeMethod(
+      main, [main, kind, channel_number, address] { main->OnCameraAlarm(kind, channel_number, address); },
+      Qt::QueuedConnection);
+}

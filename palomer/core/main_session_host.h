@@ -1,0 +1,24 @@
+// What the device sessions need of the program, answered by the main
+// window: the record folder, language texts, the permission message, the
+// notice list and camera alarms. Sessions call it on the window's thread,
+// except OnCameraAlarm, which comes on a camera library thread and is
+// handed to the window's thread by a queued call.
+#pragma once
+
+#include "devices/session_host.h"
+
+class CBrenvikDlg;
+
+class MainSessionHost : public palomer::devices::SessionHost {
+ public:
+  explicit MainSessionHost(CBrenvikDlg& main) : main_(main) {}
+
+  std::string GetRecordPath() const override;
+  std::string GetLangText(const char* key) const override;
+  void ShowPermissionDenied() override;
+  void AddNotice(const std::string& line) override;
+  void OnCameraAlarm(int kind, int channel_number, const std::string& address) override;
+
+ private:
+  CBrenvikDlg& main_;
+};
