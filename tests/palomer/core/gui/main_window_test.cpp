@@ -8,6 +8,7 @@
 #include "core/data_folder.h"
 #include "core/device_list_file.h"
 #include "core/grid_layout.h"
+#include "core/live_view/dlg_video_output.h"
 #include "core/main_window.h"
 #include "gui_fixture.h"
 #include "support/fixtures.h"
@@ -304,7 +305,7 @@ TEST_F(MainWindow, CloseSavesWindowsListAndWritesTheExitLine) {
   };
   int deleted = 0;
   dlg_->Lists().devices[0]->session = new CountingSession(&deleted);
-  dlg_->VideoWindow(3)->setWindowTitle(QString(60, QLatin1Char('x')));
+  dlg_->VideoWindow(3)->SetCaption(QString(60, QLatin1Char('x')));
   dlg_->OnClose();
   EXPECT_TRUE(dlg_->IsClosed());
   EXPECT_EQ(deleted, 1);

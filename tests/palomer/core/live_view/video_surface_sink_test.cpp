@@ -72,7 +72,7 @@ QRgb Middle(CVideoStatic& surface) {
   return shot.pixel(shot.width() / 2, shot.height() / 2);
 }
 
-class Surface : public ::testing::Test {
+class LiveViewSink : public ::testing::Test {
  protected:
   void SetUp() override {
     surface_.resize(160, 120);
@@ -89,14 +89,14 @@ class Surface : public ::testing::Test {
   std::unique_ptr<VideoSurfaceSink> sink_;
 };
 
-TEST_F(Surface, RegistersWithTheMediaLibraryAndUnregistersWhenGone) {
+TEST_F(LiveViewSink, RegistersWithTheMediaLibraryAndUnregistersWhenGone) {
   QZ_MEDIA_WINDOW window = sink_->Window();
   ASSERT_NE(window, nullptr);
   sink_.reset();
   EXPECT_NE(QZ_DVR_MEDIA_UnregisterVideoSink(window), 0) << "the handle names no sink any more";
 }
 
-TEST_F(Surface, PictureFromAnotherThreadIsShownAtTheSurfaceSize) {
+TEST_F(LiveViewSink, PictureFromAnotherThreadIsShownAtTheSurfaceSize) {
   EXPECT_TRUE(Near(Middle(surface_), 0, 0, 0));
   PresentOnAnotherThread(Red());
   ASSERT_TRUE(WaitFor([&] { return surface_.HasPicture(); }));
@@ -115,7 +115,7 @@ TEST_F(Surface, PictureFromAnotherThreadIsShownAtTheSurfaceSize) {
   EXPECT_TRUE(Near(shot.pixel(295, 195), 0, 0, 255));
 }
 
-TEST_F(Surface, ABusyWindowThreadGetsOnlyTheNewestPicture) {
+TEST_F(LiveViewSink, ABusyWindowThreadGetsOnlyTheNewestPicture) {
   // The window's thread does not run while 40 pictures come; the last is blue.
   std::thread([&] {
     Yuy2 red = Red(), blue = Blue();
@@ -129,7 +129,7 @@ TEST_F(Surface, ABusyWindowThreadGetsOnlyTheNewestPicture) {
   EXPECT_TRUE(Near(Middle(surface_), 0, 0, 255));
 }
 
-TEST_F(Surface, NothingIsConvertedForAHiddenSurface) {
+TEST_F(LiveViewSink, NothingIsConvertedForAHiddenSurface) {
   surface_.hide();
   QTest::qWait(20);
   PresentOnAnotherThread(Red(), 5);
@@ -143,7 +143,7 @@ TEST_F(Surface, NothingIsConvertedForAHiddenSurface) {
   EXPECT_TRUE(WaitFor([&] { return surface_.HasPicture(); }));
 }
 
-TEST_F(Surface, ClearAndResetLeaveTheSurfaceBlack) {
+TEST_F(LiveViewSink, ClearAndResetLeaveTheSurfaceBlack) {
   PresentOnAnotherThread(Red());
   ASSERT_TRUE(WaitFor([&] { return surface_.HasPicture(); }));
   // The player stops: its clear reaches the surface.
@@ -162,7 +162,7 @@ TEST_F(Surface, ClearAndResetLeaveTheSurfaceBlack) {
   EXPECT_FALSE(surface_.HasPicture());
 }
 
-TEST_F(Surface, ABadPictureIsDropped) {
+TEST_F(LiveViewSink, ABadPictureIsDropped) {
   Yuy2 red = Red();
   Picture p = red.picture();
   p.stride = 10;  // shorter than a row
@@ -174,7 +174,7 @@ TEST_F(Surface, ABadPictureIsDropped) {
   EXPECT_EQ(sink_->Delivered(), 0);
 }
 
-TEST_F(Surface, BottomUpRowsAreTurnedRightWayUp) {
+TEST_F(LiveViewSink, BottomUpRowsAreTurnedRightWayUp) {
   // Top half red, bottom half blue, given as bottom-up B, G, R rows.
   const int w = 64, h = 64;
   std::vector<uint8_t> bgr(static_cast<std::size_t>(w) * h * 3);
@@ -201,7 +201,7 @@ TEST_F(Surface, BottomUpRowsAreTurnedRightWayUp) {
 }
 
 // A camera decoder of the media library playing into the sink's window.
-TEST_F(Surface, ARealPlayersPicturesReachTheSurface) {
+TEST_F(LiveViewSink, ARealPlayersPicturesReachTheSurface) {
   const auto units = mkstream::ReadAccessUnits(test::Fixture("h264_352x288"));
   ASSERT_GE(units.size(), 50u);
   void* decoder = QZ_DVR_MEDIA_OpenDecoder(0x01000508, 0x16310001, 1, 0);

@@ -1,0 +1,157 @@
+#include "live_view_fixture.h"
+
+#include <QTest>
+#include <cstring>
+
+#include "core/data_folder.h"
+#include "core/le_bytes.h"
+#include "core/live_view/dlg_video_output.h"
+#include "core/live_view/video_surface_sink.h"
+#include "core/main_window.h"
+#include "devices/camera_session.h"
+#include "devices/device_connection.h"
+#include "devices/dvr_session.h"
+#include "mkstream.h"
+#include "mkstream_source.h"
+#include "support/fixtures.h"
+
+namespace palomer::test {
+
+void LiveViewTest::SetUp() {
+  folders_ = RunFolders(std::string("live_view_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  ASSERT_TRUE(palomer::EnterDataFolder(folders_.data, nullptr));
+}
+
+void LiveViewTest::TearDown() {
+  if (dlg_ && !dlg_->IsClosed()) dlg_->OnClose();
+  dlg_.reset();
+  app_.reset();
+  if (camera_) camera_->Stop();
+  if (dvr_) dvr_->Stop();
+}
+
+void LiveViewTest::StartDvr(DvrOptions options) {
+  dvrsim::DvrSimConfig config;
+  config.channels = 4;
+  config.capability = options.capability;
+  config.log_streams = false;
+  if (options.stream_video) {
+    auto media = dvrsim::LoadLiveMedia(Fixture("h264_352x288"), Fixture("g711u_8k"));
+    ASSERT_TRUE(media);
+    media->model_code = 0x01000207;
+    media->stream_type_code = 0x02079602;  // 4 channels
+    config.live_source = dvrsim::MkstreamSourceFactory(media);
+  }
+  dvr_ = std::make_unique<dvrsim::DvrSim>(config);
+  ASSERT_TRUE(dvr_->Start());
+}
+
+void LiveViewTest::StartCamera(const std::array<std::uint8_t, 15>* rights) {
+  camera_ = std::make_unique<ipcsim::IpcSim>(ipcsim::Options{});
+  ipcsim::LiveBehaviour b;
+  for (auto& u : mkstream::ReadAccessUnits(Fixture("h264_352x288"))) b.video_frames.push_back(u.bytes);
+  b.audio = ReadFileBytes(Fixture("g711u_8k"));
+  b.fps = 25;
+  b.close_at_limit = false;
+  camera_->live().SetBehaviour(b);
+  if (rights) {
+    ipcsim::Account admin{"admin", "admin", {}};
+    std::memcpy(admin.rights, rights->data(), rights->size());
+    camera_->SetAccount(0, admin);
+  }
+  ASSERT_TRUE(camera_->Start());
+}
+
+void LiveViewTest::WriteDeviceList() {
+  DeviceLists lists;
+  auto device = [&](int id, int kind, std::uint16_t media, std::uint16_t command, const char* name, int channels) {
+    auto d = std::make_unique<_devInfo>();
+    d->kind = kind;
+    d->id = id;
+    le::SetText(d->address, "127.0.0.1");
+    le::SetText(d->name, name);
+    le::SetText(d->display, std::string(name) + "(127.0.0.1)");
+    d->media_port = media;
+    d->command_port = command;
+    le::SetText(d->user, "admin");
+    le::SetText(d->password, "admin");
+    d->channel_count = static_cast<std::uint8_t>(channels);
+    for (int c = 0; c < channels; ++c) {
+      auto ch = std::make_unique<_ChnlInfo>();
+      ch->id = (kind == kDeviceKindDvr ? DvrChannelKey(c) : CameraChannelKey(c));
+      ch->device_id = id;
+      le::SetText(ch->name, std::string(name) + "(127.0.0.1)_Ch0" + std::to_string(c + 1));
+      ch->channel = static_cast<std::uint8_t>(c);
+      lists.channels.push_back(std::move(ch));
+    }
+    lists.devices.push_back(std::move(d));
+  };
+  if (dvr_) device(kDvrId, kDeviceKindDvr, dvr_->port(), dvr_->rpc_port(), "DVR", 4);
+  if (camera_) device(kCameraId, kDeviceKindCamera, 0, camera_->port(), "Camera", 1);
+  for (int i = 0; i < kVideoWindowCount; ++i) lists.windows[static_cast<std::size_t>(i)].channel_id = -1;
+  std::string error;
+  ASSERT_TRUE(SaveDeviceList("list.dat", lists, &error)) << error;
+}
+
+void LiveViewTest::OpenMainWindow(int rights) {
+  app_ = std::make_unique<CBrenvikApp>(folders_);
+  app_->OpenDatabase();
+  app_->CurrentUser().AUTH = rights;
+  std::strcpy(app_->CurrentUser().USERNAME, "Admin");
+  dlg_ = std::make_unique<CBrenvikDlg>(*app_);
+  dlg_->LoadLocalPaths();
+  ASSERT_TRUE(dlg_->OnInitDialog());
+  QTest::qWait(50);
+  messages_.seen.clear();  // the question about the last session's channels
+}
+
+_devInfo* LiveViewTest::Device(int device_id) {
+  for (auto& d : dlg_->Lists().devices)
+    if (d && d->id == device_id) return d.get();
+  return nullptr;
+}
+
+_ChnlInfo* LiveViewTest::Channel(int key) { return dlg_->FindChannelByKey(key); }
+
+void LiveViewTest::Connect(int device_id) {
+  _devInfo* d = Device(device_id);
+  ASSERT_NE(d, nullptr);
+  ASSERT_TRUE(dlg_->Connector().ConnectDeviceEntry(d));
+  ASSERT_NE(d->session, nullptr);
+  for (auto& c : dlg_->Lists().channels)
+    if (c && c->device_id == device_id) c->session = d->session;
+}
+
+int LiveViewTest::Show(int index, int channel_key) {
+  CDlgVideoOutput* w = Window(index);
+  _ChnlInfo* c = Channel(channel_key);
+  _devInfo* d = c ? dlg_->FindDeviceOfChannel(c) : nullptr;
+  EXPECT_TRUE(w && c && d);
+  if (!w || !c || !d) return -99;
+  w->SetChannelKey(channel_key);
+  w->SetCaption(QString::fromUtf8(c->name));
+  c->window = w;
+  const std::string user(d->user, strnlen(d->user, sizeof(d->user)));
+  const std::string password(d->password, strnlen(d->password, sizeof(d->password)));
+  if (d->kind == kDeviceKindDvr)
+    return w->StartDvrChannel(dynamic_cast<CDevice*>(d->session), c->channel, c->stream, user, password);
+  return w->StartIpcChannel(dynamic_cast<CDeviceIpcam*>(d->session), c->channel, c->stream, user, password);
+}
+
+bool LiveViewTest::WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    QTest::qWait(10);
+  }
+  return true;
+}
+
+bool LiveViewTest::WaitForPictures(int index, long pictures) {
+  CDlgVideoOutput* w = Window(index);
+  return w && WaitFor([&] { return w->Sink()->Delivered() >= pictures; });
+}
+
+CDlgVideoOutput* LiveViewTest::Window(int index) { return dlg_ ? dlg_->VideoWindow(index) : nullptr; }
+
+}  // namespace palomer::test

@@ -1,0 +1,79 @@
+// The main window with live devices for the live-view tests: a simulated DVR
+// whose channels stream an H.264 clip with G.711 sound, a simulated camera
+// streaming the same clip over its HTTP live side, their entries in the
+// lists (or in a list.dat written before the window starts), connection
+// through the main window's device connector, and helpers that wait for
+// pictures while the window's thread runs.
+#pragma once
+
+#include <QString>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/app.h"
+#include "core/device_list_file.h"
+#include "dvr_sim.h"
+#include "gui/gui_fixture.h"
+#include "ipc_sim.h"
+
+class CBrenvikDlg;
+class CDlgVideoOutput;
+
+namespace palomer::test {
+
+struct DvrOptions {
+  std::int32_t capability = 0x1F;
+  bool stream_video = true;  // false: the channels send their header and then nothing
+};
+
+class LiveViewTest : public ::testing::Test {
+ protected:
+  // Channel keys of the lists this fixture writes.
+  static constexpr int kDvrId = 1, kCameraId = 2;
+  static int DvrChannelKey(int channel) { return 100 + channel; }
+  static int CameraChannelKey(int channel) { return 200 + channel; }
+
+  void SetUp() override;
+  void TearDown() override;
+
+  // Simulators; Start* must run before the lists are written.
+  void StartDvr(DvrOptions options = {});
+  // `rights` are bytes 72..86 of the administrator's user record (byte 75,
+  // the snapshot and recording right, is rights[3]).
+  void StartCamera(const std::array<std::uint8_t, 15>* rights = nullptr);
+
+  // list.dat in the data folder naming the started simulators.
+  void WriteDeviceList();
+  // The main window over that list (answering "connect last channels?" with No).
+  void OpenMainWindow(int rights = 0x3FF);
+  // Connects the device entry through the main window's connector and links
+  // its channel entries to the session.
+  void Connect(int device_id);
+  _devInfo* Device(int device_id);
+  _ChnlInfo* Channel(int key);
+
+  // Binds a channel to window `index` as the main window's preview does:
+  // key, caption (the channel's name) and start. Returns the start's result.
+  int Show(int index, int channel_key);
+
+  // Runs the window's thread until `done` holds.
+  static bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30));
+  // Waits until window `index` has shown `pictures` pictures.
+  bool WaitForPictures(int index, long pictures = 3);
+
+  CDlgVideoOutput* Window(int index);
+
+  MessageRecorder messages_;
+  CBrenvikApp::Folders folders_;
+  std::unique_ptr<CBrenvikApp> app_;
+  std::unique_ptr<CBrenvikDlg> dlg_;
+  std::unique_ptr<dvrsim::DvrSim> dvr_;
+  std::unique_ptr<ipcsim::IpcSim> camera_;
+};
+
+}  // namespace palomer::test

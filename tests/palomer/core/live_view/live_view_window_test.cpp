@@ -1,0 +1,507 @@
+// The live-view windows of the main window's grid with real sessions of a
+// simulated DVR and a simulated camera: titles and frames, selection and
+// drags, double-click layouts, the context menu for every kind of window,
+// recording, snapshots, the commands that open other windows, and the
+// DVR's preview rights.
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <fstream>
+
+#include "core/grid_layout.h"
+#include "core/live_view/dlg_capture.h"
+#include "core/live_view/dlg_video_output.h"
+#include "core/live_view/video_surface_sink.h"
+#include "core/main_window.h"
+#include "devices/camera_session.h"
+#include "devices/dvr_session.h"
+#include "live_view_fixture.h"
+#include "support/child_process.h"
+#include "support/fixtures.h"
+#include "ui/video_static.h"
+
+namespace palomer::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const QColor kGreen(0, 255, 0), kWhite(255, 255, 255);
+
+QColor FrameColour(QWidget* w) { return w->grab().toImage().pixelColor(0, w->height() / 2); }
+
+// Enabled flags of the menu's positions 0, 2, 3 and 4 ('1' enabled).
+std::string Enabled(CDlgVideoOutput* w) {
+  std::unique_ptr<QMenu> menu = w->BuildContextMenu();
+  const QList<QAction*> items = menu->actions();
+  std::string out;
+  for (int pos : {0, 2, 3, 4}) out += items[pos]->isEnabled() ? '1' : '0';
+  return out;
+}
+
+std::vector<std::string> Texts(const MessageRecorder& m) {
+  std::vector<std::string> out;
+  for (const auto& r : m.seen) out.push_back(r.text.toStdString());
+  return out;
+}
+
+std::vector<fs::path> FilesBelow(const std::string& folder) {
+  std::vector<fs::path> out;
+  if (!fs::exists(folder)) return out;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    if (e.is_regular_file()) out.push_back(e.path());
+  return out;
+}
+
+using LiveViewWindow = LiveViewTest;
+
+TEST_F(LiveViewWindow, EmptyWindowsAreTitledByNumberAndTheSelectedOneIsGreen) {
+  OpenMainWindow();
+  CDlgVideoOutput* w7 = Window(7);
+  EXPECT_EQ(w7->Title(), En("IDS_STRVIDEO") + "08");
+  EXPECT_EQ(Window(0)->Title(), En("IDS_STRVIDEO") + "01");
+  EXPECT_EQ(w7->ChannelKey(), -1);
+  EXPECT_EQ(w7->GetChannel(), -1);
+  EXPECT_EQ(w7->GetDeviceAddress(), "");
+  EXPECT_FALSE(w7->IsRecording());
+  // The surface leaves the title band and a one-pixel border.
+  EXPECT_EQ(w7->Surface()->geometry(), QRect(1, 18, w7->width() - 2, w7->height() - 19));
+  EXPECT_EQ(FrameColour(w7), kWhite);
+  EXPECT_EQ(FrameColour(Window(0)), kGreen);
+  QTest::mouseClick(w7, Qt::LeftButton, {}, QPoint(10, 30));
+  EXPECT_EQ(dlg_->CurrentWindow(), 7);
+  EXPECT_EQ(FrameColour(w7), kGreen);
+  EXPECT_EQ(FrameColour(Window(0)), kWhite);
+  // The title is drawn in the frame's colour in the band.
+  const QImage shot = w7->grab().toImage();
+  int green = 0;
+  for (int y = 2; y < 17; ++y)
+    for (int x = 2; x < 60; ++x) green += shot.pixelColor(x, y).green() > 200 && shot.pixelColor(x, y).red() < 80;
+  EXPECT_GT(green, 10);
+}
+
+TEST_F(LiveViewWindow, ADragEndingOnAnotherWindowPostsItsIndex) {
+  OpenMainWindow();
+  CDlgVideoOutput* w3 = Window(3);
+  CDlgVideoOutput* w5 = Window(5);
+  const QPoint on5 = w3->mapFromGlobal(w5->mapToGlobal(QPoint(20, 30)));
+  // Pressed and released on window 3: nothing is posted.
+  QTest::mousePress(w3, Qt::LeftButton, {}, QPoint(20, 30));
+  EXPECT_TRUE(dlg_->IsDragging());
+  EXPECT_EQ(dlg_->DragSource(), 3);
+  QTest::mouseRelease(w3, Qt::LeftButton, {}, QPoint(22, 31));
+  QTest::qWait(20);
+  EXPECT_FALSE(dlg_->IsDragging());
+  EXPECT_EQ(dlg_->LastVideoWindowSelect(), -1);
+  // Pressed on 3, released over 5: WM_VIDEOWND_SELECT with 5, posted.
+  QTest::mousePress(w3, Qt::LeftButton, {}, QPoint(20, 30));
+  QTest::mouseRelease(w3, Qt::LeftButton, {}, on5);
+  EXPECT_EQ(dlg_->LastVideoWindowSelect(), -1) << "posted, not sent";
+  QTest::qWait(20);
+  EXPECT_EQ(dlg_->LastVideoWindowSelect(), 5);
+  EXPECT_EQ(dlg_->CurrentWindow(), 3);
+  EXPECT_EQ(dlg_->OnVideoWindowSelect(0, 64), -1);
+  EXPECT_EQ(dlg_->OnVideoWindowSelect(0, -1), -1);
+}
+
+TEST_F(LiveViewWindow, DoubleClickShowsTheWindowAloneAndGoesBack) {
+  OpenMainWindow();
+  dlg_->OnLayout9();
+  ASSERT_EQ(dlg_->WindowCount(), 9);
+  const QRect area = VideoArea(dlg_->ScreenWidth(), dlg_->ScreenHeight(), false);
+  QTest::mouseClick(Window(4), Qt::LeftButton, {}, QPoint(20, 30));
+  QTest::mouseDClick(Window(4), Qt::LeftButton, {}, QPoint(20, 30));
+  EXPECT_EQ(dlg_->WindowCount(), 1);
+  EXPECT_EQ(dlg_->CurrentWindow(), 4);
+  EXPECT_EQ(Window(4)->geometry(), area);
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(Window(i)->isVisible(), i == 4) << i;
+  // Back to the nine windows that hold window 4.
+  QTest::mouseDClick(Window(4), Qt::LeftButton, {}, QPoint(20, 30));
+  EXPECT_EQ(dlg_->WindowCount(), 9);
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(Window(i)->isVisible(), i < 9) << i;
+  // In full screen a double click leaves full screen, in the same layout.
+  dlg_->OnFullScreen();
+  ASSERT_TRUE(dlg_->IsFullScreen());
+  QTest::mouseDClick(Window(2), Qt::LeftButton, {}, QPoint(20, 30));
+  EXPECT_FALSE(dlg_->IsFullScreen());
+  EXPECT_EQ(dlg_->WindowCount(), 9);
+  // Single-window full screen too.
+  dlg_->OnMaximizeWindow();
+  ASSERT_TRUE(dlg_->IsSingleWindow());
+  QTest::mouseDClick(Window(2), Qt::LeftButton, {}, QPoint(20, 30));
+  EXPECT_FALSE(dlg_->IsSingleWindow());
+  EXPECT_EQ(dlg_->WindowCount(), 9);
+  // The menu's full-screen items toggle the modes for the window.
+  Window(6)->OnCommand(CDlgVideoOutput::kCmdMultiFullScreen);
+  EXPECT_TRUE(dlg_->IsFullScreen());
+  {
+    std::unique_ptr<QMenu> menu = Window(6)->BuildContextMenu();
+    EXPECT_EQ(menu->actions()[6]->text(), En("IDS_BTN_EXIT_MUL_WINDOW_FULL"));
+    EXPECT_EQ(menu->actions()[7]->text(), En("IDS_BTN_SINGLE_WINDOW_FULL"));
+  }
+  Window(6)->OnCommand(CDlgVideoOutput::kCmdMultiFullScreen);
+  EXPECT_FALSE(dlg_->IsFullScreen());
+  Window(6)->OnCommand(CDlgVideoOutput::kCmdSingleFullScreen);
+  EXPECT_TRUE(dlg_->IsSingleWindow());
+  EXPECT_TRUE(Window(6)->isVisible());
+  EXPECT_EQ(Window(6)->BuildContextMenu()->actions()[7]->text(), En("IDS_BTN_EXIT_SINGLE_WINDOW_FULL"));
+  Window(6)->OnCommand(CDlgVideoOutput::kCmdSingleFullScreen);
+  EXPECT_FALSE(dlg_->IsSingleWindow());
+}
+
+// Done-when 5: the context menu for an empty window, a DVR with and without
+// its capability bits, and a camera without the snapshot right.
+struct MenuCase {
+  const char* name;
+  bool dvr;
+  std::int32_t capability;  // DVR
+  bool snapshot_right;      // camera
+  const char* shown;        // positions 0, 2, 3, 4 while showing the channel
+  const char* recording;    // the same after record start ("" when it cannot record)
+  bool snapshot_written;
+  std::vector<std::string> messages;  // message boxes of record start, record stop and snapshot
+};
+
+void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
+
+class LiveViewMenu : public LiveViewTest, public ::testing::WithParamInterface<MenuCase> {};
+
+TEST_P(LiveViewMenu, EnabledItemsAndWhatTheyDo) {
+  const MenuCase c = GetParam();
+  std::array<std::uint8_t, 15> rights{};
+  rights.fill(1);
+  rights[3] = c.snapshot_right ? 1 : 0;  // byte 75
+  if (c.dvr)
+    StartDvr({c.capability, true});
+  else
+    StartCamera(&rights);
+  WriteDeviceList();
+  OpenMainWindow();
+  CDlgVideoOutput* empty = Window(1);
+  EXPECT_EQ(Enabled(empty), "0000");
+  Connect(c.dvr ? kDvrId : kCameraId);
+  const int key = c.dvr ? DvrChannelKey(0) : CameraChannelKey(0);
+  CDlgVideoOutput* w = Window(0);
+  ASSERT_EQ(Show(0, key), 0);
+  ASSERT_TRUE(WaitForPictures(0));
+  EXPECT_EQ(Enabled(w), c.shown) << c.name;
+  const QString name = QString::fromUtf8(Channel(key)->name);
+  EXPECT_EQ(w->Title(), name);
+  messages_.seen.clear();
+
+  w->OnCommand(CDlgVideoOutput::kCmdStartRecord);
+  if (*c.recording) {
+    EXPECT_TRUE(w->IsRecording());
+    EXPECT_EQ(Enabled(w), c.recording);
+    EXPECT_EQ(w->Title(), name + "   R");
+    w->OnCommand(CDlgVideoOutput::kCmdStopRecord);
+    EXPECT_FALSE(w->IsRecording());
+    EXPECT_EQ(w->Title(), name);
+  } else {
+    EXPECT_FALSE(w->IsRecording());
+    EXPECT_EQ(w->Title(), name);
+  }
+  const std::string capture = dlg_->GetCapturePath().toStdString();
+  bool preview_opened = false;
+  OnModal([](QWidget* m) { return qobject_cast<CDlgCapture*>(m) != nullptr; },
+          [&](QWidget* m) {
+            preview_opened = true;
+            m->close();
+          });
+  w->OnCommand(CDlgVideoOutput::kCmdSnapshot);
+  EXPECT_EQ(preview_opened, c.snapshot_written);
+  EXPECT_EQ(FilesBelow(capture).size(), c.snapshot_written ? 1u : 0u);
+  EXPECT_EQ(Texts(messages_), c.messages);
+  // The log has a record line when recording began and a snapshot line when one was written.
+  const std::string log = ReadText(folders_.data + "log.txt");
+  EXPECT_EQ(log.find("[" + En("IDS_RECORD").toStdString().replace(En("IDS_RECORD").indexOf("%d"), 2, "1") + "]{127.0.0.1}<Admin>") !=
+                std::string::npos,
+            *c.recording != 0);
+  EXPECT_EQ(log.find("]{127.0.0.1}<Admin>") != std::string::npos, *c.recording != 0 || c.snapshot_written);
+}
+
+const std::string kDenied = En("IDS_MSGPERMISSIONDENIED").toStdString();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LiveViewMenu,
+    ::testing::Values(MenuCase{"DVR with every capability", true, 0x1F, true, "1101", "1011", true, {}},
+                      MenuCase{"DVR with PTZ only", true, 0x1, true, "1000", "", false, {kDenied}},
+                      MenuCase{"DVR with the recording bit only", true, 0x2, true, "1101", "1011", true, {}},
+                      MenuCase{"camera with every right", false, 0, true, "1101", "1011", true, {}},
+                      MenuCase{"camera without the snapshot right", false, 0, false, "1101", "", false,
+                               {kDenied, kDenied}}),
+    [](const auto& info) {
+      std::string n = info.param.name;
+      for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return n;
+    });
+
+TEST_F(LiveViewWindow, SnapshotWritesTheBmpOfThePictureAndShowsThePreview) {
+  StartDvr();
+  WriteDeviceList();
+  OpenMainWindow();
+  Connect(kDvrId);
+  ASSERT_EQ(Show(2, DvrChannelKey(1)), 0);
+  ASSERT_TRUE(WaitForPictures(2));
+  QString caption;
+  QSize preview_size;
+  OnModal([](QWidget* m) { return qobject_cast<CDlgCapture*>(m) != nullptr; },
+          [&](QWidget* m) {
+            caption = m->windowTitle();
+            preview_size = m->frameGeometry().size();
+            m->close();
+          });
+  Window(2)->OnSnapshot();
+  const auto files = FilesBelow(dlg_->GetCapturePath().toStdString());
+  ASSERT_EQ(files.size(), 1u);
+  // <capture>/IP_127.0.0.1/ch_02/YYYYMMDDhhmmss.bmp
+  EXPECT_EQ(files[0].parent_path().filename(), "ch_02");
+  EXPECT_EQ(files[0].parent_path().parent_path().filename(), "IP_127.0.0.1");
+  EXPECT_EQ(files[0].filename().string().size(), 18u);
+  EXPECT_EQ(caption.toStdString(), files[0].string());
+  EXPECT_EQ(preview_size, QSize(352, 288));
+  std::string out;
+  ASSERT_EQ(RunCommand({"identify", "-format", "%m %w %h", files[0].string()}, &out), 0) << out;
+  EXPECT_EQ(out, "BMP 352 288");
+  EXPECT_NE(ReadText(folders_.data + "log.txt").find("]{127.0.0.1}<Admin>"), std::string::npos);
+}
+
+TEST_F(LiveViewWindow, ASnapshotWithoutAPictureWritesNothingAndSaysNothing) {
+  StartDvr({0x1F, false});  // the channels send no picture
+  WriteDeviceList();
+  OpenMainWindow();
+  Connect(kDvrId);
+  ASSERT_EQ(Show(0, DvrChannelKey(0)), 0);
+  QTest::qWait(300);
+  messages_.seen.clear();
+  bool preview = false;
+  OnModal([](QWidget* m) { return qobject_cast<CDlgCapture*>(m) != nullptr; },
+          [&](QWidget* m) {
+            preview = true;
+            m->close();
+          });
+  Window(0)->OnSnapshot();
+  QTest::qWait(100);
+  EXPECT_FALSE(preview);
+  EXPECT_TRUE(FilesBelow(dlg_->GetCapturePath().toStdString()).empty());
+  EXPECT_TRUE(messages_.seen.empty());
+  EXPECT_EQ(ReadText(folders_.data + "log.txt").find("]{127.0.0.1}"), std::string::npos);
+}
+
+TEST_F(LiveViewWindow, ClosingAndRemovingEmptyTheWindow) {
+  StartDvr();
+  WriteDeviceList();
+  OpenMainWindow();
+  Connect(kDvrId);
+  CDlgVideoOutput* w = Window(0);
+  ASSERT_EQ(Show(0, DvrChannelKey(3)), 0);
+  ASSERT_TRUE(WaitForPictures(0));
+  EXPECT_EQ(w->GetChannel(), 3);
+  EXPECT_EQ(w->GetDeviceAddress(), "127.0.0.1");
+  EXPECT_TRUE(w->Surface()->HasPicture());
+  auto* session = dynamic_cast<CDevice*>(Device(kDvrId)->session);
+  EXPECT_TRUE(session->IsLive(3));
+  // A recording channel is not removed.
+  w->StartRecord();
+  ASSERT_TRUE(w->IsRecording());
+  messages_.seen.clear();
+  EXPECT_EQ(w->RemoveChannel(DvrChannelKey(3)), 1);
+  EXPECT_EQ(Texts(messages_), std::vector<std::string>{En("IDS_STOP_RECORDING").toStdString()});
+  EXPECT_TRUE(w->IsActive());
+  w->StopRecord();
+  EXPECT_EQ(w->RemoveChannel(12345), -1);
+  w->OnCommand(CDlgVideoOutput::kCmdRemove);
+  EXPECT_EQ(w->ChannelKey(), -1);
+  EXPECT_FALSE(w->IsActive());
+  EXPECT_EQ(w->GetChannel(), -1);
+  EXPECT_EQ(w->Title(), En("IDS_STRVIDEO") + "01");
+  EXPECT_FALSE(session->IsLive(3));
+  EXPECT_EQ(Channel(DvrChannelKey(3))->window, nullptr);
+  EXPECT_FALSE(w->Surface()->HasPicture());
+  QTest::qWait(200);
+  EXPECT_FALSE(w->Surface()->HasPicture()) << "no picture of the closed channel comes back";
+  const std::string log = ReadText(folders_.data + "log.txt");
+  EXPECT_NE(log.find(En("IDS_DISCONNECT").toStdString().replace(En("IDS_DISCONNECT").indexOf("%d"), 2, "4") +
+                     "]{127.0.0.1}<Admin>"),
+            std::string::npos)
+      << log;
+}
+
+TEST_F(LiveViewWindow, StartingNeedsTheLiveViewRightASessionAndAChannelOfTheDevice) {
+  StartDvr();
+  WriteDeviceList();
+  OpenMainWindow(0x3FF & ~0x1);
+  Connect(kDvrId);
+  auto* session = dynamic_cast<CDevice*>(Device(kDvrId)->session);
+  EXPECT_EQ(Window(0)->StartDvrChannel(session, 0, 0, "admin", "admin"), -1);
+  EXPECT_EQ(Texts(messages_), std::vector<std::string>{En("IDS_NOAUTH").toStdString()});
+  dlg_->OnClose();
+  dlg_.reset();
+  app_.reset();
+  messages_.seen.clear();
+  OpenMainWindow();
+  Connect(kDvrId);
+  session = dynamic_cast<CDevice*>(Device(kDvrId)->session);
+  EXPECT_EQ(Window(0)->StartDvrChannel(nullptr, 0, 0, "admin", "admin"), -1);
+  EXPECT_EQ(Window(0)->StartDvrChannel(session, 4, 0, "admin", "admin"), -2) << "the DVR has 4 channels";
+  EXPECT_EQ(Window(0)->StartDvrChannel(session, 0, 0, "admin", "wrong"), -2);
+  EXPECT_FALSE(Window(0)->IsActive());
+  EXPECT_TRUE(messages_.seen.empty());
+  // A window that shows a channel lets it go before it shows another.
+  ASSERT_EQ(Window(0)->StartDvrChannel(session, 0, 0, "admin", "admin"), 0);
+  ASSERT_EQ(Window(0)->StartDvrChannel(session, 1, 0, "admin", "admin"), 0);
+  EXPECT_FALSE(session->IsLive(0));
+  EXPECT_TRUE(session->IsLive(1));
+  ASSERT_TRUE(WaitForPictures(0));
+}
+
+TEST_F(LiveViewWindow, CommandsThatOpenOtherWindowsTestTheRightsFirst) {
+  struct Case {
+    int command;
+    int right;
+  } cases[] = {{CDlgVideoOutput::kCmdLocalSetup, 0x40 | 0x80 | 0x100},
+               {CDlgVideoOutput::kCmdRemoteSetup, 0x200},
+               {CDlgVideoOutput::kCmdDeviceManager, 0x20},
+               {CDlgVideoOutput::kCmdPlayback, 0x4},
+               {CDlgVideoOutput::kCmdEMap, 0x8}};
+  OpenMainWindow(0x1);
+  for (const Case& c : cases) {
+    messages_.seen.clear();
+    Window(0)->OnCommand(c.command);
+    EXPECT_EQ(Texts(messages_), std::vector<std::string>{En("IDS_NOAUTH").toStdString()}) << c.command;
+  }
+  dlg_->OnClose();
+  dlg_.reset();
+  app_.reset();
+  for (const Case& c : cases) {
+    // One of the rights is enough.
+    const int one = c.right & -c.right;
+    OpenMainWindow(0x1 | one);
+    messages_.seen.clear();
+    Window(0)->OnCommand(c.command);
+    EXPECT_EQ(Texts(messages_), std::vector<std::string>{En("IDS_WINDOW_NOT_AVAILABLE").toStdString()}) << c.command;
+    dlg_->OnClose();
+    dlg_.reset();
+    app_.reset();
+  }
+}
+
+TEST_F(LiveViewWindow, RightClickSelectsTheWindowAndRunsTheChosenItem) {
+  OpenMainWindow(0x1);
+  QTimer::singleShot(200, [] {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      for (QAction* a : menu->actions())
+        if (a->data().toInt() == CDlgVideoOutput::kCmdDeviceManager) menu->setActiveAction(a);
+      QTest::keyClick(menu, Qt::Key_Return);
+    }
+  });
+  QTest::mousePress(Window(9), Qt::RightButton, {}, QPoint(20, 30));
+  EXPECT_EQ(dlg_->CurrentWindow(), 9);
+  EXPECT_FALSE(dlg_->IsDragging());
+  EXPECT_EQ(Texts(messages_), std::vector<std::string>{En("IDS_NOAUTH").toStdString()});
+}
+
+// Preview rights of the DVR's user: channels whose byte is 0 are not decoded
+// while the gate is closed; a failed query never closes the gate with old bytes.
+TEST_F(LiveViewWindow, PreviewRightsOfTheDeviceUserGateTheDecoding) {
+  StartDvr();
+  // The user list: the gate's enable byte at 205.
+  std::vector<std::uint8_t> users(240, 0);
+  std::memcpy(users.data(), "admin", 5);
+  users[205] = 1;
+  dvr_->mctp().Store("QZ_ZOPT_SYS_USERMNG_GetUserList", "", {users, 1});
+  // The reply: "guest" then "admin"; admin may see every channel but 0.
+  std::vector<std::uint8_t> reply(240, 0);
+  std::memcpy(reply.data(), "guest", 5);
+  std::memcpy(reply.data() + 9, "admin", 5);
+  reply[72] = 1;
+  for (int ch = 0; ch < 16; ++ch) reply[80 + 16 + ch] = ch == 0 ? 0 : 1;
+  dvr_->mctp().Store("QZ_ZOPT_SYS_GetUserPrewPri", "", {reply, 1});
+  WriteDeviceList();
+  OpenMainWindow();
+  Connect(kDvrId);
+  ASSERT_EQ(Show(0, DvrChannelKey(0)), 0);
+  ASSERT_EQ(Show(1, DvrChannelKey(1)), 0);
+  EXPECT_EQ(Window(0)->PreviewBytes()[0], 0);
+  EXPECT_EQ(Window(0)->PreviewBytes()[1], 1);
+  ASSERT_TRUE(WaitForPictures(1, 10));
+  EXPECT_EQ(Window(0)->Sink()->Presented(), 0) << "channel 0 is not decoded";
+  // The query fails now: the window does not use what it read before.
+  dvrsim::MctpSimScript refuse;
+  refuse.status = 500;
+  dvr_->mctp().PushScript(refuse);
+  ASSERT_EQ(Show(0, DvrChannelKey(0)), 0);
+  EXPECT_EQ(Window(0)->PreviewBytes()[0], 1);
+  EXPECT_TRUE(WaitForPictures(0, 3));
+}
+
+// Done-when 1: a list.dat naming a simulated DVR with four channels and a
+// simulated camera; channels start in chosen windows of the grid, the
+// windows' sinks receive decoded pictures, the titles are the channels'
+// names (with the recording mark), and a screenshot of the four live
+// windows is kept for a person to look at.
+TEST_F(LiveViewWindow, FourLiveWindowsFromAListFileOnTheScreen) {
+  StartDvr();
+  StartCamera();
+  WriteDeviceList();
+  OpenMainWindow();
+  ASSERT_EQ(dlg_->Lists().devices.size(), 2u);
+  ASSERT_EQ(dlg_->Lists().channels.size(), 5u);
+  Connect(kDvrId);
+  Connect(kCameraId);
+  dlg_->OnLayout4();
+  // Windows 0 to 2 show DVR channels 3, 1 and 2; window 3 the camera.
+  ASSERT_EQ(Show(0, DvrChannelKey(2)), 0);
+  ASSERT_EQ(Show(1, DvrChannelKey(0)), 0);
+  ASSERT_EQ(Show(2, DvrChannelKey(1)), 0);
+  ASSERT_EQ(Show(3, CameraChannelKey(0)), 0);
+  Window(1)->StartRecord();
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(WaitForPictures(i, 25)) << "window " << i;
+  EXPECT_EQ(Window(0)->Title(), "DVR(127.0.0.1)_Ch03");
+  EXPECT_EQ(Window(1)->Title(), "DVR(127.0.0.1)_Ch01   R");
+  EXPECT_EQ(Window(2)->Title(), "DVR(127.0.0.1)_Ch02");
+  EXPECT_EQ(Window(3)->Title(), "Camera(127.0.0.1)_Ch01");
+  EXPECT_EQ(Window(4)->Title(), En("IDS_STRVIDEO") + "05");
+  EXPECT_EQ(Window(0)->GetChannel(), 2);
+  EXPECT_EQ(Window(3)->GetChannel(), 0);
+  for (int i = 0; i < 4; ++i) {
+    // The sink got pictures of the clip, scaled to the window's surface.
+    EXPECT_GE(Window(i)->Sink()->Presented(), 25);
+    EXPECT_TRUE(Window(i)->Surface()->HasPicture());
+  }
+  Window(0)->OnLButtonDown();
+  Window(0)->OnLButtonUp();
+  QTest::qWait(300);
+  const char* dir = std::getenv("PALOMER_SCREENSHOT_DIR");
+  const std::string shot = std::string(dir ? dir : ".") + "/palomer-live-four-windows.png";
+  std::string out;
+  ASSERT_EQ(RunCommand({"import", "-window", "root", shot}, &out), 0) << out;
+  const QImage screen(QString::fromStdString(shot));
+  ASSERT_FALSE(screen.isNull());
+  for (int i = 0; i < 4; ++i) {
+    // The middle of each window's picture is lit and not one flat colour.
+    const QRect r(Window(i)->Surface()->mapToGlobal(QPoint(0, 0)), Window(i)->Surface()->size());
+    std::set<QRgb> colours;
+    int lit = 0;
+    for (int y = r.top() + r.height() / 4; y < r.bottom() - r.height() / 4; y += 9)
+      for (int x = r.left() + r.width() / 4; x < r.right() - r.width() / 4; x += 9) {
+        const QRgb c = screen.pixel(x, y);
+        colours.insert(c);
+        lit += qGray(c) > 30;
+      }
+    EXPECT_GT(lit, 20) << "window " << i;
+    EXPECT_GT(colours.size(), 5u) << "window " << i;
+  }
+  // The recording is a file the record folder holds while it is written.
+  EXPECT_FALSE(dynamic_cast<CDevice*>(Device(kDvrId)->session)->RecordFilePath(0).empty());
+  Window(1)->StopRecord();
+}
+
+}  // namespace
+}  // namespace palomer::test
