@@ -73,8 +73,8 @@ void LiveViewTest::WriteDeviceList() {
     le::SetText(d->display, std::string(name) + "(127.0.0.1)");
     d->media_port = media;
     d->command_port = command;
-    le::SetText(d->user, "admin");
-    le::SetText(d->password, "admin");
+    d->user = "admin";
+    d->password = "admin";
     d->channel_count = static_cast<std::uint8_t>(channels);
     for (int c = 0; c < channels; ++c) {
       auto ch = std::make_unique<_ChnlInfo>();
@@ -131,8 +131,8 @@ int LiveViewTest::Show(int index, int channel_key) {
   w->SetChannelKey(channel_key);
   w->SetCaption(QString::fromUtf8(c->name));
   c->window = w;
-  const std::string user(d->user, strnlen(d->user, sizeof(d->user)));
-  const std::string password(d->password, strnlen(d->password, sizeof(d->password)));
+  const std::string& user = d->user;
+  const std::string& password = d->password;
   if (d->kind == kDeviceKindDvr)
     return w->StartDvrChannel(dynamic_cast<CDevice*>(d->session), c->channel, c->stream, user, password);
   return w->StartIpcChannel(dynamic_cast<CDeviceIpcam*>(d->session), c->channel, c->stream, user, password);

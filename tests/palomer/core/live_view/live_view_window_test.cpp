@@ -165,7 +165,10 @@ struct MenuCase {
   const char* recording;    // the same after record start ("" when it cannot record)
   bool snapshot_written;
   std::vector<std::string> messages;  // message boxes of record start, record stop and snapshot
+  bool ptz_sent;
 };
+
+const std::string kDenied = En("IDS_MSGPERMISSIONDENIED").toStdString();
 
 void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
 
@@ -223,18 +226,30 @@ TEST_P(LiveViewMenu, EnabledItemsAndWhatTheyDo) {
                 std::string::npos,
             *c.recording != 0);
   EXPECT_EQ(log.find("]{127.0.0.1}<Admin>") != std::string::npos, *c.recording != 0 || c.snapshot_written);
-}
 
-const std::string kDenied = En("IDS_MSGPERMISSIONDENIED").toStdString();
+  // PTZ: a DVR needs its PTZ capability bit, a camera its PTZ right.
+  messages_.seen.clear();
+  constexpr int kCameraPtzCode = 0x2001;
+  w->Ptz(c.dvr ? 21 : kCameraPtzCode, 3, 0);
+  int sent = 0;
+  if (c.dvr) {
+    dvr_->WaitUntil([&] { return !dvr_->Requests(24).empty(); }, std::chrono::milliseconds(c.ptz_sent ? 5000 : 200));
+    sent = static_cast<int>(dvr_->Requests(24).size());
+  } else {
+    for (const auto& command : camera_->Commands()) sent += command.request.code == kCameraPtzCode;
+  }
+  EXPECT_EQ(sent, c.ptz_sent ? 1 : 0) << c.name;
+  EXPECT_EQ(Texts(messages_), c.ptz_sent ? std::vector<std::string>{} : std::vector<std::string>{kDenied}) << c.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LiveViewMenu,
-    ::testing::Values(MenuCase{"DVR with every capability", true, 0x1F, true, "1101", "1011", true, {}},
-                      MenuCase{"DVR with PTZ only", true, 0x1, true, "1000", "", false, {kDenied}},
-                      MenuCase{"DVR with the recording bit only", true, 0x2, true, "1101", "1011", true, {}},
-                      MenuCase{"camera with every right", false, 0, true, "1101", "1011", true, {}},
+    ::testing::Values(MenuCase{"DVR with every capability", true, 0x1F, true, "1101", "1011", true, {}, true},
+                      MenuCase{"DVR with PTZ only", true, 0x1, true, "1000", "", false, {kDenied}, true},
+                      MenuCase{"DVR with the recording bit only", true, 0x2, true, "1101", "1011", true, {}, false},
+                      MenuCase{"camera with every right", false, 0, true, "1101", "1011", true, {}, true},
                       MenuCase{"camera without the snapshot right", false, 0, false, "1101", "", false,
-                               {kDenied, kDenied}}),
+                               {kDenied, kDenied}, true}),
     [](const auto& info) {
       std::string n = info.param.name;
       for (char& ch : n)
@@ -439,6 +454,56 @@ TEST_F(LiveViewWindow, PreviewRightsOfTheDeviceUserGateTheDecoding) {
   ASSERT_EQ(Show(0, DvrChannelKey(0)), 0);
   EXPECT_EQ(Window(0)->PreviewBytes()[0], 1);
   EXPECT_TRUE(WaitForPictures(0, 3));
+}
+
+TEST_F(LiveViewWindow, CameraSoundNeedsTheSoundRightAndTheSelectedWindow) {
+  std::array<std::uint8_t, 15> rights{};
+  rights.fill(1);
+  rights[6] = 0;  // byte 78: live sound
+  StartCamera(&rights);
+  WriteDeviceList();
+  OpenMainWindow();
+  Connect(kCameraId);
+  ASSERT_EQ(Show(5, CameraChannelKey(0)), 0);
+  // Not the selected window: nothing happens.
+  Window(5)->SoundOn();
+  EXPECT_TRUE(messages_.seen.empty());
+  QTest::mouseClick(Window(5), Qt::LeftButton, {}, QPoint(20, 30));
+  ASSERT_EQ(dlg_->CurrentWindow(), 5);
+  Window(5)->SoundOn();
+  EXPECT_EQ(Texts(messages_), std::vector<std::string>{kDenied});
+  // While the main window's sound is on, a window does not switch it again.
+  messages_.seen.clear();
+  dlg_->SetSoundState(1);
+  Window(5)->SoundOn();
+  EXPECT_TRUE(messages_.seen.empty());
+  // Selecting another window switches the main window's sound state off.
+  QTest::mouseClick(Window(6), Qt::LeftButton, {}, QPoint(20, 30));
+  EXPECT_EQ(dlg_->SoundState(), 0);
+}
+
+TEST(SnapshotPreview, ShowsTheFileStretchedWithItsPathAsCaption) {
+  const std::string dir = ScratchDir("snapshot_preview");
+  const QString path = QString::fromStdString(dir + "/20140305140709.bmp");
+  QImage picture(704, 576, QImage::Format_RGB888);
+  picture.fill(QColor(200, 30, 40));
+  ASSERT_TRUE(picture.save(path, "BMP"));
+  CDlgCapture preview;
+  preview.SetPath(path);
+  preview.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+  EXPECT_EQ(preview.windowTitle(), path);
+  EXPECT_EQ(preview.frameGeometry().size(), QSize(352, 288));
+  const QImage shot = preview.grab().toImage();
+  EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() / 2), QColor(200, 30, 40));
+  EXPECT_EQ(shot.pixelColor(1, 1), QColor(200, 30, 40));
+  // The file is gone: the window keeps its caption and paints no picture.
+  std::filesystem::remove(path.toStdString());
+  preview.update();
+  QTest::qWait(50);
+  const QImage empty = preview.grab().toImage();
+  EXPECT_NE(empty.pixelColor(empty.width() / 2, empty.height() / 2), QColor(200, 30, 40));
+  EXPECT_EQ(preview.windowTitle(), path);
 }
 
 // Done-when 1: a list.dat naming a simulated DVR with four channels and a
