@@ -1,6 +1,5 @@
 #include "core/main_session_host.h"
 
-#include <QMetaObject>
 #include <QString>
 
 #include "core/main_window.h"
@@ -16,12 +15,9 @@ void MainSessionHost::ShowPermissionDenied() {
   palomer::ui::MessageBox(&main_, main_.GetLangText("IDS_MSGPERMISSIONDENIED"), QStringLiteral("Palomer"));
 }
 
-void MainSessionHost::AddNotice(const std::string& line) { main_.AddNotice(QString::fromStdString(line)); }
+void MainSessionHost::AddNotice(const std::string& line) { main_.ShowNotice(QString::fromStdString(line)); }
 
 void MainSessionHost::OnCameraAlarm(int kind, int channel_number, const std::string& address) {
-  // A camera library thread: only a copy travels to the window's thread.
-  CBrenvikDlg* main = &main_;
-  QMetaObject::invokeMethod(
-      main, [main, kind, channel_number, address] { main->OnCameraAlarm(kind, channel_number, address); },
-      Qt::QueuedConnection);
+  // The main window hands the alarm to its own thread.
+  main_.OnCameraAlarm(kind, channel_number, address);
 }

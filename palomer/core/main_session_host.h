@@ -1,8 +1,8 @@
 // What the device sessions need of the program, answered by the main
 // window: the record folder, language texts, the permission message, the
 // notice list and camera alarms. Sessions call it on the window's thread,
-// except OnCameraAlarm, which comes on a camera library thread and is
-// handed to the window's thread by a queued call.
+// except OnCameraAlarm, which comes on a camera library thread (the main
+// window hands each alarm to its own thread).
 #pragma once
 
 #include "devices/session_host.h"

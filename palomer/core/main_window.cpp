@@ -152,6 +152,8 @@ CBrenvikDlg::CBrenvikDlg(CBrenvikApp& app, QWidget* parent)
   g_pMainDlg = this;
   g_bBackgroundAlarm = 1;
   SetAlarmReceiver(this);
+  // Every DVR session this window opens reports its alarms here.
+  connector_->SetAlarmCallback(&CBrenvikDlg::AlarmReportCallBack);
   const QSize screen = ScreenSize();
   screen_width_ = screen.width();
   screen_height_ = screen.height();
@@ -501,15 +503,6 @@ palomer::_devInfo* CBrenvikDlg::FindDeviceOfChannel(const palomer::_ChnlInfo* ch
   for (const auto& d : lists_.devices)
     if (d && d->id == channel->device_id) return d.get();
   return nullptr;
-}
-
-void CBrenvikDlg::AddNotice(const QString& line) {
-  // The notice window shows these lines.
-  notices_.append(line);
-}
-
-void CBrenvikDlg::OnCameraAlarm(int, int, const std::string&) {
-  // The alarm handling attaches here.
 }
 
 void CBrenvikDlg::ReloadDeviceTree() {

@@ -122,10 +122,6 @@ class CBrenvikDlg : public QMainWindow {
   // Device connection: opens DVRs and logs in to cameras for the lists'
   // entries, with this window answering what the sessions ask.
   palomer::devices::DeviceConnector& Connector() { return *connector_; }
-  // A line for the notice list (a device could not be connected).
-  void AddNotice(const QString& line);
-  // A camera's alarm message, on the window's thread.
-  void OnCameraAlarm(int kind, int channel_number, const std::string& address);
 
   // The channel entry of a key (none for a negative or unknown key) and the
   // device entry of a channel entry.
@@ -282,7 +278,6 @@ class CBrenvikDlg : public QMainWindow {
   palomer::SystemMonitor monitor_;
   std::unique_ptr<MainSessionHost> session_host_;
   std::unique_ptr<palomer::devices::DeviceConnector> connector_;
-  QStringList notices_;
   std::mutex alarm_lock_;  // guards the alarm state shared with library threads
   palomer::AlarmSwitchGate alarm_gate_;  // under alarm_lock_
   unsigned last_device_type_ = 0;
