@@ -141,42 +141,39 @@ void CDlgVideoOutput::QueryPreviewRights(CDevice* session, const std::string& us
   session->SetPreviewRights(users.bytes[kUserListEnable], reply.bytes[kReplyFlag], preview_bytes_.data());
 }
 
-int CDlgVideoOutput::StartDvrChannel(CDevice* session, int channel, int stream_choice, const std::string& user,
-                                     const std::string& password) {
-  if (!main_.App().HasRight(palomer::kRightLiveView)) {
-    Message("IDS_NOAUTH");
-    return -1;
-  }
-  if (!session) return -1;
+int CDlgVideoOutput::StartChannel(CDevice* dvr, CDeviceIpcam* camera, int channel, int stream_choice,
+                                  const std::string& user, const std::string& password) {
+  if (!Permitted(palomer::kRightLiveView)) return -1;
+  if (!dvr && !camera) return -1;
   // One channel per window: a channel still shown here goes first.
   if (active_) CloseShownChannel();
-  if (channel < 0 || channel >= session->GetChannelCount()) return -2;
-  QueryPreviewRights(session, user);
-  if (session->OpenChannel(sink_->Window(), channel, stream_choice, user, password) != 0) return -2;
-  kind_ = kDvrSession;
-  dvr_ = session;
+  const int channels = dvr ? dvr->GetChannelCount() : camera->GetChannelCount();
+  if (channel < 0 || channel >= channels) return -2;
+  int opened = 0;
+  if (dvr) {
+    QueryPreviewRights(dvr, user);
+    opened = dvr->OpenChannel(sink_->Window(), channel, stream_choice, user, password);
+  } else {
+    opened = camera->OpenChannel(sink_->Window(), channel, stream_choice, user, password);
+  }
+  if (opened != 0) return -2;
+  kind_ = dvr ? kDvrSession : kCameraSession;
+  dvr_ = dvr;
+  camera_ = camera;
   active_ = true;
   channel_ = channel;
   update();
   return 0;
 }
 
+int CDlgVideoOutput::StartDvrChannel(CDevice* session, int channel, int stream_choice, const std::string& user,
+                                     const std::string& password) {
+  return StartChannel(session, nullptr, channel, stream_choice, user, password);
+}
+
 int CDlgVideoOutput::StartIpcChannel(CDeviceIpcam* session, int channel, int stream_choice, const std::string& user,
                                      const std::string& password) {
-  if (!main_.App().HasRight(palomer::kRightLiveView)) {
-    Message("IDS_NOAUTH");
-    return -1;
-  }
-  if (!session) return -1;
-  if (active_) CloseShownChannel();
-  if (channel < 0 || channel >= session->GetChannelCount()) return -2;
-  if (session->OpenChannel(sink_->Window(), channel, stream_choice, user, password) != 0) return -2;
-  kind_ = kCameraSession;
-  camera_ = session;
-  active_ = true;
-  channel_ = channel;
-  update();
-  return 0;
+  return StartChannel(nullptr, session, channel, stream_choice, user, password);
 }
 
 void CDlgVideoOutput::CloseShownChannel() {

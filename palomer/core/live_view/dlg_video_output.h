@@ -146,6 +146,9 @@ class CDlgVideoOutput : public QWidget {
   void CloseShownChannel();
   void EmptyWindow();
   void QueryPreviewRights(CDevice* session, const std::string& user);
+  // Starts a channel of the one session given (the other is null).
+  int StartChannel(CDevice* dvr, CDeviceIpcam* camera, int channel, int stream_choice, const std::string& user,
+                   const std::string& password);
   std::uint32_t DvrCaps() const;
   bool ChannelRecordsBySchedule() const;
   void UpdateRecordTitle(bool recording);
