@@ -282,8 +282,9 @@ TEST_F(LiveViewWindow, SnapshotWritesTheBmpOfThePictureAndShowsThePreview) {
   EXPECT_EQ(caption.toStdString(), files[0].string());
   EXPECT_EQ(preview_size, QSize(352, 288));
   std::string out;
-  ASSERT_EQ(RunCommand({"identify", "-format", "%m %w %h", files[0].string()}, &out), 0) << out;
-  EXPECT_EQ(out, "BMP 352 288");
+  ASSERT_EQ(RunCommand({"identify", "-format", "%w %h", files[0].string()}, &out), 0) << out;
+  EXPECT_EQ(out, "352 288");
+  EXPECT_EQ(ReadFileBytes(files[0].string()).size(), 54u + 352u * 288u * 3u);
   EXPECT_NE(ReadText(folders_.data + "log.txt").find("]{127.0.0.1}<Admin>"), std::string::npos);
 }
 
