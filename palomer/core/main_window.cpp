@@ -24,12 +24,14 @@
 #include "core/alarm_show_dlg.h"
 #include "core/app.h"
 #include "core/data_folder.h"
+#include "core/device_tree_ctrl.h"
 #include "core/emap/emap_tables.h"
 #include "core/grid_layout.h"
 #include "core/le_bytes.h"
 #include "core/nid_alarm_dlg.h"
 #include "core/ptz_page.h"
 #include "core/main_session_host.h"
+#include "core/page_device.h"
 #include "devices/camera_session.h"
 #include "devices/device_connection.h"
 #include "core/skin_background.h"
@@ -175,6 +177,7 @@ CBrenvikDlg::CBrenvikDlg(CBrenvikApp& app, QWidget* parent)
 CBrenvikDlg::~CBrenvikDlg() {
   SetAlarmReceiver(nullptr);
   monitor_.Stop();
+  StopLivePreviewWorkers();
   // Camera sessions live until the end: their channels, recordings and
   // workers end here, and so do their logins.
   for (CDlgVideoOutput* v : video_windows_)
@@ -226,7 +229,9 @@ bool CBrenvikDlg::OnInitDialog() {
           [this](int id, int phase) { OnTabButton(id, phase); });
   const QString titles[] = {GetLangText("IDS_DEVICE"), QStringLiteral("Area"), GetLangText("IDS_PTZ")};
   for (std::size_t i = 0; i < pages_.size(); ++i) {
-    QWidget* page = i == 2 ? (ptz_page_ = new CPagePTZCtrl(1.0, 1.0, client_)) : new QWidget(client_);
+    QWidget* page = i == 0   ? CreateDevicePage(client_)
+                    : i == 2 ? (ptz_page_ = new CPagePTZCtrl(1.0, 1.0, client_))
+                             : new QWidget(client_);
     page->setAutoFillBackground(true);
     QPalette pal = page->palette();
     pal.setColor(QPalette::Window, QColor(37, 43, 52));
@@ -241,6 +246,7 @@ bool CBrenvikDlg::OnInitDialog() {
   BuildControls();
   monitor_.SetCallback(this, &CBrenvikDlg::OnStatusCallback);
   monitor_.Start();
+  DeviceTree()->FillTree(0);
 
   current_window_ = 0;
   window_count_ = 64;
@@ -258,6 +264,7 @@ bool CBrenvikDlg::OnInitDialog() {
   if (palomer::ui::MessageBox(this, GetLangText("IDS_MSGLASTCONNECTION"), kTitle, palomer::ui::kMbYesNo,
                               palomer::ui::kIconQuestion) == palomer::ui::kIdYes)
     StartAssignedChannels();
+  DeviceTree()->StartReachabilityThread();
   StartRecycleTimer();
   {
     std::lock_guard lock(alarm_lock_);
@@ -315,6 +322,8 @@ void CBrenvikDlg::BuildControls() {
   on(kBtnFullScreen, &CBrenvikDlg::OnFullScreen);
   on(kBtnSingleWindow, &CBrenvikDlg::OnMaximizeWindow);
   on(kBtnCapture, &CBrenvikDlg::OnCapture);
+  on(kBtnRecord, &CBrenvikDlg::OnRecordAll);
+  on(kBtnSound, &CBrenvikDlg::OnSoundToggle);
 
   alarm_button_ = new CBmpButton();
   alarm_button_->Create(QString(), QRect(10, 10, 90, 20), client_, kAlarmButton);
@@ -384,6 +393,7 @@ void CBrenvikDlg::OnClose() {
   if (tray_) tray_->hide();
   // Threads end before the state they report on is saved.
   monitor_.Stop();
+  StopLivePreviewWorkers();
   if (recycle_timer_) recycle_timer_->stop();
   // Saved in this order: map tables, window assignments, list.dat.
   palomer::SaveSceneTable(app_.Database(), map_index_);
@@ -454,13 +464,12 @@ void CBrenvikDlg::OnRecycleTimer() {
   // Disk recycling attaches here.
 }
 
-void CBrenvikDlg::StartAssignedChannels() {
-  // Starting the channels of the window assignments attaches here.
-}
-
 void CBrenvikDlg::RefreshTree(int kind) {
   switch (kind & 0xFF) {
-    case 0: case 1: case 2: break;  // the device and group pages refill their trees here
+    case 0: case 1:
+      if (CDoubleClkTreeCtrl* tree = DeviceTree()) tree->RebuildTree();
+      break;
+    case 2: break;  // the group page refills its tree here
     default: break;
   }
 }
@@ -503,14 +512,6 @@ palomer::_devInfo* CBrenvikDlg::FindDeviceOfChannel(const palomer::_ChnlInfo* ch
   for (const auto& d : lists_.devices)
     if (d && d->id == channel->device_id) return d.get();
   return nullptr;
-}
-
-void CBrenvikDlg::ReloadDeviceTree() {
-  // The device page's tree refills itself here.
-}
-
-void CBrenvikDlg::SyncTreeToSelectedWindow() {
-  // The device and group pages select the selected window's channel here.
 }
 
 void CBrenvikDlg::ShowWindowNotAvailable() {

@@ -38,7 +38,13 @@
 class CBrenvikApp;
 class CBmpButton;
 class CDlgVideoOutput;
+class CDoubleClkTreeCtrl;
+class CPageDevice;
+class QTreeWidgetItem;
 class MainSessionHost;
+namespace palomer {
+class DevicePageHost;
+}
 namespace palomer::devices {
 class DeviceConnector;
 }
@@ -164,6 +170,73 @@ class CBrenvikDlg : public QMainWindow {
   CDlgVideoOutput* VideoWindowAt(const QPoint& global_point) const;
   static QString ByteToHexText(unsigned char byte);
 
+  // --- The device page and the live preview control (live_preview.cpp) ---
+  enum PreviewCommand {
+    kCmdProjectConnectAll = 861,  // 861-868: project and area commands
+    kCmdAreaStopRecordAll = 868,
+    kCmdConnectMainStream = 869,
+    kCmdDisconnectDevice = 870,
+    kCmdConnectSubStream = 32914,
+    kCmdChannelMainStream = 32900,
+    kCmdChannelSubStream = 32901,
+  };
+  CPageDevice* DevicePage() const { return device_page_; }
+  CDoubleClkTreeCtrl* DeviceTree() const;
+  // Shows what the device tree's current item names in the selected
+  // window on: kind 2 all channels of a device, kind 4 one channel. 0 done,
+  // 2 the channel was already shown, -1 no selected window, -2 the device
+  // could not be connected.
+  int PreviewTreeItem(int kind);
+  // Connects and starts the channels of the saved window assignment.
+  void StartAssignedChannels();
+  // Puts a channel into the first free window from *start on (0), or
+  // selects the window that already shows it (1); -1 past the last window.
+  int AssignWindow(int* start, const QString& caption, int channel_id);
+  int AssignWindowChecked(int* start, const QString& caption, int channel_id);
+  // A device (2) or channel (4) of the device tree dropped at a screen
+  // point (packed x high, y low); -1 when no window is there.
+  int OnDropTreeItem(std::uint32_t packed_point, int kind);
+  // A user group (1) or one of its channels (4) dropped from the group
+  // tree: the windows from the drop point on get the channels; no stream
+  // starts.
+  int OnDropGroupItem(std::uint32_t packed_point, int kind, palomer::_AreaInfo* group, palomer::_ChnlInfo* channel);
+  // A saved configuration was loaded: every window is emptied and the
+  // assignment started.
+  void OnGroupPreview();
+  // The device tree's context menu at a screen point.
+  void OnContextMenu(const QPoint& screen);
+  // The popup OnContextMenu shows for the item at `screen` (selected now),
+  // with its texts and states set; null for no item or another kind.
+  QMenu* PrepareTreeContextMenu(const QPoint& screen);
+  void OnTreeCommand(int command);
+  void OnConnectMainStream();
+  void OnConnectSubStream();
+  void OnDisconnectDevice();
+  void OnChannelMainStream();
+  void OnChannelSubStream();
+  void OnProjectConnectAll(int command);
+  // Toolbar 624 and 625.
+  void OnRecordAll();
+  void OnSoundToggle();
+  // Selects the first window that shows the channel (device page's tree).
+  void SelectWindowOfChannel(int channel_id);
+  palomer::_ChnlInfo* FindChannelById(int id) const;
+  palomer::_devInfo* FindDeviceBySession(const palomer::DeviceSession* session) const;
+  palomer::_devInfo* FindDeviceByChannelId(int channel_id) const;
+  // The automatic sequence: each window with a session shown alone for
+  // three seconds, on a timer of this window.
+  void OnAutoSequence();
+  bool AutoSequenceFlag() const { return sequence_flag_; }
+  // Clearing the flag stops the sequence where it is.
+  void SetAutoSequenceFlag(bool on);
+  bool AutoSequenceRunning() const;
+  int LastPreviewSucceeded() const { return last_preview_ok_; }
+  const QString& CurrentLogSubject() const { return log_subject_; }
+  bool DevicePageMode() const { return lists_.device_page_mode; }
+  bool GroupPageMode() const { return group_page_mode_; }
+  // The text between the first "(" and the first ")" of a channel name.
+  static QString LogSubjectOf(const QString& channel_name);
+
   // Layout of the grid.
   void LayoutGrid(int index, int count);
   void SetLayoutByCount(int count);
@@ -247,7 +320,6 @@ class CBrenvikDlg : public QMainWindow {
   void TranslateMenu();
   void ComposeBackground();
   void OnScreenChanged();
-  void StartAssignedChannels();
   void OnRecycleTimer();
   void SaveWindowAssignments();
   void CloseDeviceSessions();
@@ -265,6 +337,23 @@ class CBrenvikDlg : public QMainWindow {
   std::vector<palomer::AlarmWindowView> AlarmWindowViews() const;
   void AnnounceAlarm(const std::string& address, const palomer::AlarmRow& row, const std::tm& time);
   void ShowWindowNotAvailable();
+  // Live preview control (live_preview.cpp).
+  class PageHost;
+  enum class PreviewVariant { kTreeChannel, kTreeDevice, kDrop, kStartUp };
+  CPageDevice* CreateDevicePage(QWidget* parent);
+  void StopLivePreviewWorkers();
+  bool ConnectDeviceEntry(palomer::_devInfo* device);
+  bool IsScheduleRecorded(const palomer::_devInfo& device, const palomer::_ChnlInfo& channel) const;
+  void OpenChannelWindows(palomer::_devInfo& device, palomer::_ChnlInfo& channel, PreviewVariant variant);
+  void CloseEveryWindow();
+  void EnterDevicePageMode();
+  int PreviewChannel(palomer::_ChnlInfo* channel, int target, PreviewVariant variant);
+  int PreviewDevice(QTreeWidgetItem* device_item, int target, PreviewVariant variant);
+  int WindowAtScreenPoint(const QPoint& screen) const;
+  void ConnectSelectedDevice(int stream);
+  void ChooseChannelStream(int stream);
+  bool HasSound(int index) const;
+  void AutoSequenceStep();
 
   CBrenvikApp& app_;
   int language_index_;
@@ -318,6 +407,15 @@ class CBrenvikDlg : public QMainWindow {
   CPagePTZCtrl* ptz_page_ = nullptr;
   QPointer<CDlgNotice> notice_;
   QSystemTrayIcon* tray_ = nullptr;
+  // Live preview control.
+  CPageDevice* device_page_ = nullptr;
+  std::unique_ptr<palomer::DevicePageHost> page_host_;
+  bool group_page_mode_ = false;
+  int last_preview_ok_ = 0;
+  QString log_subject_;
+  bool sequence_flag_ = false;
+  int sequence_next_ = 0;
+  QTimer* sequence_timer_ = nullptr;
 
   QEventLoop* loop_ = nullptr;
   bool closed_ = false;

@@ -14,6 +14,23 @@ class CDoubleClkTreeCtrl;
 class QPushButton;
 class QTreeWidgetItem;
 
+namespace palomer {
+
+// What the device page asks of the main window; tests answer it themselves.
+class DevicePageHost {
+ public:
+  virtual ~DevicePageHost() = default;
+  virtual int PreviewTreeItem(int kind) = 0;
+  virtual void SelectWindowOfChannel(int channel_id) = 0;
+  virtual bool AutoSequenceFlag() const = 0;
+  virtual void SetAutoSequenceFlag(bool on) = 0;
+  // Posts the start of the automatic sequence (queued).
+  virtual void PostAutoSequence() = 0;
+  virtual QString LangText(const char* key) const = 0;
+};
+
+}  // namespace palomer
+
 class CPageDevice : public QWidget {
   Q_OBJECT
 
@@ -27,19 +44,8 @@ class CPageDevice : public QWidget {
   CDoubleClkTreeCtrl* Tree() const { return tree_; }
   QPushButton* SequenceButton() const { return sequence_button_; }
 
-  // What the page asks of the main window. The defaults reach the main
-  // window; tests may answer themselves.
-  struct Host {
-    virtual ~Host() = default;
-    virtual int PreviewTreeItem(int kind) = 0;
-    virtual void SelectWindowOfChannel(int channel_id) = 0;
-    virtual bool AutoSequenceFlag() const = 0;
-    virtual void SetAutoSequenceFlag(bool on) = 0;
-    // Posts the start of the automatic sequence (queued).
-    virtual void PostAutoSequence() = 0;
-    virtual QString LangText(const char* key) const = 0;
-  };
-  void SetHost(Host* host) { host_ = host; }
+  // What the page asks of the main window (not owned).
+  void SetHost(palomer::DevicePageHost* host) { host_ = host; }
 
   // Handlers (public for the main window and tests).
   void OnDoubleClickTree(QTreeWidgetItem* item);
@@ -54,7 +60,7 @@ class CPageDevice : public QWidget {
 
   CDoubleClkTreeCtrl* tree_;
   QPushButton* sequence_button_;
-  Host* host_ = nullptr;
+  palomer::DevicePageHost* host_ = nullptr;
   QPixmap background_;     // bitmap 148
   QPixmap cache_;          // the composed background of the page's size
   QSize cache_screen_{1024, 768};

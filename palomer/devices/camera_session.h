@@ -120,6 +120,9 @@ class CDeviceIpcam : public palomer::DeviceSession {
   // ---- per-channel state ----------------------------------------------
   bool IsLive(int channel) const;
   void* GetDecoder(int channel) const;
+  // What the device tree shows: a login handle, and the channel's live view.
+  bool IsLoggedIn() const override { return login_ != nullptr; }
+  bool IsChannelLive(int channel) const override { return IsLive(channel); }
 
   struct PlaybackDate {
     int year = 0;

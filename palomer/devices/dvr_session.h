@@ -153,6 +153,9 @@ class CDevice : public palomer::DeviceSession {
   // ---- per-channel state (false / null for a channel out of range) ------
   bool IsLive(int channel) const;
   void* GetDecoder(int channel) const;
+  // What the device tree shows: a device handle, and the channel's live view.
+  bool IsLoggedIn() const override { return device_ != nullptr; }
+  bool IsChannelLive(int channel) const override { return IsLive(channel); }
   bool IsRecording(int channel) const;          // manual recording
   bool IsScheduleRecording(int channel) const;  // schedule recording
   bool IsReconnecting(int channel) const;       // a lost stream is being restarted

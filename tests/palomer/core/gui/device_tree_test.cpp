@@ -245,7 +245,7 @@ TEST_F(DeviceTree, WithoutListsTheTreeStaysEmpty) {
 }
 
 // The device page with a host that records what the page asks.
-struct RecordingHost : CPageDevice::Host {
+struct RecordingHost : DevicePageHost {
   std::vector<int> previews;
   std::vector<int> selected;
   bool flag = false;

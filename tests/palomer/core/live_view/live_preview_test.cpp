@@ -1,0 +1,552 @@
+// The main window's live preview control with a simulated DVR (4 channels)
+// and a simulated camera: the device tree's states, double-click and drag
+// previews, a device dropped on the grid, the saved channels at start-up,
+// the stream choice and the tree's context menu, the toolbar's record and
+// sound buttons, the automatic sequence, and group drops.
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <set>
+
+#include "core/device_tree_ctrl.h"
+#include "core/le_bytes.h"
+#include "core/live_view/dlg_video_output.h"
+#include "core/live_view/video_surface_sink.h"
+#include "core/main_window.h"
+#include "core/page_device.h"
+#include "devices/dvr_session.h"
+#include "live_view_fixture.h"
+#include "ui/colour_button.h"
+#include "ui/menu_resources.h"
+#include "ui/message_box.h"
+
+namespace palomer::test {
+namespace {
+
+// Devices this test adds beside the simulators: one whose port nobody
+// listens on but whose address answers echo requests, one whose address
+// stays silent. Echo requests are answered by the test, never sent.
+constexpr int kRefusingId = 3, kSilentId = 4;
+constexpr int kRefusingChannel = 300, kSilentChannel = 400;
+constexpr const char* kSilentAddress = "192.0.2.1";
+
+std::uint16_t UnusedPort() {
+  // A port that was free a moment ago; nothing listens there.
+  dvrsim::DvrSim probe;
+  if (!probe.Start()) return 1;
+  const std::uint16_t port = probe.port();
+  probe.Stop();
+  return port;
+}
+
+class LivePreview : public LiveViewTest {
+ protected:
+  void SetUp() override {
+    LiveViewTest::SetUp();
+    CDoubleClkTreeCtrl::SetDefaultPinger(
+        [](const std::string& address, int, int) { return address == "127.0.0.1"; });
+  }
+  void TearDown() override {
+    LiveViewTest::TearDown();
+    CDoubleClkTreeCtrl::SetDefaultPinger({});
+  }
+
+  // The simulators' list with an area above them, the two extra devices,
+  // and (optionally) saved window assignments.
+  void WriteTreeList(const std::vector<std::pair<int, int>>& windows = {}) {
+    WriteDeviceList();
+    DeviceLists lists;
+    ASSERT_TRUE(LoadDeviceList("list.dat", &lists));
+    auto area = std::make_unique<_GroupInfo>();
+    area->id = 0;
+    le::SetText(area->name, "Site");
+    lists.areas.push_back(std::move(area));
+    auto extra = [&](int id, const char* address, std::uint16_t port, int key) {
+      auto d = std::make_unique<_devInfo>();
+      d->id = id;
+      d->kind = kDeviceKindDvr;
+      le::SetText(d->address, address);
+      le::SetText(d->display, std::string("Extra") + std::to_string(id) + "(" + address + ")");
+      d->media_port = port;
+      d->command_port = port;
+      d->user = "admin";
+      d->password = "admin";
+      d->channel_count = 1;
+      auto c = std::make_unique<_ChnlInfo>();
+      c->id = key;
+      c->device_id = id;
+      le::SetText(c->name, std::string("Extra") + std::to_string(id) + "(" + address + ")_Ch01");
+      lists.channels.push_back(std::move(c));
+      lists.devices.push_back(std::move(d));
+    };
+    extra(kRefusingId, "127.0.0.1", UnusedPort(), kRefusingChannel);
+    extra(kSilentId, kSilentAddress, 9, kSilentChannel);
+    for (const auto& [window, key] : windows) lists.windows[static_cast<std::size_t>(window)].channel_id = key;
+    std::string error;
+    ASSERT_TRUE(SaveDeviceList("list.dat", lists, &error)) << error;
+  }
+
+  CDoubleClkTreeCtrl* Tree() { return dlg_->DeviceTree(); }
+  QTreeWidgetItem* Item(int kind, int id) { return Tree()->FindItem(kind, id); }
+  int Image(int kind, int id) { return DeviceTreeBase::ItemImage(Item(kind, id)); }
+  bool Plays(int index) { return Window(index)->Session() != nullptr && Window(index)->IsActive(); }
+  std::vector<int> Keys() {
+    std::vector<int> out;
+    for (int i = 0; i < 64; ++i) out.push_back(Window(i)->ChannelKey());
+    return out;
+  }
+  void DoubleClick(int kind, int id) {
+    QTreeWidgetItem* item = Item(kind, id);
+    ASSERT_TRUE(item);
+    dlg_->DevicePage()->OnDoubleClickTree(item);
+  }
+  // Drags a tree item with the mouse and lets it go over window `index`.
+  void Drag(int kind, int id, int index) {
+    CDoubleClkTreeCtrl* tree = Tree();
+    QTreeWidgetItem* item = Item(kind, id);
+    ASSERT_TRUE(item);
+    for (QTreeWidgetItem* up = item->parent(); up; up = up->parent()) up->setExpanded(true);
+    tree->scrollToItem(item);
+    QWidget* view = tree->viewport();
+    const QPoint from = tree->visualItemRect(item).center();
+    const QPoint to = view->mapFromGlobal(Window(index)->mapToGlobal(Window(index)->rect().center()));
+    QTest::mousePress(view, Qt::LeftButton, {}, from);
+    QTest::mouseMove(view, from + QPoint(12, 12));
+    QTest::mouseMove(view, to);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+    QTest::qWait(20);  // the drop arrives queued
+  }
+  std::vector<std::string> LogLines() {
+    std::vector<std::string> lines;
+    std::string all = ReadText(folders_.data + "log.txt"), line;
+    for (char ch : all) {
+      if (ch == '\n') {
+        lines.push_back(line);
+        line.clear();
+      } else if (ch != '\r') {
+        line += ch;
+      }
+    }
+    return lines;
+  }
+};
+
+TEST_F(LivePreview, TreeShowsConnectedAnsweringAndSilentDevicesAndDoubleClickPreviews) {
+  StartDvr();
+  StartCamera();
+  WriteTreeList();
+  OpenMainWindow();
+  ASSERT_TRUE(Tree());
+  ASSERT_EQ(Tree()->topLevelItemCount(), 1);
+  QTreeWidgetItem* site = Tree()->topLevelItem(0);
+  EXPECT_EQ(site->text(0), QStringLiteral("Site"));
+  EXPECT_EQ(site->childCount(), 4);
+  EXPECT_EQ(Item(kItemDevice, kDvrId)->childCount(), 4);
+
+  // A double-click on a channel shows it in the selected window.
+  dlg_->SetCurrentWindow(5);
+  DoubleClick(kItemChannel, DvrChannelKey(2));
+  EXPECT_TRUE(Plays(5));
+  EXPECT_EQ(Window(5)->ChannelKey(), DvrChannelKey(2));
+  EXPECT_EQ(Window(5)->Title(), QStringLiteral("DVR(127.0.0.1)_Ch03"));
+  EXPECT_EQ(Channel(DvrChannelKey(2))->window, Window(5));
+  EXPECT_EQ(dlg_->LastPreviewSucceeded(), 1);
+  EXPECT_EQ(dlg_->CurrentLogSubject(), QStringLiteral("127.0.0.1"));
+  ASSERT_TRUE(WaitForPictures(5));
+  const std::vector<std::string> log = LogLines();
+  ASSERT_FALSE(log.empty());
+  EXPECT_NE(log.back().find("[Preview Success Chn3 Connect]{127.0.0.1}<Admin>"), std::string::npos) << log.back();
+
+  // The probe's pictures: connected 10, answering 12, silent 11; the
+  // channel on live view 0, the others 1.
+  ASSERT_TRUE(WaitFor([&] { return Image(kItemDevice, kRefusingId) == kImageDeviceReachable; }));
+  ASSERT_TRUE(WaitFor([&] { return Tree()->Probe().Passes() >= 2; }));
+  EXPECT_EQ(Image(kItemDevice, kDvrId), kImageDeviceConnected);
+  EXPECT_EQ(Image(kItemDevice, kSilentId), kImageDeviceOff);
+  EXPECT_EQ(Image(kItemDevice, kCameraId), kImageDeviceReachable);
+  EXPECT_EQ(Image(kItemChannel, DvrChannelKey(2)), kImageChannelLive);
+  EXPECT_EQ(Image(kItemChannel, DvrChannelKey(0)), kImageChannelIdle);
+
+  // Previewing it again selects its window and opens no second one.
+  dlg_->SetCurrentWindow(0);
+  Tree()->SetCurrentActionItem(Item(kItemChannel, DvrChannelKey(2)));
+  EXPECT_EQ(dlg_->PreviewTreeItem(kItemChannel), 2);
+  EXPECT_EQ(dlg_->CurrentWindow(), 5);
+  const std::vector<int> keys = Keys();
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), DvrChannelKey(2)), 1);
+
+  // A camera channel, and a device that refuses the connection.
+  dlg_->SetCurrentWindow(6);
+  DoubleClick(kItemChannel, CameraChannelKey(0));
+  EXPECT_TRUE(Plays(6));
+  dlg_->SetCurrentWindow(7);
+  Tree()->SetCurrentActionItem(Item(kItemChannel, kRefusingChannel));
+  EXPECT_EQ(dlg_->PreviewTreeItem(kItemChannel), -2);
+  EXPECT_EQ(Window(7)->ChannelKey(), -1);
+  EXPECT_EQ(Device(kRefusingId)->session, nullptr);
+  ASSERT_TRUE(WaitForPictures(6));
+}
+
+TEST_F(LivePreview, PreviewPlacesTheChannelInTheNextFreeWindowAfterTheSelectedOne) {
+  StartDvr();
+  WriteTreeList();
+  OpenMainWindow();
+  dlg_->SetCurrentWindow(3);
+  DoubleClick(kItemChannel, DvrChannelKey(0));
+  dlg_->SetCurrentWindow(3);  // occupied now
+  DoubleClick(kItemChannel, DvrChannelKey(1));
+  EXPECT_EQ(Window(3)->ChannelKey(), DvrChannelKey(0));
+  EXPECT_EQ(Window(4)->ChannelKey(), DvrChannelKey(1));
+  EXPECT_TRUE(Plays(4));
+  // With every window after the selected one taken, nothing is placed.
+  for (int i = 60; i < 64; ++i) Window(i)->SetChannelKey(9000 + i);
+  dlg_->SetCurrentWindow(61);
+  DoubleClick(kItemChannel, DvrChannelKey(2));
+  const std::vector<int> keys = Keys();
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), DvrChannelKey(2)), 0);
+}
+
+TEST_F(LivePreview, DraggingAChannelPreviewsItInTheWindowUnderTheDrop) {
+  StartDvr();
+  StartCamera();
+  WriteTreeList();
+  OpenMainWindow();
+  Drag(kItemChannel, DvrChannelKey(1), 9);
+  ASSERT_TRUE(WaitFor([&] { return Plays(9); }));
+  EXPECT_EQ(Window(9)->ChannelKey(), DvrChannelKey(1));
+  EXPECT_EQ(Window(9)->Title(), QStringLiteral("DVR(127.0.0.1)_Ch02"));
+  EXPECT_EQ(dlg_->CurrentWindow(), 9);
+  const std::vector<std::string> log = LogLines();
+  ASSERT_FALSE(log.empty());
+  EXPECT_NE(log.back().find("[" + En("IDS_PREVIEW").toStdString() + "Chn2]{127.0.0.1}<Admin>"), std::string::npos)
+      << log.back();
+  Drag(kItemChannel, CameraChannelKey(0), 10);
+  ASSERT_TRUE(WaitFor([&] { return Plays(10); }));
+  EXPECT_EQ(Channel(CameraChannelKey(0))->window, Window(10));
+  ASSERT_TRUE(WaitForPictures(9));
+  ASSERT_TRUE(WaitForPictures(10));
+}
+
+TEST_F(LivePreview, DroppingADeviceFillsConsecutiveFreeWindows) {
+  StartDvr();
+  StartCamera();
+  WriteTreeList();
+  OpenMainWindow();
+  // Window 1 is taken: the device's four channels go to 0, 2, 3 and 4.
+  Drag(kItemChannel, CameraChannelKey(0), 1);
+  ASSERT_TRUE(WaitFor([&] { return Plays(1); }));
+  Drag(kItemDevice, kDvrId, 0);
+  ASSERT_TRUE(WaitFor([&] { return Plays(4); }));
+  const std::vector<int> keys = Keys();
+  EXPECT_EQ(std::vector<int>(keys.begin(), keys.begin() + 6),
+            (std::vector<int>{DvrChannelKey(0), CameraChannelKey(0), DvrChannelKey(1), DvrChannelKey(2),
+                              DvrChannelKey(3), -1}));
+  for (int i : {0, 2, 3, 4}) EXPECT_TRUE(Plays(i)) << i;
+}
+
+TEST_F(LivePreview, ADeviceDroppedOnWindow62FillsItAndWindow63Only) {
+  StartDvr();
+  WriteTreeList();
+  OpenMainWindow();
+  Drag(kItemDevice, kDvrId, 62);
+  ASSERT_TRUE(WaitFor([&] { return Plays(63); }));
+  EXPECT_EQ(Window(62)->ChannelKey(), DvrChannelKey(0));
+  EXPECT_EQ(Window(63)->ChannelKey(), DvrChannelKey(1));
+  const std::vector<int> keys = Keys();
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), DvrChannelKey(2)), 0);
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), DvrChannelKey(3)), 0);
+  // A drop that hits no window does nothing.
+  EXPECT_EQ(dlg_->OnDropTreeItem(CDoubleClkTreeCtrl::PackDropPoint(QPoint(-5, -5)), kItemDevice), -1);
+}
+
+TEST_F(LivePreview, AnsweringYesStartsTheSavedAssignment) {
+  StartDvr();
+  StartCamera();
+  WriteTreeList({{0, DvrChannelKey(0)}, {1, DvrChannelKey(3)}, {2, CameraChannelKey(0)}, {7, DvrChannelKey(1)}});
+  messages_.answers.push_back(ui::kIdYes);
+  OpenMainWindow();
+  for (int i : {0, 1, 2, 7}) EXPECT_TRUE(Plays(i)) << i;
+  EXPECT_EQ(Window(1)->ChannelKey(), DvrChannelKey(3));
+  EXPECT_EQ(Window(7)->Title(), QStringLiteral("DVR(127.0.0.1)_Ch02"));
+  EXPECT_FALSE(Plays(3));
+  ASSERT_TRUE(WaitForPictures(2));
+  ASSERT_TRUE(WaitForPictures(7));
+}
+
+TEST_F(LivePreview, AnsweringNoStartsNothing) {
+  StartDvr();
+  WriteTreeList({{0, DvrChannelKey(0)}, {1, DvrChannelKey(1)}});
+  OpenMainWindow();  // answers No
+  for (int i = 0; i < 64; ++i) EXPECT_FALSE(Plays(i)) << i;
+  EXPECT_EQ(Device(kDvrId)->session, nullptr);
+  QTest::qWait(300);
+  EXPECT_TRUE(dvr_->Requests().empty());
+}
+
+TEST_F(LivePreview, AStartUpWhoseFirstDeviceRefusesStartsNothing) {
+  StartDvr();
+  WriteTreeList({{0, kRefusingChannel}, {1, DvrChannelKey(0)}});
+  messages_.answers.push_back(ui::kIdYes);
+  OpenMainWindow();
+  for (int i = 0; i < 64; ++i) EXPECT_FALSE(Plays(i)) << i;
+  EXPECT_EQ(Device(kDvrId)->session, nullptr);
+  EXPECT_TRUE(dvr_->Requests().empty());
+}
+
+TEST_F(LivePreview, ChannelMenuSwitchesBetweenMainAndSubStream) {
+  std::mutex mutex;
+  std::vector<std::pair<int, std::uint32_t>> opened;  // channel, stream choice
+  StartDvr();
+  dvr_->Configure([&](dvrsim::DvrSimConfig& c) {
+    auto inner = c.live_source;
+    c.live_source = [&, inner](int channel, std::uint32_t choice) {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        opened.emplace_back(channel, choice);
+      }
+      return inner(channel, choice);
+    };
+  });
+  WriteTreeList();
+  OpenMainWindow();
+  dlg_->SetCurrentWindow(2);
+  DoubleClick(kItemChannel, DvrChannelKey(1));
+  ASSERT_TRUE(Plays(2));
+
+  auto menu_at = [&](int kind, int id) {
+    QTreeWidgetItem* item = Item(kind, id);
+    Tree()->scrollToItem(item);
+    return dlg_->PrepareTreeContextMenu(Tree()->viewport()->mapToGlobal(Tree()->visualItemRect(item).center()));
+  };
+  QMenu* menu = menu_at(kItemChannel, DvrChannelKey(1));
+  ASSERT_TRUE(menu);
+  QList<QAction*> items = menu->actions();
+  EXPECT_EQ(items[0]->text(), En("IDS_MENU_DEVLIST_CHNL_BIG_STREAM"));
+  EXPECT_EQ(items[1]->text(), En("IDS_MENU_DEVLIST_CHNL_SMALL_STREAM"));
+  EXPECT_TRUE(items[0]->isEnabled() && items[0]->isChecked());
+  EXPECT_TRUE(items[1]->isEnabled() && !items[1]->isChecked());
+
+  // Sub stream: the window shows the channel again on the sub stream.
+  dlg_->OnTreeCommand(CBrenvikDlg::kCmdChannelSubStream);
+  EXPECT_EQ(Channel(DvrChannelKey(1))->stream, 1);
+  ASSERT_TRUE(WaitFor([&] { return Plays(2); }));
+  EXPECT_EQ(Window(2)->ChannelKey(), DvrChannelKey(1));
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    return opened.size() >= 2;
+  }));
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(opened.front().first, 1);
+    EXPECT_EQ(opened.back().first, 1);
+    EXPECT_NE(opened.front().second, opened.back().second);
+  }
+  menu = menu_at(kItemChannel, DvrChannelKey(1));
+  ASSERT_TRUE(menu);
+  EXPECT_TRUE(menu->actions()[1]->isChecked());
+  EXPECT_FALSE(menu->actions()[0]->isChecked());
+
+  // A recording channel keeps its stream.
+  Window(2)->StartRecord();
+  ASSERT_TRUE(Window(2)->IsRecording());
+  messages_.seen.clear();
+  Tree()->setCurrentItem(Item(kItemChannel, DvrChannelKey(1)));
+  dlg_->OnTreeCommand(CBrenvikDlg::kCmdChannelMainStream);
+  ASSERT_EQ(messages_.seen.size(), 1u);
+  EXPECT_EQ(messages_.seen[0].text, En("IDS_STOP_RECORDING"));
+  EXPECT_EQ(Channel(DvrChannelKey(1))->stream, 1);
+  EXPECT_TRUE(Plays(2));
+  Window(2)->StopRecord();
+
+  // A channel with one stream: both items grey, main stream ticked.
+  Channel(DvrChannelKey(3))->single_stream = 1;
+  Channel(DvrChannelKey(3))->stream = 1;
+  menu = menu_at(kItemChannel, DvrChannelKey(3));
+  ASSERT_TRUE(menu);
+  EXPECT_FALSE(menu->actions()[0]->isEnabled());
+  EXPECT_FALSE(menu->actions()[1]->isEnabled());
+  EXPECT_TRUE(menu->actions()[0]->isChecked());
+
+  // The choice for a device without session only waits for its next opening.
+  Tree()->setCurrentItem(Item(kItemChannel, kRefusingChannel));
+  dlg_->OnTreeCommand(CBrenvikDlg::kCmdChannelSubStream);
+  EXPECT_EQ(Channel(kRefusingChannel)->stream, 1);
+  EXPECT_EQ(Device(kRefusingId)->session, nullptr);
+  const std::vector<int> keys = Keys();
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), kRefusingChannel), 0);
+}
+
+TEST_F(LivePreview, DeviceMenuConnectsOnTheChosenStreamAndDisconnects) {
+  StartDvr();
+  WriteTreeList();
+  OpenMainWindow();
+  auto menu_at = [&](int id) {
+    QTreeWidgetItem* item = Item(kItemDevice, id);
+    Tree()->scrollToItem(item);
+    return dlg_->PrepareTreeContextMenu(Tree()->viewport()->mapToGlobal(Tree()->visualItemRect(item).center()));
+  };
+  QMenu* menu = menu_at(kDvrId);
+  ASSERT_TRUE(menu);
+  QList<QAction*> items = menu->actions();
+  ASSERT_EQ(items.size(), 3);
+  EXPECT_EQ(ui::MenuItemId(items[0]), CBrenvikDlg::kCmdConnectMainStream);
+  EXPECT_EQ(ui::MenuItemId(items[1]), CBrenvikDlg::kCmdConnectSubStream);
+  EXPECT_EQ(ui::MenuItemId(items[2]), CBrenvikDlg::kCmdDisconnectDevice);
+  EXPECT_EQ(items[0]->text(), En("IDS_MENU_CONNECT_MAIN_STREAM"));
+  EXPECT_EQ(items[1]->text(), En("IDS_MENU_CONNET_SUBSTREAM"));
+  EXPECT_EQ(items[2]->text(), En("IDS_MENU_DISCONNECT_DEVICE"));
+  EXPECT_TRUE(items[0]->isEnabled());
+  EXPECT_TRUE(items[1]->isEnabled());
+  EXPECT_FALSE(items[2]->isEnabled());
+  // An area item has no menu here.
+  Tree()->scrollToItem(Tree()->topLevelItem(0));
+  EXPECT_EQ(dlg_->PrepareTreeContextMenu(
+                Tree()->viewport()->mapToGlobal(Tree()->visualItemRect(Tree()->topLevelItem(0)).center())),
+            nullptr);
+
+  // Connect on the sub stream: connected, every channel on the sub stream,
+  // no window opened.
+  menu_at(kDvrId);
+  dlg_->OnTreeCommand(CBrenvikDlg::kCmdConnectSubStream);
+  ASSERT_NE(Device(kDvrId)->session, nullptr);
+  for (int c = 0; c < 4; ++c) {
+    EXPECT_EQ(Channel(DvrChannelKey(c))->stream, 1) << c;
+    EXPECT_EQ(Channel(DvrChannelKey(c))->session, Device(kDvrId)->session) << c;
+  }
+  EXPECT_EQ(Image(kItemDevice, kDvrId), kImageDeviceConnected);
+  for (int i = 0; i < 64; ++i) EXPECT_FALSE(Plays(i));
+  menu = menu_at(kDvrId);
+  items = menu->actions();
+  EXPECT_FALSE(items[0]->isEnabled());
+  EXPECT_FALSE(items[1]->isEnabled());
+  EXPECT_TRUE(items[2]->isEnabled());
+
+  // Show a channel, then disconnect: its window empties, the device's
+  // picture goes back to "not connected".
+  dlg_->SetCurrentWindow(0);
+  DoubleClick(kItemChannel, DvrChannelKey(0));
+  ASSERT_TRUE(Plays(0));
+  menu_at(kDvrId);
+  dlg_->OnTreeCommand(CBrenvikDlg::kCmdDisconnectDevice);
+  EXPECT_EQ(Device(kDvrId)->session, nullptr);
+  EXPECT_FALSE(Plays(0));
+  EXPECT_EQ(Window(0)->ChannelKey(), -1);
+  EXPECT_NE(Image(kItemDevice, kDvrId), kImageDeviceConnected);
+}
+
+TEST_F(LivePreview, AutoSequenceShowsEachWindowWithASessionAlone) {
+  StartDvr();
+  WriteTreeList();
+  OpenMainWindow();
+  dlg_->SetCurrentWindow(2);
+  DoubleClick(kItemChannel, DvrChannelKey(0));
+  dlg_->SetCurrentWindow(5);
+  DoubleClick(kItemChannel, DvrChannelKey(1));
+  ASSERT_TRUE(Plays(2) && Plays(5));
+  QPushButton* seq = dlg_->DevicePage()->SequenceButton();
+  seq->click();
+  EXPECT_TRUE(dlg_->AutoSequenceFlag());
+  EXPECT_EQ(seq->text(), En("IDS_SEQUENCE_CLOSE"));
+  // The first window with a session comes at once, alone.
+  ASSERT_TRUE(WaitFor([&] { return dlg_->CurrentWindow() == 2 && dlg_->WindowCount() == 1; }, std::chrono::seconds(5)));
+  EXPECT_TRUE(Window(2)->isVisible());
+  EXPECT_FALSE(Window(5)->isVisible());
+  // Then the next one, then round again; idle windows are passed over.
+  ASSERT_TRUE(WaitFor([&] { return dlg_->CurrentWindow() == 5; }, std::chrono::seconds(20)));
+  EXPECT_TRUE(Window(5)->isVisible());
+  EXPECT_FALSE(Window(2)->isVisible());
+  ASSERT_TRUE(WaitFor([&] { return dlg_->CurrentWindow() == 2; }, std::chrono::seconds(20)));
+  // Off: the sequence stops where it is.
+  seq->click();
+  EXPECT_FALSE(dlg_->AutoSequenceFlag());
+  EXPECT_EQ(seq->text(), En("IDS_SEQUENCE_START"));
+  EXPECT_FALSE(dlg_->AutoSequenceRunning());
+  const int at = dlg_->CurrentWindow();
+  QTest::qWait(3500);
+  EXPECT_EQ(dlg_->CurrentWindow(), at);
+  // A new start begins at window 0 again; exit stops it.
+  seq->click();
+  EXPECT_TRUE(dlg_->AutoSequenceFlag());
+  dlg_->OnClose();
+  EXPECT_FALSE(dlg_->AutoSequenceRunning());
+  EXPECT_FALSE(Tree()->Probe().IsRunning());
+}
+
+TEST_F(LivePreview, SoundButtonTogglesAndRecordAllRecordsEveryWindow) {
+  StartDvr();
+  WriteTreeList();
+  OpenMainWindow();
+  dlg_->SetCurrentWindow(0);
+  DoubleClick(kItemChannel, DvrChannelKey(0));
+  dlg_->SetCurrentWindow(1);
+  DoubleClick(kItemChannel, DvrChannelKey(1));
+  ASSERT_TRUE(Plays(0) && Plays(1));
+  auto* sound = qobject_cast<CButtonST*>(dlg_->Control(CBrenvikDlg::kBtnSound));
+  auto* record = qobject_cast<CButtonST*>(dlg_->Control(CBrenvikDlg::kBtnRecord));
+  ASSERT_TRUE(sound && record);
+  sound->click();
+  EXPECT_EQ(dlg_->SoundState(), 1);
+  EXPECT_EQ(sound->TooltipText(), En("IDS_STRMUTE"));
+  sound->click();
+  EXPECT_EQ(dlg_->SoundState(), 0);
+  EXPECT_EQ(sound->TooltipText(), En("IDS_STRMUTEOFF"));
+
+  record->click();
+  EXPECT_TRUE(Window(0)->IsRecording());
+  EXPECT_TRUE(Window(1)->IsRecording());
+  EXPECT_EQ(record->TooltipText(), En("IDS_MENU_VIDEO_LOCALRECORD_STOP"));
+  record->click();
+  EXPECT_FALSE(Window(0)->IsRecording());
+  EXPECT_FALSE(Window(1)->IsRecording());
+  EXPECT_EQ(record->TooltipText(), En("IDS_MENU_VIDEO_LOCALRECORD"));
+}
+
+TEST_F(LivePreview, ATreePreviewAfterAGroupDropClosesEveryWindowFirst) {
+  StartDvr();
+  StartCamera();
+  WriteTreeList();
+  OpenMainWindow();
+  // A group of two channels and an unknown one dropped on window 3.
+  _AreaInfo group;
+  group.id = 1;
+  group.count = 3;
+  group.channel_ids[0] = DvrChannelKey(2);
+  group.channel_ids[1] = 9999;
+  group.channel_ids[2] = CameraChannelKey(0);
+  const QPoint at = Window(3)->mapToGlobal(Window(3)->rect().center());
+  EXPECT_EQ(dlg_->OnDropGroupItem(CDoubleClkTreeCtrl::PackDropPoint(at), kItemGroup, &group, nullptr), 0);
+  EXPECT_EQ(Window(3)->ChannelKey(), DvrChannelKey(2));
+  EXPECT_EQ(Window(4)->ChannelKey(), CameraChannelKey(0));
+  EXPECT_EQ(Window(4)->Title(), QStringLiteral("Camera(127.0.0.1)_Ch01"));
+  EXPECT_FALSE(Plays(3));  // a group drop starts no stream
+  EXPECT_TRUE(dlg_->GroupPageMode());
+  // A channel from the device tree: the group's windows are emptied first.
+  dlg_->SetCurrentWindow(0);
+  DoubleClick(kItemChannel, DvrChannelKey(0));
+  EXPECT_TRUE(Plays(0));
+  EXPECT_EQ(Window(3)->ChannelKey(), -1);
+  EXPECT_EQ(Window(4)->ChannelKey(), -1);
+  EXPECT_FALSE(dlg_->GroupPageMode());
+  EXPECT_TRUE(dlg_->DevicePageMode());
+}
+
+TEST_F(LivePreview, SelectingAWindowsChannelInTheTreeSelectsTheWindow) {
+  StartDvr();
+  WriteTreeList();
+  OpenMainWindow();
+  dlg_->SetCurrentWindow(4);
+  DoubleClick(kItemChannel, DvrChannelKey(3));
+  dlg_->SetCurrentWindow(0);
+  Tree()->setCurrentItem(Item(kItemChannel, DvrChannelKey(3)));
+  EXPECT_EQ(dlg_->CurrentWindow(), 4);
+  // And the other way: the selected window's channel is selected in the tree.
+  Tree()->setCurrentItem(Tree()->topLevelItem(0));
+  dlg_->SyncTreeToSelectedWindow();
+  EXPECT_EQ(Tree()->currentItem(), Item(kItemChannel, DvrChannelKey(3)));
+}
+
+}  // namespace
+}  // namespace palomer::test
