@@ -367,13 +367,7 @@ int CBrenvikDlg::OnDropGroupItem(std::uint32_t packed_point, int kind, _AreaInfo
 }
 
 void CBrenvikDlg::OnGroupPreview() {
-  for (int i = 0; i < kVideoWindows; ++i) {
-    CDlgVideoOutput* window = VideoWindow(i);
-    if (window->Kind() == CDlgVideoOutput::kCameraSession)
-      window->ClearIpcWindow();
-    else
-      window->ClearDvrWindow();
-  }
+  CloseEveryWindow();
   if (CDoubleClkTreeCtrl* tree = DeviceTree()) tree->RebuildTree();
   StartAssignedChannels();
 }
