@@ -230,7 +230,7 @@ bool CBrenvikDlg::OnInitDialog() {
   const QString titles[] = {GetLangText("IDS_DEVICE"), QStringLiteral("Area"), GetLangText("IDS_PTZ")};
   for (std::size_t i = 0; i < pages_.size(); ++i) {
     QWidget* page = i == 0   ? CreateDevicePage(client_)
-                    : i == 2 ? (ptz_page_ = new CPagePTZCtrl(1.0, 1.0, client_))
+                    : i == 2 ? CreatePtzPage()
                              : new QWidget(client_);
     page->setAutoFillBackground(true);
     QPalette pal = page->palette();

@@ -285,6 +285,9 @@ class CBrenvikDlg : public QMainWindow {
   void ShowNotice(const QString& text);
   CDlgNotice* NoticeWindow() const;
 
+  // The PTZ page's notices (control number, 0 press or 1 release): 0
+  // handled, -1 without a selected window.
+  int OnPtzButton(int id, int state);
   CPagePTZCtrl* PtzPage() const { return ptz_page_; }
 
   // The status field, from a system monitor report.
@@ -328,6 +331,7 @@ class CBrenvikDlg : public QMainWindow {
   void RunLayoutCommand(int count);
   void ShowSavedChrome(bool show);
   static void SetAlarmReceiver(CBrenvikDlg* dlg);
+  CPagePTZCtrl* CreatePtzPage();
   void CreateAlarmWindows();
   void HandleDvrAlarm(palomer::DvrAlarmFlags flags, const std::string& address, std::uint32_t tick,
                       const std::tm& time);

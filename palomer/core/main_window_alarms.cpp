@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "core/alarm_show_dlg.h"
+#include "core/live_view/dlg_video_output.h"
 #include "core/main_window.h"
 #include "core/nid_alarm_dlg.h"
 #include "core/notice_dlg.h"
@@ -160,6 +161,14 @@ void CBrenvikDlg::AnnounceAlarm(const std::string& address, const palomer::Alarm
 
 std::vector<palomer::AlarmWindowView> CBrenvikDlg::AlarmWindowViews() const {
   std::vector<palomer::AlarmWindowView> views(kVideoWindows);
+  for (int i = 0; i < kVideoWindows; ++i) {
+    const CDlgVideoOutput* w = VideoWindow(i);
+    if (!w) continue;
+    palomer::AlarmWindowView& v = views[static_cast<std::size_t>(i)];
+    v.has_session = w->Session() != nullptr;
+    v.address = w->GetDeviceAddress();
+    v.channel = w->GetChannel();
+  }
   return views;
 }
 

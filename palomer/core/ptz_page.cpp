@@ -65,8 +65,7 @@ CPagePTZCtrl::CPagePTZCtrl(double scale_x, double scale_y, QWidget* parent)
   edit_->setFrame(false);
   label_ = new CLabel(this);
   label_->SetDlgCtrlID(palomer::kPtzColourLabel);
-  // OnInitDialog: the number's field has its place from the start.
-  edit_->setGeometry(54, 355, 25, 15);
+  // The controls' places, tooltips and the label's text and colour.
   PlaceControls();
 }
 
@@ -118,8 +117,8 @@ QString CPagePTZCtrl::RangeMessage(int low, int high) {
 void CPagePTZCtrl::BuildCache() {
   const QImage composed = palomer::ComposeSidePageBackground(picture_, size(), ScreenSize().height());
   cache_ = composed.isNull() ? QPixmap() : QPixmap::fromImage(composed);
-  // A fresh cache: the controls are placed and labelled again.
-  PlaceControls();
+  // The buttons show the new background at their next paint; the controls
+  // keep the places they were given when the page was made.
   for (CButtonPTZ* b : buttons_) b->update();
 }
 
