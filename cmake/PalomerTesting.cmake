@@ -3,7 +3,8 @@
 # palomer_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [NETNS] [XVFB] [OWN_MAIN] [TIMEOUT s])
 #   One GoogleTest executable per subsystem, registered test by test with CTest.
 #   NETNS runs it inside a private network namespace (tests/support/netns-run.sh);
-#   XVFB runs it under a virtual X server (tests/support/xvfb-run.sh).
+#   XVFB runs it under a virtual X server (tests/support/xvfb-run.sh); with
+#   NETNS too, the server runs inside the namespace.
 #   OWN_MAIN: the sources define main() (for example to make a QApplication).
 #   A test that calls GTEST_SKIP is reported by CTest as skipped, never as passed.
 #
@@ -27,16 +28,26 @@ function(palomer_add_test name)
     set(runner ${PROJECT_SOURCE_DIR}/tests/support/netns-run.sh)
     list(APPEND T_LABELS netns)
   endif()
-  if(T_XVFB)
+  if(T_XVFB AND T_NETNS)
+    # The virtual X server runs inside the namespace with the test.
+    set(runner ${PROJECT_SOURCE_DIR}/tests/support/netns-run.sh ${PROJECT_SOURCE_DIR}/tests/support/xvfb-run.sh)
+  elseif(T_XVFB)
     set(runner ${PROJECT_SOURCE_DIR}/tests/support/xvfb-run.sh)
   endif()
-  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${runner})
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${runner}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
+    PROPERTIES TIMEOUT ${T_TIMEOUT}
                ENVIRONMENT "PALOMER_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots"
                SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  # Labels are set on the discovered tests afterwards: a list of them among
+  # the discovery's properties would be split into property names and take
+  # the timeout and the environment with it.
+  set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  file(WRITE ${labels_file}
+    "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABELS}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
 endfunction()
 
 function(palomer_add_fuzzer name)

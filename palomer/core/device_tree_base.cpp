@@ -1,6 +1,11 @@
 #include "core/device_tree_base.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -13,6 +18,8 @@ namespace {
 constexpr int kImageRole = Qt::UserRole + 1;
 constexpr int kRecordRole = Qt::UserRole;
 constexpr int kIconSize = 16;
+// The drag image sits this far right of and below the mouse.
+constexpr int kDragHotSpot = -15;
 
 }  // namespace
 
@@ -37,6 +44,7 @@ DeviceTreeBase::~DeviceTreeBase() {
   blockSignals(true);
   QTreeWidget::clear();
   records_.clear();
+  delete drag_image_;
 }
 
 void DeviceTreeBase::LoadImages() {
@@ -116,8 +124,26 @@ QTreeWidgetItem* DeviceTreeBase::AddItem(QTreeWidgetItem* parent, const QString&
 }
 
 void DeviceTreeBase::ClearTree() {
+  current_item_ = dragged_item_ = press_item_ = nullptr;
   QTreeWidget::clear();
   records_.clear();
+}
+
+void DeviceTreeBase::DeleteItemAndRecords(QTreeWidgetItem* item) {
+  if (!item) return;
+  std::vector<const _IndexMap*> gone;
+  std::vector<QTreeWidgetItem*> stack{item};
+  while (!stack.empty()) {
+    QTreeWidgetItem* i = stack.back();
+    stack.pop_back();
+    if (i == current_item_) current_item_ = nullptr;
+    if (i == dragged_item_) dragged_item_ = nullptr;
+    if (i == press_item_) press_item_ = nullptr;
+    if (const _IndexMap* r = Record(i)) gone.push_back(r);
+    for (int c = 0; c < i->childCount(); ++c) stack.push_back(i->child(c));
+  }
+  delete item;  // takes its children along
+  std::erase_if(records_, [&](const auto& r) { return std::find(gone.begin(), gone.end(), r.get()) != gone.end(); });
 }
 
 void DeviceTreeBase::FillTree(int first_only) {
@@ -156,10 +182,13 @@ QTreeWidgetItem* DeviceTreeBase::InsertAreaItem(QTreeWidgetItem* parent, _GroupI
   return item;
 }
 
+int DeviceTreeBase::DeviceImageAtInsert(const _devInfo& device) const {
+  return device.session ? kImageDeviceConnected : kImageDeviceOff;
+}
+
 QTreeWidgetItem* DeviceTreeBase::InsertDeviceItem(QTreeWidgetItem* parent, _devInfo* device) {
   if (!device) return nullptr;
-  const int image = device->session ? kImageDeviceConnected : kImageDeviceOff;
-  QTreeWidgetItem* item = AddItem(parent, DeviceText(device->display), image, kItemDevice, device);
+  QTreeWidgetItem* item = AddItem(parent, DeviceText(device->display), DeviceImageAtInsert(*device), kItemDevice, device);
   if (ShowsChannels() && channels_)
     for (auto& channel : *channels_)
       if (channel && channel->device_id == device->id) InsertChannelItem(item, channel.get());
@@ -247,6 +276,96 @@ QTreeWidgetItem* DeviceTreeBase::FindItem(int kind, std::int32_t id) const {
     for (int i = item->childCount() - 1; i >= 0; --i) stack.push_back(item->child(i));
   }
   return nullptr;
+}
+
+std::uint32_t DeviceTreeBase::PackDropPoint(const QPoint& screen) {
+  return static_cast<std::uint32_t>(static_cast<std::uint16_t>(screen.x())) << 16 |
+         static_cast<std::uint16_t>(screen.y());
+}
+
+QPoint DeviceTreeBase::UnpackDropPoint(std::uint32_t packed) {
+  return QPoint(static_cast<std::int16_t>(packed >> 16), static_cast<std::int16_t>(packed & 0xFFFF));
+}
+
+// --- Dragging items out of the tree --------------------------------------
+
+void DeviceTreeBase::mousePressEvent(QMouseEvent* event) {
+  press_item_ = nullptr;
+  if (event->button() == Qt::LeftButton) {
+    press_item_ = itemAt(event->position().toPoint());
+    press_point_ = event->position().toPoint();
+  }
+  QTreeWidget::mousePressEvent(event);
+}
+
+void DeviceTreeBase::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint screen = viewport()->mapToGlobal(event->position().toPoint());
+  if (dragging_) {
+    if (drag_image_) drag_image_->move(screen - QPoint(kDragHotSpot, kDragHotSpot));
+    event->accept();
+    return;
+  }
+  if ((event->buttons() & Qt::LeftButton) && press_item_ &&
+      (event->position().toPoint() - press_point_).manhattanLength() >= QApplication::startDragDistance()) {
+    QTreeWidgetItem* item = press_item_;
+    press_item_ = nullptr;
+    const int kind = ItemKind(item);
+    if (std::find(drag_kinds_.begin(), drag_kinds_.end(), kind) != drag_kinds_.end()) {
+      BeginDrag(item, screen);
+      event->accept();
+      return;
+    }
+  }
+  QTreeWidget::mouseMoveEvent(event);
+}
+
+void DeviceTreeBase::mouseReleaseEvent(QMouseEvent* event) {
+  press_item_ = nullptr;
+  if (dragging_ && event->button() == Qt::LeftButton) {
+    EndDrag(viewport()->mapToGlobal(event->position().toPoint()));
+    event->accept();
+    return;
+  }
+  QTreeWidget::mouseReleaseEvent(event);
+}
+
+void DeviceTreeBase::BeginDrag(QTreeWidgetItem* item, const QPoint& screen) {
+  dragged_item_ = item;
+  current_item_ = nullptr;
+  setCurrentItem(item);
+  // The drag image: the item's picture and text in a small frameless window.
+  QPixmap picture = TreeImagePixmap(ItemImage(item));
+  const QString text = item->text(0);
+  const QFontMetrics metrics(font());
+  const QSize size(16 + 4 + metrics.horizontalAdvance(text) + 4, std::max(16, metrics.height()) + 2);
+  QPixmap image(size);
+  image.fill(QColor(37, 43, 52));
+  {
+    QPainter p(&image);
+    if (!picture.isNull()) p.drawPixmap(1, (size.height() - 16) / 2, picture);
+    p.setPen(QColor(198, 197, 200));
+    p.drawText(QRect(20, 0, size.width() - 20, size.height()), Qt::AlignVCenter | Qt::AlignLeft, text);
+  }
+  if (!drag_image_) {
+    drag_image_ = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+    drag_image_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  drag_image_->setPixmap(image);
+  drag_image_->resize(size);
+  drag_image_->move(screen - QPoint(kDragHotSpot, kDragHotSpot));
+  drag_image_->show();
+  dragging_ = true;
+  dragged_kind_ = ItemKind(item);
+  setCursor(Qt::DragMoveCursor);
+}
+
+void DeviceTreeBase::EndDrag(const QPoint& screen) {
+  dragging_ = false;
+  unsetCursor();
+  if (drag_image_) drag_image_->hide();
+  current_item_ = dragged_item_;
+  dragged_item_ = nullptr;
+  emit itemDropped(PackDropPoint(screen), dragged_kind_);
 }
 
 }  // namespace palomer

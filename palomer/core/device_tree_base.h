@@ -4,13 +4,19 @@
 // lists and are only read here. The tree shows one of 13 small pictures per
 // item (bitmap 172): whether a channel is on live view, an area, and
 // whether a device is connected, answers an echo request, or neither.
+// Items of chosen kinds can be dragged out of the tree to another window:
+// the drop is reported with its screen point and the dragged item becomes
+// the tree's current action item.
 #pragma once
 
 #include <QPixmap>
+#include <QPoint>
 #include <QTreeWidget>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+class QLabel;
 
 #include "core/device_records.h"
 
@@ -94,7 +100,35 @@ class DeviceTreeBase : public QTreeWidget {
   // The picture `index` of bitmap 172 (null when the bitmap is missing).
   QPixmap TreeImagePixmap(int index) const;
 
+  // The item the last drop made current, or the one the tree's owner acted
+  // on; cleared with the items.
+  QTreeWidgetItem* CurrentActionItem() const { return current_item_; }
+  void SetCurrentActionItem(QTreeWidgetItem* item) { current_item_ = item; }
+  bool IsDragging() const { return dragging_; }
+  int DraggedKind() const { return dragged_kind_; }
+
+  // Packs a screen point as the drop messages carry it: x in the high and
+  // y in the low 16 bits; and back.
+  static std::uint32_t PackDropPoint(const QPoint& screen);
+  static QPoint UnpackDropPoint(std::uint32_t packed);
+
+ signals:
+  // An item of a draggable kind was dropped at a screen point (packed as
+  // PackDropPoint says); it is now the current action item.
+  void itemDropped(std::uint32_t packed_point, int kind);
+
  protected:
+  // Items of these kinds may be dragged out of the tree (none by default).
+  void EnableItemDrag(std::vector<int> kinds) { drag_kinds_ = std::move(kinds); }
+  // The picture of a device item at insertion: connected or not.
+  virtual int DeviceImageAtInsert(const _devInfo& device) const;
+  // Deletes an item with everything below it, and their records.
+  void DeleteItemAndRecords(QTreeWidgetItem* item);
+
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
   // Whether device items get their channel items (the area-and-device
   // trees leave them out).
   virtual bool ShowsChannels() const { return true; }
@@ -110,12 +144,23 @@ class DeviceTreeBase : public QTreeWidget {
 
  private:
   void LoadImages();
+  void BeginDrag(QTreeWidgetItem* item, const QPoint& screen);
+  void EndDrag(const QPoint& screen);
 
   AreaList* areas_ = nullptr;
   DeviceList* devices_ = nullptr;
   ChannelList* channels_ = nullptr;
   std::vector<std::unique_ptr<_IndexMap>> records_;
   std::vector<QPixmap> images_;
+
+  std::vector<int> drag_kinds_;
+  QTreeWidgetItem* current_item_ = nullptr;
+  QTreeWidgetItem* dragged_item_ = nullptr;
+  QTreeWidgetItem* press_item_ = nullptr;
+  QPoint press_point_;
+  bool dragging_ = false;
+  int dragged_kind_ = -1;
+  QLabel* drag_image_ = nullptr;
 };
 
 // Device text fields for display (UTF-8 when valid, else GBK).

@@ -1,11 +1,7 @@
 #include "core/device_tree_ctrl.h"
 
-#include <QApplication>
 #include <QContextMenuEvent>
-#include <QLabel>
 #include <QMenu>
-#include <QMouseEvent>
-#include <QPainter>
 #include <algorithm>
 
 #include "core/le_bytes.h"
@@ -15,9 +11,6 @@ using palomer::_ChnlInfo;
 using palomer::_devInfo;
 
 namespace {
-
-// The drag image sits this far right of and below the mouse.
-constexpr int kDragHotSpot = -15;
 
 palomer::ReachabilityProbe::Pinger& DefaultPinger() {
   static palomer::ReachabilityProbe::Pinger pinger;
@@ -34,12 +27,11 @@ CDoubleClkTreeCtrl::CDoubleClkTreeCtrl(QWidget* parent)
     : palomer::DeviceTreeBase(parent), probe_(std::make_unique<palomer::ReachabilityProbe>(DefaultPinger())) {
   setDragEnabled(false);
   setObjectName(QStringLiteral("Tree1"));
+  EnableItemDrag({palomer::kItemDevice, palomer::kItemChannel});
+  connect(this, &palomer::DeviceTreeBase::itemDropped, this, &CDoubleClkTreeCtrl::treeDrop);
 }
 
-CDoubleClkTreeCtrl::~CDoubleClkTreeCtrl() {
-  probe_->Stop();
-  delete drag_image_;
-}
+CDoubleClkTreeCtrl::~CDoubleClkTreeCtrl() { probe_->Stop(); }
 
 bool CDoubleClkTreeCtrl::SetLists(AreaList* areas, DeviceList* devices, ChannelList* channels) {
   SetTreeLists(areas, devices, channels);
@@ -60,10 +52,7 @@ void CDoubleClkTreeCtrl::FillTree(int first_only) {
 }
 
 void CDoubleClkTreeCtrl::RebuildTree() {
-  current_item_ = nullptr;
-  dragged_item_ = nullptr;
   expanded_parent_ = nullptr;
-  press_item_ = nullptr;
   ClearTree();
   FillTree(0);
 }
@@ -132,103 +121,13 @@ int CDoubleClkTreeCtrl::SelectChannel(std::int32_t channel_id) {
   return 1;
 }
 
-_ChnlInfo* CDoubleClkTreeCtrl::GetCurrentChannel() const { return ChannelOf(current_item_); }
+_ChnlInfo* CDoubleClkTreeCtrl::GetCurrentChannel() const { return ChannelOf(CurrentActionItem()); }
 
 _devInfo* CDoubleClkTreeCtrl::GetCurrentDevice() const {
-  return current_item_ ? DeviceOf(current_item_->parent()) : nullptr;
+  return CurrentActionItem() ? DeviceOf(CurrentActionItem()->parent()) : nullptr;
 }
 
-_devInfo* CDoubleClkTreeCtrl::GetCurrentDeviceItem() const { return DeviceOf(current_item_); }
-
-std::uint32_t CDoubleClkTreeCtrl::PackDropPoint(const QPoint& screen) {
-  return static_cast<std::uint32_t>(static_cast<std::uint16_t>(screen.x())) << 16 |
-         static_cast<std::uint16_t>(screen.y());
-}
-
-QPoint CDoubleClkTreeCtrl::UnpackDropPoint(std::uint32_t packed) {
-  return QPoint(static_cast<std::int16_t>(packed >> 16), static_cast<std::int16_t>(packed & 0xFFFF));
-}
-
-// --- Drag and drop -------------------------------------------------------
-
-void CDoubleClkTreeCtrl::mousePressEvent(QMouseEvent* event) {
-  press_item_ = nullptr;
-  if (event->button() == Qt::LeftButton) {
-    press_item_ = itemAt(event->position().toPoint());
-    press_point_ = event->position().toPoint();
-  }
-  palomer::DeviceTreeBase::mousePressEvent(event);
-}
-
-void CDoubleClkTreeCtrl::mouseMoveEvent(QMouseEvent* event) {
-  const QPoint screen = viewport()->mapToGlobal(event->position().toPoint());
-  if (dragging_) {
-    if (drag_image_) drag_image_->move(screen - QPoint(kDragHotSpot, kDragHotSpot));
-    event->accept();
-    return;
-  }
-  if ((event->buttons() & Qt::LeftButton) && press_item_ &&
-      (event->position().toPoint() - press_point_).manhattanLength() >= QApplication::startDragDistance()) {
-    QTreeWidgetItem* item = press_item_;
-    press_item_ = nullptr;
-    const int kind = ItemKind(item);
-    if (kind == palomer::kItemDevice || kind == palomer::kItemChannel) {
-      BeginDrag(item, screen);
-      event->accept();
-      return;
-    }
-  }
-  palomer::DeviceTreeBase::mouseMoveEvent(event);
-}
-
-void CDoubleClkTreeCtrl::mouseReleaseEvent(QMouseEvent* event) {
-  press_item_ = nullptr;
-  if (dragging_ && event->button() == Qt::LeftButton) {
-    EndDrag(viewport()->mapToGlobal(event->position().toPoint()));
-    event->accept();
-    return;
-  }
-  palomer::DeviceTreeBase::mouseReleaseEvent(event);
-}
-
-void CDoubleClkTreeCtrl::BeginDrag(QTreeWidgetItem* item, const QPoint& screen) {
-  dragged_item_ = item;
-  current_item_ = nullptr;
-  setCurrentItem(item);
-  // The drag image: the item's picture and text in a small frameless window.
-  QPixmap picture = TreeImagePixmap(ItemImage(item));
-  const QString text = item->text(0);
-  const QFontMetrics metrics(font());
-  const QSize size(16 + 4 + metrics.horizontalAdvance(text) + 4, std::max(16, metrics.height()) + 2);
-  QPixmap image(size);
-  image.fill(QColor(37, 43, 52));
-  {
-    QPainter p(&image);
-    if (!picture.isNull()) p.drawPixmap(1, (size.height() - 16) / 2, picture);
-    p.setPen(QColor(198, 197, 200));
-    p.drawText(QRect(20, 0, size.width() - 20, size.height()), Qt::AlignVCenter | Qt::AlignLeft, text);
-  }
-  if (!drag_image_) {
-    drag_image_ = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
-    drag_image_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  }
-  drag_image_->setPixmap(image);
-  drag_image_->resize(size);
-  drag_image_->move(screen - QPoint(kDragHotSpot, kDragHotSpot));
-  drag_image_->show();
-  dragging_ = true;
-  dragged_kind_ = ItemKind(item);
-  setCursor(Qt::DragMoveCursor);
-}
-
-void CDoubleClkTreeCtrl::EndDrag(const QPoint& screen) {
-  dragging_ = false;
-  unsetCursor();
-  if (drag_image_) drag_image_->hide();
-  current_item_ = dragged_item_;
-  dragged_item_ = nullptr;
-  emit treeDrop(PackDropPoint(screen), dragged_kind_);
-}
+_devInfo* CDoubleClkTreeCtrl::GetCurrentDeviceItem() const { return DeviceOf(CurrentActionItem()); }
 
 void CDoubleClkTreeCtrl::contextMenuEvent(QContextMenuEvent* event) {
   emit contextMenuAt(event->globalPos());

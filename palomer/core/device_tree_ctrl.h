@@ -35,9 +35,6 @@ class CDoubleClkTreeCtrl : public palomer::DeviceTreeBase {
   palomer::_devInfo* GetCurrentDevice() const;
   // The entry of the current item when it is a device item, else null.
   palomer::_devInfo* GetCurrentDeviceItem() const;
-  // The item the last drop or the device page acted on.
-  QTreeWidgetItem* CurrentActionItem() const { return current_item_; }
-  void SetCurrentActionItem(QTreeWidgetItem* item) { current_item_ = item; }
   QMenu* GetPopupMenu() const { return popup_menu_; }
 
   // Starts the reachability probe (once); false when it cannot start.
@@ -60,14 +57,6 @@ class CDoubleClkTreeCtrl : public palomer::DeviceTreeBase {
   void FillTree(int first_only);
   void RebuildTree();
 
-  bool IsDragging() const { return dragging_; }
-  int DraggedKind() const { return dragged_kind_; }
-
-  // Packs a screen point as the drop message carries it: x in the high and
-  // y in the low 16 bits; and back.
-  static std::uint32_t PackDropPoint(const QPoint& screen);
-  static QPoint UnpackDropPoint(std::uint32_t packed);
-
  signals:
   // A device (2) or channel (4) was dropped at a screen point (packed as
   // PackDropPoint says). The main window connects it queued.
@@ -76,24 +65,12 @@ class CDoubleClkTreeCtrl : public palomer::DeviceTreeBase {
   void contextMenuAt(const QPoint& screen);
 
  protected:
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
-  void BeginDrag(QTreeWidgetItem* item, const QPoint& screen);
-  void EndDrag(const QPoint& screen);
   void HandOverTargets();
 
   QMenu* popup_menu_ = nullptr;
-  QTreeWidgetItem* current_item_ = nullptr;
-  QTreeWidgetItem* dragged_item_ = nullptr;
   QTreeWidgetItem* expanded_parent_ = nullptr;
-  QTreeWidgetItem* press_item_ = nullptr;
-  QPoint press_point_;
-  bool dragging_ = false;
-  int dragged_kind_ = -1;
-  QLabel* drag_image_ = nullptr;
   std::unique_ptr<palomer::ReachabilityProbe> probe_;
 };

@@ -26,6 +26,8 @@ struct MenuResource {
 // holds it before translation.
 // Menu 140: the context menu of a live-view window.
 // Menu 198: the context menus of the device tree (project, group, device).
+// Menu 176: the channel popup of the group page's tree.
+// Menu 200: the popups of the device manager's group tree (group, channel).
 // Menu 174: the popups of the side panel's device tree (project, area,
 // device, channel); the device and channel items get their language texts
 // when shown.
@@ -86,6 +88,22 @@ const MenuResource kMenus[] = {
            {868, "停止该区域所有设备录像"}}},
          {"Device", {{869, "Connect (main stream)"}, {32914, "Connect (sub stream)"}, {870, "Disconnect"}}},
          {"Channel", {{32900, "Main stream"}, {32901, "Sub stream"}}},
+     }},
+    {176,
+     {
+         {"Channel",
+          {{855, "Start live view"},
+           {856, "Stop live view"},
+           {857, "Start recording"},
+           {858, "Stop recording"},
+           {859, "Snapshot"},
+           {860, "Channel configuration"}}},
+     }},
+    {200,
+     {
+         {"Group",
+          {{890, "Add group"}, {891, "Rename group"}, {892, "Delete group"}, {893, "Remove all channels"}}},
+         {"Channel", {{894, "Remove channel"}}},
      }},
 };
 

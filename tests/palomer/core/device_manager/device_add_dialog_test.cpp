@@ -24,16 +24,6 @@
 namespace palomer::test {
 namespace {
 
-bool WaitUntil(const std::function<bool()>& done, int ms = 15000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
 dovsim::DeviceDescription Camera(const std::string& ip, const std::string& name, const std::string& model,
                                  char id) {
   dovsim::DeviceDescription d;

@@ -1,6 +1,7 @@
 #include "dialog_helpers.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -25,6 +26,16 @@ QStringList Boxes::Texts() const {
   QStringList texts;
   for (const auto& r : seen) texts << r.text;
   return texts;
+}
+
+bool WaitUntil(const std::function<bool()>& done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
 }
 
 void Type(QWidget* field, const QString& text) {

@@ -29,6 +29,9 @@ void OnModalOf(std::function<void(T*)> act) {
   OnModal([](QWidget* w) { return dynamic_cast<T*>(w) != nullptr; }, [act](QWidget* w) { act(dynamic_cast<T*>(w)); });
 }
 
+// Runs the event loop until `done` holds; false after `ms`.
+bool WaitUntil(const std::function<bool()>& done, int ms = 20000);
+
 // Types text into a field as the operator would (validators apply).
 void Type(QWidget* field, const QString& text);
 
