@@ -13,9 +13,11 @@
 #include <thread>
 
 #include "core/alarm_show_dlg.h"
+#include "core/device_tree_ctrl.h"
 #include "core/live_view/dlg_video_output.h"
 #include "core/main_window.h"
 #include "core/nid_alarm_dlg.h"
+#include "core/page_device.h"
 #include "core/ptz_page.h"
 #include "english_ui_texts.h"
 #include "live_view/live_view_fixture.h"
@@ -319,21 +321,37 @@ TEST_F(AlarmPtzLive, CameraAlarmMessagesFillTheListAndBringTheWindowForward) {
   g_NidAlarmDlg.DestroyWindow();
 }
 
-// The main window with the device tree, four live windows and the alarm
-// list after a few alarms, kept for a person to look at.
+// The main window with the device tree holding the DVR and the camera, four
+// channels previewed from the tree playing, and the alarm list after a few
+// alarms, kept for a person to look at.
 TEST_F(AlarmPtzLive, ScreenshotOfFourLiveWindowsAndTheAlarmList) {
   StartDvr();
   StartCamera();
-  WriteDeviceList();
+  WriteDeviceList("Site");
   OpenMainWindow();
-  Connect(kDvrId);
-  Connect(kCameraId);
+  CDoubleClkTreeCtrl* tree = dlg_->DeviceTree();
+  ASSERT_TRUE(tree);
+  ASSERT_TRUE(dlg_->DevicePage()->isVisible());
   dlg_->OnLayout4();
-  ASSERT_EQ(Show(0, DvrChannelKey(0)), 0);
-  ASSERT_EQ(Show(1, DvrChannelKey(1)), 0);
-  ASSERT_EQ(Show(2, DvrChannelKey(2)), 0);
-  ASSERT_EQ(Show(3, CameraChannelKey(0)), 0);
+  // Each double-click connects the device when needed and plays the channel
+  // in the next free window from the selected one.
+  dlg_->SetCurrentWindow(0);
+  for (int key : {DvrChannelKey(0), DvrChannelKey(1), DvrChannelKey(2), CameraChannelKey(0)}) {
+    QTreeWidgetItem* item = tree->FindItem(kItemChannel, key);
+    ASSERT_TRUE(item) << key;
+    dlg_->DevicePage()->OnDoubleClickTree(item);
+  }
+  EXPECT_EQ(Window(0)->ChannelKey(), DvrChannelKey(0));
+  EXPECT_EQ(Window(3)->ChannelKey(), CameraChannelKey(0));
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(WaitForPictures(i, 25)) << "window " << i;
+  tree->expandAll();
+  ASSERT_EQ(tree->topLevelItemCount(), 1);
+  EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("Site"));
+  for (int id : {kDvrId, kCameraId})
+    EXPECT_EQ(DeviceTreeBase::ItemImage(tree->FindItem(kItemDevice, id)), kImageDeviceConnected) << id;
+  EXPECT_EQ(DeviceTreeBase::ItemImage(tree->FindItem(kItemChannel, DvrChannelKey(3))), kImageChannelIdle);
+  EXPECT_EQ(DeviceTreeBase::ItemImage(tree->FindItem(kItemChannel, CameraChannelKey(0))), kImageChannelLive);
+
   ASSERT_TRUE(dvr_->alarms().WaitForSubscribers(1, 10s));
   PushDvrAlarm(1u << 1, 0);
   PushDvrAlarm(0, (1u << 0) | (1u << 2));

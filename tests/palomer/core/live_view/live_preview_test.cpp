@@ -57,13 +57,9 @@ class LivePreview : public LiveViewTest {
   // The simulators' list with an area above them, the two extra devices,
   // and (optionally) saved window assignments.
   void WriteTreeList(const std::vector<std::pair<int, int>>& windows = {}) {
-    WriteDeviceList();
+    WriteDeviceList("Site");
     DeviceLists lists;
     ASSERT_TRUE(LoadDeviceList("list.dat", &lists));
-    auto area = std::make_unique<_GroupInfo>();
-    area->id = 0;
-    le::SetText(area->name, "Site");
-    lists.areas.push_back(std::move(area));
     auto extra = [&](int id, const char* address, std::uint16_t port, int key) {
       auto d = std::make_unique<_devInfo>();
       d->id = id;

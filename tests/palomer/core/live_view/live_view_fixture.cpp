@@ -62,8 +62,14 @@ void LiveViewTest::StartCamera(const std::array<std::uint8_t, 15>* rights) {
   ASSERT_TRUE(camera_->Start());
 }
 
-void LiveViewTest::WriteDeviceList() {
+void LiveViewTest::WriteDeviceList(const char* area) {
   DeviceLists lists;
+  if (area) {
+    auto a = std::make_unique<_GroupInfo>();
+    a->id = 0;
+    le::SetText(a->name, area);
+    lists.areas.push_back(std::move(a));
+  }
   auto device = [&](int id, int kind, std::uint16_t media, std::uint16_t command, const char* name, int channels) {
     auto d = std::make_unique<_devInfo>();
     d->kind = kind;

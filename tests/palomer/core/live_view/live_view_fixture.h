@@ -47,8 +47,10 @@ class LiveViewTest : public ::testing::Test {
   // the snapshot and recording right, is rights[3]).
   void StartCamera(const std::array<std::uint8_t, 15>* rights = nullptr);
 
-  // list.dat in the data folder naming the started simulators.
-  void WriteDeviceList();
+  // list.dat in the data folder naming the started simulators; with
+  // `area`, an area of that name (identifier 0) holds them, so the device
+  // tree shows them.
+  void WriteDeviceList(const char* area = nullptr);
   // The main window over that list (answering "connect last channels?" with No).
   void OpenMainWindow(int rights = 0x3FF);
   // Connects the device entry through the main window's connector and links
