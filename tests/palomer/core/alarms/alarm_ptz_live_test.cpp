@@ -166,6 +166,36 @@ TEST_F(AlarmPtzLive, PadButtonsOnAnEmptyWindowSendNothing) {
   EXPECT_TRUE(messages_.seen.empty());
 }
 
+// After a preview from the tree each handled press is written to the
+// operation log under the previewed device; releases are not.
+TEST_F(AlarmPtzLive, PressesAfterATreePreviewAreLogged) {
+  StartDvr();
+  WriteDeviceList("Site");
+  OpenMainWindow();
+  dlg_->SetCurrentWindow(4);
+  dlg_->DevicePage()->OnDoubleClickTree(dlg_->DeviceTree()->FindItem(kItemChannel, DvrChannelKey(1)));
+  ASSERT_EQ(dlg_->LastPreviewSucceeded(), 1);
+  ASSERT_EQ(dlg_->CurrentWindow(), 4);
+  auto ptz_lines = [&] {
+    std::vector<std::string> out;
+    for (const std::string& line : LogLines())
+      if (line.find("PTZ_") != std::string::npos || line.find("BRI_") != std::string::npos) out.push_back(line);
+    return out;
+  };
+  SetPreset("3");
+  for (int id : {1406, 1417, 1421}) Click(id);
+  ASSERT_TRUE(WaitFor([&] { return dvr_->Requests(24).size() >= 3; }, 20s));
+  const std::vector<std::string> lines = ptz_lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[0].find("[PTZ_UP]{127.0.0.1}<Admin>"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("[PTZ_PRESETCALL]{127.0.0.1}<Admin>"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find("[BRI_UP]{127.0.0.1}<Admin>"), std::string::npos) << lines[2];
+  // A refused preset number is neither sent nor logged.
+  SetPreset("999");
+  dlg_->OnPtzButton(1418, kPtzPressed);
+  EXPECT_EQ(ptz_lines().size(), 3u);
+}
+
 TEST_F(AlarmPtzLive, EveryPadButtonSendsItsCameraCommandAndColourButtonsRemind) {
   StartCamera();
   WriteDeviceList();

@@ -115,19 +115,6 @@ class LivePreview : public LiveViewTest {
     QTest::mouseRelease(view, Qt::LeftButton, {}, to);
     QTest::qWait(20);  // the drop arrives queued
   }
-  std::vector<std::string> LogLines() {
-    std::vector<std::string> lines;
-    std::string all = ReadText(folders_.data + "log.txt"), line;
-    for (char ch : all) {
-      if (ch == '\n') {
-        lines.push_back(line);
-        line.clear();
-      } else if (ch != '\r') {
-        line += ch;
-      }
-    }
-    return lines;
-  }
 };
 
 TEST_F(LivePreview, TreeShowsConnectedAnsweringAndSilentDevicesAndDoubleClickPreviews) {

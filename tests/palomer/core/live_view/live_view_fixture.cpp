@@ -158,6 +158,20 @@ bool LiveViewTest::WaitForPictures(int index, long pictures) {
   return w && WaitFor([&] { return w->Sink()->Delivered() >= pictures; });
 }
 
+std::vector<std::string> LiveViewTest::LogLines() const {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char ch : ReadText(folders_.data + "log.txt")) {
+    if (ch == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else if (ch != '\r') {
+      line += ch;
+    }
+  }
+  return lines;
+}
+
 CDlgVideoOutput* LiveViewTest::Window(int index) { return dlg_ ? dlg_->VideoWindow(index) : nullptr; }
 
 }  // namespace palomer::test

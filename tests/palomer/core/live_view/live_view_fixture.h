@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/app.h"
 #include "core/device_list_file.h"
@@ -69,6 +70,8 @@ class LiveViewTest : public ::testing::Test {
   bool WaitForPictures(int index, long pictures = 3);
 
   CDlgVideoOutput* Window(int index);
+  // The lines of the operation log so far.
+  std::vector<std::string> LogLines() const;
 
   MessageRecorder messages_;
   CBrenvikApp::Folders folders_;
