@@ -44,7 +44,10 @@ QSize ScreenSize() {
 }  // namespace
 
 CPagePTZCtrl::CPagePTZCtrl(double scale_x, double scale_y, QWidget* parent)
-    : QDialog(parent, Qt::Widget), scale_x_(scale_x), scale_y_(scale_y) {
+    : QDialog(parent), scale_x_(scale_x), scale_y_(scale_y) {
+  // A dialog is made a window of its own; the page is a child of the side
+  // panel, placed and stacked with the other pages (under the tab strip).
+  setWindowFlags(Qt::Widget);
   setAttribute(Qt::WA_OpaquePaintEvent);
   picture_ = palomer::ui::LoadBitmapResource(kBackgroundBitmap);
   for (std::size_t i = 0; i < buttons_.size(); ++i) {

@@ -12,6 +12,7 @@
 #include "core/main_window.h"
 #include "core/nid_alarm_dlg.h"
 #include "core/notice_dlg.h"
+#include "core/page_device.h"
 #include "core/ptz_page.h"
 #include "english_ui_texts.h"
 #include "ui/bmp_button.h"
@@ -207,6 +208,10 @@ TEST_F(MainWindowAlarms, PtzPageIsTheThirdSidePage) {
   QTest::qWait(30);
   EXPECT_TRUE(dlg_->PtzPage()->isVisible());
   EXPECT_EQ(dlg_->PtzPage()->geometry(), QRect(dlg_->ScreenWidth() - 184, 77, 173, dlg_->ScreenHeight() - 194));
+  // A child of the panel like the device page, not a window of its own
+  // (which would sit over the tab strip and stay put when the window moves).
+  EXPECT_FALSE(dlg_->PtzPage()->isWindow());
+  EXPECT_EQ(dlg_->PtzPage()->mapToGlobal(QPoint(0, 0)), dlg_->DevicePage()->mapToGlobal(QPoint(0, 0)));
 }
 
 }  // namespace
