@@ -16,18 +16,18 @@ int DirectTransport::Transact(uint32_t code, const void* payload, std::size_t le
   Socket conn;
   const int st = TcpConnect(endpoint_.address.c_str(), endpoint_.port, timeout, &conn);
   if (st != 0) return st;
-  if (!TcpSendAll(conn.fd(), request_, request_total, timeout)) return -5;
+  if (!TcpSendAll(conn.get(), request_, request_total, timeout)) return -5;
 
   std::memset(rx, 0, rx_size);
   constexpr std::size_t kPrefix = 12;
-  if (TcpRecvSome(conn.fd(), rx, kPrefix) < kPrefix) return -5;
+  if (TcpRecvSome(conn.get(), rx, kPrefix) < kPrefix) return -5;
   const ReplyPrefix prefix = ReadReplyPrefix(rx);
   if (!prefix.magic_ok || prefix.total < kHeaderSize || prefix.total > rx_size) {
     Diag("packetlen erro: %d\n", static_cast<int>(prefix.total));
     return -5;
   }
   const std::size_t rest = prefix.total - kPrefix;
-  if (TcpRecvSome(conn.fd(), rx + kPrefix, rest) < rest) return -5;
+  if (TcpRecvSome(conn.get(), rx + kPrefix, rest) < rest) return -5;
   if (!ReplyAccepted(rx, prefix.total, max_total)) return -5;
 
   *total = prefix.total;

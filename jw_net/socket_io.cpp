@@ -13,29 +13,6 @@
 
 namespace jwnet {
 
-Socket& Socket::operator=(Socket&& other) noexcept {
-  if (this != &other) {
-    Close();
-    fd_ = other.Release();
-  }
-  return *this;
-}
-
-int Socket::Release() {
-  const int fd = fd_;
-  fd_ = -1;
-  return fd;
-}
-
-void Socket::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
-
-void Socket::Shutdown() const {
-  if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
-}
-
 bool IsDottedIPv4(const char* address) {
   if (address == nullptr) return false;
   int parts = 0;
@@ -91,15 +68,15 @@ int TcpConnect(const char* address, uint16_t port, int timeout_ms, Socket* out) 
 
   Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!s.open()) return -2;
-  if (!SetBlocking(s.fd(), false)) return -12;
-  if (::connect(s.fd(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
+  if (!SetBlocking(s.get(), false)) return -12;
+  if (::connect(s.get(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
     if (errno != EINPROGRESS) return -12;
-    if (!WaitFor(s.fd(), POLLOUT, timeout_ms)) return -12;
+    if (!WaitFor(s.get(), POLLOUT, timeout_ms)) return -12;
     int err = 0;
     socklen_t len = sizeof err;
-    if (::getsockopt(s.fd(), SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) return -12;
+    if (::getsockopt(s.get(), SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) return -12;
   }
-  if (!SetBlocking(s.fd(), true)) return -12;
+  if (!SetBlocking(s.get(), true)) return -12;
   *out = std::move(s);
   return 0;
 }

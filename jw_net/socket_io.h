@@ -7,32 +7,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "files/owned_fd.h"
+
 namespace jwnet {
 
 // How long one receive waits for the device, whatever the login's time-outs.
 inline constexpr int kReceiveWaitMs = 8000;
 
 // Owns one socket descriptor; -1 when empty.
-class Socket {
- public:
-  Socket() = default;
-  explicit Socket(int fd) : fd_(fd) {}
-  ~Socket() { Close(); }
-  Socket(Socket&& other) noexcept : fd_(other.Release()) {}
-  Socket& operator=(Socket&& other) noexcept;
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-
-  int fd() const { return fd_; }
-  bool open() const { return fd_ >= 0; }
-  int Release();
-  void Close();
-  // Wakes a thread blocked on this socket; the socket stays open.
-  void Shutdown() const;
-
- private:
-  int fd_ = -1;
-};
+using Socket = platform::files::OwnedFd;
 
 // True when `address` is a dotted IPv4 address (four decimal parts 0..255).
 bool IsDottedIPv4(const char* address);

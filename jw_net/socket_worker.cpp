@@ -30,12 +30,12 @@ bool SocketWorker::Start(Socket conn, Body body, Done done) {
   }
   Join();
   std::lock_guard lock(mutex_);
-  fd_ = conn.fd();
+  fd_ = conn.get();
   running_ = true;
   try {
     thread_ =
         std::thread([this, s = std::move(conn), body = std::move(body), done = std::move(done)]() mutable {
-          body(s.fd(), running_);
+          body(s.get(), running_);
           {
             std::lock_guard inner(mutex_);
             fd_ = -1;

@@ -50,14 +50,14 @@ int TalkClient::Start(const std::string& address, uint16_t port, int connect_tim
   Socket s;
   if (TcpConnect(address.c_str(), port, connect_timeout_ms, &s) != 0) return -1;
   const auto invite = BuildTalkInvite(address, port, account);
-  if (!invite || !TcpSendAll(s.fd(), invite->data(), invite->size(), kTalkWaitMs)) return -1;
+  if (!invite || !TcpSendAll(s.get(), invite->data(), invite->size(), kTalkWaitMs)) return -1;
 
-  const std::string reply = ReadInviteReply(s.fd());
+  const std::string reply = ReadInviteReply(s.get());
   const auto parsed = ParseTalkInviteReply(reply);
   if (!parsed) return -1;
 
   const auto ack = BuildTalkAck(address, port, account, parsed->session_id);
-  if (!ack || !TcpSendAll(s.fd(), ack->data(), ack->size(), kTalkWaitMs)) return -1;
+  if (!ack || !TcpSendAll(s.get(), ack->data(), ack->size(), kTalkWaitMs)) return -1;
 
   std::lock_guard state(state_mutex_);
   socket_ = std::move(s);
@@ -70,7 +70,7 @@ int TalkClient::Send(const char* data, int length, uint32_t timestamp_low, uint3
   int fd;
   {
     std::lock_guard state(state_mutex_);
-    fd = socket_.fd();
+    fd = socket_.get();
   }
   if (fd < 0) return -1;
   const uint64_t timestamp = static_cast<uint64_t>(timestamp_high) << 32 | timestamp_low;

@@ -17,29 +17,6 @@ namespace p2p::net {
 
 using Clock = std::chrono::steady_clock;
 
-Fd& Fd::operator=(Fd&& other) noexcept {
-  if (this != &other) {
-    Close();
-    fd_ = other.Release();
-  }
-  return *this;
-}
-
-int Fd::Release() {
-  const int fd = fd_;
-  fd_ = -1;
-  return fd;
-}
-
-void Fd::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
-
-void Fd::Shutdown() const {
-  if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
-}
-
 bool ParseHostPort(const std::string& text, std::string* host, uint16_t* port) {
   const auto colon = text.rfind(':');
   if (colon == std::string::npos || colon == 0 || colon + 1 >= text.size() || colon + 6 < text.size())

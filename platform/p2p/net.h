@@ -10,29 +10,12 @@
 
 #include "wire.h"
 
+#include "files/owned_fd.h"
+
 namespace p2p::net {
 
 // Owns one socket descriptor; -1 when empty.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() { Close(); }
-  Fd(Fd&& other) noexcept : fd_(other.Release()) {}
-  Fd& operator=(Fd&& other) noexcept;
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-
-  int get() const { return fd_; }
-  bool open() const { return fd_ >= 0; }
-  int Release();
-  void Close();
-  // Wakes threads blocked on the socket; it stays open.
-  void Shutdown() const;
-
- private:
-  int fd_ = -1;
-};
+using Fd = platform::files::OwnedFd;
 
 // "host:port" (host a name or a dotted address). False when unreadable.
 bool ParseHostPort(const std::string& text, std::string* host, uint16_t* port);

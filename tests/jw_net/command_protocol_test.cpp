@@ -165,7 +165,7 @@ TEST(TcpConnect, FailureLeavesTheSocketEmpty) {
     SCOPED_TRACE(c.address == nullptr ? "null" : c.address);
     jwnet::Socket s(::socket(AF_INET, SOCK_STREAM, 0));  // a socket value that must not survive a failure
     EXPECT_EQ(jwnet::TcpConnect(c.address, c.port, 1000, &s), c.status);
-    EXPECT_EQ(s.fd(), -1);
+    EXPECT_EQ(s.get(), -1);
   }
 }
 
