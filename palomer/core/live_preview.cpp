@@ -466,11 +466,16 @@ void CBrenvikDlg::OnConnectMainStream() { ConnectSelectedDevice(0); }
 void CBrenvikDlg::OnDisconnectDevice() {
   CDoubleClkTreeCtrl* tree = DeviceTree();
   _devInfo* device = tree ? DeviceTreeBase::DeviceOf(tree->currentItem()) : nullptr;
-  if (!device) return;
+  if (device) DisconnectDeviceEntry(*device);
+}
+
+void CBrenvikDlg::DisconnectDeviceEntry(_devInfo& device) {
+  CDoubleClkTreeCtrl* tree = DeviceTree();
   palomer::devices::DisconnectHooks hooks;
   hooks.release_windows = [this](_ChnlInfo& channel) {
     for (int i = 0; i < kVideoWindows; ++i) {
       CDlgVideoOutput* window = VideoWindow(i);
+      if (!window) continue;
       const bool shows = window->ChannelKey() == channel.id ||
                          (channel.live_session && window->Session() == channel.live_session);
       if (!shows) continue;
@@ -484,12 +489,14 @@ void CBrenvikDlg::OnDisconnectDevice() {
     channel.window = nullptr;
   };
   hooks.refresh_device_node = [tree](_devInfo& entry) {
+    if (!tree) return;
     if (QTreeWidgetItem* item = tree->FindItem(palomer::kItemDevice, entry.id))
       tree->UpdateBranchStates(item, palomer::kItemDevice);
   };
   hooks.reload_tree = [this] { ReloadDeviceTree(); };
-  palomer::devices::DisconnectDevice(lists_, *device, hooks);
+  palomer::devices::DisconnectDevice(lists_, device, hooks);
 }
+
 void CBrenvikDlg::OnConnectSubStream() { ConnectSelectedDevice(1); }
 
 void CBrenvikDlg::ChooseChannelStream(int stream) {

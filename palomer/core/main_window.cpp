@@ -164,14 +164,20 @@ CBrenvikDlg::CBrenvikDlg(CBrenvikApp& app, QWidget* parent)
   setCentralWidget(client_);
   menu_template_ = new QMenu(this);
   palomer::ui::LoadMenuResource(*menu_template_, 133);
-  for (QAction* popup : menu_template_->actions()) menuBar()->addAction(popup);
-  connect(menuBar(), &QMenuBar::triggered, this, [this](QAction* a) {
+  // Each popup reports its own items however they are chosen (mouse,
+  // keyboard or a call); the menu bar sees only those chosen with the mouse.
+  const auto on_command = [this](QAction* a) {
     switch (palomer::ui::MenuItemId(a)) {
       case kCmdFileExit: OnClose(); break;
       case kCmdAbout: OnAbout(); break;
+      case kCmdDeviceManager: OpenDeviceManager(); break;
       default: break;  // the other commands open windows of their own
     }
-  });
+  };
+  for (QAction* popup : menu_template_->actions()) {
+    menuBar()->addAction(popup);
+    if (QMenu* items = popup->menu()) connect(items, &QMenu::triggered, this, on_command);
+  }
 }
 
 CBrenvikDlg::~CBrenvikDlg() {
@@ -313,6 +319,7 @@ void CBrenvikDlg::BuildControls() {
     if (auto* b = qobject_cast<QAbstractButton*>(Control(id))) connect(b, &QAbstractButton::clicked, this, handler);
   };
   on(kBtnExit, &CBrenvikDlg::OnClose);
+  on(kBtnDeviceManager, &CBrenvikDlg::OpenDeviceManager);
   on(kBtnLayout1, &CBrenvikDlg::OnLayout1);
   on(kBtnLayout4, &CBrenvikDlg::OnLayout4);
   on(kBtnLayout9, &CBrenvikDlg::OnLayout9);
@@ -520,7 +527,6 @@ void CBrenvikDlg::ShowWindowNotAvailable() {
 
 void CBrenvikDlg::OpenLocalSetup() { ShowWindowNotAvailable(); }
 void CBrenvikDlg::OpenRemoteSetup() { ShowWindowNotAvailable(); }
-void CBrenvikDlg::OpenDeviceManager() { ShowWindowNotAvailable(); }
 void CBrenvikDlg::OpenRemotePlayback() { ShowWindowNotAvailable(); }
 
 void CBrenvikDlg::OnShowEMap() {

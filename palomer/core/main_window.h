@@ -138,11 +138,14 @@ class CBrenvikDlg : public QMainWindow {
   // Selects, in the visible tree page, the channel of the selected window.
   void SyncTreeToSelectedWindow();
 
+  // The device manager over this window's lists, for an operator with the
+  // device-management right ("IDS_NOAUTH" otherwise). Runs modally; the
+  // list is saved as it closes and the device tree shows the new lists.
+  void OpenDeviceManager();
   // Windows opened from the live-view windows' menu. Until they exist the
   // operator is told the window is not available.
   void OpenLocalSetup();
   void OpenRemoteSetup();
-  void OpenDeviceManager();
   void OpenRemotePlayback();
   void OnShowEMap();
 
@@ -212,6 +215,9 @@ class CBrenvikDlg : public QMainWindow {
   void OnConnectMainStream();
   void OnConnectSubStream();
   void OnDisconnectDevice();
+  // Ends a device's session the way its kind ends it, after emptying the
+  // live-view windows that show its channels; the tree shows it disconnected.
+  void DisconnectDeviceEntry(palomer::_devInfo& device);
   void OnChannelMainStream();
   void OnChannelSubStream();
   void OnProjectConnectAll(int command);

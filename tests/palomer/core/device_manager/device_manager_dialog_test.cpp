@@ -16,6 +16,7 @@
 #include "core/device_manager/name_dialogs.h"
 #include "core/index_tree_ctrl.h"
 #include "device_manager_fixture.h"
+#include "device_manager_steps.h"
 #include "devices/camera_session.h"
 #include "devices/dvr_session.h"
 #include "dialog_helpers.h"
@@ -37,58 +38,9 @@ dvrsim::DvrSimConfig Dvr(int channels, const std::string& password = "admin") {
   return c;
 }
 
-// Answers the next name dialog with `name`.
-void NextName(const QString& name) {
-  OnModal([](QWidget* w) { return dynamic_cast<NameDialogBase*>(w) != nullptr; },
-          [name](QWidget* w) {
-            auto* d = dynamic_cast<NameDialogBase*>(w);
-            d->NameEdit()->setText(name);
-            d->OnOK();
-          });
-}
-
-// Types a device into the next add-device dialog and confirms it.
-void NextTypedDevice(const std::string& name, const std::string& address, int media_port, int command_port,
-                     const std::string& user, const std::string& password) {
-  OnModalOf<CDlgDeviceAdd>([=](CDlgDeviceAdd* d) {
-    auto text = [d](int id, const std::string& value) {
-      static_cast<QLineEdit*>(d->Control(id))->setText(QString::fromStdString(value));
-    };
-    text(CDlgDeviceAdd::kNameEdit, name);
-    text(CDlgDeviceAdd::kAddressEdit, address);
-    text(CDlgDeviceAdd::kMediaPortEdit, std::to_string(media_port));
-    text(CDlgDeviceAdd::kCommandPortEdit, std::to_string(command_port));
-    text(CDlgDeviceAdd::kUserEdit, user);
-    text(CDlgDeviceAdd::kPasswordEdit, password);
-    d->OnOK();
-  });
-}
-
 class DeviceManagerTest : public ::testing::Test {
  protected:
   DeviceManagerTest() : list_path_(ScratchDir("device_manager") + "/list.dat"), f_(list_path_) {}
-
-  // A project "Site" with an area "Hall" made through the dialogs; the area
-  // is selected.
-  QTreeWidgetItem* ProjectAndArea(CDlgDeviceMana& m) {
-    NextName("Site");
-    m.OnCommand(CDlgDeviceMana::kCmdAddProject);
-    QTreeWidgetItem* project = m.Tree()->topLevelItem(0);
-    m.Tree()->setCurrentItem(project);
-    NextName("Hall");
-    m.OnCommand(CDlgDeviceMana::kCmdAddArea);
-    QTreeWidgetItem* area = project->child(0);
-    m.Tree()->setCurrentItem(area);
-    return area;
-  }
-
-  QTreeWidgetItem* AddDvr(CDlgDeviceMana& m, const dvrsim::DvrSim& sim, const std::string& name,
-                          const std::string& password = "admin") {
-    NextTypedDevice(name, "127.0.0.1", sim.port(), sim.rpc_port(), "admin", password);
-    m.OnCommand(CDlgDeviceMana::kCmdAddDevice);
-    QTreeWidgetItem* area = m.Tree()->currentItem();
-    return area ? area->child(area->childCount() - 1) : nullptr;
-  }
 
   std::string list_path_;
   DeviceManagerFixture f_;

@@ -14,6 +14,7 @@
 #include <set>
 #include <fstream>
 
+#include "core/device_manager/device_manager_dialog.h"
 #include "core/grid_layout.h"
 #include "core/live_view/dlg_capture.h"
 #include "core/live_view/dlg_video_output.h"
@@ -400,8 +401,25 @@ TEST_F(LiveViewWindow, CommandsThatOpenOtherWindowsTestTheRightsFirst) {
     const int one = c.right & -c.right;
     OpenMainWindow(0x1 | one);
     messages_.seen.clear();
+    // The device manager opens (and is closed here); the other windows are
+    // not available yet.
+    bool manager_shown = false;
+    QTimer close_manager;
+    QObject::connect(&close_manager, &QTimer::timeout, [&] {
+      if (auto* m = qobject_cast<CDlgDeviceMana*>(QApplication::activeModalWidget())) {
+        manager_shown = true;
+        m->reject();
+      }
+    });
+    close_manager.start(20);
     Window(0)->OnCommand(c.command);
-    EXPECT_EQ(Texts(messages_), std::vector<std::string>{En("IDS_WINDOW_NOT_AVAILABLE").toStdString()}) << c.command;
+    if (c.command == CDlgVideoOutput::kCmdDeviceManager) {
+      EXPECT_TRUE(manager_shown);
+      EXPECT_TRUE(messages_.seen.empty());
+    } else {
+      EXPECT_FALSE(manager_shown);
+      EXPECT_EQ(Texts(messages_), std::vector<std::string>{En("IDS_WINDOW_NOT_AVAILABLE").toStdString()}) << c.command;
+    }
     dlg_->OnClose();
     dlg_.reset();
     app_.reset();
