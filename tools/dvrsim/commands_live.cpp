@@ -19,12 +19,11 @@ constexpr std::uint32_t kCommandKeyFrame = 33;
 constexpr std::uint32_t kErrorRefused = 5;
 constexpr std::uint32_t kErrorDenied = 1;
 
-// Streams the channel until the client goes, the simulator stops or the
-// script ends the stream.
-void StreamChannel(Session& session, int channel, std::uint32_t stream_choice) {
+// Streams the channel (logged as `live`) until the client goes, the
+// simulator stops or the script ends the stream.
+void StreamChannel(Session& session, std::size_t live, int channel, std::uint32_t stream_choice) {
   const DvrSimConfig config = session.sim().config();
   const StreamScript script = session.sim().TakeStreamScript().value_or(StreamScript{});
-  const std::size_t live = session.sim().BeginLive(session.id(), channel);
   StreamSender sender(session, script, [&](const std::uint8_t* data, std::size_t n) {
     session.sim().LiveSent(live, data, n);
   });
@@ -51,6 +50,7 @@ void StreamChannel(Session& session, int channel, std::uint32_t stream_choice) {
         }
       }
       going = sender.Send(unit.bytes.data(), unit.bytes.size());
+      if (going) session.sim().LivePlayed(live, unit.due);
     }
   } else {
     WaitForClientClose(session);  // no source: a channel without picture
@@ -79,10 +79,19 @@ void AnswerLive(Session& session, const LoggedRequest& request) {
       error != 0 ? ReplyHead(error)
                  : ReplyHead(0, {static_cast<std::uint32_t>(session.id()),
                                  static_cast<std::uint32_t>(channel)});
+  if (error != 0) {
+    session.Reply(kCommandLive, reply);
+    return;
+  }
+  // The stream is logged before the reply goes out: the client may name it
+  // (stream sound) as soon as it has the reply.
+  const std::size_t live = session.sim().BeginLive(session.id(), channel);
   const auto sent = session.Reply(kCommandLive, reply);
-  if (!session.open()) return;
-  if (sent.size() < 8 || ReadLe(sent.data() + 4) != 0) return;  // refused: the client closes
-  StreamChannel(session, channel, stream_choice);
+  if (!session.open() || sent.size() < 8 || ReadLe(sent.data() + 4) != 0) {
+    session.sim().EndLive(live);  // a scripted refusal or break: the client closes
+    return;
+  }
+  StreamChannel(session, live, channel, stream_choice);
 }
 
 void AnswerSound(Session& session, const LoggedRequest& request) {

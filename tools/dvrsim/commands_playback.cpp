@@ -28,9 +28,14 @@ void AnswerPlayback(Session& session, const LoggedRequest& request) {
     session.Reply(kCommandPlayback, ReplyHead(kErrorNoRecording, {id}));
     return;
   }
+  PlaybackHub& hub = session.sim().playbacks();
+  hub.Open(id, channel);
   const auto sent = session.Reply(kCommandPlayback, ReplyHead(0, {id}));
-  if (!session.open() || sent.size() < 8 || ReadLe(sent.data() + 4) != 0) return;
-  session.sim().playbacks().Serve(session, id, channel, std::move(recordings), from, to);
+  if (!session.open() || sent.size() < 8 || ReadLe(sent.data() + 4) != 0) {
+    hub.Close(id);
+    return;
+  }
+  hub.Serve(session, id, std::move(recordings), from, to);
 }
 
 void AnswerControl(Session& session, const LoggedRequest& request) {

@@ -277,6 +277,14 @@ int DvrSim::RunningStreams() const {
       std::count_if(live_.begin(), live_.end(), [](const LiveLog& l) { return !l.ended; }));
 }
 
+std::chrono::microseconds DvrSim::StreamTimeSent(int channel) const {
+  std::lock_guard<std::mutex> guard(lock_);
+  std::chrono::microseconds total{0};
+  for (const LiveLog& l : live_)
+    if (l.channel == channel) total += l.played;
+  return total;
+}
+
 std::vector<LoggedRequest> DvrSim::DirectoryRequests() const {
   std::lock_guard<std::mutex> guard(lock_);
   return directory_requests_;
@@ -296,7 +304,10 @@ bool DvrSim::WaitUntil(const std::function<bool()>& done,
 
 std::size_t DvrSim::BeginLive(std::uint64_t connection, int channel) {
   std::lock_guard<std::mutex> guard(lock_);
-  live_.push_back(LiveLog{connection, channel, {}, 0, false});
+  LiveLog log;
+  log.connection = connection;
+  log.channel = channel;
+  live_.push_back(std::move(log));
   changed_.notify_all();
   return live_.size() - 1;
 }
@@ -306,6 +317,11 @@ void DvrSim::LiveSent(std::size_t live, const std::uint8_t* data, std::size_t n)
   LiveLog& log = live_[live];
   log.sent_count += n;
   if (config_.log_streams) log.sent.insert(log.sent.end(), data, data + n);
+}
+
+void DvrSim::LivePlayed(std::size_t live, std::chrono::microseconds due) {
+  std::lock_guard<std::mutex> guard(lock_);
+  live_[live].played = due;
 }
 
 void DvrSim::EndLive(std::size_t live) {

@@ -103,6 +103,8 @@ struct LiveLog {
   std::vector<std::uint8_t> sent;  // everything after the reply
   std::size_t sent_count = 0;      // also counted when not kept
   bool ended = false;
+  // Stream time of the last unit sent from the live source (its due time).
+  std::chrono::microseconds played{0};
 };
 
 class DvrSim {
@@ -137,6 +139,8 @@ class DvrSim {
   std::vector<std::uint8_t> ReceivedBytes(std::uint64_t connection) const;
   std::vector<LiveLog> LiveStreams() const;
   int RunningStreams() const;
+  // Stream time sent on the channel so far, over all its streams.
+  std::chrono::microseconds StreamTimeSent(int channel) const;
   std::size_t RpcConnections() const { return rpc_connections_.load(); }
   // The text-RPC side: configuration records, request log and reply scripts.
   MctpService& mctp() { return mctp_; }
@@ -159,6 +163,7 @@ class DvrSim {
   std::optional<DirectoryEntry> FindDirectoryEntry(const std::string& identifier) const;
   std::size_t BeginLive(std::uint64_t connection, int channel);
   void LiveSent(std::size_t live, const std::uint8_t* data, std::size_t n);
+  void LivePlayed(std::size_t live, std::chrono::microseconds due);
   void EndLive(std::size_t live);
   bool LiveWordsKnown(std::uint32_t connection, std::uint32_t channel) const;
   bool stopping() const { return stopping_.load(); }

@@ -86,16 +86,21 @@ bool PlaybackHub::Control(std::uint32_t id, std::uint32_t action, std::uint32_t 
   return true;
 }
 
-void PlaybackHub::Serve(Session& session, std::uint32_t id, int channel,
+void PlaybackHub::Open(std::uint32_t id, int channel) {
+  std::lock_guard<std::mutex> guard(lock_);
+  PlaybackView view;
+  view.id = id;
+  view.channel = channel;
+  sessions_[id] = view;
+}
+
+void PlaybackHub::Close(std::uint32_t id) {
+  Update(id, [](PlaybackView& v) { v.ended = true; });
+}
+
+void PlaybackHub::Serve(Session& session, std::uint32_t id,
                         std::vector<std::shared_ptr<const Recording>> recordings,
                         ClockOfDay from, ClockOfDay to) {
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    PlaybackView view;
-    view.id = id;
-    view.channel = channel;
-    sessions_[id] = view;
-  }
   const bool pace = session.sim().config().pace;
   const StreamScript script = session.sim().TakeStreamScript().value_or(StreamScript{});
   StreamSender sender(session, script, [&](const std::uint8_t*, std::size_t n) {
@@ -144,7 +149,7 @@ void PlaybackHub::Serve(Session& session, std::uint32_t id, int channel,
     while (take_input(kSlice)) {
     }
   }
-  Update(id, [](PlaybackView& v) { v.ended = true; });
+  Close(id);
   session.End();  // the end of the span: the connection closes
 }
 

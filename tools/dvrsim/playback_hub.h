@@ -40,10 +40,14 @@ class PlaybackHub {
   std::vector<PlaybackView> Sessions() const;
   int Running() const;
 
-  // For the command handlers.
-  void Serve(Session& session, std::uint32_t id, int channel,
+  // For the command handlers. Open registers the session before its open
+  // reply goes out, so that a control request sent as soon as the client has
+  // the reply finds it; Serve streams it; Close ends one that is not served.
+  void Open(std::uint32_t id, int channel);
+  void Serve(Session& session, std::uint32_t id,
              std::vector<std::shared_ptr<const Recording>> recordings, ClockOfDay from,
              ClockOfDay to);
+  void Close(std::uint32_t id);
   // Applies a control action; false for an unknown identifier.
   bool Control(std::uint32_t id, std::uint32_t action, std::uint32_t speed);
 
