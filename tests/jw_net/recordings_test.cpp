@@ -6,7 +6,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -17,18 +16,12 @@
 #include "recorded_stream.h"
 #include "recording_helpers.h"
 #include "support/fixtures.h"
+#include "support/threads.h"
 
 namespace palomer::test {
 namespace {
 
-// Threads of this process.
-std::size_t ThreadCount() {
-  std::size_t n = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-  return n;
-}
-
-bool WaitForThreadCount(std::size_t count) {
+bool WaitForThreadCount(int count) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (ThreadCount() != count) {
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -65,7 +58,7 @@ class RecordingsTest : public CameraTest {
     return JW_NET_VodDownloadClipVMS(login, request);
   }
   // The simulator's threads are all idle again.
-  std::size_t IdleThreadCount() {
+  int IdleThreadCount() {
     EXPECT_TRUE(sim_.WaitUntil([](const ipcsim::IpcSim& s) { return s.OpenConnections() == 0; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return ThreadCount();
@@ -245,7 +238,7 @@ TEST_F(RecordingsTest, DownloadDeliversTheFileThenTheEndBlock) {
 TEST_F(RecordingsTest, StopMidTransferGivesNoEndAndLeavesNoThread) {
   JW_NET_LOGIN login = LogIn();
   AddPacedRecording("big.264", 8 * 1024 * 1024, 20);
-  const std::size_t idle = IdleThreadCount();
+  const int idle = IdleThreadCount();
 
   {
     SCOPED_TRACE("download");
@@ -344,7 +337,7 @@ TEST_F(RecordingsTest, RefusedTransfersAndBadArguments) {
 TEST_F(RecordingsTest, LogoutStopsADownloadStillRunning) {
   JW_NET_LOGIN login = LogIn();
   AddPacedRecording("big.264", 4 * 1024 * 1024, 20);
-  const std::size_t idle = IdleThreadCount();
+  const int idle = IdleThreadCount();
   Received received;
   ASSERT_EQ(StartDownload(login, "big.264", &received), 0);
   ASSERT_TRUE(received.WaitFor(1));

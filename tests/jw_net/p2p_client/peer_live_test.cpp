@@ -8,7 +8,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -16,6 +15,7 @@
 #include "p2p_client/peer_session.h"
 #include "peer_camera_fixture.h"
 #include "recording_helpers.h"
+#include "support/threads.h"
 #include "wire.h"
 
 namespace palomer::test {
@@ -86,13 +86,7 @@ int OnMessage(void* session, int type, const char* data, int length, uint32_t ti
   return 0;
 }
 
-std::size_t ThreadCount() {
-  std::size_t n = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-  return n;
-}
-
-bool WaitThreadCount(std::size_t n) {
+bool WaitThreadCount(int n) {
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (ThreadCount() != n) {
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -142,7 +136,9 @@ TEST_F(PeerLiveTest, FramesReachTheCallbackWithTheirTimeStamps) {
       EXPECT_EQ(f.length, 320);
     }
   }
-  // The requests: 255 with 2 zero bytes, then 511 and 768 with channel and kind.
+  // The requests: 255 with 2 zero bytes, then 511 and 768 with channel and kind
+  // (the camera logs what it takes on its own thread).
+  ASSERT_TRUE(endpoint_->WaitUntil([&] { return !IoctrlsOfType(768).empty(); }));
   const auto first = IoctrlsOfType(255);
   ASSERT_EQ(first.size(), 1u);
   EXPECT_EQ(first[0].data, std::vector<uint8_t>(2, 0));
@@ -163,6 +159,7 @@ TEST_F(PeerLiveTest, ASecondStartOnlyReplacesTheCallbacks) {
   ASSERT_TRUE(first.WaitFrames(1, 2));
   ASSERT_EQ(Start(3, &second), 0);
   ASSERT_TRUE(second.WaitFrames(1, 3));
+  ASSERT_TRUE(endpoint_->WaitUntil([&] { return !IoctrlsOfType(768).empty(); }));
   for (uint32_t type : {255u, 511u, 768u}) EXPECT_EQ(IoctrlsOfType(type).size(), 1u) << type;
   const std::size_t before = first.Count(1);
   std::this_thread::sleep_for(200ms);
@@ -196,6 +193,7 @@ TEST_F(PeerLiveTest, StopAndRestartKeepOneThreadPair) {
     }
   }
   // Stops ask the camera to stop both kinds, with 8 zero bytes; the channel stays open.
+  ASSERT_TRUE(endpoint_->WaitUntil([&] { return IoctrlsOfType(767).size() >= 3 && IoctrlsOfType(769).size() >= 3; }));
   for (uint32_t type : {767u, 769u}) {
     const auto stops = IoctrlsOfType(type);
     ASSERT_EQ(stops.size(), 3u);
@@ -308,7 +306,7 @@ TEST_F(PeerLiveTest, MessagesMapToTheirTypes) {
 
 TEST_F(PeerLiveTest, CloseAndLogoutWhileEveryThreadRuns) {
   StartCamera();
-  const std::size_t idle = ThreadCount();
+  const int idle = ThreadCount();
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     ASSERT_EQ(LogIn(&login_), 0);
@@ -383,6 +381,7 @@ TEST_F(PeerLiveTest, StreamExportsOnAPeerToPeerLogin) {
                         nullptr),
             JW_NET_ERR_HANDLE);
   EXPECT_EQ(JW_NET_StopStream(session), 0);
+  EXPECT_TRUE(endpoint_->WaitUntil([&] { return !IoctrlsOfType(767).empty(); }));
   EXPECT_EQ(IoctrlsOfType(767).size(), 1u);
   const std::size_t frames = log.Count(JW_NET_FRAME_VIDEO);
   std::this_thread::sleep_for(150ms);

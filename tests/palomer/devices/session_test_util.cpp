@@ -1,11 +1,8 @@
 #include "session_test_util.h"
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "avi_probe.h"
@@ -20,33 +17,6 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return true;
-}
-
-namespace {
-template <typename Fn>
-int CountTasks(Fn take) {
-  int count = 0;
-  DIR* dir = ::opendir("/proc/self/task");
-  if (dir == nullptr) return -1;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (entry->d_name[0] == '.') continue;
-    if (take(entry->d_name)) ++count;
-  }
-  ::closedir(dir);
-  return count;
-}
-}  // namespace
-
-int ThreadCount() {
-  return CountTasks([](const char*) { return true; });
-}
-
-int ThreadsNamed(const std::string& name) {
-  return CountTasks([&](const char* task) {
-    std::ifstream comm(std::string("/proc/self/task/") + task + "/comm");
-    std::string line;
-    return std::getline(comm, line) && line == name;
-  });
 }
 
 bool FitsPattern(const std::string& text, const std::string& pattern) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/threads.h"
 #include "xj_viruzudo.h"
 
 namespace palomer::devices::test {
@@ -16,8 +17,8 @@ namespace palomer::devices::test {
 // Polls `done` every 20 ms until it holds or `limit` passes.
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit);
 // Threads of this process, all or those with the given name.
-int ThreadCount();
-int ThreadsNamed(const std::string& name);
+using palomer::test::ThreadCount;
+using palomer::test::ThreadsNamed;
 // Whether `text` fits `pattern`, where '#' stands for one decimal digit and
 // every other character for itself.
 bool FitsPattern(const std::string& text, const std::string& pattern);
