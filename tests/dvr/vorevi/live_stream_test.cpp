@@ -244,12 +244,14 @@ TEST_F(VoreviLive, CallbackSetWhileStreamingTakesEffect) {
 struct InsideCallback {
   std::atomic<int> stop_result{1};
   std::atomic<int> close_result{1};
-  std::atomic<bool> done{false};
+  std::atomic<bool> done{false};      // the first call has begun
+  std::atomic<bool> finished{false};  // ...and has both results
   static void Callback(QZ_DVR_NET_HANDLE device, int channel, int, const char*, int, void* user) {
     auto* self = static_cast<InsideCallback*>(user);
     if (self->done.exchange(true)) return;
     self->stop_result = QZ_DVR_NET_StopRealAV(device, channel);
     self->close_result = QZ_DVR_NET_Close_Device(device);
+    self->finished = true;
   }
 };
 
@@ -260,9 +262,8 @@ TEST_F(VoreviLive, StopAndCloseFromTheChannelsOwnCallbackAreRefused) {
   InsideCallback inside;
   QZ_DVR_NET_SetRealDataCallBack(h, 0, &inside, InsideCallback::Callback);
   ASSERT_EQ(Start(h, 0), 0);
-  for (int i = 0; i < 500 && !inside.done; ++i) std::this_thread::sleep_for(10ms);
-  ASSERT_TRUE(inside.done);
-  std::this_thread::sleep_for(50ms);
+  for (int i = 0; i < 2000 && !inside.finished; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(inside.finished);
   EXPECT_EQ(inside.stop_result, QZ_DVR_NET_E_ARGUMENT);
   EXPECT_EQ(inside.close_result, QZ_DVR_NET_E_ARGUMENT);
   EXPECT_EQ(QZ_DVR_NET_StopRealAV(h, 0), 0);

@@ -87,8 +87,9 @@ class VoreviPlayback : public SimTest {
     const QZ_DVR_NET_TIME_S start = Time(10, 0, 0), end = Time(10, 1, 0);
     QZ_DVR_NET_PLAYBACK_HANDLE p = QZ_DVR_NET_PlayBackByTime(h, 2, &start, &end, 0);
     EXPECT_NE(p, nullptr);
-    if (p != nullptr)
+    if (p != nullptr) {
       EXPECT_EQ(QZ_DVR_NET_SetPlayBackDataCallBack(p, PlaybackRecorder::Callback, &recorder_), 0);
+    }
     return p;
   }
   dvrsim::Recording recording_;
@@ -284,7 +285,6 @@ TEST_F(VoreviPlayback, ControlCodesAndSpeedCountersAreByteExact) {
   ASSERT_NE(h, nullptr);
   QZ_DVR_NET_PLAYBACK_HANDLE p = Play(h);
   ASSERT_NE(p, nullptr);
-  PlaybackRecorder& recorder = recorder_;
   const std::uint32_t id = sim.playbacks().Sessions().at(0).id;
 
   struct Step {

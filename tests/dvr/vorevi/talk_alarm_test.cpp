@@ -68,13 +68,13 @@ TEST_F(VoreviAlarm, SubscriptionAndStopBodiesByForm) {
     ASSERT_EQ(QZ_DVR_NET_CloseAlarmReport(h), 0);
     EXPECT_EQ(ThreadsNamed("vv-alarm"), 0);  // joined
     ASSERT_TRUE(sim.alarms().WaitForSubscribers(0, 5s));
-    ASSERT_TRUE(sim.WaitUntil([&] { return sim.Requests(4).size() == 2; }, 5s));
+    // The stop request is logged before the simulator has taken it.
+    EXPECT_TRUE(sim.WaitUntil([&] { return sim.alarms().Stops() == 1; }, 5s)) << sim.alarms().Stops();
     const auto both = sim.Requests(4);
     ASSERT_EQ(both.size(), 2u);
     EXPECT_NE(both[1].connection, both[0].connection);  // a second connection
     EXPECT_EQ(both[1].bytes, ExpectedRequest(4, 64, SequenceOf(both[1]),
                                              SubscriptionBody(f.short_form, false)));
-    EXPECT_EQ(sim.alarms().Stops(), 1);
     EXPECT_EQ(recorder.size(), 0u);
   }
 }

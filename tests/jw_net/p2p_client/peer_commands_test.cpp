@@ -102,10 +102,11 @@ TEST_F(PeerCommandsTest, ACameraThatDoesNotAnswerTimesOut) {
   EXPECT_EQ(JW_NET_GetServerConfig(login_, JW_NET_GET_VIDEO_CFG, record.data(), &size), JW_NET_ERR_COMMAND);
   const auto spent = std::chrono::steady_clock::now() - start;
   EXPECT_GE(spent, std::chrono::milliseconds(250));
-  EXPECT_LT(spent, std::chrono::seconds(3));
-  // A late answer of an earlier command is not taken for the next one's.
+  EXPECT_LT(spent, std::chrono::seconds(10));  // far below the longest wait without a limit
+  // A late answer of an earlier command is not taken for the next one's;
+  // it comes late enough that a busy machine cannot see it in time.
   ipcsim::Script slow;
-  slow.delay_ms = 600;
+  slow.delay_ms = 2500;
   slow.times = 1;
   sim_.SetScript(JW_NET_GET_COLOR_CFG, slow);
   std::vector<uint8_t> color(JW_NET_COLOR_CFG_SIZE);

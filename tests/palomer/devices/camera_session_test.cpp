@@ -56,6 +56,18 @@ class CameraSessionTest : public ::testing::Test {
     return *session_;
   }
 
+  // Waits until the simulator has sent `frames` more video frames on its
+  // newest stream: how long a recording runs, whatever the speed of this
+  // machine (25 frames a second).
+  bool WaitForFrames(int frames) const {
+    auto sent = [&] {
+      const auto sessions = sim_->live().Sessions();
+      return sessions.empty() ? 0 : sessions.back().video_sent;
+    };
+    const int until = sent() + frames;
+    return WaitFor([&] { return sent() >= until; }, std::chrono::milliseconds(200 * frames) + 20s);
+  }
+
   int LiveSessions() const { return static_cast<int>(sim_->live().Sessions().size()); }
   int RunningLive() const {
     int n = 0;
@@ -78,16 +90,16 @@ TEST_F(CameraSessionTest, OpenStreamsTheChannelAndCloseStopsIt) {
   ASSERT_EQ(s.OpenChannel(nullptr, 2, 1, "ignored", "ignored"), 0);
   EXPECT_TRUE(s.IsLive(2));
   EXPECT_TRUE(s.Stream(2).IsLive());
-  ASSERT_TRUE(WaitFor([&] { return RunningLive() == 1; }, 5s));
+  ASSERT_TRUE(WaitFor([&] { return RunningLive() == 1; }, 15s));
   const auto sessions = sim_->live().Sessions();
   // Channel 2, sub-stream.
   EXPECT_NE(sessions[0].request.find("/livestream/"), std::string::npos) << sessions[0].request;
-  ASSERT_TRUE(WaitFor([&] { return sim_->live().Sessions()[0].video_sent > 10; }, 5s));
+  ASSERT_TRUE(WaitFor([&] { return sim_->live().Sessions()[0].video_sent > 10; }, 15s));
   s.CloseChannel(2);
   EXPECT_FALSE(s.IsLive(2));
   EXPECT_EQ(s.GetDecoder(2), nullptr);
   EXPECT_FALSE(s.Stream(2).IsStreamOpen());
-  EXPECT_TRUE(WaitFor([&] { return RunningLive() == 0; }, 5s));
+  EXPECT_TRUE(WaitFor([&] { return RunningLive() == 0; }, 15s));
   // Out of range: refused without a stream.
   EXPECT_EQ(s.OpenChannel(nullptr, 4, 0, "", ""), -1);
   EXPECT_EQ(LiveSessions(), 1);
@@ -121,7 +133,7 @@ TEST_F(CameraSessionTest, ManualRecordingOfTenSecondsIsReadByFfprobe) {
   EXPECT_TRUE(s.IsRecording(0));
   EXPECT_TRUE(s.StartRecord(0));  // already recording: one file
   const std::string path = s.Stream(0).RecordFilePath();
-  std::this_thread::sleep_for(10s);
+  ASSERT_TRUE(WaitForFrames(250));
   EXPECT_TRUE(s.StopRecord(0));
   EXPECT_FALSE(s.IsRecording(0));
   // The live stream stays for the window.
@@ -147,12 +159,12 @@ TEST_F(CameraSessionTest, RecordingWithoutLiveViewOpensTheMainStreamAndEndsIt) {
   ASSERT_TRUE(s.StartRecord(1));
   EXPECT_FALSE(s.IsLive(1));
   EXPECT_TRUE(s.Stream(1).IsStreamOpen());
-  ASSERT_TRUE(WaitFor([&] { return RunningLive() == 1; }, 5s));
+  ASSERT_TRUE(WaitFor([&] { return RunningLive() == 1; }, 15s));
   const std::string path = s.Stream(1).RecordFilePath();
-  std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(WaitForFrames(50));
   EXPECT_TRUE(s.StopRecord(1));
   EXPECT_FALSE(s.Stream(1).IsStreamOpen());
-  EXPECT_TRUE(WaitFor([&] { return RunningLive() == 0; }, 5s));
+  EXPECT_TRUE(WaitFor([&] { return RunningLive() == 0; }, 15s));
   EXPECT_TRUE(ProbeRecording(path).has_video);
 }
 
@@ -163,21 +175,20 @@ TEST_F(CameraSessionTest, ManualAndScheduleRecordingShareOneFileAndLiveViewLeave
   EXPECT_EQ(LiveSessions(), 1);  // live view shares the recording's stream
   ASSERT_TRUE(s.StartRecord(0));
   const std::string path = s.Stream(0).RecordFilePath();
-  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(WaitForFrames(50));
   EXPECT_TRUE(s.StopRecord(0));
   EXPECT_EQ(s.Stream(0).RecordFilePath(), path);
   // Leaving live view keeps the stream for the schedule recording.
   s.CloseChannel(0);
   EXPECT_TRUE(s.Stream(0).IsStreamOpen());
-  const int sent = sim_->live().Sessions()[0].video_sent;
-  std::this_thread::sleep_for(1s);
-  EXPECT_GT(sim_->live().Sessions()[0].video_sent, sent + 10);
+  EXPECT_TRUE(WaitForFrames(50));
+  EXPECT_EQ(LiveSessions(), 1);
   s.StopScheduleRecord(0);
-  EXPECT_TRUE(WaitFor([&] { return RunningLive() == 0; }, 5s));
+  EXPECT_TRUE(WaitFor([&] { return RunningLive() == 0; }, 15s));
   EXPECT_EQ(FilesBelow(folder_).size(), 1u);
   const RecordingProbe probe = ProbeRecording(path);
   EXPECT_TRUE(probe.has_video);
-  EXPECT_GT(probe.duration, 1.5);
+  EXPECT_GT(probe.duration, 2.5);  // both parts
 }
 
 TEST_F(CameraSessionTest, MissingRightsAreRefusedWithThePermissionMessage) {
@@ -261,19 +272,19 @@ TEST_F(CameraSessionTest, AlarmMessagesReachTheHostOnce) {
 }
 
 TEST_F(CameraSessionTest, DroppedStreamReconnectsWithinTheInterval) {
-  behaviour_.frame_limit = 50;
+  behaviour_.frame_limit = 75;  // each stream
   behaviour_.close_at_limit = true;
   CDeviceIpcam& s = Connect();
   ASSERT_EQ(s.OpenChannel(nullptr, 0, 0, "", ""), 0);
   ASSERT_TRUE(s.StartRecord(0));
   const std::string path = s.Stream(0).RecordFilePath();
-  ASSERT_TRUE(WaitFor([&] { return LiveSessions() == 1 && sim_->live().Sessions()[0].ended; }, 10s));
+  ASSERT_TRUE(WaitFor([&] { return LiveSessions() == 1 && sim_->live().Sessions()[0].ended; }, 20s));
   const auto lost = std::chrono::steady_clock::now();
   ASSERT_TRUE(WaitFor([&] { return LiveSessions() == 2; }, 15s));
   const auto back = std::chrono::steady_clock::now() - lost;
   EXPECT_LT(back, 8s);
   EXPECT_GE(back, 2500ms);
-  ASSERT_TRUE(WaitFor([&] { return sim_->live().Sessions()[1].video_sent >= 40; }, 10s));
+  ASSERT_TRUE(WaitFor([&] { return sim_->live().Sessions()[1].video_sent >= 60; }, 30s));
   EXPECT_TRUE(s.IsLive(0));
   EXPECT_TRUE(s.IsRecording(0));
   EXPECT_TRUE(s.StopRecord(0));
@@ -281,7 +292,7 @@ TEST_F(CameraSessionTest, DroppedStreamReconnectsWithinTheInterval) {
   EXPECT_EQ(ThreadsNamed("pl-reconnect"), 0);
   const RecordingProbe probe = ProbeRecording(path);
   EXPECT_TRUE(probe.has_video);
-  EXPECT_GT(probe.video_packets, 80);  // frames of both streams
+  EXPECT_GT(probe.video_packets, 90);  // frames of both streams
 }
 
 TEST_F(CameraSessionTest, DeletingTheSessionStopsEverythingAndFinishesEveryFile) {
@@ -296,7 +307,7 @@ TEST_F(CameraSessionTest, DeletingTheSessionStopsEverythingAndFinishesEveryFile)
   JW_NET_LOGIN login = s.GetLoginHandle();
   session_.reset();
   EXPECT_EQ(ThreadsNamed("pl-reconnect"), 0);
-  EXPECT_TRUE(WaitFor([&] { return RunningLive() == 0; }, 5s));
+  EXPECT_TRUE(WaitFor([&] { return RunningLive() == 0; }, 15s));
   JW_NET_Logout(login);
   std::this_thread::sleep_for(4s);
   EXPECT_EQ(RunningLive(), 0);

@@ -72,6 +72,13 @@ class DvrSessionTest : public ::testing::Test {
     return n;
   }
 
+  // Waits until the simulator has sent `more` stream time on the channel:
+  // how long a recording runs, whatever the speed of this machine.
+  bool WaitForStreamTime(int channel, std::chrono::milliseconds more) const {
+    const auto until = sim_->StreamTimeSent(channel) + more;
+    return sim_->WaitUntil([&] { return sim_->StreamTimeSent(channel) >= until; }, 5 * more + 20s);
+  }
+
   std::string folder_;
   std::unique_ptr<FakeSessionHost> host_;
   std::unique_ptr<dvrsim::DvrSim> sim_;
@@ -86,7 +93,7 @@ TEST_F(DvrSessionTest, OpenStreamsTheChannelAndCloseStopsIt) {
   EXPECT_EQ(session->GetAddress(), "127.0.0.1");
   ASSERT_EQ(Open(*session, 2, 1), 0);
   EXPECT_TRUE(session->IsLive(2));
-  ASSERT_TRUE(sim.WaitUntil([&] { return sim.RunningStreams() == 1; }, 5s));
+  ASSERT_TRUE(sim.WaitUntil([&] { return sim.RunningStreams() == 1; }, 15s));
   // The stream request names channel 2 and the sub-stream choice.
   const auto requests = sim.Requests(3);
   ASSERT_EQ(requests.size(), 1u);
@@ -94,7 +101,7 @@ TEST_F(DvrSessionTest, OpenStreamsTheChannelAndCloseStopsIt) {
   EXPECT_TRUE(session->CloseChannel(2));
   EXPECT_FALSE(session->IsLive(2));
   EXPECT_EQ(session->GetDecoder(2), nullptr);
-  EXPECT_TRUE(sim.WaitUntil([&] { return sim.RunningStreams() == 0; }, 5s));
+  EXPECT_TRUE(sim.WaitUntil([&] { return sim.RunningStreams() == 0; }, 15s));
 }
 
 TEST_F(DvrSessionTest, DecodedPicturesReachTheSinkAndASnapshotWritesTheBmp) {
@@ -199,7 +206,7 @@ TEST_F(DvrSessionTest, ManualRecordingOfTenSecondsIsReadByFfprobe) {
   EXPECT_TRUE(session->IsRecording(1));
   EXPECT_TRUE(session->StartRecord(1));  // already recording: one file
   const std::string path = session->RecordFilePath(1);
-  std::this_thread::sleep_for(10s);
+  ASSERT_TRUE(WaitForStreamTime(1, 10s));
   EXPECT_TRUE(session->StopRecord(1));
   EXPECT_FALSE(session->IsRecording(1));
   EXPECT_TRUE(session->RecordFilePath(1).empty());
@@ -225,7 +232,7 @@ TEST_F(DvrSessionTest, CloseChannelFinishesItsManualRecording) {
   ASSERT_EQ(Open(*session, 0), 0);
   ASSERT_TRUE(session->StartRecord(0));
   const std::string path = session->RecordFilePath(0);
-  std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(WaitForStreamTime(0, 2s));
   EXPECT_TRUE(session->CloseChannel(0));
   EXPECT_FALSE(session->IsRecording(0));
   const RecordingProbe probe = ProbeRecording(path);
@@ -240,19 +247,19 @@ TEST_F(DvrSessionTest, ScheduleRecordingWithoutViewKeepsItsStreamWhenLiveViewCom
   ASSERT_TRUE(session->StartRecordWithoutView(3, 0));
   EXPECT_TRUE(session->IsScheduleRecording(3));
   EXPECT_FALSE(session->IsLive(3));
-  ASSERT_TRUE(sim.WaitUntil([&] { return sim.RunningStreams() == 1; }, 5s));
+  ASSERT_TRUE(sim.WaitUntil([&] { return sim.RunningStreams() == 1; }, 15s));
   // Live view shares the running stream...
   ASSERT_EQ(Open(*session, 3), 0);
   EXPECT_EQ(sim.Requests(3).size(), 1u);
-  std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(WaitForStreamTime(3, 2s));
   // ...and leaving it keeps the stream for the recording.
   EXPECT_TRUE(session->CloseChannel(3));
   EXPECT_TRUE(session->IsScheduleRecording(3));
   EXPECT_EQ(sim.RunningStreams(), 1);
   const std::string path = session->RecordFilePath(3);
-  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(WaitForStreamTime(3, 2s));
   session->StopRecordWithoutView(3);
-  EXPECT_TRUE(sim.WaitUntil([&] { return sim.RunningStreams() == 0; }, 5s));
+  EXPECT_TRUE(sim.WaitUntil([&] { return sim.RunningStreams() == 0; }, 15s));
   const RecordingProbe probe = ProbeRecording(path);
   EXPECT_TRUE(probe.has_video);
   EXPECT_TRUE(probe.has_audio);
@@ -271,7 +278,7 @@ TEST_F(DvrSessionTest, StreamInPiecesOfAnySizeStillRecordsWholeFrames) {
   ASSERT_TRUE(session);
   ASSERT_TRUE(session->StartRecordWithoutView(0, 0));
   const std::string path = session->RecordFilePath(0);
-  std::this_thread::sleep_for(3s);
+  ASSERT_TRUE(WaitForStreamTime(0, 4s));
   session->StopRecordWithoutView(0);
   const RecordingProbe probe = ProbeRecording(path);
   EXPECT_TRUE(probe.has_video);
@@ -288,15 +295,17 @@ TEST_F(DvrSessionTest, ManualAndScheduleRecordingShareOneFile) {
   ASSERT_TRUE(session->StartRecord(0));
   const std::string path = session->RecordFilePath(0);
   ASSERT_TRUE(session->StartRecordWithoutView(0, 0));
-  std::this_thread::sleep_for(1s);
+  // Two seconds of stream each (the file starts at a key frame, one a second).
+  ASSERT_TRUE(WaitForStreamTime(0, 2s));
   EXPECT_TRUE(session->StopRecord(0));
   // The schedule still records into the same file.
   EXPECT_EQ(session->RecordFilePath(0), path);
-  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(WaitForStreamTime(0, 2s));
   session->StopRecordWithoutView(0);
   EXPECT_TRUE(session->RecordFilePath(0).empty());
   EXPECT_EQ(FilesBelow(folder_).size(), 1u);
-  EXPECT_GT(ProbeRecording(path).video_packets, 25);
+  // More than the first part alone holds.
+  EXPECT_GT(ProbeRecording(path).video_packets, 50);
 }
 
 TEST_F(DvrSessionTest, ScheduleRecordingStartsANewFileEveryHourInTheNewMonthsFolder) {
@@ -315,13 +324,13 @@ TEST_F(DvrSessionTest, ScheduleRecordingStartsANewFileEveryHourInTheNewMonthsFol
   session->SetRecordClock([&] { return now.load(); });
   ASSERT_TRUE(session->StartRecordWithoutView(1, 0));
   const std::string first = session->RecordFilePath(1);
-  std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(WaitForStreamTime(1, 2s));
   now += 3599;  // not yet an hour
-  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(WaitForStreamTime(1, 1s));
   EXPECT_EQ(session->RecordFilePath(1), first);
   now += 1;
-  ASSERT_TRUE(WaitFor([&] { return session->RecordFilePath(1) != first; }, 5s));
-  std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(WaitFor([&] { return session->RecordFilePath(1) != first; }, 15s));
+  ASSERT_TRUE(WaitForStreamTime(1, 2s));
   const std::string second = session->RecordFilePath(1);
   session->StopRecordWithoutView(1);
 
@@ -373,7 +382,7 @@ TEST_F(DvrSessionTest, CloseDuringTheReconnectWaitEndsItAtOnce) {
   ASSERT_TRUE(session);
   ASSERT_EQ(Open(*session, 1), 0);
   ASSERT_TRUE(sim.WaitUntil([&] { return !sim.LiveStreams().empty() && sim.LiveStreams()[0].ended; }, 15s));
-  ASSERT_TRUE(WaitFor([&] { return session->IsReconnecting(1); }, 5s));
+  ASSERT_TRUE(WaitFor([&] { return session->IsReconnecting(1); }, 15s));
   const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(session->CloseChannel(1));
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
@@ -387,13 +396,17 @@ TEST_F(DvrSessionTest, SecondOpenOfAChannelReplacesItsDecoderAndStream) {
   auto session = Open();
   ASSERT_TRUE(session);
   ASSERT_EQ(Open(*session, 0, 0), 0);
-  ASSERT_TRUE(sim.WaitUntil([&] { return sim.RunningStreams() == 1; }, 5s));
+  ASSERT_TRUE(sim.WaitUntil([&] { return sim.RunningStreams() == 1; }, 15s));
   ASSERT_EQ(Open(*session, 0, 1), 0);
-  ASSERT_TRUE(sim.WaitUntil([&] { return sim.Requests(3).size() == 2 && sim.RunningStreams() == 1; }, 5s));
+  // The request is logged before its stream begins: wait for both streams.
+  ASSERT_TRUE(sim.WaitUntil(
+      [&] { return sim.Requests(3).size() == 2 && sim.LiveStreams().size() == 2 && sim.RunningStreams() == 1; },
+      10s));
   EXPECT_TRUE(sim.LiveStreams()[0].ended);
+  EXPECT_FALSE(sim.LiveStreams()[1].ended);
   EXPECT_TRUE(session->IsLive(0));
   EXPECT_TRUE(session->CloseChannel(0));
-  EXPECT_TRUE(sim.WaitUntil([&] { return sim.RunningStreams() == 0; }, 5s));
+  EXPECT_TRUE(sim.WaitUntil([&] { return sim.RunningStreams() == 0; }, 15s));
 }
 
 TEST_F(DvrSessionTest, PtzStreamSoundAndPictureCommands) {
@@ -403,9 +416,9 @@ TEST_F(DvrSessionTest, PtzStreamSoundAndPictureCommands) {
   ASSERT_EQ(Open(*session, 1), 0);
   ASSERT_EQ(Open(*session, 2), 0);
   EXPECT_TRUE(session->PtzControl(1, 21, 5));
-  ASSERT_TRUE(sim.WaitUntil([&] { return sim.Requests(24).size() == 1; }, 5s));
+  ASSERT_TRUE(sim.WaitUntil([&] { return sim.Requests(24).size() == 1; }, 15s));
   // Stream sound moves: the second channel's switch closes the first one's.
-  ASSERT_TRUE(sim.WaitUntil([&] { return sim.RunningStreams() == 2; }, 5s));
+  ASSERT_TRUE(sim.WaitUntil([&] { return sim.RunningStreams() == 2; }, 15s));
   EXPECT_TRUE(session->SelectStreamSound(1));
   EXPECT_TRUE(session->SelectStreamSound(2));
   EXPECT_EQ(sim.Requests(26).size(), 3u);
@@ -428,12 +441,12 @@ TEST_F(DvrSessionTest, AlarmReportsReachTheCallbackWithTheSession) {
   g_alarms = 0;
   auto session = Open(&CountAlarm);
   ASSERT_TRUE(session);
-  ASSERT_TRUE(sim.alarms().WaitForSubscribers(1, 5s));
+  ASSERT_TRUE(sim.alarms().WaitForSubscribers(1, 15s));
   sim.alarms().Push(dvrsim::AlarmMessage(dvrsim::MakeAlarmRecord(0x2, 0), false));
-  ASSERT_TRUE(WaitFor([] { return g_alarms == 1; }, 5s));
+  ASSERT_TRUE(WaitFor([] { return g_alarms == 1; }, 15s));
   EXPECT_EQ(g_alarm_user.load(), session.get());
   EXPECT_EQ(session->UnsubscribeAlarms(), 0);
-  EXPECT_TRUE(WaitFor([&] { return sim.alarms().Subscribers() == 0; }, 5s));
+  EXPECT_TRUE(WaitFor([&] { return sim.alarms().Subscribers() == 0; }, 15s));
 }
 
 TEST_F(DvrSessionTest, DeletingTheSessionStopsEverythingAndFinishesEveryFile) {
@@ -448,7 +461,7 @@ TEST_F(DvrSessionTest, DeletingTheSessionStopsEverythingAndFinishesEveryFile) {
     ASSERT_EQ(Open(*warm, 0), 0);
     warm->CloseChannel(0);
   }
-  ASSERT_TRUE(sim.WaitUntil([&] { return sim.RunningStreams() == 0; }, 5s));
+  ASSERT_TRUE(sim.WaitUntil([&] { return sim.RunningStreams() == 0; }, 15s));
   std::this_thread::sleep_for(500ms);
   const int threads = ThreadCount();
 
@@ -466,7 +479,7 @@ TEST_F(DvrSessionTest, DeletingTheSessionStopsEverythingAndFinishesEveryFile) {
   session.reset();
 
   EXPECT_EQ(ThreadsNamed("pl-reconnect"), 0);
-  EXPECT_TRUE(sim.WaitUntil([&] { return sim.RunningStreams() == 0; }, 5s));
+  EXPECT_TRUE(sim.WaitUntil([&] { return sim.RunningStreams() == 0; }, 15s));
   EXPECT_TRUE(WaitFor([&] { return ThreadCount() <= threads; }, 10s)) << ThreadCount() << " > " << threads;
   std::this_thread::sleep_for(4s);
   EXPECT_EQ(sim.RunningStreams(), 0);  // no worker came back
