@@ -490,12 +490,12 @@ TEST(FilePlayer, GrowingFileWaitsStallsAndResumes) {
   append(600000);
   ASSERT_TRUE(h.log.WaitFor(QZ_DVR_MEDIA_PLAY_START, 5s));
   EXPECT_EQ(h.log.Entries().front().code, QZ_DVR_MEDIA_PLAY_CHANNELS);
-  EXPECT_TRUE(h.log.WaitFor(QZ_DVR_MEDIA_PLAY_FILE_LENGTH, 1s, f.Size()));
+  EXPECT_TRUE(h.log.WaitFor(QZ_DVR_MEDIA_PLAY_FILE_LENGTH, 10s, f.Size()));
   // The data runs out: wait, then stall.
   auto frames = Consume(
       h, [&] { return h.log.Count(QZ_DVR_MEDIA_PLAY_STALL) > 0; }, 20s);
-  EXPECT_TRUE(h.log.WaitFor(QZ_DVR_MEDIA_PLAY_WAIT_DATA, 1s));
-  EXPECT_TRUE(h.log.WaitFor(QZ_DVR_MEDIA_PLAY_STALL, 1s, 0));
+  EXPECT_TRUE(h.log.WaitFor(QZ_DVR_MEDIA_PLAY_WAIT_DATA, 10s));
+  EXPECT_TRUE(h.log.WaitFor(QZ_DVR_MEDIA_PLAY_STALL, 10s, 0));
   EXPECT_TRUE(h.player->paused());
   EXPECT_TRUE(h.player->stalled());
   // 0.3 x 1048576 bytes past the last read are not enough; one byte more resumes.

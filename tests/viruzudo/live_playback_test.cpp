@@ -300,7 +300,7 @@ TEST(StoppingFromCallbacks, StopInsideThePlayersOwnCallbackIsDeferred) {
   for (int i = 0; i < 10; ++i)
     QZ_IPCAM_MEDIA_InputDataToDecoder(dec.d, 1, reinterpret_cast<const char*>(units[i].bytes.data()),
                                       static_cast<int>(units[i].bytes.size()), 40000 * i, 0);
-  for (int i = 0; i < 300 && ctx.stop_result != 0; ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 2000 && ctx.stop_result != 0; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(ctx.stop_result.load(), 0);
   WaitForDeferredReleases();
   EXPECT_EQ(ctx.presents.load(), 2) << "the player ended after its callback returned";

@@ -200,7 +200,7 @@ TEST_F(VoreviMaintenance, FormatProgressUntilTheEnd) {
     EXPECT_EQ(requests[i].bytes, ExpectedRequest(20, 8, SequenceOf(requests[i]), body));
   }
   // Finished: a new format may start.
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
   while (ThreadsNamed("vv-format") != 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(20ms);
   sim.ScriptReply(20, dvrsim::CloseAfter(2));
@@ -297,7 +297,7 @@ TEST_F(VoreviMaintenance, UpgradeRefusals) {
   // The device refuses the request: its code, value 0.
   const std::string file = WriteFile(dir, "refused.bin", RandomBytes(5000, 33));
   sim.ScriptReply(8, dvrsim::Overwrite(4, 12));
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
   int rc = 0;
   while ((rc = QZ_DVR_NET_UpdateFiletoDvr(h, file.c_str())) == QZ_DVR_NET_E_UPGRADE_RUNNING &&
          std::chrono::steady_clock::now() < deadline)

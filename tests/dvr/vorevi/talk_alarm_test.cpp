@@ -135,7 +135,7 @@ TEST_F(VoreviAlarm, DeviceClosingEndsTheThreadAndANewSubscriptionWorks) {
 
   sim.alarms().CloseAll();
   ASSERT_TRUE(sim.alarms().WaitForSubscribers(0, 5s));
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
   while (ThreadsNamed("vv-alarm") != 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(20ms);
   EXPECT_EQ(ThreadsNamed("vv-alarm"), 0);

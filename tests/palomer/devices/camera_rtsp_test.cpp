@@ -57,10 +57,13 @@ class CameraRtspTest : public ::testing::Test {
 };
 
 TEST_F(CameraRtspTest, RecordingOfTheMainStreamHasVideoAndSound) {
-  ASSERT_EQ(session_->OpenChannel(nullptr, 0, 0, "", ""), 0);
+  // The pictures shown mark how much of the stream the session has taken
+  // (25 a second), however slowly the server starts on a busy machine.
+  MemorySink sink;
+  ASSERT_EQ(session_->OpenChannel(sink.window(), 0, 0, "", ""), 0);
   ASSERT_TRUE(session_->StartRecord(0));
   const std::string path = session_->Stream(0).RecordFilePath();
-  std::this_thread::sleep_for(10s);
+  ASSERT_TRUE(WaitFor([&] { return sink.pictures() >= 250; }, 60s)) << sink.pictures();
   EXPECT_TRUE(session_->StopRecord(0));
   session_->CloseChannel(0);
   const RecordingProbe probe = ProbeRecording(path);
@@ -72,10 +75,11 @@ TEST_F(CameraRtspTest, RecordingOfTheMainStreamHasVideoAndSound) {
 }
 
 TEST_F(CameraRtspTest, ServerGoneAndBackTheChannelReconnectsByItself) {
-  ASSERT_EQ(session_->OpenChannel(nullptr, 0, 0, "", ""), 0);
+  MemorySink sink;
+  ASSERT_EQ(session_->OpenChannel(sink.window(), 0, 0, "", ""), 0);
   ASSERT_TRUE(session_->StartRecord(0));
   const std::string path = session_->Stream(0).RecordFilePath();
-  std::this_thread::sleep_for(3s);
+  ASSERT_TRUE(WaitFor([&] { return sink.pictures() >= 100; }, 60s)) << sink.pictures();
   peer_.Stop();
   ASSERT_TRUE(WaitFor([&] { return session_->Stream(0).IsReconnecting(); }, 20s));
   std::this_thread::sleep_for(4s);  // at least one attempt fails while the server is away
@@ -86,7 +90,8 @@ TEST_F(CameraRtspTest, ServerGoneAndBackTheChannelReconnectsByItself) {
   ASSERT_TRUE(WaitFor([&] { return !session_->Stream(0).IsReconnecting(); }, 15s));
   EXPECT_LT(std::chrono::steady_clock::now() - back, 10s);
   EXPECT_TRUE(session_->Stream(0).IsStreamOpen());
-  std::this_thread::sleep_for(3s);
+  const int before = sink.pictures();
+  ASSERT_TRUE(WaitFor([&] { return sink.pictures() >= before + 100; }, 60s)) << sink.pictures();
   EXPECT_TRUE(session_->StopRecord(0));
   session_->CloseChannel(0);
   const RecordingProbe probe = ProbeRecording(path);

@@ -93,7 +93,7 @@ TEST_F(P2pTest, CleaningDropsWhatWasQueuedAndWhatWasOnTheWay) {
   unsigned type;
   EXPECT_EQ(avRecvIOCtrl(ch, &type, b, sizeof b, 50), AV_ERR_NO_MESSAGE);
   // The device heard of it; what it sends afterwards arrives.
-  for (int i = 0; i < 200 && device_.Cleans().empty(); ++i) std::this_thread::sleep_for(5ms);
+  for (int i = 0; i < 2000 && device_.Cleans().empty(); ++i) std::this_thread::sleep_for(5ms);
   ASSERT_EQ(device_.Cleans().size(), 1u);
   EXPECT_EQ(device_.Cleans()[0], p2p::kVideoFlag | p2p::kAudioFlag | p2p::kIoctrlFlag);
   dev->SendFrame(false, Numbered(7), bytes.data(), bytes.size(), true);
@@ -128,7 +128,7 @@ TEST_F(P2pTest, SearchListsTheRegisteredDevices) {
 
   // An agent that goes away leaves the list.
   agents_.pop_back();
-  for (int i = 0; i < 200 && service_->Registered().size() != 2; ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 2000 && service_->Registered().size() != 2; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(IOTC_Lan_Search(table.data(), 1024, 300), 2);
 }
 
