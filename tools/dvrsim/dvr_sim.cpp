@@ -307,6 +307,7 @@ std::size_t DvrSim::BeginLive(std::uint64_t connection, int channel) {
   LiveLog log;
   log.connection = connection;
   log.channel = channel;
+  log.began = std::chrono::steady_clock::now();
   live_.push_back(std::move(log));
   changed_.notify_all();
   return live_.size() - 1;
@@ -328,6 +329,7 @@ void DvrSim::EndLive(std::size_t live) {
   {
     std::lock_guard<std::mutex> guard(lock_);
     live_[live].ended = true;
+    live_[live].ended_at = std::chrono::steady_clock::now();
   }
   changed_.notify_all();
 }

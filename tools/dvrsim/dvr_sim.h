@@ -105,6 +105,8 @@ struct LiveLog {
   bool ended = false;
   // Stream time of the last unit sent from the live source (its due time).
   std::chrono::microseconds played{0};
+  std::chrono::steady_clock::time_point began{};     // when the request was taken
+  std::chrono::steady_clock::time_point ended_at{};  // when the stream was over
 };
 
 class DvrSim {

@@ -107,8 +107,16 @@ std::vector<LiveLog> LiveEndpoint::Sessions() const {
 
 std::size_t LiveEndpoint::AddLog(LiveLog log) {
   std::lock_guard lock(mutex_);
+  log.began = std::chrono::steady_clock::now();
   logs_.push_back(std::move(log));
   return logs_.size() - 1;
+}
+
+void LiveEndpoint::EndLog(std::size_t index) {
+  UpdateLog(index, [](LiveLog& l) {
+    l.ended = true;
+    l.ended_at = std::chrono::steady_clock::now();
+  });
 }
 
 void LiveEndpoint::UpdateLog(std::size_t index, const std::function<void(LiveLog&)>& change) {
@@ -161,7 +169,12 @@ void LiveEndpoint::Serve(int fd, const HttpRequest& request) {
     reply += "Transport: " + transport + "\r\n";
     reply += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body + "\r\n";
   }
-  const std::size_t log = AddLog(LiveLog{request.raw, reply, udp, client_port, 0, 0, false});
+  LiveLog entry;
+  entry.request = request.raw;
+  entry.reply = reply;
+  entry.udp = udp;
+  entry.client_port = client_port;
+  const std::size_t log = AddLog(std::move(entry));
   const bool streams = !b.close_after_reply && (b.raw_reply ? b.status == 200 : authorized && b.status == 200);
   const bool packing4 = b.packing4 || (b.transport && b.transport->find("tessinterleaved") != std::string::npos);
 
@@ -182,7 +195,7 @@ void LiveEndpoint::Serve(int fd, const HttpRequest& request) {
     const bool sent = SendPieces(fd, pending, b.reply_split, b.reply_split_delay_ms);
     pending.clear();
     if (!sent || !streams) {
-      UpdateLog(log, [](LiveLog& l) { l.ended = true; });
+      EndLog(log);
       if (udp_fd >= 0) ::close(udp_fd);
       if (sent && !b.close_after_reply) ClientStays(fd, kIdleWaitMs / 6);
       return;
@@ -267,7 +280,7 @@ void LiveEndpoint::Serve(int fd, const HttpRequest& request) {
     }
   }
   if (udp_fd >= 0) ::close(udp_fd);
-  UpdateLog(log, [](LiveLog& l) { l.ended = true; });
+  EndLog(log);
 }
 
 }  // namespace ipcsim

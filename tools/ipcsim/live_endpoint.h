@@ -20,6 +20,7 @@
 //   packet 40 ms of G.711 at 8 kHz (320 bytes) sent beside every video frame.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -73,6 +74,8 @@ struct LiveLog {
   int video_sent = 0;          // video packets sent
   int audio_sent = 0;
   bool ended = false;          // the stream is over (client gone, limit, stop)
+  std::chrono::steady_clock::time_point began{};     // when the request was taken
+  std::chrono::steady_clock::time_point ended_at{};  // when the stream was over
 };
 
 class LiveEndpoint {
@@ -89,6 +92,7 @@ class LiveEndpoint {
  private:
   std::size_t AddLog(LiveLog log);
   void UpdateLog(std::size_t index, const std::function<void(LiveLog&)>& change);
+  void EndLog(std::size_t index);
 
   mutable std::mutex mutex_;
   LiveBehaviour behaviour_;

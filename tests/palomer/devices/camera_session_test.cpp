@@ -279,9 +279,11 @@ TEST_F(CameraSessionTest, DroppedStreamReconnectsWithinTheInterval) {
   ASSERT_TRUE(s.StartRecord(0));
   const std::string path = s.Stream(0).RecordFilePath();
   ASSERT_TRUE(WaitFor([&] { return LiveSessions() == 1 && sim_->live().Sessions()[0].ended; }, 20s));
-  const auto lost = std::chrono::steady_clock::now();
   ASSERT_TRUE(WaitFor([&] { return LiveSessions() == 2; }, 15s));
-  const auto back = std::chrono::steady_clock::now() - lost;
+  // From the simulator's own times: the end of the first stream to the
+  // request of the second.
+  const auto sessions = sim_->live().Sessions();
+  const auto back = sessions[1].began - sessions[0].ended_at;
   EXPECT_LT(back, 8s);
   EXPECT_GE(back, 2500ms);
   ASSERT_TRUE(WaitFor([&] { return sim_->live().Sessions()[1].video_sent >= 60; }, 30s));

@@ -355,9 +355,11 @@ TEST_F(DvrSessionTest, DroppedStreamReconnectsWithinTheIntervalAndTheRecordingGo
   ASSERT_TRUE(session->StartRecord(0));
   const std::string path = session->RecordFilePath(0);
   ASSERT_TRUE(sim.WaitUntil([&] { return !sim.LiveStreams().empty() && sim.LiveStreams()[0].ended; }, 30s));
-  const auto lost = std::chrono::steady_clock::now();
-  ASSERT_TRUE(sim.WaitUntil([&] { return sim.Requests(3).size() == 2; }, 15s));
-  const auto back = std::chrono::steady_clock::now() - lost;
+  ASSERT_TRUE(sim.WaitUntil([&] { return sim.Requests(3).size() == 2 && sim.LiveStreams().size() == 2; }, 15s));
+  // From the simulator's own times: the end of the first stream to the
+  // request of the second.
+  const auto streams = sim.LiveStreams();
+  const auto back = streams[1].began - streams[0].ended_at;
   // 3 s wait, plus 1 s when the stop of the lost stream fails; a generous margin.
   EXPECT_LT(back, 8s);
   EXPECT_GE(back, 2500ms);
