@@ -171,7 +171,13 @@ CBrenvikDlg::CBrenvikDlg(CBrenvikApp& app, QWidget* parent)
       case kCmdFileExit: OnClose(); break;
       case kCmdAbout: OnAbout(); break;
       case kCmdDeviceManager: OpenDeviceManager(); break;
-      default: break;  // the other commands open windows of their own
+      case kCmdPlayback: OnRemotePlayback(); break;
+      case kCmdLocalSetup: OnLocalSetup(); break;
+      case kCmdRemoteSetup: OnRemoteSetup(); break;
+      case kCmdEMap: OnShowEMap(); break;
+      case kCmdEditEMap: ShowWindowNotAvailable(); break;
+      case kCmdLogQuery: OnLogQuery(); break;
+      default: break;
     }
   };
   for (QAction* popup : menu_template_->actions()) {
@@ -320,6 +326,12 @@ void CBrenvikDlg::BuildControls() {
   };
   on(kBtnExit, &CBrenvikDlg::OnClose);
   on(kBtnDeviceManager, &CBrenvikDlg::OpenDeviceManager);
+  on(kBtnPlayback, &CBrenvikDlg::OnRemotePlayback);
+  on(kBtnLocalSetup, &CBrenvikDlg::OnLocalSetup);
+  on(kBtnRemoteSetup, &CBrenvikDlg::OnRemoteSetup);
+  on(kBtnEMap, &CBrenvikDlg::OnShowEMap);
+  on(kBtnLogQuery, &CBrenvikDlg::OnLogQuery);
+  on(kBtnLocalPlayer, &CBrenvikDlg::OnLocalPlayer);
   on(kBtnLayout1, &CBrenvikDlg::OnLayout1);
   on(kBtnLayout4, &CBrenvikDlg::OnLayout4);
   on(kBtnLayout9, &CBrenvikDlg::OnLayout9);
@@ -529,12 +541,38 @@ void CBrenvikDlg::OpenLocalSetup() { ShowWindowNotAvailable(); }
 void CBrenvikDlg::OpenRemoteSetup() { ShowWindowNotAvailable(); }
 void CBrenvikDlg::OpenRemotePlayback() { ShowWindowNotAvailable(); }
 
+bool CBrenvikDlg::CheckRight(int rights) {
+  if (app_.HasRight(rights)) return true;
+  palomer::ui::MessageBox(this, GetLangText("IDS_NOAUTH"), kTitle);
+  return false;
+}
+
+// The windows these commands open are not part of the program yet: the
+// operator's right is tested as for any window, then the window is said to
+// be missing.
+void CBrenvikDlg::OnRemotePlayback() {
+  if (CheckRight(palomer::kRightRemotePlayback)) OpenRemotePlayback();
+}
+
+void CBrenvikDlg::OnLocalSetup() {
+  if (CheckRight(palomer::kRightLocalPaths | palomer::kRightRecordSchedule | palomer::kRightUserManagement))
+    OpenLocalSetup();
+}
+
+void CBrenvikDlg::OnRemoteSetup() {
+  if (CheckRight(palomer::kRightRemoteConfig)) OpenRemoteSetup();
+}
+
+void CBrenvikDlg::OnLogQuery() {
+  if (CheckRight(palomer::kRightLogQuery)) ShowWindowNotAvailable();
+}
+
+void CBrenvikDlg::OnLocalPlayer() {
+  if (CheckRight(palomer::kRightLocalPlayer)) ShowWindowNotAvailable();
+}
+
 void CBrenvikDlg::OnShowEMap() {
-  if (!app_.HasRight(palomer::kRightEMap)) {
-    palomer::ui::MessageBox(this, GetLangText("IDS_NOAUTH"), kTitle);
-    return;
-  }
-  ShowWindowNotAvailable();
+  if (CheckRight(palomer::kRightEMap)) ShowWindowNotAvailable();
 }
 
 void CBrenvikDlg::SetSoundTooltip(int on) {
@@ -821,7 +859,7 @@ int CBrenvikDlg::OnTabButton(int id, int phase) {
 }
 
 void CBrenvikDlg::OnCapture() {
-  // The snapshot of the current live-view window attaches here.
+  if (CDlgVideoOutput* w = VideoWindow(current_window_)) w->OnSnapshot();
 }
 
 void CBrenvikDlg::OnAlarmButton() {

@@ -148,6 +148,12 @@ class CBrenvikDlg : public QMainWindow {
   void OpenRemoteSetup();
   void OpenRemotePlayback();
   void OnShowEMap();
+  // Toolbar and menu commands: each tests the operator's right first.
+  void OnRemotePlayback();
+  void OnLocalSetup();
+  void OnRemoteSetup();
+  void OnLogQuery();
+  void OnLocalPlayer();
 
   // Sound of the live-view windows: the flag is set while the selected
   // window's sound is on.
@@ -347,6 +353,8 @@ class CBrenvikDlg : public QMainWindow {
   std::vector<palomer::AlarmWindowView> AlarmWindowViews() const;
   void AnnounceAlarm(const std::string& address, const palomer::AlarmRow& row, const std::tm& time);
   void ShowWindowNotAvailable();
+  // True when the operator holds any of `rights`; "IDS_NOAUTH" otherwise.
+  bool CheckRight(int rights);
   // Live preview control (live_preview.cpp).
   class PageHost;
   enum class PreviewVariant { kTreeChannel, kTreeDevice, kDrop, kStartUp };

@@ -3,9 +3,11 @@
 // drags, double-click layouts, the context menu for every kind of window,
 // recording, snapshots, the commands that open other windows, and the
 // DVR's preview rights.
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -25,6 +27,7 @@
 #include "live_view_fixture.h"
 #include "support/child_process.h"
 #include "support/fixtures.h"
+#include "ui/menu_resources.h"
 #include "ui/video_static.h"
 
 namespace palomer::test {
@@ -424,6 +427,85 @@ TEST_F(LiveViewWindow, CommandsThatOpenOtherWindowsTestTheRightsFirst) {
     dlg_.reset();
     app_.reset();
   }
+}
+
+// The main window's toolbar buttons and menu items whose windows the program
+// does not have yet: each tests its right, then says the window is missing.
+TEST_F(LiveViewWindow, ToolbarAndMenuCommandsTestTheRightsFirst) {
+  struct Case {
+    int button;
+    int menu_item;  // 0: the command has no menu item
+    int right;
+  } cases[] = {{CBrenvikDlg::kBtnPlayback, CBrenvikDlg::kCmdPlayback, 0x4},
+               {CBrenvikDlg::kBtnLocalSetup, CBrenvikDlg::kCmdLocalSetup, 0x40 | 0x80 | 0x100},
+               {CBrenvikDlg::kBtnRemoteSetup, CBrenvikDlg::kCmdRemoteSetup, 0x200},
+               {CBrenvikDlg::kBtnEMap, CBrenvikDlg::kCmdEMap, 0x8},
+               {CBrenvikDlg::kBtnLogQuery, CBrenvikDlg::kCmdLogQuery, 0x10},
+               {CBrenvikDlg::kBtnLocalPlayer, 0, 0x2}};
+  const auto menu_item = [this](int id) -> QAction* {
+    for (QAction* popup : dlg_->menuBar()->actions())
+      if (popup->menu())
+        for (QAction* a : popup->menu()->actions())
+          if (palomer::ui::MenuItemId(a) == id) return a;
+    return nullptr;
+  };
+  const auto run = [&](const Case& c, bool from_menu) {
+    messages_.seen.clear();
+    if (from_menu) {
+      QAction* a = menu_item(c.menu_item);
+      EXPECT_NE(a, nullptr) << c.menu_item;
+      if (a) a->trigger();
+    } else {
+      auto* b = qobject_cast<QAbstractButton*>(dlg_->Control(c.button));
+      EXPECT_NE(b, nullptr) << c.button;
+      if (b) b->click();
+    }
+    return Texts(messages_);
+  };
+  const auto close = [this] {
+    dlg_->OnClose();
+    dlg_.reset();
+    app_.reset();
+  };
+  OpenMainWindow(0x1);
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(c, false), std::vector<std::string>{En("IDS_NOAUTH").toStdString()}) << c.button;
+    if (c.menu_item == 0) continue;
+    // The menu grays the item; choosing it anyway does nothing.
+    ASSERT_NE(menu_item(c.menu_item), nullptr) << c.menu_item;
+    EXPECT_FALSE(menu_item(c.menu_item)->isEnabled()) << c.menu_item;
+    EXPECT_TRUE(run(c, true).empty()) << c.menu_item;
+  }
+  close();
+  for (const Case& c : cases) {
+    OpenMainWindow(0x1 | (c.right & -c.right));  // one of the rights is enough
+    for (bool from_menu : {false, true}) {
+      if (from_menu && c.menu_item == 0) continue;
+      EXPECT_EQ(run(c, from_menu), std::vector<std::string>{En("IDS_WINDOW_NOT_AVAILABLE").toStdString()})
+          << c.button << (from_menu ? " menu" : " button");
+    }
+    close();
+  }
+}
+
+TEST_F(LiveViewWindow, TheSnapshotButtonTakesTheSelectedWindowsPicture) {
+  StartDvr();
+  WriteDeviceList();
+  OpenMainWindow();
+  Connect(kDvrId);
+  ASSERT_EQ(Show(1, DvrChannelKey(2)), 0);
+  ASSERT_TRUE(WaitForPictures(1));
+  dlg_->SetCurrentWindow(0);  // an empty window: nothing to take
+  auto* capture = qobject_cast<QAbstractButton*>(dlg_->Control(CBrenvikDlg::kBtnCapture));
+  ASSERT_NE(capture, nullptr);
+  capture->click();
+  EXPECT_TRUE(FilesBelow(dlg_->GetCapturePath().toStdString()).empty());
+  dlg_->SetCurrentWindow(1);
+  OnModal([](QWidget* m) { return qobject_cast<CDlgCapture*>(m) != nullptr; }, [](QWidget* m) { m->close(); });
+  capture->click();
+  const auto files = FilesBelow(dlg_->GetCapturePath().toStdString());
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].parent_path().filename(), "ch_03");
 }
 
 TEST_F(LiveViewWindow, RightClickSelectsTheWindowAndRunsTheChosenItem) {
