@@ -17,6 +17,7 @@
 
 #include "mkstream.h"
 #include "support/fixtures.h"
+#include "support/pcm_signals.h"
 #include "viruzudo/ima_adpcm.h"
 #include "viruzudo/include/xj_viruzudo.h"
 #include "viruzudo/status_codes.h"
@@ -26,6 +27,8 @@ namespace viruzudo {
 namespace {
 
 using namespace std::chrono_literals;
+using palomer::test::SnrDb;
+using palomer::test::Tone;
 using Clock = std::chrono::steady_clock;
 
 struct Frame {
@@ -55,22 +58,6 @@ struct FrameLog {
     return frames;
   }
 };
-
-std::vector<int16_t> Tone(int samples, double hz, double amplitude) {
-  std::vector<int16_t> pcm(static_cast<std::size_t>(samples));
-  for (int i = 0; i < samples; ++i)
-    pcm[static_cast<std::size_t>(i)] = static_cast<int16_t>(std::lround(amplitude * std::sin(2 * M_PI * hz * i / 8000)));
-  return pcm;
-}
-
-double SnrDb(const std::vector<int16_t>& want, const std::vector<int16_t>& got) {
-  double signal = 0, noise = 0;
-  for (std::size_t i = 0; i < want.size() && i < got.size(); ++i) {
-    signal += double(want[i]) * want[i];
-    noise += (double(want[i]) - got[i]) * (double(want[i]) - got[i]);
-  }
-  return noise == 0 ? 200 : 10 * std::log10(signal / noise);
-}
 
 // SDL's disk driver reads the microphone from this file.
 void FeedMicrophone(const std::string& name, const std::vector<int16_t>& pcm) {

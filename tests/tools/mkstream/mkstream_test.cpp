@@ -233,7 +233,9 @@ TEST(MkstreamAudio, G711MatchesFfmpegBothLaws) {
     // codes of zero aside).
     const auto again = EncodeG711(ours, c.a_law);
     for (std::size_t i = 0; i < coded.size(); ++i) {
-      if (ours[i] != 0) ASSERT_EQ(again[i], coded[i]) << i;
+      if (ours[i] != 0) {
+        ASSERT_EQ(again[i], coded[i]) << i;
+      }
     }
   }
 }

@@ -36,13 +36,7 @@ class MainWindowAlarms : public ::testing::Test {
   void SetUp() override {
     folders_ = palomer::test::RunFolders(::testing::UnitTest::GetInstance()->current_test_info()->name());
     ASSERT_TRUE(palomer::EnterDataFolder(folders_.data, nullptr));
-    app_ = std::make_unique<CBrenvikApp>(folders_);
-    app_->OpenDatabase();
-    app_->CurrentUser().AUTH = 0x3FF;
-    std::strcpy(app_->CurrentUser().USERNAME, "Admin");
-    dlg_ = std::make_unique<CBrenvikDlg>(*app_);
-    dlg_->LoadLocalPaths();
-    ASSERT_TRUE(dlg_->OnInitDialog());
+    ASSERT_TRUE(palomer::test::OpenProgram(folders_, 0x3FF, &app_, &dlg_));
     QTest::qWait(30);
   }
   void TearDown() override {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -54,6 +55,17 @@ void OnModal(std::function<bool(QWidget*)> matches, std::function<void(QWidget*)
 std::string ReadText(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+bool OpenProgram(const CBrenvikApp::Folders& folders, int rights, std::unique_ptr<CBrenvikApp>* app,
+                 std::unique_ptr<CBrenvikDlg>* dlg) {
+  *app = std::make_unique<CBrenvikApp>(folders);
+  (*app)->OpenDatabase();
+  (*app)->CurrentUser().AUTH = rights;
+  std::strcpy((*app)->CurrentUser().USERNAME, "Admin");
+  *dlg = std::make_unique<CBrenvikDlg>(**app);
+  (*dlg)->LoadLocalPaths();
+  return (*dlg)->OnInitDialog();
 }
 
 }  // namespace palomer::test

@@ -7,10 +7,12 @@
 #include <QWidget>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/app.h"
+#include "core/main_window.h"
 #include "ui/message_box.h"
 
 namespace palomer::test {
@@ -37,5 +39,11 @@ QString En(const char* key);
 void OnModal(std::function<bool(QWidget*)> matches, std::function<void(QWidget*)> act);
 
 std::string ReadText(const std::string& path);
+
+// Builds the application object of `folders` with "Admin" logged in holding
+// `rights`, and its main window with the local paths loaded and initialised.
+// False when the window does not initialise.
+bool OpenProgram(const CBrenvikApp::Folders& folders, int rights, std::unique_ptr<CBrenvikApp>* app,
+                 std::unique_ptr<CBrenvikDlg>* dlg);
 
 }  // namespace palomer::test

@@ -29,13 +29,7 @@ class MainWindow : public ::testing::Test {
     ASSERT_TRUE(palomer::EnterDataFolder(folders_.data, nullptr));
   }
   void Open(int rights = 0x3FF) {
-    app_ = std::make_unique<CBrenvikApp>(folders_);
-    app_->OpenDatabase();
-    app_->CurrentUser().AUTH = rights;
-    std::strcpy(app_->CurrentUser().USERNAME, "Admin");
-    dlg_ = std::make_unique<CBrenvikDlg>(*app_);
-    dlg_->LoadLocalPaths();
-    ASSERT_TRUE(dlg_->OnInitDialog());
+    ASSERT_TRUE(palomer::test::OpenProgram(folders_, rights, &app_, &dlg_));
     QTest::qWait(50);
   }
   void TearDown() override {

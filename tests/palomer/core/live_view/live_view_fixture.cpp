@@ -100,13 +100,7 @@ void LiveViewTest::WriteDeviceList(const char* area) {
 }
 
 void LiveViewTest::OpenMainWindow(int rights) {
-  app_ = std::make_unique<CBrenvikApp>(folders_);
-  app_->OpenDatabase();
-  app_->CurrentUser().AUTH = rights;
-  std::strcpy(app_->CurrentUser().USERNAME, "Admin");
-  dlg_ = std::make_unique<CBrenvikDlg>(*app_);
-  dlg_->LoadLocalPaths();
-  ASSERT_TRUE(dlg_->OnInitDialog());
+  ASSERT_TRUE(palomer::test::OpenProgram(folders_, rights, &app_, &dlg_));
   QTest::qWait(50);
   messages_.seen.clear();  // the question about the last session's channels
 }
