@@ -1,5 +1,7 @@
 #include "jw_net/live_client/media_info.h"
 
+#include "jw_net/live_client/text_fields.h"
+
 namespace jwnet::live {
 
 void StoreMediaInfo(const LiveMediaInfo& info, unsigned char out[28]) {
@@ -28,6 +30,13 @@ std::optional<uint32_t> AudioCodecCode(int payload_type) {
     case 101: return 5;
     default: return std::nullopt;
   }
+}
+
+std::optional<uint32_t> AudioCodecCode(int payload_type, std::string_view encoding) {
+  const auto is = [&](std::string_view name) { return encoding.size() == name.size() && StartsWithNoCase(encoding, name); };
+  if (is("PCMU")) return 2;
+  if (is("PCMA")) return 1;
+  return AudioCodecCode(payload_type);
 }
 
 std::optional<uint32_t> SampleRateCode(int hertz) {

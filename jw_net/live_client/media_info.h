@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace jwnet::live {
 
@@ -24,6 +25,9 @@ void StoreMediaInfo(const LiveMediaInfo& info, unsigned char out[28]);
 
 std::optional<uint32_t> VideoCodecCode(int payload_type);
 std::optional<uint32_t> AudioCodecCode(int payload_type);
+// The audio code of a described payload: its encoding name when it names
+// a G.711 law (PCMU -> 2, PCMA -> 1), else its payload type.
+std::optional<uint32_t> AudioCodecCode(int payload_type, std::string_view encoding);
 std::optional<uint32_t> SampleRateCode(int hertz);
 std::optional<uint32_t> AudioChannelCode(int channels);
 

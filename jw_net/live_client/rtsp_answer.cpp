@@ -40,6 +40,7 @@ DescribedStream DescribeTracks(std::string_view answer, std::string_view request
 
   const SdpDescription sdp = ParseSdp(body);
   for (const SdpMedia& m : sdp.media) {
+    if (m.kind == "audio" && out.audio.kind.empty()) out.audio = m;
     if (!m.control.empty()) out.tracks.push_back({m.kind, ResolveControl(base_url, m.control)});
   }
   if (!sdp.session_control.empty()) {

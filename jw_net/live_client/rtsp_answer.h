@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "jw_net/live_client/reply_reader.h"
+#include "jw_net/live_client/sdp.h"
 
 namespace jwnet::live {
 
@@ -26,6 +27,7 @@ struct DescribedTrack {
 struct DescribedStream {
   std::vector<DescribedTrack> tracks;  // media sections with a control, in order
   std::string aggregate;               // PLAY address, empty when not given
+  SdpMedia audio;                      // first audio section; kind empty when there is none
 };
 
 // The tracks of a DESCRIBE answer (its stream description and Content-Base),

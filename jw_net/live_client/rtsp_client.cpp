@@ -91,6 +91,14 @@ int StreamSession::SetupRtsp(int flags) {
 
   login_.packing = 3;
   info_.video_codec = 4;
+  // The sound's law as the description names it; recordings label their
+  // sound with it.
+  if (!described.audio.kind.empty()) {
+    if (const auto code = AudioCodecCode(described.audio.payload_type, described.audio.encoding)) {
+      info_.audio_codec = *code;
+    }
+    if (const auto rate = SampleRateCode(described.audio.clock_rate)) info_.sample_rate = *rate;
+  }
   kinds_ = flags;
   return StartReceivers(udp, tracks.size() > 1, control_fd_, reader.TakeLeftover());
 }

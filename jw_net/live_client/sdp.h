@@ -1,7 +1,7 @@
 // The parts of a stream description (SDP, RFC 8866) the RTSP set-up needs:
-// the media sections in order with their kind and control attribute, the
-// session-level control attribute, and control URLs resolved against the
-// base of the description.
+// the media sections in order with their kind, first payload type, its
+// encoding and control attribute, the session-level control attribute, and
+// control URLs resolved against the base of the description.
 #pragma once
 
 #include <string>
@@ -11,8 +11,11 @@
 namespace jwnet::live {
 
 struct SdpMedia {
-  std::string kind;     // "video", "audio", ...
-  std::string control;  // a=control value, empty when absent
+  std::string kind;       // "video", "audio", ...
+  std::string control;    // a=control value, empty when absent
+  int payload_type = -1;  // first format of the m= line when it is a number 0..127
+  std::string encoding;   // a=rtpmap encoding name of that payload type ("PCMU"), empty when absent
+  int clock_rate = 0;     // a=rtpmap clock rate of that payload type, 0 when absent
 };
 
 struct SdpDescription {

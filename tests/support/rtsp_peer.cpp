@@ -11,6 +11,7 @@ bool RtspPeer::Start(const Options& options) {
                                    "--file", file};
   if (options.port != 0) argv.insert(argv.end(), {"--port", std::to_string(options.port)});
   if (options.camera_mounts) argv.push_back("--camera-mounts");
+  argv.insert(argv.end(), {"--audio-law", options.audio_law});
   if (!options.user.empty()) {
     argv.insert(argv.end(), {"--user", options.user, "--password", options.password});
   }

@@ -1,6 +1,7 @@
 // The RTSP peer: GStreamer's RTSP server (tools/rtsp_peer/rtsp_peer.py) on
 // 127.0.0.1 and an ephemeral port, serving
-//   /live  a live test pattern, H.264 (payload 96) and PCMU (payload 0)
+//   /live  a live test pattern, H.264 (payload 96) and a 440 Hz tone in
+//          PCMU (payload 0) or PCMA (payload 8)
 //   /file  the H.264 fixture file given at start, looped
 // and, when asked, the addresses a camera client uses.
 // Optional Basic authorization with a user and password.
@@ -21,6 +22,7 @@ class RtspPeer {
     std::string password;
     int port = 0;                // 0: an ephemeral port
     bool camera_mounts = false;  // also /11, /12 and /axis-media/media.amp (see rtsp_peer.py)
+    std::string audio_law = "pcmu";  // the live tone's G.711 law: "pcmu" or "pcma"
   };
   RtspPeer() = default;
   // Starts the server and waits until it reports its port (false on failure).

@@ -2,7 +2,8 @@
 """RTSP peer for tests: GStreamer's RTSP server on 127.0.0.1.
 
 Mounts:
-  /live  live test pattern, H.264 (payload 96) + PCMU 8 kHz (payload 0)
+  /live  live test pattern, H.264 (payload 96) + a 440 Hz tone, PCMU 8 kHz
+         (payload 0), or PCMA (payload 8) with --audio-law pcma
   /file  an H.264 Annex-B file, looped (--file)
 With --camera-mounts, also the addresses a camera client asks for, each
 client getting a stream of its own that starts with a key frame:
@@ -25,7 +26,10 @@ LIVE = ("( videotestsrc is-live=true pattern=smpte ! video/x-raw,width=352,heigh
         "! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=25 bframes=0 "
         "! video/x-h264,profile=baseline ! rtph264pay name=pay0 pt=96 config-interval=1 "
         "audiotestsrc is-live=true wave=sine freq=440 ! audio/x-raw,rate=8000,channels=1 "
-        "! mulawenc ! rtppcmupay name=pay1 pt=0 )")
+        "! {sound} )")
+
+SOUND = {"pcmu": "mulawenc ! rtppcmupay name=pay1 pt=0",
+         "pcma": "alawenc ! rtppcmapay name=pay1 pt=8"}
 
 FILE = ("( multifilesrc location={path} loop=true ! h264parse ! video/x-h264,framerate=25/1 "
         "! rtph264pay name=pay0 pt=96 config-interval=1 )")
@@ -44,6 +48,7 @@ def main():
     ap.add_argument("--user", default="")
     ap.add_argument("--password", default="")
     ap.add_argument("--camera-mounts", action="store_true")
+    ap.add_argument("--audio-law", choices=sorted(SOUND), default="pcmu")
     args = ap.parse_args()
 
     Gst.init(None)
@@ -63,11 +68,12 @@ def main():
             factory.set_permissions(perm)
         mounts.add_factory(path, factory)
 
-    add("/live", LIVE)
+    live = LIVE.format(sound=SOUND[args.audio_law])
+    add("/live", live)
     if args.file:
         add("/file", FILE.format(path=args.file.replace(" ", "\\ ")))
     if args.camera_mounts:
-        add("/11", LIVE, shared=False)
+        add("/11", live, shared=False)
         if args.file:
             timed = TIMED_FILE.format(path=args.file.replace(" ", "\\ "))
             add("/12", timed, shared=False)

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "jw_net/live_client/media_info.h"
 #include "jw_net/live_client/reply_reader.h"
 #include "jw_net/live_client/rtsp_answer.h"
 #include "jw_net/live_client/sdp.h"
@@ -117,6 +118,45 @@ TEST(DescribeAnswer, TrackIdCharacters) {
   EXPECT_EQ(second, '\0');
   jwnet::live::TrackIdCharacters("trackID=", &first, &second);
   EXPECT_EQ(first, '\0');
+}
+
+// The sound's law comes from the rtpmap of the section's first format, else
+// from a static payload type; the code is the one of the stream description.
+TEST(DescribeAnswer, SoundLawOfTheAudioSection) {
+  const struct {
+    const char* audio;  // the audio section's lines
+    int payload_type;
+    const char* encoding;
+    int clock_rate;
+    int code;  // audio code, -1: none
+  } cases[] = {
+      {"m=audio 0 RTP/AVP 0\r\n", 0, "", 0, 2},
+      {"m=audio 0 RTP/AVP 8\r\n", 8, "", 0, 1},
+      {"m=audio 0 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n", 0, "PCMU", 8000, 2},
+      {"m=audio 0 RTP/AVP 8\r\na=rtpmap:8 PCMA/8000/1\r\n", 8, "PCMA", 8000, 1},
+      {"m=audio 0 RTP/AVP 97\r\na=rtpmap:97 pcmu/16000\r\n", 97, "pcmu", 16000, 2},
+      {"m=audio 0 RTP/AVP 97 8\r\na=rtpmap:8 PCMU/8000\r\na=rtpmap:97 PCMA/8000\r\n", 97, "PCMA", 8000, 1},
+      {"m=audio 0 RTP/AVP 101\r\na=rtpmap:101 MPEG4-GENERIC/16000\r\n", 101, "MPEG4-GENERIC", 16000, 5},
+      {"m=audio 0 RTP/AVP 3\r\n", 3, "", 0, -1},
+      {"m=audio 0 RTP/AVP x\r\na=rtpmap:0 PCMU/8000\r\n", -1, "", 0, -1},
+      {"m=audio 0 RTP/AVP 300\r\n", -1, "", 0, -1},
+      {"m=audio 0\r\n", -1, "", 0, -1},
+      {"m=audio 0 RTP/AVP 0\r\na=rtpmap:0\r\n", 0, "", 0, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.audio);
+    const std::string answer = std::string("RTSP/1.0 200 OK\r\nCSeq: 2\r\n\r\nm=video 0 RTP/AVP 96\r\n"
+                                           "a=rtpmap:96 H264/90000\r\n") + c.audio;
+    const auto d = jwnet::live::DescribeTracks(answer, "rtsp://h/11");
+    EXPECT_EQ(d.audio.kind, "audio");
+    EXPECT_EQ(d.audio.payload_type, c.payload_type);
+    EXPECT_EQ(d.audio.encoding, c.encoding);
+    EXPECT_EQ(d.audio.clock_rate, c.clock_rate);
+    const auto code = jwnet::live::AudioCodecCode(d.audio.payload_type, d.audio.encoding);
+    EXPECT_EQ(code ? static_cast<int>(*code) : -1, c.code);
+  }
+  EXPECT_EQ(jwnet::live::DescribeTracks("RTSP/1.0 200 OK\r\n\r\nm=video 0 RTP/AVP 96\r\n", "rtsp://h/11").audio.kind,
+            "");
 }
 
 TEST(Sdp, ResolveControl) {

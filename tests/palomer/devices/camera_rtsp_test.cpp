@@ -1,8 +1,9 @@
 // The camera session with its live streams on GStreamer's RTSP server (port
 // 554 inside a private network namespace) and its commands on the camera
 // simulator: a recording of the main stream is read by ffprobe with video
-// and sound, and when the server goes away and comes back the channel
-// reconnects by itself.
+// and sound, the sound carries the law the server describes (its tone
+// decodes from the file), and when the server goes away and comes back the
+// channel reconnects by itself.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,7 +14,9 @@
 #include "ipc_sim.h"
 #include "session_test_util.h"
 #include "support/fixtures.h"
+#include "support/child_process.h"
 #include "support/netns.h"
+#include "support/pcm_signals.h"
 #include "support/rtsp_peer.h"
 
 namespace palomer::devices::test {
@@ -72,6 +75,53 @@ TEST_F(CameraRtspTest, RecordingOfTheMainStreamHasVideoAndSound) {
   EXPECT_TRUE(probe.has_audio);
   EXPECT_GT(probe.audio_packets, 50);
   EXPECT_GT(probe.duration, 7.0);
+}
+
+// The recording's sound decoded by ffmpeg as the file labels it: 16-bit
+// samples at 8 kHz.
+std::vector<int16_t> DecodedSound(const std::string& avi) {
+  const std::string raw = avi + ".pcm";
+  std::string log;
+  if (palomer::test::RunCommand({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i", avi, "-map",
+                                 "0:a", "-f", "s16le", "-ac", "1", "-ar", "8000", raw},
+                                &log) != 0) {
+    ADD_FAILURE() << log;
+    return {};
+  }
+  const auto bytes = palomer::test::ReadFileBytes(raw);
+  std::vector<int16_t> pcm(bytes.size() / 2);
+  for (std::size_t i = 0; i < pcm.size(); ++i)
+    pcm[i] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  return pcm;
+}
+
+TEST_F(CameraRtspTest, RecordedSoundKeepsTheLawTheServerDescribes) {
+  const struct {
+    const char* law;
+    const char* codec;  // ffprobe's name of the file's sound format
+  } cases[] = {{"pcmu", "pcm_mulaw"}, {"pcma", "pcm_alaw"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.law);
+    peer_.Stop();
+    options_.audio_law = c.law;
+    ASSERT_TRUE(peer_.Start(options_));
+    MemorySink sink;
+    ASSERT_EQ(session_->OpenChannel(sink.window(), 0, 0, "", ""), 0);
+    ASSERT_TRUE(session_->StartRecord(0));
+    const std::string path = session_->Stream(0).RecordFilePath();
+    ASSERT_TRUE(WaitFor([&] { return sink.pictures() >= 100; }, 60s)) << sink.pictures();
+    EXPECT_TRUE(session_->StopRecord(0));
+    session_->CloseChannel(0);
+    EXPECT_EQ(ProbeRecording(path).audio_codec, c.codec);
+    // The server's 440 Hz tone, not the noise of the other law's table
+    // (about a quarter of the power). The recorder leaves out the first 4
+    // bytes of every sound frame, which costs this stream's plain G.711
+    // packets a few samples each: the tone is not whole in every block.
+    const auto pcm = DecodedSound(path);
+    ASSERT_GE(pcm.size(), 8000u);
+    EXPECT_GT(palomer::test::ToneShare(pcm, 440), 0.6);
+    EXPECT_LT(palomer::test::ToneShare(pcm, 1000), 0.01);
+  }
 }
 
 TEST_F(CameraRtspTest, ServerGoneAndBackTheChannelReconnectsByItself) {
