@@ -3,10 +3,20 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string_view>
+
+#include "jw_net/live_client/reply_reader.h"
 
 namespace jwnet::live {
 
-InterleavedFramer::InterleavedFramer(int packing, std::size_t buffer_size) : capacity_(buffer_size) {
+namespace {
+
+constexpr uint8_t kPacketMarker = '$';
+
+}  // namespace
+
+InterleavedFramer::InterleavedFramer(int packing, std::size_t buffer_size, bool rtsp_text)
+    : rtsp_text_(rtsp_text && packing == 3), capacity_(buffer_size) {
   if (packing == 3) prefix_ = 4;
   if (packing == 4) prefix_ = 8;
   if (prefix_ != 0) buffer_.reset(new (std::nothrow) uint8_t[capacity_]);
@@ -25,6 +35,15 @@ bool InterleavedFramer::Commit(std::size_t count, const PacketSink& sink) {
   end_ += std::min(count, capacity_ - end_);
   while (end_ - begin_ >= prefix_) {
     const uint8_t* head = buffer_.get() + begin_;
+    if (rtsp_text_ && head[0] != kPacketMarker) {
+      const int skipped = SkipText();
+      if (skipped == 0) break;
+      if (skipped < 0) {
+        begin_ = end_ = 0;
+        return ++bad_heads_ <= kMaxBadHeads;
+      }
+      continue;
+    }
     std::size_t length;
     if (prefix_ == 4) {
       length = (static_cast<std::size_t>(head[2]) << 8) | head[3];
@@ -44,6 +63,20 @@ bool InterleavedFramer::Commit(std::size_t count, const PacketSink& sink) {
   }
   if (begin_ == end_) begin_ = end_ = 0;
   return true;
+}
+
+int InterleavedFramer::SkipText() {
+  const std::string_view held(reinterpret_cast<const char*>(buffer_.get() + begin_), end_ - begin_);
+  std::size_t size = 0;
+  switch (ReplyReader::Parse(held, ReplyShape::kRtsp, &size)) {
+    case ReplyStatus::kOk:
+      begin_ += size;
+      return 1;
+    case ReplyStatus::kNoData:
+      return 0;
+    default:
+      return -1;
+  }
 }
 
 bool InterleavedFramer::Append(std::span<const uint8_t> bytes, const PacketSink& sink) {

@@ -2,6 +2,10 @@
 // travels behind a prefix whose size depends on the packing:
 //   3: 4 bytes, marker byte, channel byte, 16-bit big-endian length
 //   4: 8 bytes, 4 bytes not examined, 32-bit big-endian length
+// On an RTSP connection (packing 3 with `rtsp_text`) the camera's answers
+// to requests sent while the stream runs travel between the packets: text
+// that does not start with the '$' marker is read as an RTSP message and
+// passed over.
 // The framer owns one receive buffer; packets are handed out as pointers
 // into it, valid until the next call.
 #pragma once
@@ -24,7 +28,7 @@ class InterleavedFramer {
   using PacketSink = std::function<void(const uint8_t* packet, std::size_t size)>;
 
   // Packing 3 or 4; any other value gives a framer that is not valid().
-  explicit InterleavedFramer(int packing, std::size_t buffer_size = kBufferSize);
+  explicit InterleavedFramer(int packing, std::size_t buffer_size = kBufferSize, bool rtsp_text = false);
 
   bool valid() const { return prefix_ != 0 && buffer_ != nullptr; }
 
@@ -41,7 +45,12 @@ class InterleavedFramer {
   bool Append(std::span<const uint8_t> bytes, const PacketSink& sink);
 
  private:
+  // Passes over an RTSP message at begin_: 1 done, 0 more bytes needed,
+  // -1 unreadable.
+  int SkipText();
+
   std::size_t prefix_ = 0;
+  bool rtsp_text_ = false;
   std::size_t capacity_;
   std::unique_ptr<uint8_t[]> buffer_;
   std::size_t begin_ = 0;  // first byte not parsed

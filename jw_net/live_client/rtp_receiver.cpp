@@ -101,7 +101,7 @@ void RtpReceiver::Deliver(const uint8_t* data, std::size_t size) {
 }
 
 bool RtpReceiver::RunTcp() {
-  InterleavedFramer framer(options_.packing);
+  InterleavedFramer framer(options_.packing, InterleavedFramer::kBufferSize, options_.rtsp_answers);
   if (!framer.valid()) return false;
   const InterleavedFramer::PacketSink sink = [this](const uint8_t* p, std::size_t n) { Deliver(p, n); };
   if (!framer.Append(initial_, sink)) return false;

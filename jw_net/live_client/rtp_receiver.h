@@ -27,6 +27,8 @@ class RtpReceiver {
     // UDP: the camera's IPv4 address (network order); datagrams from
     // anywhere else are dropped. 0 accepts any sender.
     uint32_t udp_source = 0;
+    // TCP: the connection also carries RTSP answers between the packets.
+    bool rtsp_answers = false;
   };
 
   // Reads the connection `fd`, which stays the caller's (it is shut down

@@ -69,9 +69,11 @@ int StreamSession::Open(int flags) {
 }
 
 void StreamSession::Close() {
+  keep_alive_.Stop();
   // Receivers first: they read the connections closed below.
   video_.reset();
   audio_.reset();
+  if (teardown_due_) TearDown();
   ReleaseUdpPortBlock(&ports_);
   CloseSocket(&control_fd_);
   CloseSocket(&post_fd_);
@@ -85,6 +87,7 @@ RtpReceiver::Options StreamSession::ReceiverOptions(int packing) const {
   options.events = events_;
   // Sound and pictures come from the camera we are talking to.
   options.udp_source = PeerAddress(control_fd_);
+  options.rtsp_answers = login_.stream_protocol == kProtocolRtsp;
   return options;
 }
 

@@ -1,7 +1,8 @@
 // One live stream of one camera channel on a direct login: the control
 // connection, the protocol set-up chosen by the login's stream protocol
 // (RTSP-over-HTTP tunnel, RTSP, or the device's HTTP live request), and the
-// RTP receivers that deliver the stream until it is stopped.
+// RTP receivers that deliver the stream until it is stopped. An RTSP session
+// is kept alive while it runs and torn down when it stops.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "jw_net/live_client/live_events.h"
 #include "jw_net/live_client/media_info.h"
 #include "jw_net/live_client/rtp_receiver.h"
+#include "jw_net/live_client/rtsp_keepalive.h"
 #include "jw_net/live_client/udp_ports.h"
 
 namespace jwnet::live {
@@ -72,8 +74,8 @@ class StreamSession {
   // packing to store back in the login.
   using StreamNumberQuestion = std::function<std::optional<uint32_t>()>;
   int Start(int flags, const StreamNumberQuestion& ask_stream_number);
-  // Stops the receivers (waiting for their threads) and closes the
-  // connections. Safe to call more than once.
+  // Stops the receivers (waiting for their threads), ends an RTSP session
+  // with TEARDOWN and closes the connections. Safe to call more than once.
   void Close();
 
   void set_stream_number(int n) { stream_number_ = n; }
@@ -84,6 +86,8 @@ class StreamSession {
   const LiveMediaInfo& info() const { return info_; }
   const LiveLogin& login() const { return login_; }
   const std::string& session_id() const { return session_id_; }
+  // Keep-alive requests sent on the RTSP session so far.
+  int keep_alives_sent() const { return keep_alive_.sent(); }
 
  private:
   int Open(int flags);
@@ -96,6 +100,10 @@ class StreamSession {
   // first takes `leftover`. 0 or -35.
   int StartReceivers(bool udp, bool second_flow, int tcp_fd, std::vector<uint8_t> leftover);
   RtpReceiver::Options ReceiverOptions(int packing) const;
+  // The RTSP requests of a running session; each takes the next CSeq.
+  std::string SessionRequest(const char* method);
+  // Sends TEARDOWN and waits a moment for the camera to take it.
+  void TearDown();
 
   LiveLogin login_;
   int channel_;
@@ -109,6 +117,12 @@ class StreamSession {
   bool control_connect_failed_ = false;
   std::string session_id_;
   int cseq_ = 0;
+  // RTSP: the session's address, credentials and the keep-alive method.
+  std::string session_url_;
+  std::string authorization_;
+  const char* keep_alive_method_ = "OPTIONS";
+  bool teardown_due_ = false;
+  RtspKeepAlive keep_alive_;
   LiveMediaInfo info_;
   UdpPortBlock ports_;
   std::unique_ptr<RtpReceiver> video_;

@@ -73,6 +73,16 @@ std::optional<std::string> SessionIdentifier(std::string_view value, std::size_t
   return std::string(value.substr(0, n));
 }
 
+std::optional<uint32_t> SessionTimeout(std::string_view value) {
+  for (std::size_t semicolon = value.find(';'); semicolon != std::string_view::npos;
+       semicolon = value.find(';', semicolon + 1)) {
+    std::string_view parameter = value.substr(semicolon + 1);
+    while (!parameter.empty() && Blank(parameter.front())) parameter.remove_prefix(1);
+    if (StartsWithNoCase(parameter, "timeout=")) return ParseLeadingNumber(parameter.substr(8));
+  }
+  return std::nullopt;
+}
+
 std::optional<int> StatusCode(std::string_view reply) {
   const std::size_t eol = reply.find('\n');
   std::string_view first = reply.substr(0, eol);

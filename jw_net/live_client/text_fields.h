@@ -26,8 +26,13 @@ std::optional<std::string_view> HeaderValue(std::string_view text, std::string_v
 std::optional<uint32_t> ParseLeadingNumber(std::string_view text);
 
 // The session identifier of a "Session" header value: up to the first ';'
-// or blank. Nothing when it is empty or longer than `max_length`.
-std::optional<std::string> SessionIdentifier(std::string_view value, std::size_t max_length = 31);
+// or blank. Nothing when it is empty or longer than `max_length` (RTSP sets
+// no limit: the default takes whatever an answer can hold).
+std::optional<std::string> SessionIdentifier(std::string_view value, std::size_t max_length = SIZE_MAX);
+
+// The "timeout" parameter of a "Session" header value ("id;timeout=60"),
+// in seconds; nothing when it is not given or cannot be read.
+std::optional<uint32_t> SessionTimeout(std::string_view value);
 
 // The status number of a reply's first line ("RTSP/1.0 200 OK",
 // "HTTP/1.1 401 Unauthorized"): the second word. Nothing when unreadable.

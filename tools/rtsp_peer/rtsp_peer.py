@@ -10,6 +10,10 @@ client getting a stream of its own that starts with a key frame:
   /11, /12                the live pattern (with PCMU audio), the file
   /axis-media/media.amp   the file (the RTSP-over-HTTP tunnel's address;
                           the server answers tunnels on its own port)
+With --session-timeout N, sessions expire N seconds after the last request
+or RTCP report from their client (checked four times a second).
+With --log-requests, prints "REQUEST <METHOD>" for each request it handles
+and "EXPIRED" for each session that timed out.
 Prints "READY <port>" once it listens; stops on SIGTERM or SIGINT.
 """
 import argparse
@@ -49,6 +53,8 @@ def main():
     ap.add_argument("--password", default="")
     ap.add_argument("--camera-mounts", action="store_true")
     ap.add_argument("--audio-law", choices=sorted(SOUND), default="pcmu")
+    ap.add_argument("--session-timeout", type=int, default=0)
+    ap.add_argument("--log-requests", action="store_true")
     args = ap.parse_args()
 
     Gst.init(None)
@@ -85,6 +91,39 @@ def main():
         token.set_string("media.factory.role", "user")
         auth.add_basic(GstRtspServer.RTSPAuth.make_basic(args.user, args.password), token)
         server.set_auth(auth)
+
+    # The request signals of a client and the method each stands for.
+    requests = {"options-request": "OPTIONS", "describe-request": "DESCRIBE", "setup-request": "SETUP",
+                "play-request": "PLAY", "get-parameter-request": "GET_PARAMETER",
+                "teardown-request": "TEARDOWN"}
+
+    def log(text):
+        print(text, flush=True)
+
+    def set_timeout(session):
+        session.set_timeout(args.session_timeout)
+        # No grace beyond the time-out the client is told.
+        session.set_property("extra-timeout", 0)
+
+    def on_client(_server, client):
+        if args.session_timeout:
+            client.connect("new-session", lambda _c, session: set_timeout(session))
+        if args.log_requests:
+            for signal_name, method in requests.items():
+                client.connect(signal_name, lambda _c, _ctx, m=method: log("REQUEST " + m))
+
+    server.connect("client-connected", on_client)
+    if args.session_timeout:
+        pool = server.get_session_pool()
+
+        def cleanup():
+            expired = pool.cleanup()
+            if args.log_requests:
+                for _ in range(expired):
+                    log("EXPIRED")
+            return True
+
+        GLib.timeout_add(250, cleanup)
 
     loop = GLib.MainLoop()
     if server.attach(None) == 0:

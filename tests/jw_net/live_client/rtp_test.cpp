@@ -84,8 +84,9 @@ TEST(RtpHeader, PayloadTypesMapToFrameTypes) {
 
 // Feeds `stream` to a framer in pieces of `piece` bytes; returns the packets.
 std::vector<std::vector<uint8_t>> Cut(const std::vector<uint8_t>& stream, int packing, std::size_t piece,
-                                      bool* ok = nullptr, std::size_t buffer = InterleavedFramer::kBufferSize) {
-  InterleavedFramer framer(packing, buffer);
+                                      bool* ok = nullptr, std::size_t buffer = InterleavedFramer::kBufferSize,
+                                      bool rtsp_text = false) {
+  InterleavedFramer framer(packing, buffer, rtsp_text);
   std::vector<std::vector<uint8_t>> packets;
   const InterleavedFramer::PacketSink sink = [&](const uint8_t* p, std::size_t n) { packets.emplace_back(p, p + n); };
   bool good = true;
@@ -116,6 +117,29 @@ TEST(InterleavedFramer, PacketsSurviveEverySplit) {
       ASSERT_EQ(Cut(stream, packing, piece), sent);
     }
   }
+}
+
+// On an RTSP connection the answers to keep-alives come between the
+// packets, with or without a body; they are passed over at every split.
+TEST(InterleavedFramer, RtspAnswersBetweenPacketsArePassedOver) {
+  const std::string answers[] = {"RTSP/1.0 200 OK\r\nCSeq: 5\r\nSession: 1234\r\n\r\n",
+                                 "RTSP/1.0 200 OK\r\nCSeq: 6\r\nContent-Length: 7\r\n\r\n$x: 1\r\n"};
+  std::vector<std::vector<uint8_t>> sent;
+  std::vector<uint8_t> stream;
+  for (int i = 0; i < 3; ++i) {
+    sent.push_back(MakeRtp(96, true, static_cast<uint16_t>(i), 0, std::vector<uint8_t>(20 + i, 0x24)));
+    const auto framed = Frame(sent.back(), 3);
+    stream.insert(stream.end(), framed.begin(), framed.end());
+    if (i < 2) stream.insert(stream.end(), answers[i].begin(), answers[i].end());
+  }
+  for (std::size_t piece = 1; piece <= stream.size(); ++piece) {
+    SCOPED_TRACE(piece);
+    bool ok = false;
+    ASSERT_EQ(Cut(stream, 3, piece, &ok, InterleavedFramer::kBufferSize, true), sent);
+    EXPECT_TRUE(ok);
+  }
+  // Without the RTSP reading the text is taken for a packet head.
+  EXPECT_NE(Cut(stream, 3, stream.size()), sent);
 }
 
 TEST(InterleavedFramer, Packing3Length1412Gives1400BytePayload) {

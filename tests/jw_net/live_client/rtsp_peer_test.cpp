@@ -1,10 +1,13 @@
 // The live client against GStreamer's RTSP server, a real and independent
 // peer: RTSP over TCP and over UDP on port 554 (inside a private network
 // namespace) gives as many decodable pictures as ffmpeg's RTSP client takes
-// from the same address in the same run, and sound; the RTSP-over-HTTP
-// tunnel delivers the stream complete from its very first packet.
+// from the same address in the same run, and sound; a session outlives the
+// server's session time-out by its keep-alives and ends with a TEARDOWN; the
+// RTSP-over-HTTP tunnel delivers the stream complete from its very first
+// packet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -125,6 +128,38 @@ TEST_P(RtspPeerTest, SoundArrivesAsAudioFrames) {
   s.Close();
   EXPECT_TRUE(enough) << "video " << rec.CountFrames(1) << ", audio packets " << rec.CountFrames(2);
   for (const auto& a : rec.Frames(2)) EXPECT_FALSE(a.bytes.empty());
+}
+
+// Over UDP the server hears from the client only through its requests: with
+// a 2-second session time-out the stream lives on by the keep-alives for
+// three time-outs and more, and the server handles the TEARDOWN of the stop.
+TEST(RtspPeerSession, KeepAlivesOutliveTheSessionTimeoutAndTeardownEndsIt) {
+  PALOMER_REQUIRE_PRIVATE_NETNS();
+  constexpr int kTimeoutSeconds = 2;
+  RtspPeer peer;
+  RtspPeer::Options o;
+  o.port = 554;
+  o.camera_mounts = true;
+  o.session_timeout = kTimeoutSeconds;
+  o.log_requests = true;
+  ASSERT_TRUE(peer.Start(o));
+  LiveRecorder rec;
+  StreamSession s(Login(1, 554, 1), 0, 0, &rec);
+  ASSERT_EQ(s.Start(255, nullptr), 0);
+  const uint32_t span = (3 * kTimeoutSeconds + 1) * 90000;
+  const bool outlived = rec.WaitFor([&](const LiveRecorder& r) {
+    const auto frames = r.Frames(1);
+    return !frames.empty() && frames.back().timestamp - frames.front().timestamp >= span;
+  }, std::chrono::seconds(60));
+  EXPECT_TRUE(outlived) << "video frames: " << rec.CountFrames(1);
+  EXPECT_EQ(rec.lost(), 0);
+  EXPECT_GE(s.keep_alives_sent(), 1);
+  s.Close();
+  EXPECT_TRUE(peer.WaitForLog("REQUEST TEARDOWN", std::chrono::seconds(10)));
+  const auto& log = peer.Log();
+  // The server offers GET_PARAMETER: the keep-alive uses it.
+  EXPECT_NE(std::find(log.begin(), log.end(), "REQUEST GET_PARAMETER"), log.end());
+  EXPECT_EQ(std::find(log.begin(), log.end(), "EXPIRED"), log.end());
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, RtspPeerTest, ::testing::Values(0, 1),

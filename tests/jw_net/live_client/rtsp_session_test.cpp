@@ -1,7 +1,7 @@
 // The RTSP set-up and the RTSP-over-HTTP tunnel against hand-served
 // cameras: the requests on the wire, the tracks and session taken from the
-// answers, refused answers, and stream bytes that arrive in the same
-// segment as the last answer. RTSP speaks to port 554, so these tests run
+// answers, refused answers, stream bytes that arrive in the same segment as
+// the last answer, and the keep-alives and TEARDOWN of a running session. RTSP speaks to port 554, so these tests run
 // in a private network namespace.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -64,6 +65,7 @@ class RtspCamera {
               std::lock_guard lock(mutex_);
               requests_.push_back(request);
             }
+            changed_.notify_all();
             const auto reply = answer_(request, i);
             if (!reply || !SendText(fd, *reply)) return;
           }
@@ -74,11 +76,17 @@ class RtspCamera {
     std::lock_guard lock(mutex_);
     return requests_;
   }
+  // Waits until the requests received so far satisfy `ready`.
+  bool WaitFor(const std::function<bool(const std::vector<std::string>&)>& ready, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return ready(requests_); });
+  }
 
  private:
   Answerer answer_;
   HandServer server_;
   mutable std::mutex mutex_;
+  std::condition_variable changed_;
   std::vector<std::string> requests_;
 };
 
@@ -211,6 +219,77 @@ TEST_F(RtspSession, RefusedAnswersFailTheSetUp) {
     const auto n = rec.Notifies();
     ASSERT_FALSE(n.empty());
     EXPECT_EQ(n.back().state, 1);
+  }
+}
+
+int CSeqOf(const std::string& request) {
+  const auto at = request.find("CSeq: ");
+  return at == std::string::npos ? -1 : std::atoi(request.c_str() + at + 6);
+}
+
+std::string Method(const std::string& request) { return request.substr(0, request.find(' ')); }
+
+// Keep-alives go out at half the session's time-out: GET_PARAMETER when the
+// camera's OPTIONS answer offers it, else OPTIONS, with the session's
+// identifier however long it is. Over TCP their answers travel between the
+// packets and the stream goes on behind them; the stop ends the session with
+// TEARDOWN.
+TEST_F(RtspSession, KeepAlivesWhileTheStreamRunsAndTeardownAtTheStop) {
+  const std::string id = std::string(300, 'k') + "$-_.+0123456789";
+  const struct {
+    const char* name;
+    std::string offered;  // Public header of the OPTIONS answer
+    int transport;
+    std::string method;
+  } cases[] = {
+      {"offered, tcp", "Public: OPTIONS, DESCRIBE, SETUP, PLAY, GET_PARAMETER, TEARDOWN\r\n", 0, "GET_PARAMETER"},
+      {"not offered, tcp", "Public: OPTIONS, DESCRIBE, SETUP, PLAY, TEARDOWN\r\n", 0, "OPTIONS"},
+      {"offered, udp", "Public: OPTIONS, DESCRIBE, SETUP, PLAY, GET_PARAMETER, TEARDOWN\r\n", 1, "GET_PARAMETER"},
+      {"no options answer, udp", "", 1, "OPTIONS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint16_t sequence = 1;
+    std::mutex frame_lock;
+    const auto next_frame = [&] {
+      std::lock_guard lock(frame_lock);
+      const auto rtp = Frame(MakeRtp(96, true, sequence, 90u * sequence, {0, 0, 0, 1, 0x65, 0x01}), 3);
+      ++sequence;
+      return Text(rtp);
+    };
+    RtspCamera camera([&](const std::string& r, int i) -> std::optional<std::string> {
+      const int cseq = CSeqOf(r);
+      if (i == 0) return c.offered.empty() ? std::string() : Answer(cseq, "200 OK", c.offered);
+      if (i == 1) return Answer(cseq, "200 OK", "", "v=0\r\nm=video 0 RTP/AVP 96\r\na=control:trackID=1\r\n");
+      if (i == 2) return Answer(cseq, "200 OK", "Session: " + id + ";timeout=1\r\n");
+      if (Method(r) == "TEARDOWN") return std::nullopt;
+      // PLAY and every keep-alive: the answer, then a packet of the stream.
+      return Answer(cseq, "200 OK", "Session: " + id + "\r\n") + (c.transport == 0 ? next_frame() : "");
+    });
+    ASSERT_TRUE(camera.Start());
+    LiveRecorder rec;
+    {
+      StreamSession s(Login(1, 8000, c.transport), 0, 0, &rec);
+      ASSERT_EQ(s.Start(255, nullptr), 0);
+      EXPECT_EQ(s.session_id(), id);
+      const auto three_keep_alives = [&](const std::vector<std::string>& requests) {
+        int n = 0;
+        for (const auto& r : requests) n += Method(r) == c.method && r.find("Session: ") != std::string::npos;
+        return n >= 3;
+      };
+      ASSERT_TRUE(camera.WaitFor(three_keep_alives, std::chrono::seconds(20)));
+      if (c.transport == 0) {
+        // A packet behind each answer: the PLAY's and those of at least two keep-alives.
+        EXPECT_TRUE(rec.WaitForFrames(1, 3));
+        EXPECT_EQ(rec.lost(), 0);
+      }
+    }
+    const auto r = camera.requests();
+    ASSERT_GE(r.size(), 7u);
+    EXPECT_EQ(r[4], c.method + " rtsp://127.0.0.1:554/11/ RTSP/1.0\r\nCSeq: 5\r\nSession: " + id + "\r\n" +
+                        kCredential + kAgent + "\r\n");
+    EXPECT_EQ(r.back(), "TEARDOWN rtsp://127.0.0.1:554/11/ RTSP/1.0\r\nCSeq: " + std::to_string(r.size()) +
+                            "\r\nSession: " + id + "\r\n" + kCredential + kAgent + "\r\n");
   }
 }
 
