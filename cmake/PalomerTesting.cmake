@@ -10,7 +10,9 @@
 #
 # palomer_add_fuzzer(<name> SOURCES ... [LIBS ...] [CORPUS dir])
 #   A libFuzzer target in the fuzz configuration; in the test configuration the
-#   same entry point replays the corpus files as a regression test.
+#   same entry point replays the corpus files as a regression test. Each target
+#   is also listed in <build>/fuzzers.txt (name, program, corpus) for
+#   scripts/fuzz.sh.
 
 function(palomer_add_test name)
   cmake_parse_arguments(T "NETNS;XVFB;OWN_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
@@ -64,6 +66,8 @@ function(palomer_add_fuzzer name)
     add_test(NAME fuzz.${name}
       COMMAND sh -c "mkdir -p ${dir} && exec $<TARGET_FILE:${name}> -max_total_time=\${PALOMER_FUZZ_SECONDS:-10} -rss_limit_mb=2048 ${dir} ${F_CORPUS}")
     set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 300)
+    set_property(GLOBAL APPEND PROPERTY PALOMER_FUZZERS
+                 "${name}\t$<TARGET_FILE:${name}>\t${F_CORPUS}")
   elseif(PALOMER_TESTS)
     add_executable(${name}_replay ${F_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay_main.cpp)
     target_link_libraries(${name}_replay PRIVATE ${F_LIBS})
