@@ -1,13 +1,10 @@
 // The recorded-file reader on arbitrary file contents: open, read, the chunk
 // searches and every kind of seek, also as a growing file. The first bytes
 // choose the seek arguments; the rest is the file.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
+#include "memory_file.h"
 #include "viruzudo/recorded_file_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -15,17 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* args = data;
   data += 8;
   size -= 8;
-  const int fd = memfd_create("recording", MFD_CLOEXEC);
-  if (fd < 0) return 0;
-  if (size > 0 && write(fd, data, size) != static_cast<ssize_t>(size)) {
-    close(fd);
-    return 0;
-  }
-  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  const viruzudo::fuzz::MemoryFile file(data, size);
+  if (!file.ok()) return 0;
   viruzudo::RecordedFileReader reader(nullptr);
   if (args[0] & 1) reader.SetGrowing(static_cast<int64_t>(args[1]) << (args[2] % 24));
   uint16_t mask = 0;
-  if (reader.Open(path.c_str(), &mask) == 0 && reader.IsOpen()) {
+  if (reader.Open(file.path(), &mask) == 0 && reader.IsOpen()) {
     uint8_t buffer[4096];
     int n = sizeof buffer;
     reader.Read(buffer, &n);
@@ -41,6 +33,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reader.Read(buffer, &n);
     reader.LongEnough();
   }
-  close(fd);
   return 0;
 }
