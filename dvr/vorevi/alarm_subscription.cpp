@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "vorevi/byte_order.h"
 #include "vorevi/device_base.h"
@@ -43,6 +44,13 @@ bool IsAlarmMessage(const AlarmForm& form, const std::uint8_t* message) {
 
 const std::uint8_t* AlarmFramer::Received(std::size_t n) {
   have_ += std::min(n, want());
+  // A message starts at its kind byte; what comes before is padding.
+  std::size_t padding = 0;
+  while (padding < have_ && message_[padding] == 0) ++padding;
+  if (padding > 0) {
+    std::memmove(message_.data(), message_.data() + padding, have_ - padding);
+    have_ -= padding;
+  }
   if (have_ < form_.message_size) return nullptr;
   have_ = 0;
   return IsAlarmMessage(form_, message_.data()) ? message_.data() + form_.record_offset : nullptr;

@@ -10,9 +10,13 @@
 //   alarm message (no reply head):
 //     short: 91 bytes, byte 0 = 161, record at bytes 3 to 90
 //     long:  96 bytes, little-endian 16-bit word at 0 = 161, record at 8 to 95
-// Messages are read to their whole size across TCP segments. A message
-// whose rest does not come within the 2-second wait is dropped, and so is a
-// whole message of another kind.
+// Messages are read to their whole size across TCP segments, however the
+// device's writes are cut or joined. Each message begins with its kind,
+// which is never 0: zero bytes where a message should begin are padding
+// (a short-form device that sends its 91-byte message in 96 bytes) and are
+// passed over, so the next message is found at its own first byte. A
+// message whose rest does not come within the 2-second wait is dropped, and
+// so is a whole message of another kind.
 #pragma once
 
 #include <array>
@@ -42,14 +46,16 @@ AlarmForm AlarmFormOf(std::uint32_t stream_type_code);
 bool IsAlarmMessage(const AlarmForm& form, const std::uint8_t* message);
 
 // Cuts the bytes of an alarm connection into messages of one form, as they
-// come in pieces: each read goes to next() and takes at most want() bytes.
+// come in pieces: each read goes to next() and takes at most want() bytes,
+// which never reach past the message being read.
 class AlarmFramer {
  public:
   explicit AlarmFramer(AlarmForm form) : form_(form) {}
   std::uint8_t* next() { return message_.data() + have_; }
   std::size_t want() const { return form_.message_size - have_; }
-  // Accounts for `n` bytes read into next(); the 88-byte record when they
-  // complete an alarm message, nullptr otherwise.
+  // Accounts for `n` bytes read into next(), passing over padding before a
+  // message; the 88-byte record when they complete an alarm message, nullptr
+  // otherwise.
   const std::uint8_t* Received(std::size_t n);
   // The rest of a message did not come in time: its piece is dropped.
   void Timeout() { have_ = 0; }

@@ -29,8 +29,9 @@ AlarmRecord MakeAlarmRecord(std::uint16_t motion, std::uint16_t sensor, std::uin
 }
 
 std::vector<std::uint8_t> AlarmMessage(const AlarmRecord& record, bool short_form,
-                                       std::uint16_t kind) {
-  std::vector<std::uint8_t> m(short_form ? 91 : 96, 0);
+                                       std::uint16_t kind, std::size_t size) {
+  const std::size_t form_size = short_form ? 91 : 96;
+  std::vector<std::uint8_t> m(std::max(size, form_size), 0);
   if (short_form) {
     m[0] = static_cast<std::uint8_t>(kind);
     std::copy(record.begin(), record.end(), m.begin() + 3);

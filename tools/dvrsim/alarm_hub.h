@@ -33,8 +33,10 @@ using AlarmRecord = std::array<std::uint8_t, kAlarmRecordSize>;
 // on those of `sensor` (bit c = channel c), the other bytes `filler`.
 AlarmRecord MakeAlarmRecord(std::uint16_t motion, std::uint16_t sensor, std::uint8_t filler = 0);
 // A whole message of a form around the record; `kind` 161 is an alarm.
+// `size` larger than the form's pads the message with zero bytes, the way
+// some short-form devices send their 91-byte message in 96 bytes.
 std::vector<std::uint8_t> AlarmMessage(const AlarmRecord& record, bool short_form,
-                                       std::uint16_t kind = 161);
+                                       std::uint16_t kind = 161, std::size_t size = 0);
 // Whether a device of this type and sub-type uses the short form.
 bool UsesShortAlarmForm(std::uint8_t type, std::uint8_t sub_type);
 // Sends one UDP datagram from `from` (an address of this machine, any

@@ -124,6 +124,62 @@ TEST_F(VoreviAlarm, OnlyWholeAlarmMessagesReachTheCallback) {
   }
 }
 
+// Bursts of messages in one stream: alarms, messages of another kind and
+// short-form messages padded to 96 bytes, sent cut at every byte. Each
+// alarm reaches the callback whole and in order, without waiting for a
+// pause; a last alarm sent whole marks the end of each burst.
+TEST_F(VoreviAlarm, BurstsCutAtEveryByteArriveWholeAndInOrder) {
+  struct Message {
+    std::uint16_t kind;
+    std::size_t size;  // 0: the form's own
+  };
+  const struct {
+    const char* name;
+    bool short_form;
+    std::vector<Message> messages;
+  } bursts[] = {
+      {"short, padded and plain", true, {{161, 96}, {161, 0}, {161, 96}, {161, 96}}},
+      {"short, other kinds between", true, {{161, 0}, {160, 96}, {161, 96}, {162, 0}, {161, 0}}},
+      {"long, other kinds between", false, {{161, 0}, {162, 0}, {161, 0}, {161, 0}}},
+  };
+  for (const FormCase& f : kForms) {
+    SCOPED_TRACE(f.name);
+    AlarmRecorder recorder;
+    QZ_DVR_NET_HANDLE h = nullptr;
+    auto& sim = Subscribed(f, recorder, &h);
+    ASSERT_NE(h, nullptr);
+    std::vector<std::vector<std::uint8_t>> expected;
+    std::uint8_t filler = 1;
+    for (const auto& b : bursts) {
+      if (b.short_form != f.short_form) continue;
+      SCOPED_TRACE(b.name);
+      std::vector<std::uint8_t> wire;
+      for (const Message& m : b.messages) {
+        const auto record = MakeAlarmRecord(filler, static_cast<std::uint16_t>(filler << 4), filler);
+        ++filler;
+        const auto bytes = AlarmMessage(record, f.short_form, m.kind, m.size);
+        wire.insert(wire.end(), bytes.begin(), bytes.end());
+        if (m.kind == 161) expected.push_back(Bytes(record));
+      }
+      std::vector<std::size_t> every_byte;
+      for (std::size_t at = 1; at < wire.size(); ++at) every_byte.push_back(at);
+      sim.alarms().Push(wire, every_byte, 1ms);
+      const auto last = MakeAlarmRecord(0xFFFF, 0, filler++);
+      sim.alarms().Push(AlarmMessage(last, f.short_form));
+      expected.push_back(Bytes(last));
+      ASSERT_TRUE(recorder.WaitFor(expected.size(), 20s)) << recorder.size() << " of " << expected.size();
+    }
+    const auto calls = recorder.calls();
+    ASSERT_EQ(calls.size(), expected.size());
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(calls[i].length, 88);
+      EXPECT_EQ(calls[i].record, expected[i]);
+    }
+    EXPECT_EQ(QZ_DVR_NET_CloseAlarmReport(h), 0);  // before the recorder goes
+  }
+}
+
 TEST_F(VoreviAlarm, DeviceClosingEndsTheThreadAndANewSubscriptionWorks) {
   auto& sim = StartSim();
   QZ_DVR_NET_HANDLE h = OpenEx();
