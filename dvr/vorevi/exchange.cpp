@@ -35,10 +35,6 @@ ReplyReader::State ReplyReader::Received(std::size_t n) {
   return state_;
 }
 
-namespace {
-
-// Reads one reply into `buffer`: the head, then the bytes still missing;
-// two reads of 0 bytes are tolerated, a third ends the exchange.
 int ReadReply(DevConnection& conn, std::uint8_t* buffer, std::size_t capacity,
               std::size_t head_size, int seconds, std::size_t* length) {
   ReplyReader reader(buffer, capacity, head_size, capacity);
@@ -53,8 +49,6 @@ int ReadReply(DevConnection& conn, std::uint8_t* buffer, std::size_t capacity,
   *length = reader.total();
   return QZ_DVR_NET_OK;
 }
-
-}  // namespace
 
 int ExchangeRequest(DevConnection& conn, RequestPacket& packet, std::size_t* length,
                     bool connect_first, int seconds, std::size_t head_size) {

@@ -43,6 +43,14 @@ class ReplyReader {
   State state_ = State::kNeedMore;
 };
 
+// Reads one reply into `buffer` (at most `capacity` bytes, the announced
+// size included): the head (`head_size` bytes), then the bytes still
+// missing, in as many reads as they come in, each waiting at most `seconds`;
+// two reads of 0 bytes are tolerated, a third ends the exchange. `*length`
+// receives the announced size. QZ_DVR_NET_OK or QZ_DVR_NET_E_RECEIVE.
+int ReadReply(DevConnection& conn, std::uint8_t* buffer, std::size_t capacity,
+              std::size_t head_size, int seconds, std::size_t* length);
+
 // Sends the 500-byte packet and reads the reply into it (cleared first):
 // the head (`head_size` bytes) first, then the bytes still missing up to the
 // announced size. `*length` receives the announced size. Fails with

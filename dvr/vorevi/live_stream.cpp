@@ -19,7 +19,6 @@ constexpr std::uint32_t kCommandLiveStream = 3;
 constexpr std::uint32_t kLiveBodySize = 84;
 constexpr std::size_t kCredentialField = 32;
 constexpr std::uint32_t kErrorRefused = 5;
-constexpr int kMaxReplyReads = 3;
 
 // Models whose live data the library hands to the callback.
 constexpr std::uint32_t kDeliveringModels[] = {0x01000207, 0x01000210, 0x01000401, 0x01000402,
@@ -132,15 +131,12 @@ int LiveStream::Open(std::uint32_t word_a, std::uint32_t word_b, const char* use
 int LiveStream::ReadReply(std::uint8_t reply_words[8]) {
   std::uint8_t reply[RequestPacket::size()] = {};
   // The reply must stay below the packet size; reading past it would take
-  // stream bytes.
-  ReplyReader reader(reply, sizeof reply, kReplyHeadSize, RequestPacket::size() - 1);
-  for (int reads = 0; reader.state() == ReplyReader::State::kNeedMore; ++reads) {
-    if (reads >= kMaxReplyReads) return QZ_DVR_NET_E_RECEIVE;
-    const ReceiveResult r = conn_.Receive(reader.next(), reader.want(), kReceiveWaitSeconds);
-    if (!r.ok()) return QZ_DVR_NET_E_RECEIVE;
-    reader.Received(r.length);
+  // stream bytes. It comes in as many pieces as the device sends.
+  std::size_t length = 0;
+  if (vorevi::ReadReply(conn_, reply, RequestPacket::size() - 1, kReplyHeadSize, kReceiveWaitSeconds, &length) !=
+      QZ_DVR_NET_OK) {
+    return QZ_DVR_NET_E_RECEIVE;
   }
-  if (reader.state() != ReplyReader::State::kComplete) return QZ_DVR_NET_E_RECEIVE;
   const std::uint32_t error = GetLe32(reply + 4);
   if (error == kErrorRefused) return QZ_DVR_NET_E_STREAM_REFUSED;
   if (error != 0) return static_cast<int>(error);

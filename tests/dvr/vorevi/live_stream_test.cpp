@@ -43,8 +43,7 @@ TEST_F(VoreviLive, BytesReachTheCallbackUnchangedHoweverTheyAreCut) {
     SCOPED_TRACE(seed);
     std::mt19937 random(seed);
     const auto stream = RandomBytes(150000 + random() % 100000, seed);
-    // The reply in two pieces (it is read in at most three reads), the
-    // stream in pieces of 1 to 16384 bytes.
+    // The reply in two pieces, the stream in pieces of 1 to 16384 bytes.
     sim.ScriptReply(3, dvrsim::SplitAt({1 + random() % 15}));
     sim.ScriptStream(ScriptedStream(stream, 1 + random() % 16384, seed));
     LiveRecorder rec;
@@ -128,8 +127,6 @@ TEST_F(VoreviLive, RefusedAndFailedStartsLeaveTheSlotFree) {
   EXPECT_EQ(Start(h, 1), 7);  // another error code passes through
   sim.ScriptReply(3, dvrsim::CloseAfter(4));
   EXPECT_EQ(Start(h, 1), QZ_DVR_NET_E_RECEIVE);
-  sim.ScriptReply(3, dvrsim::SplitAt({2, 5, 9}));  // four pieces: more than three reads
-  EXPECT_EQ(Start(h, 1), QZ_DVR_NET_E_RECEIVE);
   std::vector<std::uint8_t> big(8, 0);
   big[0] = 0xF4;  // 500 bytes announced
   big[1] = 0x01;
@@ -140,6 +137,31 @@ TEST_F(VoreviLive, RefusedAndFailedStartsLeaveTheSlotFree) {
   EXPECT_EQ(QZ_DVR_NET_StopRealAV(h, 1), 0);
   // A user the device does not know: its error code.
   EXPECT_EQ(QZ_DVR_NET_StartRealAV(h, 0, 1, 0, 0, 1, 0, "guest", "admin"), 1);
+}
+
+// The device's reply may come in any number of pieces: each byte on its own
+// still starts the stream, and the stream bytes behind the reply reach the
+// callback.
+TEST_F(VoreviLive, ReplyInManyPiecesStartsTheStream) {
+  auto& sim = StartSim();
+  QZ_DVR_NET_HANDLE h = OpenEx();
+  ASSERT_NE(h, nullptr);
+  for (std::size_t pieces : {4u, 5u, 16u}) {
+    SCOPED_TRACE(pieces);
+    std::vector<std::size_t> cuts;
+    for (std::size_t at = 1; at < pieces; ++at) cuts.push_back(at * 16 / pieces);
+    auto script = dvrsim::SplitAt(cuts);
+    script.split_pause = 5ms;
+    sim.ScriptReply(3, script);
+    const auto stream = RandomBytes(4096, static_cast<std::uint32_t>(pieces));
+    sim.ScriptStream(ScriptedStream(stream, 0, 1));
+    LiveRecorder rec;
+    ASSERT_EQ(QZ_DVR_NET_SetRealDataCallBack(h, 2, &rec, LiveRecorder::Callback), 0);
+    ASSERT_EQ(Start(h, 2), 0);
+    ASSERT_TRUE(rec.WaitForBytes(stream.size(), 10s));
+    EXPECT_EQ(QZ_DVR_NET_StopRealAV(h, 2), 0);
+    EXPECT_EQ(rec.bytes(), stream);
+  }
 }
 
 TEST_F(VoreviLive, ClosedStreamIsReportedOnceWithinHalfASecondAndCanBeRestarted) {
