@@ -18,14 +18,12 @@
 #include <thread>
 #include <vector>
 
-#include "command_header.h"
-#include "jw_net.h"
+#include "record_calls.h"
+
+using namespace jwnet;
+using namespace jwnet::fuzz;
 
 namespace {
-
-void Check(bool ok) {
-  if (!ok) __builtin_trap();
-}
 
 bool ReadExact(int fd, unsigned char* p, std::size_t n) {
   while (n > 0) {
@@ -67,9 +65,9 @@ class StandInCamera {
       if (fd < 0) continue;
       // The request: its header says how long it is; the login's probe
       // sends nothing.
-      unsigned char head[jwnet::kHeaderSize];
+      unsigned char head[kHeaderSize];
       if (ReadExact(fd, head, sizeof head)) {
-        const std::size_t total = jwnet::ReadLe32(head + jwnet::kTotalOffset);
+        const std::size_t total = ReadLe32(head + kTotalOffset);
         std::vector<unsigned char> rest(total > sizeof head && total <= 8192 ? total - sizeof head : 0);
         if (ReadExact(fd, rest.data(), rest.size())) {
           std::vector<unsigned char> reply;
@@ -94,15 +92,6 @@ class StandInCamera {
   std::mutex mutex_;
   std::vector<unsigned char> reply_;
 };
-
-// A reply the library accepts, with this payload.
-std::vector<unsigned char> GoodReply(const std::vector<unsigned char>& payload) {
-  std::vector<unsigned char> r(jwnet::kHeaderSize + payload.size());
-  std::memcpy(r.data(), jwnet::kMagic, jwnet::kMagicSize);
-  jwnet::WriteLe32(r.data() + jwnet::kTotalOffset, static_cast<uint32_t>(r.size()));
-  std::memcpy(r.data() + jwnet::kHeaderSize, payload.data(), payload.size());
-  return r;
-}
 
 StandInCamera& Camera() {
   static auto* camera = new StandInCamera;
@@ -129,8 +118,6 @@ JW_NET_LOGIN SharedLogin() {
   return login;
 }
 
-constexpr unsigned kRecordSizes[] = {0, 4, 32, 76, 151, 200, 372, 4008};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -141,65 +128,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Camera().SetReply(std::vector<unsigned char>(data + 2, data + size));
   const std::size_t reply_size = size - 2;
 
-  switch (call % 6) {
-    case 0: {
-      // A configuration record into exactly the caller's buffer.
-      std::vector<unsigned char> record(capacity, 0xEE);
-      unsigned int got = capacity;
-      if (JW_NET_GetServerConfig(login, JW_NET_GET_DEVICE_INFO, record.data(), &got) == 0)
-        Check(got <= capacity && got + jwnet::kHeaderSize <= reply_size);
-      break;
-    }
-    case 1: {
-      std::vector<unsigned char> record(capacity, 0x11);
-      (void)JW_NET_SetServerConfig(login, JW_NET_SET_TIME_CFG, record.data(), capacity);
-      break;
-    }
-    case 2: {
-      JW_NET_TIME_SPAN_S span{};
-      span.type = 3;
-      JW_NET_FILE_LIST_S list{};
-      if (JW_NET_SearchAVFileList(login, span, &list) == 0) {
-        Check(list.count >= 0);
-        Check(list.count == 0 ||
-              jwnet::kHeaderSize + 4 + static_cast<std::size_t>(list.count) * sizeof(JW_NET_FILE_INFO_S) <= reply_size);
-        // Every record read as a caller reads it, name bounded by its field.
-        std::size_t sum = 0;
-        for (int i = 0; i < list.count; ++i) {
-          JW_NET_FILE_INFO_S r;
-          std::memcpy(&r, &list.records[i], sizeof r);
-          sum += r.file_size + strnlen(r.file_name, sizeof r.file_name) + r.end_second;
-        }
-        (void)sum;
-      }
-      JW_NET_FreeAVFileList(login, &list);
-      break;
-    }
-    case 3: {
-      JW_NET_WIFI_LIST_S list{};
-      if (JW_NET_ScanWifi(login, &list) == 0) {
-        Check(list.count >= 0 && (list.count == 0 || 4 + static_cast<std::size_t>(list.count) + jwnet::kHeaderSize <= reply_size));
-        unsigned sum = 0;
-        for (int i = 0; i < list.count; ++i) sum += list.records[i];
-        (void)sum;
-      }
-      break;
-    }
-    case 4: {
-      JW_NET_CALENDAR_REQ_S request{};
-      uint32_t days = 0;
-      (void)JW_NET_GetVideoFileCalendar(login, request, &days);
-      JW_NET_LOG_REQ_S log{};
-      std::vector<unsigned char> reply(JW_NET_LOG_REPLY_MAX);
-      (void)JW_NET_DownLoadLog(login, log, reply.data());
-      break;
-    }
-    default: {
-      // A login of its own: the user record comes from this reply.
-      std::vector<unsigned char> reply(JW_NET_LOGIN_REPLY_SIZE, 0xEE);
-      if (JW_NET_LOGIN other = Login(reply.data())) JW_NET_Logout(other);
-      break;
-    }
+  if (call % 6 == 5) {
+    // A login of its own: the user record comes from this reply.
+    std::vector<unsigned char> reply(JW_NET_LOGIN_REPLY_SIZE, 0xEE);
+    if (JW_NET_LOGIN other = Login(reply.data())) JW_NET_Logout(other);
+    return 0;
   }
+  // The records of a search follow the answer's header and count.
+  const std::size_t records = reply_size > kHeaderSize + 4 ? reply_size - kHeaderSize - 4 : 0;
+  RecordCall(login, call % 6, capacity, {reply_size, records});
   return 0;
 }

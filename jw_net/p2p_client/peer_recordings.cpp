@@ -24,6 +24,11 @@ int SearchFiles(PeerSession& session, const std::array<unsigned char, kTimeSpanS
                 JW_NET_FILE_LIST_S* out) {
   std::lock_guard lock(session.command_mutex());
   const int channel = session.command_channel();
+  // Records of an earlier search that gave up waiting may still come, or
+  // wait here: the device drops what it has pending and everything that
+  // arrives before it confirms is dropped too, so the next frame is this
+  // search's.
+  avClientCleanVideoBuf(channel);
   std::vector<unsigned char> answer;
   if (session.ExchangeWhole(channel, JW_NET_CMD_SEARCH, span.data(), span.size(), &answer) != 0 ||
       answer.size() != kSearchAnswerSize)

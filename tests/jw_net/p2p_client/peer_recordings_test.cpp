@@ -118,6 +118,31 @@ TEST_F(PeerRecordingsTest, SearchAnswersThatDoNotFit) {
   EXPECT_EQ(list.count, 2);
 }
 
+TEST_F(PeerRecordingsTest, RecordsOfASearchThatGaveUpAreNotTakenForTheNext) {
+  Connected();
+  sim_.AddRecording(File("day2.264", 2, 10));
+  sim_.AddRecording(File("day3_a.264", 3, 10));
+  sim_.AddRecording(File("day3_b.264", 3, 11));
+  // The first search's answer and records come long after it gave up.
+  ipcsim::Script late;
+  late.times = 1;
+  late.delay_ms = 3000;
+  sim_.SetScript(JW_NET_CMD_SEARCH, late);
+  ASSERT_EQ(JW_NET_SetTimeout(login_, 5000, 200), 0);
+  JW_NET_FILE_LIST_S list{};
+  EXPECT_EQ(JW_NET_SearchAVFileList(login_, WholeDay(2013, 5, 2), &list), JW_NET_ERR_FAILED);
+  // The camera answers in order: once the calendar's answer is here, the
+  // late answer and records have come before it.
+  ASSERT_EQ(JW_NET_SetTimeout(login_, 5000, 10000), 0);
+  uint32_t mask = 0;
+  ASSERT_EQ(JW_NET_GetVideoFileCalendar(login_, JW_NET_CALENDAR_REQ_S{13, 5, {}}, &mask), 0);
+  EXPECT_EQ(mask, 0x6u);
+  ASSERT_EQ(JW_NET_SearchAVFileList(login_, WholeDay(2013, 5, 3), &list), 0);
+  ASSERT_EQ(list.count, 2);
+  EXPECT_STREQ(list.records[0].file_name, "day3_a.264");
+  EXPECT_STREQ(list.records[1].file_name, "day3_b.264");
+}
+
 TEST_F(PeerRecordingsTest, DownloadGivesTheFileWithItsTotalThenTheEndBlock) {
   struct Case {
     const char* what;
