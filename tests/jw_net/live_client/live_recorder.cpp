@@ -17,37 +17,44 @@ void LiveRecorder::OnData(int type, const uint8_t* data, std::size_t size, uint3
   RecordedFrame f{type, {}, timestamp, info};
   if (keep_bytes_) f.bytes.assign(data, data + size);
   if (keep_bytes_) frames_.push_back(std::move(f));
-  changed_.notify_all();
+  Changed();
 }
 
 void LiveRecorder::OnMessage(int type, const uint8_t* data, std::size_t size, uint32_t timestamp) {
   std::lock_guard lock(mutex_);
   messages_.push_back({type, std::vector<uint8_t>(data, data + size), timestamp, {}});
-  changed_.notify_all();
+  Changed();
 }
 
 void LiveRecorder::OnLost() {
   std::lock_guard lock(mutex_);
   ++lost_;
-  changed_.notify_all();
+  Changed();
 }
 
 void LiveRecorder::OnNotify(int state, bool for_session, const jwnet::live::LiveMediaInfo* info) {
   std::lock_guard lock(mutex_);
   notifies_.push_back({state, for_session, info != nullptr});
+  Changed();
+}
+
+void LiveRecorder::Changed() {
+  ++changes_;
   changed_.notify_all();
 }
 
 bool LiveRecorder::WaitFor(const std::function<bool(const LiveRecorder&)>& ready,
                            std::chrono::milliseconds timeout) const {
-  std::unique_lock lock(mutex_);
+  // `ready` takes the lock itself, so it runs unlocked; a change made while it
+  // runs is seen by the count of changes, not lost between the check and the wait.
   const auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::unique_lock lock(mutex_);
   while (true) {
+    const uint64_t seen = changes_;
     lock.unlock();
-    const bool done = ready(*this);
+    if (ready(*this)) return true;
     lock.lock();
-    if (done) return true;
-    if (changed_.wait_until(lock, deadline) == std::cv_status::timeout) {
+    if (!changed_.wait_until(lock, deadline, [&] { return changes_ != seen; })) {
       lock.unlock();
       return ready(*this);
     }

@@ -56,8 +56,11 @@ class LiveRecorder : public jwnet::live::LiveEvents {
   void KeepBytes(bool keep) { keep_bytes_ = keep; }
 
  private:
+  void Changed();  // under the lock
+
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
+  uint64_t changes_ = 0;
   std::vector<RecordedFrame> frames_;
   std::vector<RecordedFrame> messages_;
   std::vector<RecordedNotify> notifies_;
