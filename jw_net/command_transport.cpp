@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "diagnostics.h"
+#include "trace/trace.h"
 
 namespace jwnet {
 
@@ -23,7 +23,7 @@ int DirectTransport::Transact(uint32_t code, const void* payload, std::size_t le
   if (TcpRecvSome(conn.get(), rx, kPrefix) < kPrefix) return -5;
   const ReplyPrefix prefix = ReadReplyPrefix(rx);
   if (!prefix.magic_ok || prefix.total < kHeaderSize || prefix.total > rx_size) {
-    Diag("packetlen erro: %d\n", static_cast<int>(prefix.total));
+    platform::trace::Line("packetlen erro: %d\n", static_cast<int>(prefix.total));
     return -5;
   }
   const std::size_t rest = prefix.total - kPrefix;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "command_header.h"
-#include "diagnostics.h"
+#include "trace/trace.h"
 #include "login.h"
 #include "request_records.h"
 
@@ -32,7 +32,7 @@ JW_NET_API int JW_NET_GetServerConfig(JW_NET_LOGIN handle, uint32_t code, void* 
   std::size_t copied = 0;
   const int st = jwnet::Command(login, code, record, *size, record, *size, &copied, JW_NET_ERR_COMMAND);
   if (st == 0) *size = static_cast<unsigned int>(copied);
-  jwnet::Diag("Getconfig:cmd=%x,size=%d,result=%d\n", code, static_cast<int>(*size), st);
+  platform::trace::Line("Getconfig:cmd=%x,size=%d,result=%d\n", code, static_cast<int>(*size), st);
   return st;
 }
 
@@ -42,7 +42,7 @@ JW_NET_API int JW_NET_SetServerConfig(JW_NET_LOGIN handle, uint32_t code, const 
   if (login == nullptr) return JW_NET_ERR_FAILED;
   if (record == nullptr && size != 0) return JW_NET_ERR_ARGUMENT;
   const int st = jwnet::Command(login, code, record, size, nullptr, 0, nullptr, JW_NET_ERR_COMMAND);
-  jwnet::Diag("Setconfig:cmd=%d,size=%d,result=%d\n", static_cast<int>(code), static_cast<int>(size), st);
+  platform::trace::Line("Setconfig:cmd=%d,size=%d,result=%d\n", static_cast<int>(code), static_cast<int>(size), st);
   return st;
 }
 

@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "trace/trace.h"
+
 namespace devs {
 namespace {
 
 int Fail(int fd, const char* line) {
-  std::fputs(line, stdout);
+  platform::trace::Line("%s", line);
   if (fd >= 0) ::close(fd);
   return -1;
 }
@@ -31,11 +33,11 @@ int OpenSearchSocket(const char* group, std::uint16_t local_port) {
   local.sin_addr.s_addr = htonl(INADDR_ANY);
   if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
     return Fail(fd, " 3 bind failure\n");
-  std::printf("dunik:%x\n", static_cast<unsigned>(fd));
+  platform::trace::Line("dunik:%x\n", static_cast<unsigned>(fd));
 
   const unsigned char loop = 1;
   if (::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_LOOP, &loop, sizeof loop) != 0)
-    std::fprintf(stderr, "setsockopt:IP_MULTICAST_LOOP: %s\n", std::strerror(errno));
+    platform::trace::Line("setsockopt:IP_MULTICAST_LOOP: %s\n", std::strerror(errno));
 
   ip_mreq membership{};
   membership.imr_interface.s_addr = htonl(INADDR_ANY);
@@ -43,13 +45,12 @@ int OpenSearchSocket(const char* group, std::uint16_t local_port) {
                          ? ::setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership)
                          : (errno = EINVAL, -1);
   if (joined != 0) {
-    std::fprintf(stderr, "setsockopt: %s\n", std::strerror(errno));
-    std::printf(" 4 IP_ADD_MEMBERSHIP  %x,%s,%hu\n", static_cast<unsigned>(joined), group, local_port);
+    platform::trace::Line("setsockopt: %s\n", std::strerror(errno));
+    platform::trace::Line(" 4 IP_ADD_MEMBERSHIP  %x,%s,%hu\n", static_cast<unsigned>(joined), group, local_port);
   }
 
   const int off = 0;
   if (::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &off, sizeof off) != 0) return Fail(fd, " 5 SO_BROADCAST\n");
-  std::fflush(stdout);
   return fd;
 }
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -223,6 +224,25 @@ TEST_F(MctpClientTest, ClosedPortGivesConnectFailure) {
     EXPECT_EQ(MctpCall(nowhere, &req, &last_reply_), kErrConnect);
   }
   EXPECT_EQ(sim_.mctp().Requests().size(), before);
+}
+
+// A failed call leaves the host program's standard output alone: its trace
+// line ("<file>(line)[code]") goes to standard error, and only when asked.
+TEST_F(MctpClientTest, FailuresAreTracedOnStandardErrorOnlyWhenAsked) {
+  MctpSimScript request_form;
+  const std::string req = "REMOTE QZ_ZOPT_X MCTP/1.0\r\nContent-Length:15\r\n\r\nSegment-Num:0\r\n";
+  request_form.raw = Bytes(req.begin(), req.end());
+  for (const char* trace : {"", "1"}) {
+    SCOPED_TRACE(trace);
+    ::setenv("PALOMER_TRACE", trace, 1);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ScriptedCall(request_form), kBadStartLine);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(err.find("<mctp_client.cpp>(") != std::string::npos, *trace != '\0') << err;
+  }
+  ::unsetenv("PALOMER_TRACE");
 }
 
 TEST_F(MctpClientTest, ReplySplitAtEveryBytePositionParsesTheSame) {

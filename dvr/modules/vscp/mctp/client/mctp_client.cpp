@@ -15,6 +15,7 @@
 #include "modules/vscp/transfer/message_receive.h"
 #include "modules/vscp/transfer/socket_io.h"
 #include "modules/vscp/vscp_status.h"
+#include "trace/trace.h"
 
 namespace mctp {
 namespace {
@@ -23,10 +24,10 @@ using namespace vscp;
 
 constexpr const char* kProtocol = "MCTP/1.0";
 
-// Failures are printed as "<file>(line)[code]"; message contents never are.
+// Failures are traced as "<file>(line)[code]"; message contents never are.
 int Report(const char* file, int line, int code) {
   const char* base = std::strrchr(file, '/');
-  std::printf("<%s>(%d)[0x%X]\n", base ? base + 1 : file, line, static_cast<unsigned>(code));
+  platform::trace::Line("<%s>(%d)[0x%X]\n", base ? base + 1 : file, line, static_cast<unsigned>(code));
   return code;
 }
 #define MCTP_FAIL(code) Report(__FILE__, __LINE__, (code))
@@ -179,7 +180,7 @@ int MctpCall(MctpClient& client, const MctpRequest* request, MctpReply* reply) {
   // No address (0.0.0.0 would reach this machine) or the broadcast address: no device.
   const bool no_device = config.address == INADDR_ANY || config.address == INADDR_NONE;
   if (no_device || !sock.Connect(address, config.port, config.connect_timeout_ms)) {
-    std::printf("Connect error :%d!\n", no_device ? EADDRNOTAVAIL : errno ? errno : ETIMEDOUT);
+    platform::trace::Line("Connect error :%d!\n", no_device ? EADDRNOTAVAIL : errno ? errno : ETIMEDOUT);
     return kErrConnect;
   }
   CarryOverRegistration carry(sock);
@@ -195,7 +196,7 @@ int MctpCall(MctpClient& client, const MctpRequest* request, MctpReply* reply) {
   if (r == 0) r = QZ_VSCP_Hdp_MakePacket(list, &body);
   if (r == 0) r = BuildMctpRequest(client, *request, body, &header);
   if (r != 0) {
-    std::printf("MkPacket error !\n");
+    platform::trace::Line("MkPacket error !\n");
     return MCTP_FAIL(r);
   }
 

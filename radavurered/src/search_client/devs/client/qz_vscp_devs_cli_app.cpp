@@ -14,6 +14,7 @@
 #include "common/devs_status.h"
 #include "common/qz_vscp_devs_common.h"
 #include "common/qz_vscp_devs_common_internal.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -106,9 +107,7 @@ int DevSearchOnResult(DevSearchContext* context, const char* kind, const DevSear
 }
 
 int DevSearchOnDeviceInfo(DevSearchContext* context, const char* status, const DevSearchQueryReply* pair, int) {
-  std::printf("%s\n", status);
-  std::printf("%s\n%s\n", pair->query, pair->reply);
-  std::fflush(stdout);
+  platform::trace::Line("%s\n", status);
   DevSearchInfoCallback callback;
   int user;
   {
@@ -186,8 +185,7 @@ int DevSearchInit() {
   DevSearchContext* context = nullptr;
   const int r = QZ_VSCP_DEVSCLI_INIT(kSearchGroup, kClientPort, kSearchGroup, kDevicePort, devs::kWaitSeconds,
                                      &context);
-  std::printf("QZ_VSCP_DEVSCLI_INIT() %x\n", static_cast<unsigned>(r));
-  std::fflush(stdout);
+  platform::trace::Line("QZ_VSCP_DEVSCLI_INIT() %x\n", static_cast<unsigned>(r));
   if (r == devs::kOk) {
     std::lock_guard guard(context->lock);
     context->callbacks->result = DevSearchOnResult;
