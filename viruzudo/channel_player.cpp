@@ -19,6 +19,8 @@ constexpr uint32_t kCameraVideoIdentifier = IdentifierWord(0x00, '1', 'd', 'c');
 constexpr int kDecoderArgument = 255, kDecoderLastArgument = 4;
 constexpr int kDropAbove = 450, kKeepAtLeast = 5;
 constexpr int kHighTarget = 15, kLowTarget = 5;
+// Audio blocks held for the first picture at most (five seconds of 20 ms blocks).
+constexpr std::size_t kMostHeldAudioBlocks = 250;
 constexpr auto kPausedPeriod = milliseconds(40);
 constexpr auto kEarlyVideoWait = milliseconds(20);
 constexpr auto kAfterZeroDelta = milliseconds(30);
@@ -273,10 +275,23 @@ bool ChannelPlayer::Probe() {
   Present();
   {
     std::lock_guard<std::mutex> guard(service_lock_);
-    if (service_) QZ_AUDIO_AudioDecClear(service_);
+    ReleaseHeldAudio(queue_.LastPoppedNumber());
   }
   UpdateClocks(ts, next);
   return true;
+}
+
+void ChannelPlayer::ReleaseHeldAudio(uint64_t first_shown) {
+  // Audio buffered before the first picture is dropped; the audio that came
+  // with that picture or after it plays from here.
+  if (service_) QZ_AUDIO_AudioDecClear(service_);
+  for (const HeldAudio& a : held_audio_) {
+    if (service_ && a.pictures_before >= first_shown)
+      QZ_AUDIO_InputAudioBuffer(service_, a.block.data(), static_cast<int>(a.block.size()), a.kind,
+                                Low(a.time_stamp), High(a.time_stamp));
+  }
+  held_audio_.clear();
+  audio_released_ = true;
 }
 
 bool ChannelPlayer::PopFrame(int* length, uint32_t* id, uint64_t* ts, uint64_t* next) {
@@ -310,6 +325,10 @@ void ChannelPlayer::Present() {
     const bool accepted = p->width >= kProbeNarrowest && p->width <= kProbeWidest && p->height >= 1 &&
                           p->height <= kProbeTallest && display_.SetPictureSize(window_, p->width, p->height) >= 0;
     if (!accepted) {
+      {
+        std::lock_guard<std::mutex> guard(service_lock_);
+        audio_released_ = false;  // the next first picture clears again
+      }
       ready_ = false;
       shown_width_ = shown_height_ = 0;
       return;
@@ -349,7 +368,21 @@ void ChannelPlayer::StoreDecodedPictureCallback(const DecodedPictureCallback& ca
 
 void ChannelPlayer::InputServiceAudio(const uint8_t* block, int length, int kind, uint64_t ts) {
   std::lock_guard<std::mutex> guard(service_lock_);
-  if (service_) QZ_AUDIO_InputAudioBuffer(service_, block, length, kind, Low(ts), High(ts));
+  if (!service_ || !block || length <= 0) return;
+  const uint64_t pictures = queue_.Pushed();
+  if (!audio_released_ && pictures > 0) {
+    // Waits for the first picture (see ReleaseHeldAudio); past the bound the
+    // oldest goes on as it would without a picture.
+    if (held_audio_.size() >= kMostHeldAudioBlocks) {
+      const HeldAudio& oldest = held_audio_.front();
+      QZ_AUDIO_InputAudioBuffer(service_, oldest.block.data(), static_cast<int>(oldest.block.size()), oldest.kind,
+                                Low(oldest.time_stamp), High(oldest.time_stamp));
+      held_audio_.pop_front();
+    }
+    held_audio_.push_back({std::vector<uint8_t>(block, block + length), kind, ts, pictures});
+    return;
+  }
+  QZ_AUDIO_InputAudioBuffer(service_, block, length, kind, Low(ts), High(ts));
 }
 
 void ChannelPlayer::InputLibraryAudio(const uint8_t* block, int length, int digit, uint64_t ts) {
@@ -491,6 +524,7 @@ void ChannelPlayer::ClearAudio(bool service) {
   ring_.Clear();
   if (!service) return;
   std::lock_guard<std::mutex> guard(service_lock_);
+  held_audio_.clear();
   if (service_) QZ_AUDIO_AudioDecClear(service_);
 }
 

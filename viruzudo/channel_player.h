@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -121,6 +122,7 @@ class ChannelPlayer : public ChannelPlayerInput {
   VideoDecoder* Decoder() const { return decoder_view_.load(); }
 
   // The audio service decoder, under its lock.
+  void ReleaseHeldAudio(uint64_t first_shown);
   void ServiceSetVolume(int volume);
   int ServiceFrames();
   void ServicePositions(uint64_t* first, uint64_t* second);
@@ -166,6 +168,19 @@ class ChannelPlayer : public ChannelPlayerInput {
   std::atomic<bool> sound_open_{false};
   mutable std::mutex service_lock_;
   void* service_ = nullptr;
+  // Audio for the service that came after a picture was fed but before the
+  // first picture is shown, with how many pictures had been fed before it:
+  // the clear at the first picture then keeps the audio that came with or
+  // after that picture. Under service_lock_, as is audio_released_ (the
+  // first picture was shown and audio goes straight to the service).
+  struct HeldAudio {
+    std::vector<uint8_t> block;
+    int kind = 0;
+    uint64_t time_stamp = 0;
+    uint64_t pictures_before = 0;
+  };
+  std::deque<HeldAudio> held_audio_;
+  bool audio_released_ = false;
   AudioDecodeRing ring_;
   WaveOutPlayer wave_{ring_};
 

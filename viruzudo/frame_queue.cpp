@@ -70,6 +70,7 @@ void FrameQueue::Push(const uint8_t* data, int length, uint32_t identifier, uint
   d.identifier = identifier;
   d.time_stamp = time_stamp;
   d.length = length;
+  d.number = ++pushed_;
   CopyIn(data, size);
   tail_ = (tail_ + 1) % kMaxFrames;
   count_.fetch_add(1, std::memory_order_relaxed);
@@ -85,6 +86,7 @@ bool FrameQueue::Pop(uint8_t* buffer, std::size_t capacity, int* length, uint32_
     return false;
   }
   const Descriptor d = descriptors_[head_];
+  last_popped_number_ = d.number;
   if (identifier) *identifier = d.identifier;
   if (time_stamp) {
     *time_stamp = d.time_stamp;
@@ -113,6 +115,16 @@ void FrameQueue::Clear() {
   std::lock_guard<std::mutex> guard(lock_);
   Empty();
   if (ring_) std::memset(ring_.get(), 0, capacity_);
+}
+
+uint64_t FrameQueue::Pushed() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return pushed_;
+}
+
+uint64_t FrameQueue::LastPoppedNumber() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return last_popped_number_;
 }
 
 void FrameQueue::SetVideoOnly(bool video_only) {

@@ -38,12 +38,18 @@ class FrameQueue {
   int64_t SizeHint() const { return size_hint_.load(std::memory_order_relaxed); }
   void SetVideoOnly(bool video_only);
   std::size_t Capacity() const { return capacity_; }
+  // Frames are numbered 1, 2, ... as they are taken in (never reset):
+  // how many were taken so far, and the number of the frame Pop gave last
+  // (0 before the first).
+  uint64_t Pushed() const;
+  uint64_t LastPoppedNumber() const;
 
  private:
   struct Descriptor {
     uint32_t identifier = 0;
     int32_t length = 0;
     uint64_t time_stamp = 0;
+    uint64_t number = 0;
   };
   void Empty();  // under the lock
   void DiscardOldest();
@@ -64,6 +70,8 @@ class FrameQueue {
   int64_t last_delta_ = kInitialDelta;
   std::atomic<int64_t> size_hint_{0};
   bool video_only_ = false;
+  uint64_t pushed_ = 0;
+  uint64_t last_popped_number_ = 0;
 };
 
 }  // namespace viruzudo

@@ -233,20 +233,12 @@ TEST_F(SoundOutput, G711ThroughTheAudioService) {
   ASSERT_EQ(QZ_DVR_MEDIA_StartPlay(d, &window, 1, &channel, 1, 0), 0);
   ASSERT_EQ(QZ_DVR_MEDIA_OpenSound(d, 0), 0);
   EXPECT_EQ(QZ_DVR_MEDIA_OpenSound(d, 0), QZ_MEDIA_E_ALREADY_RUNNING);
-  // The first picture shown clears the audio service's buffered audio, just
-  // after it is shown. A picture without audio leads the stream, and the
-  // audio goes in once the next picture shows: after that clear, as live.
-  mkstream::StreamWriter lead(o);
-  lead.AddVideo(units.front(), o.first_time_stamp - o.frame_interval);
-  std::vector<uint8_t> pictures = lead.stream().bytes;
-  const std::size_t first_audio = s.Audio().front()->offset;
-  pictures.insert(pictures.end(), s.bytes.begin(), s.bytes.begin() + static_cast<long>(first_audio));
-  ASSERT_EQ(QZ_DVR_MEDIA_InputDataToDecoder(d, 0, reinterpret_cast<const char*>(pictures.data()),
-                                            static_cast<int>(pictures.size())),
-            0);
-  ASSERT_TRUE(sink->WaitFor(2, 30s));
-  ASSERT_EQ(QZ_DVR_MEDIA_InputDataToDecoder(d, 0, reinterpret_cast<const char*>(s.bytes.data() + first_audio),
-                                            static_cast<int>(s.bytes.size() - first_audio)),
+  // The stream as a device sends it, in one piece: the first picture, its
+  // audio, and the pictures and audio after it, mostly in before the first
+  // picture shows. The clear at the first picture keeps the audio that came
+  // with it and after it.
+  ASSERT_EQ(QZ_DVR_MEDIA_InputDataToDecoder(d, 0, reinterpret_cast<const char*>(s.bytes.data()),
+                                            static_cast<int>(s.bytes.size())),
             0);
   // Every 20 ms block plays, whole and in order; a loaded machine may let the
   // device run dry between them.
