@@ -143,25 +143,45 @@ TEST_P(SizeLimit, RecordingContinuesInNewFiles) {
     files.push_back(dir + "/cam-" + std::to_string(part) + ".avi");
   }
   EXPECT_GE(files.size(), 3u);
-  size_t frames = 0;
+  double frames = 0;
+  double audio = 0;
   Bytes copied;
+  std::vector<std::vector<test::ProbedPacket>> packets;
   for (const auto& f : files) {
     SCOPED_TRACE(f);
     EXPECT_FALSE(Exists(f + ".indx"));
     EXPECT_LE(palomer::test::ReadFileBytes(f).size(), c.limit);
-    const auto packets = test::ProbePackets(f);
-    ASSERT_FALSE(packets.empty());
-    size_t audio = 0;
-    for (const auto& p : packets) (p.stream == 0 ? frames : audio) += 1;
-    EXPECT_GT(audio, 0u);
+    // ffprobe reads every packet of both streams.
+    const auto streams = test::ProbeStreams(f);
+    const auto* v = test::FindStream(streams, "video");
+    const auto* a = test::FindStream(streams, "audio");
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(a, nullptr);
+    frames += v->Number("nb_read_packets");
+    audio += a->Number("nb_read_packets");
+    EXPECT_GT(a->Number("nb_read_packets"), 0);
+    packets.push_back(test::ProbePackets(f));
+    ASSERT_FALSE(packets.back().empty());
     if (c.every_file_starts_with_a_key_frame) {
-      EXPECT_TRUE(packets.front().key && packets.front().stream == 0);
+      EXPECT_TRUE(packets.back().front().key && packets.back().front().stream == 0);
       EXPECT_EQ(test::DecodeErrors(f), "");
     }
     const Bytes part = test::CopyVideoOut(f, dir);
     copied.insert(copied.end(), part.begin(), part.end());
   }
-  EXPECT_EQ(frames, 300u);
+  // A file ends where the next file's first chunk would no longer fit: a key
+  // frame within the margin of the limit, any chunk beyond the limit itself.
+  // The chunk costs its 8-byte head, its bytes (even) and a 16-byte index entry.
+  for (std::size_t i = 0; i + 1 < files.size(); ++i) {
+    SCOPED_TRACE(files[i]);
+    const uint64_t size = palomer::test::ReadFileBytes(files[i]).size();
+    const test::ProbedPacket& next = packets[i + 1].front();
+    const uint64_t grown = size + 8 + static_cast<uint64_t>(next.size + (next.size & 1)) + 16;
+    const bool key = next.stream == 0 && next.key;
+    EXPECT_GT(grown, key ? c.limit - c.margin : c.limit) << "the file ended early, at " << size;
+  }
+  EXPECT_EQ(frames, 300);
+  EXPECT_EQ(audio, 300);
   EXPECT_EQ(copied, feed.Concatenated());
 }
 
