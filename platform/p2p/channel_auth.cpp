@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
+#include <openssl/sha.h>
 
 #include <cstring>
 #include <random>
@@ -26,7 +27,7 @@ Proof MakeProof(ProofSide side, std::string_view password, const ProofInput& in)
   static constexpr char kDeviceLabel[] = "p2p channel device proof";
   const char* label = side == ProofSide::kClient ? kClientLabel : kDeviceLabel;
   std::vector<uint8_t> msg(label, label + std::strlen(label) + 1);
-  msg.insert(msg.end(), in.device_nonce.begin(), in.device_nonce.end());
+  msg.insert(msg.end(), in.transcript.begin(), in.transcript.end());
   msg.insert(msg.end(), in.client_nonce.begin(), in.client_nonce.end());
   uint8_t fields[6 + kAccountField];
   Put16(fields, in.channel_id);
@@ -34,9 +35,17 @@ Proof MakeProof(ProofSide side, std::string_view password, const ProofInput& in)
   PutText(fields + 6, kAccountField, in.account);
   msg.insert(msg.end(), fields, fields + sizeof fields);
 
+  static constexpr char kKeyLabel[] = "p2p password";
+  std::vector<uint8_t> keyed(kKeyLabel, kKeyLabel + sizeof kKeyLabel);
+  keyed.insert(keyed.end(), password.begin(), password.end());
+  Digest key{};
+  SHA256(keyed.data(), keyed.size(), key.data());
+  OPENSSL_cleanse(keyed.data(), keyed.size());
+
   Proof out{};
   unsigned int len = 0;
-  HMAC(EVP_sha256(), password.data(), static_cast<int>(password.size()), msg.data(), msg.size(), out.data(), &len);
+  HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), msg.data(), msg.size(), out.data(), &len);
+  OPENSSL_cleanse(key.data(), key.size());
   return out;
 }
 

@@ -1,16 +1,19 @@
-// Proof of the channel password on our peer-to-peer sessions. The device
-// sends a random nonce when a session starts; opening a channel, the client
-// sends its own nonce and an HMAC-SHA256 keyed with the password over both
-// nonces, the channel id, the service number and the account. The device
+// Proof of the channel password on our peer-to-peer sessions, the client's
+// side. Opening a channel, the client sends a random nonce and an
+// HMAC-SHA256 keyed with a hash of the password over the session's
+// transcript (both greetings with their public keys, session_keys.h), its
+// nonce, the channel id, the service number and the account. The device
 // answers with its own proof over the same fields under another label, so
-// each side knows the other holds the password. The password itself never
-// travels.
+// each side knows the other holds the password and saw the same keys: a
+// party in the middle that swapped them cannot answer. The password itself
+// never travels.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string_view>
 
+#include "session_keys.h"
 #include "wire.h"
 
 namespace p2p {
@@ -23,7 +26,7 @@ Nonce RandomNonce();
 
 // What a proof covers.
 struct ProofInput {
-  Nonce device_nonce{};
+  Digest transcript{};
   Nonce client_nonce{};
   uint16_t channel_id = 0;
   uint32_t number = 0;
@@ -31,6 +34,7 @@ struct ProofInput {
 };
 
 enum class ProofSide { kClient, kDevice };
+// The proof's key is SHA-256 over "p2p password\0" and the password.
 Proof MakeProof(ProofSide side, std::string_view password, const ProofInput& in);
 // Compares in constant time.
 bool SameProof(const Proof& a, const Proof& b);

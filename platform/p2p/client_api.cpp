@@ -134,18 +134,18 @@ int IOTC_Connect_ByUID(const char* uid) {
   int code = p2p::LookupDevice(service, id, timing, &endpoint);
   if (code != 0) return code;
   p2p::net::Fd fd;
-  p2p::Nonce nonce{};
+  std::optional<p2p::SessionKeys> keys;
   if ((endpoint.flags & p2p::kAcceptsDirect) != 0) {
     fd = p2p::net::Connect(endpoint.ip, endpoint.port, timing.connect_ms);
-    if (fd.open() && !p2p::Handshake(fd.get(), id, timing, &nonce)) fd.Close();
+    if (fd.open() && !(keys = p2p::Handshake(fd.get(), id, timing))) fd.Close();
   }
   if (!fd.open()) {
     fd = p2p::RelayToDevice(service, id, timing, &code);
     if (!fd.open()) return code;
-    if (!p2p::Handshake(fd.get(), id, timing, &nonce)) return IOTC_ERR_DEVICE_UNREACHABLE;
+    if (!(keys = p2p::Handshake(fd.get(), id, timing))) return IOTC_ERR_DEVICE_UNREACHABLE;
   }
 
-  auto session = std::make_shared<p2p::ClientSession>(std::move(fd), nonce, timing);
+  auto session = std::make_shared<p2p::ClientSession>(std::move(fd), *keys, timing);
   {
     std::lock_guard lock(c.mutex);
     if (c.started && c.sessions.size() < c.max_sessions) {

@@ -54,13 +54,19 @@ net::Fd RelayToDevice(const ServiceHost& service, const std::string& uid, const 
   return net::Fd();
 }
 
-bool Handshake(int fd, const std::string& uid, const ClientTiming& timing, Nonce* nonce) {
-  if (!Ask(fd, Msg::kConnect, kProtocolVersion, UidBody(uid), timing.answer_ms)) return false;
+std::optional<SessionKeys> Handshake(int fd, const std::string& uid, const ClientTiming& timing) {
+  const EphemeralKey key;
+  if (!key.ok()) return std::nullopt;
+  const auto connect = ConnectBody(ConnectRequest{uid, key.public_key()});
+  if (!Ask(fd, Msg::kConnect, kProtocolVersion, connect, timing.answer_ms)) return std::nullopt;
   Message m;
-  if (net::ReadMessage(fd, &m, kMaxSmallAnswer, timing.answer_ms) != net::Read::kOk) return false;
-  if (m.header.type != Msg::kHello || m.body.size() != kNonceSize) return false;
-  std::copy(m.body.begin(), m.body.end(), nonce->begin());
-  return true;
+  if (net::ReadMessage(fd, &m, kMaxSmallAnswer, timing.answer_ms) != net::Read::kOk) return std::nullopt;
+  HelloAnswer hello;
+  if (m.header.type != Msg::kHello || m.header.value != kProtocolVersion || !ReadHelloBody(m.body, &hello))
+    return std::nullopt;
+  const auto shared = key.Agree(hello.public_key);
+  if (!shared) return std::nullopt;
+  return DeriveSessionKeys(*shared, GreetingTranscript(connect, m.body));
 }
 
 int SearchDevices(const ServiceHost& service, int max, int wait_ms, std::vector<FoundDevice>* out) {

@@ -3,12 +3,14 @@
 // outward, the session handshake, and the search of registered devices.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "channel_auth.h"
 #include "net.h"
 #include "p2p_api.h"
+#include "session_keys.h"
 #include "wire.h"
 
 namespace p2p {
@@ -25,8 +27,10 @@ int LookupDevice(const ServiceHost& service, const std::string& uid, const Clien
 // A connection the service has spliced to the device, or empty with *code set.
 net::Fd RelayToDevice(const ServiceHost& service, const std::string& uid, const ClientTiming& timing,
                       int* code);
-// Greets the device on a fresh connection; true and its nonce when it answered.
-bool Handshake(int fd, const std::string& uid, const ClientTiming& timing, Nonce* nonce);
+// Greets the device on a fresh connection with a new public key and agrees
+// the session's keys with the key it answers; nothing when it did not
+// answer as the protocol says.
+std::optional<SessionKeys> Handshake(int fd, const std::string& uid, const ClientTiming& timing);
 
 struct FoundDevice {
   std::string uid;

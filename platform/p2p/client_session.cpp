@@ -17,8 +17,12 @@ int ElapsedMs(Clock::time_point since) {
 
 }  // namespace
 
-ClientSession::ClientSession(net::Fd fd, const Nonce& device_nonce, const ClientTiming& timing)
-    : fd_(std::move(fd)), device_nonce_(device_nonce), timing_(timing) {
+ClientSession::ClientSession(net::Fd fd, const SessionKeys& keys, const ClientTiming& timing)
+    : fd_(std::move(fd)),
+      transcript_(keys.transcript),
+      sealer_(keys.client_to_device, kClientToDevice),
+      opener_(keys.device_to_client, kDeviceToClient),
+      timing_(timing) {
   reader_ = std::thread([this] { ReaderLoop(); });
 }
 
@@ -27,7 +31,7 @@ ClientSession::~ClientSession() { Close(); }
 bool ClientSession::Send(const Header& h, const void* body, std::size_t length) {
   std::lock_guard lock(send_mutex_);
   if (!fd_.open() || end_code_.load() != 0) return false;
-  if (net::SendMessage(fd_.get(), h, body, length, timing_.answer_ms)) return true;
+  if (SendRecord(fd_.get(), sealer_, h, body, length, timing_.answer_ms)) return true;
   fd_.Shutdown();  // the reader wakes and ends the session
   return false;
 }
@@ -70,7 +74,8 @@ void ClientSession::ReaderLoop() {
       continue;
     }
     Message m;
-    if (net::ReadMessage(fd_.get(), &m, kMaxBody, timing_.session_dead_ms) != net::Read::kOk) {
+    // A record that does not open (altered, replayed, out of order) ends it too.
+    if (ReadRecord(fd_.get(), opener_, &m, timing_.session_dead_ms) != RecordRead::kOk) {
       End(AV_ERR_SESSION_LOST);
       break;
     }
@@ -146,7 +151,7 @@ int ClientSession::Open(const std::string& account, const std::string& password,
   request.account = account.substr(0, kAccountField - 1);
   request.client_nonce = RandomNonce();
   request.window = kChannelWindow;
-  const ProofInput input{device_nonce_, request.client_nonce, ch->id(), number, request.account};
+  const ProofInput input{transcript_, request.client_nonce, ch->id(), number, request.account};
   request.proof = MakeProof(ProofSide::kClient, password, input);
   const auto body = OpenBody(request);
   Header h;
@@ -235,7 +240,7 @@ void ClientSession::Close() {
     std::lock_guard lock(send_mutex_);
     Header bye;
     bye.type = Msg::kBye;
-    if (fd_.open()) net::SendMessage(fd_.get(), bye, nullptr, 0, kByeWaitMs);
+    if (fd_.open()) SendRecord(fd_.get(), sealer_, bye, nullptr, 0, kByeWaitMs);
   }
   End(IOTC_ERR_SESSION_CLOSED);
   fd_.Shutdown();

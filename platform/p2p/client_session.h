@@ -1,9 +1,11 @@
 // One client session to a device: a TCP connection (direct or spliced by
-// the relay) carrying the messages of every channel. Its reader thread
+// the relay) carrying the messages of every channel, each sealed as one
+// record under the session's keys (sealed_record.h). Its reader thread
 // hands each message to its channel's queues, answers nothing itself but
 // sends a ping after a quiet second and ends the session when the device
 // stays silent too long. Callers send on their own threads under the send
-// lock. Close() wakes and joins the reader; channels then report the end.
+// lock. A record that does not open ends the session. Close() wakes and
+// joins the reader; channels then report the end.
 #pragma once
 
 #include <atomic>
@@ -17,13 +19,16 @@
 #include "client_channel.h"
 #include "net.h"
 #include "p2p_api.h"
+#include "sealed_record.h"
+#include "session_keys.h"
 
 namespace p2p {
 
 class ClientSession {
  public:
-  // Takes a connection on which the device's hello has arrived.
-  ClientSession(net::Fd fd, const Nonce& device_nonce, const ClientTiming& timing);
+  // Takes a connection on which the greetings were exchanged and the keys
+  // agreed from them.
+  ClientSession(net::Fd fd, const SessionKeys& keys, const ClientTiming& timing);
   ~ClientSession();
   ClientSession(const ClientSession&) = delete;
   ClientSession& operator=(const ClientSession&) = delete;
@@ -53,7 +58,9 @@ class ClientSession {
   std::shared_ptr<ClientChannel> Find(uint16_t id);
 
   net::Fd fd_;
-  const Nonce device_nonce_;
+  const Digest transcript_;
+  RecordSealer sealer_;  // under send_mutex_
+  RecordOpener opener_;  // the reader thread's
   const ClientTiming timing_;
   std::atomic<int> end_code_{0};
   std::mutex send_mutex_;

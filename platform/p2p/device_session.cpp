@@ -8,6 +8,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kTickMs = 100;
+// The client's greeting is small; anything larger is not our client.
+constexpr uint32_t kMaxGreeting = 256;
 // The most frames the device may have on the way to one channel.
 constexpr uint32_t kMaxWindow = 64u << 20;
 
@@ -130,10 +132,12 @@ bool DeviceSession::Send(const Header& h, const void* body, std::size_t length) 
   return SendBytes(Encode(h, body, length));
 }
 
-bool DeviceSession::SendBytes(const std::vector<uint8_t>& bytes) {
+bool DeviceSession::SendBytes(const std::vector<uint8_t>& message) {
   std::lock_guard lock(send_mutex_);
-  if (!fd_.open() || ending_.load()) return false;
-  if (net::SendAll(fd_.get(), bytes.data(), bytes.size(), timing_.send_ms)) return true;
+  // Nothing goes out before the keys are agreed.
+  if (!fd_.open() || ending_.load() || !crypto_.ready()) return false;
+  const auto record = crypto_.Seal(message);
+  if (!record.empty() && net::SendAll(fd_.get(), record.data(), record.size(), timing_.send_ms)) return true;
   ending_ = true;
   fd_.Shutdown();
   return false;
@@ -158,15 +162,18 @@ void DeviceSession::Join() {
 
 bool DeviceSession::Greet() {
   Message m;
-  if (net::ReadMessage(fd_.get(), &m, kMaxIoctrlBody, timing_.answer_ms) != net::Read::kOk) return false;
-  if (m.header.type != Msg::kConnect) return false;
-  const auto uid = ReadUidBody(m.body);
-  if (!uid || *uid != uid_) return false;
-  nonce_ = RandomNonce();
-  Header hello;
-  hello.type = Msg::kHello;
-  hello.value = kProtocolVersion;
-  return Send(hello, nonce_.data(), nonce_.size());
+  if (net::ReadMessage(fd_.get(), &m, kMaxGreeting, timing_.answer_ms) != net::Read::kOk) return false;
+  ConnectRequest request;
+  if (m.header.type != Msg::kConnect || m.header.value != kProtocolVersion || !ReadConnectBody(m.body, &request) ||
+      request.uid != uid_)
+    return false;
+  std::lock_guard lock(send_mutex_);
+  const auto hello = crypto_.Answer(m.body);
+  if (!hello || ending_.load()) return false;
+  Header h;
+  h.type = Msg::kHello;
+  h.value = kProtocolVersion;
+  return net::SendMessage(fd_.get(), h, hello->data(), hello->size(), timing_.send_ms);
 }
 
 void DeviceSession::ReaderLoop() {
@@ -178,8 +185,12 @@ void DeviceSession::ReaderLoop() {
         if (quiet >= timing_.session_dead_ms) break;
         continue;
       }
+      // A record that does not open (altered, replayed, out of order) ends the session.
+      std::vector<uint8_t> plain;
+      if (crypto_.Receive(fd_.get(), &plain, timing_.session_dead_ms) != DeviceCrypto::Got::kMessage) break;
       Message m;
-      if (net::ReadMessage(fd_.get(), &m, kMaxBody, timing_.session_dead_ms) != net::Read::kOk) break;
+      m.header = ReadHeader(plain.data());
+      m.body.assign(plain.begin() + static_cast<std::ptrdiff_t>(kHeaderSize), plain.end());
       last_rx = Clock::now();
       if (m.header.type == Msg::kBye) break;
       if (!silent_.load()) Dispatch(m);
@@ -218,7 +229,7 @@ void DeviceSession::Open(const Message& m) {
   }
   entry.number = r.number;
   entry.account = r.account;
-  const ProofInput input{nonce_, r.client_nonce, id, r.number, r.account};
+  const DeviceCrypto::ProofFields fields{r.client_nonce.data(), id, r.number, m.body.data() + kOpenAccountAt};
   const auto password = handler_->PasswordFor(r.account);
   bool busy;
   {
@@ -227,7 +238,7 @@ void DeviceSession::Open(const Message& m) {
   }
   if (busy) {
     entry.refused = kReasonBusy;
-  } else if (!password || !SameProof(r.proof, MakeProof(ProofSide::kClient, *password, input))) {
+  } else if (!password || !crypto_.ClientProofHolds(*password, fields, r.proof.data())) {
     entry.refused = kReasonBadProof;
   } else if (!handler_->Serves(r.number)) {
     entry.refused = kReasonNoService;
@@ -244,7 +255,7 @@ void DeviceSession::Open(const Message& m) {
     std::lock_guard lock(channels_mutex_);
     channels_[id] = ch;
   }
-  const Proof proof = MakeProof(ProofSide::kDevice, *password, input);
+  const auto proof = crypto_.DeviceProof(*password, fields);
   answer.type = Msg::kOpenOk;
   answer.value = 0;
   Send(answer, proof.data(), proof.size());

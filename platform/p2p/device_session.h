@@ -1,5 +1,6 @@
-// The device side of one peer-to-peer session: greets the client, checks
-// the password proof of every channel it opens, hands I/O-control messages
+// The device side of one peer-to-peer session: greets the client and
+// agrees the session's keys, seals and opens every message after that
+// (device_crypto.h), checks the password proof of every channel it opens, hands I/O-control messages
 // to the device's handler and sends its frames within each channel's
 // window. One reader thread per session; the handler's callbacks run on it
 // and must not block. Senders may call from any thread.
@@ -17,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "channel_auth.h"
+#include "device_crypto.h"
 #include "net.h"
 #include "wire.h"
 
@@ -45,7 +46,7 @@ class DeviceChannel {
                  uint8_t flags = 0, int wait_ms = 30000);
   // Tells the client frames of these kinds (kVideoFlag, kAudioFlag) were dropped.
   bool SendLost(uint8_t flags);
-  // Sends bytes as they stand on the session (for fault tests).
+  // Sends bytes as they stand as one sealed message (for fault tests).
   bool SendRawBytes(const std::vector<uint8_t>& bytes);
   // The device ends the channel.
   void Close();
@@ -117,7 +118,8 @@ class DeviceSession : public std::enable_shared_from_this<DeviceSession> {
   void SetSilent(bool silent) { silent_ = silent; }
 
   bool Send(const Header& h, const void* body = nullptr, std::size_t length = 0);
-  bool SendBytes(const std::vector<uint8_t>& bytes);
+  // Seals bytes as they stand as one message (for fault tests).
+  bool SendBytes(const std::vector<uint8_t>& message);
 
  private:
   void ReaderLoop();
@@ -131,7 +133,7 @@ class DeviceSession : public std::enable_shared_from_this<DeviceSession> {
   DeviceHandler* handler_;
   const DeviceTiming timing_;
   OpenLogger log_;
-  Nonce nonce_{};
+  DeviceCrypto crypto_;  // sealing under send_mutex_, opening on the reader
   std::mutex send_mutex_;
   std::mutex channels_mutex_;
   std::map<uint16_t, std::shared_ptr<DeviceChannel>> channels_;

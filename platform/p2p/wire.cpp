@@ -123,6 +123,34 @@ std::optional<std::string> ReadUidBody(const std::vector<uint8_t>& body) {
   return uid;
 }
 
+std::vector<uint8_t> ConnectBody(const ConnectRequest& r) {
+  std::vector<uint8_t> b(kConnectBody);
+  PutText(b.data(), kUidField, r.uid);
+  std::memcpy(b.data() + kUidField, r.public_key.data(), kPublicKeySize);
+  return b;
+}
+
+bool ReadConnectBody(const std::vector<uint8_t>& body, ConnectRequest* r) {
+  if (body.size() != kConnectBody) return false;
+  r->uid = GetText(body.data(), kUidField);
+  std::memcpy(r->public_key.data(), body.data() + kUidField, kPublicKeySize);
+  return ValidUid(r->uid);
+}
+
+std::vector<uint8_t> HelloBody(const HelloAnswer& a) {
+  std::vector<uint8_t> b(kHelloBody);
+  std::memcpy(b.data(), a.nonce.data(), kNonceSize);
+  std::memcpy(b.data() + kNonceSize, a.public_key.data(), kPublicKeySize);
+  return b;
+}
+
+bool ReadHelloBody(const std::vector<uint8_t>& body, HelloAnswer* a) {
+  if (body.size() != kHelloBody) return false;
+  std::memcpy(a->nonce.data(), body.data(), kNonceSize);
+  std::memcpy(a->public_key.data(), body.data() + kNonceSize, kPublicKeySize);
+  return true;
+}
+
 std::vector<uint8_t> OpenBody(const OpenRequest& r) {
   std::vector<uint8_t> b(kOpenBody);
   Put32(b.data(), r.number);

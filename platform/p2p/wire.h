@@ -30,7 +30,17 @@ inline constexpr std::size_t kAccountField = 32;
 inline constexpr std::size_t kNonceSize = 16;
 inline constexpr std::size_t kProofSize = 32;
 inline constexpr std::size_t kTokenSize = 16;
-inline constexpr uint32_t kProtocolVersion = 1;
+// Version 2: sessions agree keys and seal every message after the hello.
+inline constexpr uint32_t kProtocolVersion = 2;
+inline constexpr std::size_t kPublicKeySize = 32;  // X25519
+// A sealed record: u32 length n of the sealed message, n bytes, then the tag.
+inline constexpr std::size_t kRecordHead = 4;
+inline constexpr std::size_t kTagSize = 16;
+inline constexpr uint32_t kMinSealed = static_cast<uint32_t>(kHeaderSize);
+inline constexpr uint32_t kMaxSealed = static_cast<uint32_t>(kHeaderSize) + kMaxBody;
+// The direction word in front of each record's counter in its nonce.
+inline constexpr uint32_t kClientToDevice = 1;
+inline constexpr uint32_t kDeviceToClient = 2;
 
 enum class Msg : uint8_t {
   // Between devices or clients and the rendezvous service.
@@ -47,8 +57,8 @@ enum class Msg : uint8_t {
   kRefused = 11,     // service: value = reason
   kServicePing = 12, // device: keep-alive of the registration
   // Inside a session between a client and a device.
-  kConnect = 32,    // client: value = version; uid
-  kHello = 33,      // device: value = version; nonce
+  kConnect = 32,    // client: value = version; uid, public key
+  kHello = 33,      // device: value = version; nonce, public key
   kOpen = 34,       // client: open channel id with a service number
   kOpenOk = 35,     // device: value = service type; proof
   kOpenFail = 36,   // device: value = reason
@@ -127,15 +137,33 @@ bool ReadRegisterBody(const std::vector<uint8_t>& body, std::string* uid, Endpoi
 inline constexpr std::size_t kEndpointBody = 19;
 std::vector<uint8_t> EndpointBody(const Endpoint& e);
 bool ReadEndpointBody(const std::vector<uint8_t>& body, Endpoint* e);
-// kLookup, kRelay, kConnect: uid[21].
+// kLookup, kRelay: uid[21].
 std::vector<uint8_t> UidBody(std::string_view uid);
 std::optional<std::string> ReadUidBody(const std::vector<uint8_t>& body);
 // kSearchReply: `value` records of 40 bytes laid out as kRegister.
 inline constexpr std::size_t kSearchRecord = kRegisterBody;
 
+// kConnect: uid[21] at 0, the client's public key at 21.
+inline constexpr std::size_t kConnectBody = kUidField + kPublicKeySize;
+struct ConnectRequest {
+  std::string uid;
+  std::array<uint8_t, kPublicKeySize> public_key{};
+};
+std::vector<uint8_t> ConnectBody(const ConnectRequest& r);
+bool ReadConnectBody(const std::vector<uint8_t>& body, ConnectRequest* r);
+// kHello: the device's nonce at 0, its public key at 16.
+inline constexpr std::size_t kHelloBody = kNonceSize + kPublicKeySize;
+struct HelloAnswer {
+  std::array<uint8_t, kNonceSize> nonce{};
+  std::array<uint8_t, kPublicKeySize> public_key{};
+};
+std::vector<uint8_t> HelloBody(const HelloAnswer& a);
+bool ReadHelloBody(const std::vector<uint8_t>& body, HelloAnswer* a);
+
 // kOpen: number at 0, account[32] at 4, client nonce at 36, proof at 52,
 // window at 84.
 inline constexpr std::size_t kOpenBody = 88;
+inline constexpr std::size_t kOpenAccountAt = 4;
 struct OpenRequest {
   uint32_t number = 0;
   std::string account;
