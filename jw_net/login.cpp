@@ -146,7 +146,12 @@ JW_NET_API int JW_NET_Login(JW_NET_LOGIN* out, const char* user, const char* pas
 
   if (p2p) {
     login->peer = std::make_unique<p2p_client::PeerSession>(login.get());
-    if (login->peer->Connect(static_cast<unsigned char*>(reply)) != 0) return fail_connect(login.get());
+    const int st = login->peer->Connect(static_cast<unsigned char*>(reply));
+    if (st == JW_NET_ERR_UNAUTHORIZED) {
+      login->Notify(login.get(), JW_NET_STATE_FAILED);
+      return st;
+    }
+    if (st != 0) return fail_connect(login.get());
     login->commands = std::make_unique<p2p_client::PeerCommandTransport>(*login->peer);
     login->wifi.reset(new (std::nothrow) unsigned char[kWifiBufferSize]());
     if (!login->wifi) return JW_NET_ERR_NO_MEMORY;

@@ -84,6 +84,7 @@ int PeerSession::OpenChannel(uint32_t number, unsigned wait_s) {
   int resend = 0;
   const int ch = avClientStart2(session_, kChannelAccount, login_->endpoint.password.c_str(), wait_s, &service_type,
                                 static_cast<unsigned char>(number), &resend);
+  if (ch == AV_ERR_WRONG_PASSWORD) return JW_NET_ERR_UNAUTHORIZED;
   return ch < 0 ? JW_NET_ERR_FAILED : ch;
 }
 
@@ -177,6 +178,11 @@ int PeerSession::Connect(unsigned char* reply) {
     return JW_NET_ERR_FAILED;
   }
   command_channel_ = OpenChannel(0, WaitSeconds());
+  if (command_channel_ == JW_NET_ERR_UNAUTHORIZED) {
+    // The device did not take the password's proof: nothing was sent.
+    Close();
+    return JW_NET_ERR_UNAUTHORIZED;
+  }
   bool ok = command_channel_ >= 0 && ReadUserRecord(reply) == 0;
   if (ok) {
     const unsigned char zeros[4] = {};

@@ -53,7 +53,8 @@ class PeerSession {
 
   // Connects by the login's UID, reads the user record (bytes 8..158 of
   // the reply go to `reply`, 151 bytes) and asks the channel count.
-  // 0 or -1; a failure leaves nothing open.
+  // 0, -49 when the device refused the password's proof, else -1; a
+  // failure leaves nothing open.
   int Connect(unsigned char* reply);
   // Stops and joins everything, then closes the session.
   void Close();
@@ -71,7 +72,8 @@ class PeerSession {
   // Serialises the commands of the login on the command channel.
   std::mutex& command_mutex() { return command_mutex_; }
 
-  // Opens service channel `number` as "admin" with the login's password.
+  // Opens service channel `number` as "admin" with the login's password:
+  // the channel index, -49 for a wrong password, else -1.
   int OpenChannel(uint32_t number, unsigned wait_s);
   // Seconds a channel open waits: the connect time-out in whole seconds.
   unsigned WaitSeconds() const;

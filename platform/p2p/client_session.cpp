@@ -77,6 +77,7 @@ void ClientSession::ReaderLoop() {
     // A record that does not open (altered, replayed, out of order) ends it too.
     if (ReadRecord(fd_.get(), opener_, &m, timing_.session_dead_ms) != RecordRead::kOk) {
       End(AV_ERR_SESSION_LOST);
+      fd_.Shutdown();  // the device sees the end too
       break;
     }
     last_rx = Clock::now();

@@ -199,6 +199,8 @@ void DeviceSession::ReaderLoop() {
   {
     std::lock_guard lock(send_mutex_);
     ending_ = true;
+    // The client sees the end now, not when the agent reaps the session.
+    fd_.Shutdown();
   }
   EndChannels();
 }

@@ -235,10 +235,19 @@ void RendezvousService::JoinRelay(Connection& c, const Message& first) {
   }
 }
 
-void RendezvousService::Splice(int a, int b) {
+void RendezvousService::Splice(int client, int device) {
+  SpliceUntilEnd(client, device);
+  // Either end leaving ends the relay for the other at once. (The device's
+  // side is a duplicate of its joining connection: closing it alone would
+  // leave the connection open.)
+  ::shutdown(client, SHUT_RDWR);
+  ::shutdown(device, SHUT_RDWR);
+}
+
+void RendezvousService::SpliceUntilEnd(int client, int device) {
   std::vector<uint8_t> buffer(kSpliceChunk);
   while (!Stopping()) {
-    pollfd p[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
+    pollfd p[2] = {{client, POLLIN, 0}, {device, POLLIN, 0}};
     const int r = ::poll(p, 2, kTickMs);
     if (r < 0) return;
     for (int i = 0; i < 2; ++i) {
@@ -249,11 +258,15 @@ void RendezvousService::Splice(int a, int b) {
         if (errno == EAGAIN || errno == EINTR) continue;
         return;
       }
+      std::vector<uint8_t> piece(buffer.begin(), buffer.begin() + n);
       if (options_.keep_relayed_bytes) {
         std::lock_guard lock(mutex_);
-        relayed_.insert(relayed_.end(), buffer.begin(), buffer.begin() + n);
+        relayed_.insert(relayed_.end(), piece.begin(), piece.end());
       }
-      if (!net::SendAll(p[1 - i].fd, buffer.data(), static_cast<std::size_t>(n), kSendMs)) return;
+      if (options_.relay_filter)
+        piece = options_.relay_filter(i == 0 ? RelayDirection::kClientToDevice : RelayDirection::kDeviceToClient,
+                                      std::move(piece));
+      if (!piece.empty() && !net::SendAll(p[1 - i].fd, piece.data(), piece.size(), kSendMs)) return;
     }
   }
 }

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -29,6 +30,12 @@
 
 namespace p2p {
 
+enum class RelayDirection { kClientToDevice, kDeviceToClient };
+// Tests: sees each piece of bytes a relay carries and returns what to pass
+// on in its place (a party that alters, replays, holds back or swaps what
+// it relays). Runs on the relay's thread.
+using RelayFilter = std::function<std::vector<uint8_t>(RelayDirection, std::vector<uint8_t>)>;
+
 struct ServiceOptions {
   std::string bind_ip = "127.0.0.1";
   uint16_t port = 0;  // 0: an ephemeral port
@@ -38,6 +45,7 @@ struct ServiceOptions {
   std::size_t max_connections = 512;
   std::size_t max_search_records = 1024;
   bool keep_relayed_bytes = false;  // tests: keep what relays carried (RelayedBytes)
+  RelayFilter relay_filter;         // tests: none passes everything as it came
 };
 
 class RendezvousService {
@@ -85,7 +93,9 @@ class RendezvousService {
   void ServeSearch(Connection& c, const Message& first);
   void ServeRelay(Connection& c, const Message& first);
   void JoinRelay(Connection& c, const Message& first);
-  void Splice(int a, int b);
+  // Copies bytes both ways between the client's and the device's connections.
+  void Splice(int client, int device);
+  void SpliceUntilEnd(int client, int device);
   bool Reply(Connection& c, Msg type, uint32_t value, const std::vector<uint8_t>& body = {});
   bool Stopping() const { return stopping_.load(); }
 

@@ -7,7 +7,9 @@
 namespace palomer::test {
 
 void PeerCameraTest::SetUp() {
-  service_ = std::make_unique<p2p::RendezvousService>();
+  p2p::ServiceOptions options;
+  options.keep_relayed_bytes = true;  // what a capture at the relay would hold
+  service_ = std::make_unique<p2p::RendezvousService>(options);
   ASSERT_TRUE(service_->Start());
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   UseScratchSettings(std::string("p2p_") + info->test_suite_name() + "_" + info->name(),

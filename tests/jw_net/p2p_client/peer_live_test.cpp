@@ -4,6 +4,7 @@
 // to their types, and closing a login while all of its threads run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -149,6 +150,48 @@ TEST_F(PeerLiveTest, FramesReachTheCallbackWithTheirTimeStamps) {
     EXPECT_EQ(starts[0].data, (std::vector<uint8_t>{1, 0, 0, 0, 1, 0, 0, 0}));
     EXPECT_EQ(starts[0].number, 2u);
   }
+}
+
+// Through the relay, the command frames carry the account's password and
+// the frames the pictures: a capture at the relay holds neither.
+TEST_F(PeerLiveTest, TheRelayCarriesNoPasswordNoCommandAndNoPicture) {
+  const std::string password = "Relay-Secret-42";
+  ipcsim::Account admin{"admin", password, {}};
+  std::fill(std::begin(admin.rights), std::end(admin.rights), 1);
+  sim_.SetAccount(0, admin);
+  std::vector<uint8_t> picture = {0, 0, 0, 1, 0x65};
+  while (picture.size() < 5000) {
+    const std::string row = "<<PICTURE-ROW-" + std::to_string(picture.size()) + ">>";
+    picture.insert(picture.end(), row.begin(), row.end());
+  }
+  ipcsim::P2pBehaviour b;
+  b.video_frames = {picture};
+  endpoint_->SetBehaviour(b);
+  StartCamera(false);
+  JW_NET_LOGIN wrong = nullptr;
+  EXPECT_EQ(LogIn(&wrong, kCameraUid, "Relay-Secret-41"), JW_NET_ERR_UNAUTHORIZED);
+  ASSERT_EQ(LogIn(&login_, kCameraUid, password.c_str()), 0);
+  LiveLog& log = logs_[0];
+  ASSERT_EQ(Start(0, &log), 0);
+  ASSERT_TRUE(log.WaitFrames(1, 3));
+  {
+    std::lock_guard lock(log.mutex);
+    EXPECT_EQ(log.frames[0].length, static_cast<int>(picture.size()));
+  }
+  EXPECT_EQ(service_->relays_spliced(), 2);
+  // The camera got the login's command frame with the password in it.
+  ASSERT_EQ(IoctrlsOfType(0xFF00301E).size(), 1u);
+  const auto sent = IoctrlsOfType(0xFF00301E)[0].data;
+  auto holds = [](const std::vector<uint8_t>& bytes, const std::string& text) {
+    return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
+  };
+  EXPECT_TRUE(holds(sent, password));
+  const auto capture = service_->RelayedBytes();
+  ASSERT_GT(capture.size(), 3 * picture.size());
+  EXPECT_FALSE(holds(capture, password));
+  EXPECT_FALSE(holds(capture, "Relay-Secret-41"));
+  EXPECT_FALSE(holds(capture, std::string("jwnet01", 7)));  // every command frame starts so
+  EXPECT_FALSE(holds(capture, "<<PICTURE-ROW-"));
 }
 
 TEST_F(PeerLiveTest, ASecondStartOnlyReplacesTheCallbacks) {

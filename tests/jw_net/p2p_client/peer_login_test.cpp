@@ -62,17 +62,21 @@ TEST_F(PeerLoginTest, FailuresGiveNoHandle) {
     const char* what;
     const char* uid;
     const char* password;
+    int code;
   };
   const Case cases[] = {
-      {"unknown UID", "JWCAM-UNKNOWN-9", "admin"},
-      {"UID too long for the service", "JWCAM-000001-TEST-AND-MORE", "admin"},
-      {"wrong password: the channel proof fails", kCameraUid, "wrong"},
+      {"unknown UID", "JWCAM-UNKNOWN-9", "admin", JW_NET_ERR_CONNECT},
+      {"UID too long for the service", "JWCAM-000001-TEST-AND-MORE", "admin", JW_NET_ERR_CONNECT},
+      // The session's handshake fails on the password's proof: the login error of a wrong password.
+      {"wrong password", kCameraUid, "wrong", JW_NET_ERR_UNAUTHORIZED},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     NotifyLog log;
     JW_NET_LOGIN login = reinterpret_cast<JW_NET_LOGIN>(0x1);
-    EXPECT_EQ(LogIn(&login, c.uid, c.password, RecordNotify, &log), JW_NET_ERR_CONNECT);
+    const std::size_t commands = endpoint_->Ioctrls().size();
+    EXPECT_EQ(LogIn(&login, c.uid, c.password, RecordNotify, &log), c.code);
+    EXPECT_EQ(endpoint_->Ioctrls().size(), commands);  // no command frame reached the camera
     EXPECT_EQ(login, nullptr);
     ASSERT_EQ(log.calls.size(), 2u);
     EXPECT_EQ(log.calls[0], std::make_pair(static_cast<void*>(nullptr), JW_NET_STATE_CONNECTING));

@@ -66,26 +66,6 @@ TEST_F(P2pTest, OutwardOnlyDeviceIsReachedThroughTheRelay) {
   ASSERT_NE(device_.WaitChannel(3), nullptr);
 }
 
-TEST_F(P2pTest, ThePasswordNeverCrossesTheRelay) {
-  AddDevice("CAM-RELAY-0002", false);
-  const int sid = IOTC_Connect_ByUID("CAM-RELAY-0002");
-  ASSERT_GE(sid, 0);
-  sessions_.push_back(sid);
-  unsigned type = 0;
-  EXPECT_EQ(avClientStart2(sid, "admin", "not-the-password", 2, &type, 0, nullptr), AV_ERR_WRONG_PASSWORD);
-  const int ch = avClientStart2(sid, "admin", kDevicePassword, 2, &type, 0, nullptr);
-  ASSERT_GE(ch, 0);
-  const auto bytes = service_->RelayedBytes();
-  ASSERT_FALSE(bytes.empty());
-  for (const std::string& secret : {std::string(kDevicePassword), std::string("not-the-password")})
-    EXPECT_EQ(std::search(bytes.begin(), bytes.end(), secret.begin(), secret.end()), bytes.end()) << secret;
-  const auto opens = agents_[0]->Opens();
-  ASSERT_EQ(opens.size(), 2u);
-  EXPECT_EQ(opens[0].refused, p2p::kReasonBadProof);
-  EXPECT_EQ(opens[1].refused, 0u);
-  EXPECT_EQ(opens[1].account, "admin");
-}
-
 TEST_F(P2pTest, SessionFailuresHaveTheirCodes) {
   AddDevice("CAM-KNOWN-0001");
   EXPECT_EQ(IOTC_Connect_ByUID("CAM-UNKNOWN-01"), IOTC_ERR_UNKNOWN_DEVICE);

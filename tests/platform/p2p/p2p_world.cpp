@@ -52,6 +52,16 @@ bool TestDevice::WaitClosed(uint32_t number, int wait_ms) {
   });
 }
 
+std::size_t TestDevice::Closes() {
+  std::lock_guard lock(mutex_);
+  return closed_.size();
+}
+
+bool TestDevice::WaitCloses(std::size_t count, int wait_ms) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(wait_ms), [&] { return closed_.size() >= count; });
+}
+
 std::vector<std::pair<uint32_t, std::vector<uint8_t>>> TestDevice::Ioctrls() {
   std::lock_guard lock(mutex_);
   return ioctrls_;
@@ -65,6 +75,10 @@ std::vector<uint8_t> TestDevice::Cleans() {
 void P2pTest::SetUp() {
   p2p::ServiceOptions options;
   options.keep_relayed_bytes = true;
+  options.relay_filter = [this](p2p::RelayDirection d, std::vector<uint8_t> bytes) {
+    std::lock_guard lock(filter_mutex_);
+    return filter_ ? filter_(d, std::move(bytes)) : bytes;
+  };
   service_ = std::make_unique<p2p::RendezvousService>(options);
   ASSERT_TRUE(service_->Start());
   ASSERT_TRUE(p2p::SetServiceAddress(service_->address()));
@@ -80,6 +94,12 @@ void P2pTest::TearDown() {
   IOTC_DeInitialize();
   agents_.clear();
   service_->Stop();
+  SetRelayFilter(nullptr);
+}
+
+void P2pTest::SetRelayFilter(p2p::RelayFilter filter) {
+  std::lock_guard lock(filter_mutex_);
+  filter_ = std::move(filter);
 }
 
 p2p::DeviceAgent* P2pTest::AddDevice(const std::string& uid, bool accept_direct) {

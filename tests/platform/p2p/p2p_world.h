@@ -36,6 +36,9 @@ class TestDevice final : public p2p::DeviceHandler {
   // The open channel with this number, waiting for it to open.
   std::shared_ptr<p2p::DeviceChannel> WaitChannel(uint32_t number, int wait_ms = 5000);
   bool WaitClosed(uint32_t number, int wait_ms = 5000);
+  // Channels closed so far (of any number), and a wait for that many.
+  std::size_t Closes();
+  bool WaitCloses(std::size_t count, int wait_ms = 5000);
   std::vector<std::pair<uint32_t, std::vector<uint8_t>>> Ioctrls();
   std::vector<uint8_t> Cleans();
 
@@ -61,10 +64,17 @@ class P2pTest : public ::testing::Test {
   // the device's end of it (*index: the client's channel index).
   std::shared_ptr<p2p::DeviceChannel> DeviceWithChannel(const std::string& uid, unsigned char number, int* index);
 
+  // What the relays pass on in place of what they carry (none: all as it came).
+  void SetRelayFilter(p2p::RelayFilter filter);
+
   std::unique_ptr<p2p::RendezvousService> service_;
   TestDevice device_;
   std::vector<std::unique_ptr<p2p::DeviceAgent>> agents_;
   std::vector<int> sessions_;
+
+ private:
+  std::mutex filter_mutex_;
+  p2p::RelayFilter filter_;
 };
 
 // A video frame of `length` bytes whose bytes count up from `seed`.
