@@ -237,13 +237,16 @@ void ClientSession::Close() {
   std::lock_guard close_lock(close_mutex_);
   if (closed_) return;
   closed_ = true;
-  if (end_code_.load() == 0) {
+  // The end is ours before the goodbye goes: the device closing on it must
+  // not read as a lost session.
+  const bool running = end_code_.load() == 0;
+  End(IOTC_ERR_SESSION_CLOSED);
+  if (running) {
     std::lock_guard lock(send_mutex_);
     Header bye;
     bye.type = Msg::kBye;
     if (fd_.open()) SendRecord(fd_.get(), sealer_, bye, nullptr, 0, kByeWaitMs);
   }
-  End(IOTC_ERR_SESSION_CLOSED);
   fd_.Shutdown();
   if (reader_.joinable()) reader_.join();
   std::lock_guard lock(send_mutex_);

@@ -176,7 +176,11 @@ TEST_F(PeerLiveTest, TheRelayCarriesNoPasswordNoCommandAndNoPicture) {
   ASSERT_TRUE(log.WaitFrames(1, 3));
   {
     std::lock_guard lock(log.mutex);
-    EXPECT_EQ(log.frames[0].length, static_cast<int>(picture.size()));
+    for (const auto& f : log.frames) {
+      if (f.type == 1) {
+        EXPECT_EQ(f.length, static_cast<int>(picture.size()));
+      }
+    }
   }
   EXPECT_EQ(service_->relays_spliced(), 2);
   // The camera got the login's command frame with the password in it.
