@@ -1,6 +1,7 @@
 // The client side of a peer-to-peer session reading what a device sends:
 // channel 1 is opened here with the device's right proof, then the input
-// goes to the session as the device's byte stream while a receiver takes
+// goes to the session as the device's byte stream (each whole message
+// sealed as the session's next record, a cut-off rest raw) while a receiver takes
 // video, audio and I/O-control messages from the channel with the buffer
 // sizes byte 0 picks (and first asks the device to drop what it holds
 // when byte 0 says so). Nothing a device sends may overrun a buffer.
@@ -16,6 +17,7 @@
 #include "message_stream.h"
 #include "net.h"
 #include "p2p_api.h"
+#include "sealed_record.h"
 #include "wire.h"
 
 using namespace p2p;
@@ -28,18 +30,28 @@ void Check(bool ok) {
   if (!ok) __builtin_trap();
 }
 
+// The keys of every session here.
+SessionKeys Keys() {
+  SessionKeys k;
+  k.transcript.fill(0x11);
+  k.client_to_device.fill(0x22);
+  k.device_to_client.fill(0x33);
+  return k;
+}
+
 // Answers the client's open of a channel as the device would.
-void AnswerOpen(int fd, const Nonce& nonce) {
+void AnswerOpen(int fd, const SessionKeys& keys, RecordSealer& to_client) {
+  RecordOpener from_client(keys.client_to_device, kClientToDevice);
   Message open;
-  if (net::ReadMessage(fd, &open, kOpenBody, 2000) != net::Read::kOk || open.header.type != Msg::kOpen) return;
+  if (ReadRecord(fd, from_client, &open, 2000) != RecordRead::kOk || open.header.type != Msg::kOpen) return;
   OpenRequest r;
   if (!ReadOpenBody(open.body, &r)) return;
-  const ProofInput input{nonce, r.client_nonce, open.header.channel, r.number, r.account};
+  const ProofInput input{keys.transcript, r.client_nonce, open.header.channel, r.number, r.account};
   const Proof proof = MakeProof(ProofSide::kDevice, kPassword, input);
   Header ok;
   ok.type = Msg::kOpenOk;
   ok.channel = open.header.channel;
-  net::SendMessage(fd, ok, proof.data(), proof.size(), 2000);
+  SendRecord(fd, to_client, ok, proof.data(), proof.size(), 2000);
 }
 
 // Takes everything queued on the channel; false once it only reports its end.
@@ -103,13 +115,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   fuzz::SocketPair pair;
   if (!pair.ok()) return 0;
-  Nonce nonce{};
-  nonce[0] = 0x5a;
+  const SessionKeys keys = Keys();
+  RecordSealer to_client(keys.device_to_client, kDeviceToClient);
   ClientTiming timing;
   timing.answer_ms = 2000;
   timing.keepalive_ms = 1000;
   timing.session_dead_ms = 2000;
-  ClientSession session(net::Fd(pair.far), nonce, timing);
+  ClientSession session(net::Fd(pair.far), keys, timing);
 
   std::shared_ptr<ClientChannel> channel;
   int opened = -1;
@@ -117,12 +129,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t type = 0;
     opened = session.Open("admin", kPassword, 2000, 0, &type, &channel);
   });
-  AnswerOpen(pair.near, nonce);
+  AnswerOpen(pair.near, keys, to_client);
   opener.join();
   if (opened != 0 || channel == nullptr) return 0;
   if (clean_first) session.Clean(*channel, kVideoFlag | kAudioFlag | kIoctrlFlag);
 
-  const std::vector<uint8_t> stream(data + 1, data + size);
+  const std::vector<uint8_t> stream = fuzz::SealedStream(std::vector<uint8_t>(data + 1, data + size), to_client);
   fuzz::FeedAndDrain(pair.near, stream, [&] {
     const bool any = Receive(*channel, video_size, audio_size, info_size, ioctrl_size);
     return !any && session.end_code() != 0;

@@ -1,6 +1,7 @@
 // The device side of a peer-to-peer session reading what a client sends:
-// the greeting is made here, then the input goes to the session as the
-// client's byte stream. Whole Open messages get the password proof that
+// the greeting is made here and the keys agreed, then the input goes to
+// the session as the client's byte stream (each whole message sealed as
+// the session's next record, a cut-off rest raw). Whole Open messages get the password proof that
 // belongs to them (so channels open and the messages inside them are read),
 // unless their flags ask for the proof as it stands. The device answers
 // opens with a frame and I/O controls with an echo, as the camera does.
@@ -15,6 +16,8 @@
 #include "device_session.h"
 #include "message_stream.h"
 #include "net.h"
+#include "sealed_record.h"
+#include "session_keys.h"
 #include "wire.h"
 
 using namespace p2p;
@@ -62,16 +65,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto session = std::make_shared<DeviceSession>(net::Fd(pair.far), kUid, &handler, timing, nullptr);
   session->Start();
 
-  // The client's greeting and the device's nonce.
+  // The client's greeting and the keys agreed with the device's answer.
+  const EphemeralKey key;
   Header connect;
   connect.type = Msg::kConnect;
   connect.value = kProtocolVersion;
-  const auto uid = UidBody(kUid);
-  Nonce nonce{};
+  const auto greeting = ConnectBody({kUid, key.public_key()});
   Message hello;
-  if (net::SendMessage(pair.near, connect, uid.data(), uid.size(), 2000) &&
-      net::ReadMessage(pair.near, &hello, 64, 2000) == net::Read::kOk && hello.body.size() == kNonceSize)
-    std::copy(hello.body.begin(), hello.body.end(), nonce.begin());
+  HelloAnswer answer;
+  std::optional<SessionKeys> keys;
+  if (net::SendMessage(pair.near, connect, greeting.data(), greeting.size(), 2000) &&
+      net::ReadMessage(pair.near, &hello, 64, 2000) == net::Read::kOk && ReadHelloBody(hello.body, &answer)) {
+    if (const auto shared = key.Agree(answer.public_key))
+      keys = DeriveSessionKeys(*shared, GreetingTranscript(greeting, hello.body));
+  }
+  if (!keys) {
+    session->End(false);
+    session->Join();
+    return 0;
+  }
 
   std::vector<uint8_t> stream(data, data + size);
   for (const std::size_t at : fuzz::WholeMessages(stream)) {
@@ -81,11 +93,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> body(m + kHeaderSize, m + kHeaderSize + kOpenBody);
     OpenRequest r;
     if (!ReadOpenBody(body, &r)) continue;
-    const ProofInput input{nonce, r.client_nonce, h.channel, r.number, r.account};
+    const ProofInput input{keys->transcript, r.client_nonce, h.channel, r.number, r.account};
     const Proof proof = MakeProof(ProofSide::kClient, kPassword, input);
     std::copy(proof.begin(), proof.end(), m + kHeaderSize + 52);
   }
-  fuzz::FeedAndDrain(pair.near, stream, [&] { return session->finished(); });
+  RecordSealer to_device(keys->client_to_device, kClientToDevice);
+  fuzz::FeedAndDrain(pair.near, fuzz::SealedStream(stream, to_device), [&] { return session->finished(); });
   session->End(false);
   session->Join();
   return 0;

@@ -1,6 +1,7 @@
 // Helpers of the peer-to-peer fuzz targets: the messages of a byte stream
-// as a peer would send them, and a connected socket pair whose far end the
-// target feeds while it drains what comes back.
+// as a peer would send them (plain, or each sealed as the session's next
+// record), and a connected socket pair whose far end the target feeds
+// while it drains what comes back.
 #pragma once
 
 #include <poll.h>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <vector>
 
+#include "sealed_record.h"
 #include "wire.h"
 
 namespace p2p::fuzz {
@@ -29,6 +31,22 @@ inline std::vector<std::size_t> WholeMessages(const std::vector<uint8_t>& bytes)
     at += kHeaderSize + h.length;
   }
   return starts;
+}
+
+// The stream as a peer in a session sends it: every whole message sealed
+// with `sealer` as its next record, what is left after the last whole
+// message appended as it stands (the reader's record layer gets it raw).
+inline std::vector<uint8_t> SealedStream(const std::vector<uint8_t>& bytes, RecordSealer& sealer) {
+  std::vector<uint8_t> out;
+  std::size_t end = 0;
+  for (const std::size_t at : WholeMessages(bytes)) {
+    const Header h = ReadHeader(bytes.data() + at);
+    const auto record = sealer.Seal(h, bytes.data() + at + kHeaderSize, h.length);
+    out.insert(out.end(), record.begin(), record.end());
+    end = at + kHeaderSize + h.length;
+  }
+  out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(end), bytes.end());
+  return out;
 }
 
 // Both ends of a local stream connection.

@@ -40,9 +40,25 @@ void ReadBody(const Message& m) {
     }
     case Msg::kLookup:
     case Msg::kRelay:
-    case Msg::kConnect:
       if (const auto uid = ReadUidBody(m.body)) Check(ReadUidBody(UidBody(*uid)) == uid);
       break;
+    case Msg::kConnect: {
+      ConnectRequest r;
+      if (ReadConnectBody(m.body, &r)) {
+        ConnectRequest again;
+        Check(ValidUid(r.uid) && ReadConnectBody(ConnectBody(r), &again) && again.uid == r.uid &&
+              again.public_key == r.public_key);
+      }
+      break;
+    }
+    case Msg::kHello: {
+      HelloAnswer a;
+      if (ReadHelloBody(m.body, &a)) {
+        HelloAnswer again;
+        Check(ReadHelloBody(HelloBody(a), &again) && again.nonce == a.nonce && again.public_key == a.public_key);
+      }
+      break;
+    }
     case Msg::kSearchReply:
       // As the client reads the answer of a search: whole records only.
       for (std::size_t at = 0; at + kSearchRecord <= m.body.size(); at += kSearchRecord) {
