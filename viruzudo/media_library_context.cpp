@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "viruzudo/channel_player.h"
+#include "viruzudo/recorded_file_reader.h"
 
 namespace viruzudo {
 
@@ -26,6 +27,11 @@ void MediaLibraryContext::SetLastOldLayoutHeader(const uint8_t* header) {
 std::array<uint8_t, kStreamHeaderSize> MediaLibraryContext::LastOldLayoutHeader() const {
   std::lock_guard<std::mutex> guard(header_lock_);
   return last_old_header_;
+}
+
+// The media library's readers keep the last old-layout header they read.
+std::function<void(const uint8_t*)> RecordedFileReader::DefaultOldHeaderSink() {
+  return [](const uint8_t* header) { MediaLibraryContext::Get().SetLastOldLayoutHeader(header); };
 }
 
 ChannelPlayerFactory& ChannelPlayerFactorySlot() { return MediaLibraryContext::Get().player_factory(); }

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "viruzudo/device_models.h"
-#include "viruzudo/media_library_context.h"
 #include "viruzudo/status_codes.h"
 #include "viruzudo/stream_chunk.h"
 
@@ -30,10 +29,6 @@ bool IsScanIdentifier(const uint8_t* p) {
 }
 
 }  // namespace
-
-std::function<void(const uint8_t*)> RecordedFileReader::DefaultOldHeaderSink() {
-  return [](const uint8_t* header) { MediaLibraryContext::Get().SetLastOldLayoutHeader(header); };
-}
 
 RecordedFileReader::RecordedFileReader(std::function<void(const uint8_t*)> old_header_sink)
     : old_header_sink_(std::move(old_header_sink)) {}

@@ -26,7 +26,8 @@ class RecordedFileReader {
   static constexpr uint16_t kNoChannelMask = 255;
 
   // `old_header_sink` receives each old-layout header read (by default the
-  // process-wide copy of the media library).
+  // process-wide copy of the media library, defined in the media library
+  // itself: readers outside it pass their own sink, or none).
   explicit RecordedFileReader(std::function<void(const uint8_t*)> old_header_sink = DefaultOldHeaderSink());
   ~RecordedFileReader();
   RecordedFileReader(const RecordedFileReader&) = delete;

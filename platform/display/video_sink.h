@@ -32,6 +32,10 @@ struct Picture {
   const uint8_t* v = nullptr;
   int y_stride = 0;
   int uv_stride = 0;
+  // Sample aspect ratio: shown at width x aspect_num / aspect_den by height,
+  // the picture keeps its shape.
+  int aspect_num = 1;
+  int aspect_den = 1;
 };
 
 // Bytes of one row of pixels of each form, without padding.

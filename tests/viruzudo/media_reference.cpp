@@ -27,7 +27,8 @@ std::vector<std::string> FfmpegArgs(std::vector<std::string> tail) {
 
 std::vector<std::string> FfmpegFrameMd5s(const std::string& path) {
   const std::string out = ScratchDir("framemd5") + "/frames.md5";
-  RunCommand(FfmpegArgs({"-i", path, "-fps_mode", "passthrough", "-pix_fmt", "yuv420p", "-f", "framemd5", out}));
+  RunCommand(FfmpegArgs(
+      {"-i", path, "-map", "0:v:0", "-fps_mode", "passthrough", "-pix_fmt", "yuv420p", "-f", "framemd5", out}));
   std::vector<std::string> md5s;
   const auto text = ReadFileBytes(out);
   std::istringstream in(std::string(text.begin(), text.end()));

@@ -1,0 +1,76 @@
+#include "playersdk/open_media.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <deque>
+
+#include "kvplayer_sdk.h"
+#include "playersdk/container_source.h"
+#include "playersdk/raw_h264_source.h"
+#include "playersdk/recording_source.h"
+
+namespace playersdk {
+namespace {
+
+// How far into a file its first picture must come.
+constexpr int kProbePackets = 600;
+constexpr int64_t kProbeBytes = 32 << 20;
+
+bool Readable(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  ::close(fd);
+  return regular;
+}
+
+std::unique_ptr<MediaSource> OpenSource(const std::string& path, bool raw_h264, int frames_per_second) {
+  RecordingSource::OpenResult recording = RecordingSource::OpenResult::kNotRecording;
+  if (auto s = RecordingSource::Open(path, &recording)) return s;
+  if (raw_h264) return RawH264Source::Open(path, frames_per_second);
+  ContainerSource::OpenResult container = ContainerSource::OpenResult::kNotContainer;
+  return ContainerSource::Open(path, &container);
+}
+
+// Whether a picture comes out of the first packets.
+bool FirstPictureDecodes(MediaSource& source, VideoDecoder& decoder) {
+  std::deque<DecodedPicture> pictures;
+  Packet packet;
+  int64_t bytes = 0;
+  for (int n = 0; n < kProbePackets && bytes < kProbeBytes; ++n) {
+    if (!source.Read(&packet)) break;
+    if (packet.kind != PacketKind::kVideo) continue;
+    bytes += static_cast<int64_t>(packet.data.size());
+    if (!decoder.Decode(packet, &pictures)) return false;
+    if (!pictures.empty()) return true;
+  }
+  decoder.Drain(&pictures);
+  return !pictures.empty();
+}
+
+}  // namespace
+
+int32_t OpenMedia(const std::string& path, bool raw_h264, int frames_per_second, OpenedMedia* media) {
+  if (path.empty() || !Readable(path)) return QZ_PLAYER_E_FILE_OPEN;
+  auto source = OpenSource(path, raw_h264, frames_per_second);
+  if (!source) return QZ_PLAYER_E_NOT_SUPPORTED;
+  auto decoder = std::make_unique<VideoDecoder>();
+  if (!decoder->Open(source->info().video)) return QZ_PLAYER_E_NOT_SUPPORTED;
+  if (!FirstPictureDecodes(*source, *decoder)) return QZ_PLAYER_E_NOT_SUPPORTED;
+  // Back to the start for play: by a seek, or by opening again.
+  decoder->Flush();
+  if (!source->Seek(0)) {
+    source = OpenSource(path, raw_h264, frames_per_second);
+    if (!source) return QZ_PLAYER_E_FILE_OPEN;
+    decoder = std::make_unique<VideoDecoder>();
+    if (!decoder->Open(source->info().video)) return QZ_PLAYER_E_NOT_SUPPORTED;
+  }
+  media->source = std::move(source);
+  media->decoder = std::move(decoder);
+  return QZ_PLAYER_OK;
+}
+
+}  // namespace playersdk

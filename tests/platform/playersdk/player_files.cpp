@@ -1,0 +1,142 @@
+#include "player_files.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "avi/avi_frame_writer.h"
+#include "avi/avi_record.h"
+#include "avi/avi_stream_writer.h"
+#include "mkstream.h"
+#include "support/child_process.h"
+#include "support/fixtures.h"
+
+namespace playersdk::test {
+namespace {
+
+using palomer::test::Fixture;
+using palomer::test::ReadFileBytes;
+using palomer::test::RunCommand;
+
+constexpr int kPictures = 100;  // the 4-second fixture at 25 per second
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+void Ffmpeg(std::vector<std::string> args) {
+  std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const int rc = RunCommand(argv);
+  EXPECT_EQ(rc, 0) << "ffmpeg failed";
+}
+
+// A camera recording: each picture, then the 40 ms of mu-law sound after it.
+void MakeFrameAvi(const std::string& dir, std::vector<PlayerFile>* files) {
+  const auto units = mkstream::ReadAccessUnits(Fixture("h264_352x288"));
+  const auto ulaw = ReadFileBytes(Fixture("g711u_8k"));
+  const std::string path = dir + "/camera.avi";
+  palomer::core::avi::AviFrameWriter w(path, 0);
+  const int32_t video[5] = {0, 288, 352, 0, 25};
+  const int32_t audio[9] = {palomer::core::avi::kAudioG711MuLaw, 8000, 8, 64000, 1, 1, 0, 0, 0};
+  w.SetFormat(video, audio);
+  std::size_t a = 0;
+  for (const auto& u : units) {
+    w.WriteFrame(1, u.bytes.data(), static_cast<int>(u.bytes.size()));
+    std::vector<uint8_t> frame = {0, 1, 160, 0};
+    for (int i = 0; i < 320; ++i) frame.push_back(ulaw[a++ % ulaw.size()]);
+    w.WriteFrame(2, frame.data(), static_cast<int>(frame.size()));
+  }
+  const auto unfinished = ReadFileBytes(path);
+  w.Close();
+  const std::string cut = dir + "/camera_cut.avi";
+  WriteBytes(cut, unfinished);
+  files->push_back({"frame_avi", path, path, ProbeDuration(path)});
+  // A cut file has no index: its length is its pictures.
+  files->push_back({"frame_avi_cut", cut, cut, 0});
+}
+
+mkstream::Stream Recording(mkstream::HeaderLayout layout, mkstream::AudioCoding coding) {
+  const auto units = mkstream::ReadAccessUnits(Fixture("h264_352x288"));
+  mkstream::HeaderOptions h;
+  EXPECT_TRUE(mkstream::SetModel(h, 0x01000207));
+  h.layout = layout;
+  mkstream::StreamOptions o;
+  o.audio = coding;
+  std::vector<int16_t> pcm(8000 * 4);
+  for (std::size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<int16_t>(((i * 37) % 4000) - 2000);
+  return mkstream::MakeRecordedFile(h, units, pcm, o);
+}
+
+void MakeRecordings(const std::string& dir, std::vector<PlayerFile>* files) {
+  const std::string source = Fixture("h264_352x288");
+  const auto g711 = Recording(mkstream::HeaderLayout::kNew, mkstream::AudioCoding::kG711Mu);
+  const auto adpcm = Recording(mkstream::HeaderLayout::kOld, mkstream::AudioCoding::kImaAdpcm);
+  mkstream::WriteFile(dir + "/new_g711.dat", g711.bytes);
+  mkstream::WriteFile(dir + "/old_adpcm.dat", adpcm.bytes);
+  files->push_back({"recording_new_g711", dir + "/new_g711.dat", source, kPictures / 25.0});
+  files->push_back({"recording_old_adpcm", dir + "/old_adpcm.dat", source, kPictures / 25.0});
+  // The same stream recorded to AVI by the stream writer.
+  const std::string avi = dir + "/stream.avi";
+  palomer::core::avi::AviStreamWriter w(avi, 0);
+  w.SetStreamType(0x02079602);
+  w.Write(g711.bytes.data(), g711.bytes.size());
+  w.Close();
+  files->push_back({"stream_avi", avi, avi, ProbeDuration(avi)});
+}
+
+void MakeFfmpegFiles(const std::string& dir, std::vector<PlayerFile>* files) {
+  const std::string h264 = Fixture("h264_352x288");
+  const std::string ulaw = Fixture("g711u_8k");
+  Ffmpeg({"-r", "25", "-i", h264, "-f", "mulaw", "-ar", "8000", "-ac", "1", "-i", ulaw, "-c:v", "copy", "-c:a", "aac",
+          "-shortest", dir + "/clip.mp4"});
+  files->push_back({"mp4", dir + "/clip.mp4", dir + "/clip.mp4", ProbeDuration(dir + "/clip.mp4")});
+  Ffmpeg({"-r", "25", "-i", h264, "-f", "mulaw", "-ar", "8000", "-ac", "1", "-i", ulaw, "-c:v", "copy", "-c:a",
+          "wmav2", "-shortest", dir + "/clip.asf"});
+  files->push_back({"asf", dir + "/clip.asf", dir + "/clip.asf", ProbeDuration(dir + "/clip.asf")});
+  std::filesystem::copy_file(h264, dir + "/clip.264", std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(h264, dir + "/clip.h264", std::filesystem::copy_options::overwrite_existing);
+  files->push_back({"raw_264", dir + "/clip.264", dir + "/clip.264", kPictures / 25.0, true});
+  files->push_back({"raw_h264", dir + "/clip.h264", dir + "/clip.h264", kPictures / 25.0, true});
+}
+
+}  // namespace
+
+double ProbeDuration(const std::string& path) {
+  std::string out;
+  RunCommand({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path}, &out);
+  char* end = nullptr;
+  const double d = std::strtod(out.c_str(), &end);
+  return end == out.c_str() ? -1 : d;
+}
+
+const std::vector<PlayerFile>& PlayableFiles() {
+  static std::once_flag once;
+  static std::vector<PlayerFile> files;
+  std::call_once(once, [] {
+    // Each test runs in a process of its own: each makes its own files.
+    const std::string dir = palomer::test::ScratchDir("player_files_" + std::to_string(::getpid()));
+    MakeFrameAvi(dir, &files);
+    MakeRecordings(dir, &files);
+    MakeFfmpegFiles(dir, &files);
+    for (auto& f : files)
+      if (f.duration_seconds <= 0) f.duration_seconds = kPictures / 25.0;
+  });
+  return files;
+}
+
+const PlayerFile& PlayableFile(const std::string& name) {
+  for (const auto& f : PlayableFiles())
+    if (f.name == name) return f;
+  ADD_FAILURE() << "no file " << name;
+  static const PlayerFile none;
+  return none;
+}
+
+}  // namespace playersdk::test
