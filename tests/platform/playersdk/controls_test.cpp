@@ -42,6 +42,12 @@ TEST(Controls, PauseStepSpeedsStopAndClose) {
   EXPECT_EQ(QZ_PLAYER_Slow(h), QZ_PLAYER_E_REFUSED) << "already at 1x";
   ASSERT_EQ(QZ_PLAYER_Play(h, 1), 0);
   ASSERT_TRUE(p.WaitShown(5));
+  // The position rises while playing (the file holds 100 pictures).
+  uint32_t first = 0, later = 0;
+  ASSERT_EQ(QZ_PLAYER_GetPlayPos(h, &first), 0);
+  ASSERT_TRUE(p.WaitShown(30));
+  ASSERT_EQ(QZ_PLAYER_GetPlayPos(h, &later), 0);
+  EXPECT_GT(later, first);
   ASSERT_EQ(QZ_PLAYER_Pause(h), 0);
   ASSERT_TRUE(p.log().WaitFor(QZ_PLAYER_STATE_PAUSED));
   EXPECT_EQ(p.State(), 2u);
@@ -57,21 +63,14 @@ TEST(Controls, PauseStepSpeedsStopAndClose) {
   ASSERT_LE(shown.size(), reference.size());
   EXPECT_EQ(shown, std::vector<std::string>(reference.begin(), reference.begin() + shown.size()));
 
-  // Three speeds up, the fourth refused; three down, the fourth refused.
+  // Three speeds up, the fourth refused; three down, the fourth refused
+  // (the file may reach its end meanwhile).
   for (int i = 0; i < 3; ++i) EXPECT_EQ(QZ_PLAYER_Fast(h), 0);
   EXPECT_EQ(QZ_PLAYER_Fast(h), QZ_PLAYER_E_REFUSED);
   ASSERT_EQ(QZ_PLAYER_Play(h, 1), 0);
   ASSERT_TRUE(p.log().WaitFor(QZ_PLAYER_STATE_PLAYING, 2));
   for (int i = 0; i < 3; ++i) EXPECT_EQ(QZ_PLAYER_Slow(h), 0);
   EXPECT_EQ(QZ_PLAYER_Slow(h), QZ_PLAYER_E_REFUSED);
-
-  // The position rises while playing.
-  uint32_t first = 0, later = 0;
-  ASSERT_EQ(QZ_PLAYER_GetPlayPos(h, &first), 0);
-  const int at = p.Shown();
-  ASSERT_TRUE(p.WaitShown(at + 20));
-  ASSERT_EQ(QZ_PLAYER_GetPlayPos(h, &later), 0);
-  EXPECT_GT(later, first);
 
   ASSERT_EQ(QZ_PLAYER_Stop(h), 0);
   EXPECT_EQ(p.State(), 4u);
