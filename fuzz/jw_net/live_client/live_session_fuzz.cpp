@@ -202,7 +202,7 @@ class Events final : public LiveEvents {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   StandInCamera& camera = Camera();
-  const int protocol = data[0] % 3;
+  const int protocol = (data[0] & 3) % 3;
   const int flags = (data[0] >> 2) & 3;
   if (protocol == kProtocolRtsp && !camera.serves_rtsp()) return 0;
 

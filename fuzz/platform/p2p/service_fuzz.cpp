@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -29,7 +30,7 @@ constexpr std::string_view kPartition = "\n--next-connection--\n";
 RendezvousService& Service() {
   static auto* service = [] {
     ServiceOptions o;
-    o.relay_wait_ms = 200;
+    o.relay_wait_ms = 1000;
     o.idle_ms = 1000;
     o.first_message_ms = 500;
     auto* s = new RendezvousService(o);
@@ -46,9 +47,9 @@ bool Send(int fd, const std::vector<uint8_t>& bytes) {
 }
 
 // The token of a relay the service announced on the registration
-// connection, when one came within a moment.
+// connection, when one came within half a second.
 std::optional<std::vector<uint8_t>> IncomingToken(int fd) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
   while (std::chrono::steady_clock::now() < deadline) {
     if (!net::WaitReadable(fd, 20)) continue;
     Message m;
@@ -101,7 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (pieces.size() > 2) {
     std::vector<uint8_t>& third = pieces[2];
-    if (const auto token = IncomingToken(device.get())) {
+    // Only a relay asked for on the second connection brings a token.
+    const bool relay = pieces[1].size() >= kHeaderSize && ReadHeader(pieces[1].data()).type == Msg::kRelay;
+    if (const auto token = relay ? IncomingToken(device.get()) : std::nullopt) {
       for (const std::size_t at : fuzz::WholeMessages(third)) {
         const Header h = ReadHeader(third.data() + at);
         if (h.type == Msg::kAccept && h.length == kTokenSize)
