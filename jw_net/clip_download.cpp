@@ -7,7 +7,7 @@ namespace jwnet {
 
 int ClipDownload::Start(DirectTransport& transport, const JW_NET_CLIP_REQ_S& request) {
   std::lock_guard lock(start_mutex_);
-  if (transfer_.running()) return 0;
+  if (transfer_.running()) return JW_NET_ERR_BUSY;
   const auto payload = ClipRequestBytes(request);
   return transfer_.Start(
       transport, JW_NET_CMD_CLIP_DOWNLOAD, payload.data(), payload.size(),

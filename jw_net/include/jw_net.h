@@ -63,6 +63,9 @@ typedef void* JW_NET_PLAYBACK; /* one playback by time */
 #define JW_NET_ERR_PLAY_416 (-45)
 #define JW_NET_ERR_SEND (-48)
 #define JW_NET_ERR_UNAUTHORIZED (-49) /* 401 received, or the login reply was empty */
+/* A download already runs on the login (the value the DVR library gives for
+ * the same case). */
+#define JW_NET_ERR_BUSY ((int)0x80020001u)
 
 /* ---- login ------------------------------------------------------------ */
 
@@ -321,6 +324,8 @@ JW_NET_API int JW_NET_FreeAVFileList(JW_NET_LOGIN login, JW_NET_FILE_LIST_S* lis
 
 JW_NET_API int JW_NET_SetFileDataCallBackVMS(JW_NET_LOGIN login, void* user,
                                              JW_NET_FILEDATA_CALLBACK callback);
+/* One download per login: JW_NET_ERR_BUSY while one runs (on a peer-to-peer
+ * login until it is stopped). */
 JW_NET_API int JW_NET_VodDownloadClipVMS(JW_NET_LOGIN login, JW_NET_CLIP_REQ_S request);
 JW_NET_API int JW_NET_StopDownLoadVideoFile(JW_NET_LOGIN login);
 

@@ -59,7 +59,7 @@ int SearchFiles(PeerSession& session, const std::array<unsigned char, kTimeSpanS
 
 int StartDownload(PeerSession& session, const JW_NET_CLIP_REQ_S& request) {
   auto& download = session.download();
-  if (download.running()) return 0;
+  if (download.running()) return JW_NET_ERR_BUSY;
   const auto payload = ClipRequestBytes(request);
   return download.Start(
       session, session.DownloadNumber(), 5 * session.WaitSeconds(), JW_NET_CMD_CLIP_DOWNLOAD, payload.data(),

@@ -270,7 +270,7 @@ TEST_F(RecordingsTest, StopMidTransferGivesNoEndAndLeavesNoThread) {
   }
 }
 
-TEST_F(RecordingsTest, ASecondDownloadWhileOneRunsStartsNothing) {
+TEST_F(RecordingsTest, ASecondDownloadWhileOneRunsIsRefusedAsBusy) {
   JW_NET_LOGIN login = LogIn();
   AddPacedRecording("one.264", 2 * 1024 * 1024, 5);
   sim_.AddRecording(File("two.264", 2, 11, 1, 1, 1000));
@@ -278,7 +278,8 @@ TEST_F(RecordingsTest, ASecondDownloadWhileOneRunsStartsNothing) {
   ASSERT_EQ(StartDownload(login, "one.264", &received), 0);
   JW_NET_CLIP_REQ_S two{};
   std::snprintf(two.file_name, sizeof two.file_name, "two.264");
-  EXPECT_EQ(JW_NET_VodDownloadClipVMS(login, two), 0);
+  EXPECT_EQ(JW_NET_VodDownloadClipVMS(login, two), JW_NET_ERR_BUSY);
+  EXPECT_EQ(JW_NET_ERR_BUSY, static_cast<int>(0x80020001u));  // the DVR library's value for the same case
   // A configuration call in the middle does not disturb the download.
   std::vector<uint8_t> record(JW_NET_DEVICE_INFO_SIZE);
   unsigned int size = JW_NET_DEVICE_INFO_SIZE;

@@ -174,7 +174,7 @@ TEST_F(PeerRecordingsTest, DownloadGivesTheFileWithItsTotalThenTheEndBlock) {
       EXPECT_EQ(got.totals[i], std::make_pair(static_cast<uint32_t>(c.size), 0u));
     EXPECT_EQ(got.totals.back(), std::make_pair(static_cast<uint32_t>(-3), static_cast<uint32_t>(-1)));
     // The download stays marked running until it is stopped.
-    EXPECT_EQ(Download(name, &got), 0);
+    EXPECT_EQ(Download(name, &got), JW_NET_ERR_BUSY);
     EXPECT_EQ(JW_NET_StopDownLoadVideoFile(login_), 0);
   }
   // One download channel, number N + 6, opened once; the request carried the 144 bytes.
@@ -190,14 +190,14 @@ TEST_F(PeerRecordingsTest, DownloadGivesTheFileWithItsTotalThenTheEndBlock) {
   EXPECT_EQ(stops[0].data.size(), 88u + 16u);
 }
 
-TEST_F(PeerRecordingsTest, SecondDownloadStartsNothingAndAStopEndsWithoutEndBlock) {
+TEST_F(PeerRecordingsTest, SecondDownloadIsRefusedAsBusyAndAStopEndsWithoutEndBlock) {
   Connected();
   PaceTransfers("slow.264", 400000);
   Received got;
   ASSERT_EQ(Download("slow.264", &got), 0);
   ASSERT_TRUE(got.WaitFor(2));
   Received other;
-  EXPECT_EQ(Download("slow.264", &other), 0);
+  EXPECT_EQ(Download("slow.264", &other), JW_NET_ERR_BUSY);
   EXPECT_EQ(IoctrlsOfType(0xFF000006).size(), 1u);
   EXPECT_EQ(JW_NET_StopDownLoadVideoFile(login_), 0);
   EXPECT_EQ(IoctrlsOfType(0xFF000007).size(), 1u);
