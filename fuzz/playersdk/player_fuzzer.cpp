@@ -15,6 +15,10 @@
 #include "playersdk/annexb_splitter.h"
 #include "playersdk/open_media.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 namespace {
 
 constexpr int kPictures = 4;
@@ -48,6 +52,7 @@ std::string WriteMemFile(const uint8_t* head, size_t head_size, const uint8_t* d
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
+  av_log_set_level(AV_LOG_QUIET);  // the decoders' complaints about bad input
   return 0;
 }
 
