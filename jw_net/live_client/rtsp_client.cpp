@@ -3,10 +3,7 @@
 // arrives interleaved on the control connection or on UDP ports. While the
 // stream runs the session is kept alive at half its time-out (GET_PARAMETER
 // when the camera offers it, else OPTIONS); TEARDOWN ends it.
-#include <sys/socket.h>
-
 #include <cctype>
-#include <chrono>
 
 #include "jw_net/live_client/base64.h"
 #include "jw_net/live_client/stream_session.h"
@@ -18,9 +15,6 @@ namespace jwnet::live {
 namespace {
 
 constexpr const char* kUserAgent = "User-Agent: VZPlayer-1.00.00.081112\r\n";
-// How long a stop waits for the camera to take its TEARDOWN.
-constexpr int kTeardownWaitMs = 1000;
-constexpr std::size_t kDrainChunk = 16384;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -99,7 +93,7 @@ int StreamSession::SetupRtsp(int flags) {
 
   const std::string play_url = described.aggregate.empty() ? url + "/" : described.aggregate;
   session_url_ = play_url;
-  authorization_ = authorization;
+  session_headers_ = "Session: " + session_id_ + "\r\n" + authorization + kUserAgent;
   const std::string play = "PLAY " + play_url + " RTSP/1.0\r\nCSeq: " + std::to_string(cseq) +
                            "\r\nSession: " + session_id_ + "\r\nRange: npt=0.000-\r\n" + authorization +
                            kUserAgent + "\r\n";
@@ -118,37 +112,8 @@ int StreamSession::SetupRtsp(int flags) {
   }
   kinds_ = flags;
   if (const int s = StartReceivers(udp, tracks.size() > 1, control_fd_, reader.TakeLeftover()); s != 0) return s;
-  // Over UDP nothing else reads the control connection: the keep-alive
-  // thread takes the answers off it. A session without keep-alives still
-  // streams until the camera lets it expire.
-  keep_alive_.Start(control_fd_, KeepAliveInterval(session_timeout),
-                    [this] { return SessionRequest(keep_alive_method_); }, udp);
+  StartKeepAlive(udp, session_timeout);
   return 0;
-}
-
-std::string StreamSession::SessionRequest(const char* method) {
-  return std::string(method) + " " + session_url_ + " RTSP/1.0\r\nCSeq: " + std::to_string(cseq_++) +
-         "\r\nSession: " + session_id_ + "\r\n" + authorization_ + kUserAgent + "\r\n";
-}
-
-void StreamSession::TearDown() {
-  teardown_due_ = false;
-  if (control_fd_ < 0) return;
-  const std::string request = SessionRequest("TEARDOWN");
-  if (LiveSendAll(control_fd_, request.data(), request.size()) != 0) return;
-  // Nothing follows the request: the camera answers and closes. What it
-  // still sends is read off meanwhile, so that the close that follows does
-  // not reset the connection under a request the camera has not read.
-  shutdown(control_fd_, SHUT_WR);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTeardownWaitMs);
-  std::vector<char> sink(kDrainChunk);
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    std::size_t got = 0;
-    if (left.count() <= 0 || LiveRecvOnce(control_fd_, sink.data(), sink.size(), &got, static_cast<int>(left.count())) != 0) {
-      return;
-    }
-  }
 }
 
 }  // namespace jwnet::live

@@ -24,14 +24,13 @@ std::chrono::milliseconds KeepAliveInterval(std::optional<uint32_t> timeout_seco
   return std::max(kShortestInterval, std::chrono::milliseconds(uint64_t{seconds} * 1000 / 2));
 }
 
-bool RtspKeepAlive::Start(int control_fd, std::chrono::milliseconds interval, NextRequest next, bool read_answers) {
-  if (thread_.joinable() || control_fd < 0 || !next) return false;
+bool RtspKeepAlive::Start(std::chrono::milliseconds interval, SendRequest send, int answer_fd) {
+  if (thread_.joinable() || !send) return false;
   wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wake_fd_ < 0) return false;
-  fd_ = control_fd;
+  answer_fd_ = answer_fd;
   interval_ = std::max(interval, kShortestInterval);
-  next_ = std::move(next);
-  read_answers_ = read_answers;
+  send_ = std::move(send);
   try {
     thread_ = std::thread(&RtspKeepAlive::Run, this);
   } catch (const std::system_error&) {
@@ -53,29 +52,28 @@ void RtspKeepAlive::Stop() {
 void RtspKeepAlive::Run() {
   using Clock = std::chrono::steady_clock;
   auto due = Clock::now() + interval_;
-  bool reading = read_answers_;
+  bool reading = answer_fd_ >= 0;
   bool sending = true;
   char sink[kAnswerChunk];
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count();
     if (left <= 0) {
       if (sending) {
-        const std::string request = next_();
         // A connection that takes no more requests ends the keep-alives; the
         // stream's receivers notice a dead stream on their own.
-        sending = LiveSendAll(fd_, request.data(), request.size()) == 0;
+        sending = send_();
         if (sending) ++sent_;
       }
       due += interval_;
       continue;
     }
-    const int ready = WaitReadable(reading ? fd_ : -1, wake_fd_, static_cast<int>(left));
+    const int ready = WaitReadable(reading ? answer_fd_ : -1, wake_fd_, static_cast<int>(left));
     if (ready == 2 || ready < 0) return;
     if (ready == 0) continue;
     // Answers are only read off the connection: their status changes nothing.
     ssize_t n;
     do {
-      n = recv(fd_, sink, sizeof sink, MSG_DONTWAIT);
+      n = recv(answer_fd_, sink, sizeof sink, MSG_DONTWAIT);
     } while (n < 0 && errno == EINTR);
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) reading = false;
   }

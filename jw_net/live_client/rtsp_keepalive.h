@@ -1,7 +1,7 @@
 // Keeps an RTSP session alive while its stream runs: a thread that sends a
-// request on the control connection at a fixed interval and, when no other
-// reader takes the answers (RTP over UDP), reads them off the connection.
-// Over TCP the RTP receiver passes the answers over among its packets.
+// request at a fixed interval and, when no other reader takes the answers
+// (RTP over UDP), reads them off the connection they come on. Over TCP the
+// RTP receiver passes the answers over among its packets.
 #pragma once
 
 #include <atomic>
@@ -16,18 +16,19 @@ namespace jwnet::live {
 
 class RtspKeepAlive {
  public:
-  // The text of the next keep-alive request (each call numbers its own).
-  using NextRequest = std::function<std::string()>;
+  // Sends the next keep-alive request (each call numbers its own); false
+  // when the connection takes no more.
+  using SendRequest = std::function<bool()>;
 
   RtspKeepAlive() = default;
   ~RtspKeepAlive() { Stop(); }
   RtspKeepAlive(const RtspKeepAlive&) = delete;
   RtspKeepAlive& operator=(const RtspKeepAlive&) = delete;
 
-  // Starts the thread: a request every `interval` on `control_fd` (which
-  // stays the caller's), the answers read here when `read_answers`. False
-  // when the thread cannot be started.
-  bool Start(int control_fd, std::chrono::milliseconds interval, NextRequest next, bool read_answers);
+  // Starts the thread: a request every `interval`, the answers read off
+  // `answer_fd` (which stays the caller's) unless it is -1. False when the
+  // thread cannot be started.
+  bool Start(std::chrono::milliseconds interval, SendRequest send, int answer_fd);
   // Wakes the thread and waits for it to end. Safe to call more than once.
   void Stop();
   // Requests sent so far.
@@ -36,11 +37,10 @@ class RtspKeepAlive {
  private:
   void Run();
 
-  int fd_ = -1;
+  int answer_fd_ = -1;
   int wake_fd_ = -1;
   std::chrono::milliseconds interval_{0};
-  NextRequest next_;
-  bool read_answers_ = false;
+  SendRequest send_;
   std::atomic<int> sent_{0};
   std::thread thread_;
 };

@@ -1,7 +1,7 @@
 // The set-up of stream protocol 0: RTSP tunnelled through HTTP. A GET
 // connection carries the camera's answers and then the stream; a POST
 // connection carries the RTSP requests, Base64-encoded. Both are tied
-// together by a session cookie.
+// together by a session cookie. Keep-alives and TEARDOWN go the same way.
 #include <openssl/rand.h>
 
 #include "jw_net/live_client/base64.h"
@@ -133,17 +133,24 @@ int StreamSession::SetupTunnel(int flags) {
   const auto id = value ? SessionIdentifier(*value) : std::nullopt;
   if (!id) return kStatusFail;
   session_id_ = *id;
+  const std::optional<uint32_t> session_timeout = SessionTimeout(*value);
+  teardown_due_ = true;
 
   const std::string play_url = described.aggregate.empty() ? url : described.aggregate;
+  session_url_ = play_url;
+  session_headers_ = tail + "Session: " + session_id_ + "\r\n";
+  cseq_ = 4;  // the next request's number, also for a TEARDOWN after a failure
   if (exchange("PLAY " + play_url + " RTSP/1.0\r\nCSeq: 3\r\n" + tail + "Session: " + session_id_ + "\r\n\r\n",
                3) != 0) {
     return kStatusFail;
   }
-  cseq_ = 4;
   login_.packing = 3;
   info_.video_codec = 4;
   kinds_ = flags;
-  return StartReceivers(udp, false, control_fd_, reader.TakeLeftover());
+  if (const int s = StartReceivers(udp, false, control_fd_, reader.TakeLeftover()); s != 0) return s;
+  // The tunnel sends no OPTIONS: its keep-alive is OPTIONS.
+  StartKeepAlive(udp, session_timeout);
+  return 0;
 }
 
 }  // namespace jwnet::live

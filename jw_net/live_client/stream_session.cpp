@@ -1,11 +1,19 @@
 #include "jw_net/live_client/stream_session.h"
 
+#include <sys/socket.h>
+
+#include <chrono>
+
+#include "jw_net/live_client/base64.h"
 #include "jw_net/live_client/live_socket.h"
 
 namespace jwnet::live {
 namespace {
 
 constexpr int kStreamNumberQuestionMaxTimeoutMs = 10000;
+// How long a stop waits for the camera to answer its TEARDOWN.
+constexpr int kTeardownWaitMs = 1000;
+constexpr std::size_t kDrainChunk = 16384;
 
 }  // namespace
 
@@ -87,7 +95,7 @@ RtpReceiver::Options StreamSession::ReceiverOptions(int packing) const {
   options.events = events_;
   // Sound and pictures come from the camera we are talking to.
   options.udp_source = PeerAddress(control_fd_);
-  options.rtsp_answers = login_.stream_protocol == kProtocolRtsp;
+  options.rtsp_answers = login_.stream_protocol == kProtocolRtsp || login_.stream_protocol == kProtocolTunnel;
   return options;
 }
 
@@ -116,6 +124,55 @@ int StreamSession::StartReceivers(bool udp, bool second_flow, int tcp_fd, std::v
   video_ = RtpReceiver::CreateTcp(tcp_fd, std::move(leftover), ReceiverOptions(login_.packing));
   if (!video_) return 0;
   return video_->Start();
+}
+
+std::string StreamSession::SessionRequest(const char* method) {
+  return std::string(method) + " " + session_url_ + " RTSP/1.0\r\nCSeq: " + std::to_string(cseq_++) + "\r\n" +
+         session_headers_ + "\r\n";
+}
+
+bool StreamSession::SendSessionRequest(const char* method) {
+  const std::string request = SessionRequest(method);
+  if (login_.stream_protocol != kProtocolTunnel) {
+    return LiveSendAll(control_fd_, request.data(), request.size()) == 0;
+  }
+  // The tunnel's requests travel Base64-encoded on its POST connection.
+  const std::string encoded = Base64Encode(request);
+  return LiveSendAll(post_fd_, encoded.data(), encoded.size()) == 0;
+}
+
+void StreamSession::StartKeepAlive(bool udp, std::optional<uint32_t> session_timeout) {
+  // A session without keep-alives still streams until the camera lets it expire.
+  keep_alive_.Start(KeepAliveInterval(session_timeout), [this] { return SendSessionRequest(keep_alive_method_); },
+                    udp ? control_fd_ : -1);
+}
+
+void StreamSession::TearDown() {
+  teardown_due_ = false;
+  const int answers_fd = control_fd_;
+  if (answers_fd < 0) return;
+  const int cseq = cseq_;
+  if (!SendSessionRequest("TEARDOWN")) return;
+  // Nothing follows the request. Until its answer comes (or the camera
+  // closes) what the camera still sends is read off, so that the close that
+  // follows does not reset the connection under a request it has not read.
+  shutdown(login_.stream_protocol == kProtocolTunnel ? post_fd_ : control_fd_, SHUT_WR);
+  const std::string answered = "\nCSeq: " + std::to_string(cseq) + "\r\n";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTeardownWaitMs);
+  std::string seen;
+  std::vector<char> chunk(kDrainChunk);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    std::size_t got = 0;
+    if (left.count() <= 0 ||
+        LiveRecvOnce(answers_fd, chunk.data(), chunk.size(), &got, static_cast<int>(left.count())) != 0) {
+      return;
+    }
+    // Only the end of what came is kept: enough to find the answer's CSeq line.
+    seen.append(chunk.data(), got);
+    if (seen.find(answered) != std::string::npos) return;
+    if (seen.size() > answered.size()) seen.erase(0, seen.size() - answered.size());
+  }
 }
 
 }  // namespace jwnet::live

@@ -100,8 +100,13 @@ class StreamSession {
   // first takes `leftover`. 0 or -35.
   int StartReceivers(bool udp, bool second_flow, int tcp_fd, std::vector<uint8_t> leftover);
   RtpReceiver::Options ReceiverOptions(int packing) const;
-  // The RTSP requests of a running session; each takes the next CSeq.
+  // The requests of a running RTSP session, direct or tunnelled; each
+  // takes the next CSeq. Sending gives false when the connection fails.
   std::string SessionRequest(const char* method);
+  bool SendSessionRequest(const char* method);
+  // After PLAY: keep-alives at half the time-out the SETUP answer gave.
+  // Over UDP nothing else reads the answers: the keep-alive thread does.
+  void StartKeepAlive(bool udp, std::optional<uint32_t> session_timeout);
   // Sends TEARDOWN and waits a moment for the camera to take it.
   void TearDown();
 
@@ -117,9 +122,10 @@ class StreamSession {
   bool control_connect_failed_ = false;
   std::string session_id_;
   int cseq_ = 0;
-  // RTSP: the session's address, credentials and the keep-alive method.
+  // RTSP: the session's address, the header lines of its requests after
+  // CSeq, and the keep-alive method.
   std::string session_url_;
-  std::string authorization_;
+  std::string session_headers_;
   const char* keep_alive_method_ = "OPTIONS";
   bool teardown_due_ = false;
   RtspKeepAlive keep_alive_;

@@ -133,8 +133,13 @@ TEST_P(RtspPeerTest, SoundArrivesAsAudioFrames) {
 // Over UDP the server hears from the client only through its requests: with
 // a 2-second session time-out the stream lives on by the keep-alives for
 // three time-outs and more, and the server handles the TEARDOWN of the stop.
-TEST(RtspPeerSession, KeepAlivesOutliveTheSessionTimeoutAndTeardownEndsIt) {
+// RTSP asks the server's OPTIONS and keeps alive with GET_PARAMETER; the
+// tunnel sends no OPTIONS and keeps alive with OPTIONS.
+class RtspPeerSession : public ::testing::TestWithParam<int> {};
+
+TEST_P(RtspPeerSession, KeepAlivesOutliveTheSessionTimeoutAndTeardownEndsIt) {
   PALOMER_REQUIRE_PRIVATE_NETNS();
+  const int protocol = GetParam();
   constexpr int kTimeoutSeconds = 2;
   RtspPeer peer;
   RtspPeer::Options o;
@@ -144,8 +149,8 @@ TEST(RtspPeerSession, KeepAlivesOutliveTheSessionTimeoutAndTeardownEndsIt) {
   o.log_requests = true;
   ASSERT_TRUE(peer.Start(o));
   LiveRecorder rec;
-  StreamSession s(Login(1, 554, 1), 0, 0, &rec);
-  ASSERT_EQ(s.Start(255, nullptr), 0);
+  StreamSession s(Login(protocol, 554, 1), 0, 0, &rec);
+  ASSERT_EQ(s.Start(protocol == 1 ? 255 : 1, nullptr), 0);
   const uint32_t span = (3 * kTimeoutSeconds + 1) * 90000;
   const bool outlived = rec.WaitFor([&](const LiveRecorder& r) {
     const auto frames = r.Frames(1);
@@ -157,10 +162,13 @@ TEST(RtspPeerSession, KeepAlivesOutliveTheSessionTimeoutAndTeardownEndsIt) {
   s.Close();
   EXPECT_TRUE(peer.WaitForLog("REQUEST TEARDOWN", std::chrono::seconds(10)));
   const auto& log = peer.Log();
-  // The server offers GET_PARAMETER: the keep-alive uses it.
-  EXPECT_NE(std::find(log.begin(), log.end(), "REQUEST GET_PARAMETER"), log.end());
+  const std::string keep_alive = protocol == 1 ? "REQUEST GET_PARAMETER" : "REQUEST OPTIONS";
+  EXPECT_NE(std::find(log.begin(), log.end(), keep_alive), log.end());
   EXPECT_EQ(std::find(log.begin(), log.end(), "EXPIRED"), log.end());
 }
+
+INSTANTIATE_TEST_SUITE_P(Protocols, RtspPeerSession, ::testing::Values(1, 0),
+                         [](const auto& info) { return info.param == 1 ? std::string("Rtsp") : std::string("Tunnel"); });
 
 INSTANTIATE_TEST_SUITE_P(Transports, RtspPeerTest, ::testing::Values(0, 1),
                          [](const auto& info) { return info.param == 1 ? std::string("Udp") : std::string("Tcp"); });

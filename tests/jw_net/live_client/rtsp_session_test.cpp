@@ -330,6 +330,11 @@ class TunnelCamera {
     std::lock_guard lock(mutex_);
     return rtsp_;
   }
+  // Waits until `n` RTSP requests have come.
+  bool WaitForRtsp(std::size_t n, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return rtsp_.size() >= n; });
+  }
 
  private:
   void Serve(int fd) {
@@ -382,6 +387,7 @@ class TunnelCamera {
         rtsp_.push_back(decoded);
         get_fd = get_fd_;
       }
+      changed_.notify_all();
       const auto reply = answer_(decoded, index++);
       if (!reply) return;
       SendText(get_fd, *reply);
@@ -392,6 +398,7 @@ class TunnelCamera {
   Answerer answer_;
   HandServer server_;
   mutable std::mutex mutex_;
+  std::condition_variable changed_;
   int probes_ = 0;
   int get_fd_ = -1;
   std::vector<std::string> http_;
@@ -445,6 +452,32 @@ TEST(RtspTunnel, CameraThatNeedsNoAccountGetsNone) {
                      "User-Agent: Axis AMC\r\nBlocksize: 65535\r\nTransport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n\r\n");
   EXPECT_EQ(rtsp[2], "PLAY rtsp://127.0.0.1/axis-media/media.amp/ RTSP/1.0\r\nCSeq: 3\r\n"
                      "User-Agent: Axis AMC\r\nSession: 77\r\n\r\n");
+}
+
+// The tunnel's keep-alives (OPTIONS: it asks no OPTIONS of its own) and
+// its TEARDOWN travel Base64-encoded on the POST connection like its other
+// requests.
+TEST(RtspTunnel, KeepAlivesAndTeardownGoThroughThePostConnection) {
+  TunnelCamera camera([](int) { return 200; }, [](const std::string& r, int i) -> std::optional<std::string> {
+    if (i == 1) return Answer(2, "200 OK", "Session: 77;timeout=1\r\n");
+    if (i < 3) return GoodTunnelAnswer(r, i);
+    return Answer(CSeqOf(r));
+  });
+  ASSERT_TRUE(camera.Start());
+  LiveRecorder rec;
+  {
+    StreamSession s(Login(0, camera.port()), 0, 0, &rec);
+    ASSERT_EQ(s.Start(1, nullptr), 0);
+    ASSERT_TRUE(camera.WaitForRtsp(5, std::chrono::seconds(20)));
+  }
+  const auto rtsp = camera.rtsp();
+  ASSERT_GE(rtsp.size(), 6u);
+  for (std::size_t i = 3; i + 1 < rtsp.size(); ++i) {
+    EXPECT_EQ(rtsp[i], "OPTIONS rtsp://127.0.0.1/axis-media/media.amp/ RTSP/1.0\r\nCSeq: " + std::to_string(i + 1) +
+                           "\r\nUser-Agent: Axis AMC\r\nSession: 77\r\n\r\n");
+  }
+  EXPECT_EQ(rtsp.back(), "TEARDOWN rtsp://127.0.0.1/axis-media/media.amp/ RTSP/1.0\r\nCSeq: " +
+                             std::to_string(rtsp.size()) + "\r\nUser-Agent: Axis AMC\r\nSession: 77\r\n\r\n");
 }
 
 TEST(RtspTunnel, AnAccountIsSentOnceTheCameraAsks) {
