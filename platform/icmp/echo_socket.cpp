@@ -110,9 +110,11 @@ bool EchoSocket::Open(SocketKind kind) {
   return false;
 }
 
-bool EchoSocket::IsOurReply(const unsigned char* packet, std::size_t size, std::uint16_t seq) const {
+bool IsEchoReply(SocketKind kind, const unsigned char* packet, std::size_t size, std::uint16_t id,
+                 std::uint16_t seq) {
+  if (packet == nullptr) return false;
   std::size_t off = 0;
-  if (kind_ == SocketKind::kRaw) {
+  if (kind == SocketKind::kRaw) {
     if (size < 20) return false;
     off = static_cast<std::size_t>(packet[0] & 0x0F) * 4;
     if (off < 20 || off > size) return false;
@@ -120,10 +122,10 @@ bool EchoSocket::IsOurReply(const unsigned char* packet, std::size_t size, std::
   if (size - off < kIcmpHeader) return false;
   const unsigned char* icmp = packet + off;
   if (icmp[0] != kEchoReply || icmp[1] != 0) return false;
-  const std::uint16_t id = static_cast<std::uint16_t>(icmp[4] << 8 | icmp[5]);
+  const std::uint16_t reply_id = static_cast<std::uint16_t>(icmp[4] << 8 | icmp[5]);
   const std::uint16_t sq = static_cast<std::uint16_t>(icmp[6] << 8 | icmp[7]);
   // A datagram socket only ever receives replies to its own identifier.
-  if (kind_ == SocketKind::kRaw && id != id_) return false;
+  if (kind == SocketKind::kRaw && reply_id != id) return false;
   return sq == seq;
 }
 
@@ -159,7 +161,7 @@ bool EchoSocket::Echo(in_addr to, int timeout_ms, std::size_t payload_size, int 
       return false;
     }
     if (from.sin_addr.s_addr != to.s_addr) continue;
-    if (IsOurReply(buf, static_cast<std::size_t>(n), seq)) return true;
+    if (IsEchoReply(kind_, buf, static_cast<std::size_t>(n), id_, seq)) return true;
   }
 }
 

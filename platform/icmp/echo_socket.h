@@ -24,6 +24,12 @@ std::string BuildEchoRequest(std::uint16_t id, std::uint16_t seq, std::size_t pa
 // The Internet checksum of `data`.
 std::uint16_t InternetChecksum(const unsigned char* data, std::size_t size);
 
+// Whether `packet`, as a socket of `kind` receives it (a raw socket's with
+// the IP header in front), is the echo reply with sequence `seq` and, on a
+// raw socket, identifier `id` (the system matches it for datagram sockets).
+bool IsEchoReply(SocketKind kind, const unsigned char* packet, std::size_t size, std::uint16_t id,
+                 std::uint16_t seq);
+
 class EchoSocket {
  public:
   EchoSocket() = default;
@@ -46,8 +52,6 @@ class EchoSocket {
 
  private:
   void Close();
-  // Checks that `packet` (as received on this socket) is our reply.
-  bool IsOurReply(const unsigned char* packet, std::size_t size, std::uint16_t seq) const;
 
   int fd_ = -1;
   SocketKind kind_ = SocketKind::kAny;
