@@ -10,12 +10,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "channel_auth.h"
 #include "message_stream.h"
 #include "net.h"
 #include "rendezvous_service.h"
@@ -35,6 +37,11 @@ RendezvousService& Service() {
     o.first_message_ms = 500;
     auto* s = new RendezvousService(o);
     if (!s->Start()) __builtin_trap();
+    // Its threads end before the process takes its globals down: OpenSSL
+    // is set up first (its clean-up at exit is registered then), so this
+    // stop, registered after it, runs before it.
+    (void)RandomNonce();
+    std::atexit([] { Service().Stop(); });
     return s;
   }();
   return *service;
