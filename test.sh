@@ -13,8 +13,8 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG
 cmake --build "$BUILD" -j "$JOBS"
 
 status=0
-# A test that fails is run once more; its first failure stays in the output.
-ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" --repeat until-pass:2 "$@" || status=1
+# Every test runs once: a failure is a finding, never retried.
+ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" "$@" || status=1
 
 # Fuzz targets: a short run of each under clang's libFuzzer.
 if [ $# -eq 0 ] && grep -rqs "palomer_add_fuzzer" fuzz/; then
