@@ -27,11 +27,13 @@ int32_t PlayerEngine::Start() { return notifier_.Start() ? QZ_PLAYER_OK : QZ_PLA
 
 int32_t PlayerEngine::Shutdown() {
   if (notifier_.OnNotifierThread()) return QZ_PLAYER_E_REFUSED;
-  CloseFile();
   {
+    std::lock_guard<std::mutex> file(file_lock_);
+    CloseFileLocked();
     std::lock_guard<std::mutex> guard(lock_);
     shut_down_ = true;
   }
+  std::lock_guard<std::mutex> stop(stop_lock_);
   notifier_.Stop();
   return QZ_PLAYER_OK;
 }
@@ -106,6 +108,7 @@ int32_t PlayerEngine::SetWindow(void* window) {
 
 int32_t PlayerEngine::OpenFile(const char* path) {
   if (!path) return QZ_PLAYER_E_BAD_ARGUMENT;
+  std::lock_guard<std::mutex> file(file_lock_);
   bool raw = false;
   int fps = 25;
   {
@@ -177,6 +180,11 @@ void PlayerEngine::ClearWindow() {
 }
 
 int32_t PlayerEngine::CloseFile() {
+  std::lock_guard<std::mutex> file(file_lock_);
+  return CloseFileLocked();
+}
+
+int32_t PlayerEngine::CloseFileLocked() {
   std::unique_ptr<Session> session;
   {
     std::lock_guard<std::mutex> guard(lock_);

@@ -67,7 +67,12 @@ class PlayerEngine {
   void Run(Session* session);
   void ClearWindow();
   int32_t CheckOpen() const;  // under the lock
+  int32_t CloseFileLocked();  // under the file lock
 
+  // Opening and closing, one at a time (never held while waiting for the
+  // notifier); the notifier is stopped once, under its own lock.
+  std::mutex file_lock_;
+  std::mutex stop_lock_;
   std::mutex lock_;
   std::condition_variable wake_;
   uint64_t generation_ = 0;  // changes whenever the play thread must look again

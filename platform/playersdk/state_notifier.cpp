@@ -20,7 +20,7 @@ void StateNotifier::Stop() {
     pending_.clear();
   }
   wake_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  if (thread_.joinable() && !OnNotifierThread()) thread_.join();
 }
 
 void StateNotifier::SetCallback(QZ_PLAYER_STATE_CALLBACK callback, void* user) {

@@ -112,5 +112,33 @@ TEST(Lifetime, CallbackCallsTheEngine) {
   EXPECT_EQ(QZ_PLAYER_Uninitialize(r.handle), 0);
 }
 
+// Closing from the callback while the program closes and uninitializes on
+// its own thread: one close does the work, nothing waits for ever.
+struct Closer {
+  uint32_t handle = 0;
+  std::atomic<int> closes{0};
+  static int Call(uint32_t, uint32_t, uint32_t state, void* user) {
+    auto* self = static_cast<Closer*>(user);
+    if (state == QZ_PLAYER_STATE_PLAYING && QZ_PLAYER_CloseFile(self->handle) == 0) ++self->closes;
+    return 0;
+  }
+};
+
+TEST(Lifetime, CloseFromTheCallbackAndTheProgramAtOnce) {
+  const PlayerFile& f = PlayableFile("raw_264");
+  for (int round = 0; round < 20; ++round) {
+    Closer c;
+    ASSERT_EQ(QZ_PLAYER_Initialize(&c.handle), 0);
+    ASSERT_EQ(QZ_PLAYER_SetStateCallBack(c.handle, &Closer::Call, &c), 0);
+    PLAYER_MEDIA_ATTR attr{{QZ_PLAYER_MEDIA_RAW_H264, 0, 0, 0, 25}};
+    ASSERT_EQ(QZ_PLAYER_SetMediaAttr(c.handle, 0, &attr), 0);
+    ASSERT_EQ(QZ_PLAYER_OpenFile(c.handle, f.path.c_str()), 0);
+    ASSERT_EQ(QZ_PLAYER_Play(c.handle, 1), 0);
+    if (QZ_PLAYER_CloseFile(c.handle) == 0) ++c.closes;
+    ASSERT_EQ(QZ_PLAYER_Uninitialize(c.handle), 0);
+    EXPECT_EQ(c.closes.load(), 1);
+  }
+}
+
 }  // namespace
 }  // namespace playersdk::test
