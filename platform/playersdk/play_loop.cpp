@@ -161,6 +161,10 @@ void PlayerEngine::Run(Session* session) {
 
     void* const window = window_;
     drop_before = -1;
+    // A single step is taken by the picture shown now, decided before it is
+    // shown: a picture already on its way when the step was asked for does
+    // not take it.
+    if (state_ != QZ_PLAYER_STATE_PLAYING && steps_ > 0) --steps_;
     lock.unlock();
     // The snapshot's picture changes before the sink sees it, so a snapshot
     // taken once a picture is seen is that picture or a later one.
@@ -192,7 +196,6 @@ void PlayerEngine::Run(Session* session) {
     }
     if (!seek_pending_ && whole > 0 && part >= 0)
       position_ = static_cast<uint32_t>(std::min<int64_t>(100, part * 100 / whole));
-    if (steps_ > 0) --steps_;
     show_one = false;
   }
 }
