@@ -62,7 +62,9 @@ typedef void* JW_NET_PLAYBACK; /* one playback by time */
 #define JW_NET_ERR_PLAY_401 (-44)
 #define JW_NET_ERR_PLAY_416 (-45)
 #define JW_NET_ERR_SEND (-48)
-#define JW_NET_ERR_UNAUTHORIZED (-49) /* 401 received, or the login reply was empty */
+/* 401 received, the login reply was empty, or the device refused the
+ * password of a peer-to-peer login. */
+#define JW_NET_ERR_UNAUTHORIZED (-49)
 /* A download already runs on the login (the value the DVR library gives for
  * the same case). */
 #define JW_NET_ERR_BUSY ((int)0x80020001u)

@@ -75,7 +75,8 @@ bool Chacha(bool seal, const Mac& key, const std::array<uint8_t, 12>& nonce, con
   std::unique_ptr<EVP_CIPHER_CTX, CipherFree> c(EVP_CIPHER_CTX_new());
   if (c == nullptr) return false;
   int n = 0;
-  if (EVP_CipherInit_ex(c.get(), EVP_chacha20_poly1305(), nullptr, key.data(), nonce.data(), seal ? 1 : 0) != 1)
+  if (EVP_CipherInit_ex(c.get(), EVP_chacha20_poly1305(), nullptr, key.data(), nonce.data(), seal ? 1 : 0) !=
+      1)
     return false;
   if (!seal && EVP_CIPHER_CTX_ctrl(c.get(), EVP_CTRL_AEAD_SET_TAG, kTag, tag) != 1) return false;
   if (EVP_CipherUpdate(c.get(), nullptr, &n, aad, static_cast<int>(aad_size)) != 1) return false;
@@ -100,7 +101,8 @@ std::optional<DeviceCrypto::Bytes> DeviceCrypto::Answer(const Bytes& connect_bod
   Bytes hello(kNonceBytes + kKeyBytes);
   std::size_t key_size = kKeyBytes;
   if (RAND_bytes(hello.data(), kNonceBytes) != 1 ||
-      EVP_PKEY_get_raw_public_key(mine.get(), hello.data() + kNonceBytes, &key_size) != 1 || key_size != kKeyBytes)
+      EVP_PKEY_get_raw_public_key(mine.get(), hello.data() + kNonceBytes, &key_size) != 1 ||
+      key_size != kKeyBytes)
     return std::nullopt;
 
   Mac secret{};
@@ -152,7 +154,8 @@ Mac DeviceCrypto::Proof(bool client_side, std::string_view password, const Proof
   return mac;
 }
 
-bool DeviceCrypto::ClientProofHolds(std::string_view password, const ProofFields& f, const uint8_t* proof) const {
+bool DeviceCrypto::ClientProofHolds(std::string_view password, const ProofFields& f,
+                                    const uint8_t* proof) const {
   if (!ready_) return false;
   const Mac expected = Proof(true, password, f);
   return CRYPTO_memcmp(expected.data(), proof, expected.size()) == 0;
@@ -163,7 +166,8 @@ Mac DeviceCrypto::DeviceProof(std::string_view password, const ProofFields& f) c
 }
 
 DeviceCrypto::Bytes DeviceCrypto::Seal(const Bytes& message) {
-  if (!ready_ || message.size() < kHeadBytes || message.size() > kHeadBytes + kLargestBody || sent_ == UINT64_MAX)
+  if (!ready_ || message.size() < kHeadBytes || message.size() > kHeadBytes + kLargestBody ||
+      sent_ == UINT64_MAX)
     return {};
   Bytes record(4 + message.size() + kTag);
   SetLe(record.data(), message.size(), 4);
@@ -190,12 +194,13 @@ DeviceCrypto::Got DeviceCrypto::Receive(int fd, Bytes* message, int timeout_ms) 
     return Got::kBroken;
   }
   Bytes sealed(n + kTag);
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   r = net::ReadExact(fd, sealed.data(), sealed.size(), static_cast<int>(std::max<int64_t>(0, left.count())));
   if (r != net::Read::kOk) return got(r);
   Bytes plain(n);
-  if (received_ == UINT64_MAX || !Chacha(false, from_client_, NonceFor(kFromClient, received_), head, sizeof head,
-                                         sealed.data(), n, plain.data(), sealed.data() + n)) {
+  if (received_ == UINT64_MAX || !Chacha(false, from_client_, NonceFor(kFromClient, received_), head,
+                                         sizeof head, sealed.data(), n, plain.data(), sealed.data() + n)) {
     broken_ = true;
     return Got::kBroken;
   }

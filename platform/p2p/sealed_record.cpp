@@ -24,7 +24,8 @@ std::array<uint8_t, kNonceBytes> RecordNonce(uint32_t direction, uint64_t counte
 detail::CipherContext KeyedContext(const SessionKey& key, bool encrypt) {
   detail::CipherContext ctx(EVP_CIPHER_CTX_new());
   if (ctx == nullptr) return ctx;
-  if (EVP_CipherInit_ex(ctx.get(), EVP_chacha20_poly1305(), nullptr, key.data(), nullptr, encrypt ? 1 : 0) != 1)
+  if (EVP_CipherInit_ex(ctx.get(), EVP_chacha20_poly1305(), nullptr, key.data(), nullptr, encrypt ? 1 : 0) !=
+      1)
     ctx.reset();
   return ctx;
 }
@@ -64,12 +65,14 @@ std::vector<uint8_t> RecordSealer::Seal(const Header& h, const void* body, std::
   Put32(record.data(), static_cast<uint32_t>(n));
   const auto nonce = RecordNonce(direction_, counter_);
   int out = 0;
-  bool ok = EVP_EncryptInit_ex(ctx_.get(), nullptr, nullptr, nullptr, nonce.data()) == 1 &&
-            EVP_EncryptUpdate(ctx_.get(), nullptr, &out, record.data(), kRecordHead) == 1 &&
-            EVP_EncryptUpdate(ctx_.get(), record.data() + kRecordHead, &out, plain.data(),
-                              static_cast<int>(n)) == 1 &&
-            out == static_cast<int>(n) && EVP_EncryptFinal_ex(ctx_.get(), record.data() + kRecordHead + n, &out) == 1 &&
-            EVP_CIPHER_CTX_ctrl(ctx_.get(), EVP_CTRL_AEAD_GET_TAG, kTagSize, record.data() + kRecordHead + n) == 1;
+  bool ok =
+      EVP_EncryptInit_ex(ctx_.get(), nullptr, nullptr, nullptr, nonce.data()) == 1 &&
+      EVP_EncryptUpdate(ctx_.get(), nullptr, &out, record.data(), kRecordHead) == 1 &&
+      EVP_EncryptUpdate(ctx_.get(), record.data() + kRecordHead, &out, plain.data(), static_cast<int>(n)) ==
+          1 &&
+      out == static_cast<int>(n) &&
+      EVP_EncryptFinal_ex(ctx_.get(), record.data() + kRecordHead + n, &out) == 1 &&
+      EVP_CIPHER_CTX_ctrl(ctx_.get(), EVP_CTRL_AEAD_GET_TAG, kTagSize, record.data() + kRecordHead + n) == 1;
   OPENSSL_cleanse(plain.data(), plain.size());
   // A failed seal or a counter about to repeat ends this sealer for good.
   if (!ok || counter_ == std::numeric_limits<uint64_t>::max()) {

@@ -24,7 +24,8 @@ bool Hkdf(const SessionKey& secret, const Digest& salt, const char* info, Sessio
   char digest[] = "SHA256";
   OSSL_PARAM params[] = {
       OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
-      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, const_cast<uint8_t*>(secret.data()), secret.size()),
+      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, const_cast<uint8_t*>(secret.data()),
+                                        secret.size()),
       OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<uint8_t*>(salt.data()), salt.size()),
       OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, const_cast<char*>(info), std::strlen(info)),
       OSSL_PARAM_construct_end(),
@@ -42,7 +43,8 @@ EphemeralKey::EphemeralKey() {
   std::unique_ptr<EVP_PKEY, Free> key(EVP_PKEY_Q_keygen(nullptr, nullptr, "X25519"));
   if (key == nullptr) return;
   std::size_t length = public_key_.size();
-  if (EVP_PKEY_get_raw_public_key(key.get(), public_key_.data(), &length) != 1 || length != public_key_.size())
+  if (EVP_PKEY_get_raw_public_key(key.get(), public_key_.data(), &length) != 1 ||
+      length != public_key_.size())
     return;
   key_ = std::move(key);
 }

@@ -71,8 +71,8 @@ void DeviceReads(const std::vector<uint8_t>& stream) {
 }
 
 bool Same(const Message& a, const Message& b) {
-  return a.header.type == b.header.type && a.header.flags == b.header.flags && a.header.channel == b.header.channel &&
-         a.header.value == b.header.value && a.body == b.body;
+  return a.header.type == b.header.type && a.header.flags == b.header.flags &&
+         a.header.channel == b.header.channel && a.header.value == b.header.value && a.body == b.body;
 }
 
 }  // namespace
@@ -102,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       std::vector<Message> sent;
       for (const std::size_t at : fuzz::WholeMessages(plain)) {
-        const auto m = ReadPlainMessage(plain.data() + at, kHeaderSize + ReadHeader(plain.data() + at).length);
+        const auto m =
+            ReadPlainMessage(plain.data() + at, kHeaderSize + ReadHeader(plain.data() + at).length);
         Check(m.has_value());
         sent.push_back(*m);
       }
@@ -119,8 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (flip >= stream.size()) return 0;
         stream[flip] ^= 0x01;
         intact = 0;
-        while (intact < starts.size() && starts[intact] + kRecordHead + kHeaderSize +
-                                                 sent[intact].body.size() + kTagSize <= flip)
+        while (intact < starts.size() &&
+               starts[intact] + kRecordHead + kHeaderSize + sent[intact].body.size() + kTagSize <= flip)
           ++intact;
       }
       const auto got = ClientReads(stream, &last);

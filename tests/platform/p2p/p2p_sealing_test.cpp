@@ -72,7 +72,8 @@ class Tamperer {
     Way& way = ways_[d == RelayDirection::kClientToDevice ? 0 : 1];
     Bytes out;
     for (auto& piece : way.pieces.Take(bytes)) {
-      const bool record = piece.size() >= p2p::kRecordHead + p2p::kMinSealed + p2p::kTagSize && way.past_greeting;
+      const bool record =
+          piece.size() >= p2p::kRecordHead + p2p::kMinSealed + p2p::kTagSize && way.past_greeting;
       way.past_greeting = true;
       if (way.held) {  // the swap: the later record goes first
         out.insert(out.end(), piece.begin(), piece.end());
@@ -169,7 +170,8 @@ TEST_F(P2pTest, TheRelayCarriesNoPasswordAndNoPicture) {
   }
   auto info = Numbered(1, 40, true);
   info.length = static_cast<uint32_t>(picture.size());
-  ASSERT_EQ(dev->SendFrame(false, info, picture.data(), picture.size(), true), p2p::DeviceChannel::Sent::kSent);
+  ASSERT_EQ(dev->SendFrame(false, info, picture.data(), picture.size(), true),
+            p2p::DeviceChannel::Sent::kSent);
   std::vector<char> got(16384);
   const int n = NextVideo(ch, got);
   ASSERT_EQ(n, static_cast<int>(picture.size()));
@@ -287,7 +289,8 @@ class KeySwapper {
     if (to_device) {
       std::copy(body + p2p::kUidField, body + p2p::kUidField + p2p::kPublicKeySize, client_key_.begin());
       connect_from_client_.assign(body, piece.data() + piece.size());
-      std::copy(toward_device_.public_key().begin(), toward_device_.public_key().end(), body + p2p::kUidField);
+      std::copy(toward_device_.public_key().begin(), toward_device_.public_key().end(),
+                body + p2p::kUidField);
       connect_to_device_.assign(body, piece.data() + piece.size());
       return;
     }
@@ -296,8 +299,8 @@ class KeySwapper {
     const Bytes hello_from_device(body, piece.data() + piece.size());
     std::copy(toward_client_.public_key().begin(), toward_client_.public_key().end(), body + p2p::kNonceSize);
     const Bytes hello_to_client(body, piece.data() + piece.size());
-    const auto with_client = p2p::DeriveSessionKeys(*toward_client_.Agree(client_key_),
-                                                    p2p::GreetingTranscript(connect_from_client_, hello_to_client));
+    const auto with_client = p2p::DeriveSessionKeys(
+        *toward_client_.Agree(client_key_), p2p::GreetingTranscript(connect_from_client_, hello_to_client));
     const auto with_device = p2p::DeriveSessionKeys(
         *toward_device_.Agree(device_key), p2p::GreetingTranscript(connect_to_device_, hello_from_device));
     open_client_.emplace(with_client->client_to_device, p2p::kClientToDevice);
@@ -313,7 +316,8 @@ class KeySwapper {
       broken_ = true;
       return;
     }
-    const auto m = opener->Open(piece.data(), piece.data() + p2p::kRecordHead, piece.size() - p2p::kRecordHead);
+    const auto m =
+        opener->Open(piece.data(), piece.data() + p2p::kRecordHead, piece.size() - p2p::kRecordHead);
     if (!m) {
       broken_ = true;
       return;
@@ -384,8 +388,8 @@ TEST_F(P2pTest, TheDeviceAnswersOnlyOurClientsGreeting) {
       {"a key too short", connect(p2p::kProtocolVersion, Bytes(good.begin(), good.end() - 1)), false},
       {"a byte more", connect(p2p::kProtocolVersion, longer), false},
       {"a key that agrees on nothing", connect(p2p::kProtocolVersion, zero_key), false},
-      {"another device's UID", connect(p2p::kProtocolVersion, p2p::ConnectBody({"CAM-OTHER-0001", key.public_key()})),
-       false},
+      {"another device's UID",
+       connect(p2p::kProtocolVersion, p2p::ConnectBody({"CAM-OTHER-0001", key.public_key()})), false},
       {"a greeting announcing 1 MiB", connect(p2p::kProtocolVersion, Bytes(1 << 20, 1)), false},
   };
   for (const auto& c : cases) {
@@ -414,9 +418,9 @@ TEST(SealedRecordTest, BoundsOfLengthsAndMessages) {
     uint32_t n;
     bool ok;
   };
-  for (const auto& c : {LengthCase{0, false}, LengthCase{11, false}, LengthCase{12, true},
-                        LengthCase{p2p::kMaxSealed, true}, LengthCase{p2p::kMaxSealed + 1, false},
-                        LengthCase{0xFFFFFFFFu, false}}) {
+  for (const auto& c :
+       {LengthCase{0, false}, LengthCase{11, false}, LengthCase{12, true}, LengthCase{p2p::kMaxSealed, true},
+        LengthCase{p2p::kMaxSealed + 1, false}, LengthCase{0xFFFFFFFFu, false}}) {
     uint8_t head[4];
     p2p::Put32(head, c.n);
     EXPECT_EQ(p2p::SealedLength(head).has_value(), c.ok) << c.n;
