@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/log_recorder.h"
+#include "core/base/log_recorder.h"
 #include "devices/camera_records.h"
 #include "devices/session_host.h"
 #include "devices/snapshot.h"

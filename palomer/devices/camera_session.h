@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "core/device_records.h"
+#include "core/device_tree/device_records.h"
 #include "devices/ipc_channel_stream.h"
 #include "jw_net.h"
 

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "XJ_VorEvi.h"
-#include "core/device_list_file.h"
-#include "core/device_records.h"
-#include "core/password_decoder.h"
+#include "core/device_tree/device_list_file.h"
+#include "core/device_tree/device_records.h"
+#include "core/base/password_decoder.h"
 #include "jw_net.h"
 
 class CDevice;

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "XJ_VorEvi.h"
-#include "core/device_records.h"
+#include "core/device_tree/device_records.h"
 #include "devices/reconnect_worker.h"
 
 namespace palomer::core::avi {

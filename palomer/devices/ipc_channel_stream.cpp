@@ -4,7 +4,7 @@
 
 #include "avi/avi_frame_writer.h"
 #include "avi/avi_record.h"
-#include "core/log_recorder.h"
+#include "core/base/log_recorder.h"
 #include "devices/camera_records.h"
 #include "devices/camera_session.h"
 #include "devices/device_paths.h"

@@ -8,7 +8,7 @@
 #include <QString>
 
 #include "core/device_manager/search_device_info.h"
-#include "core/device_records.h"
+#include "core/device_tree/device_records.h"
 
 class QPushButton;
 

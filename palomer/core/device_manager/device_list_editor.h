@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/device_list_file.h"
+#include "core/device_tree/device_list_file.h"
 #include "core/device_manager/search_device_info.h"
 
 namespace palomer {

@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/device_list_file.h"
+#include "core/device_tree/device_list_file.h"
 #include "core/device_manager/device_add_dialog.h"
 #include "core/device_manager/device_list_editor.h"
 #include "core/device_manager/search_device_info.h"

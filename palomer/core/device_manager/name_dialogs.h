@@ -7,7 +7,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "core/device_records.h"
+#include "core/device_tree/device_records.h"
 
 class QLabel;
 class QPushButton;

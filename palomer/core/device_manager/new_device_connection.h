@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "core/device_records.h"
+#include "core/device_tree/device_records.h"
 
 namespace palomer::devices {
 class DeviceConnector;

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/ado_interface.h"
-#include "core/device_list_file.h"
+#include "core/base/ado_interface.h"
+#include "core/device_tree/device_list_file.h"
 #include "core/emap/emap_index.h"
-#include "core/le_bytes.h"
+#include "core/base/le_bytes.h"
 
 namespace palomer {
 namespace {

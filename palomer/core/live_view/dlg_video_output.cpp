@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "XJ_VorEvi.h"
-#include "core/app.h"
-#include "core/device_records.h"
-#include "core/lang_texts.h"
+#include "core/app/app.h"
+#include "core/device_tree/device_records.h"
+#include "core/base/lang_texts.h"
 #include "core/live_view/dlg_capture.h"
 #include "core/live_view/video_surface_sink.h"
-#include "core/main_window.h"
-#include "core/user_store.h"
+#include "core/main_window/main_window.h"
+#include "core/users/user_store.h"
 #include "devices/camera_session.h"
 #include "devices/device_paths.h"
 #include "devices/dvr_session.h"

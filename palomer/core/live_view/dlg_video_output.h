@@ -19,7 +19,7 @@
 #include <string>
 
 #include "core/live_view/video_menu_state.h"
-#include "core/log_recorder.h"
+#include "core/base/log_recorder.h"
 
 class CBrenvikDlg;
 class CDevice;

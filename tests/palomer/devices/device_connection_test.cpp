@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "devices/camera_session.h"
-#include "core/le_bytes.h"
+#include "core/base/le_bytes.h"
 #include "devices/dvr_session.h"
 #include "dvr_sim.h"
 #include "fake_session_host.h"

@@ -30,11 +30,11 @@
 #include <thread>
 #include <vector>
 
-#include "core/app.h"
-#include "core/data_folder.h"
+#include "core/app/app.h"
+#include "core/base/data_folder.h"
 #include "core/live_view/dlg_video_output.h"
 #include "core/live_view/video_surface_sink.h"
-#include "core/main_window.h"
+#include "core/main_window/main_window.h"
 #include "devices/device_connection.h"
 #include "devices/dvr_session.h"
 #include "dvr_sim.h"

@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "core/alarm_record.h"
-#include "core/alarm_switch.h"
+#include "core/alarms/alarm_record.h"
+#include "core/alarms/alarm_switch.h"
 
 namespace palomer {
 namespace {

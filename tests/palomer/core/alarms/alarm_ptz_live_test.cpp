@@ -12,14 +12,14 @@
 #include <cstring>
 #include <thread>
 
-#include "core/alarm_show_dlg.h"
-#include "core/device_tree_ctrl.h"
+#include "core/alarms/alarm_show_dlg.h"
+#include "core/device_tree/device_tree_ctrl.h"
 #include "core/live_view/dlg_video_output.h"
-#include "core/main_window.h"
-#include "core/nid_alarm_dlg.h"
-#include "core/page_device.h"
-#include "core/ptz_page.h"
-#include "english_ui_texts.h"
+#include "core/main_window/main_window.h"
+#include "core/alarms/nid_alarm_dlg.h"
+#include "core/device_tree/page_device.h"
+#include "core/ptz/ptz_page.h"
+#include "../gui/english_ui_texts.h"
 #include "live_view/live_view_fixture.h"
 #include "mkstream.h"
 #include "support/child_process.h"

@@ -5,10 +5,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "core/alarm_show_dlg.h"
-#include "core/nid_alarm_dlg.h"
-#include "core/notice_dlg.h"
-#include "english_ui_texts.h"
+#include "core/alarms/alarm_show_dlg.h"
+#include "core/alarms/nid_alarm_dlg.h"
+#include "core/alarms/notice_dlg.h"
+#include "../gui/english_ui_texts.h"
 #include "ui/colour_button.h"
 #include "ui/label.h"
 

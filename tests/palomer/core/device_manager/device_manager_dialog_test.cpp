@@ -14,7 +14,7 @@
 #include "core/device_manager/device_edit_dialogs.h"
 #include "core/device_manager/dialog_fields.h"
 #include "core/device_manager/name_dialogs.h"
-#include "core/index_tree_ctrl.h"
+#include "core/device_manager/index_tree_ctrl.h"
 #include "device_manager_fixture.h"
 #include "device_manager_steps.h"
 #include "devices/camera_session.h"

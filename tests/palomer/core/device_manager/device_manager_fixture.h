@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/device_list_file.h"
+#include "core/device_tree/device_list_file.h"
 #include "core/device_manager/device_manager_dialog.h"
 #include "devices/device_connection.h"
 #include "devices/session_host.h"

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "core/device_manager/device_add_dialog.h"
-#include "core/index_tree_ctrl.h"
+#include "core/device_manager/index_tree_ctrl.h"
 #include "device_manager_fixture.h"
 #include "dialog_helpers.h"
 #include "dov_device_sim.h"

@@ -7,7 +7,7 @@
 #include "core/device_manager/device_manager_dialog.h"
 #include "core/device_manager/dialog_fields.h"
 #include "core/device_manager/name_dialogs.h"
-#include "core/index_tree_ctrl.h"
+#include "core/device_manager/index_tree_ctrl.h"
 #include "dialog_helpers.h"
 #include "dvr_sim.h"
 

@@ -8,7 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "core/index_tree_ctrl.h"
+#include "core/device_manager/index_tree_ctrl.h"
 #include "gui/tree_fixture.h"
 #include "ui/menu_resources.h"
 

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <memory>
 
-#include "core/lang_texts.h"
+#include "core/base/lang_texts.h"
 #include "support/fixtures.h"
 
 namespace palomer::test {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/le_bytes.h"
+#include "core/base/le_bytes.h"
 
 namespace palomer::test {
 namespace {

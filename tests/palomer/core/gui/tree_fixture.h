@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "core/device_list_file.h"
+#include "core/device_tree/device_list_file.h"
 
 namespace palomer::test {
 

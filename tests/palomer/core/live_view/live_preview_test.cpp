@@ -11,12 +11,12 @@
 #include <mutex>
 #include <set>
 
-#include "core/device_tree_ctrl.h"
-#include "core/le_bytes.h"
+#include "core/device_tree/device_tree_ctrl.h"
+#include "core/base/le_bytes.h"
 #include "core/live_view/dlg_video_output.h"
 #include "core/live_view/video_surface_sink.h"
-#include "core/main_window.h"
-#include "core/page_device.h"
+#include "core/main_window/main_window.h"
+#include "core/device_tree/page_device.h"
 #include "devices/dvr_session.h"
 #include "live_view_fixture.h"
 #include "ui/colour_button.h"

@@ -3,11 +3,11 @@
 #include <QTest>
 #include <cstring>
 
-#include "core/data_folder.h"
-#include "core/le_bytes.h"
+#include "core/base/data_folder.h"
+#include "core/base/le_bytes.h"
 #include "core/live_view/dlg_video_output.h"
 #include "core/live_view/video_surface_sink.h"
-#include "core/main_window.h"
+#include "core/main_window/main_window.h"
 #include "devices/camera_session.h"
 #include "devices/device_connection.h"
 #include "devices/dvr_session.h"

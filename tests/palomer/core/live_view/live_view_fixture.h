@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "core/app.h"
-#include "core/device_list_file.h"
+#include "core/app/app.h"
+#include "core/device_tree/device_list_file.h"
 #include "dvr_sim.h"
 #include "gui/gui_fixture.h"
 #include "ipc_sim.h"

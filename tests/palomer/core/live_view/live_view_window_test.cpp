@@ -17,11 +17,11 @@
 #include <fstream>
 
 #include "core/device_manager/device_manager_dialog.h"
-#include "core/grid_layout.h"
+#include "core/live_view/grid_layout.h"
 #include "core/live_view/dlg_capture.h"
 #include "core/live_view/dlg_video_output.h"
 #include "core/live_view/video_surface_sink.h"
-#include "core/main_window.h"
+#include "core/main_window/main_window.h"
 #include "devices/camera_session.h"
 #include "devices/dvr_session.h"
 #include "live_view_fixture.h"

@@ -1,0 +1,25 @@
+// list.dat and config.dat bytes of any shape: parsing never reads out of
+// bounds, and what was read serializes and parses back to the same bytes.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "core/device_tree/device_list_file.h"
+#include "core/base/local_paths.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  palomer::DeviceLists lists;
+  palomer::ParseDeviceList(bytes, &lists);
+  const std::string once = palomer::SerializeDeviceList(lists);
+  palomer::DeviceLists again;
+  palomer::ParseDeviceList(once, &again);
+  if (palomer::SerializeDeviceList(again) != once) std::abort();
+
+  const palomer::LocalPathConfig paths = palomer::DecodeLocalPaths(bytes);
+  if (palomer::EncodeLocalPaths(palomer::DecodeLocalPaths(palomer::EncodeLocalPaths(paths))) !=
+      palomer::EncodeLocalPaths(paths))
+    std::abort();
+  return 0;
+}

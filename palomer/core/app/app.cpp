@@ -1,0 +1,99 @@
+#include "core/app/app.h"
+
+#include <QGuiApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/base/ado_interface.h"
+#include "core/base/data_folder.h"
+#include "core/users/first_admin_dialog.h"
+#include "core/users/login_dialog.h"
+#include "core/main_window/main_window.h"
+#include "core/base/test_probe.h"
+#include "ui/message_box.h"
+#include "ui/ui_texts.h"
+
+CBrenvikApp::CBrenvikApp(Folders folders) : folders_(std::move(folders)) {
+  if (folders_.program.empty()) folders_.program = palomer::ProgramFolder();
+  if (folders_.data.empty()) folders_.data = palomer::ResolveDataFolder();
+  if (folders_.config.empty()) folders_.config = palomer::ResolveConfigFolder();
+  folders_.program = palomer::WithSlash(folders_.program);
+  folders_.data = palomer::WithSlash(folders_.data);
+  folders_.config = palomer::WithSlash(folders_.config);
+  log_ = palomer::LogRecorder(folders_.data);
+}
+
+CBrenvikApp::~CBrenvikApp() { ExitInstance(); }
+
+std::string CBrenvikApp::ProfilePath() const { return palomer::ProfilePath(folders_.config); }
+
+palomer::UserStore CBrenvikApp::Users() const { return palomer::UserStore(database_.get()); }
+
+int CBrenvikApp::OpenDatabase() {
+  database_ = std::make_unique<palomer::CADOInterface>();
+  std::string error;
+  if (database_->Open(folders_.data + "MapDB.db", &error)) return 1;
+  palomer::ui::MessageBox(nullptr, QString::fromStdString(error), QStringLiteral("Palomer"), palomer::ui::kMbOk,
+                          palomer::ui::kIconWarning);
+  return 0;
+}
+
+int CBrenvikApp::CloseDatabase() {
+  if (database_) {
+    if (database_->IsOpen()) database_->Close();
+    database_.reset();
+  }
+  return 1;
+}
+
+bool CBrenvikApp::ChooseFirstAdminPassword() {
+  const palomer::UserStore users = Users();
+  if (!users.AdminNeedsPassword()) return true;
+  // Scripted runs give the password without a person.
+  if (const char* given = std::getenv("PALOMER_ADMIN_PASSWORD"); given && *given)
+    return users.SetFirstAdminPassword(given);
+  CDlgFirstAdmin dialog(users);
+  return dialog.exec() == QDialog::Accepted;
+}
+
+int CBrenvikApp::InitInstance() {
+  std::string error;
+  if (!palomer::EnterDataFolder(folders_.data, &error)) {
+    std::fprintf(stderr, "palomer: %s\n", error.c_str());
+    palomer::ui::MessageBox(nullptr, QString::fromStdString(error), QStringLiteral("Palomer"), palomer::ui::kMbOk,
+                            palomer::ui::kIconWarning);
+    return 1;
+  }
+  scrambler_ = palomer::LoadScramblerSettings(ProfilePath());
+  OpenDatabase();
+
+  main_window_ = std::make_unique<CBrenvikDlg>(*this);
+  CBrenvikDlg* main = main_window_.get();
+  palomer::ui::SetTextLookup([main](const QString& key) { return main->GetLangText(key.toStdString()); });
+  if (palomer::TestProbeEnabled())
+    palomer::ui::SetMessageBoxShownHook([](QWidget* box) { palomer::ReportShown(QStringLiteral("message"), box); });
+
+  bool logged_in = false;
+  if (ChooseFirstAdminPassword()) {
+    CDlgUserLogin login(Users(), &current_user_, ProfilePath());
+    logged_in = login.exec() == CDlgUserLogin::kIdOk;
+  }
+  if (logged_in) {
+    log_.Write(main->GetLangText("IDS_USER_LOGIN").toStdString(), main->GetLangText("IDS_SYSTEM").toStdString(),
+               current_user_.USERNAME);
+    main->LoadLocalPaths();
+    main->OnInitDialog();
+    main->RunModal();
+  }
+  ExitInstance();
+  return 0;
+}
+
+void CBrenvikApp::ExitInstance() {
+  if (main_window_) {
+    palomer::ui::SetTextLookup(nullptr);
+    palomer::ui::SetMessageBoxShownHook(nullptr);
+    main_window_.reset();
+  }
+  CloseDatabase();
+}

@@ -1,0 +1,75 @@
+// CBrenvikApp: the program from start to exit. It finds its folders, opens
+// the database, builds the main window, asks for the administrator's first
+// password on a new database, runs the login dialog and then the main
+// window, and on the way out closes what it opened. It owns the database
+// connection, the logged-in user's record and the operation log recorder
+// that writes the login line.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/base/log_recorder.h"
+#include "core/base/password_decoder.h"
+#include "core/users/user_store.h"
+
+namespace palomer {
+class CADOInterface;
+}
+
+class CBrenvikDlg;
+
+class CBrenvikApp {
+ public:
+  // Folders of a run; empty ones are resolved from the environment.
+  struct Folders {
+    std::string program;  // read-only program files (language files)
+    std::string data;     // writable state; becomes the current folder
+    std::string config;   // the private profile
+  };
+
+  explicit CBrenvikApp(Folders folders = {});
+  ~CBrenvikApp();
+  CBrenvikApp(const CBrenvikApp&) = delete;
+  CBrenvikApp& operator=(const CBrenvikApp&) = delete;
+
+  // The whole run; returns the process's exit code (0 after a normal exit
+  // and after a cancelled login, 1 when the data folder cannot be used).
+  int InitInstance();
+
+  // Opens MapDB.db in the data folder, showing the database's own error
+  // text when it cannot; 1 when open.
+  int OpenDatabase();
+  // Closes and drops the connection; returns 1.
+  int CloseDatabase();
+
+  // The logged-in user's rights AND `mask`; non-zero means allowed.
+  int HasRight(int mask) const { return current_user_.AUTH & mask; }
+
+  palomer::CADOInterface* Database() const { return database_.get(); }
+  palomer::UserStore Users() const;
+  const palomer::tagUSERINFO& CurrentUser() const { return current_user_; }
+  palomer::tagUSERINFO& CurrentUser() { return current_user_; }
+  const palomer::LogRecorder& Log() const { return log_; }
+  const palomer::ScramblerSettings& Scrambler() const { return scrambler_; }
+
+  const std::string& ProgramFolder() const { return folders_.program; }
+  const std::string& DataFolder() const { return folders_.data; }
+  std::string ProfilePath() const;
+
+  // The main window of the run (null before and after it exists).
+  CBrenvikDlg* MainWindow() const { return main_window_.get(); }
+
+ private:
+  // First start: the built-in administrator gets its password. False when
+  // the operator cancels.
+  bool ChooseFirstAdminPassword();
+  void ExitInstance();
+
+  Folders folders_;
+  std::unique_ptr<palomer::CADOInterface> database_;
+  palomer::tagUSERINFO current_user_;
+  palomer::LogRecorder log_;
+  palomer::ScramblerSettings scrambler_;
+  std::unique_ptr<CBrenvikDlg> main_window_;
+};

@@ -1,0 +1,133 @@
+#include "core/base/ado_interface.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace palomer {
+namespace {
+
+const char* const kTables[] = {
+    R"(CREATE TABLE IF NOT EXISTS "SceneInfo" ("KEY" INTEGER, "TYPE" INTEGER, "INDEX_KEY" INTEGER,
+         "NAME" TEXT, "REMARK" TEXT, "BMP_OLE" BLOB))",
+    R"(CREATE TABLE IF NOT EXISTS "EmapChnlInfo" ("KEY" INTEGER, "INDEX_KEY" INTEGER, "CHNL_KEY" INTEGER,
+         "X_POS" INTEGER, "Y_POS" INTEGER, "NAME" TEXT, "REMARK" TEXT))",
+    R"(CREATE TABLE IF NOT EXISTS "FILES" ("FILE" TEXT, "SIZE" INTEGER, "CTIME" INTEGER))",
+};
+
+// User names are unique ignoring letter case; PASSWORD holds a salted hash
+// (empty: no password set, nobody can log in with it).
+const char* const kUserTable =
+    R"(CREATE TABLE "UserList" ("USERNAME" TEXT NOT NULL UNIQUE COLLATE NOCASE,
+         "PASSWORD" TEXT NOT NULL DEFAULT '', "AUTH" INTEGER, "TYPE" INTEGER))";
+
+std::string Describe(const QSqlError& e) {
+  QString t = e.text().trimmed();
+  return t.toStdString();
+}
+
+}  // namespace
+
+CADOInterface::CADOInterface() {
+  static std::atomic<int> counter{0};
+  name_ = QStringLiteral("palomer-db-%1").arg(counter.fetch_add(1));
+}
+
+CADOInterface::~CADOInterface() {
+  Close();
+  if (QSqlDatabase::contains(name_)) QSqlDatabase::removeDatabase(name_);
+}
+
+bool CADOInterface::Open(const std::string& path, std::string* error) {
+  Close();
+  path_ = path;
+  // The file holds password hashes: readable by the user only.
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    if (error) *error = "cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  ::fchmod(fd, 0600);
+  ::close(fd);
+
+  QSqlDatabase db = QSqlDatabase::contains(name_) ? QSqlDatabase::database(name_, false)
+                                                  : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
+  if (!db.isValid()) {
+    if (error) *error = "the SQLite driver of Qt is not available";
+    return false;
+  }
+  db.setDatabaseName(QString::fromStdString(path));
+  if (!db.open()) {
+    if (error) *error = Describe(db.lastError());
+    return false;
+  }
+  if (!CreateTables(error)) {
+    db.close();
+    return false;
+  }
+  return true;
+}
+
+bool CADOInterface::CreateTables(std::string* error) {
+  QSqlDatabase db = QSqlDatabase::database(name_, false);
+  QSqlQuery q(db);
+  // A file that is not a database fails here, on its first read.
+  if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name='UserList'")) ||
+      !q.next()) {
+    if (error) *error = Describe(q.lastError());
+    return false;
+  }
+  const bool have_users = q.value(0).toInt() > 0;
+  q.finish();
+  if (!db.transaction()) {
+    if (error) *error = Describe(db.lastError());
+    return false;
+  }
+  bool ok = true;
+  for (const char* sql : kTables) ok = ok && q.exec(QString::fromUtf8(sql));
+  if (ok && !have_users) {
+    ok = q.exec(QString::fromUtf8(kUserTable)) &&
+         q.prepare(QStringLiteral(R"(INSERT INTO "UserList" ("USERNAME", "PASSWORD", "AUTH", "TYPE")
+                                     VALUES (?, '', ?, 0))")) ;
+    if (ok) {
+      q.addBindValue(QString::fromUtf8(kAdminUserName));
+      q.addBindValue(kAllRights);
+      ok = q.exec();
+    }
+  }
+  if (!ok) {
+    if (error) *error = Describe(q.lastError());
+    db.rollback();
+    return false;
+  }
+  if (!db.commit()) {
+    if (error) *error = Describe(db.lastError());
+    return false;
+  }
+  return true;
+}
+
+bool CADOInterface::IsOpen() const {
+  return QSqlDatabase::contains(name_) && QSqlDatabase::database(name_, false).isOpen();
+}
+
+void CADOInterface::Close() {
+  if (QSqlDatabase::contains(name_)) {
+    QSqlDatabase db = QSqlDatabase::database(name_, false);
+    if (db.isOpen()) db.close();
+  }
+}
+
+QSqlDatabase CADOInterface::GetConnection() const {
+  if (!QSqlDatabase::contains(name_)) return QSqlDatabase();
+  return QSqlDatabase::database(name_, false);
+}
+
+}  // namespace palomer

@@ -1,0 +1,36 @@
+#include "core/base/test_probe.h"
+
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+
+namespace palomer {
+namespace {
+
+void Line(const QString& text) {
+  std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stdout);
+  std::fflush(stdout);
+}
+
+void Rect(const QString& name, QWidget* w) {
+  if (!w) return;
+  const QPoint at = w->mapToGlobal(QPoint(0, 0));
+  Line(QStringLiteral("at %1 %2 %3 %4 %5").arg(name).arg(at.x()).arg(at.y()).arg(w->width()).arg(w->height()));
+}
+
+}  // namespace
+
+bool TestProbeEnabled() {
+  const char* v = std::getenv("PALOMER_TEST_PROBE");
+  return v && *v && *v != '0';
+}
+
+void ReportShown(const QString& window, QWidget* top,
+                 std::initializer_list<std::pair<const char*, QWidget*>> controls) {
+  if (!TestProbeEnabled()) return;
+  Rect(window, top);
+  for (const auto& [name, widget] : controls) Rect(window + QLatin1Char('.') + QLatin1String(name), widget);
+  Line(QStringLiteral("shown ") + window);
+}
+
+}  // namespace palomer

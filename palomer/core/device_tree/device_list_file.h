@@ -1,0 +1,62 @@
+// The device tree in memory (areas, devices, channels, user channel groups,
+// identifier counters and the window-assignment table) and its file
+// list.dat: records with an 8-byte header (magic 0xAA55, type, length).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/device_tree/device_records.h"
+
+namespace palomer {
+
+// Highest identifiers in use; new entries take counter + 1.
+struct IdCounters {
+  std::int32_t device = -1;
+  std::int32_t channel = -1;
+  std::int32_t area = -1;
+  std::int32_t group = -1;
+  std::int32_t scene = -1;
+  std::int32_t mark = -1;
+};
+
+struct DeviceLists {
+  DeviceLists();
+
+  std::vector<std::unique_ptr<_GroupInfo>> areas;
+  std::vector<std::unique_ptr<_devInfo>> devices;
+  std::vector<std::unique_ptr<_ChnlInfo>> channels;
+  std::vector<std::unique_ptr<_AreaInfo>> groups;  // user channel groups, not stored
+  IdCounters counters;
+  std::array<WndAssignRecord, kVideoWindowCount> windows;
+  // Set when the file supplied at least one window-assignment record.
+  bool device_page_mode = false;
+
+  // Each channel's owning device entry, by the channel's device identifier
+  // (none when no device has it).
+  void TieChannelsToDevices();
+};
+
+// Reads the records of list.dat bytes into `lists` (appending to its
+// lists). Bytes that are no header are stepped over 8 at a time; a body cut
+// short by the end is dropped; unknown types and known types with another
+// length are skipped (their header only); window records with an index
+// outside 0..63 are ignored. The device, channel and area counters become
+// the highest identifiers read (-1 when none), the group counter -1.
+void ParseDeviceList(std::string_view bytes, DeviceLists* lists);
+// Reads the file; false (lists untouched) when it does not exist or cannot be read.
+bool LoadDeviceList(const std::string& path, DeviceLists* lists);
+
+// The file's bytes: every channel, every area, every device, then the 64
+// window-assignment records with their index set to their position.
+std::string SerializeDeviceList(const DeviceLists& lists);
+// Replaces the file atomically, readable by the user only (it holds device
+// passwords). False with `error` set when it cannot be written; the previous
+// file then stays as it was.
+bool SaveDeviceList(const std::string& path, const DeviceLists& lists, std::string* error = nullptr);
+
+}  // namespace palomer

@@ -1,0 +1,951 @@
+#include "core/main_window/main_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QEventLoop>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <ctime>
+
+#include "core/base/ado_interface.h"
+#include "core/alarms/alarm_show_dlg.h"
+#include "core/app/app.h"
+#include "core/base/data_folder.h"
+#include "core/device_tree/device_tree_ctrl.h"
+#include "core/emap/emap_tables.h"
+#include "core/live_view/grid_layout.h"
+#include "core/base/le_bytes.h"
+#include "core/alarms/nid_alarm_dlg.h"
+#include "core/ptz/ptz_page.h"
+#include "core/main_window/main_session_host.h"
+#include "core/device_tree/page_device.h"
+#include "devices/camera_session.h"
+#include "devices/device_connection.h"
+#include "core/main_window/skin_background.h"
+#include "core/main_window/status_text.h"
+#include "core/base/test_probe.h"
+#include "core/live_view/dlg_video_output.h"
+#include "ui/bmp_button.h"
+#include "ui/color_tab_ctrl.h"
+#include "ui/colour_button.h"
+#include "ui/menu_resources.h"
+#include "ui/message_box.h"
+#include "ui/pub_skin.h"
+#include "ui/resource_images.h"
+
+CBrenvikDlg* g_pMainDlg = nullptr;
+int g_bInTray = 0;
+int g_bBackgroundAlarm = 0;
+
+namespace {
+
+const QString kTitle = QStringLiteral("Palomer");
+
+QSize ScreenSize() {
+  const QScreen* s = QGuiApplication::primaryScreen();
+  return s ? s->geometry().size() : QSize(1024, 768);
+}
+
+QIcon ProgramIcon() {
+  const QImage icon = palomer::ui::ResourceImages::Instance().Image(131, QStringLiteral("ICON"));
+  return icon.isNull() ? QIcon() : QIcon(QPixmap::fromImage(icon));
+}
+
+// Where each text button sits and the key of its text.
+struct TextButton {
+  int id;
+  const char* key;
+  int x, width;
+};
+const TextButton kTextButtons[] = {
+    {CBrenvikDlg::kBtnDeviceManager, "IDS_BTN_DEVICE_MANAGE", 30, 145},
+    {CBrenvikDlg::kBtnPlayback, "IDS_BTN_PLAYBACK", 179, 140},
+    {CBrenvikDlg::kBtnLocalSetup, "IDS_BTN_LOCAL_SETUP", 335, 130},
+    {CBrenvikDlg::kBtnEMap, "IDS_BTN_EMAP", 470, 125},
+    {CBrenvikDlg::kBtnRemoteSetup, "IDS_BTN_REMOTE_USER", 605, 140},
+    {CBrenvikDlg::kBtnExit, "IDS_BTN_EXIT_SYSTEM", 750, 128},
+};
+
+// The picture buttons of the bottom row, 46 x 46 at (x, H - 101).
+struct PictureButton {
+  int id;
+  const char* key;
+  int x;
+};
+const PictureButton kPictureButtons[] = {
+    {CBrenvikDlg::kBtnLayout1, "IDS_BTN_SINGLE_WINDOW", 12},
+    {CBrenvikDlg::kBtnLayout4, "IDS_BTN_FOUR_WINDOW", 74},
+    {CBrenvikDlg::kBtnLayout9, "IDS_BTN_NINE_WINDOW", 136},
+    {CBrenvikDlg::kBtnLayout16, "IDS_BTN_SIXTEEN_WINDOW", 198},
+    {CBrenvikDlg::kBtnLayout36, "IDS_BTN_36_WINDOW", 260},
+    {CBrenvikDlg::kBtnLayout64, "IDS_BTN_SIXTY_WINDOW", 322},
+    {CBrenvikDlg::kBtnFullScreen, "IDS_BTN_MUL_WINDOW_FULL", 384},
+    {CBrenvikDlg::kBtnSingleWindow, "IDS_BTN_SINGLE_WINDOW_FULL", 446},
+    {CBrenvikDlg::kBtnCapture, "IDS_BTN_CAPTURE", 508},
+    {CBrenvikDlg::kBtnRecord, "IDS_MENU_VIDEO_LOCALRECORD", 570},
+    {CBrenvikDlg::kBtnSound, "IDS_STRMUTEOFF", 632},
+    {CBrenvikDlg::kBtnLogQuery, "IDS_LOGQUERY", 694},
+};
+
+}  // namespace
+
+// The client area: it shows the composed frame; the controls sit on it.
+class CBrenvikDlg::Client : public QWidget {
+ public:
+  explicit Client(CBrenvikDlg* owner) : QWidget(owner), owner_(owner) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    if (owner_->composed_pixmap_.isNull()) {
+      p.fillRect(rect(), Qt::black);
+    } else {
+      p.fillRect(rect(), Qt::black);
+      p.drawPixmap(0, 0, owner_->composed_pixmap_);
+    }
+    // A screen smaller than the frame: the window minimises itself.
+    const QSize screen = ScreenSize();
+    if (screen.width() < 1024 || screen.height() < 768)
+      QTimer::singleShot(0, owner_, [o = owner_] { o->showMinimized(); });
+  }
+
+ private:
+  CBrenvikDlg* owner_;
+};
+
+void SplitString(const QString& text, QChar separator, QStringList* pieces) {
+  pieces->clear();
+  qsizetype start = 0;
+  for (qsizetype at = text.indexOf(separator); at >= 0; at = text.indexOf(separator, start)) {
+    pieces->append(text.mid(start, at - start));
+    start = at + 1;
+  }
+  if (start < text.size()) pieces->append(text.mid(start));
+}
+
+QString GetDefaultBackupPath() {
+  const std::string data = g_pMainDlg ? g_pMainDlg->App().DataFolder() : palomer::ResolveDataFolder();
+  return QString::fromStdString(data) + QStringLiteral("DVR/BACKUP/");
+}
+
+CBrenvikDlg::CBrenvikDlg(CBrenvikApp& app, QWidget* parent)
+    : QMainWindow(parent),
+      app_(app),
+      language_index_(GetUserLanguage()),
+      texts_(app.ProgramFolder(), language_index_),
+      log_(app.DataFolder()),
+      scrambler_(app.Scrambler().offset),
+      session_host_(std::make_unique<MainSessionHost>(*this)),
+      connector_(std::make_unique<palomer::devices::DeviceConnector>(
+          session_host_.get(), palomer::devices::LoadConnectionSettings(app.ProfilePath()))) {
+  g_pMainDlg = this;
+  g_bBackgroundAlarm = 1;
+  SetAlarmReceiver(this);
+  // Every DVR session this window opens reports its alarms here.
+  connector_->SetAlarmCallback(&CBrenvikDlg::AlarmReportCallBack);
+  const QSize screen = ScreenSize();
+  screen_width_ = screen.width();
+  screen_height_ = screen.height();
+  setWindowTitle(kTitle);
+  client_ = new Client(this);
+  setCentralWidget(client_);
+  menu_template_ = new QMenu(this);
+  palomer::ui::LoadMenuResource(*menu_template_, 133);
+  // Each popup reports its own items however they are chosen (mouse,
+  // keyboard or a call); the menu bar sees only those chosen with the mouse.
+  const auto on_command = [this](QAction* a) {
+    switch (palomer::ui::MenuItemId(a)) {
+      case kCmdFileExit: OnClose(); break;
+      case kCmdAbout: OnAbout(); break;
+      case kCmdDeviceManager: OpenDeviceManager(); break;
+      case kCmdPlayback: OnRemotePlayback(); break;
+      case kCmdLocalSetup: OnLocalSetup(); break;
+      case kCmdRemoteSetup: OnRemoteSetup(); break;
+      case kCmdEMap: OnShowEMap(); break;
+      case kCmdEditEMap: ShowWindowNotAvailable(); break;
+      case kCmdLogQuery: OnLogQuery(); break;
+      default: break;
+    }
+  };
+  for (QAction* popup : menu_template_->actions()) {
+    menuBar()->addAction(popup);
+    if (QMenu* items = popup->menu()) connect(items, &QMenu::triggered, this, on_command);
+  }
+}
+
+CBrenvikDlg::~CBrenvikDlg() {
+  SetAlarmReceiver(nullptr);
+  monitor_.Stop();
+  StopLivePreviewWorkers();
+  // Camera sessions live until the end: their channels, recordings and
+  // workers end here, and so do their logins.
+  for (CDlgVideoOutput* v : video_windows_)
+    if (v && v->Kind() != CDlgVideoOutput::kNoSession) v->ClearIpcWindow();
+  for (auto& d : lists_.devices) {
+    if (!d || !d->session) continue;
+    auto* camera = dynamic_cast<CDeviceIpcam*>(d->session);
+    JW_NET_LOGIN login = camera ? camera->GetLoginHandle() : nullptr;
+    delete d->session;
+    d->session = nullptr;
+    if (login) JW_NET_Logout(login);
+    for (auto& c : lists_.channels)
+      if (c && c->device == d.get()) c->session = nullptr;
+  }
+  if (tray_) tray_->hide();
+  if (g_pMainDlg == this) g_pMainDlg = nullptr;
+}
+
+int CBrenvikDlg::GetUserLanguage() { return palomer::LanguageIndexFromEnvironment(); }
+
+QString CBrenvikDlg::GetLangText(std::string_view key) const { return QString::fromStdString(texts_.Get(key)); }
+
+bool CBrenvikDlg::OnInitDialog() {
+  LoadDeviceList();
+  TieChannelsToDevices();
+  palomer::LoadSceneTable(app_.Database(), &map_index_, &lists_.counters);
+  palomer::LoadMarkTable(app_.Database(), &map_index_, &lists_.counters);
+  TranslateMenu();
+  setWindowIcon(ProgramIcon());
+
+  const QSize screen = ScreenSize();
+  screen_width_ = screen.width();
+  screen_height_ = screen.height();
+  setGeometry(0, 0, screen_width_, screen_height_);
+  setWindowTitle(kTitle);
+  skin_bitmap_ = palomer::ui::LoadBitmapResource(138);
+
+  for (int i = 0; i < kVideoWindows; ++i) {
+    auto* window = new CDlgVideoOutput(*this, i, client_);
+    window->hide();
+    video_windows_[static_cast<std::size_t>(i)] = window;
+  }
+  skin_ = std::make_unique<CpubSkin>();
+
+  // The side panel: tab strip and its three pages.
+  tab_strip_ = std::make_unique<CColorTabCtrl>(client_, 1.0, 1.0);
+  tab_strip_->CreateTabButtons();
+  connect(tab_strip_.get(), &CColorTabCtrl::skinButtonClick, this,
+          [this](int id, int phase) { OnTabButton(id, phase); });
+  const QString titles[] = {GetLangText("IDS_DEVICE"), QStringLiteral("Area"), GetLangText("IDS_PTZ")};
+  for (std::size_t i = 0; i < pages_.size(); ++i) {
+    QWidget* page = i == 0   ? CreateDevicePage(client_)
+                    : i == 2 ? CreatePtzPage()
+                             : new QWidget(client_);
+    page->setAutoFillBackground(true);
+    QPalette pal = page->palette();
+    pal.setColor(QPalette::Window, QColor(37, 43, 52));
+    page->setPalette(pal);
+    page->setGeometry(screen_width_ - 184, 77, 173, screen_height_ - 194);
+    page->setVisible(i == 0);
+    pages_[i] = page;
+    tab_strip_->AddTab(page, titles[i]);
+  }
+  tab_strip_->SetCurSel(0);
+
+  BuildControls();
+  monitor_.SetCallback(this, &CBrenvikDlg::OnStatusCallback);
+  monitor_.Start();
+  DeviceTree()->FillTree(0);
+
+  current_window_ = 0;
+  window_count_ = 64;
+  last_multi_count_ = 64;
+  ComposeBackground();
+  LayoutControls();
+  LayoutGrid(0, 64);
+  CreateAlarmWindows();
+  show();
+  initialised_ = true;
+  if (auto* screen_object = QGuiApplication::primaryScreen())
+    connect(screen_object, &QScreen::geometryChanged, this, [this] { OnScreenChanged(); });
+
+  // Ask whether to reconnect the channels the windows showed last time.
+  if (palomer::ui::MessageBox(this, GetLangText("IDS_MSGLASTCONNECTION"), kTitle, palomer::ui::kMbYesNo,
+                              palomer::ui::kIconQuestion) == palomer::ui::kIdYes)
+    StartAssignedChannels();
+  DeviceTree()->StartReachabilityThread();
+  StartRecycleTimer();
+  {
+    std::lock_guard lock(alarm_lock_);
+    alarm_gate_.SetLastSwitch(palomer::AlarmTickCount());
+  }
+  palomer::ReportShown(QStringLiteral("main"), client_,
+                       {{"exit", Control(kBtnExit)}, {"layout1", Control(kBtnLayout1)},
+                        {"layout4", Control(kBtnLayout4)}, {"layout9", Control(kBtnLayout9)},
+                        {"layout16", Control(kBtnLayout16)}, {"layout36", Control(kBtnLayout36)},
+                        {"layout64", Control(kBtnLayout64)}, {"fullscreen", Control(kBtnFullScreen)},
+                        {"single", Control(kBtnSingleWindow)}});
+  return true;
+}
+
+void CBrenvikDlg::BuildControls() {
+  auto skinned = [this](int id, const QString& caption, const QString& tip) {
+    auto* b = new CButtonST(client_);
+    b->SetDlgCtrlID(id);
+    b->setText(caption);
+    b->SetFlat(true);
+    b->SetBackgroundSource(&composed_pixmap_);
+    b->SetTransparent(false);
+    b->SetTooltipText(tip, true);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+  };
+  for (const TextButton& t : kTextButtons) {
+    const QString text = GetLangText(t.key);
+    text_buttons_.push_back(skinned(t.id, text, text));
+  }
+  status_field_ = skinned(kStatusField, QString(), QStringLiteral("日期时间"));
+  status_field_->setEnabled(false);
+  // The clock and load fit the field on one line.
+  QFont small = status_field_->font();
+  const QString widest = GetLangText("IDS_STRFILETIME") + QStringLiteral(":00:00:00  CPU: 100%");
+  small.setStretch(QFont::SemiCondensed);
+  for (int px = 12; px >= 8; --px) {
+    small.setPixelSize(px);
+    if (QFontMetrics(small).horizontalAdvance(widest) <= 136 - 6) break;
+  }
+  status_field_->setFont(small);
+  for (const PictureButton& t : kPictureButtons) picture_buttons_.push_back(skinned(t.id, QString(), GetLangText(t.key)));
+  player_button_ = skinned(kBtnLocalPlayer, QString(), GetLangText("IDS_LOCALPLAY"));
+
+  auto on = [this](int id, void (CBrenvikDlg::*handler)()) {
+    if (auto* b = qobject_cast<QAbstractButton*>(Control(id))) connect(b, &QAbstractButton::clicked, this, handler);
+  };
+  on(kBtnExit, &CBrenvikDlg::OnClose);
+  on(kBtnDeviceManager, &CBrenvikDlg::OpenDeviceManager);
+  on(kBtnPlayback, &CBrenvikDlg::OnRemotePlayback);
+  on(kBtnLocalSetup, &CBrenvikDlg::OnLocalSetup);
+  on(kBtnRemoteSetup, &CBrenvikDlg::OnRemoteSetup);
+  on(kBtnEMap, &CBrenvikDlg::OnShowEMap);
+  on(kBtnLogQuery, &CBrenvikDlg::OnLogQuery);
+  on(kBtnLocalPlayer, &CBrenvikDlg::OnLocalPlayer);
+  on(kBtnLayout1, &CBrenvikDlg::OnLayout1);
+  on(kBtnLayout4, &CBrenvikDlg::OnLayout4);
+  on(kBtnLayout9, &CBrenvikDlg::OnLayout9);
+  on(kBtnLayout16, &CBrenvikDlg::OnLayout16);
+  on(kBtnLayout36, &CBrenvikDlg::OnLayout36);
+  on(kBtnLayout64, &CBrenvikDlg::OnLayout64);
+  on(kBtnFullScreen, &CBrenvikDlg::OnFullScreen);
+  on(kBtnSingleWindow, &CBrenvikDlg::OnMaximizeWindow);
+  on(kBtnCapture, &CBrenvikDlg::OnCapture);
+  on(kBtnRecord, &CBrenvikDlg::OnRecordAll);
+  on(kBtnSound, &CBrenvikDlg::OnSoundToggle);
+
+  alarm_button_ = new CBmpButton();
+  alarm_button_->Create(QString(), QRect(10, 10, 90, 20), client_, kAlarmButton);
+  alarm_button_->SetToolTipText(GetLangText("IDS_STRALARM"));
+  alarm_button_->LoadStateOffBitmap(237);
+  alarm_button_->LoadStateOnBitmap(236);
+  alarm_button_->setFocusPolicy(Qt::NoFocus);
+  connect(alarm_button_, &QAbstractButton::clicked, this, &CBrenvikDlg::OnAlarmButton);
+}
+
+void CBrenvikDlg::TranslateMenu() {
+  const QList<QAction*> top = menuBar()->actions();
+  const char* top_keys[] = {"IDS_MENU_FILE", "IDS_MENU_TOOLS", "IDS_MENU_HELP"};
+  for (int i = 0; i < 3 && i < top.size(); ++i) top[i]->setText(GetLangText(top_keys[i]));
+  auto item = [](QAction* popup, int pos) -> QAction* {
+    if (!popup || !popup->menu()) return nullptr;
+    const QList<QAction*> items = popup->menu()->actions();
+    return pos < items.size() ? items[pos] : nullptr;
+  };
+  auto set = [&](QAction* popup, int pos, int command, const char* key) {
+    if (QAction* a = item(popup, pos)) {
+      a->setText(GetLangText(key));
+      a->setData(command);
+    }
+  };
+  if (top.size() < 3) return;
+  set(top[0], 0, kCmdFileExit, "IDS_BTN_EXIT_SYSTEM");
+  set(top[1], 0, kCmdDeviceManager, "IDS_BTN_DEVICE_MANAGE");
+  set(top[1], 2, kCmdPlayback, "IDS_BTN_PLAYBACK");
+  set(top[1], 4, kCmdLocalSetup, "IDS_BTN_LOCAL_SETUP");
+  set(top[1], 6, kCmdRemoteSetup, "IDS_BTN_REMOTE_USER");
+  set(top[1], 7, kCmdEMap, "IDS_BTN_EMAP");
+  set(top[1], 8, kCmdLogQuery, "IDS_LOGQUERY");
+  if (QAction* edit_map = item(top[1], 9)) top[1]->menu()->removeAction(edit_map);
+  // Commands the logged-in user has no right to are greyed.
+  auto allow = [&](int pos, bool allowed) {
+    if (QAction* a = item(top[1], pos)) a->setEnabled(allowed);
+  };
+  allow(0, app_.HasRight(palomer::kRightDeviceManagement));
+  allow(2, app_.HasRight(palomer::kRightRemotePlayback));
+  allow(4, app_.HasRight(palomer::kRightLocalPaths | palomer::kRightRecordSchedule |
+                         palomer::kRightUserManagement));
+  allow(6, app_.HasRight(palomer::kRightRemoteConfig));
+  allow(7, app_.HasRight(palomer::kRightEMap));
+  allow(8, app_.HasRight(palomer::kRightLogQuery));
+  set(top[2], 0, kCmdAbout, "IDS_ABOUTBOX");
+}
+
+int CBrenvikDlg::RunModal() {
+  if (closed_) return 0;
+  QEventLoop loop;
+  loop_ = &loop;
+  loop.exec();
+  loop_ = nullptr;
+  return 0;
+}
+
+void CBrenvikDlg::closeEvent(QCloseEvent* event) {
+  if (!closed_) OnClose();
+  event->accept();
+}
+
+void CBrenvikDlg::OnClose() {
+  if (closed_) return;
+  closed_ = true;
+  // The map display window and the tray icon go first.
+  if (tray_) tray_->hide();
+  // Threads end before the state they report on is saved.
+  monitor_.Stop();
+  StopLivePreviewWorkers();
+  if (recycle_timer_) recycle_timer_->stop();
+  // Saved in this order: map tables, window assignments, list.dat.
+  palomer::SaveSceneTable(app_.Database(), map_index_);
+  palomer::SaveMarkTable(app_.Database(), map_index_);
+  SaveWindowAssignments();
+  // Channels stop (and their recordings are finished) before any session goes.
+  for (CDlgVideoOutput* v : video_windows_)
+    if (v && v->Kind() != CDlgVideoOutput::kNoSession) v->ClearDvrWindow();
+  CloseDeviceSessions();
+  SaveDeviceList();
+  log_.Write(GetLangText("IDS_SYSTEM_EXIT").toStdString(), GetLangText("IDS_SYSTEM").toStdString(),
+             app_.CurrentUser().USERNAME);
+  hide();
+  if (loop_) loop_->quit();
+}
+
+void CBrenvikDlg::SaveWindowAssignments() {
+  for (int i = 0; i < kVideoWindows; ++i) {
+    palomer::WndAssignRecord& r = lists_.windows[static_cast<std::size_t>(i)];
+    const CDlgVideoOutput* v = video_windows_[static_cast<std::size_t>(i)];
+    r.window = i;
+    r.channel_id = v ? v->ChannelKey() : -1;
+    palomer::le::SetText(r.caption, v ? v->SavedCaption().toStdString() : std::string());
+  }
+}
+
+void CBrenvikDlg::CloseDeviceSessions() {
+  // DVR and NVR sessions are closed and deleted; camera sessions stay.
+  for (auto& d : lists_.devices) {
+    if (d && d->session && d->kind == palomer::kDeviceKindDvr) {
+      for (CDlgVideoOutput* v : video_windows_)
+        if (v && v->Session() && v->Session() == d->session) v->ClearDvrWindow();
+      delete d->session;
+      d->session = nullptr;
+      for (auto& c : lists_.channels)
+        if (c && c->device == d.get()) c->session = nullptr;
+    }
+  }
+}
+
+bool CBrenvikDlg::LoadDeviceList() { return palomer::LoadDeviceList("list.dat", &lists_); }
+
+bool CBrenvikDlg::SaveDeviceList() {
+  std::string error;
+  const bool ok = palomer::SaveDeviceList("list.dat", lists_, &error);
+  if (!ok) std::fprintf(stderr, "palomer: list.dat was not saved: %s\n", error.c_str());
+  return ok;
+}
+
+void CBrenvikDlg::LoadLocalPaths() { local_paths_ = palomer::LoadLocalPaths("config.dat", app_.DataFolder()); }
+
+QString CBrenvikDlg::GetRecordPath() const { return QString::fromStdString(palomer::le::Text(local_paths_.record)); }
+QString CBrenvikDlg::GetCapturePath() const {
+  return QString::fromStdString(palomer::le::Text(local_paths_.capture));
+}
+
+void CBrenvikDlg::StartRecycleTimer() {
+  if (local_paths_.reserved_gb == 0) return;
+  if (!recycle_timer_) {
+    recycle_timer_ = new QTimer(this);
+    connect(recycle_timer_, &QTimer::timeout, this, [this] { OnRecycleTimer(); });
+  }
+  recycle_timer_->stop();
+  recycle_timer_->start(10000);
+}
+
+void CBrenvikDlg::OnRecycleTimer() {
+  // Disk recycling attaches here.
+}
+
+void CBrenvikDlg::RefreshTree(int kind) {
+  switch (kind & 0xFF) {
+    case 0: case 1:
+      if (CDoubleClkTreeCtrl* tree = DeviceTree()) tree->RebuildTree();
+      break;
+    case 2: break;  // the group page refills its tree here
+    default: break;
+  }
+}
+
+void CBrenvikDlg::UpdateRecordButton() {
+  if (!record_state_) return;
+  for (const CDlgVideoOutput* v : video_windows_)
+    if (v && v->IsRecording()) return;
+  record_state_ = 0;
+  if (auto* b = qobject_cast<CButtonST*>(Control(kBtnRecord))) b->SetTooltipText(QStringLiteral("RECORD START"));
+}
+
+void CBrenvikDlg::WindowSoundOn(int index) {
+  if (CDlgVideoOutput* v = VideoWindow(index)) v->SoundOn();
+}
+
+void CBrenvikDlg::WindowSoundOff(int index) {
+  if (CDlgVideoOutput* v = VideoWindow(index)) v->SoundOff();
+}
+
+int CBrenvikDlg::ReleaseWindowOfChannel(int channel_id) {
+  if (channel_id < 0) return -1;
+  for (CDlgVideoOutput* v : video_windows_) {
+    if (!v || v->ChannelKey() != channel_id) continue;
+    if (!v->IsActive()) return 0;
+    return v->RemoveChannel(channel_id);
+  }
+  return -1;
+}
+
+palomer::_ChnlInfo* CBrenvikDlg::FindChannelByKey(int key) const {
+  if (key < 0) return nullptr;
+  for (const auto& c : lists_.channels)
+    if (c && c->id == key) return c.get();
+  return nullptr;
+}
+
+palomer::_devInfo* CBrenvikDlg::FindDeviceOfChannel(const palomer::_ChnlInfo* channel) const {
+  if (!channel) return nullptr;
+  for (const auto& d : lists_.devices)
+    if (d && d->id == channel->device_id) return d.get();
+  return nullptr;
+}
+
+void CBrenvikDlg::ShowWindowNotAvailable() {
+  palomer::ui::MessageBox(this, GetLangText("IDS_WINDOW_NOT_AVAILABLE"), kTitle);
+}
+
+void CBrenvikDlg::OpenLocalSetup() { ShowWindowNotAvailable(); }
+void CBrenvikDlg::OpenRemoteSetup() { ShowWindowNotAvailable(); }
+void CBrenvikDlg::OpenRemotePlayback() { ShowWindowNotAvailable(); }
+
+bool CBrenvikDlg::CheckRight(int rights) {
+  if (app_.HasRight(rights)) return true;
+  palomer::ui::MessageBox(this, GetLangText("IDS_NOAUTH"), kTitle);
+  return false;
+}
+
+// The windows these commands open are not part of the program yet: the
+// operator's right is tested as for any window, then the window is said to
+// be missing.
+void CBrenvikDlg::OnRemotePlayback() {
+  if (CheckRight(palomer::kRightRemotePlayback)) OpenRemotePlayback();
+}
+
+void CBrenvikDlg::OnLocalSetup() {
+  if (CheckRight(palomer::kRightLocalPaths | palomer::kRightRecordSchedule | palomer::kRightUserManagement))
+    OpenLocalSetup();
+}
+
+void CBrenvikDlg::OnRemoteSetup() {
+  if (CheckRight(palomer::kRightRemoteConfig)) OpenRemoteSetup();
+}
+
+void CBrenvikDlg::OnLogQuery() {
+  if (CheckRight(palomer::kRightLogQuery)) ShowWindowNotAvailable();
+}
+
+void CBrenvikDlg::OnLocalPlayer() {
+  if (CheckRight(palomer::kRightLocalPlayer)) ShowWindowNotAvailable();
+}
+
+void CBrenvikDlg::OnShowEMap() {
+  if (CheckRight(palomer::kRightEMap)) ShowWindowNotAvailable();
+}
+
+void CBrenvikDlg::SetSoundTooltip(int on) {
+  if (auto* b = qobject_cast<CButtonST*>(Control(kBtnSound)))
+    b->SetTooltipText(GetLangText(on ? "IDS_STRMUTE" : "IDS_STRMUTEOFF"), true);
+}
+
+void CBrenvikDlg::BeginDrag(int index) {
+  dragging_ = true;
+  drag_source_ = index;
+}
+
+void CBrenvikDlg::PostVideoWindowSelect(int index) {
+  QMetaObject::invokeMethod(this, [this, index] { OnVideoWindowSelect(0, index); }, Qt::QueuedConnection);
+}
+
+int CBrenvikDlg::OnVideoWindowSelect(int, int lparam) {
+  if (lparam < 0 || lparam >= kVideoWindows) return -1;
+  last_select_ = lparam;
+  return 0;
+}
+
+CDlgVideoOutput* CBrenvikDlg::VideoWindowAt(const QPoint& global_point) const {
+  for (CDlgVideoOutput* v : video_windows_)
+    if (v && v->isVisible() && v->rect().contains(v->mapFromGlobal(global_point))) return v;
+  return nullptr;
+}
+
+QString CBrenvikDlg::ByteToHexText(unsigned char byte) {
+  return QStringLiteral("%1").arg(static_cast<unsigned>(byte), 2, 16, QLatin1Char('0')).toUpper();
+}
+
+CDlgVideoOutput* CBrenvikDlg::VideoWindow(int index) const {
+  if (index < 0 || index >= kVideoWindows) return nullptr;
+  return video_windows_[static_cast<std::size_t>(index)];
+}
+
+QWidget* CBrenvikDlg::ClientArea() const { return client_; }
+
+QWidget* CBrenvikDlg::Control(int id) const {
+  for (CButtonST* b : text_buttons_)
+    if (b->GetDlgCtrlID() == id) return b;
+  for (CButtonST* b : picture_buttons_)
+    if (b->GetDlgCtrlID() == id) return b;
+  if (status_field_ && id == kStatusField) return status_field_;
+  if (player_button_ && id == kBtnLocalPlayer) return player_button_;
+  if (alarm_button_ && id == kAlarmButton) return alarm_button_;
+  return nullptr;
+}
+
+void CBrenvikDlg::SetCurrentWindow(int index) {
+  if (index >= 0 && index < kVideoWindows) current_window_ = index;
+}
+
+// --- Layout --------------------------------------------------------------
+
+void CBrenvikDlg::ComposeBackground() {
+  composed_ = palomer::ComposeSkinBackground(skin_bitmap_, screen_width_, screen_height_);
+  composed_pixmap_ = composed_.isNull() ? QPixmap() : QPixmap::fromImage(composed_);
+  composed_width_ = screen_width_;
+  composed_height_ = screen_height_;
+  client_->update();
+}
+
+void CBrenvikDlg::LayoutControls() {
+  const int w = screen_width_, h = screen_height_;
+  const bool visible = !(full_screen_ || maximized_);
+  for (CButtonST* b : text_buttons_) {
+    for (const TextButton& t : kTextButtons) {
+      if (t.id != b->GetDlgCtrlID()) continue;
+      b->setGeometry(t.x, 4, t.width, 36);
+      const QString text = GetLangText(t.key);
+      b->setText(text);
+      b->SetTooltipText(text, true);
+    }
+    b->setVisible(visible);
+  }
+  if (status_field_) {
+    status_field_->setGeometry(w - 165, 10, 136, 18);
+    status_field_->setEnabled(false);
+    status_field_->setVisible(visible);
+  }
+  for (CButtonST* b : picture_buttons_) {
+    for (const PictureButton& t : kPictureButtons)
+      if (t.id == b->GetDlgCtrlID()) b->setGeometry(t.x, h - 101, 46, 46);
+    if (b->GetDlgCtrlID() == kBtnSound)
+      b->SetTooltipText(GetLangText(sound_state_ ? "IDS_STRMUTE" : "IDS_STRMUTEOFF"), true);
+    b->setVisible(visible);
+  }
+  if (player_button_) {
+    player_button_->setGeometry(764, h - 101, 51, 51);
+    player_button_->show();
+  }
+  if (alarm_button_) {
+    alarm_button_->setGeometry(972, h - 113, 60, 77);
+    alarm_button_->setVisible(visible);
+  }
+  if (tab_strip_) {
+    if (auto* b = tab_strip_->DeviceTab()) b->setGeometry(w - 177, 55, 36, 22);
+    if (auto* b = tab_strip_->AreaTab()) b->setGeometry(w - 142, 55, 36, 22);
+    if (auto* b = tab_strip_->PtzTab()) b->setGeometry(w - 107, 55, 72, 22);
+    for (QWidget* page : pages_)
+      if (page) page->setGeometry(w - 184, 77, 173, h - 194);
+    tab_strip_->ShowWindow(visible);
+  }
+}
+
+void CBrenvikDlg::LayoutGrid(int index, int count) {
+  if (maximized_) {
+    for (int i = 0; i < kVideoWindows; ++i) {
+      QWidget* v = video_windows_[static_cast<std::size_t>(i)];
+      if (!v) continue;
+      if (i == index) {
+        v->setGeometry(0, 0, screen_width_, screen_height_);
+        v->show();
+        v->raise();
+      } else {
+        v->hide();
+      }
+    }
+    return;
+  }
+  count = palomer::NormalizedWindowCount(count);
+  if (count == 64) first_window_ = 0;
+  const std::vector<QRect> cells =
+      palomer::PlaceGrid(count, first_window_, palomer::VideoArea(screen_width_, screen_height_, full_screen_));
+  const int first = first_window_, last = first_window_ + static_cast<int>(cells.size());
+  for (int i = 0; i < kVideoWindows; ++i) {
+    QWidget* v = video_windows_[static_cast<std::size_t>(i)];
+    if (v && (i < first || i >= last)) v->hide();
+  }
+  for (int i = first; i < last; ++i) {
+    QWidget* v = video_windows_[static_cast<std::size_t>(i)];
+    if (!v) continue;
+    v->setGeometry(cells[static_cast<std::size_t>(i - first)]);
+    v->show();
+    v->update();
+  }
+}
+
+void CBrenvikDlg::RunLayoutCommand(int count) {
+  if (maximized_ || full_screen_) return;
+  const int first = palomer::FirstWindowAfterLayoutButton(count, window_count_, first_window_, current_window_);
+  if (first < 0) return;
+  first_window_ = first;
+  window_count_ = count;
+  if (count != 1) last_multi_count_ = count;
+  LayoutGrid(current_window_, count);
+}
+
+void CBrenvikDlg::OnLayout1() { RunLayoutCommand(1); }
+void CBrenvikDlg::OnLayout4() { RunLayoutCommand(4); }
+void CBrenvikDlg::OnLayout9() { RunLayoutCommand(9); }
+void CBrenvikDlg::OnLayout16() { RunLayoutCommand(16); }
+void CBrenvikDlg::OnLayout36() { RunLayoutCommand(36); }
+void CBrenvikDlg::OnLayout64() { RunLayoutCommand(64); }
+
+void CBrenvikDlg::ShowLayout(int first, int count) {
+  if (window_count_ != 1) last_multi_count_ = window_count_;
+  first_window_ = std::clamp(first, 0, kVideoWindows - 1);
+  window_count_ = count;
+  LayoutGrid(first_window_, count);
+}
+
+void CBrenvikDlg::RestoreLayout(int count) { SetLayoutByCount(count); }
+
+void CBrenvikDlg::SetLayoutByCount(int count) {
+  switch (count) {
+    case 1: OnLayout1(); break;
+    case 4: OnLayout4(); break;
+    case 9: OnLayout9(); break;
+    case 16: OnLayout16(); break;
+    case 36: OnLayout36(); break;
+    default: OnLayout64(); break;
+  }
+}
+
+void CBrenvikDlg::OnFullScreen() {
+  if (!full_screen_) ToggleFullScreen(current_window_, last_multi_count_);
+}
+
+void CBrenvikDlg::OnMaximizeWindow() {
+  if (!maximized_) ToggleMaximizeWindow(current_window_, last_multi_count_);
+}
+
+void CBrenvikDlg::ToggleFullScreen(int index, int count) {
+  if (full_screen_) {
+    full_screen_ = false;
+    maximized_ = false;
+    LayoutGrid(index, count);
+    ShowChrome(true);
+    return;
+  }
+  full_screen_ = true;
+  if (maximized_) {
+    maximized_ = false;
+  } else {
+    ShowChrome(false);
+  }
+  LayoutGrid(index, count);
+}
+
+void CBrenvikDlg::ToggleMaximizeWindow(int index, int count) {
+  if (maximized_) {
+    SetCurrentWindow(index);
+    maximized_ = false;
+    full_screen_ = false;
+    LayoutGrid(index, count);
+    ShowChrome(true);
+    return;
+  }
+  maximized_ = true;
+  if (full_screen_) {
+    full_screen_ = false;
+  } else {
+    ShowChrome(false);
+  }
+  client_->update();
+  LayoutGrid(index, 1);
+}
+
+void CBrenvikDlg::ShowChrome(bool show) {
+  if (show == !chrome_hidden_) return;
+  chrome_hidden_ = !show;
+  ShowSavedChrome(show);
+  for (CButtonST* b : text_buttons_) b->setVisible(show);
+  for (CButtonST* b : picture_buttons_) b->setVisible(show);
+  if (alarm_button_) alarm_button_->setVisible(show);
+  if (status_field_) status_field_->setVisible(show);
+  if (tab_strip_) tab_strip_->ShowWindow(show);
+}
+
+void CBrenvikDlg::ShowSavedChrome(bool show) {
+  // The caption and the menu go with the chrome; the window keeps the screen.
+  menuBar()->setVisible(show);
+  const bool was_visible = isVisible();
+  setWindowFlag(Qt::FramelessWindowHint, !show);
+  setGeometry(0, 0, screen_width_, screen_height_);
+  if (was_visible) QMainWindow::show();
+}
+
+void CBrenvikDlg::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Escape:
+      if (full_screen_)
+        ToggleFullScreen(current_window_, window_count_);
+      else if (maximized_)
+        ToggleMaximizeWindow(current_window_, window_count_);
+      event->accept();
+      return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      event->accept();  // Enter never closes the window
+      return;
+    default: QMainWindow::keyPressEvent(event);
+  }
+}
+
+void CBrenvikDlg::OnScreenChanged() {
+  const QSize screen = ScreenSize();
+  if (screen.width() < 1024 || screen.height() < 768) {
+    showMinimized();
+    return;
+  }
+  if (screen.width() == composed_width_ && screen.height() == composed_height_) return;
+  screen_width_ = screen.width();
+  screen_height_ = screen.height();
+  setGeometry(0, 0, screen_width_, screen_height_);
+  ComposeBackground();
+  LayoutControls();
+  LayoutGrid(first_window_, window_count_);
+}
+
+int CBrenvikDlg::OnTabButton(int id, int phase) {
+  if (!tab_strip_) return -1;
+  if (phase != 0) return 0;
+  switch (id) {
+    case CColorTabCtrl::kDeviceTabId: tab_strip_->SetCurSel(0); break;
+    case CColorTabCtrl::kAreaTabId: tab_strip_->SetCurSel(1); break;
+    case CColorTabCtrl::kPtzTabId: tab_strip_->SetCurSel(2); break;
+    default: break;
+  }
+  return 0;
+}
+
+void CBrenvikDlg::OnCapture() {
+  if (CDlgVideoOutput* w = VideoWindow(current_window_)) w->OnSnapshot();
+}
+
+void CBrenvikDlg::OnAlarmButton() {
+  if (g_pAlarmShowDlg) {
+    g_pAlarmShowDlg->show();
+    g_pAlarmShowDlg->raise();
+  }
+  if (alarm_button_) alarm_button_->SetState(1);
+}
+
+void CBrenvikDlg::OnBackgroundAlarmOff() { g_bBackgroundAlarm = 0; }
+void CBrenvikDlg::OnBackgroundAlarmOn() { g_bBackgroundAlarm = 1; }
+
+void CBrenvikDlg::OnAbout() {
+  QDialog about(this);
+  about.setWindowTitle(QStringLiteral("About Palomer"));
+  auto* layout = new QVBoxLayout(&about);
+  auto* icon = new QLabel(&about);
+  icon->setPixmap(ProgramIcon().pixmap(48, 48));
+  layout->addWidget(icon, 0, Qt::AlignHCenter);
+  layout->addWidget(new QLabel(QStringLiteral("Version: 1.3.3.2"), &about), 0, Qt::AlignHCenter);
+  auto* ok = new QPushButton(QStringLiteral("OK"), &about);
+  ok->setDefault(true);
+  connect(ok, &QPushButton::clicked, &about, &QDialog::accept);
+  layout->addWidget(ok, 0, Qt::AlignHCenter);
+  about.exec();
+}
+
+// --- Status field ----------------------------------------------------------
+
+void CBrenvikDlg::OnStatusCallback(void* user, const palomer::SystemLoadInfo* info) {
+  auto* self = static_cast<CBrenvikDlg*>(user);
+  if (!self || !info) return;
+  const palomer::SystemLoadInfo copy = *info;
+  // Runs on the monitor's thread: the field changes on the window's thread.
+  QMetaObject::invokeMethod(self, [self, copy] { self->UpdateStatusText(copy); }, Qt::QueuedConnection);
+}
+
+void CBrenvikDlg::UpdateStatusText(const palomer::SystemLoadInfo& info) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  if (status_field_) status_field_->setText(palomer::FormatStatusText(GetLangText("IDS_STRFILETIME"), local, info.cpu_load));
+}
+
+QString CBrenvikDlg::StatusText() const { return status_field_ ? status_field_->text() : QString(); }
+
+// --- Tray ----------------------------------------------------------------
+
+void CBrenvikDlg::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && isMinimized() && initialised_ && !closed_ &&
+      QSystemTrayIcon::isSystemTrayAvailable())
+    QTimer::singleShot(0, this, [this] { GoToTray(); });
+}
+
+void CBrenvikDlg::GoToTray() {
+  if (!tray_) {
+    tray_ = new QSystemTrayIcon(ProgramIcon(), this);
+    tray_->setToolTip(kTitle);
+    connect(tray_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason r) { OnTrayActivated(static_cast<int>(r)); });
+  }
+  tray_->show();
+  hide();
+  if (!g_NidAlarmDlg.HasWindow()) g_NidAlarmDlg.Create(this);
+  g_bInTray = 1;
+}
+
+void CBrenvikDlg::OnTrayActivated(int reason) {
+  if (reason == QSystemTrayIcon::DoubleClick) {
+    showNormal();
+    setGeometry(0, 0, screen_width_, screen_height_);
+    g_bInTray = 0;
+    return;
+  }
+  if (reason != QSystemTrayIcon::Context) return;
+  QMenu menu(this);
+  QAction* close = menu.addAction(GetLangText("IDS_MENU_CLOSE"));
+  QAction* background =
+      menu.addAction(GetLangText(g_bBackgroundAlarm ? "IDS_MENU_STOP_BACKGURANGALARM" : "IDS_MENU_START_BACKGURANGALARM"));
+  activateWindow();
+  QAction* chosen = menu.exec(QCursor::pos());
+  if (chosen == close) {
+    OnClose();
+  } else if (chosen == background) {
+    g_bBackgroundAlarm ? OnBackgroundAlarmOff() : OnBackgroundAlarmOn();
+  }
+}

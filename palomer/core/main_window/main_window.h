@@ -1,0 +1,455 @@
+// CBrenvikDlg: the main window. It fills the screen with a skinned frame: a
+// row of text buttons and the status field (clock and processor load) at
+// the top, the side panel with its tab strip on the right, the grid of 64
+// live-view windows in the middle, the layout and tool buttons and the
+// alarm button at the bottom. It holds the device tree's lists and files,
+// the local paths, the electronic map's index and the language texts, and
+// it runs the start-up and exit order of the program's state.
+//
+// Later parts of the program attach here: the live-view windows, the
+// device, group and PTZ pages, the alarm windows, the reachability probe
+// and the map windows replace the plain placeholders kept below.
+#pragma once
+
+#include <QImage>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/alarms/alarm_switch.h"
+#include "core/device_tree/device_list_file.h"
+#include "core/emap/emap_index.h"
+#include "core/base/lang_texts.h"
+#include "core/base/local_paths.h"
+#include "core/base/log_recorder.h"
+#include "core/base/password_decoder.h"
+#include "core/base/system_monitor.h"
+
+class CBrenvikApp;
+class CBmpButton;
+class CDlgVideoOutput;
+class CDoubleClkTreeCtrl;
+class CPageDevice;
+class QTreeWidgetItem;
+class MainSessionHost;
+namespace palomer {
+class DevicePageHost;
+}
+namespace palomer::devices {
+class DeviceConnector;
+}
+class CButtonST;
+class CColorTabCtrl;
+class CDlgNotice;
+class CPagePTZCtrl;
+class CpubSkin;
+class QEventLoop;
+class QMenu;
+class QSystemTrayIcon;
+class QTimer;
+
+class CBrenvikDlg : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Control and command numbers of the frame and its menu.
+  enum Id {
+    kBtnDeviceManager = 605, kBtnPlayback = 607, kBtnLocalSetup = 610, kBtnRemoteSetup = 612,
+    kBtnExit = 613, kStatusField = 614, kBtnLayout1 = 615, kBtnLayout4 = 616, kBtnLayout9 = 617,
+    kBtnLayout16 = 618, kBtnLayout64 = 619, kBtnEMap = 620, kBtnFullScreen = 621, kBtnSingleWindow = 622,
+    kBtnCapture = 623, kBtnRecord = 624, kBtnSound = 625, kBtnLayout36 = 626, kBtnLogQuery = 627,
+    kBtnLocalPlayer = 1441, kAlarmButton = 1423,
+    kCmdFileExit = 836, kCmdDeviceManager = 837, kCmdPlayback = 839, kCmdLocalSetup = 843,
+    kCmdRemoteSetup = 845, kCmdAbout = 846, kCmdEMap = 32904, kCmdEditEMap = 32905, kCmdLogQuery = 32912,
+    kCmdTrayClose = 1035, kCmdBackgroundAlarmOff = 1036, kCmdBackgroundAlarmOn = 1037,
+    kRecycleTimer = 1002,
+  };
+  static constexpr int kVideoWindows = 64;
+
+  explicit CBrenvikDlg(CBrenvikApp& app, QWidget* parent = nullptr);
+  ~CBrenvikDlg() override;
+
+  CBrenvikApp& App() const { return app_; }
+
+  // Language texts (language index fixed at construction).
+  static int GetUserLanguage();
+  int LanguageIndex() const { return language_index_; }
+  QString GetLangText(std::string_view key) const;
+
+  // Start-up: the window's initialisation, in the program's order. Shows
+  // the window. Returns true.
+  bool OnInitDialog();
+  // Runs until the window is closed (through OnClose); returns 0.
+  int RunModal();
+  // Closing: saves the map tables, the window assignments and list.dat,
+  // writes the exit line and ends RunModal. Every way of closing ends here.
+  void OnClose();
+  bool IsClosed() const { return closed_; }
+
+  // The device tree's lists, counters and window assignments.
+  palomer::DeviceLists& Lists() { return lists_; }
+  bool LoadDeviceList();
+  // Saves list.dat now (atomically); the device manager calls it whenever
+  // the lists change.
+  bool SaveDeviceList();
+  void TieChannelsToDevices() { lists_.TieChannelsToDevices(); }
+
+  // The local paths block (config.dat).
+  void LoadLocalPaths();
+  palomer::LocalPathConfig& LocalPaths() { return local_paths_; }
+  QString GetRecordPath() const;
+  QString GetCapturePath() const;
+  void StartRecycleTimer();
+
+  palomer::EMapIndex& MapIndex() { return map_index_; }
+  const palomer::LogRecorder& Log() const { return log_; }
+  const palomer::PasswordDEcoder& Scrambler() const { return scrambler_; }
+  CpubSkin* Skin() const { return skin_.get(); }
+
+  // Services of the main window to the other windows.
+  void RefreshTree(int kind);
+  unsigned GetLastDeviceType() const { return last_device_type_; }
+  void SetLastDeviceType(unsigned code) { last_device_type_ = code; }
+  void UpdateRecordButton();
+  void WindowSoundOn(int index);
+  void WindowSoundOff(int index);
+  int ReleaseWindowOfChannel(int channel_id);
+
+  // Device connection: opens DVRs and logs in to cameras for the lists'
+  // entries, with this window answering what the sessions ask.
+  palomer::devices::DeviceConnector& Connector() { return *connector_; }
+
+  // The channel entry of a key (none for a negative or unknown key) and the
+  // device entry of a channel entry.
+  palomer::_ChnlInfo* FindChannelByKey(int key) const;
+  palomer::_devInfo* FindDeviceOfChannel(const palomer::_ChnlInfo* channel) const;
+  // Refills the device tree from the lists.
+  void ReloadDeviceTree();
+  // Selects, in the visible tree page, the channel of the selected window.
+  void SyncTreeToSelectedWindow();
+
+  // The device manager over this window's lists, for an operator with the
+  // device-management right ("IDS_NOAUTH" otherwise). Runs modally; the
+  // list is saved as it closes and the device tree shows the new lists.
+  void OpenDeviceManager();
+  // Windows opened from the live-view windows' menu. Until they exist the
+  // operator is told the window is not available.
+  void OpenLocalSetup();
+  void OpenRemoteSetup();
+  void OpenRemotePlayback();
+  void OnShowEMap();
+  // Toolbar and menu commands: each tests the operator's right first.
+  void OnRemotePlayback();
+  void OnLocalSetup();
+  void OnRemoteSetup();
+  void OnLogQuery();
+  void OnLocalPlayer();
+
+  // Sound of the live-view windows: the flag is set while the selected
+  // window's sound is on.
+  int SoundState() const { return sound_state_; }
+  void SetSoundState(int state) { sound_state_ = state; }
+  // The mute button's tooltip: "IDS_STRMUTE" when non-zero, else "IDS_STRMUTEOFF".
+  void SetSoundTooltip(int on);
+
+  // A drag between live-view windows: begun by a press on one window, ended
+  // by the release on another, which posts WM_VIDEOWND_SELECT.
+  void BeginDrag(int index);
+  bool IsDragging() const { return dragging_; }
+  int DragSource() const { return drag_source_; }
+  void EndDrag() { dragging_ = false; }
+  static constexpr int kVideoWindowSelect = 0x400 + 502;  // WM_VIDEOWND_SELECT
+  void PostVideoWindowSelect(int index);
+  // WM_VIDEOWND_SELECT: -1 for an index outside 0..63, else 0. What a drag
+  // from one window to another does is left open: nothing yet.
+  int OnVideoWindowSelect(int wparam, int lparam);
+  // The index of the last WM_VIDEOWND_SELECT handled (-1: none yet).
+  int LastVideoWindowSelect() const { return last_select_; }
+  // The shown live-view window at a point of the screen, if any.
+  CDlgVideoOutput* VideoWindowAt(const QPoint& global_point) const;
+  static QString ByteToHexText(unsigned char byte);
+
+  // --- The device page and the live preview control (live_preview.cpp) ---
+  enum PreviewCommand {
+    kCmdProjectConnectAll = 861,  // 861-868: project and area commands
+    kCmdAreaStopRecordAll = 868,
+    kCmdConnectMainStream = 869,
+    kCmdDisconnectDevice = 870,
+    kCmdConnectSubStream = 32914,
+    kCmdChannelMainStream = 32900,
+    kCmdChannelSubStream = 32901,
+  };
+  CPageDevice* DevicePage() const { return device_page_; }
+  CDoubleClkTreeCtrl* DeviceTree() const;
+  // Shows what the device tree's current item names in the selected
+  // window on: kind 2 all channels of a device, kind 4 one channel. 0 done,
+  // 2 the channel was already shown, -1 no selected window, -2 the device
+  // could not be connected.
+  int PreviewTreeItem(int kind);
+  // Connects and starts the channels of the saved window assignment.
+  void StartAssignedChannels();
+  // Puts a channel into the first free window from *start on (0), or
+  // selects the window that already shows it (1); -1 past the last window.
+  int AssignWindow(int* start, const QString& caption, int channel_id);
+  int AssignWindowChecked(int* start, const QString& caption, int channel_id);
+  // A device (2) or channel (4) of the device tree dropped at a screen
+  // point (packed x high, y low); -1 when no window is there.
+  int OnDropTreeItem(std::uint32_t packed_point, int kind);
+  // A user group (1) or one of its channels (4) dropped from the group
+  // tree: the windows from the drop point on get the channels; no stream
+  // starts.
+  int OnDropGroupItem(std::uint32_t packed_point, int kind, palomer::_AreaInfo* group, palomer::_ChnlInfo* channel);
+  // A saved configuration was loaded: every window is emptied and the
+  // assignment started.
+  void OnGroupPreview();
+  // The device tree's context menu at a screen point.
+  void OnContextMenu(const QPoint& screen);
+  // The popup OnContextMenu shows for the item at `screen` (selected now),
+  // with its texts and states set; null for no item or another kind.
+  QMenu* PrepareTreeContextMenu(const QPoint& screen);
+  void OnTreeCommand(int command);
+  void OnConnectMainStream();
+  void OnConnectSubStream();
+  void OnDisconnectDevice();
+  // Ends a device's session the way its kind ends it, after emptying the
+  // live-view windows that show its channels; the tree shows it disconnected.
+  void DisconnectDeviceEntry(palomer::_devInfo& device);
+  void OnChannelMainStream();
+  void OnChannelSubStream();
+  void OnProjectConnectAll(int command);
+  // Toolbar 624 and 625.
+  void OnRecordAll();
+  void OnSoundToggle();
+  // Selects the first window that shows the channel (device page's tree).
+  void SelectWindowOfChannel(int channel_id);
+  palomer::_ChnlInfo* FindChannelById(int id) const;
+  palomer::_devInfo* FindDeviceBySession(const palomer::DeviceSession* session) const;
+  palomer::_devInfo* FindDeviceByChannelId(int channel_id) const;
+  // The automatic sequence: each window with a session shown alone for
+  // three seconds, on a timer of this window.
+  void OnAutoSequence();
+  bool AutoSequenceFlag() const { return sequence_flag_; }
+  // Clearing the flag stops the sequence where it is.
+  void SetAutoSequenceFlag(bool on);
+  bool AutoSequenceRunning() const;
+  int LastPreviewSucceeded() const { return last_preview_ok_; }
+  const QString& CurrentLogSubject() const { return log_subject_; }
+  bool DevicePageMode() const { return lists_.device_page_mode; }
+  bool GroupPageMode() const { return group_page_mode_; }
+  // The text between the first "(" and the first ")" of a channel name.
+  static QString LogSubjectOf(const QString& channel_name);
+
+  // Layout of the grid.
+  void LayoutGrid(int index, int count);
+  void SetLayoutByCount(int count);
+  // Shows `count` windows starting at window `first` (1: that window
+  // alone), keeping the layout shown before as the one to go back to.
+  void ShowLayout(int first, int count);
+  // Goes back to a layout of `count` windows.
+  void RestoreLayout(int count);
+  void ToggleFullScreen(int index, int count);
+  void ToggleMaximizeWindow(int index, int count);
+  void ShowChrome(bool show);
+  void LayoutControls();
+  void OnLayout1();
+  void OnLayout4();
+  void OnLayout9();
+  void OnLayout16();
+  void OnLayout36();
+  void OnLayout64();
+  void OnFullScreen();
+  void OnMaximizeWindow();
+  void OnCapture();
+  void OnAbout();
+  void OnAlarmButton();
+  void OnBackgroundAlarmOff();
+  void OnBackgroundAlarmOn();
+  // Tab button notice: 0 pressed, 1 released. -1 without a tab strip.
+  int OnTabButton(int id, int phase);
+
+  // Alarms. The entry points may be called from any thread (the libraries'
+  // alarm and receive threads); each alarm is handed to the window's own
+  // thread, where the grid, the alarm list, the alarm button and the pop-up
+  // change. Once the main window is destroyed the static ones do nothing.
+  // The device library's alarm callback: (address, 1, 88-byte record, 88, session).
+  static void AlarmReportCallBack(const char* address, int kind, const char* record, int length, void* user);
+  static void OnDvrAlarm(const char* record, int length, const char* address);
+  // A camera's alarm: kind 4 motion, 8 sensor; channel 1-based.
+  void OnCameraAlarm(int kind, int channel, const std::string& address);
+  // The alarm-polling settings: motion switch, sensor switch, least time in
+  // milliseconds between two switches to an alarmed window.
+  void SetAlarmPollMd(int on);
+  void SetAlarmPollIo(int on);
+  void SetAlarmPollInterval(int milliseconds);
+  // The grid layout of an alarm, under the alarm lock.
+  void LayoutGridLocked(int index, int count);
+  // Appends a line to the notice window, making the window when needed.
+  void ShowNotice(const QString& text);
+  CDlgNotice* NoticeWindow() const;
+
+  // The PTZ page's notices (control number, 0 press or 1 release): 0
+  // handled, -1 without a selected window.
+  int OnPtzButton(int id, int state);
+  CPagePTZCtrl* PtzPage() const { return ptz_page_; }
+
+  // The status field, from a system monitor report.
+  void UpdateStatusText(const palomer::SystemLoadInfo& info);
+  static void OnStatusCallback(void* user, const palomer::SystemLoadInfo* info);
+
+  // State read by the live-view windows and tests.
+  int CurrentWindow() const { return current_window_; }
+  void SetCurrentWindow(int index);
+  int WindowCount() const { return window_count_; }
+  int LastMultiWindowCount() const { return last_multi_count_; }
+  int FirstShownWindow() const { return first_window_; }
+  bool IsFullScreen() const { return full_screen_; }
+  bool IsSingleWindow() const { return maximized_; }
+  bool IsChromeHidden() const { return chrome_hidden_; }
+  int ScreenWidth() const { return screen_width_; }
+  int ScreenHeight() const { return screen_height_; }
+  CDlgVideoOutput* VideoWindow(int index) const;
+  QWidget* Control(int id) const;
+  QWidget* ClientArea() const;
+  CColorTabCtrl* TabStrip() const { return tab_strip_.get(); }
+  const QImage& ComposedBackground() const { return composed_; }
+  QString StatusText() const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  class Client;
+  void BuildControls();
+  void TranslateMenu();
+  void ComposeBackground();
+  void OnScreenChanged();
+  void OnRecycleTimer();
+  void SaveWindowAssignments();
+  void CloseDeviceSessions();
+  void GoToTray();
+  void OnTrayActivated(int reason);
+  void RunLayoutCommand(int count);
+  void ShowSavedChrome(bool show);
+  static void SetAlarmReceiver(CBrenvikDlg* dlg);
+  CPagePTZCtrl* CreatePtzPage();
+  void CreateAlarmWindows();
+  void HandleDvrAlarm(palomer::DvrAlarmFlags flags, const std::string& address, std::uint32_t tick,
+                      const std::tm& time);
+  void HandleCameraAlarm(int kind, int channel, const std::string& address, std::uint32_t tick,
+                         const std::tm& time);
+  void SwitchToAlarmedWindows(palomer::AlarmKind kind, const std::vector<int>& windows, std::uint32_t tick);
+  std::vector<palomer::AlarmWindowView> AlarmWindowViews() const;
+  void AnnounceAlarm(const std::string& address, const palomer::AlarmRow& row, const std::tm& time);
+  void ShowWindowNotAvailable();
+  // True when the operator holds any of `rights`; "IDS_NOAUTH" otherwise.
+  bool CheckRight(int rights);
+  // Live preview control (live_preview.cpp).
+  class PageHost;
+  enum class PreviewVariant { kTreeChannel, kTreeDevice, kDrop, kStartUp };
+  CPageDevice* CreateDevicePage(QWidget* parent);
+  void StopLivePreviewWorkers();
+  bool ConnectDeviceEntry(palomer::_devInfo* device);
+  bool IsScheduleRecorded(const palomer::_devInfo& device, const palomer::_ChnlInfo& channel) const;
+  void OpenChannelWindows(palomer::_devInfo& device, palomer::_ChnlInfo& channel, PreviewVariant variant);
+  void CloseEveryWindow();
+  void EnterDevicePageMode();
+  int PreviewChannel(palomer::_ChnlInfo* channel, int target, PreviewVariant variant);
+  int PreviewDevice(QTreeWidgetItem* device_item, int target, PreviewVariant variant);
+  int WindowAtScreenPoint(const QPoint& screen) const;
+  void ConnectSelectedDevice(int stream);
+  void ChooseChannelStream(int stream);
+  bool HasSound(int index) const;
+  void AutoSequenceStep();
+
+  CBrenvikApp& app_;
+  int language_index_;
+  palomer::LangTexts texts_;
+  palomer::DeviceLists lists_;
+  palomer::LocalPathConfig local_paths_{};
+  palomer::EMapIndex map_index_;
+  std::unique_ptr<CpubSkin> skin_;
+  palomer::LogRecorder log_;
+  palomer::PasswordDEcoder scrambler_;
+  palomer::SystemMonitor monitor_;
+  std::unique_ptr<MainSessionHost> session_host_;
+  std::unique_ptr<palomer::devices::DeviceConnector> connector_;
+  std::mutex alarm_lock_;  // guards the alarm state shared with library threads
+  palomer::AlarmSwitchGate alarm_gate_;  // under alarm_lock_
+  unsigned last_device_type_ = 0;
+  int sound_state_ = 0;
+  int record_state_ = 0;
+
+  // Screen and layout state.
+  int screen_width_;
+  int screen_height_;
+  int composed_width_ = 0;
+  int composed_height_ = 0;
+  bool maximized_ = false;
+  bool full_screen_ = false;
+  int current_window_ = 0;
+  int window_count_ = 64;
+  int last_multi_count_ = 64;
+  int first_window_ = 0;
+  bool chrome_hidden_ = false;
+
+  // Frame.
+  Client* client_ = nullptr;
+  QImage skin_bitmap_;
+  QImage composed_;
+  QPixmap composed_pixmap_;  // the background the transparent buttons copy
+  std::vector<CButtonST*> text_buttons_;
+  std::vector<CButtonST*> picture_buttons_;
+  CButtonST* status_field_ = nullptr;
+  CButtonST* player_button_ = nullptr;
+  CBmpButton* alarm_button_ = nullptr;
+  std::unique_ptr<CColorTabCtrl> tab_strip_;
+  std::array<QWidget*, 3> pages_{};
+  std::array<CDlgVideoOutput*, kVideoWindows> video_windows_{};
+  bool dragging_ = false;
+  int drag_source_ = -1;
+  int last_select_ = -1;
+  QMenu* menu_template_ = nullptr;
+  QTimer* recycle_timer_ = nullptr;
+  CPagePTZCtrl* ptz_page_ = nullptr;
+  QPointer<CDlgNotice> notice_;
+  QSystemTrayIcon* tray_ = nullptr;
+  // Live preview control.
+  CPageDevice* device_page_ = nullptr;
+  std::unique_ptr<palomer::DevicePageHost> page_host_;
+  bool group_page_mode_ = false;
+  int last_preview_ok_ = 0;
+  QString log_subject_;
+  bool sequence_flag_ = false;
+  int sequence_next_ = 0;
+  QTimer* sequence_timer_ = nullptr;
+
+  QEventLoop* loop_ = nullptr;
+  bool closed_ = false;
+  bool initialised_ = false;
+};
+
+// Splits `text` at every `separator`: two separators in a row give an empty
+// piece; the piece after the last separator counts only when not empty.
+void SplitString(const QString& text, QChar separator, QStringList* pieces);
+// The default folder of the remote playback window's backups.
+QString GetDefaultBackupPath();
+
+// The one main window of the program; set when it is built, cleared when it
+// is destroyed. Windows reach the language texts and the lists through it.
+extern CBrenvikDlg* g_pMainDlg;
+// 1 while the main window is in the tray; alarms are also announced then
+// while g_bBackgroundAlarm is 1.
+extern int g_bInTray;
+extern int g_bBackgroundAlarm;

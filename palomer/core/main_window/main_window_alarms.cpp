@@ -1,0 +1,187 @@
+// The main window's alarm handling: alarms of DVRs (the device library's
+// alarm records) and of cameras (alarm messages of their live streams)
+// bring the alarmed live-view window forward, add rows to the alarm list,
+// switch the alarm button and, while the window sits in the tray, show the
+// pop-up; also the notice window.
+//
+// The libraries report alarms on their own threads. There only the record
+// is read and the time taken; the alarm then goes to the window's thread as
+// a queued call, and everything else happens there. The switch settings,
+// the time of the last switch and the alarm's grid layout are guarded by
+// the alarm lock.
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QScreen>
+#include <mutex>
+
+#include "core/alarms/alarm_show_dlg.h"
+#include "core/live_view/dlg_video_output.h"
+#include "core/main_window/main_window.h"
+#include "core/alarms/nid_alarm_dlg.h"
+#include "core/alarms/notice_dlg.h"
+#include "ui/bmp_button.h"
+
+namespace {
+
+// The window that receives alarms, set while the main window lives. Posting
+// happens under the lock, so nothing is posted to a window being destroyed.
+std::mutex g_receiver_lock;
+CBrenvikDlg* g_receiver = nullptr;
+
+struct AlarmMoment {
+  std::uint32_t tick;
+  std::tm local;
+};
+
+AlarmMoment Now() {
+  AlarmMoment m{palomer::AlarmTickCount(), {}};
+  const std::time_t t = std::time(nullptr);
+  localtime_r(&t, &m.local);
+  return m;
+}
+
+template <typename Call>
+void PostToReceiver(Call call) {
+  std::lock_guard lock(g_receiver_lock);
+  if (g_receiver == nullptr) return;
+  CBrenvikDlg* dlg = g_receiver;
+  QMetaObject::invokeMethod(dlg, [dlg, call] { call(dlg); }, Qt::QueuedConnection);
+}
+
+}  // namespace
+
+void CBrenvikDlg::SetAlarmReceiver(CBrenvikDlg* dlg) {
+  std::lock_guard lock(g_receiver_lock);
+  g_receiver = dlg;
+}
+
+void CBrenvikDlg::AlarmReportCallBack(const char* address, int /*kind*/, const char* record, int length,
+                                      void* /*user*/) {
+  OnDvrAlarm(record, length, address);
+}
+
+void CBrenvikDlg::OnDvrAlarm(const char* record, int length, const char* address) {
+  const std::optional<palomer::DvrAlarmFlags> flags = palomer::ParseDvrAlarmRecord(record, length);
+  if (!flags || address == nullptr) return;
+  const AlarmMoment at = Now();
+  std::string text(address);
+  const palomer::DvrAlarmFlags f = *flags;
+  PostToReceiver([f, text, at](CBrenvikDlg* dlg) { dlg->HandleDvrAlarm(f, text, at.tick, at.local); });
+}
+
+void CBrenvikDlg::OnCameraAlarm(int kind, int channel, const std::string& address) {
+  if (kind != palomer::kCameraMotionAlarm && kind != palomer::kCameraSensorAlarm) return;
+  const AlarmMoment at = Now();
+  const std::string text = address;
+  PostToReceiver([kind, channel, text, at](CBrenvikDlg* dlg) {
+    dlg->HandleCameraAlarm(kind, channel, text, at.tick, at.local);
+  });
+}
+
+void CBrenvikDlg::SetAlarmPollMd(int on) {
+  std::lock_guard lock(alarm_lock_);
+  alarm_gate_.SetMotionSwitch(on);
+}
+
+void CBrenvikDlg::SetAlarmPollIo(int on) {
+  std::lock_guard lock(alarm_lock_);
+  alarm_gate_.SetSensorSwitch(on);
+}
+
+void CBrenvikDlg::SetAlarmPollInterval(int milliseconds) {
+  std::lock_guard lock(alarm_lock_);
+  alarm_gate_.SetInterval(milliseconds);
+}
+
+void CBrenvikDlg::LayoutGridLocked(int index, int count) {
+  std::lock_guard lock(alarm_lock_);
+  LayoutGrid(index, count);
+}
+
+void CBrenvikDlg::CreateAlarmWindows() {
+  if (g_pAlarmShowDlg) return;
+  g_pAlarmShowDlg = new CDlgAlarmShow(this);
+  g_pAlarmShowDlg->setGeometry(0, screen_height_ - 200, screen_width_ - 178, 200);
+  g_pAlarmShowDlg->List()->setGeometry(0, 0, screen_width_ - 178, 200);
+  g_pAlarmShowDlg->hide();
+  connect(g_pAlarmShowDlg, &QObject::destroyed, this, [] { g_pAlarmShowDlg = nullptr; });
+}
+
+void CBrenvikDlg::SwitchToAlarmedWindows(palomer::AlarmKind kind, const std::vector<int>& windows,
+                                         std::uint32_t tick) {
+  {
+    std::lock_guard lock(alarm_lock_);
+    if (!alarm_gate_.MaySwitch(kind, tick)) return;
+  }
+  // Each matching window is shown alone in turn; the last one stays.
+  for (int i : windows) {
+    current_window_ = i;
+    first_window_ = i;
+    window_count_ = 1;
+    LayoutGridLocked(i, 1);
+    std::lock_guard lock(alarm_lock_);
+    alarm_gate_.SetLastSwitch(tick);
+  }
+}
+
+void CBrenvikDlg::HandleDvrAlarm(palomer::DvrAlarmFlags flags, const std::string& address, std::uint32_t tick,
+                                 const std::tm& time) {
+  if (closed_) return;
+  const std::vector<palomer::AlarmWindowView> views = AlarmWindowViews();
+  SwitchToAlarmedWindows(palomer::AlarmKind::kMotion, palomer::DvrAlarmedWindows(views, address, flags.motion),
+                         tick);
+  SwitchToAlarmedWindows(palomer::AlarmKind::kSensor, palomer::DvrAlarmedWindows(views, address, flags.sensor),
+                         tick);
+  for (const palomer::AlarmRow& row : palomer::DvrAlarmRows(flags)) AnnounceAlarm(address, row, time);
+}
+
+void CBrenvikDlg::HandleCameraAlarm(int kind, int channel, const std::string& address, std::uint32_t tick,
+                                    const std::tm& time) {
+  if (closed_) return;
+  // Only motion alarms of cameras bring their window forward.
+  if (kind == palomer::kCameraMotionAlarm)
+    SwitchToAlarmedWindows(palomer::AlarmKind::kMotion,
+                           palomer::CameraAlarmedWindows(AlarmWindowViews(), address, channel), tick);
+  for (const palomer::AlarmRow& row : palomer::CameraAlarmRows(kind, channel)) AnnounceAlarm(address, row, time);
+}
+
+void CBrenvikDlg::AnnounceAlarm(const std::string& address, const palomer::AlarmRow& row, const std::tm& time) {
+  const QString device = QString::fromStdString(address);
+  const QString when = QString::fromStdString(palomer::FormatAlarmTime(time));
+  const QString type = GetLangText(palomer::AlarmKindKey(row.kind));
+  if (g_pAlarmShowDlg) g_pAlarmShowDlg->InsertAlarm(device, when, QString::number(row.channel), type);
+  if (alarm_button_) alarm_button_->SetState(0);
+  if (row.popup && g_bInTray && g_bBackgroundAlarm && g_NidAlarmDlg.HasWindow()) {
+    g_NidAlarmDlg.SetAlarmTime(when);
+    g_NidAlarmDlg.SetAlarmType(type);
+    g_NidAlarmDlg.SetDevice(device);
+    g_NidAlarmDlg.Show();
+  }
+}
+
+std::vector<palomer::AlarmWindowView> CBrenvikDlg::AlarmWindowViews() const {
+  std::vector<palomer::AlarmWindowView> views(kVideoWindows);
+  for (int i = 0; i < kVideoWindows; ++i) {
+    const CDlgVideoOutput* w = VideoWindow(i);
+    if (!w) continue;
+    palomer::AlarmWindowView& v = views[static_cast<std::size_t>(i)];
+    v.has_session = w->Session() != nullptr;
+    v.address = w->GetDeviceAddress();
+    v.channel = w->GetChannel();
+  }
+  return views;
+}
+
+void CBrenvikDlg::ShowNotice(const QString& text) {
+  if (!notice_) {
+    notice_ = new CDlgNotice(this);
+    const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry().size()
+                                                          : QSize(screen_width_, screen_height_);
+    notice_->move((screen.width() - notice_->width()) / 2, 0);
+  }
+  notice_->AppendLine(text);
+  notice_->show();
+  notice_->raise();
+}
+
+CDlgNotice* CBrenvikDlg::NoticeWindow() const { return notice_.data(); }

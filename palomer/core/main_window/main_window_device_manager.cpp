@@ -1,0 +1,29 @@
+// The main window's side of the device manager: the right test, the
+// services the manager works through (this window's device connector, its
+// device tree, the list file and the disconnect of a device), and the
+// device tree refilled once the manager closes.
+#include "core/app/app.h"
+#include "core/device_manager/device_manager_dialog.h"
+#include "core/device_manager/search_results.h"
+#include "core/main_window/main_window.h"
+#include "ui/message_box.h"
+
+void CBrenvikDlg::OpenDeviceManager() {
+  if (!app_.HasRight(palomer::kRightDeviceManagement)) {
+    palomer::ui::MessageBox(this, GetLangText("IDS_NOAUTH"), windowTitle());
+    return;
+  }
+  palomer::DeviceManagerServices services;
+  services.connector = &Connector();
+  services.refresh_tree = [this](int kind) { RefreshTree(kind); };
+  services.reload_device_tree = [this] { ReloadDeviceTree(); };
+  services.save_device_list = [this] { return SaveDeviceList(); };
+  services.close_session = [this](palomer::_devInfo& device) { DisconnectDeviceEntry(device); };
+  services.search_defaults = palomer::LoadSearchRowDefaults(app_.ProfilePath());
+  services.language_index = LanguageIndex();
+  {
+    CDlgDeviceMana manager(lists_, std::move(services), this);
+    manager.exec();
+  }
+  ReloadDeviceTree();
+}

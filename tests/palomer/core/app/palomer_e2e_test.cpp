@@ -1,0 +1,223 @@
+// Palomer itself under a virtual X server, driven like a person would: the
+// first start, the login dialog, the main window in several layouts, and the
+// exit; then a start whose login is cancelled. Screenshots of each step are
+// kept in $PALOMER_SCREENSHOT_DIR for a person to look at.
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QVariant>
+#include <chrono>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "core/base/ado_interface.h"
+#include "core/base/lang_texts.h"
+#include "gui/gui_fixture.h"
+#include "ini/ini_profile.h"
+#include "support/child_process.h"
+#include "support/fixtures.h"
+
+namespace palomer::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Area {
+  int x = 0, y = 0, w = 0, h = 0;
+  int cx() const { return x + w / 2; }
+  int cy() const { return y + h / 2; }
+};
+
+// The running program and what its probe reported.
+class Program {
+ public:
+  bool Start(const std::string& home, const std::string& config, bool give_admin_password) {
+    setenv("PALOMER_HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    setenv("PALOMER_LANGUAGE", "0", 1);
+    setenv("PALOMER_TEST_PROBE", "1", 1);
+    if (give_admin_password)
+      setenv("PALOMER_ADMIN_PASSWORD", "e2e-Secret", 1);
+    else
+      unsetenv("PALOMER_ADMIN_PASSWORD");
+    return child_.Start({PALOMER_BIN});
+  }
+  // Reads probe lines until `window` is reported shown.
+  bool WaitShown(const std::string& window, std::chrono::seconds limit = 60s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const auto line = child_.ReadLine(500ms);
+      if (!line) continue;
+      lines_.push_back(*line);
+      std::istringstream in(*line);
+      std::string word, name;
+      in >> word >> name;
+      if (word == "at") {
+        Area a;
+        in >> a.x >> a.y >> a.w >> a.h;
+        areas_[name] = a;
+      } else if (word == "shown" && name == window) {
+        return true;
+      }
+    }
+    return false;
+  }
+  Area At(const std::string& name) const {
+    const auto it = areas_.find(name);
+    EXPECT_NE(it, areas_.end()) << name;
+    return it == areas_.end() ? Area{} : it->second;
+  }
+  bool Saw(const std::string& text) const {
+    for (const auto& l : lines_)
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
+  int Wait(std::chrono::milliseconds limit) {
+    // Drain the probe so the child never blocks on a full pipe.
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const int status = child_.Wait(200ms);
+      if (status != -1) return status;
+      while (auto line = child_.ReadLine(10ms)) lines_.push_back(*line);
+    }
+    return -1;
+  }
+
+ private:
+  ChildProcess child_;
+  std::map<std::string, Area> areas_;
+  std::vector<std::string> lines_;
+};
+
+void Command(const std::vector<std::string>& argv) {
+  std::string out;
+  EXPECT_EQ(RunCommand(argv, &out), 0) << argv[0] << " " << (argv.size() > 1 ? argv[1] : "") << ": " << out;
+}
+
+void Click(const Area& a) {
+  Command({"xdotool", "mousemove", std::to_string(a.cx()), std::to_string(a.cy())});
+  Command({"xdotool", "click", "1"});
+}
+
+void TypeInto(const Area& a, const std::string& text) {
+  Click(a);
+  Command({"xdotool", "type", "--delay", "30", text});
+}
+
+std::string Screenshot(const std::string& name) {
+  const char* dir = std::getenv("PALOMER_SCREENSHOT_DIR");
+  const std::string path = std::string(dir ? dir : ".") + "/" + name + ".png";
+  Command({"import", "-window", "root", path});
+  return path;
+}
+
+// The colour of one pixel of a screenshot, as ImageMagick prints it.
+std::string PixelOf(const std::string& png, int x, int y) {
+  std::string out;
+  RunCommand({"convert", png, "-format", "%[pixel:p{" + std::to_string(x) + "," + std::to_string(y) + "}]", "info:"},
+             &out);
+  return out;
+}
+
+std::string En(const char* key) {
+  static const palomer::LangTexts english(PALOMER_LANG_DIR, palomer::kLangEnglish);
+  return english.Get(key);
+}
+
+TEST(PalomerEndToEnd, FirstStartLoginLayoutsExitThenCancelledLogin) {
+  const std::string dir = ScratchDir("palomer_e2e");
+  const std::string home = dir + "/home", config = dir + "/config";
+
+  // First start: the administrator's password comes from the environment.
+  Program first;
+  ASSERT_TRUE(first.Start(home, config, true));
+  ASSERT_TRUE(first.WaitShown("login"));
+  std::this_thread::sleep_for(500ms);
+  Screenshot("palomer-login");
+  TypeInto(first.At("login.user"), "Admin");
+  TypeInto(first.At("login.password"), "e2e-Secret");
+  Click(first.At("login.ok"));
+
+  // "Connect the channels shown last time?" - No (Escape).
+  ASSERT_TRUE(first.WaitShown("message"));
+  const Area box = first.At("message");
+  Command({"xdotool", "mousemove", std::to_string(box.cx()), std::to_string(box.cy())});
+  Command({"xdotool", "key", "Escape"});
+
+  ASSERT_TRUE(first.WaitShown("main"));
+  std::this_thread::sleep_for(2500ms);  // the status field reports once a second
+  const std::string shot64 = Screenshot("palomer-main-64-windows");
+  Click(first.At("main.layout4"));
+  std::this_thread::sleep_for(700ms);
+  const std::string shot4 = Screenshot("palomer-main-4-windows");
+  Click(first.At("main.layout16"));
+  std::this_thread::sleep_for(700ms);
+  Screenshot("palomer-main-16-windows");
+  Click(first.At("main.fullscreen"));
+  std::this_thread::sleep_for(700ms);
+  const std::string full = Screenshot("palomer-main-full-screen");
+  Command({"xdotool", "mousemove", "640", "500"});
+  Command({"xdotool", "key", "Escape"});
+  std::this_thread::sleep_for(700ms);
+  Screenshot("palomer-main-after-escape");
+  Click(first.At("main.exit"));
+  EXPECT_EQ(first.Wait(60s), 0);
+
+  // The frame is painted; the 4-window layout's cells meet in the middle of
+  // the video area, the 64-window layout has a cell border where the
+  // 4-window layout has the inside of a window; full screen has no frame.
+  EXPECT_NE(PixelOf(shot64, 300, 40), PixelOf(shot64, 300, 300));
+  EXPECT_NE(PixelOf(shot4, 20, 30), "srgb(0,0,0)");
+  EXPECT_NE(PixelOf(full, 20, 30), PixelOf(shot4, 20, 30));
+
+  // The log: the login line, then the exit line.
+  const std::string log = ReadText(home + "/log.txt");
+  const std::string login = "[" + En("IDS_USER_LOGIN") + "]{" + En("IDS_SYSTEM") + "}<Admin>\r\r\n";
+  const std::string exit_line = "[" + En("IDS_SYSTEM_EXIT") + "]{" + En("IDS_SYSTEM") + "}<Admin>\r\r\n";
+  ASSERT_EQ(log.size(), 19 + login.size() + 19 + exit_line.size()) << log;
+  EXPECT_EQ(log.substr(19, login.size()), login);
+  EXPECT_EQ(log.substr(19 + login.size() + 19), exit_line);
+
+  // State written: list.dat (user only), the folders of config.dat's
+  // defaults, the remembered user name; no password in clear anywhere.
+  struct stat st {};
+  ASSERT_EQ(stat((home + "/list.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(stat((home + "/MapDB.db").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  for (const char* f : {"/record", "/capture", "/download"}) EXPECT_EQ(stat((home + f).c_str(), &st), 0) << f;
+  char last[64];
+  platform::ini::GetPrivateProfileString("CMSSECTION", "LASTUSER", "", last, sizeof(last),
+                                         config + "/palomer/palomer.ini");
+  EXPECT_STREQ(last, "Admin");
+  {
+    palomer::CADOInterface db;
+    ASSERT_TRUE(db.Open(home + "/MapDB.db"));
+    QSqlQuery q(db.GetConnection());
+    ASSERT_TRUE(q.exec(R"(SELECT "PASSWORD" FROM "UserList")"));
+    while (q.next()) EXPECT_EQ(q.value(0).toString().indexOf(QStringLiteral("e2e-Secret")), -1);
+  }
+  EXPECT_EQ(ReadText(home + "/MapDB.db").find("e2e-Secret"), std::string::npos);
+
+  // Second start: the login is cancelled; nothing is logged and no main window shows.
+  Program second;
+  ASSERT_TRUE(second.Start(home, config, false));
+  ASSERT_TRUE(second.WaitShown("login"));
+  Click(second.At("login.cancel"));
+  EXPECT_EQ(second.Wait(60s), 0);
+  EXPECT_FALSE(second.Saw("shown main"));
+  EXPECT_EQ(ReadText(home + "/log.txt"), log);
+}
+
+}  // namespace
+}  // namespace palomer::test
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,212 @@
+// Alarm handling of the main window: alarms reported on other threads add
+// rows to the alarm list, switch the alarm button and, in the tray, show
+// the pop-up; the alarm button shows the list; notices.
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <thread>
+
+#include "core/alarms/alarm_show_dlg.h"
+#include "core/base/data_folder.h"
+#include "core/main_window/main_window.h"
+#include "core/alarms/nid_alarm_dlg.h"
+#include "core/alarms/notice_dlg.h"
+#include "core/device_tree/page_device.h"
+#include "core/ptz/ptz_page.h"
+#include "../gui/english_ui_texts.h"
+#include "ui/bmp_button.h"
+#include "ui/color_tab_ctrl.h"
+#include "ui/label.h"
+
+namespace palomer {
+namespace {
+
+using palomer::test::En;
+
+std::array<char, 88> Record(std::initializer_list<int> motion, std::initializer_list<int> sensor) {
+  std::array<char, 88> r{};
+  for (int c : motion) r[16 + static_cast<std::size_t>(c)] = 1;
+  for (int c : sensor) r[32 + static_cast<std::size_t>(c)] = 1;
+  return r;
+}
+
+class MainWindowAlarms : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folders_ = palomer::test::RunFolders(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    ASSERT_TRUE(palomer::EnterDataFolder(folders_.data, nullptr));
+    ASSERT_TRUE(palomer::test::OpenProgram(folders_, 0x3FF, &app_, &dlg_));
+    QTest::qWait(30);
+  }
+  void TearDown() override {
+    g_bInTray = 0;
+    if (dlg_ && !dlg_->IsClosed()) dlg_->OnClose();
+    dlg_.reset();
+    app_.reset();
+  }
+  // Reports from a thread of its own, as the libraries do.
+  static void FromThread(std::function<void()> report) { std::thread(std::move(report)).join(); }
+  bool WaitRows(int n) {
+    return QTest::qWaitFor([&] { return g_pAlarmShowDlg && g_pAlarmShowDlg->RowCount() >= n; }, 5000);
+  }
+  CBmpButton* AlarmButton() const { return qobject_cast<CBmpButton*>(dlg_->Control(CBrenvikDlg::kAlarmButton)); }
+
+  palomer::test::EnglishUiTexts texts_;
+  palomer::test::MessageRecorder messages_;
+  CBrenvikApp::Folders folders_;
+  std::unique_ptr<CBrenvikApp> app_;
+  std::unique_ptr<CBrenvikDlg> dlg_;
+};
+
+TEST_F(MainWindowAlarms, AlarmListWindowPlacedHiddenAndShownByTheButton) {
+  ASSERT_NE(g_pAlarmShowDlg, nullptr);
+  EXPECT_FALSE(g_pAlarmShowDlg->isVisible());
+  const int w = dlg_->ScreenWidth(), h = dlg_->ScreenHeight();
+  EXPECT_EQ(g_pAlarmShowDlg->geometry(), QRect(0, h - 200, w - 178, 200));
+  EXPECT_EQ(g_pAlarmShowDlg->List()->geometry(), QRect(0, 0, w - 178, 200));
+  ASSERT_NE(AlarmButton(), nullptr);
+  EXPECT_EQ(AlarmButton()->GetState(), 1);
+  QTest::mouseClick(AlarmButton(), Qt::LeftButton);
+  EXPECT_TRUE(g_pAlarmShowDlg->isVisible());
+  EXPECT_EQ(AlarmButton()->GetState(), 1);
+}
+
+TEST_F(MainWindowAlarms, DvrRecordRowsSensorFirstAndButtonToAlarm) {
+  const auto record = Record({2}, {2, 7});
+  FromThread([&] { CBrenvikDlg::AlarmReportCallBack("10.9.8.7", 1, record.data(), 88, nullptr); });
+  ASSERT_TRUE(WaitRows(3));
+  QTest::qWait(50);
+  ASSERT_EQ(g_pAlarmShowDlg->RowCount(), 3);
+  // Newest on top: channel 3 sensor, channel 3 motion, channel 8 sensor arrived in that order.
+  EXPECT_EQ(g_pAlarmShowDlg->Text(2, 2), "3");
+  EXPECT_EQ(g_pAlarmShowDlg->Text(2, 3), En("IDS_SENSORALARM"));
+  EXPECT_EQ(g_pAlarmShowDlg->Text(1, 2), "3");
+  EXPECT_EQ(g_pAlarmShowDlg->Text(1, 3), En("IDS_MOVINGALARM"));
+  EXPECT_EQ(g_pAlarmShowDlg->Text(0, 2), "8");
+  EXPECT_EQ(g_pAlarmShowDlg->Text(0, 3), En("IDS_SENSORALARM"));
+  for (int r = 0; r < 3; ++r) {
+    EXPECT_EQ(g_pAlarmShowDlg->Text(r, 0), "10.9.8.7");
+    EXPECT_TRUE(QRegularExpression("^\\d{4}-[1-9]\\d?-[1-9]\\d? \\d{1,2}:\\d{1,2}:\\d{1,2}$")
+                    .match(g_pAlarmShowDlg->Text(r, 1))
+                    .hasMatch())
+        << g_pAlarmShowDlg->Text(r, 1).toStdString();
+  }
+  EXPECT_EQ(AlarmButton()->GetState(), 0);
+  // The button shows the list and goes back.
+  QTest::mouseClick(AlarmButton(), Qt::LeftButton);
+  EXPECT_EQ(AlarmButton()->GetState(), 1);
+  EXPECT_TRUE(g_pAlarmShowDlg->isVisible());
+  // Out of the tray: no pop-up.
+  EXPECT_FALSE(g_NidAlarmDlg.IsVisible());
+}
+
+TEST_F(MainWindowAlarms, MalformedReportsAreDropped) {
+  const auto record = Record({0}, {0});
+  FromThread([&] {
+    CBrenvikDlg::AlarmReportCallBack("10.9.8.7", 1, record.data(), 87, nullptr);
+    CBrenvikDlg::AlarmReportCallBack("10.9.8.7", 1, nullptr, 88, nullptr);
+    CBrenvikDlg::AlarmReportCallBack(nullptr, 1, record.data(), 88, nullptr);
+    dlg_->OnCameraAlarm(16, 1, "10.0.0.1");
+    dlg_->OnCameraAlarm(4, 0, "10.0.0.1");
+  });
+  QTest::qWait(200);
+  EXPECT_EQ(g_pAlarmShowDlg->RowCount(), 0);
+  EXPECT_EQ(AlarmButton()->GetState(), 1);
+}
+
+TEST_F(MainWindowAlarms, PopUpOnlyInTheTrayWithBackgroundAlarmsOn) {
+  ASSERT_TRUE(g_NidAlarmDlg.HasWindow() || g_NidAlarmDlg.Create(dlg_.get()));
+  g_NidAlarmDlg.OnClose();
+  struct Case {
+    int in_tray, background;
+    bool popup;
+  } cases[] = {{0, 1, false}, {1, 0, false}, {1, 1, true}};
+  int rows = 0;
+  for (const Case& c : cases) {
+    g_bInTray = c.in_tray;
+    g_bBackgroundAlarm = c.background;
+    g_NidAlarmDlg.OnClose();
+    // A DVR sensor alarm never pops up; a camera sensor alarm does.
+    const auto sensor = Record({}, {4});
+    FromThread([&] { CBrenvikDlg::OnDvrAlarm(sensor.data(), 88, "10.1.1.1"); });
+    ASSERT_TRUE(WaitRows(++rows));
+    QTest::qWait(30);
+    EXPECT_FALSE(g_NidAlarmDlg.IsVisible());
+    FromThread([&] { dlg_->OnCameraAlarm(8, 2, "10.2.2.2"); });
+    ASSERT_TRUE(WaitRows(++rows));
+    QTest::qWait(30);
+    EXPECT_EQ(g_NidAlarmDlg.IsVisible(), c.popup) << c.in_tray << c.background;
+    if (c.popup) {
+      EXPECT_EQ(g_NidAlarmDlg.Device(), "10.2.2.2");
+      EXPECT_EQ(g_NidAlarmDlg.AlarmType(), En("IDS_SENSORALARM"));
+      EXPECT_EQ(g_NidAlarmDlg.AlarmTime(), g_pAlarmShowDlg->Text(0, 1));
+    }
+    // A DVR motion alarm pops up with its own type.
+    const auto motion = Record({0}, {});
+    FromThread([&] { CBrenvikDlg::OnDvrAlarm(motion.data(), 88, "10.3.3.3"); });
+    ASSERT_TRUE(WaitRows(++rows));
+    QTest::qWait(30);
+    EXPECT_EQ(g_NidAlarmDlg.IsVisible(), c.popup);
+    if (c.popup) {
+      EXPECT_EQ(g_NidAlarmDlg.Device(), "10.3.3.3");
+      EXPECT_EQ(g_NidAlarmDlg.AlarmType(), En("IDS_MOVINGALARM"));
+    }
+  }
+  g_bBackgroundAlarm = 1;
+}
+
+TEST_F(MainWindowAlarms, AlarmsWithoutMatchingWindowsSwitchNothing) {
+  dlg_->SetAlarmPollMd(1);
+  dlg_->SetAlarmPollIo(1);
+  dlg_->SetAlarmPollInterval(0);
+  QTest::qWait(5);
+  const auto record = Record({0, 1, 2, 3}, {0, 1, 2, 3});
+  FromThread([&] { CBrenvikDlg::OnDvrAlarm(record.data(), 88, "10.4.4.4"); });
+  FromThread([&] { dlg_->OnCameraAlarm(4, 1, "10.4.4.5"); });
+  ASSERT_TRUE(WaitRows(9));
+  EXPECT_EQ(dlg_->WindowCount(), 64);
+  EXPECT_EQ(dlg_->CurrentWindow(), 0);
+}
+
+TEST_F(MainWindowAlarms, ReportsAfterTheWindowIsGoneAreIgnored) {
+  dlg_->OnClose();
+  dlg_.reset();
+  const auto record = Record({1}, {1});
+  FromThread([&] { CBrenvikDlg::AlarmReportCallBack("10.1.1.1", 1, record.data(), 88, nullptr); });
+  QTest::qWait(50);
+  SUCCEED();
+}
+
+TEST_F(MainWindowAlarms, NoticeWindowMadeOnDemand) {
+  EXPECT_EQ(dlg_->NoticeWindow(), nullptr);
+  dlg_->ShowNotice("first");
+  dlg_->ShowNotice("second");
+  QPointer<CDlgNotice> notice = dlg_->NoticeWindow();
+  ASSERT_NE(notice, nullptr);
+  EXPECT_TRUE(notice->isVisible());
+  EXPECT_EQ(notice->Lines(), (QStringList{"first", "second"}));
+  EXPECT_EQ(notice->y(), 0);
+  notice->accept();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return notice.isNull(); }, 2000));
+  ASSERT_TRUE(notice.isNull());
+  dlg_->ShowNotice("third");
+  ASSERT_NE(dlg_->NoticeWindow(), nullptr);
+  EXPECT_EQ(dlg_->NoticeWindow()->Lines(), (QStringList{"third"}));
+}
+
+TEST_F(MainWindowAlarms, PtzPageIsTheThirdSidePage) {
+  ASSERT_NE(dlg_->PtzPage(), nullptr);
+  EXPECT_FALSE(dlg_->PtzPage()->isVisible());
+  dlg_->OnTabButton(CColorTabCtrl::kPtzTabId, 0);
+  QTest::qWait(30);
+  EXPECT_TRUE(dlg_->PtzPage()->isVisible());
+  EXPECT_EQ(dlg_->PtzPage()->geometry(), QRect(dlg_->ScreenWidth() - 184, 77, 173, dlg_->ScreenHeight() - 194));
+  // A child of the panel like the device page, not a window of its own
+  // (which would sit over the tab strip and stay put when the window moves).
+  EXPECT_FALSE(dlg_->PtzPage()->isWindow());
+  EXPECT_EQ(dlg_->PtzPage()->mapToGlobal(QPoint(0, 0)), dlg_->DevicePage()->mapToGlobal(QPoint(0, 0)));
+}
+
+}  // namespace
+}  // namespace palomer
