@@ -2,10 +2,13 @@
 # Installs what is missing, builds the test configuration (AddressSanitizer +
 # UndefinedBehaviorSanitizer) and runs every test. Exits non-zero on any failure.
 # Extra arguments go to ctest (for example: ./test.sh -L unit -R Ini).
+# ./test.sh --tsan [ctest args] instead builds the ThreadSanitizer configuration
+# and runs the threaded suites (scripts/tsan.sh).
 set -euo pipefail
 source "$(dirname "$0")/scripts/env.sh"
 cd "$ROOT"
 ./scripts/install-deps.sh
+if [ "${1:-}" = "--tsan" ]; then shift; exec ./scripts/tsan.sh "$@"; fi
 
 BUILD="$ROOT/build/test"
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \

@@ -14,6 +14,16 @@ if(PALOMER_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(PALOMER_TSAN)
+  # ThreadSanitizer and AddressSanitizer cannot share a process: each has its
+  # own build folder (build/tsan, build/test).
+  if(PALOMER_SANITIZE OR PALOMER_FUZZ)
+    message(FATAL_ERROR "PALOMER_TSAN cannot be combined with PALOMER_SANITIZE or PALOMER_FUZZ")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 if(PALOMER_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "PALOMER_FUZZ needs clang (configure with CXX=clang++-14)")
