@@ -6,5 +6,8 @@ export SDL_DISKAUDIOFILE="${SDL_DISKAUDIOFILE:-/dev/null}"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
-export TSAN_OPTIONS="${TSAN_OPTIONS:-suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/tsan.supp:second_deadlock_stack=1:history_size=4}"
+# ThreadSanitizer: Qt, FFmpeg, GStreamer and SDL are not built with it, so the
+# memory their own code touches (posted events, thread pools, codec buffers)
+# is left out (ignore_noninstrumented_modules); races in our code are reported.
+export TSAN_OPTIONS="${TSAN_OPTIONS:-suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/tsan.supp:ignore_noninstrumented_modules=1:second_deadlock_stack=1:history_size=4}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lsan.supp:print_suppressions=0}"

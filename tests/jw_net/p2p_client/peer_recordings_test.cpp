@@ -320,10 +320,16 @@ TEST_F(PeerRecordingsTest, PlaybackDataWaitsForItsCallbackAndEndsWithoutAnEndCal
   EXPECT_FALSE(peer->slot(0).transfer.running());
 }
 
+struct SelfStop {
+  std::atomic<int> calls{0};
+  std::atomic<bool> stopped{false};  // its stop call has returned
+};
+
 int StopFromCallback(JW_NET_PLAYBACK handle, int, const char*, int, void* user) {
-  auto* calls = static_cast<std::atomic<int>*>(user);
-  if (++*calls == 1) {
+  auto* self = static_cast<SelfStop*>(user);
+  if (++self->calls == 1) {
     EXPECT_EQ(JW_NET_StopPlayBack(handle), 0);
+    self->stopped = true;
   }
   return 0;
 }
@@ -333,11 +339,14 @@ TEST_F(PeerRecordingsTest, APlaybackStoppedFromItsOwnCallback) {
   PaceTransfers("slow.264", 400000);
   JW_NET_PLAYBACK playback = nullptr;
   ASSERT_EQ(JW_NET_PlayBackByTime(&playback, login_, WholeDay(2013, 5, 2)), 0);
-  std::atomic<int> calls{0};
-  ASSERT_EQ(JW_NET_SetPlayBackDataCallBack(playback, &calls, StopFromCallback), 0);
+  SelfStop self;
+  ASSERT_EQ(JW_NET_SetPlayBackDataCallBack(playback, &self, StopFromCallback), 0);
+  // The stop is under way once the device has it; the slot is free once the
+  // callback's stop call has returned.
   ASSERT_TRUE(endpoint_->WaitUntil([&] { return IoctrlsOfType(0xFF000009).size() == 1; }));
+  ASSERT_TRUE(endpoint_->WaitUntil([&] { return self.stopped.load(); }));
   std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(calls.load(), 1);
+  EXPECT_EQ(self.calls.load(), 1);
   // The slot starts again from another thread.
   JW_NET_PLAYBACK again = nullptr;
   EXPECT_EQ(JW_NET_PlayBackByTime(&again, login_, WholeDay(2013, 5, 2)), 0);
