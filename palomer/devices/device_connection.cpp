@@ -36,12 +36,12 @@ ConnectionSettings LoadConnectionSettings(const std::string& profile_path) {
   return s;
 }
 
-std::string ConnectionFailureNotice(const std::tm& t, const std::string& device_text,
-                                    const std::string& display_text, const std::string& failed_text) {
+std::string DeviceNotice(const std::tm& t, const std::string& device_text, const std::string& display_text,
+                         const std::string& what_text) {
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d ", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
                 t.tm_hour, t.tm_min, t.tm_sec);
-  return stamp + device_text + display_text + " " + failed_text;
+  return stamp + device_text + display_text + " " + what_text;
 }
 
 DeviceConnector::DeviceConnector(SessionHost* host, ConnectionSettings settings)
@@ -133,8 +133,8 @@ bool DeviceConnector::ConnectDeviceEntry(_devInfo* entry) {
   }
   if (entry->session) return true;
   if (host_)
-    host_->AddNotice(ConnectionFailureNotice(LocalTimeNow(), host_->GetLangText("IDS_DEVICE"),
-                                             FieldText(entry->display), host_->GetLangText("IDS_TEXT")));
+    host_->AddNotice(DeviceNotice(LocalTimeNow(), host_->GetLangText("IDS_DEVICE"), FieldText(entry->display),
+                                  host_->GetLangText("IDS_TEXT")));
   return false;
 }
 

@@ -37,10 +37,11 @@ struct ConnectionSettings {
 // profile; missing values keep the defaults.
 ConnectionSettings LoadConnectionSettings(const std::string& profile_path);
 
-// "YYYY-MM-DD hh:mm:ss <device text><display text> <failed text>": the
-// notice line of a device that could not be connected.
-std::string ConnectionFailureNotice(const std::tm& local_time, const std::string& device_text,
-                                    const std::string& display_text, const std::string& failed_text);
+// "YYYY-MM-DD hh:mm:ss <device text><display text> <what text>": the notice
+// line about a device (one that could not be connected, one whose preview
+// is not permitted).
+std::string DeviceNotice(const std::tm& local_time, const std::string& device_text, const std::string& display_text,
+                         const std::string& what_text);
 
 class DeviceConnector {
  public:

@@ -15,7 +15,9 @@
 #include "core/live_view/video_surface_sink.h"
 #include "core/main_window/main_window.h"
 #include "core/users/user_store.h"
+#include "core/device_tree/device_tree_base.h"
 #include "devices/camera_session.h"
+#include "devices/device_connection.h"
 #include "devices/device_paths.h"
 #include "devices/dvr_session.h"
 #include "ui/menu_resources.h"
@@ -113,24 +115,26 @@ void CDlgVideoOutput::resizeEvent(QResizeEvent*) {
 
 // ---- binding ----------------------------------------------------------------
 
-void CDlgVideoOutput::QueryPreviewRights(CDevice* session, const std::string& user) {
+bool CDlgVideoOutput::QueryPreviewRights(CDevice* session, const std::string& user) {
   QZ_ZOPT_USER_LIST_S users{};
   QZ_ZOPT_USER_LIST_S request{};
   QZ_ZOPT_USER_LIST_S reply{};
   void* device = session->GetLoginHandle();
-  // A failed query proves nothing about the user's channels: the gate stays
-  // open and no byte of an earlier or an empty reply is used.
-  if (QZ_ZOPT_SYS_USERMNG_GetUserList(device, &users) != 0) {
-    preview_bytes_.fill(1);
-    session->SetPreviewRights(0, 0, preview_bytes_.data());
-    return;
-  }
+  // A failed query grants nothing: no channel of this window, and no byte of
+  // an earlier or an empty reply is used. The session's gate keeps what the
+  // last answer set for the channels other windows show.
+  const auto refused = [this] {
+    preview_bytes_.fill(0);
+    preview_unknown_ = true;
+    return false;
+  };
+  if (QZ_ZOPT_SYS_USERMNG_GetUserList(device, &users) != 0) return refused();
   std::memcpy(request.bytes, users.bytes, kUserListCopied);
-  if (QZ_ZOPT_SYS_GetUserPrewPri(device, &request, &reply) != 0) {
-    preview_bytes_.fill(1);
-    session->SetPreviewRights(0, 0, preview_bytes_.data());
-    return;
-  }
+  if (QZ_ZOPT_SYS_GetUserPrewPri(device, &request, &reply) != 0) return refused();
+  // A reply that does not name the user keeps the bytes of the last answer;
+  // after a failed query there is none, and the window starts afresh.
+  if (preview_unknown_) preview_bytes_.fill(1);
+  preview_unknown_ = false;
   for (std::size_t i = 0; i < kReplyNames; ++i) {
     const char* name = reinterpret_cast<const char*>(reply.bytes + i * kReplyNameSize);
     const std::size_t length = strnlen(name, kReplyNameSize);
@@ -139,6 +143,16 @@ void CDlgVideoOutput::QueryPreviewRights(CDevice* session, const std::string& us
     break;
   }
   session->SetPreviewRights(users.bytes[kUserListEnable], reply.bytes[kReplyFlag], preview_bytes_.data());
+  return true;
+}
+
+void CDlgVideoOutput::RefusePreview() {
+  const palomer::_devInfo* device = DeviceEntry(ChannelEntry());
+  const std::string name = device ? palomer::DeviceText(device->display).toStdString() : std::string();
+  main_.ShowNotice(QString::fromStdString(palomer::devices::DeviceNotice(
+      palomer::devices::LocalTimeNow(), Text("IDS_DEVICE").toStdString(), name,
+      Text("IDS_MSGPERMISSIONDENIED").toStdString())));
+  Message("IDS_MSGPERMISSIONDENIED");
 }
 
 int CDlgVideoOutput::StartChannel(CDevice* dvr, CDeviceIpcam* camera, int channel, int stream_choice,
@@ -151,7 +165,10 @@ int CDlgVideoOutput::StartChannel(CDevice* dvr, CDeviceIpcam* camera, int channe
   if (channel < 0 || channel >= channels) return -2;
   int opened = 0;
   if (dvr) {
-    QueryPreviewRights(dvr, user);
+    if (!QueryPreviewRights(dvr, user)) {
+      RefusePreview();
+      return -2;
+    }
     opened = dvr->OpenChannel(sink_->Window(), channel, stream_choice, user, password);
   } else {
     opened = camera->OpenChannel(sink_->Window(), channel, stream_choice, user, password);

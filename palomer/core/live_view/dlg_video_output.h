@@ -145,7 +145,13 @@ class CDlgVideoOutput : public QWidget {
   void Select();
   void CloseShownChannel();
   void EmptyWindow();
-  void QueryPreviewRights(CDevice* session, const std::string& user);
+  // Asks the DVR which channels its user may preview and sets the session's
+  // gate from the answer. False when the device does not answer: nothing is
+  // granted then.
+  bool QueryPreviewRights(CDevice* session, const std::string& user);
+  // A preview the device's rights could not be read for: the window says it
+  // is not permitted and the notice list names the device.
+  void RefusePreview();
   // Starts a channel of the one session given (the other is null).
   int StartChannel(CDevice* dvr, CDeviceIpcam* camera, int channel, int stream_choice, const std::string& user,
                    const std::string& password);
@@ -171,6 +177,7 @@ class CDlgVideoOutput : public QWidget {
   int brightness_ = 50;
   int contrast_ = 10;
   std::array<std::uint8_t, 16> preview_bytes_;
+  bool preview_unknown_ = false;  // the last rights query failed
   palomer::LogRecorder log_;
   CVideoStatic* surface_;
   std::unique_ptr<palomer::VideoSurfaceSink> sink_;

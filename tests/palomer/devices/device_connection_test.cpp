@@ -118,7 +118,7 @@ TEST(DeviceConnection, FailedConnectionWritesTheNoticeLine) {
   t.tm_hour = 4;
   t.tm_min = 5;
   t.tm_sec = 6;
-  EXPECT_EQ(ConnectionFailureNotice(t, "Device ", "Gate(1.2.3.4)", "failed"), "2024-02-03 04:05:06 Device Gate(1.2.3.4) failed");
+  EXPECT_EQ(DeviceNotice(t, "Device ", "Gate(1.2.3.4)", "failed"), "2024-02-03 04:05:06 Device Gate(1.2.3.4) failed");
 }
 
 struct CameraCase {

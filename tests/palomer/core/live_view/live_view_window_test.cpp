@@ -22,6 +22,7 @@
 #include "core/live_view/dlg_video_output.h"
 #include "core/live_view/video_surface_sink.h"
 #include "core/main_window/main_window.h"
+#include "core/alarms/notice_dlg.h"
 #include "devices/camera_session.h"
 #include "devices/dvr_session.h"
 #include "live_view_fixture.h"
@@ -524,7 +525,9 @@ TEST_F(LiveViewWindow, RightClickSelectsTheWindowAndRunsTheChosenItem) {
 }
 
 // Preview rights of the DVR's user: channels whose byte is 0 are not decoded
-// while the gate is closed; a failed query never closes the gate with old bytes.
+// while the gate is closed. A failed query grants nothing: the window says
+// the preview is not permitted, the notice list names the device and no
+// channel opens; the next answer opens it.
 TEST_F(LiveViewWindow, PreviewRightsOfTheDeviceUserGateTheDecoding) {
   StartDvr();
   // The user list: the gate's enable byte at 205.
@@ -548,13 +551,26 @@ TEST_F(LiveViewWindow, PreviewRightsOfTheDeviceUserGateTheDecoding) {
   EXPECT_EQ(Window(0)->PreviewBytes()[1], 1);
   ASSERT_TRUE(WaitForPictures(1, 10));
   EXPECT_EQ(Window(0)->Sink()->Presented(), 0) << "channel 0 is not decoded";
-  // The query fails now: the window does not use what it read before.
+  // The query fails now.
   dvrsim::MctpSimScript refuse;
   refuse.status = 500;
   dvr_->mctp().PushScript(refuse);
-  ASSERT_EQ(Show(0, DvrChannelKey(0)), 0);
-  EXPECT_EQ(Window(0)->PreviewBytes()[0], 1);
-  EXPECT_TRUE(WaitForPictures(0, 3));
+  messages_.seen.clear();
+  EXPECT_NE(Show(2, DvrChannelKey(2)), 0);
+  EXPECT_EQ(Window(2)->Session(), nullptr);
+  EXPECT_EQ(Window(2)->PreviewBytes(), (std::array<std::uint8_t, 16>{}));
+  EXPECT_EQ(Texts(messages_), std::vector<std::string>{kDenied});
+  ASSERT_NE(dlg_->NoticeWindow(), nullptr);
+  const QStringList notices = dlg_->NoticeWindow()->Lines();
+  ASSERT_EQ(notices.size(), 1);
+  EXPECT_TRUE(notices[0].contains(QStringLiteral("DVR(127.0.0.1)"))) << notices[0].toStdString();
+  EXPECT_TRUE(notices[0].endsWith(En("IDS_MSGPERMISSIONDENIED"))) << notices[0].toStdString();
+  // The next answer opens it.
+  messages_.seen.clear();
+  ASSERT_EQ(Show(2, DvrChannelKey(2)), 0);
+  EXPECT_EQ(Window(2)->PreviewBytes()[2], 1);
+  EXPECT_TRUE(WaitForPictures(2, 3));
+  EXPECT_TRUE(messages_.seen.empty());
 }
 
 TEST_F(LiveViewWindow, CameraSoundNeedsTheSoundRightAndTheSelectedWindow) {
