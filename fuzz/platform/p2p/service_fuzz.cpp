@@ -86,6 +86,12 @@ void DrainUntilQuiet(std::vector<int> fds) {
 
 }  // namespace
 
+// A connection that asked for a relay keeps its thread while it waits for
+// the device, into the inputs that follow; OpenSSL keeps that thread's
+// random generator state where the leak checker does not look, so what
+// OpenSSL allocates is not reported.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libcrypto.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 64 * 1024) return 0;
   std::vector<std::vector<uint8_t>> pieces;
