@@ -2,9 +2,7 @@
 // against the camera simulator.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "camera_fixture.h"
@@ -45,25 +43,6 @@ TEST_F(ConfigCommandsTest, EveryRecordRoundTripsWithItsSize) {
     EXPECT_EQ(size, spec.size);
     EXPECT_EQ(record, expect);
   }
-}
-
-// Configuration calls leave the host program's standard output alone; their
-// trace lines go to standard error when PALOMER_TRACE asks for them.
-TEST_F(ConfigCommandsTest, TraceLinesStayOffStandardOutput) {
-  JW_NET_LOGIN login = LogIn();
-  unsigned char record[JW_NET_DEVICE_INFO_SIZE] = {};
-  for (const char* trace : {"", "1"}) {
-    SCOPED_TRACE(trace);
-    ::setenv("PALOMER_TRACE", trace, 1);
-    unsigned int size = sizeof record;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(JW_NET_GetServerConfig(login, JW_NET_GET_DEVICE_INFO, record, &size), 0);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(err.find("Getconfig:cmd=") != std::string::npos, *trace != '\0') << err;
-  }
-  ::unsetenv("PALOMER_TRACE");
 }
 
 TEST_F(ConfigCommandsTest, UserAccountsByIndexAndSizeClamping) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -256,18 +258,28 @@ TEST(JwNetSettings, DefaultPasswordComesFromTheSettingsFile) {
   JW_NET_Init();
 }
 
+// Trace lines stay off the host program's standard output; asked for by
+// PALOMER_TRACE they go to standard error, and never carry the account.
 TEST_F(LoginTest, DiagnosticsCarryNoCredentials) {
-  testing::internal::CaptureStdout();
   JW_NET_LOGIN login = nullptr;
   ASSERT_EQ(LogInAs(&login, "admin", "admin"), 0);
-  unsigned char record[JW_NET_DEVICE_INFO_SIZE] = {};
-  unsigned int size = sizeof record;
-  EXPECT_EQ(JW_NET_GetServerConfig(login, JW_NET_GET_DEVICE_INFO, record, &size), 0);
-  EXPECT_EQ(JW_NET_SetServerConfig(login, JW_NET_SET_TIME_CFG, record, JW_NET_TIME_CFG_SIZE), 0);
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("Getconfig:cmd=10000001,size=372,result=0"), std::string::npos) << out;
-  EXPECT_NE(out.find("Setconfig:cmd=264,size=76,result=0"), std::string::npos) << out;
-  EXPECT_EQ(out.find("admin"), std::string::npos) << out;
+  for (const char* trace : {"", "1"}) {
+    SCOPED_TRACE(trace);
+    ::setenv("PALOMER_TRACE", trace, 1);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    unsigned char record[JW_NET_DEVICE_INFO_SIZE] = {};
+    unsigned int size = sizeof record;
+    EXPECT_EQ(JW_NET_GetServerConfig(login, JW_NET_GET_DEVICE_INFO, record, &size), 0);
+    EXPECT_EQ(JW_NET_SetServerConfig(login, JW_NET_SET_TIME_CFG, record, JW_NET_TIME_CFG_SIZE), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    const bool traced = *trace != '\0';
+    EXPECT_EQ(err.find("Getconfig:cmd=10000001,size=372,result=0") != std::string::npos, traced) << err;
+    EXPECT_EQ(err.find("Setconfig:cmd=264,size=76,result=0") != std::string::npos, traced) << err;
+    EXPECT_EQ(err.find("admin"), std::string::npos) << err;
+  }
+  ::unsetenv("PALOMER_TRACE");
   EXPECT_EQ(JW_NET_Logout(login), 0);
 }
 
