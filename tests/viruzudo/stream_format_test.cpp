@@ -60,8 +60,13 @@ TEST(ModelTable, RowsAndCodes) {
 
 TEST(StreamHeader, EveryRowIsRecognisedInBothLayouts) {
   const auto table = DeviceModelTable();
+  ASSERT_EQ(mkstream::DeviceModels().size(), table.size());
   for (std::size_t r = 0; r < table.size(); ++r) {
     SCOPED_TRACE(r);
+    // The generator keeps its own list of models; a row names the same model
+    // in both, so the codes a device reports are the ones its header maps to.
+    EXPECT_EQ(mkstream::DeviceModels()[r].model_code, table[r].model_code);
+    EXPECT_EQ(mkstream::DeviceModels()[r].stream_type_code, table[r].stream_type_code);
     const auto fresh = Header(r, mkstream::HeaderLayout::kNew);
     EXPECT_EQ(FindNewLayoutModel(fresh.data()), &table[r]);
     const auto old = Header(r, mkstream::HeaderLayout::kOld);

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mkstream {
@@ -49,6 +50,17 @@ std::vector<uint8_t> EncodeG711(std::span<const int16_t> pcm, bool a_law);
 // ---------------------------------------------------------------- header ---
 
 inline constexpr std::size_t kStreamHeaderSize = 512;
+
+// One device model: the codes a device of that model reports, and the model
+// id and model text (at most 12 characters) it writes into its headers.
+struct DeviceModel {
+  uint32_t model_code;
+  uint32_t stream_type_code;
+  uint16_t model_id;
+  std::string_view model_text;
+};
+inline constexpr std::size_t kDeviceModelCount = 59;
+std::span<const DeviceModel, kDeviceModelCount> DeviceModels();
 
 enum class HeaderLayout { kNew, kOld };
 
@@ -77,12 +89,12 @@ struct HeaderOptions {
   std::vector<ChannelRecord> channels = {ChannelRecord{}};
 };
 
-// Takes model id and model text from the first model table row with these
-// codes; false (options unchanged) when there is none.
+// Takes model id and model text from the first model with these codes;
+// false (options unchanged) when there is none.
 bool SetModel(HeaderOptions& options, uint32_t model_code, uint32_t stream_type_code);
 // The same from the first row of a model code.
 bool SetModel(HeaderOptions& options, uint32_t model_code);
-// The same from a row number 0..58.
+// The same from a model number 0..58 (a row of DeviceModels()).
 bool SetModelRow(HeaderOptions& options, std::size_t row);
 
 std::array<uint8_t, kStreamHeaderSize> MakeStreamHeader(const HeaderOptions& options);

@@ -4,15 +4,30 @@
 #include <cstring>
 
 #include "mkstream.h"
-#include "viruzudo/device_model_table.h"
-#include "viruzudo/stream_header_layout.h"
 
 namespace mkstream {
 namespace {
 
-using namespace viruzudo::header_layout;
-constexpr std::size_t kModelTextSize = viruzudo::kModelTextLength;
-static_assert(kSize == kStreamHeaderSize);
+// Where a device puts each field. Every other byte of the header is zero.
+// New layout:
+constexpr std::size_t kNewFrameRateStep = 132;  // u8, 0..5
+constexpr std::size_t kNewVideoStandard = 136;  // '0' for 25 frames a second, '1' for 30
+constexpr std::size_t kNewModelId = 140;        // u16
+constexpr std::size_t kNewModelText = 144;      // 12 characters, zero-padded
+// Old layout:
+constexpr std::size_t kOldStartTime = 37;      // 6 bytes: year - 2000, month, day, hour, minute, second
+constexpr std::size_t kOldEndTime = 43;        // the same form
+constexpr std::size_t kOldVideoStandard = 53;  // 1 for 25 frames a second, 0 for 30
+constexpr std::size_t kOldModelId = 76;        // u16
+constexpr std::size_t kOldModelText = 80;      // 12 characters, zero-padded
+// Both: four channel records of 40 bytes, byte 0 channel number 1..16 (0
+// unused), byte 1 frame rate (low 5 bits), byte 2 resolution code.
+constexpr std::size_t kChannelRecords = 100;
+constexpr std::size_t kChannelRecordSize = 40;
+constexpr std::size_t kChannelRecordCount = 4;
+constexpr std::size_t kModelTextSize = 12;
+static_assert(kNewModelText + kModelTextSize <= kStreamHeaderSize);
+static_assert(kChannelRecords + kChannelRecordCount * kChannelRecordSize <= kStreamHeaderSize);
 
 void PutU16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v & 0xFF);
@@ -38,29 +53,30 @@ void PutChannelRecord(uint8_t* p, const ChannelRecord& r) {
   p[2] = r.resolution_code;
 }
 
-bool TakeRow(HeaderOptions& options, const viruzudo::DeviceModelRow& row) {
-  options.model_id = static_cast<uint16_t>(row.model_id);
-  options.model_text.assign(row.model_text, strnlen(row.model_text, sizeof(row.model_text)));
+bool TakeModel(HeaderOptions& options, const DeviceModel& model) {
+  options.model_id = model.model_id;
+  options.model_text = std::string(model.model_text.substr(0, kModelTextSize));
   return true;
 }
 
 }  // namespace
 
 bool SetModel(HeaderOptions& options, uint32_t model_code, uint32_t stream_type_code) {
-  for (const auto& row : viruzudo::DeviceModelTable())
-    if (row.model_code == model_code && row.stream_type_code == stream_type_code) return TakeRow(options, row);
+  for (const auto& model : DeviceModels())
+    if (model.model_code == model_code && model.stream_type_code == stream_type_code)
+      return TakeModel(options, model);
   return false;
 }
 
 bool SetModel(HeaderOptions& options, uint32_t model_code) {
-  for (const auto& row : viruzudo::DeviceModelTable())
-    if (row.model_code == model_code) return TakeRow(options, row);
+  for (const auto& model : DeviceModels())
+    if (model.model_code == model_code) return TakeModel(options, model);
   return false;
 }
 
 bool SetModelRow(HeaderOptions& options, std::size_t row) {
-  if (row >= viruzudo::kDeviceModelRowCount) return false;
-  return TakeRow(options, viruzudo::DeviceModelTable()[row]);
+  if (row >= kDeviceModelCount) return false;
+  return TakeModel(options, DeviceModels()[row]);
 }
 
 std::array<uint8_t, kStreamHeaderSize> MakeStreamHeader(const HeaderOptions& o) {

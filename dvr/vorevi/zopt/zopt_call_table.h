@@ -1,7 +1,6 @@
 // The table of configuration calls: for each export its remote method name,
-// its call shape and the sizes of the records it carries. The library's
-// exports, the generic call engine, the tests and the device simulator all
-// read this one table.
+// its call shape and the types and sizes of the records it carries. The
+// library's exports and the generic call engine read this one table.
 #pragma once
 
 #include <cstddef>
@@ -41,6 +40,8 @@ struct ZoptCall {
   ZoptShape shape;
   uint32_t record_size;  // record, array element or value size
   uint32_t reply_size;   // reply record of an exchange
+  std::string_view record_type;  // the record's type name, or the value's ("void": none)
+  std::string_view reply_type;   // the reply record's type name ("void" outside exchanges)
 };
 
 enum class ZoptId : uint16_t {
@@ -50,7 +51,7 @@ enum class ZoptId : uint16_t {
 };
 
 inline constexpr ZoptCall kZoptCalls[] = {
-#define ZOPT_CALL(name, method, shape, R, size, R2, size2) {#name, method, ZoptShape::shape, size, size2},
+#define ZOPT_CALL(name, method, shape, R, size, R2, size2) {#name, method, ZoptShape::shape, size, size2, #R, #R2},
 #include "vorevi/zopt/zopt_calls.def"
 };
 inline constexpr std::size_t kZoptCallCount = sizeof kZoptCalls / sizeof kZoptCalls[0];

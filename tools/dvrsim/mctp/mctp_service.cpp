@@ -9,14 +9,11 @@
 #include <cstring>
 #include <thread>
 
-#include "vorevi/zopt/zopt_call_table.h"
-
 namespace dvrsim {
 namespace {
 
-using zopt::ZoptShape;
-
 constexpr uint32_t kNoSuchEntry = 2;  // the device's Return-Code for an unknown group
+constexpr std::size_t kGroupRecordSize = 72;
 
 int32_t IntOf(const Bytes& b) {
   int32_t v = 0;
@@ -36,46 +33,51 @@ std::string NameKey(const Bytes& field) {
   return std::string(field.begin(), end);
 }
 
-// Whether the request's segments have the number and sizes its method takes.
-bool SegmentsFit(const zopt::ZoptCall& row, const std::vector<Bytes>& s) {
-  const std::size_t size = row.record_size;
-  auto is_int = [&s](std::size_t i) { return s[i].size() == 4; };
-  auto array_ok = [&](std::size_t a, std::size_t c) {
-    return s[c].size() == 4 && IntOf(s[c]) >= 0 &&
-           s[a].size() == static_cast<std::size_t>(IntOf(s[c])) * size;
-  };
-  switch (row.shape) {
-    case ZoptShape::Command:
-    case ZoptShape::GetRecord:
-    case ZoptShape::GetValue:
-    case ZoptShape::GetDevCaps:
-    case ZoptShape::GetArrayUnasked:
-      return s.empty();
-    case ZoptShape::SetRecord:
-    case ZoptShape::SetValue:
-    case ZoptShape::Exchange:
-      return s.size() == 1 && s[0].size() == size;
-    case ZoptShape::SetRecordHead4:
-      return s.size() == 1 && s[0].size() == 4;
-    case ZoptShape::SetArray:
-      return s.size() == 2 && array_ok(0, 1);
-    case ZoptShape::GetArray:
-    case ZoptShape::GetIndexedRecord:
-      return s.size() == 1 && is_int(0);
-    case ZoptShape::SetIndexedArray:
-      return s.size() == 3 && is_int(0) && array_ok(1, 2);
-    case ZoptShape::GetIndexedArray:
-    case ZoptShape::GetIndexedArrayAll16:
-    case ZoptShape::GetIndexedArrayVia16:
-      return s.size() == 2 && is_int(0) && is_int(1) && IntOf(s[1]) >= 0;
-    case ZoptShape::SetIndexedRecord:
-      return s.size() == 2 && is_int(0) && s[1].size() == size;
-    case ZoptShape::SetNamedRecord:
-      return s.size() == 2 && s[0].size() == 64 && s[1].size() == size;
-    case ZoptShape::GetNamedRecord:
-      return s.size() == 1 && s[0].size() == 64;
+// The segment that holds part p of a request, or nullptr.
+const Bytes* PartOf(const MctpMethod& m, const std::vector<Bytes>& s, MctpPart p) {
+  for (std::size_t i = 0; i < m.takes.count && i < s.size(); ++i)
+    if (m.takes.part[i] == p) return &s[i];
+  return nullptr;
+}
+
+// Whether the request's segments are the ones the method takes, each of its
+// size; an array must hold exactly the records its count announces.
+bool SegmentsFit(const MctpMethod& m, const std::vector<Bytes>& s) {
+  if (s.size() != m.takes.count) return false;
+  auto is_int = [](const Bytes& b) { return b.size() == kMctpIntSize; };
+  auto non_negative = [&](const Bytes& b) { return is_int(b) && IntOf(b) >= 0; };
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    bool fits = false;
+    switch (m.takes.part[i]) {
+      case MctpPart::kIndex:
+        fits = is_int(s[i]);
+        break;
+      case MctpPart::kCapacity:
+      case MctpPart::kCount:
+        fits = non_negative(s[i]);
+        break;
+      case MctpPart::kName:
+        fits = s[i].size() == kMctpNameFieldSize;
+        break;
+      case MctpPart::kRecord:
+      case MctpPart::kValue:
+        fits = s[i].size() == m.size;
+        break;
+      case MctpPart::kHead:
+        fits = s[i].size() == kMctpHeadSize;
+        break;
+      case MctpPart::kRecords: {
+        const Bytes* count = PartOf(m, s, MctpPart::kCount);
+        fits =
+            count && non_negative(*count) && s[i].size() == static_cast<std::size_t>(IntOf(*count)) * m.size;
+        break;
+      }
+      case MctpPart::kAnswer:
+        break;  // only ever in an answer
+    }
+    if (!fits) return false;
   }
-  return false;
+  return true;
 }
 
 void WritePieces(int fd, const Bytes& bytes, std::vector<std::size_t> cuts, int pause_ms) {
@@ -169,125 +171,109 @@ std::optional<MctpSimScript> MctpService::NextScript() {
 
 MctpService::Answer MctpService::AnswerRequest(const MctpSimRequest& req) {
   Answer a;
-  const zopt::ZoptCall* row = req.well_formed ? zopt::FindZoptCallByMethod(req.method) : nullptr;
   if (!req.well_formed) {
     a.status = 400;
     a.reason = "Bad Request";
     return a;
   }
-  if (!row) {
+  const MctpMethod* m = FindMctpMethod(req.method);
+  if (!m) {
     a.status = 404;
     a.reason = "Not Found";
     return a;
   }
   const auto& s = req.segments;
-  if (!SegmentsFit(*row, s)) {
+  if (!SegmentsFit(*m, s)) {
     a.status = 400;
     a.reason = "Bad Request";
     return a;
   }
 
-  auto& store = store_;
+  // Indexed settings are kept per index, interface settings per name.
+  std::string key;
+  if (const Bytes* index = PartOf(*m, s, MctpPart::kIndex)) key = std::to_string(IntOf(*index));
+  if (const Bytes* name = PartOf(*m, s, MctpPart::kName)) key = NameKey(*name);
   const std::string family = MethodFamily(req.method);
-  const uint32_t size = row->record_size;
-  auto reply_array = [&a](const StoredEntry& e) { a.segments = {e.bytes, IntBytes(e.count)}; };
 
-  switch (zopt::BaseShape(row->shape)) {
-    case ZoptShape::Command: {
-      auto it =
-          std::find_if(commands_.begin(), commands_.end(), [&](auto& c) { return c.first == req.method; });
-      if (it == commands_.end()) it = commands_.insert(commands_.end(), {req.method, 0});
-      ++it->second;
-      if (req.method == "QZ_ZOPT_DEV_ResetParameter") store.Reset();
-      break;
-    }
-    case ZoptShape::SetRecord: {
-      auto& e = store.At(family, "", size);
-      // A shorter record (the tuner sends only its head) replaces the head.
-      if (s[0].size() < e.bytes.size()) {
-        std::copy(s[0].begin(), s[0].end(), e.bytes.begin());
-      } else {
-        e.bytes = s[0];
-      }
-      break;
-    }
-    case ZoptShape::GetRecord:
-      a.segments = {store.At(family, "", size).bytes};
-      break;
-    case ZoptShape::SetArray:
-      store.Put(family, "", {s[0], IntOf(s[1])});
-      break;
-    case ZoptShape::GetArray:
-      reply_array(store.At(family, "", size));
-      break;
-    case ZoptShape::SetIndexedArray:
-      store.Put(family, std::to_string(IntOf(s[0])), {s[1], IntOf(s[2])});
-      break;
-    case ZoptShape::GetIndexedArray:
-      reply_array(store.At(family, std::to_string(IntOf(s[0])), size));
-      break;
-    case ZoptShape::SetIndexedRecord:
-      store.Put(family, std::to_string(IntOf(s[0])), {s[1], 1});
-      break;
-    case ZoptShape::GetIndexedRecord:
-      a.segments = {store.At(family, std::to_string(IntOf(s[0])), size).bytes};
-      break;
-    case ZoptShape::SetNamedRecord:
-      store.Put(family, NameKey(s[0]), {s[1], 1});
-      break;
-    case ZoptShape::GetNamedRecord: {
-      auto& e = store.At(family, NameKey(s[0]), size);
-      a.segments = {e.bytes};
-      break;
-    }
-    case ZoptShape::SetValue:
-      if (req.method == "QZ_ZOPT_SYS_USERMNG_DelGroup") {
-        auto& groups = store.At("QZ_ZOPT_SYS_USERMNG_GetGroupList", "", 72);
-        const int32_t g = IntOf(s[0]);
-        if (g < 0 || g >= groups.count) {
-          a.return_code = kNoSuchEntry;
-        } else {
-          groups.bytes.erase(groups.bytes.begin() + g * 72, groups.bytes.begin() + (g + 1) * 72);
-          --groups.count;
-        }
-      } else {
-        store.Put(family, "", {s[0], 1});
-      }
-      break;
-    case ZoptShape::GetValue:
-      if (req.method == "QZ_ZOPT_TV_ProgramInc" || req.method == "QZ_ZOPT_TV_ProgramDec") {
-        auto& program = store.At("QZ_ZOPT_TV_Program", "", 4);
-        program.bytes = IntBytes(IntOf(program.bytes) + (req.method == "QZ_ZOPT_TV_ProgramInc" ? 1 : -1));
-        a.segments = {program.bytes};
-      } else if (req.method == "QZ_ZOPT_TV_OutPutSwitch") {
-        auto& output = store.At(family, "", 1);
-        output.bytes[0] = output.bytes[0] ? 0 : 1;
-        a.segments = {output.bytes};
-      } else {
-        a.segments = {store.At(family, "", size).bytes};
-      }
-      break;
-    case ZoptShape::Exchange:
-      if (req.method == "QZ_ZOPT_SYS_USERMNG_AddGroup") {
-        auto& groups = store.At("QZ_ZOPT_SYS_USERMNG_GetGroupList", "", 72);
-        groups.bytes.insert(groups.bytes.end(), s[0].begin(), s[0].end());
-        a.segments = {IntBytes(groups.count++)};
-      } else if (req.method == "QZ_ZOPT_SYS_USERMNG_ModifyUserInfo" ||
-                 req.method == "QZ_ZOPT_SYS_SetUserPrewPri") {
-        const std::string target =
-            req.method == "QZ_ZOPT_SYS_SetUserPrewPri" ? family : "QZ_ZOPT_SYS_USERMNG_GetUserList";
-        store.Put(target, "", {s[0], 1});
-        a.segments = {s[0]};
-      } else if (req.method == "QZ_ZOPT_SYS_GetUserPrewPri") {
-        a.segments = {store.At(family, "", row->reply_size).bytes};
-      } else {  // adding or deleting a user answers with the user record
-        a.segments = {store.At("QZ_ZOPT_SYS_USERMNG_GetUserList", "", row->reply_size).bytes};
-      }
-      break;
-    default:
-      break;
+  if (m->answers.Has(MctpPart::kAnswer)) {
+    AnswerExchange(req, *m, a);
+  } else if (m->answers.count > 0) {
+    AnswerGet(req, *m, family, key, a);
+  } else if (m->takes.count > 0) {
+    AnswerSet(req, *m, family, key, a);
+  } else {
+    auto it =
+        std::find_if(commands_.begin(), commands_.end(), [&](auto& c) { return c.first == req.method; });
+    if (it == commands_.end()) it = commands_.insert(commands_.end(), {req.method, 0});
+    ++it->second;
+    if (req.method == "QZ_ZOPT_DEV_ResetParameter") store_.Reset();
   }
   return a;
+}
+
+void MctpService::AnswerSet(const MctpSimRequest& req, const MctpMethod& m, const std::string& family,
+                            const std::string& key, Answer& a) {
+  const auto& s = req.segments;
+  if (const Bytes* records = PartOf(m, s, MctpPart::kRecords)) {
+    store_.Put(family, key, {*records, IntOf(*PartOf(m, s, MctpPart::kCount))});
+  } else if (const Bytes* head = PartOf(m, s, MctpPart::kHead)) {
+    // The tuner sends only the head of its record; the rest stays.
+    auto& e = store_.At(family, key, m.size);
+    std::copy(head->begin(), head->end(), e.bytes.begin());
+  } else if (const Bytes* record = PartOf(m, s, MctpPart::kRecord)) {
+    store_.Put(family, key, {*record, 1});
+  } else if (const Bytes* value = PartOf(m, s, MctpPart::kValue)) {
+    if (req.method == "QZ_ZOPT_SYS_USERMNG_DelGroup") {
+      auto& groups = store_.At("QZ_ZOPT_SYS_USERMNG_GetGroupList", "", kGroupRecordSize);
+      const int32_t g = IntOf(*value);
+      if (g < 0 || g >= groups.count) {
+        a.return_code = kNoSuchEntry;
+      } else {
+        const auto at = groups.bytes.begin() + static_cast<std::ptrdiff_t>(g) * kGroupRecordSize;
+        groups.bytes.erase(at, at + kGroupRecordSize);
+        --groups.count;
+      }
+    } else {
+      store_.Put(family, key, {*value, 1});
+    }
+  }
+}
+
+void MctpService::AnswerGet(const MctpSimRequest& req, const MctpMethod& m, const std::string& family,
+                            const std::string& key, Answer& a) {
+  if (m.answers.Has(MctpPart::kRecords)) {
+    const auto& e = store_.At(family, key, m.size);
+    a.segments = {e.bytes, IntBytes(e.count)};
+  } else if (req.method == "QZ_ZOPT_TV_ProgramInc" || req.method == "QZ_ZOPT_TV_ProgramDec") {
+    auto& program = store_.At("QZ_ZOPT_TV_Program", "", m.size);
+    program.bytes = IntBytes(IntOf(program.bytes) + (req.method == "QZ_ZOPT_TV_ProgramInc" ? 1 : -1));
+    a.segments = {program.bytes};
+  } else if (req.method == "QZ_ZOPT_TV_OutPutSwitch") {
+    auto& output = store_.At(family, key, m.size);
+    output.bytes[0] = output.bytes[0] ? 0 : 1;
+    a.segments = {output.bytes};
+  } else {
+    a.segments = {store_.At(family, key, m.size).bytes};
+  }
+}
+
+void MctpService::AnswerExchange(const MctpSimRequest& req, const MctpMethod& m, Answer& a) {
+  const Bytes& sent = req.segments[0];
+  if (req.method == "QZ_ZOPT_SYS_USERMNG_AddGroup") {
+    auto& groups = store_.At("QZ_ZOPT_SYS_USERMNG_GetGroupList", "", kGroupRecordSize);
+    groups.bytes.insert(groups.bytes.end(), sent.begin(), sent.end());
+    a.segments = {IntBytes(groups.count++)};
+  } else if (req.method == "QZ_ZOPT_SYS_USERMNG_ModifyUserInfo" ||
+             req.method == "QZ_ZOPT_SYS_SetUserPrewPri") {
+    const std::string target = req.method == "QZ_ZOPT_SYS_SetUserPrewPri" ? MethodFamily(req.method)
+                                                                          : "QZ_ZOPT_SYS_USERMNG_GetUserList";
+    store_.Put(target, "", {sent, 1});
+    a.segments = {sent};
+  } else if (req.method == "QZ_ZOPT_SYS_GetUserPrewPri") {
+    a.segments = {store_.At(MethodFamily(req.method), "", m.answer_size).bytes};
+  } else {  // adding or deleting a user answers with the user record
+    a.segments = {store_.At("QZ_ZOPT_SYS_USERMNG_GetUserList", "", m.answer_size).bytes};
+  }
 }
 
 void MctpService::PushScript(MctpSimScript script) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "mctp_methods.h"
 #include "mctp_wire.h"
 #include "record_store.h"
 
@@ -70,6 +71,12 @@ class MctpService {
   };
 
   Answer AnswerRequest(const MctpSimRequest& req);
+  // The three kinds of answer, for a request that fits its method.
+  void AnswerSet(const MctpSimRequest& req, const MctpMethod& m, const std::string& family,
+                 const std::string& key, Answer& a);
+  void AnswerGet(const MctpSimRequest& req, const MctpMethod& m, const std::string& family,
+                 const std::string& key, Answer& a);
+  void AnswerExchange(const MctpSimRequest& req, const MctpMethod& m, Answer& a);
   void SendReply(int fd, const MctpSimRequest& req, const Answer& answer, const MctpSimScript& script);
   std::optional<MctpSimScript> NextScript();
 

@@ -199,7 +199,7 @@ void RoundTrip::Exchange(const ZoptCall& c, uint32_t seed) {
   if (m == "QZ_ZOPT_SYS_USERMNG_AddGroup") {
     int32_t index = 0;
     std::memcpy(&index, reply.data(), 4);
-    const Bytes groups = Held({"", "QZ_ZOPT_SYS_USERMNG_GetGroupList", ZoptShape::GetArray, 72, 0}, "");
+    const Bytes groups = Held(zopt::ZoptRow(zopt::ZoptId::QZ_ZOPT_SYS_USERMNG_GetGroupList), "");
     ASSERT_GE(groups.size(), static_cast<std::size_t>(index + 1) * 72);
     EXPECT_EQ(Bytes(groups.begin() + index * 72, groups.begin() + (index + 1) * 72), sent);
   } else if (m == "QZ_ZOPT_SYS_USERMNG_ModifyUserInfo" || m == "QZ_ZOPT_SYS_SetUserPrewPri") {
@@ -207,7 +207,7 @@ void RoundTrip::Exchange(const ZoptCall& c, uint32_t seed) {
   } else if (m == "QZ_ZOPT_SYS_GetUserPrewPri") {
     EXPECT_EQ(reply, Held(c, ""));
   } else {
-    EXPECT_EQ(reply, Held({"", "QZ_ZOPT_SYS_USERMNG_GetUserList", ZoptShape::GetRecord, 240, 0}, ""));
+    EXPECT_EQ(reply, Held(zopt::ZoptRow(zopt::ZoptId::QZ_ZOPT_SYS_USERMNG_GetUserList), ""));
   }
 }
 
