@@ -219,6 +219,7 @@ void MctpService::AnswerSet(const MctpSimRequest& req, const MctpMethod& m, cons
   } else if (const Bytes* head = PartOf(m, s, MctpPart::kHead)) {
     // The tuner sends only the head of its record; the rest stays.
     auto& e = store_.At(family, key, m.size);
+    if (e.bytes.size() < head->size()) e.bytes.resize(head->size());
     std::copy(head->begin(), head->end(), e.bytes.begin());
   } else if (const Bytes* record = PartOf(m, s, MctpPart::kRecord)) {
     store_.Put(family, key, {*record, 1});
@@ -250,6 +251,7 @@ void MctpService::AnswerGet(const MctpSimRequest& req, const MctpMethod& m, cons
     a.segments = {program.bytes};
   } else if (req.method == "QZ_ZOPT_TV_OutPutSwitch") {
     auto& output = store_.At(family, key, m.size);
+    if (output.bytes.empty()) output.bytes.resize(1);
     output.bytes[0] = output.bytes[0] ? 0 : 1;
     a.segments = {output.bytes};
   } else {
