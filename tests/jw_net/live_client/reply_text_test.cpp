@@ -74,8 +74,10 @@ TEST(TextFields, HeaderLookUps) {
   EXPECT_FALSE(jwnet::live::HeaderValue(reply, "Range"));
   EXPECT_EQ(jwnet::live::SessionIdentifier("12345678;timeout=60").value_or(""), "12345678");
   EXPECT_EQ(jwnet::live::SessionIdentifier("  a5hT+8qQ.dOreBf6").value_or(""), "a5hT+8qQ.dOreBf6");
-  EXPECT_FALSE(jwnet::live::SessionIdentifier(std::string(32, 'x')));
-  EXPECT_TRUE(jwnet::live::SessionIdentifier(std::string(31, 'x')));
+  // RTSP sets no upper length; a caller with a fixed field passes its own.
+  EXPECT_EQ(jwnet::live::SessionIdentifier(std::string(315, 'x')).value_or(""), std::string(315, 'x'));
+  EXPECT_FALSE(jwnet::live::SessionIdentifier(std::string(32, 'x'), 31));
+  EXPECT_TRUE(jwnet::live::SessionIdentifier(std::string(31, 'x'), 31));
   EXPECT_FALSE(jwnet::live::SessionIdentifier(";timeout=60"));
   EXPECT_EQ(jwnet::live::StatusCode(reply).value_or(0), 200);
   EXPECT_EQ(jwnet::live::StatusCode("RTSP/1.0 454 Session Not Found\r\n").value_or(0), 454);
