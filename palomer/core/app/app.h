@@ -11,6 +11,7 @@
 
 #include "core/base/log_recorder.h"
 #include "core/base/password_decoder.h"
+#include "core/users/app_context.h"
 #include "core/users/user_store.h"
 
 namespace palomer {
@@ -19,7 +20,7 @@ class CADOInterface;
 
 class CBrenvikDlg;
 
-class CBrenvikApp {
+class CBrenvikApp : public palomer::AppContext {
  public:
   // Folders of a run; empty ones are resolved from the environment.
   struct Folders {
@@ -29,7 +30,7 @@ class CBrenvikApp {
   };
 
   explicit CBrenvikApp(Folders folders = {});
-  ~CBrenvikApp();
+  ~CBrenvikApp() override;
   CBrenvikApp(const CBrenvikApp&) = delete;
   CBrenvikApp& operator=(const CBrenvikApp&) = delete;
 
@@ -44,18 +45,18 @@ class CBrenvikApp {
   int CloseDatabase();
 
   // The logged-in user's rights AND `mask`; non-zero means allowed.
-  int HasRight(int mask) const { return current_user_.AUTH & mask; }
+  int HasRight(int mask) const override { return current_user_.AUTH & mask; }
 
-  palomer::CADOInterface* Database() const { return database_.get(); }
+  palomer::CADOInterface* Database() const override { return database_.get(); }
   palomer::UserStore Users() const;
-  const palomer::tagUSERINFO& CurrentUser() const { return current_user_; }
+  const palomer::tagUSERINFO& CurrentUser() const override { return current_user_; }
   palomer::tagUSERINFO& CurrentUser() { return current_user_; }
   const palomer::LogRecorder& Log() const { return log_; }
-  const palomer::ScramblerSettings& Scrambler() const { return scrambler_; }
+  const palomer::ScramblerSettings& Scrambler() const override { return scrambler_; }
 
-  const std::string& ProgramFolder() const { return folders_.program; }
-  const std::string& DataFolder() const { return folders_.data; }
-  std::string ProfilePath() const;
+  const std::string& ProgramFolder() const override { return folders_.program; }
+  const std::string& DataFolder() const override { return folders_.data; }
+  std::string ProfilePath() const override;
 
   // The main window of the run (null before and after it exists).
   CBrenvikDlg* MainWindow() const { return main_window_.get(); }

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "XJ_VorEvi.h"
-#include "core/app/app.h"
 #include "core/device_tree/device_records.h"
 #include "core/base/lang_texts.h"
+#include "core/base/window_launcher.h"
+#include "core/device_tree/device_directory.h"
 #include "core/live_view/dlg_capture.h"
+#include "core/live_view/live_view_grid.h"
 #include "core/live_view/video_surface_sink.h"
-#include "core/main_window/main_window.h"
+#include "core/users/operator_context.h"
 #include "core/users/user_store.h"
 #include "core/device_tree/device_tree_base.h"
 #include "devices/camera_session.h"
@@ -51,8 +53,15 @@ static_assert(kUserListEnable < sizeof(QZ_ZOPT_USER_LIST_S));
 
 }  // namespace
 
-CDlgVideoOutput::CDlgVideoOutput(CBrenvikDlg& main, int index, QWidget* parent)
-    : QWidget(parent), main_(main), index_(index), log_(main.App().DataFolder()), surface_(new CVideoStatic(this)) {
+CDlgVideoOutput::CDlgVideoOutput(const Hosts& hosts, int index, QWidget* parent)
+    : QWidget(parent),
+      context_(hosts.context),
+      directory_(hosts.directory),
+      grid_(hosts.grid),
+      launcher_(hosts.launcher),
+      index_(index),
+      log_(hosts.context.DataFolder()),
+      surface_(new CVideoStatic(this)) {
   preview_bytes_.fill(1);
   setAttribute(Qt::WA_OpaquePaintEvent);
   surface_->SetDlgCtrlID(kSurfaceId);
@@ -68,7 +77,7 @@ CDlgVideoOutput::~CDlgVideoOutput() {
   sink_.reset();
 }
 
-QString CDlgVideoOutput::Text(const char* key) const { return main_.GetLangText(key); }
+QString CDlgVideoOutput::Text(const char* key) const { return context_.GetLangText(key); }
 
 QString CDlgVideoOutput::InitialTitle() const {
   return Text("IDS_STRVIDEO") + QStringLiteral("%1").arg(index_ + 1, 2, 10, QLatin1Char('0'));
@@ -81,7 +90,7 @@ void CDlgVideoOutput::Message(const char* key) {
 void CDlgVideoOutput::Log(const char* event_key) {
   const std::string event =
       palomer::FillFormat(Text(event_key).toStdString(), {static_cast<long long>(channel_) + 1});
-  log_.Write(event, GetDeviceAddress(), main_.App().CurrentUser().USERNAME);
+  log_.Write(event, GetDeviceAddress(), context_.CurrentUser().USERNAME);
 }
 
 void CDlgVideoOutput::SetCaption(const QString& text) {
@@ -90,7 +99,7 @@ void CDlgVideoOutput::SetCaption(const QString& text) {
   update();
 }
 
-bool CDlgVideoOutput::IsSelected() const { return main_.CurrentWindow() == index_; }
+bool CDlgVideoOutput::IsSelected() const { return grid_.CurrentWindow() == index_; }
 
 // ---- drawing ----------------------------------------------------------------
 
@@ -149,7 +158,7 @@ bool CDlgVideoOutput::QueryPreviewRights(CDevice* session, const std::string& us
 void CDlgVideoOutput::RefusePreview() {
   const palomer::_devInfo* device = DeviceEntry(ChannelEntry());
   const std::string name = device ? palomer::DeviceText(device->display).toStdString() : std::string();
-  main_.ShowNotice(QString::fromStdString(palomer::devices::DeviceNotice(
+  launcher_.ShowNotice(QString::fromStdString(palomer::devices::DeviceNotice(
       palomer::devices::LocalTimeNow(), Text("IDS_DEVICE").toStdString(), name,
       Text("IDS_MSGPERMISSIONDENIED").toStdString())));
   Message("IDS_MSGPERMISSIONDENIED");
@@ -217,14 +226,14 @@ void CDlgVideoOutput::EmptyWindow() {
 void CDlgVideoOutput::ClearDvrWindow() { EmptyWindow(); }
 void CDlgVideoOutput::ClearIpcWindow() { EmptyWindow(); }
 
-palomer::_ChnlInfo* CDlgVideoOutput::ChannelEntry() const { return main_.FindChannelByKey(channel_key_); }
+palomer::_ChnlInfo* CDlgVideoOutput::ChannelEntry() const { return directory_.FindChannelByKey(channel_key_); }
 
 palomer::_devInfo* CDlgVideoOutput::DeviceEntry(const palomer::_ChnlInfo* channel) const {
-  return channel ? main_.FindDeviceOfChannel(channel) : nullptr;
+  return channel ? directory_.FindDeviceOfChannel(channel) : nullptr;
 }
 
 int CDlgVideoOutput::RemoveChannel(int channel_key) {
-  palomer::_ChnlInfo* channel = main_.FindChannelByKey(channel_key);
+  palomer::_ChnlInfo* channel = directory_.FindChannelByKey(channel_key);
   palomer::_devInfo* device = DeviceEntry(channel);
   if (!channel || !device) return -1;
   if (device->session) {
@@ -241,7 +250,7 @@ int CDlgVideoOutput::RemoveChannel(int channel_key) {
   }
   EmptyWindow();
   if (channel->window == this) channel->window = nullptr;
-  main_.ReloadDeviceTree();
+  directory_.ReloadDeviceTree();
   return 0;
 }
 
@@ -293,7 +302,7 @@ void CDlgVideoOutput::StopRecord() {
   } else {
     return;
   }
-  main_.UpdateRecordButton();
+  grid_.UpdateRecordButton();
   UpdateRecordTitle(ChannelRecordsBySchedule());
 }
 
@@ -327,14 +336,14 @@ void CDlgVideoOutput::OnSnapshot() {
   const std::string address = device ? std::string(device->address, strnlen(device->address, sizeof(device->address)))
                                      : GetDeviceAddress();
   const std::string folder =
-      palomer::devices::SnapshotFolder(main_.GetCapturePath().toStdString(), address, channel_);
+      palomer::devices::SnapshotFolder(context_.GetCapturePath().toStdString(), address, channel_);
   CDevice::CreateFolderPath(folder);
   const std::string path = folder + palomer::devices::SnapshotFileName(palomer::devices::LocalTimeNow());
   if (!CDevice::WriteBmpFile(path, pixels.data(), width, height)) return;
   Log("IDS_CAPTURE");
   pixels.clear();
   pixels.shrink_to_fit();
-  CDlgCapture preview(&main_);
+  CDlgCapture preview(window());
   preview.SetPath(QString::fromStdString(path));
   preview.exec();
 }
@@ -342,7 +351,7 @@ void CDlgVideoOutput::OnSnapshot() {
 // ---- sound, picture, PTZ ------------------------------------------------------
 
 void CDlgVideoOutput::SoundOn() {
-  if (!IsSelected() || main_.SoundState() != 0 || !active_) return;
+  if (!IsSelected() || grid_.SoundState() != 0 || !active_) return;
   if (kind_ == kDvrSession && dvr_) {
     dvr_->SelectStreamSound(channel_);
     dvr_->MuteAllExcept(channel_);
@@ -419,8 +428,8 @@ palomer::VideoMenuFacts CDlgVideoOutput::MenuFacts() const {
   f.has_session = (kind_ == kDvrSession && dvr_) || (kind_ == kCameraSession && camera_);
   f.records_manually = IsRecording();
   f.dvr_caps = DvrCaps();
-  f.multi_full_screen = main_.IsFullScreen();
-  f.single_full_screen = main_.IsSingleWindow();
+  f.multi_full_screen = grid_.IsFullScreen();
+  f.single_full_screen = grid_.IsSingleWindow();
   return f;
 }
 
@@ -451,7 +460,7 @@ std::unique_ptr<QMenu> CDlgVideoOutput::BuildContextMenu() {
 }
 
 bool CDlgVideoOutput::Permitted(int rights) {
-  if (main_.App().HasRight(rights)) return true;
+  if (context_.HasRight(rights)) return true;
   Message("IDS_NOAUTH");
   return false;
 }
@@ -462,22 +471,22 @@ void CDlgVideoOutput::OnCommand(int command) {
     case kCmdStartRecord: StartRecord(); break;
     case kCmdStopRecord: StopRecord(); break;
     case kCmdSnapshot: OnSnapshot(); break;
-    case kCmdMultiFullScreen: main_.ToggleFullScreen(index_, main_.WindowCount()); break;
-    case kCmdSingleFullScreen: main_.ToggleMaximizeWindow(index_, main_.WindowCount()); break;
+    case kCmdMultiFullScreen: grid_.ToggleFullScreen(index_, grid_.WindowCount()); break;
+    case kCmdSingleFullScreen: grid_.ToggleMaximizeWindow(index_, grid_.WindowCount()); break;
     case kCmdLocalSetup:
       if (Permitted(palomer::kRightLocalPaths | palomer::kRightRecordSchedule | palomer::kRightUserManagement))
-        main_.OpenLocalSetup();
+        launcher_.OpenLocalSetup();
       break;
     case kCmdRemoteSetup:
-      if (Permitted(palomer::kRightRemoteConfig)) main_.OpenRemoteSetup();
+      if (Permitted(palomer::kRightRemoteConfig)) launcher_.OpenRemoteSetup();
       break;
     case kCmdDeviceManager:
-      if (Permitted(palomer::kRightDeviceManagement)) main_.OpenDeviceManager();
+      if (Permitted(palomer::kRightDeviceManagement)) launcher_.OpenDeviceManager();
       break;
     case kCmdPlayback:
-      if (Permitted(palomer::kRightRemotePlayback)) main_.OpenRemotePlayback();
+      if (Permitted(palomer::kRightRemotePlayback)) launcher_.OpenRemotePlayback();
       break;
-    case kCmdEMap: main_.OnShowEMap(); break;
+    case kCmdEMap: launcher_.OnShowEMap(); break;
     default: break;
   }
 }
@@ -485,41 +494,41 @@ void CDlgVideoOutput::OnCommand(int command) {
 // ---- mouse --------------------------------------------------------------------
 
 void CDlgVideoOutput::Select() {
-  const int previous = main_.CurrentWindow();
+  const int previous = grid_.CurrentWindow();
   if (previous == index_) return;
-  main_.SetSoundState(0);
-  main_.WindowSoundOff(previous);
-  main_.SetSoundTooltip(0);
-  main_.SetCurrentWindow(index_);
-  if (QWidget* old = main_.VideoWindow(previous)) old->update();
+  grid_.SetSoundState(0);
+  grid_.WindowSoundOff(previous);
+  grid_.SetSoundTooltip(0);
+  grid_.SetCurrentWindow(index_);
+  if (QWidget* old = grid_.VideoWindow(previous)) old->update();
   update();
-  main_.SyncTreeToSelectedWindow();
+  directory_.SyncTreeToSelectedWindow();
 }
 
 void CDlgVideoOutput::OnLButtonDown() {
   Select();
-  main_.BeginDrag(index_);
+  grid_.BeginDrag(index_);
 }
 
 void CDlgVideoOutput::OnLButtonUp() {
-  if (!main_.IsDragging()) return;
-  const int source = main_.DragSource();
-  main_.EndDrag();
-  if (source != index_) main_.PostVideoWindowSelect(index_);
+  if (!grid_.IsDragging()) return;
+  const int source = grid_.DragSource();
+  grid_.EndDrag();
+  if (source != index_) grid_.PostVideoWindowSelect(index_);
 }
 
 void CDlgVideoOutput::OnLButtonDblClk() {
-  if (!IsSelected()) main_.SetSoundState(0);
-  if (main_.IsFullScreen()) {
-    main_.ToggleFullScreen(index_, main_.WindowCount());
-  } else if (main_.IsSingleWindow()) {
-    main_.ToggleMaximizeWindow(index_, main_.WindowCount());
-  } else if (main_.WindowCount() == 1) {
-    if (main_.LastMultiWindowCount() != 1) main_.RestoreLayout(main_.LastMultiWindowCount());
+  if (!IsSelected()) grid_.SetSoundState(0);
+  if (grid_.IsFullScreen()) {
+    grid_.ToggleFullScreen(index_, grid_.WindowCount());
+  } else if (grid_.IsSingleWindow()) {
+    grid_.ToggleMaximizeWindow(index_, grid_.WindowCount());
+  } else if (grid_.WindowCount() == 1) {
+    if (grid_.LastMultiWindowCount() != 1) grid_.RestoreLayout(grid_.LastMultiWindowCount());
   } else {
-    main_.ShowLayout(index_, 1);
+    grid_.ShowLayout(index_, 1);
   }
-  main_.SyncTreeToSelectedWindow();
+  directory_.SyncTreeToSelectedWindow();
 }
 
 void CDlgVideoOutput::OnRButtonDown(const QPoint& global_point) {
@@ -544,7 +553,7 @@ void CDlgVideoOutput::mousePressEvent(QMouseEvent* event) {
 void CDlgVideoOutput::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
     // The release belongs to the window under the pointer, where the drag ends.
-    CDlgVideoOutput* target = main_.VideoWindowAt(event->globalPosition().toPoint());
+    CDlgVideoOutput* target = grid_.VideoWindowAt(event->globalPosition().toPoint());
     (target ? target : this)->OnLButtonUp();
   }
   event->accept();

@@ -21,14 +21,17 @@
 #include "core/live_view/video_menu_state.h"
 #include "core/base/log_recorder.h"
 
-class CBrenvikDlg;
 class CDevice;
 class CDeviceIpcam;
 class CVideoStatic;
 class QMenu;
 
 namespace palomer {
+class DeviceDirectory;
 class DeviceSession;
+class LiveViewGrid;
+class OperatorContext;
+class WindowLauncher;
 class VideoSurfaceSink;
 struct _ChnlInfo;
 struct _devInfo;
@@ -59,7 +62,16 @@ class CDlgVideoOutput : public QWidget {
   // Room of the old snapshot buffer: 1920 x 1600 pixels of 3 bytes.
   static constexpr unsigned long kLargestSnapshot = 1920ul * 1600ul * 3ul;
 
-  CDlgVideoOutput(CBrenvikDlg& main, int index, QWidget* parent);
+  // What the window asks of the program around it: the operator's context,
+  // the device directory, the grid it belongs to and the other windows its
+  // menu opens. The main window is all four; tests use small fakes.
+  struct Hosts {
+    palomer::OperatorContext& context;
+    palomer::DeviceDirectory& directory;
+    palomer::LiveViewGrid& grid;
+    palomer::WindowLauncher& launcher;
+  };
+  CDlgVideoOutput(const Hosts& hosts, int index, QWidget* parent);
   ~CDlgVideoOutput() override;
 
   // ---- binding a channel (called by the main window) ------------------
@@ -164,7 +176,10 @@ class CDlgVideoOutput : public QWidget {
   palomer::_ChnlInfo* ChannelEntry() const;
   palomer::_devInfo* DeviceEntry(const palomer::_ChnlInfo* channel) const;
 
-  CBrenvikDlg& main_;
+  palomer::OperatorContext& context_;
+  palomer::DeviceDirectory& directory_;
+  palomer::LiveViewGrid& grid_;
+  palomer::WindowLauncher& launcher_;
   const int index_;
   int channel_key_ = -1;
   QString title_;

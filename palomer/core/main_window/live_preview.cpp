@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "core/app/app.h"
+#include "core/users/app_context.h"
 #include "core/device_tree/device_tree_ctrl.h"
 #include "core/base/le_bytes.h"
 #include "core/live_view/dlg_video_output.h"

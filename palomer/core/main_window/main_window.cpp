@@ -22,7 +22,7 @@
 
 #include "core/base/ado_interface.h"
 #include "core/alarms/alarm_show_dlg.h"
-#include "core/app/app.h"
+#include "core/users/app_context.h"
 #include "core/base/data_folder.h"
 #include "core/device_tree/device_tree_ctrl.h"
 #include "core/emap/emap_tables.h"
@@ -46,7 +46,6 @@
 #include "ui/pub_skin.h"
 #include "ui/resource_images.h"
 
-CBrenvikDlg* g_pMainDlg = nullptr;
 int g_bInTray = 0;
 int g_bBackgroundAlarm = 0;
 
@@ -136,12 +135,11 @@ void SplitString(const QString& text, QChar separator, QStringList* pieces) {
   if (start < text.size()) pieces->append(text.mid(start));
 }
 
-QString GetDefaultBackupPath() {
-  const std::string data = g_pMainDlg ? g_pMainDlg->App().DataFolder() : palomer::ResolveDataFolder();
-  return QString::fromStdString(data) + QStringLiteral("DVR/BACKUP/");
+QString GetDefaultBackupPath(const std::string& data_folder) {
+  return QString::fromStdString(data_folder) + QStringLiteral("DVR/BACKUP/");
 }
 
-CBrenvikDlg::CBrenvikDlg(CBrenvikApp& app, QWidget* parent)
+CBrenvikDlg::CBrenvikDlg(palomer::AppContext& app, QWidget* parent)
     : QMainWindow(parent),
       app_(app),
       language_index_(GetUserLanguage()),
@@ -151,7 +149,6 @@ CBrenvikDlg::CBrenvikDlg(CBrenvikApp& app, QWidget* parent)
       session_host_(std::make_unique<MainSessionHost>(*this)),
       connector_(std::make_unique<palomer::devices::DeviceConnector>(
           session_host_.get(), palomer::devices::LoadConnectionSettings(app.ProfilePath()))) {
-  g_pMainDlg = this;
   g_bBackgroundAlarm = 1;
   SetAlarmReceiver(this);
   // Every DVR session this window opens reports its alarms here.
@@ -205,12 +202,17 @@ CBrenvikDlg::~CBrenvikDlg() {
       if (c && c->device == d.get()) c->session = nullptr;
   }
   if (tray_) tray_->hide();
-  if (g_pMainDlg == this) g_pMainDlg = nullptr;
 }
 
 int CBrenvikDlg::GetUserLanguage() { return palomer::LanguageIndexFromEnvironment(); }
 
 QString CBrenvikDlg::GetLangText(std::string_view key) const { return QString::fromStdString(texts_.Get(key)); }
+
+const palomer::tagUSERINFO& CBrenvikDlg::CurrentUser() const { return app_.CurrentUser(); }
+
+int CBrenvikDlg::HasRight(int mask) const { return app_.HasRight(mask); }
+
+const std::string& CBrenvikDlg::DataFolder() const { return app_.DataFolder(); }
 
 bool CBrenvikDlg::OnInitDialog() {
   LoadDeviceList();
@@ -228,7 +230,7 @@ bool CBrenvikDlg::OnInitDialog() {
   skin_bitmap_ = palomer::ui::LoadBitmapResource(138);
 
   for (int i = 0; i < kVideoWindows; ++i) {
-    auto* window = new CDlgVideoOutput(*this, i, client_);
+    auto* window = new CDlgVideoOutput({*this, *this, *this, *this}, i, client_);
     window->hide();
     video_windows_[static_cast<std::size_t>(i)] = window;
   }
@@ -239,11 +241,11 @@ bool CBrenvikDlg::OnInitDialog() {
   tab_strip_->CreateTabButtons();
   connect(tab_strip_.get(), &CColorTabCtrl::skinButtonClick, this,
           [this](int id, int phase) { OnTabButton(id, phase); });
-  const QString titles[] = {GetLangText("IDS_DEVICE"), QStringLiteral("Area"), GetLangText("IDS_PTZ")};
-  for (std::size_t i = 0; i < pages_.size(); ++i) {
-    QWidget* page = i == 0   ? CreateDevicePage(client_)
-                    : i == 2 ? CreatePtzPage()
-                             : new QWidget(client_);
+  RegisterSidePanelPages();
+  const std::vector<palomer::ui::Page*> pages =
+      side_pages_.Permitted([this](int right) { return HasRight(right) != 0; });
+  for (std::size_t i = 0; i < pages.size() && i < pages_.size(); ++i) {
+    QWidget* page = pages[i]->Create(client_);
     page->setAutoFillBackground(true);
     QPalette pal = page->palette();
     pal.setColor(QPalette::Window, QColor(37, 43, 52));
@@ -251,7 +253,7 @@ bool CBrenvikDlg::OnInitDialog() {
     page->setGeometry(screen_width_ - 184, 77, 173, screen_height_ - 194);
     page->setVisible(i == 0);
     pages_[i] = page;
-    tab_strip_->AddTab(page, titles[i]);
+    tab_strip_->AddTab(page, pages[i]->Title());
   }
   tab_strip_->SetCurSel(0);
 

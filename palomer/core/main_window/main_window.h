@@ -6,6 +6,11 @@
 // the local paths, the electronic map's index and the language texts, and
 // it runs the start-up and exit order of the program's state.
 //
+// Other windows never see this class: it is the host behind the narrow
+// interfaces they take (the operator's context, the device directory, the
+// live-view grid, the window launcher, the device page's and the sessions'
+// hosts), and its side panel makes its pages from a page registry.
+//
 // Later parts of the program attach here: the live-view windows, the
 // device, group and PTZ pages, the alarm windows, the reachability probe
 // and the map windows replace the plain placeholders kept below.
@@ -27,6 +32,7 @@
 #include <vector>
 
 #include "core/alarms/alarm_switch.h"
+#include "core/base/data_folder.h"
 #include "core/device_tree/device_list_file.h"
 #include "core/emap/emap_index.h"
 #include "core/base/lang_texts.h"
@@ -34,8 +40,13 @@
 #include "core/base/log_recorder.h"
 #include "core/base/password_decoder.h"
 #include "core/base/system_monitor.h"
+#include "core/base/window_launcher.h"
+#include "core/device_tree/device_directory.h"
+#include "core/live_view/live_view_grid.h"
+#include "core/users/operator_context.h"
+#include "devices/session_connector.h"
+#include "ui/page_registry.h"
 
-class CBrenvikApp;
 class CBmpButton;
 class CDlgVideoOutput;
 class CDoubleClkTreeCtrl;
@@ -43,6 +54,7 @@ class CPageDevice;
 class QTreeWidgetItem;
 class MainSessionHost;
 namespace palomer {
+class AppContext;
 class DevicePageHost;
 }
 namespace palomer::devices {
@@ -58,7 +70,12 @@ class QMenu;
 class QSystemTrayIcon;
 class QTimer;
 
-class CBrenvikDlg : public QMainWindow {
+class CBrenvikDlg : public QMainWindow,
+                    public palomer::OperatorContext,
+                    public palomer::DeviceDirectory,
+                    public palomer::LiveViewGrid,
+                    public palomer::WindowLauncher,
+                    public palomer::devices::SessionConnector {
   Q_OBJECT
 
  public:
@@ -76,15 +93,15 @@ class CBrenvikDlg : public QMainWindow {
   };
   static constexpr int kVideoWindows = 64;
 
-  explicit CBrenvikDlg(CBrenvikApp& app, QWidget* parent = nullptr);
+  explicit CBrenvikDlg(palomer::AppContext& app, QWidget* parent = nullptr);
   ~CBrenvikDlg() override;
 
-  CBrenvikApp& App() const { return app_; }
+  palomer::AppContext& App() const { return app_; }
 
   // Language texts (language index fixed at construction).
   static int GetUserLanguage();
   int LanguageIndex() const { return language_index_; }
-  QString GetLangText(std::string_view key) const;
+  QString GetLangText(std::string_view key) const override;
 
   // Start-up: the window's initialisation, in the program's order. Shows
   // the window. Returns true.
@@ -97,7 +114,7 @@ class CBrenvikDlg : public QMainWindow {
   bool IsClosed() const { return closed_; }
 
   // The device tree's lists, counters and window assignments.
-  palomer::DeviceLists& Lists() { return lists_; }
+  palomer::DeviceLists& Lists() override { return lists_; }
   bool LoadDeviceList();
   // Saves list.dat now (atomically); the device manager calls it whenever
   // the lists change.
@@ -107,47 +124,52 @@ class CBrenvikDlg : public QMainWindow {
   // The local paths block (config.dat).
   void LoadLocalPaths();
   palomer::LocalPathConfig& LocalPaths() { return local_paths_; }
-  QString GetRecordPath() const;
-  QString GetCapturePath() const;
+  QString GetRecordPath() const override;
+  QString GetCapturePath() const override;
   void StartRecycleTimer();
 
   palomer::EMapIndex& MapIndex() { return map_index_; }
-  const palomer::LogRecorder& Log() const { return log_; }
+  const palomer::LogRecorder& Log() const override { return log_; }
+  // The operator of the run (the program's logged-in user).
+  const palomer::tagUSERINFO& CurrentUser() const override;
+  int HasRight(int mask) const override;
+  const std::string& DataFolder() const override;
   const palomer::PasswordDEcoder& Scrambler() const { return scrambler_; }
   CpubSkin* Skin() const { return skin_.get(); }
 
   // Services of the main window to the other windows.
-  void RefreshTree(int kind);
+  void RefreshTree(int kind) override;
   unsigned GetLastDeviceType() const { return last_device_type_; }
   void SetLastDeviceType(unsigned code) { last_device_type_ = code; }
-  void UpdateRecordButton();
-  void WindowSoundOn(int index);
-  void WindowSoundOff(int index);
+  void UpdateRecordButton() override;
+  void WindowSoundOn(int index) override;
+  void WindowSoundOff(int index) override;
   int ReleaseWindowOfChannel(int channel_id);
 
   // Device connection: opens DVRs and logs in to cameras for the lists'
   // entries, with this window answering what the sessions ask.
-  palomer::devices::DeviceConnector& Connector() { return *connector_; }
+  palomer::devices::DeviceConnector& Connector() override { return *connector_; }
+  bool ConnectDeviceEntry(palomer::_devInfo* device) override;
 
   // The channel entry of a key (none for a negative or unknown key) and the
   // device entry of a channel entry.
-  palomer::_ChnlInfo* FindChannelByKey(int key) const;
-  palomer::_devInfo* FindDeviceOfChannel(const palomer::_ChnlInfo* channel) const;
+  palomer::_ChnlInfo* FindChannelByKey(int key) const override;
+  palomer::_devInfo* FindDeviceOfChannel(const palomer::_ChnlInfo* channel) const override;
   // Refills the device tree from the lists.
-  void ReloadDeviceTree();
+  void ReloadDeviceTree() override;
   // Selects, in the visible tree page, the channel of the selected window.
-  void SyncTreeToSelectedWindow();
+  void SyncTreeToSelectedWindow() override;
 
   // The device manager over this window's lists, for an operator with the
   // device-management right ("IDS_NOAUTH" otherwise). Runs modally; the
   // list is saved as it closes and the device tree shows the new lists.
-  void OpenDeviceManager();
+  void OpenDeviceManager() override;
   // Windows opened from the live-view windows' menu. Until they exist the
   // operator is told the window is not available.
-  void OpenLocalSetup();
-  void OpenRemoteSetup();
-  void OpenRemotePlayback();
-  void OnShowEMap();
+  void OpenLocalSetup() override;
+  void OpenRemoteSetup() override;
+  void OpenRemotePlayback() override;
+  void OnShowEMap() override;
   // Toolbar and menu commands: each tests the operator's right first.
   void OnRemotePlayback();
   void OnLocalSetup();
@@ -157,26 +179,26 @@ class CBrenvikDlg : public QMainWindow {
 
   // Sound of the live-view windows: the flag is set while the selected
   // window's sound is on.
-  int SoundState() const { return sound_state_; }
-  void SetSoundState(int state) { sound_state_ = state; }
+  int SoundState() const override { return sound_state_; }
+  void SetSoundState(int state) override { sound_state_ = state; }
   // The mute button's tooltip: "IDS_STRMUTE" when non-zero, else "IDS_STRMUTEOFF".
-  void SetSoundTooltip(int on);
+  void SetSoundTooltip(int on) override;
 
   // A drag between live-view windows: begun by a press on one window, ended
   // by the release on another, which posts WM_VIDEOWND_SELECT.
-  void BeginDrag(int index);
-  bool IsDragging() const { return dragging_; }
-  int DragSource() const { return drag_source_; }
-  void EndDrag() { dragging_ = false; }
+  void BeginDrag(int index) override;
+  bool IsDragging() const override { return dragging_; }
+  int DragSource() const override { return drag_source_; }
+  void EndDrag() override { dragging_ = false; }
   static constexpr int kVideoWindowSelect = 0x400 + 502;  // WM_VIDEOWND_SELECT
-  void PostVideoWindowSelect(int index);
+  void PostVideoWindowSelect(int index) override;
   // WM_VIDEOWND_SELECT: -1 for an index outside 0..63, else 0. What a drag
   // from one window to another does is left open: nothing yet.
   int OnVideoWindowSelect(int wparam, int lparam);
   // The index of the last WM_VIDEOWND_SELECT handled (-1: none yet).
   int LastVideoWindowSelect() const { return last_select_; }
   // The shown live-view window at a point of the screen, if any.
-  CDlgVideoOutput* VideoWindowAt(const QPoint& global_point) const;
+  CDlgVideoOutput* VideoWindowAt(const QPoint& global_point) const override;
   static QString ByteToHexText(unsigned char byte);
 
   // --- The device page and the live preview control (live_preview.cpp) ---
@@ -223,7 +245,7 @@ class CBrenvikDlg : public QMainWindow {
   void OnDisconnectDevice();
   // Ends a device's session the way its kind ends it, after emptying the
   // live-view windows that show its channels; the tree shows it disconnected.
-  void DisconnectDeviceEntry(palomer::_devInfo& device);
+  void DisconnectDeviceEntry(palomer::_devInfo& device) override;
   void OnChannelMainStream();
   void OnChannelSubStream();
   void OnProjectConnectAll(int command);
@@ -254,11 +276,11 @@ class CBrenvikDlg : public QMainWindow {
   void SetLayoutByCount(int count);
   // Shows `count` windows starting at window `first` (1: that window
   // alone), keeping the layout shown before as the one to go back to.
-  void ShowLayout(int first, int count);
+  void ShowLayout(int first, int count) override;
   // Goes back to a layout of `count` windows.
-  void RestoreLayout(int count);
-  void ToggleFullScreen(int index, int count);
-  void ToggleMaximizeWindow(int index, int count);
+  void RestoreLayout(int count) override;
+  void ToggleFullScreen(int index, int count) override;
+  void ToggleMaximizeWindow(int index, int count) override;
   void ShowChrome(bool show);
   void LayoutControls();
   void OnLayout1();
@@ -294,7 +316,7 @@ class CBrenvikDlg : public QMainWindow {
   // The grid layout of an alarm, under the alarm lock.
   void LayoutGridLocked(int index, int count);
   // Appends a line to the notice window, making the window when needed.
-  void ShowNotice(const QString& text);
+  void ShowNotice(const QString& text) override;
   CDlgNotice* NoticeWindow() const;
 
   // The PTZ page's notices (control number, 0 press or 1 release): 0
@@ -307,17 +329,17 @@ class CBrenvikDlg : public QMainWindow {
   static void OnStatusCallback(void* user, const palomer::SystemLoadInfo* info);
 
   // State read by the live-view windows and tests.
-  int CurrentWindow() const { return current_window_; }
-  void SetCurrentWindow(int index);
-  int WindowCount() const { return window_count_; }
-  int LastMultiWindowCount() const { return last_multi_count_; }
+  int CurrentWindow() const override { return current_window_; }
+  void SetCurrentWindow(int index) override;
+  int WindowCount() const override { return window_count_; }
+  int LastMultiWindowCount() const override { return last_multi_count_; }
   int FirstShownWindow() const { return first_window_; }
-  bool IsFullScreen() const { return full_screen_; }
-  bool IsSingleWindow() const { return maximized_; }
+  bool IsFullScreen() const override { return full_screen_; }
+  bool IsSingleWindow() const override { return maximized_; }
   bool IsChromeHidden() const { return chrome_hidden_; }
   int ScreenWidth() const { return screen_width_; }
   int ScreenHeight() const { return screen_height_; }
-  CDlgVideoOutput* VideoWindow(int index) const;
+  CDlgVideoOutput* VideoWindow(int index) const override;
   QWidget* Control(int id) const;
   QWidget* ClientArea() const;
   CColorTabCtrl* TabStrip() const { return tab_strip_.get(); }
@@ -343,7 +365,12 @@ class CBrenvikDlg : public QMainWindow {
   void RunLayoutCommand(int count);
   void ShowSavedChrome(bool show);
   static void SetAlarmReceiver(CBrenvikDlg* dlg);
-  CPagePTZCtrl* CreatePtzPage();
+  CPagePTZCtrl* CreatePtzPage(QWidget* parent);
+  // The side panel's pages, in tab order (side_panel_pages.cpp).
+  class DevicePanelPage;
+  class AreaPanelPage;
+  class PtzPanelPage;
+  void RegisterSidePanelPages();
   void CreateAlarmWindows();
   void HandleDvrAlarm(palomer::DvrAlarmFlags flags, const std::string& address, std::uint32_t tick,
                       const std::tm& time);
@@ -360,7 +387,6 @@ class CBrenvikDlg : public QMainWindow {
   enum class PreviewVariant { kTreeChannel, kTreeDevice, kDrop, kStartUp };
   CPageDevice* CreateDevicePage(QWidget* parent);
   void StopLivePreviewWorkers();
-  bool ConnectDeviceEntry(palomer::_devInfo* device);
   bool IsScheduleRecorded(const palomer::_devInfo& device, const palomer::_ChnlInfo& channel) const;
   void OpenChannelWindows(palomer::_devInfo& device, palomer::_ChnlInfo& channel, PreviewVariant variant);
   void CloseEveryWindow();
@@ -373,7 +399,7 @@ class CBrenvikDlg : public QMainWindow {
   bool HasSound(int index) const;
   void AutoSequenceStep();
 
-  CBrenvikApp& app_;
+  palomer::AppContext& app_;
   int language_index_;
   palomer::LangTexts texts_;
   palomer::DeviceLists lists_;
@@ -415,6 +441,7 @@ class CBrenvikDlg : public QMainWindow {
   CButtonST* player_button_ = nullptr;
   CBmpButton* alarm_button_ = nullptr;
   std::unique_ptr<CColorTabCtrl> tab_strip_;
+  palomer::ui::PageRegistry side_pages_;
   std::array<QWidget*, 3> pages_{};
   std::array<CDlgVideoOutput*, kVideoWindows> video_windows_{};
   bool dragging_ = false;
@@ -443,12 +470,9 @@ class CBrenvikDlg : public QMainWindow {
 // Splits `text` at every `separator`: two separators in a row give an empty
 // piece; the piece after the last separator counts only when not empty.
 void SplitString(const QString& text, QChar separator, QStringList* pieces);
-// The default folder of the remote playback window's backups.
-QString GetDefaultBackupPath();
-
-// The one main window of the program; set when it is built, cleared when it
-// is destroyed. Windows reach the language texts and the lists through it.
-extern CBrenvikDlg* g_pMainDlg;
+// The default folder of the remote playback window's backups in a data
+// folder (by default the one the environment names).
+QString GetDefaultBackupPath(const std::string& data_folder = palomer::ResolveDataFolder());
 // 1 while the main window is in the tray; alarms are also announced then
 // while g_bBackgroundAlarm is 1.
 extern int g_bInTray;

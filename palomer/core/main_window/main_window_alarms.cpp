@@ -23,10 +23,12 @@
 
 namespace {
 
-// The window that receives alarms, set while the main window lives. Posting
-// happens under the lock, so nothing is posted to a window being destroyed.
+// The main window, set while it lives: the one place a library callback
+// without a user pointer for the window (the device library's alarm
+// callback, whose user value is the session) finds it. Posting happens under
+// the lock, so nothing is posted to a window being destroyed.
 std::mutex g_receiver_lock;
-CBrenvikDlg* g_receiver = nullptr;
+CBrenvikDlg* g_pMainDlg = nullptr;
 
 struct AlarmMoment {
   std::uint32_t tick;
@@ -43,8 +45,8 @@ AlarmMoment Now() {
 template <typename Call>
 void PostToReceiver(Call call) {
   std::lock_guard lock(g_receiver_lock);
-  if (g_receiver == nullptr) return;
-  CBrenvikDlg* dlg = g_receiver;
+  if (g_pMainDlg == nullptr) return;
+  CBrenvikDlg* dlg = g_pMainDlg;
   QMetaObject::invokeMethod(dlg, [dlg, call] { call(dlg); }, Qt::QueuedConnection);
 }
 
@@ -52,7 +54,7 @@ void PostToReceiver(Call call) {
 
 void CBrenvikDlg::SetAlarmReceiver(CBrenvikDlg* dlg) {
   std::lock_guard lock(g_receiver_lock);
-  g_receiver = dlg;
+  g_pMainDlg = dlg;
 }
 
 void CBrenvikDlg::AlarmReportCallBack(const char* address, int /*kind*/, const char* record, int length,

@@ -2,7 +2,7 @@
 // services the manager works through (this window's device connector, its
 // device tree, the list file and the disconnect of a device), and the
 // device tree refilled once the manager closes.
-#include "core/app/app.h"
+#include "core/users/app_context.h"
 #include "core/device_manager/device_manager_dialog.h"
 #include "core/device_manager/search_results.h"
 #include "core/main_window/main_window.h"

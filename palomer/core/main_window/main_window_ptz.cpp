@@ -7,7 +7,7 @@
 // that is no number or a number outside 0 to 256 shows the standard message
 // of a number field and sends nothing. A release stops with the last valid
 // number.
-#include "core/app/app.h"
+#include "core/users/app_context.h"
 #include "core/live_view/dlg_video_output.h"
 #include "core/main_window/main_window.h"
 #include "core/ptz/ptz_page.h"
@@ -26,8 +26,8 @@ int PtzWindowKind(const CDlgVideoOutput* window) {
 
 }  // namespace
 
-CPagePTZCtrl* CBrenvikDlg::CreatePtzPage() {
-  ptz_page_ = new CPagePTZCtrl(1.0, 1.0, ClientArea());
+CPagePTZCtrl* CBrenvikDlg::CreatePtzPage(QWidget* parent) {
+  ptz_page_ = new CPagePTZCtrl(1.0, 1.0, parent);
   // Sent, not posted: the press is acted on before the button's own handling.
   connect(ptz_page_, &CPagePTZCtrl::ptzButtonState, this, [this](int id, int state) { OnPtzButton(id, state); },
           Qt::DirectConnection);

@@ -1,0 +1,33 @@
+// The operator's context a window works in: who is logged in and what they
+// may do, the language texts, the data folder, the local record and capture
+// folders and the operation log. The main window implements it; window tests
+// use a small fake.
+#pragma once
+
+#include <QString>
+#include <string>
+#include <string_view>
+
+#include "core/users/user_store.h"
+
+namespace palomer {
+
+class LogRecorder;
+
+class OperatorContext {
+ public:
+  virtual ~OperatorContext() = default;
+
+  virtual const tagUSERINFO& CurrentUser() const = 0;
+  // The logged-in user's rights AND `mask`; non-zero means allowed.
+  virtual int HasRight(int mask) const = 0;
+  // The text of a key such as "IDS_DEVICE" in the operator's language.
+  virtual QString GetLangText(std::string_view key) const = 0;
+  virtual const std::string& DataFolder() const = 0;
+  // The folders of the local settings (record and snapshot), ending with '/'.
+  virtual QString GetRecordPath() const = 0;
+  virtual QString GetCapturePath() const = 0;
+  virtual const LogRecorder& Log() const = 0;
+};
+
+}  // namespace palomer

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Checks that the folders of palomer/ use each other in one direction only:
+# every quoted #include of a file under palomer/ is resolved (beside the file,
+# then from palomer/, then from palomer/core/), each resolved include is an
+# arrow from the including file's folder to the included file's folder, and
+# any circle of arrows between folders is an error. Prints each circle with
+# the includes that make it and exits 1; prints the folder arrows with -v.
+# Usage: scripts/check-include-cycles.sh [-v] [source root]
+set -euo pipefail
+verbose=0
+if [ "${1:-}" = "-v" ]; then verbose=1; shift; fi
+ROOT="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
+exec python3 - "$ROOT" "$verbose" <<'PY'
+import os, re, sys
+root, verbose = sys.argv[1], sys.argv[2] == "1"
+top = "palomer"
+search = [os.path.join(root, "palomer"), os.path.join(root, "palomer", "core")]
+include = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+edges = {}  # (from folder, to folder) -> example "file -> included file"
+for dirpath, _, names in os.walk(os.path.join(root, top)):
+    for name in sorted(names):
+        if not name.endswith((".h", ".hpp", ".cpp", ".cc")):
+            continue
+        path = os.path.join(dirpath, name)
+        with open(path, encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        for inc in include.findall(text):
+            for base in [dirpath] + search:
+                target = os.path.normpath(os.path.join(base, inc))
+                if os.path.isfile(target):
+                    break
+            else:
+                continue  # a library's or a generated header: outside palomer/
+            if not target.startswith(os.path.join(root, top) + os.sep):
+                continue
+            a = os.path.relpath(dirpath, root)
+            b = os.path.relpath(os.path.dirname(target), root)
+            if a != b:
+                edges.setdefault((a, b), "%s -> %s" % (os.path.relpath(path, root), os.path.relpath(target, root)))
+graph = {}
+for a, b in edges:
+    graph.setdefault(a, set()).add(b)
+    graph.setdefault(b, set())
+# Strongly connected components (Tarjan): a component of more than one
+# folder is a circle.
+index, low, stack, on, comps, counter = {}, {}, [], set(), [], [0]
+def visit(v):
+    index[v] = low[v] = counter[0]; counter[0] += 1
+    stack.append(v); on.add(v)
+    for w in sorted(graph[v]):
+        if w not in index:
+            visit(w); low[v] = min(low[v], low[w])
+        elif w in on:
+            low[v] = min(low[v], index[w])
+    if low[v] == index[v]:
+        comp = []
+        while True:
+            w = stack.pop(); on.discard(w); comp.append(w)
+            if w == v:
+                break
+        comps.append(sorted(comp))
+sys.setrecursionlimit(10000)
+for v in sorted(graph):
+    if v not in index:
+        visit(v)
+if verbose:
+    for a, b in sorted(edges):
+        print("%s -> %s" % (a, b))
+circles = [c for c in comps if len(c) > 1]
+for c in circles:
+    print("include circle between folders: " + ", ".join(c))
+    for (a, b), example in sorted(edges.items()):
+        if a in c and b in c:
+            print("  %s  (%s)" % (example, "%s -> %s" % (a, b)))
+if circles:
+    sys.exit(1)
+print("no include circle between the %d folders of %s/" % (len(graph), top))
+PY
