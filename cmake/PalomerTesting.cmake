@@ -1,8 +1,10 @@
 # Helpers every test folder uses.
 #
-# palomer_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [NETNS] [XVFB] [OWN_MAIN] [TIMEOUT s])
+# palomer_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [NETNS] [MOUNTNS] [XVFB] [OWN_MAIN] [TIMEOUT s])
 #   One GoogleTest executable per subsystem, registered test by test with CTest.
 #   NETNS runs it inside a private network namespace (tests/support/netns-run.sh);
+#   MOUNTNS inside a private mount namespace (tests/support/mountns-run.sh),
+#   where it may mount small file systems of its own;
 #   XVFB runs it under a virtual X server (tests/support/xvfb-run.sh); with
 #   NETNS too, the server runs inside the namespace.
 #   OWN_MAIN: the sources define main() (for example to make a QApplication).
@@ -15,7 +17,7 @@
 #   scripts/fuzz.sh.
 
 function(palomer_add_test name)
-  cmake_parse_arguments(T "NETNS;XVFB;OWN_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "NETNS;MOUNTNS;XVFB;OWN_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE palomer_test_support ${T_LIBS} GTest::gtest GTest::gmock)
   if(NOT T_OWN_MAIN)
@@ -30,7 +32,13 @@ function(palomer_add_test name)
     set(runner ${PROJECT_SOURCE_DIR}/tests/support/netns-run.sh)
     list(APPEND T_LABELS netns)
   endif()
-  if(T_XVFB AND T_NETNS)
+  if(T_MOUNTNS)
+    set(runner ${PROJECT_SOURCE_DIR}/tests/support/mountns-run.sh)
+    list(APPEND T_LABELS mountns)
+  endif()
+  if(T_XVFB AND T_MOUNTNS)
+    set(runner ${PROJECT_SOURCE_DIR}/tests/support/mountns-run.sh ${PROJECT_SOURCE_DIR}/tests/support/xvfb-run.sh)
+  elseif(T_XVFB AND T_NETNS)
     # The virtual X server runs inside the namespace with the test.
     set(runner ${PROJECT_SOURCE_DIR}/tests/support/netns-run.sh ${PROJECT_SOURCE_DIR}/tests/support/xvfb-run.sh)
   elseif(T_XVFB)

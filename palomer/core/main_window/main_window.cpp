@@ -38,6 +38,7 @@
 #include "core/main_window/status_text.h"
 #include "core/base/test_probe.h"
 #include "core/live_view/dlg_video_output.h"
+#include "core/local_setup/dlg_local_setup.h"
 #include "ui/bmp_button.h"
 #include "ui/color_tab_ctrl.h"
 #include "ui/colour_button.h"
@@ -539,7 +540,16 @@ void CBrenvikDlg::ShowWindowNotAvailable() {
   palomer::ui::MessageBox(this, GetLangText("IDS_WINDOW_NOT_AVAILABLE"), kTitle);
 }
 
-void CBrenvikDlg::OpenLocalSetup() { ShowWindowNotAvailable(); }
+void CBrenvikDlg::OpenLocalSetup() {
+  palomer::CDlgLocalSetup dlg(*this, *this, *this);
+  dlg.exec();
+}
+
+palomer::CADOInterface* CBrenvikDlg::Database() const { return app_.Database(); }
+
+int CBrenvikDlg::StartScheduleRecord() { return 0; }
+void CBrenvikDlg::StopScheduleRecord() {}
+bool CBrenvikDlg::IsScheduleRecording() const { return false; }
 void CBrenvikDlg::OpenRemoteSetup() { ShowWindowNotAvailable(); }
 void CBrenvikDlg::OpenRemotePlayback() { ShowWindowNotAvailable(); }
 

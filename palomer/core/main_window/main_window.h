@@ -43,6 +43,7 @@
 #include "core/base/window_launcher.h"
 #include "core/device_tree/device_directory.h"
 #include "core/live_view/live_view_grid.h"
+#include "core/local_setup/local_setup_host.h"
 #include "core/users/operator_context.h"
 #include "devices/session_connector.h"
 #include "ui/page_registry.h"
@@ -75,6 +76,7 @@ class CBrenvikDlg : public QMainWindow,
                     public palomer::DeviceDirectory,
                     public palomer::LiveViewGrid,
                     public palomer::WindowLauncher,
+                    public palomer::LocalSetupHost,
                     public palomer::devices::SessionConnector {
   Q_OBJECT
 
@@ -118,15 +120,21 @@ class CBrenvikDlg : public QMainWindow,
   bool LoadDeviceList();
   // Saves list.dat now (atomically); the device manager calls it whenever
   // the lists change.
-  bool SaveDeviceList();
+  bool SaveDeviceList() override;
   void TieChannelsToDevices() { lists_.TieChannelsToDevices(); }
 
   // The local paths block (config.dat).
   void LoadLocalPaths();
-  palomer::LocalPathConfig& LocalPaths() { return local_paths_; }
+  palomer::LocalPathConfig& LocalPaths() override { return local_paths_; }
   QString GetRecordPath() const override;
   QString GetCapturePath() const override;
   void StartRecycleTimer();
+  void RestartDiskRecycling() override { StartRecycleTimer(); }
+  palomer::CADOInterface* Database() const override;
+  // Recording by the channels' weekly schedules (timer 1001).
+  int StartScheduleRecord() override;
+  void StopScheduleRecord() override;
+  bool IsScheduleRecording() const override;
 
   palomer::EMapIndex& MapIndex() { return map_index_; }
   const palomer::LogRecorder& Log() const override { return log_; }
@@ -164,9 +172,10 @@ class CBrenvikDlg : public QMainWindow,
   // device-management right ("IDS_NOAUTH" otherwise). Runs modally; the
   // list is saved as it closes and the device tree shows the new lists.
   void OpenDeviceManager() override;
+  // The local setup window, run modally (the callers test the rights).
+  void OpenLocalSetup() override;
   // Windows opened from the live-view windows' menu. Until they exist the
   // operator is told the window is not available.
-  void OpenLocalSetup() override;
   void OpenRemoteSetup() override;
   void OpenRemotePlayback() override;
   void OnShowEMap() override;
@@ -310,9 +319,9 @@ class CBrenvikDlg : public QMainWindow,
   void OnCameraAlarm(int kind, int channel, const std::string& address);
   // The alarm-polling settings: motion switch, sensor switch, least time in
   // milliseconds between two switches to an alarmed window.
-  void SetAlarmPollMd(int on);
-  void SetAlarmPollIo(int on);
-  void SetAlarmPollInterval(int milliseconds);
+  void SetAlarmPollMd(int on) override;
+  void SetAlarmPollIo(int on) override;
+  void SetAlarmPollInterval(int milliseconds) override;
   // The grid layout of an alarm, under the alarm lock.
   void LayoutGridLocked(int index, int count);
   // Appends a line to the notice window, making the window when needed.

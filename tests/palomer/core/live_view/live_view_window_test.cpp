@@ -17,6 +17,7 @@
 #include <fstream>
 
 #include "core/device_manager/device_manager_dialog.h"
+#include "core/local_setup/dlg_local_setup.h"
 #include "core/live_view/grid_layout.h"
 #include "core/live_view/dlg_capture.h"
 #include "core/live_view/dlg_video_output.h"
@@ -405,19 +406,20 @@ TEST_F(LiveViewWindow, CommandsThatOpenOtherWindowsTestTheRightsFirst) {
     const int one = c.right & -c.right;
     OpenMainWindow(0x1 | one);
     messages_.seen.clear();
-    // The device manager opens (and is closed here); the other windows are
-    // not available yet.
+    // The device manager and the local setup window open (and are closed
+    // here); the other windows are not available yet.
     bool manager_shown = false;
     QTimer close_manager;
     QObject::connect(&close_manager, &QTimer::timeout, [&] {
-      if (auto* m = qobject_cast<CDlgDeviceMana*>(QApplication::activeModalWidget())) {
+      QWidget* w = QApplication::activeModalWidget();
+      if (qobject_cast<CDlgDeviceMana*>(w) || qobject_cast<palomer::CDlgLocalSetup*>(w)) {
         manager_shown = true;
-        m->reject();
+        static_cast<QDialog*>(w)->reject();
       }
     });
     close_manager.start(20);
     Window(0)->OnCommand(c.command);
-    if (c.command == CDlgVideoOutput::kCmdDeviceManager) {
+    if (c.command == CDlgVideoOutput::kCmdDeviceManager || c.command == CDlgVideoOutput::kCmdLocalSetup) {
       EXPECT_TRUE(manager_shown);
       EXPECT_TRUE(messages_.seen.empty());
     } else {
@@ -438,7 +440,6 @@ TEST_F(LiveViewWindow, ToolbarAndMenuCommandsTestTheRightsFirst) {
     int menu_item;  // 0: the command has no menu item
     int right;
   } cases[] = {{CBrenvikDlg::kBtnPlayback, CBrenvikDlg::kCmdPlayback, 0x4},
-               {CBrenvikDlg::kBtnLocalSetup, CBrenvikDlg::kCmdLocalSetup, 0x40 | 0x80 | 0x100},
                {CBrenvikDlg::kBtnRemoteSetup, CBrenvikDlg::kCmdRemoteSetup, 0x200},
                {CBrenvikDlg::kBtnEMap, CBrenvikDlg::kCmdEMap, 0x8},
                {CBrenvikDlg::kBtnLogQuery, CBrenvikDlg::kCmdLogQuery, 0x10},

@@ -1,0 +1,134 @@
+#include "core/local_setup/path_page.h"
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <cstring>
+
+#include "core/base/local_paths.h"
+#include "core/local_setup/local_setup_host.h"
+#include "core/local_setup/text_fill.h"
+#include "core/users/operator_context.h"
+#include "ui/message_box.h"
+
+namespace palomer {
+namespace {
+
+const QString kCaption = QStringLiteral("Palomer");
+CDlgLocalSetup_Path::FolderPicker g_picker;
+
+// A folder fits its field when it has at most 240 characters and its bytes
+// leave room for the terminating zero (a cut path would name another folder).
+bool FolderFits(const QString& folder) {
+  return folder.size() <= CDlgLocalSetup_Path::kMaxFolderChars &&
+         folder.toUtf8().size() < static_cast<qsizetype>(sizeof(LocalPathConfig::record));
+}
+
+void SetField(char (&field)[260], const QString& folder) {
+  const QByteArray bytes = folder.toUtf8();
+  std::memset(field, 0, sizeof field);
+  std::memcpy(field, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+}  // namespace
+
+void CDlgLocalSetup_Path::SetFolderPicker(FolderPicker picker) { g_picker = std::move(picker); }
+
+CDlgLocalSetup_Path::CDlgLocalSetup_Path(OperatorContext& op, LocalSetupHost& host, QWidget* parent)
+    : SetupPageBase(op, parent), host_(host) {
+  setWindowTitle(Text("IDS_TEXT_LOCALSETUP_TITLE"));
+  const LocalPathConfig& block = host_.LocalPaths();
+  struct Row {
+    int label, edit, browse;
+    const char* key;
+    const char* field;
+  };
+  const Row rows[] = {
+      {kRecordLabel, kRecordEdit, kRecordBrowse, "IDS_STATIC_LOCALSETUP_RECORD_PATH", block.record},
+      {kCaptureLabel, kCaptureEdit, kCaptureBrowse, "IDS_STATIC_LOCALSETUP_CAPTURE_PATH", block.capture},
+      {kDownloadLabel, kDownloadEdit, kDownloadBrowse, "IDS_STATIC_LOCALSETUP_FILE_PATH", block.download},
+  };
+  int y = 30;
+  for (const Row& r : rows) {
+    AddKeyLabel(r.label, r.key, QRect(30, y, 200, 22));
+    auto* edit = new QLineEdit(QString::fromUtf8(r.field, static_cast<qsizetype>(strnlen(r.field, sizeof block.record))), this);
+    Number(edit, r.edit);
+    edit->setReadOnly(true);
+    edit->setGeometry(30, y + 26, 420, 24);
+    QPushButton* browse = AddButton(r.browse, "IDS_STR_BROWSE", QRect(460, y + 26, 90, 24));
+    const int edit_id = r.edit;
+    connect(browse, &QPushButton::clicked, this, [this, edit_id] { OnBrowse(edit_id); });
+    y += 70;
+  }
+  AddKeyLabel(kReservedLabel, "IDS_RESERVEDISKSPACE", QRect(30, y, 200, 22));
+  auto* reserved = new QLineEdit(QString::number(block.reserved_gb), this);
+  Number(reserved, kReservedEdit);
+  reserved->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), reserved));
+  reserved->setGeometry(30, y + 26, 120, 24);
+  AddLabel(kUnitLabel, QStringLiteral("G"), QRect(156, y + 26, 20, 24));
+  QPushButton* save = AddButton(kSave, "IDS_OK", QRect(460, y + 80, 90, 26));
+  connect(save, &QPushButton::clicked, this, [this] { OnSave(); });
+  AddButton(kCancel, "IDS_CANCEL", QRect(360, y + 80, 90, 26))->hide();
+}
+
+QLineEdit* CDlgLocalSetup_Path::Edit(int id) const { return ControlAs<QLineEdit>(id); }
+
+QString CDlgLocalSetup_Path::BrowseFolder() {
+  QString folder = g_picker ? g_picker() : QFileDialog::getExistingDirectory(nullptr, QString());
+  if (folder.isEmpty()) return {};
+  while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
+  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  return folder;
+}
+
+void CDlgLocalSetup_Path::OnBrowse(int edit_id) {
+  const QString folder = BrowseFolder();
+  if (QLineEdit* edit = Edit(edit_id); edit && !folder.isEmpty()) edit->setText(folder);
+}
+
+bool CDlgLocalSetup_Path::Validate() {
+  for (int id : {kRecordEdit, kCaptureEdit, kDownloadEdit}) {
+    if (!FolderFits(Edit(id)->text())) {
+      ui::MessageBox(this, Text("IDS_MSGFOLDERTOOLONG"), kCaption, ui::kMbOk, ui::kIconWarning);
+      Edit(id)->setFocus();
+      return false;
+    }
+  }
+  bool number = false;
+  const int reserved = Edit(kReservedEdit)->text().toInt(&number);
+  if (!number || reserved < kMinReservedGb || reserved > kMaxReservedGb) {
+    ui::MessageBox(this, Text("IDS_MSGRESERVEDRANGE"), kCaption, ui::kMbOk,
+                   ui::kIconWarning);
+    Edit(kReservedEdit)->setFocus();
+    return false;
+  }
+  return true;
+}
+
+bool CDlgLocalSetup_Path::OnSave() {
+  if (!Validate()) return false;
+  LocalPathConfig& block = host_.LocalPaths();
+  // The folders apply for the run even when the file cannot be written.
+  SetField(block.record, Edit(kRecordEdit)->text());
+  SetField(block.capture, Edit(kCaptureEdit)->text());
+  SetField(block.download, Edit(kDownloadEdit)->text());
+  LocalPathConfig next = block;
+  const int reserved = Edit(kReservedEdit)->text().toInt();
+  const bool reserve_changed = reserved != 0 && reserved != block.reserved_gb;
+  if (reserve_changed) next.reserved_gb = reserved;
+  std::string error;
+  if (!SaveLocalPaths(op_.DataFolder() + "config.dat", next, &error)) {
+    ui::MessageBox(this, FillFirstPlaceholder(Text("IDS_MSGCONFIGNOTSAVED"), QString::fromStdString(error)), kCaption, ui::kMbOk,
+                   ui::kIconWarning);
+    return false;
+  }
+  if (reserve_changed) {
+    block.reserved_gb = reserved;
+    host_.RestartDiskRecycling();
+  }
+  ui::MessageBox(this, Text("IDS_MSGSAVESUCCESS"), kCaption);
+  return true;
+}
+
+}  // namespace palomer

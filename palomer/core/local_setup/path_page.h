@@ -1,0 +1,50 @@
+// CDlgLocalSetup_Path: the local setup window's path page. The operator
+// picks the record, snapshot and download folders and the disk space the
+// recycling keeps free; Save checks them, writes config.dat (replaced
+// atomically) and hands them to the running program.
+#pragma once
+
+#include <functional>
+
+#include "core/local_setup/setup_page_base.h"
+
+class QLineEdit;
+
+namespace palomer {
+
+class LocalSetupHost;
+
+class CDlgLocalSetup_Path : public SetupPageBase {
+  Q_OBJECT
+
+ public:
+  enum Id {
+    kTemplate = 247, kRecordEdit = 823, kCaptureEdit = 827, kDownloadEdit = 832, kRecordBrowse = 824,
+    kCaptureBrowse = 829, kDownloadBrowse = 833, kReservedEdit = 835, kRecordLabel = 825, kCaptureLabel = 826,
+    kDownloadLabel = 831, kReservedLabel = 834, kUnitLabel = 836, kSave = 1, kCancel = 2,
+  };
+  static constexpr int kMaxFolderChars = 240;
+  static constexpr int kMinReservedGb = 10;
+  static constexpr int kMaxReservedGb = 10240;
+
+  CDlgLocalSetup_Path(OperatorContext& op, LocalSetupHost& host, QWidget* parent = nullptr);
+
+  // The folder the operator picks, ending with one '/', or empty when the
+  // picker was cancelled.
+  QString BrowseFolder();
+  void OnBrowse(int edit_id);
+  // Checks, writes config.dat and applies the values; true when written.
+  bool OnSave();
+
+  // Tests answer the folder picker themselves (an empty function shows it).
+  using FolderPicker = std::function<QString()>;
+  static void SetFolderPicker(FolderPicker picker);
+
+ private:
+  QLineEdit* Edit(int id) const;
+  bool Validate();
+
+  LocalSetupHost& host_;
+};
+
+}  // namespace palomer

@@ -1,0 +1,26 @@
+// A tmpfs of a chosen size mounted on a folder for one test, inside the
+// private mount namespace the test runs in (tests/support/mountns-run.sh);
+// unmounted when the object goes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace palomer::test {
+
+class ScopedTmpfs {
+ public:
+  ScopedTmpfs() = default;
+  ~ScopedTmpfs();
+  ScopedTmpfs(const ScopedTmpfs&) = delete;
+  ScopedTmpfs& operator=(const ScopedTmpfs&) = delete;
+
+  // Mounts a tmpfs of `bytes` on `folder` (made when missing). False with
+  // `why` set outside a private mount namespace or when the mount fails.
+  bool Mount(const std::string& folder, std::uint64_t bytes, std::string* why);
+
+ private:
+  std::string folder_;
+};
+
+}  // namespace palomer::test
