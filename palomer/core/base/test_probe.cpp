@@ -33,4 +33,11 @@ void ReportShown(const QString& window, QWidget* top,
   Line(QStringLiteral("shown ") + window);
 }
 
+void ReportRows(const QString& window, const std::vector<QStringList>& rows) {
+  if (!TestProbeEnabled()) return;
+  Line(QStringLiteral("rows %1 %2").arg(window).arg(rows.size()));
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    Line(QStringLiteral("row %1 %2 %3").arg(window).arg(i).arg(rows[i].join(QLatin1Char('|'))));
+}
+
 }  // namespace palomer

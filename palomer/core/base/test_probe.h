@@ -3,12 +3,17 @@
 // shown, with the screen rectangles of the controls a test needs to reach:
 //   shown <window>
 //   at <window>.<control> <x> <y> <width> <height>
+// and, whenever a window's list has been filled, its rows:
+//   rows <window> <count>
+//   row <window> <index> <cell>|<cell>|...
 // Without the variable nothing is printed.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 class QWidget;
 
@@ -18,5 +23,7 @@ bool TestProbeEnabled();
 // Reports `window` as shown, then each named control's screen rectangle.
 void ReportShown(const QString& window, QWidget* top,
                  std::initializer_list<std::pair<const char*, QWidget*>> controls = {});
+// Reports the rows of `window`'s list, each as its cells.
+void ReportRows(const QString& window, const std::vector<QStringList>& rows);
 
 }  // namespace palomer

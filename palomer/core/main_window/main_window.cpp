@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -39,6 +40,7 @@
 #include "core/base/test_probe.h"
 #include "core/live_view/dlg_video_output.h"
 #include "core/local_setup/dlg_local_setup.h"
+#include "core/log_query/dlg_log_query.h"
 #include "ui/bmp_button.h"
 #include "ui/color_tab_ctrl.h"
 #include "ui/colour_button.h"
@@ -164,23 +166,26 @@ CBrenvikDlg::CBrenvikDlg(palomer::AppContext& app, QWidget* parent)
   palomer::ui::LoadMenuResource(*menu_template_, 133);
   // Each popup reports its own items however they are chosen (mouse,
   // keyboard or a call); the menu bar sees only those chosen with the mouse.
-  const auto on_command = [this](QAction* a) {
-    switch (palomer::ui::MenuItemId(a)) {
-      case kCmdFileExit: OnClose(); break;
-      case kCmdAbout: OnAbout(); break;
-      case kCmdDeviceManager: OpenDeviceManager(); break;
-      case kCmdPlayback: OnRemotePlayback(); break;
-      case kCmdLocalSetup: OnLocalSetup(); break;
-      case kCmdRemoteSetup: OnRemoteSetup(); break;
-      case kCmdEMap: OnShowEMap(); break;
-      case kCmdEditEMap: ShowWindowNotAvailable(); break;
-      case kCmdLogQuery: OnLogQuery(); break;
-      default: break;
-    }
-  };
+  const auto on_command = [this](QAction* a) { OnCommand(palomer::ui::MenuItemId(a)); };
   for (QAction* popup : menu_template_->actions()) {
     menuBar()->addAction(popup);
     if (QMenu* items = popup->menu()) connect(items, &QMenu::triggered, this, on_command);
+  }
+}
+
+void CBrenvikDlg::OnCommand(int id) {
+  switch (id) {
+    case kCmdFileExit: OnClose(); break;
+    case kCmdAbout: OnAbout(); break;
+    case kCmdDeviceManager: OpenDeviceManager(); break;
+    case kCmdPlayback: OnRemotePlayback(); break;
+    case kCmdLocalSetup: OnLocalSetup(); break;
+    case kCmdRemoteSetup: OnRemoteSetup(); break;
+    case kCmdEMap: OnShowEMap(); break;
+    case kCmdEditEMap: ShowWindowNotAvailable(); break;
+    case kCmdLogQuery:
+    case kCmdLogQueryHidden: OnLogQuery(); break;
+    default: break;
   }
 }
 
@@ -576,11 +581,27 @@ void CBrenvikDlg::OnRemoteSetup() {
 }
 
 void CBrenvikDlg::OnLogQuery() {
-  if (CheckRight(palomer::kRightLogQuery)) ShowWindowNotAvailable();
+  if (!CheckRight(palomer::kRightLogQuery)) return;
+  if (!log_query_) log_query_ = new DlgLogQuery(*this, this);
+  // Centred on the main window every time it is asked for.
+  const QRect frame = frameGeometry();
+  log_query_->move(frame.center() - QPoint(log_query_->width() / 2, log_query_->height() / 2));
+  log_query_->show();
+  log_query_->raise();
+  log_query_->activateWindow();
 }
 
+DlgLogQuery* CBrenvikDlg::LogQueryWindow() const { return log_query_; }
+
 void CBrenvikDlg::OnLocalPlayer() {
-  if (CheckRight(palomer::kRightLocalPlayer)) ShowWindowNotAvailable();
+  if (!CheckRight(palomer::kRightLocalPlayer)) return;
+  const QString folder = QString::fromStdString(palomer::WithSlash(app_.ProgramFolder()));
+  if (!QProcess::startDetached(folder + QStringLiteral("kvplayer"), {}, folder)) {
+    palomer::ui::MessageBox(this, GetLangText("IDS_LOCAL_PLAY_FAILED"), kTitle);
+    return;
+  }
+  log_.Write(GetLangText("IDS_LOCAL_PLAY").toStdString(), GetLangText("IDS_SYSTEM").toStdString(),
+             app_.CurrentUser().USERNAME);
 }
 
 void CBrenvikDlg::OnShowEMap() {

@@ -64,6 +64,7 @@ class DeviceConnector;
 class CButtonST;
 class CColorTabCtrl;
 class CDlgNotice;
+class DlgLogQuery;
 class CPagePTZCtrl;
 class CpubSkin;
 class QEventLoop;
@@ -90,6 +91,7 @@ class CBrenvikDlg : public QMainWindow,
     kBtnLocalPlayer = 1441, kAlarmButton = 1423,
     kCmdFileExit = 836, kCmdDeviceManager = 837, kCmdPlayback = 839, kCmdLocalSetup = 843,
     kCmdRemoteSetup = 845, kCmdAbout = 846, kCmdEMap = 32904, kCmdEditEMap = 32905, kCmdLogQuery = 32912,
+    kCmdLogQueryHidden = 32911,
     kCmdTrayClose = 1035, kCmdBackgroundAlarmOff = 1036, kCmdBackgroundAlarmOn = 1037,
     kRecycleTimer = 1002,
   };
@@ -179,11 +181,17 @@ class CBrenvikDlg : public QMainWindow,
   void OpenRemoteSetup() override;
   void OpenRemotePlayback() override;
   void OnShowEMap() override;
+  // A command of the menu (836 to 845, 32904, 32905, 32911, 32912).
+  void OnCommand(int id);
   // Toolbar and menu commands: each tests the operator's right first.
   void OnRemotePlayback();
   void OnLocalSetup();
   void OnRemoteSetup();
+  // The log query window: made when there is none, centred and shown.
   void OnLogQuery();
+  DlgLogQuery* LogQueryWindow() const;
+  // Starts the local file player (kvplayer in the program folder, no
+  // arguments, the program folder as its working folder) and logs it.
   void OnLocalPlayer();
 
   // Sound of the live-view windows: the flag is set while the selected
@@ -460,6 +468,7 @@ class CBrenvikDlg : public QMainWindow,
   QTimer* recycle_timer_ = nullptr;
   CPagePTZCtrl* ptz_page_ = nullptr;
   QPointer<CDlgNotice> notice_;
+  QPointer<DlgLogQuery> log_query_;
   QSystemTrayIcon* tray_ = nullptr;
   // Live preview control.
   CPageDevice* device_page_ = nullptr;
