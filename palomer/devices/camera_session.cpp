@@ -89,6 +89,12 @@ bool CDeviceIpcam::IsLive(int channel) const {
   return ValidChannel(channel) && slots_[static_cast<size_t>(channel)]->live;
 }
 
+bool CDeviceIpcam::HasLostStream() const {
+  for (int ch = 0; ch < kMaxChannels; ++ch)
+    if (slots_[static_cast<size_t>(ch)]->stream.IsStreamLost()) return true;
+  return false;
+}
+
 void* CDeviceIpcam::GetDecoder(int channel) const {
   if (!ValidChannel(channel)) return nullptr;
   Slot& s = *slots_[static_cast<size_t>(channel)];

@@ -123,6 +123,7 @@ class CDeviceIpcam : public palomer::DeviceSession {
   // What the device tree shows: a login handle, and the channel's live view.
   bool IsLoggedIn() const override { return login_ != nullptr; }
   bool IsChannelLive(int channel) const override { return IsLive(channel); }
+  bool HasLostStream() const override;
 
   struct PlaybackDate {
     int year = 0;

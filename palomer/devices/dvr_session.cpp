@@ -9,6 +9,7 @@
 #include "avi/avi_stream_writer.h"
 #include "devices/dvr_channel_count.h"
 #include "devices/dvr_session_slot.h"
+#include "devices/session_host.h"
 #include "xj_viruzudo.h"
 
 namespace {
@@ -108,6 +109,16 @@ bool CDevice::IsReconnecting(int channel) const {
   return ValidChannel(channel) && slots_[static_cast<size_t>(channel)]->reconnect.Running();
 }
 
+bool CDevice::IsStreamLost(int channel) const {
+  return ValidChannel(channel) && slots_[static_cast<size_t>(channel)]->lost;
+}
+
+bool CDevice::HasLostStream() const {
+  for (int ch = 0; ch < channel_count_; ++ch)
+    if (slots_[static_cast<size_t>(ch)]->lost) return true;
+  return false;
+}
+
 int CDevice::RecordSlotOf(int channel) const { return model_code_ == kSharedSlotModel ? 0 : channel; }
 
 // ---- live view ---------------------------------------------------------
@@ -138,6 +149,7 @@ void CDevice::StopStream(int channel) {
   // The worker goes first: it is the only other caller of stop and start.
   s.reconnect.Stop();
   s.streaming = false;
+  s.lost = false;
   QZ_DVR_NET_StopRealAV(device_, channel);
 }
 
@@ -218,6 +230,7 @@ void CDevice::OnRealData(int channel, const char* buffer, int length) {
   Slot& s = *slots_[static_cast<size_t>(channel)];
   if (!s.live && !s.schedule) return;
   if (length < 0) {
+    OnStreamLost(channel, s);
     s.reconnect.Trigger([this, channel] { return ReconnectChannel(channel); });
     return;
   }
@@ -277,8 +290,32 @@ bool CDevice::ReconnectChannel(int channel) {
   const int status = StartStream(channel);
   if (status == 0 || status == kStreamStillRunning) {
     s.streaming = true;
+    OnStreamBack(channel, s);
     return true;
   }
   if (s.reconnect.StopRequested()) QZ_DVR_NET_StopRealAV(device_, channel);
   return false;
+}
+
+void CDevice::OnStreamLost(int channel, Slot& s) {
+  if (s.lost.exchange(true)) return;
+  {
+    // No file covers time it has no pictures for: the recording's file
+    // ends at the loss and a new one begins when the stream returns.
+    std::lock_guard<std::mutex> lock(s.record_lock);
+    CloseWriter(s);
+    s.header_written = false;
+  }
+  if (host_) host_->OnStreamState(this, channel, true);
+}
+
+void CDevice::OnStreamBack(int channel, Slot& s) {
+  if (!s.lost.exchange(false)) return;
+  if (s.manual || s.schedule) {
+    std::lock_guard<std::mutex> lock(s.record_lock);
+    // The new stream's header opens the new file (StartStream cleared it).
+    if (!s.writer) OpenWriter(channel, s, clock_());
+    s.header_written = false;
+  }
+  if (host_) host_->OnStreamState(this, channel, false);
 }

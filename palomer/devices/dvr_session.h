@@ -159,6 +159,9 @@ class CDevice : public palomer::DeviceSession {
   bool IsRecording(int channel) const;          // manual recording
   bool IsScheduleRecording(int channel) const;  // schedule recording
   bool IsReconnecting(int channel) const;       // a lost stream is being restarted
+  // The channel's stream was reported lost and has not run again yet.
+  bool IsStreamLost(int channel) const;
+  bool HasLostStream() const override;
   // The file the channel records into; empty when it does not record.
   std::string RecordFilePath(int channel) const;
   // The clock that names recording files and times the hourly rotation
@@ -182,6 +185,10 @@ class CDevice : public palomer::DeviceSession {
   void StopStream(int channel);
   void ReleaseLive(int channel);
   bool ReconnectChannel(int channel);
+  // A loss report: the recording's file is finished, the host told.
+  void OnStreamLost(int channel, Slot& s);
+  // The stream runs again: a recording goes on in a new file.
+  void OnStreamBack(int channel, Slot& s);
   bool OpenWriter(int channel, Slot& s, std::time_t now);
   void CloseWriter(Slot& s);
   void RotateRecordFile(int channel, Slot& s);

@@ -29,6 +29,7 @@ struct CDevice::Slot {
   std::atomic<bool> stream_sound{false};
   std::atomic<bool> manual{false};       // manual recording
   std::atomic<bool> schedule{false};     // schedule recording
+  std::atomic<bool> lost{false};         // the stream is lost and being restarted
 
   std::unique_ptr<palomer::core::avi::AviStreamWriter> writer;
   bool header_written = false;

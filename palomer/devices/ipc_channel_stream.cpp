@@ -79,6 +79,7 @@ int IpcChannelStream::OpenStream(JW_NET_LOGIN login, int flags, int kind, JW_NET
 void IpcChannelStream::CloseStream() {
   // The worker goes first: it is the only other caller of start and stop.
   reconnect_.Stop();
+  lost_ = false;
   std::lock_guard<std::mutex> lock(stream_lock_);
   if (stream_) JW_NET_StopStream(stream_);
   stream_ = nullptr;
@@ -137,7 +138,43 @@ bool IpcChannelStream::Reconnect() {
     login = login_;
     kind = live_ ? kind_ : kMainStream;
   }
-  return OpenStream(login, kAllStreams, kind, nullptr) == 0;
+  if (OpenStream(login, kAllStreams, kind, nullptr) != 0) return false;
+  OnStreamBack();
+  return true;
+}
+
+palomer::devices::SessionHost* IpcChannelStream::Host() const { return owner_ ? owner_->Host() : host_; }
+
+void IpcChannelStream::OnStreamLost() {
+  if (lost_.exchange(true)) return;
+  {
+    // No file covers time it has no pictures for: the recording's file
+    // ends at the loss and a new one begins when the stream returns.
+    std::lock_guard<std::mutex> lock(writer_lock_);
+    if (writer_) writer_->Close();
+    writer_.reset();
+  }
+  if (palomer::devices::SessionHost* host = Host()) host->OnStreamState(owner_, channel_, true);
+}
+
+void IpcChannelStream::OnStreamBack() {
+  if (!lost_.exchange(false)) return;
+  if (manual_ || schedule_) {
+    // The record folder of the recording's start (the host is asked on its
+    // own thread only).
+    std::string root;
+    {
+      std::lock_guard<std::mutex> lock(address_lock_);
+      root = record_root_;
+    }
+    const std::string file = RecordFilePathIn(root);
+    std::lock_guard<std::mutex> lock(writer_lock_);
+    if (!writer_) {
+      auto writer = std::make_unique<AviFrameWriter>();
+      if (writer->Open(file, channel_)) writer_ = std::move(writer);
+    }
+  }
+  if (palomer::devices::SessionHost* host = Host()) host->OnStreamState(owner_, channel_, false);
 }
 
 // ---- data and messages --------------------------------------------------------------
@@ -149,8 +186,10 @@ int IpcChannelStream::StreamDataCallBack(JW_NET_SESSION, int type, const char* d
   if (!self) return 0;
   if (type == JW_NET_FRAME_LOST) {
     // A stream that feeds a window or a recording is restarted.
-    if (length == 3 && (self->live_ || self->manual_ || self->schedule_))
+    if (length == 3 && (self->live_ || self->manual_ || self->schedule_)) {
+      self->OnStreamLost();
       self->reconnect_.Trigger([self] { return self->Reconnect(); });
+    }
     return 0;
   }
   if (!data || length <= 0) return 0;
@@ -220,6 +259,14 @@ int IpcChannelStream::ForwardAlarm(int kind) {
 std::string IpcChannelStream::BuildRecordFilePath() {
   palomer::devices::SessionHost* host = owner_ ? owner_->Host() : host_;
   const std::string root = host ? host->GetRecordPath() : std::string();
+  {
+    std::lock_guard<std::mutex> lock(address_lock_);
+    record_root_ = root;
+  }
+  return RecordFilePathIn(root);
+}
+
+std::string IpcChannelStream::RecordFilePathIn(const std::string& root) const {
   const std::tm now = palomer::devices::LocalTimeNow();
   const std::string folder = palomer::devices::RecordFolder(root, AddressForPaths(), now, channel_);
   palomer::CreateDirectoryLevels(folder);

@@ -83,6 +83,8 @@ class IpcChannelStream {
   bool IsManualRecording() const { return manual_; }
   // A lost stream is being restarted.
   bool IsReconnecting() const { return reconnect_.Running(); }
+  // The stream was reported lost and has not run again yet.
+  bool IsStreamLost() const { return lost_; }
   bool IsScheduleRecording() const { return schedule_; }
   // The file being recorded; empty when the channel does not record.
   std::string RecordFilePath() const;
@@ -93,10 +95,17 @@ class IpcChannelStream {
   int OpenStream(JW_NET_LOGIN login, int flags, int kind, JW_NET_MEDIA_INFO_S* info);
   void CloseStream();
   bool Reconnect();
+  // A loss report: the recording's file is finished, the host told.
+  void OnStreamLost();
+  // The stream runs again: a recording goes on in a new file.
+  void OnStreamBack();
+  palomer::devices::SessionHost* Host() const;
   int StartRecording(const char* path, std::atomic<bool>& own_flag, std::atomic<bool>& other_flag,
                      JW_NET_LOGIN login);
   void StopRecording(std::atomic<bool>& own_flag, std::atomic<bool>& other_flag);
   std::string AddressForPaths() const;
+  // The default record file in `root`; creates its folder.
+  std::string RecordFilePathIn(const std::string& root) const;
 
   CDeviceIpcam* owner_ = nullptr;
   palomer::devices::SessionHost* host_ = nullptr;
@@ -110,9 +119,11 @@ class IpcChannelStream {
   std::atomic<void*> decoder_{nullptr};
   std::atomic<bool> stream_open_{false};
   std::atomic<bool> live_{false};
+  std::atomic<bool> lost_{false};
 
   mutable std::mutex address_lock_;
   std::string address_;
+  std::string record_root_;  // the record folder of the last default file
   std::atomic<bool> use_own_address_{false};
 
   // The recording: flags read by the receive thread, the writer under its lock.

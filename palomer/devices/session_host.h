@@ -6,6 +6,10 @@
 
 #include <string>
 
+namespace palomer {
+class DeviceSession;
+}
+
 namespace palomer::devices {
 
 class SessionHost {
@@ -28,6 +32,15 @@ class SessionHost {
   // library thread: the implementation copies what it needs and posts the
   // work to the user-interface thread.
   virtual void OnCameraAlarm(int kind, int channel_number, const std::string& address) = 0;
+  // The live stream of `channel` (0-based) of `session` was lost (`lost`
+  // true) or runs again after a loss. Called on a library or reconnect
+  // thread: the implementation copies what it needs and posts the work to
+  // the user-interface thread.
+  virtual void OnStreamState(const palomer::DeviceSession* session, int channel, bool lost) {
+    (void)session;
+    (void)channel;
+    (void)lost;
+  }
 };
 
 }  // namespace palomer::devices

@@ -23,6 +23,9 @@ class DeviceSession {
   // (0-based) plays on live view.
   virtual bool IsLoggedIn() const { return true; }
   virtual bool IsChannelLive(int /*channel*/) const { return false; }
+  // Whether a stream of the session is lost and being restarted: the tree
+  // then shows the device as disconnected until it runs again.
+  virtual bool HasLostStream() const { return false; }
 };
 
 // Header before every record of list.dat: magic, type, body length.

@@ -28,7 +28,9 @@ QString DeviceText(const char* field, std::size_t size) {
   return QString::fromStdString(platform::ini::DecodeText(bytes));
 }
 
-bool IsDeviceConnected(const _devInfo& device) { return device.session && device.session->IsLoggedIn(); }
+bool IsDeviceConnected(const _devInfo& device) {
+  return device.session && device.session->IsLoggedIn() && !device.session->HasLostStream();
+}
 
 DeviceTreeBase::DeviceTreeBase(QWidget* parent) : QTreeWidget(parent) {
   setHeaderHidden(true);

@@ -1,6 +1,7 @@
 #include "core/live_view/dlg_video_output.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -61,8 +62,16 @@ CDlgVideoOutput::CDlgVideoOutput(const Hosts& hosts, int index, QWidget* parent)
       launcher_(hosts.launcher),
       index_(index),
       log_(hosts.context.DataFolder()),
-      surface_(new CVideoStatic(this)) {
+      surface_(new CVideoStatic(this)),
+      lost_overlay_(new QLabel(this)) {
   preview_bytes_.fill(1);
+  // Half-transparent black over the last picture, white text on it.
+  lost_overlay_->setObjectName(QStringLiteral("streamLost"));
+  lost_overlay_->setAlignment(Qt::AlignCenter);
+  lost_overlay_->setWordWrap(true);
+  lost_overlay_->setStyleSheet(QStringLiteral("background-color: rgba(0, 0, 0, 160); color: white;"));
+  lost_overlay_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  lost_overlay_->hide();
   setAttribute(Qt::WA_OpaquePaintEvent);
   surface_->SetDlgCtrlID(kSurfaceId);
   // Clicks on the picture are clicks on the window.
@@ -120,7 +129,24 @@ void CDlgVideoOutput::paintEvent(QPaintEvent*) {
 
 void CDlgVideoOutput::resizeEvent(QResizeEvent*) {
   surface_->setGeometry(1, kTitleBand, std::max(0, width() - 2), std::max(0, height() - kTitleBand - 1));
+  lost_overlay_->setGeometry(surface_->geometry());
 }
+
+void CDlgVideoOutput::SetStreamLost(bool lost, const QString& text) {
+  if (lost) {
+    lost_overlay_->setText(text);
+    lost_overlay_->setGeometry(surface_->geometry());
+    lost_overlay_->raise();
+    lost_overlay_->show();
+  } else {
+    lost_overlay_->hide();
+    lost_overlay_->clear();
+  }
+}
+
+bool CDlgVideoOutput::ShowsStreamLost() const { return !lost_overlay_->isHidden(); }
+
+QString CDlgVideoOutput::StreamLostText() const { return ShowsStreamLost() ? lost_overlay_->text() : QString(); }
 
 // ---- binding ----------------------------------------------------------------
 
@@ -208,6 +234,7 @@ void CDlgVideoOutput::CloseShownChannel() {
   if (kind_ != kNoSession) Log("IDS_DISCONNECT");
   // No picture of the closed channel is shown any more.
   sink_->Reset();
+  SetStreamLost(false);
   dvr_ = nullptr;
   camera_ = nullptr;
   kind_ = kNoSession;

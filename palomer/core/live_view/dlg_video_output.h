@@ -24,6 +24,7 @@
 class CDevice;
 class CDeviceIpcam;
 class CVideoStatic;
+class QLabel;
 class QMenu;
 
 namespace palomer {
@@ -100,6 +101,12 @@ class CDlgVideoOutput : public QWidget {
   void ContrastUp();
   void ContrastDown();
   void Ptz(int command, int value, int preset_action);
+
+  // The channel's stream is lost and being restarted: the last picture is
+  // dimmed under `text` until the stream runs again (or the window empties).
+  void SetStreamLost(bool lost, const QString& text = QString());
+  bool ShowsStreamLost() const;
+  QString StreamLostText() const;
 
   // ---- state read by the main window -----------------------------------
   int GetChannel() const;  // the channel number while a session is held, else -1
@@ -195,5 +202,6 @@ class CDlgVideoOutput : public QWidget {
   bool preview_unknown_ = false;  // the last rights query failed
   palomer::LogRecorder log_;
   CVideoStatic* surface_;
+  QLabel* lost_overlay_;  // over the surface while the stream is lost
   std::unique_ptr<palomer::VideoSurfaceSink> sink_;
 };

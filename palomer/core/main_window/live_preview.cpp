@@ -470,6 +470,7 @@ void CBrenvikDlg::OnDisconnectDevice() {
 }
 
 void CBrenvikDlg::DisconnectDeviceEntry(_devInfo& device) {
+  devices_with_lost_streams_.erase(device.id);
   CDoubleClkTreeCtrl* tree = DeviceTree();
   palomer::devices::DisconnectHooks hooks;
   hooks.release_windows = [this](_ChnlInfo& channel) {

@@ -1,5 +1,7 @@
 #include "core/main_window/main_session_host.h"
 
+#include <QMetaObject>
+#include <QPointer>
 #include <QString>
 
 #include "core/main_window/main_window.h"
@@ -20,4 +22,16 @@ void MainSessionHost::AddNotice(const std::string& line) { main_.ShowNotice(QStr
 void MainSessionHost::OnCameraAlarm(int kind, int channel_number, const std::string& address) {
   // The main window hands the alarm to its own thread.
   main_.OnCameraAlarm(kind, channel_number, address);
+}
+
+void MainSessionHost::OnStreamState(const palomer::DeviceSession* session, int channel, bool lost) {
+  // The session is only compared on the window's thread, never used: it may
+  // be gone by then.
+  QPointer<CBrenvikDlg> main(&main_);
+  QMetaObject::invokeMethod(
+      &main_,
+      [main, session, channel, lost] {
+        if (main) main->OnStreamState(session, channel, lost);
+      },
+      Qt::QueuedConnection);
 }

@@ -18,6 +18,7 @@ class MainSessionHost : public palomer::devices::SessionHost {
   void ShowPermissionDenied() override;
   void AddNotice(const std::string& line) override;
   void OnCameraAlarm(int kind, int channel_number, const std::string& address) override;
+  void OnStreamState(const palomer::DeviceSession* session, int channel, bool lost) override;
 
  private:
   CBrenvikDlg& main_;

@@ -27,6 +27,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -334,6 +335,12 @@ class CBrenvikDlg : public QMainWindow,
   void LayoutGridLocked(int index, int count);
   // Appends a line to the notice window, making the window when needed.
   void ShowNotice(const QString& text) override;
+  // A channel stream of `session` was lost or runs again (stream_state.cpp):
+  // its windows say so, the tree shows the device's state, and the notice
+  // list and the log get a line when the device as a whole changes.
+  void OnStreamState(const palomer::DeviceSession* session, int channel, bool lost);
+  // "<name> (<address>:<port>)": how notices and log lines name a device.
+  static QString DeviceLabel(const palomer::_devInfo& device);
   CDlgNotice* NoticeWindow() const;
 
   // The PTZ page's notices (control number, 0 press or 1 release): 0
@@ -479,6 +486,8 @@ class CBrenvikDlg : public QMainWindow,
   bool sequence_flag_ = false;
   int sequence_next_ = 0;
   QTimer* sequence_timer_ = nullptr;
+
+  std::set<int> devices_with_lost_streams_;  // device identifiers
 
   QEventLoop* loop_ = nullptr;
   bool closed_ = false;
