@@ -271,14 +271,17 @@ TEST_F(CameraSessionTest, AlarmMessagesReachTheHostOnce) {
   s.CloseChannel(1);
 }
 
-TEST_F(CameraSessionTest, DroppedStreamReconnectsWithinTheInterval) {
+TEST_F(CameraSessionTest, DroppedStreamReconnectsAndTheRecordingGoesOnInANewFile) {
   behaviour_.frame_limit = 75;  // each stream
   behaviour_.close_at_limit = true;
   CDeviceIpcam& s = Connect();
   ASSERT_EQ(s.OpenChannel(nullptr, 0, 0, "", ""), 0);
   ASSERT_TRUE(s.StartRecord(0));
-  const std::string path = s.Stream(0).RecordFilePath();
+  const std::string first = s.Stream(0).RecordFilePath();
   ASSERT_TRUE(WaitFor([&] { return LiveSessions() == 1 && sim_->live().Sessions()[0].ended; }, 20s));
+  ASSERT_TRUE(host_->WaitForStreamStates(1, 15s));
+  EXPECT_TRUE(host_->StreamStates()[0].lost);
+  EXPECT_EQ(host_->StreamStates()[0].session, &s);
   ASSERT_TRUE(WaitFor([&] { return LiveSessions() == 2; }, 15s));
   // From the simulator's own times: the end of the first stream to the
   // request of the second.
@@ -286,15 +289,24 @@ TEST_F(CameraSessionTest, DroppedStreamReconnectsWithinTheInterval) {
   const auto back = sessions[1].began - sessions[0].ended_at;
   EXPECT_LT(back, 8s);
   EXPECT_GE(back, 2500ms);
+  ASSERT_TRUE(host_->WaitForStreamStates(2, 15s));
+  EXPECT_FALSE(host_->StreamStates()[1].lost);
+  EXPECT_FALSE(s.HasLostStream());
   ASSERT_TRUE(WaitFor([&] { return sim_->live().Sessions()[1].video_sent >= 60; }, 30s));
   EXPECT_TRUE(s.IsLive(0));
   EXPECT_TRUE(s.IsRecording(0));
+  const std::string second = s.Stream(0).RecordFilePath();
+  EXPECT_NE(second, first);
   EXPECT_TRUE(s.StopRecord(0));
   s.CloseChannel(0);
   EXPECT_EQ(ThreadsNamed("pl-reconnect"), 0);
-  const RecordingProbe probe = ProbeRecording(path);
-  EXPECT_TRUE(probe.has_video);
-  EXPECT_GT(probe.video_packets, 90);  // frames of both streams
+  // Each file holds the pictures of one stream only.
+  for (const std::string& path : {first, second}) {
+    const RecordingProbe probe = ProbeRecording(path);
+    EXPECT_TRUE(probe.has_video) << path;
+    EXPECT_GT(probe.video_packets, 20) << path;
+    EXPECT_LE(probe.video_packets, 75) << path;
+  }
 }
 
 TEST_F(CameraSessionTest, DeletingTheSessionStopsEverythingAndFinishesEveryFile) {

@@ -343,7 +343,7 @@ TEST_F(DvrSessionTest, ScheduleRecordingStartsANewFileEveryHourInTheNewMonthsFol
   }
 }
 
-TEST_F(DvrSessionTest, DroppedStreamReconnectsWithinTheIntervalAndTheRecordingGoesOn) {
+TEST_F(DvrSessionTest, DroppedStreamReconnectsAndTheRecordingGoesOnInANewFile) {
   auto& sim = StartSim();
   dvrsim::StreamScript drop;
   drop.end_after = 150000;
@@ -353,8 +353,13 @@ TEST_F(DvrSessionTest, DroppedStreamReconnectsWithinTheIntervalAndTheRecordingGo
   ASSERT_TRUE(session);
   ASSERT_EQ(Open(*session, 0), 0);
   ASSERT_TRUE(session->StartRecord(0));
-  const std::string path = session->RecordFilePath(0);
+  const std::string first = session->RecordFilePath(0);
   ASSERT_TRUE(sim.WaitUntil([&] { return !sim.LiveStreams().empty() && sim.LiveStreams()[0].ended; }, 30s));
+  // The loss is told at once and the file of the recording is finished there.
+  ASSERT_TRUE(host_->WaitForStreamStates(1, 15s));
+  EXPECT_TRUE(host_->StreamStates()[0].lost);
+  EXPECT_EQ(host_->StreamStates()[0].channel, 0);
+  EXPECT_EQ(host_->StreamStates()[0].session, session.get());
   ASSERT_TRUE(sim.WaitUntil([&] { return sim.Requests(3).size() == 2 && sim.LiveStreams().size() == 2; }, 15s));
   // From the simulator's own times: the end of the first stream to the
   // request of the second.
@@ -363,14 +368,22 @@ TEST_F(DvrSessionTest, DroppedStreamReconnectsWithinTheIntervalAndTheRecordingGo
   // 3 s wait, plus 1 s when the stop of the lost stream fails; a generous margin.
   EXPECT_LT(back, 8s);
   EXPECT_GE(back, 2500ms);
+  ASSERT_TRUE(host_->WaitForStreamStates(2, 15s));
+  EXPECT_FALSE(host_->StreamStates()[1].lost);
+  EXPECT_FALSE(session->HasLostStream());
   EXPECT_TRUE(session->IsLive(0));
   ASSERT_TRUE(sim.WaitUntil([&] { return sim.LiveStreams().size() == 2 && sim.LiveStreams()[1].sent_count > 100000; },
                             15s));
   EXPECT_TRUE(session->IsRecording(0));
+  const std::string second = session->RecordFilePath(0);
+  EXPECT_NE(second, first);
+  EXPECT_FALSE(second.empty());
   EXPECT_TRUE(session->CloseChannel(0));
-  const RecordingProbe probe = ProbeRecording(path);
-  EXPECT_TRUE(probe.has_video);
-  EXPECT_TRUE(probe.has_audio);
+  for (const std::string& path : {first, second}) {
+    const RecordingProbe probe = ProbeRecording(path);
+    EXPECT_TRUE(probe.has_video) << path;
+    EXPECT_TRUE(probe.has_audio) << path;
+  }
   EXPECT_EQ(ThreadsNamed("pl-reconnect"), 0);
 }
 

@@ -1,5 +1,6 @@
 // A session host for tests: a record folder, language texts "<key> text",
-// and logs of permission messages, notice lines and camera alarms.
+// and logs of permission messages, notice lines, camera alarms and stream
+// losses and returns.
 #pragma once
 
 #include <chrono>
@@ -11,6 +12,12 @@
 #include "devices/session_host.h"
 
 namespace palomer::devices::test {
+
+struct StreamState {
+  const palomer::DeviceSession* session = nullptr;
+  int channel = 0;
+  bool lost = false;
+};
 
 struct CameraAlarm {
   int kind = 0;
@@ -32,6 +39,20 @@ class FakeSessionHost : public SessionHost {
     changed_.notify_all();
   }
 
+  void OnStreamState(const palomer::DeviceSession* session, int channel, bool lost) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stream_states_.push_back({session, channel, lost});
+    changed_.notify_all();
+  }
+  std::vector<StreamState> StreamStates() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return stream_states_;
+  }
+  bool WaitForStreamStates(std::size_t n, std::chrono::milliseconds timeout) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return stream_states_.size() >= n; });
+  }
+
   std::vector<CameraAlarm> Alarms() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return alarms_;
@@ -49,6 +70,7 @@ class FakeSessionHost : public SessionHost {
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   std::vector<CameraAlarm> alarms_;
+  std::vector<StreamState> stream_states_;
 };
 
 }  // namespace palomer::devices::test
