@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace platform::ini {
@@ -43,9 +44,15 @@ bool IsValidUtf8(std::string_view s) {
   return true;
 }
 
-std::string GbkToUtf8(std::string_view bytes) {
+namespace {
+
+// Converts `bytes` between two character sets; at a sequence the target
+// cannot take, `bad` appends its stand-in and returns how many input bytes
+// to step over.
+template <class Bad>
+std::string Convert(const char* to, const char* from, std::string_view bytes, Bad bad) {
   std::string out;
-  iconv_t cd = iconv_open("UTF-8", "GBK");
+  iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(bytes);
   out.reserve(bytes.size() * 3 / 2 + 4);
   char* in = const_cast<char*>(bytes.data());
@@ -58,15 +65,44 @@ std::string GbkToUtf8(std::string_view bytes) {
     out.append(buf, static_cast<std::size_t>(o - buf));
     if (r == static_cast<std::size_t>(-1)) {
       if (errno == E2BIG) continue;
-      // Unknown or truncated sequence: replace one byte and go on.
-      out.append("\xEF\xBF\xBD");
-      ++in;
-      --in_left;
+      const std::size_t skip = std::min(in_left, bad(std::string_view(in, in_left), out));
+      in += skip;
+      in_left -= skip;
     }
   }
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
   iconv_close(cd);
   return out;
+}
+
+}  // namespace
+
+std::string GbkToUtf8(std::string_view bytes) {
+  // Unknown or truncated sequence: replace one byte and go on.
+  return Convert("UTF-8", "GBK", bytes, [](std::string_view, std::string& out) -> std::size_t {
+    out.append("\xEF\xBF\xBD");
+    return 1;
+  });
+}
+
+std::string Utf8ToGbk(std::string_view utf8) {
+  // A character GBK lacks, or broken UTF-8: one '?' for the whole character.
+  return Convert("GBK", "UTF-8", utf8, [](std::string_view rest, std::string& out) -> std::size_t {
+    out.push_back('?');
+    std::size_t n = 1;
+    while (n < rest.size() && (static_cast<unsigned char>(rest[n]) & 0xC0) == 0x80) ++n;
+    return n;
+  });
+}
+
+std::size_t GbkCutLength(std::string_view gbk, std::size_t max_bytes) {
+  std::size_t n = 0;
+  while (n < gbk.size()) {
+    const std::size_t len = static_cast<unsigned char>(gbk[n]) >= 0x81 ? 2 : 1;
+    if (n + len > max_bytes || n + len > gbk.size()) break;
+    n += len;
+  }
+  return n;
 }
 
 std::string DecodeText(std::string_view bytes) {

@@ -8,6 +8,7 @@
 #include <QStyle>
 
 #include "ui/colour_button.h"
+#include "ui/dialog_units.h"
 #include "ui/label.h"
 #include "ui/pub_skin.h"
 #include "ui/resource_images.h"
@@ -60,20 +61,13 @@ const LabelPlace kLabels[] = {
 
 }  // namespace
 
-QRect CDlgNIDALARM::DluRect(int x, int y, int w, int h) {
-  // The dialog font's base units: 6 x 13 pixels per 4 x 8 dialog units.
-  auto px = [](int v) { return v * 6 / 4; };
-  auto py = [](int v) { return v * 13 / 8; };
-  return QRect(px(x), py(y), px(w), py(h));
-}
-
 void CDlgNIDALARM::DestroyWindow() { delete window_.data(); }
 
 bool CDlgNIDALARM::Create(QWidget* parent) {
   if (window_) return false;
   auto* w = new AlarmPopupWindow(parent);
   window_ = w;
-  const QRect client = DluRect(0, 0, kWidthDlu, kHeightDlu);
+  const QRect client = palomer::ui::DluRect(0, 0, kWidthDlu, kHeightDlu);
   w->setFixedSize(client.size());
   w->setWindowTitle(QStringLiteral("Palomer"));
 
@@ -83,7 +77,7 @@ bool CDlgNIDALARM::Create(QWidget* parent) {
     auto* label = new CLabel(w);
     label->SetDlgCtrlID(place.id);
     label->setObjectName(QString::number(place.id));
-    label->setGeometry(DluRect(place.x, place.y, place.w, place.h));
+    label->setGeometry(palomer::ui::DluRect(place.x, place.y, place.w, place.h));
     if (place.id == kTitleLabel)
       skin.ApplyLabelStyle(*label, QStringLiteral("Palomer"), face, kTitleBackground, kTitleText, true, kTitleSize);
     else
@@ -93,7 +87,7 @@ bool CDlgNIDALARM::Create(QWidget* parent) {
   auto* close = new CButtonST(w);
   close->SetDlgCtrlID(kCloseButton);
   close->setObjectName(QString::number(kCloseButton));
-  close->setGeometry(DluRect(140, 0, 12, 11));
+  close->setGeometry(palomer::ui::DluRect(140, 0, 12, 11));
   close->SetFlat(true);
   const QImage bitmap = palomer::ui::LoadBitmapResource(kCloseBitmap);
   close->SetBitmaps(bitmap, Qt::black, bitmap, Qt::black);

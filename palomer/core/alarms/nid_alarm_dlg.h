@@ -25,7 +25,6 @@ class CDlgNIDALARM {
   // The window's size in dialog units and the face its labels use.
   static constexpr int kWidthDlu = 155;
   static constexpr int kHeightDlu = 90;
-  static QRect DluRect(int x, int y, int w, int h);
 
   CDlgNIDALARM() = default;
   CDlgNIDALARM(const CDlgNIDALARM&) = delete;

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "config/dlg_remote_setup.h"
 #include "core/base/ado_interface.h"
 #include "core/alarms/alarm_show_dlg.h"
 #include "core/users/app_context.h"
@@ -555,7 +556,11 @@ palomer::CADOInterface* CBrenvikDlg::Database() const { return app_.Database(); 
 int CBrenvikDlg::StartScheduleRecord() { return 0; }
 void CBrenvikDlg::StopScheduleRecord() {}
 bool CBrenvikDlg::IsScheduleRecording() const { return false; }
-void CBrenvikDlg::OpenRemoteSetup() { ShowWindowNotAvailable(); }
+void CBrenvikDlg::OpenRemoteSetup() {
+  // Modal and without a parent, over the lists of areas and devices.
+  palomer::config::CDlgRemoteSetup window(*this, &lists_.areas, &lists_.devices);
+  window.exec();
+}
 void CBrenvikDlg::OpenRemotePlayback() { ShowWindowNotAvailable(); }
 
 bool CBrenvikDlg::CheckRight(int rights) {

@@ -159,5 +159,19 @@ TEST(TextCodec, Utf8ValidityAndCut) {
   EXPECT_EQ(DecodeText("\xD6\xD0\xFF"), "\xE4\xB8\xAD\xEF\xBF\xBD");
 }
 
+TEST(TextCodec, WritesGbkAndCutsItBetweenCharacters) {
+  // ASCII unchanged, U+4E2D as D6 D0, a character GBK lacks (U+1F600) as one '?'.
+  EXPECT_EQ(Utf8ToGbk("ab"), "ab");
+  EXPECT_EQ(Utf8ToGbk("a\xE4\xB8\xAD" "b"), "a\xD6\xD0" "b");
+  EXPECT_EQ(Utf8ToGbk("\xF0\x9F\x98\x80" "x"), "?x");
+  EXPECT_EQ(GbkToUtf8(Utf8ToGbk("\xE4\xB8\xAD\xE6\x96\x87")), "\xE4\xB8\xAD\xE6\x96\x87");
+  struct Case {
+    const char* gbk;
+    std::size_t max;
+    std::size_t cut;
+  } cases[] = {{"a\xD6\xD0", 2, 1}, {"a\xD6\xD0", 3, 3}, {"\xD6\xD0\xD6\xD0", 3, 2}, {"abc", 9, 3}, {"\xD6", 5, 0}};
+  for (const Case& c : cases) EXPECT_EQ(GbkCutLength(c.gbk, c.max), c.cut) << c.gbk << " " << c.max;
+}
+
 }  // namespace
 }  // namespace platform::ini

@@ -16,6 +16,7 @@
 #include <set>
 #include <fstream>
 
+#include "config/dlg_remote_setup.h"
 #include "core/device_manager/device_manager_dialog.h"
 #include "core/local_setup/dlg_local_setup.h"
 #include "core/live_view/grid_layout.h"
@@ -392,6 +393,22 @@ TEST_F(LiveViewWindow, CommandsThatOpenOtherWindowsTestTheRightsFirst) {
                {CDlgVideoOutput::kCmdDeviceManager, 0x20},
                {CDlgVideoOutput::kCmdPlayback, 0x4},
                {CDlgVideoOutput::kCmdEMap, 0x8}};
+  // Runs a command; true when it opened a modal window (which is closed).
+  const auto OpensModal = [this](int command) {
+    bool shown = false;
+    QTimer close_modal;
+    QObject::connect(&close_modal, &QTimer::timeout, [&] {
+      QWidget* m = QApplication::activeModalWidget();
+      if (qobject_cast<CDlgDeviceMana*>(m) || qobject_cast<palomer::CDlgLocalSetup*>(m) ||
+          qobject_cast<palomer::config::CDlgRemoteSetup*>(m)) {
+        shown = true;
+        static_cast<QDialog*>(m)->reject();
+      }
+    });
+    close_modal.start(20);
+    Window(0)->OnCommand(command);
+    return shown;
+  };
   OpenMainWindow(0x1);
   for (const Case& c : cases) {
     messages_.seen.clear();
@@ -406,34 +423,24 @@ TEST_F(LiveViewWindow, CommandsThatOpenOtherWindowsTestTheRightsFirst) {
     const int one = c.right & -c.right;
     OpenMainWindow(0x1 | one);
     messages_.seen.clear();
-    // The device manager and the local setup window open (and are closed
-    // here); the other windows are not available yet.
-    bool manager_shown = false;
-    QTimer close_manager;
-    QObject::connect(&close_manager, &QTimer::timeout, [&] {
-      QWidget* w = QApplication::activeModalWidget();
-      if (qobject_cast<CDlgDeviceMana*>(w) || qobject_cast<palomer::CDlgLocalSetup*>(w)) {
-        manager_shown = true;
-        static_cast<QDialog*>(w)->reject();
-      }
-    });
-    close_manager.start(20);
-    Window(0)->OnCommand(c.command);
-    if (c.command == CDlgVideoOutput::kCmdDeviceManager || c.command == CDlgVideoOutput::kCmdLocalSetup) {
-      EXPECT_TRUE(manager_shown);
+    // The device manager, the local setup and the remote configuration
+    // windows open (and are closed here); the others are not available yet.
+    const bool opens = c.command == CDlgVideoOutput::kCmdDeviceManager || c.command == CDlgVideoOutput::kCmdLocalSetup ||
+                       c.command == CDlgVideoOutput::kCmdRemoteSetup;
+    EXPECT_EQ(OpensModal(c.command), opens) << c.command;
+    if (opens)
       EXPECT_TRUE(messages_.seen.empty());
-    } else {
-      EXPECT_FALSE(manager_shown);
+    else
       EXPECT_EQ(Texts(messages_), std::vector<std::string>{En("IDS_WINDOW_NOT_AVAILABLE").toStdString()}) << c.command;
-    }
     dlg_->OnClose();
     dlg_.reset();
     app_.reset();
   }
 }
 
-// The main window's toolbar buttons and menu items whose windows the program
-// does not have yet: each tests its right, then says the window is missing.
+// The main window's toolbar buttons and menu items: each tests its right,
+// then opens its window (the remote configuration window) or says the window
+// is missing.
 TEST_F(LiveViewWindow, ToolbarAndMenuCommandsTestTheRightsFirst) {
   struct Case {
     int button;
@@ -483,6 +490,20 @@ TEST_F(LiveViewWindow, ToolbarAndMenuCommandsTestTheRightsFirst) {
     OpenMainWindow(0x1 | (c.right & -c.right));  // one of the rights is enough
     for (bool from_menu : {false, true}) {
       if (from_menu && c.menu_item == 0) continue;
+      if (c.button == CBrenvikDlg::kBtnRemoteSetup) {
+        QString title;
+        QTimer close_modal;
+        QObject::connect(&close_modal, &QTimer::timeout, [&] {
+          if (auto* w = qobject_cast<palomer::config::CDlgRemoteSetup*>(QApplication::activeModalWidget())) {
+            title = w->windowTitle();
+            w->reject();
+          }
+        });
+        close_modal.start(20);
+        EXPECT_TRUE(run(c, from_menu).empty()) << (from_menu ? " menu" : " button");
+        EXPECT_EQ(title, En("IDS_CHLSETTING"));
+        continue;
+      }
       EXPECT_EQ(run(c, from_menu), std::vector<std::string>{En("IDS_WINDOW_NOT_AVAILABLE").toStdString()})
           << c.button << (from_menu ? " menu" : " button");
     }

@@ -1,0 +1,50 @@
+// CDlgDiskManageNVR: the NVR's first four disks, their state and, for a
+// normal disk, total and free capacity in whole units of 2^30 bytes. It
+// reads the 208-byte disk information (no size word: the request is 208 zero
+// bytes) and writes nothing; a failed read keeps the rows and says so.
+#pragma once
+
+#include <QString>
+#include <array>
+#include <cstdint>
+
+#include "config/page/ipc_config_page.h"
+
+class CLabel;
+class QPushButton;
+class QTreeWidget;
+
+namespace palomer::config {
+
+inline constexpr unsigned kNvrDiskInfoSize = 208;
+
+class CDlgDiskManageNVR : public CIpcConfigPage {
+  Q_OBJECT
+
+ public:
+  explicit CDlgDiskManageNVR(const PageContext& context, QWidget* parent = nullptr);
+
+  int LoadParams() override;
+  void ResetRecords() override;
+  void Refresh();
+
+  QTreeWidget* List() const { return list_; }
+  QPushButton* RefreshButton() const { return refresh_; }
+  // "%uG" of a byte count.
+  static QString CapacityText(std::uint64_t bytes);
+  // The key of a disk state.
+  static const char* StateKey(std::uint8_t state);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void ShowRecord();
+
+  CLabel* title_;
+  QTreeWidget* list_;
+  QPushButton* refresh_;
+  std::array<std::uint8_t, kNvrDiskInfoSize> record_{};
+};
+
+}  // namespace palomer::config

@@ -1,0 +1,74 @@
+#include "config/page/config_page.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPushButton>
+
+#include "config/page/call_worker.h"
+#include "core/users/operator_context.h"
+#include "ui/dialog_units.h"
+#include "ui/label.h"
+#include "ui/message_box.h"
+#include "ui/pub_skin.h"
+
+namespace palomer::config {
+
+CConfigPage::CConfigPage(const PageContext& context, QWidget* parent) : QWidget(parent), context_(context) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAutoFillBackground(false);
+}
+
+CConfigPage::~CConfigPage() = default;
+
+QString CConfigPage::Text(std::string_view key) const {
+  return context_.op ? context_.op->GetLangText(key) : QString();
+}
+
+void CConfigPage::StyleLabel(CLabel& label, std::string_view key) const {
+  CpubSkin skin;
+  skin.ApplyLabelStyle(label, Text(key), Text("IDS_FONTMSSHELLDLG"), palomer::ui::kLabelBackground,
+                       palomer::ui::kLabelText, true, palomer::ui::kLabelFontSize);
+}
+
+CLabel* CConfigPage::AddLabel(std::string_view key, const QRect& dlu) {
+  auto* label = new CLabel(this);
+  StyleLabel(*label, key);
+  label->setGeometry(Dlu(dlu.x(), dlu.y(), dlu.width(), dlu.height()));
+  return label;
+}
+
+QPushButton* CConfigPage::AddButton(std::string_view key, const QRect& dlu) {
+  auto* button = new QPushButton(Text(key), this);
+  button->setAutoDefault(false);
+  button->setDefault(false);
+  button->setGeometry(Dlu(dlu.x(), dlu.y(), dlu.width(), dlu.height()));
+  return button;
+}
+
+void CConfigPage::Message(std::string_view key) { palomer::ui::MessageBox(this, Text(key), QString()); }
+
+void CConfigPage::RunCalls(const std::function<void()>& calls) {
+  if (context_.worker)
+    context_.worker->Run(calls);
+  else if (calls)
+    calls();
+}
+
+QRect CConfigPage::Dlu(int x, int y, int w, int h) { return palomer::ui::DluRect(x, y, w, h); }
+
+void CConfigPage::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), kPageBackground);
+}
+
+void CConfigPage::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  const bool enter_or_escape = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
+  if (swallow_keys_ && enter_or_escape) {
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);  // ignores it: the window decides
+}
+
+}  // namespace palomer::config

@@ -1,0 +1,22 @@
+// The pages of the remote configuration window: one line per page class,
+// with the tabs it fills (set, tab). Tabs without a line show an empty page
+// area until their page is built.
+#include "config/page_table.h"
+
+#include "config/ipc_nvr/device_info_page.h"
+#include "config/ipc_nvr/disk_info_page.h"
+#include "config/ipc_nvr/maintenance_page.h"
+
+namespace palomer::config {
+
+PageTable DefaultPageTable() {
+  PageTable t = PageTable::StandardTabs();
+  t.Add<CDlgIpcInit>({{kSetCamera, 8}});
+  t.Add<CDlgIpcDeviceInfo>({{kSetCamera, 10}});
+  t.Add<CDlgMaintanceNVR>({{kSetNvr, 9}});
+  t.Add<CDlgDiskManageNVR>({{kSetNvr, 11}});
+  t.Add<CDlgDeviceInfoNVR>({{kSetNvr, 12}});
+  return t;
+}
+
+}  // namespace palomer::config

@@ -1,0 +1,89 @@
+#include "config_fixture.h"
+
+#include <QTest>
+#include <cstring>
+
+#include "core/base/le_bytes.h"
+#include "devices/camera_session.h"
+#include "devices/device_connection.h"
+#include "devices/dvr_session.h"
+
+namespace palomer::test {
+
+CameraUnderTest::CameraUnderTest(ipcsim::Options options) : sim(std::make_unique<ipcsim::IpcSim>(options)) {
+  EXPECT_TRUE(sim->Start());
+  EXPECT_TRUE(Connect());
+}
+
+CameraUnderTest::~CameraUnderTest() {
+  Disconnect();
+  sim->Stop();
+}
+
+bool CameraUnderTest::Connect() {
+  Disconnect();
+  palomer::devices::DeviceConnector connector(nullptr);
+  session = connector.LoginCamera("127.0.0.1", sim->port(), "admin", "admin");
+  return session != nullptr;
+}
+
+void CameraUnderTest::Disconnect() {
+  if (!session) return;
+  JW_NET_LOGIN login = session->GetLoginHandle();
+  delete session;
+  session = nullptr;
+  JW_NET_Logout(login);
+}
+
+DvrUnderTest::DvrUnderTest(int login_result) {
+  dvrsim::DvrSimConfig config;
+  config.login_result = login_result;
+  config.log_streams = false;
+  sim = std::make_unique<dvrsim::DvrSim>(config);
+  EXPECT_TRUE(sim->Start());
+  palomer::devices::DeviceConnector connector(nullptr);
+  session = connector.OpenDvrDevice("127.0.0.1", sim->port(), "admin", "admin", sim->rpc_port());
+  EXPECT_NE(session, nullptr);
+}
+
+DvrUnderTest::~DvrUnderTest() {
+  delete session;
+  sim->Stop();
+}
+
+std::vector<QString> MessageTexts(const MessageRecorder& messages) {
+  std::vector<QString> out;
+  for (const auto& m : messages.seen) out.push_back(m.text);
+  return out;
+}
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    QTest::qWait(10);
+  }
+  return true;
+}
+
+void ConfigLists::AddProject(int id, const char* name) {
+  auto a = std::make_unique<_GroupInfo>();
+  a->id = id;
+  le::SetText(a->name, name);
+  lists.areas.push_back(std::move(a));
+}
+
+_devInfo* ConfigLists::AddDevice(int id, int project, int kind, const char* name, DeviceSession* session) {
+  auto d = std::make_unique<_devInfo>();
+  d->id = id;
+  d->area_id = project;
+  d->kind = kind;
+  le::SetText(d->name, name);
+  le::SetText(d->display, name);
+  le::SetText(d->address, "127.0.0.1");
+  d->session = session;
+  lists.devices.push_back(std::move(d));
+  return lists.devices.back().get();
+}
+
+}  // namespace palomer::test

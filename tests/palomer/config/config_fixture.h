@@ -1,0 +1,94 @@
+// What the remote configuration tests share: an operator whose texts are the
+// keys themselves, simulated cameras, NVRs and DVRs with sessions made by
+// the program's connector, their entries in lists under two projects, and
+// a page that counts what the window asks of it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/page/dvr_config_page.h"
+#include "config/page/ipc_config_page.h"
+#include "core/device_tree/device_list_file.h"
+#include "dvr_sim.h"
+#include "gui/gui_fixture.h"
+#include "ipc_sim.h"
+#include "live_view/fake_live_view_hosts.h"
+
+class CDevice;
+class CDeviceIpcam;
+
+namespace palomer::test {
+
+// A simulated camera or NVR and a logged-in session of it.
+struct CameraUnderTest {
+  explicit CameraUnderTest(ipcsim::Options options);
+  ~CameraUnderTest();
+  // Logs in again (after the test changed the accounts); false on failure.
+  bool Connect();
+  void Disconnect();
+  std::unique_ptr<ipcsim::IpcSim> sim;
+  CDeviceIpcam* session = nullptr;
+};
+
+struct DvrUnderTest {
+  explicit DvrUnderTest(int login_result = 10);
+  ~DvrUnderTest();
+  std::unique_ptr<dvrsim::DvrSim> sim;
+  CDevice* session = nullptr;
+};
+
+// The texts of the message boxes seen.
+std::vector<QString> MessageTexts(const MessageRecorder& messages);
+
+// Runs the event loop until `done` holds.
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+// Lists with projects and devices: each device under the project it names.
+class ConfigLists {
+ public:
+  void AddProject(int id, const char* name);
+  _devInfo* AddDevice(int id, int project, int kind, const char* name, DeviceSession* session);
+  DeviceLists lists;
+};
+
+// A page that counts loads and resets and answers its loads as the test says.
+template <class Base>
+class CountingPage : public Base {
+ public:
+  CountingPage(const config::PageContext& c, QWidget* parent) : Base(c, parent) {}
+  int LoadParams() override {
+    ++loads;
+    sessions.push_back(this->Session());
+    if (!this->Session()) return -1;
+    return next_results.empty() ? 0 : Take();
+  }
+  void ResetRecords() override { ++resets; }
+  void UpdateStandard() { ++standard_updates; }
+  int loads = 0, resets = 0, standard_updates = 0;
+  std::vector<int> next_results;
+  std::vector<void*> sessions;
+
+ private:
+  int Take() {
+    const int r = next_results.front();
+    next_results.erase(next_results.begin());
+    return r;
+  }
+};
+
+class CountingDvrPage : public CountingPage<config::CDvrConfigPage> {
+ public:
+  using CountingPage::CountingPage;
+  void UpdateVideoStandard() override { ++standard_updates; }
+  void NotifyVideoStandard() { emit configNotify(config::kCfgNotifyVideoStandard, 0); }
+};
+using CountingIpcPage = CountingPage<config::CIpcConfigPage>;
+
+}  // namespace palomer::test
