@@ -446,11 +446,12 @@ TEST_F(LiveViewWindow, ToolbarAndMenuCommandsTestTheRightsFirst) {
     int button;
     int menu_item;  // 0: the command has no menu item
     int right;
-  } cases[] = {{CBrenvikDlg::kBtnPlayback, CBrenvikDlg::kCmdPlayback, 0x4},
-               {CBrenvikDlg::kBtnRemoteSetup, CBrenvikDlg::kCmdRemoteSetup, 0x200},
-               {CBrenvikDlg::kBtnEMap, CBrenvikDlg::kCmdEMap, 0x8},
-               {CBrenvikDlg::kBtnLogQuery, CBrenvikDlg::kCmdLogQuery, 0x10},
-               {CBrenvikDlg::kBtnLocalPlayer, 0, 0x2}};
+    const char* says;  // with the right: the message; null: a window opens
+  } cases[] = {{CBrenvikDlg::kBtnPlayback, CBrenvikDlg::kCmdPlayback, 0x4, "IDS_WINDOW_NOT_AVAILABLE"},
+               {CBrenvikDlg::kBtnRemoteSetup, CBrenvikDlg::kCmdRemoteSetup, 0x200, nullptr},
+               {CBrenvikDlg::kBtnEMap, CBrenvikDlg::kCmdEMap, 0x8, "IDS_WINDOW_NOT_AVAILABLE"},
+               {CBrenvikDlg::kBtnLogQuery, CBrenvikDlg::kCmdLogQuery, 0x10, nullptr},
+               {CBrenvikDlg::kBtnLocalPlayer, 0, 0x2, "IDS_LOCAL_PLAY_FAILED"}};
   const auto menu_item = [this](int id) -> QAction* {
     for (QAction* popup : dlg_->menuBar()->actions())
       if (popup->menu())
@@ -504,8 +505,9 @@ TEST_F(LiveViewWindow, ToolbarAndMenuCommandsTestTheRightsFirst) {
         EXPECT_EQ(title, En("IDS_CHLSETTING"));
         continue;
       }
-      EXPECT_EQ(run(c, from_menu), std::vector<std::string>{En("IDS_WINDOW_NOT_AVAILABLE").toStdString()})
-          << c.button << (from_menu ? " menu" : " button");
+      const std::vector<std::string> says =
+          c.says ? std::vector<std::string>{En(c.says).toStdString()} : std::vector<std::string>{};
+      EXPECT_EQ(run(c, from_menu), says) << c.button << (from_menu ? " menu" : " button");
     }
     close();
   }
