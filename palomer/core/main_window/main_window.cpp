@@ -42,6 +42,7 @@
 #include "core/live_view/dlg_video_output.h"
 #include "core/local_setup/dlg_local_setup.h"
 #include "core/log_query/dlg_log_query.h"
+#include "core/recycling/disk_recycler.h"
 #include "ui/bmp_button.h"
 #include "ui/color_tab_ctrl.h"
 #include "ui/colour_button.h"
@@ -287,6 +288,7 @@ bool CBrenvikDlg::OnInitDialog() {
     StartAssignedChannels();
   DeviceTree()->StartReachabilityThread();
   StartRecycleTimer();
+  DeleteTempStreamFiles();
   {
     std::lock_guard lock(alarm_lock_);
     alarm_gate_.SetLastSwitch(palomer::AlarmTickCount());
@@ -422,7 +424,7 @@ void CBrenvikDlg::OnClose() {
   // Threads end before the state they report on is saved.
   monitor_.Stop();
   StopLivePreviewWorkers();
-  if (recycle_timer_) recycle_timer_->stop();
+  StopDiskRecycling();
   // Saved in this order: map tables, window assignments, list.dat.
   palomer::SaveSceneTable(app_.Database(), map_index_);
   palomer::SaveMarkTable(app_.Database(), map_index_);
@@ -488,9 +490,6 @@ void CBrenvikDlg::StartRecycleTimer() {
   recycle_timer_->start(10000);
 }
 
-void CBrenvikDlg::OnRecycleTimer() {
-  // Disk recycling attaches here.
-}
 
 void CBrenvikDlg::RefreshTree(int kind) {
   switch (kind & 0xFF) {

@@ -56,6 +56,7 @@ class CPageDevice;
 class QTreeWidgetItem;
 class MainSessionHost;
 namespace palomer {
+class DiskRecycler;
 class AppContext;
 class DevicePageHost;
 }
@@ -381,7 +382,11 @@ class CBrenvikDlg : public QMainWindow,
   void TranslateMenu();
   void ComposeBackground();
   void OnScreenChanged();
+  // Recording services (main_window_recording.cpp).
   void OnRecycleTimer();
+  void StopDiskRecycling();
+  void DeleteTempStreamFiles();
+  std::set<std::string> RecordingFilesInUse() const;
   void SaveWindowAssignments();
   void CloseDeviceSessions();
   void GoToTray();
@@ -473,6 +478,7 @@ class CBrenvikDlg : public QMainWindow,
   int last_select_ = -1;
   QMenu* menu_template_ = nullptr;
   QTimer* recycle_timer_ = nullptr;
+  std::unique_ptr<palomer::DiskRecycler> recycler_;
   CPagePTZCtrl* ptz_page_ = nullptr;
   QPointer<CDlgNotice> notice_;
   QPointer<DlgLogQuery> log_query_;

@@ -1,0 +1,49 @@
+// The main window's recording services: the disk recycling run every ten
+// seconds (timer 1002) off the window's thread, the files the recorders
+// hold open, and the start-up clean-up of stale play-by-time files.
+#include <QTimer>
+
+#include "core/base/ado_interface.h"
+#include "core/users/app_context.h"
+#include "core/base/le_bytes.h"
+#include "core/main_window/main_window.h"
+#include "core/recycling/disk_recycler.h"
+#include "core/recycling/stale_stream_files.h"
+#include "devices/camera_session.h"
+#include "devices/disk_space.h"
+#include "devices/dvr_session.h"
+#include "devices/ipc_channel_stream.h"
+
+std::set<std::string> CBrenvikDlg::RecordingFilesInUse() const {
+  std::set<std::string> files;
+  for (const auto& d : lists_.devices) {
+    if (!d || !d->session) continue;
+    if (const auto* dvr = dynamic_cast<const CDevice*>(d->session)) {
+      for (int ch = 0; ch < dvr->GetChannelCount(); ++ch)
+        if (std::string path = dvr->RecordFilePath(ch); !path.empty()) files.insert(path);
+    } else if (auto* camera = dynamic_cast<CDeviceIpcam*>(d->session)) {
+      for (int ch = 0; ch < camera->GetChannelCount() && ch < CDeviceIpcam::kMaxChannels; ++ch)
+        if (std::string path = camera->Stream(ch).RecordFilePath(); !path.empty()) files.insert(path);
+    }
+  }
+  return files;
+}
+
+void CBrenvikDlg::OnRecycleTimer() {
+  if (!recycler_) recycler_ = std::make_unique<palomer::DiskRecycler>(&palomer::devices::GetDiskFreeBytes);
+  palomer::DiskRecycler::Run run;
+  run.record_folder = GetRecordPath().toStdString();
+  run.reserved_gb = local_paths_.reserved_gb;
+  if (palomer::CADOInterface* db = app_.Database()) run.database_path = db->path();
+  run.in_use = RecordingFilesInUse();
+  recycler_->Start(std::move(run));  // refused while the last run still goes on
+}
+
+void CBrenvikDlg::StopDiskRecycling() {
+  if (recycle_timer_) recycle_timer_->stop();
+  if (recycler_) recycler_->Stop();
+}
+
+void CBrenvikDlg::DeleteTempStreamFiles() {
+  palomer::DeleteTempStreamFiles(palomer::le::Text(local_paths_.download));
+}

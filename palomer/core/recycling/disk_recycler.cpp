@@ -1,0 +1,189 @@
+#include "core/recycling/disk_recycler.h"
+
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <atomic>
+#include <filesystem>
+#include <vector>
+
+#include "core/recycling/recording_name.h"
+
+namespace palomer {
+namespace {
+
+constexpr std::uint64_t kUnknown = ~std::uint64_t{0};
+constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+
+struct Recording {
+  std::string path;
+  std::int64_t size = 0;
+  std::int64_t ctime = 0;
+};
+
+// Birth time when the file system keeps one, else the modification time.
+std::int64_t CreationTime(const std::string& path, const struct stat& st) {
+  struct statx sx{};
+  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME))
+    return sx.stx_btime.tv_sec;
+  return st.st_mtim.tv_sec;
+}
+
+// The program's recordings below `root` (which ends with '/'): regular files
+// reached without following a link.
+std::vector<Recording> FindRecordings(const std::string& root, const std::atomic<bool>& stop) {
+  namespace fs = std::filesystem;
+  std::vector<Recording> out;
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(root, ec))) return out;
+  fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
+  for (; !ec && !stop && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    // Below IP_<address>/<YYYYMM>/chNN/ there is nothing of ours.
+    if (it.depth() >= 3) it.disable_recursion_pending();
+    const std::string path = it->path().string();
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (!IsRecordingPath(std::string_view(path).substr(root.size()))) continue;
+    out.push_back({path, static_cast<std::int64_t>(st.st_size), CreationTime(path, st)});
+  }
+  return out;
+}
+
+// A connection to the database of this thread only, removed with the object.
+class ThreadConnection {
+ public:
+  explicit ThreadConnection(const std::string& path) {
+    static std::atomic<int> counter{0};
+    name_ = QStringLiteral("recycler-%1").arg(counter.fetch_add(1));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
+    db.setDatabaseName(QString::fromStdString(path));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    open_ = !path.empty() && std::filesystem::exists(path) && db.open();
+  }
+  ~ThreadConnection() {
+    { QSqlDatabase::database(name_, false).close(); }
+    QSqlDatabase::removeDatabase(name_);
+  }
+  bool Open() const { return open_; }
+  QSqlDatabase Db() const { return QSqlDatabase::database(name_, false); }
+
+ private:
+  QString name_;
+  bool open_ = false;
+};
+
+bool RebuildFilesTable(QSqlDatabase db, const std::vector<Recording>& recordings) {
+  if (!db.transaction()) return false;
+  QSqlQuery q(db);
+  bool ok = q.exec(QStringLiteral(R"(DELETE FROM "FILES")")) &&
+            q.prepare(QStringLiteral(R"(INSERT INTO "FILES" ("FILE", "SIZE", "CTIME") VALUES (?, ?, ?))"));
+  for (std::size_t i = 0; ok && i < recordings.size(); ++i) {
+    q.addBindValue(QString::fromStdString(recordings[i].path));
+    q.addBindValue(static_cast<qlonglong>(recordings[i].size));
+    q.addBindValue(static_cast<qlonglong>(recordings[i].ctime));
+    ok = q.exec();
+  }
+  if (ok) ok = db.commit();
+  if (!ok) db.rollback();
+  return ok;
+}
+
+// Whether the folder of `path` is reached from `canonical_root` without a
+// link: its resolved form is the root followed by the same names.
+bool FolderReachedWithoutLinks(const std::string& path, const std::string& root, const std::string& canonical_root) {
+  const std::string parent = path.substr(0, path.rfind('/'));
+  char resolved[PATH_MAX];
+  if (!::realpath(parent.c_str(), resolved)) return false;
+  return std::string(resolved) == canonical_root + parent.substr(root.size() - 1);
+}
+
+}  // namespace
+
+DiskRecycler::DiskRecycler(FreeSpaceSource free_space) : free_space_(std::move(free_space)) {}
+
+DiskRecycler::~DiskRecycler() { Stop(); }
+
+void DiskRecycler::Join() {
+  if (thread_.joinable()) thread_.join();
+}
+
+bool DiskRecycler::Start(Run run) {
+  if (running_) return false;
+  Join();
+  stop_ = false;
+  running_ = true;
+  thread_ = std::thread([this, run = std::move(run)] {
+    const Result r = RunNow(run);
+    {
+      std::lock_guard<std::mutex> lock(result_lock_);
+      result_ = r;
+    }
+    running_ = false;
+  });
+  return true;
+}
+
+void DiskRecycler::Wait() { Join(); }
+
+void DiskRecycler::Stop() {
+  stop_ = true;
+  Join();
+}
+
+DiskRecycler::Result DiskRecycler::LastResult() const {
+  std::lock_guard<std::mutex> lock(result_lock_);
+  return result_;
+}
+
+DiskRecycler::Result DiskRecycler::RunNow(const Run& run) {
+  Result result;
+  if (!free_space_ || run.record_folder.empty() || run.reserved_gb <= 0) return result;
+  const std::uint64_t threshold = static_cast<std::uint64_t>(run.reserved_gb) * kGiB;
+  std::uint64_t free = free_space_(run.record_folder);
+  if (free == kUnknown) return result;
+  result.measured = true;
+  if (free > threshold) return result;
+  result.needed = true;
+
+  std::string root = run.record_folder;
+  if (root.back() != '/') root += '/';
+  ThreadConnection connection(run.database_path);
+  if (!connection.Open()) return result;
+  if (!RebuildFilesTable(connection.Db(), FindRecordings(root, stop_)) || stop_) return result;
+  result.indexed = true;
+
+  std::error_code ec;
+  std::string canonical_root = std::filesystem::canonical(root, ec).string();
+  if (ec) return result;
+  if (!canonical_root.empty() && canonical_root.back() == '/') canonical_root.pop_back();
+
+  QSqlQuery q(connection.Db());
+  q.setForwardOnly(true);
+  if (!q.exec(QStringLiteral(R"(SELECT "FILE", "SIZE" FROM "FILES" ORDER BY "CTIME", "FILE")"))) return result;
+  while (!stop_ && q.next()) {
+    const std::string path = q.value(0).toString().toStdString();
+    if (run.in_use.count(path)) continue;
+    // The row still names a regular recording of ours, not a link put there since.
+    struct stat st{};
+    if (path.compare(0, root.size(), root) != 0 || !IsRecordingPath(std::string_view(path).substr(root.size())) ||
+        ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        !FolderReachedWithoutLinks(path, root, canonical_root))
+      continue;
+    if (::unlink(path.c_str()) != 0) continue;
+    ++result.deleted;
+    result.freed += static_cast<std::uint64_t>(q.value(1).toLongLong());
+    free = free_space_(run.record_folder);
+    if (free == kUnknown || free > threshold) break;
+  }
+  return result;
+}
+
+}  // namespace palomer
