@@ -189,6 +189,9 @@ TEST(FilePlayback, SixtySecondFileShowsEveryPictureOnceAtNormalSpeed) {
 TEST(FilePlayback, SeeksAndSingleStepsShowTheExpectedPictures) {
   const RecordedFile f = MakeRecordedFile(Dir(), "seek_steps.264", NewLayout(kRateByPlayerModel), 400);
   const auto keys = f.Keys();
+  // The reference comes from ffmpeg: made before playing, so a slow ffmpeg
+  // cannot let the file play to its end before the pause.
+  const auto key_md5s = KeyFrameMd5s();
   Window window;
   FileDecoder dec(f.path);
   ASSERT_NE(dec.d, nullptr);
@@ -221,7 +224,6 @@ TEST(FilePlayback, SeeksAndSingleStepsShowTheExpectedPictures) {
         << "step " << step;
   }
   // Steps back show key frames.
-  const auto key_md5s = KeyFrameMd5s();
   for (int step = 0; step < 2; ++step) {
     const std::string shown = window.Last();
     from = window.count();
@@ -243,6 +245,7 @@ TEST(FilePlayback, SeeksAndSingleStepsShowTheExpectedPictures) {
 // Backwards, one key frame per tick, each earlier than the one before.
 TEST(FilePlayback, BackwardDirectionShowsKeyFrames) {
   const RecordedFile f = MakeRecordedFile(Dir(), "backward.264", NewLayout(kIntervalModel), 600);
+  const auto key_md5s = KeyFrameMd5s();  // before playing, as above
   Window window;
   FileDecoder dec(f.path);
   ASSERT_NE(dec.d, nullptr);
@@ -255,7 +258,6 @@ TEST(FilePlayback, BackwardDirectionShowsKeyFrames) {
   // Pictures already queued may still be shown until the first tick; from
   // the first key frame on, only key frames.
   const std::size_t from = window.count();
-  const auto key_md5s = KeyFrameMd5s();
   auto from_first_key = [&] {
     const auto shown = window.Distinct(from);
     const auto first = std::find_if(shown.begin(), shown.end(), [&](const auto& m) { return key_md5s.count(m); });

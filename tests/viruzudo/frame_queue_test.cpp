@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <condition_variable>
 #include <numeric>
 #include <thread>
 #include <vector>
@@ -157,23 +158,36 @@ TEST(FrameQueue, RefusesWithoutARing) {
 
 // A million frames of varying sizes through a small ring, one thread pushing
 // (waiting while the queue is full) and one popping: every frame arrives whole
-// and in order.
+// and in order. The two threads sleep while they wait rather than spin, so on
+// a busy machine a waiting thread leaves the processor to the one it waits for.
 TEST(FrameQueue, MillionFramesAcrossTwoThreads) {
   constexpr int kFrames = 1000000;
+  constexpr int kKeepBelow = 60;  // well below the ring, so nothing is discarded
   FrameQueue q;
   ASSERT_TRUE(q.Allocate(64 * 1024));
   auto size_of = [](int i) { return 1 + (i * 131) % 700; };
   auto fill = [](int i, uint8_t* p, int n) {
     for (int k = 0; k < n; ++k) p[k] = static_cast<uint8_t>(i * 31 + k);
   };
+  // The queue counts under its own lock; `wait_lock` only orders a change of
+  // the count against a waiter's look at it, so no wake-up is lost.
+  std::mutex wait_lock;
+  std::condition_variable changed;
+  auto announce = [&] {
+    { std::lock_guard<std::mutex> g(wait_lock); }
+    changed.notify_one();
+  };
   std::thread producer([&] {
     uint8_t frame[1024];
     for (int i = 0; i < kFrames; ++i) {
       const int n = size_of(i);
       fill(i, frame, n);
-      // Keep well below the ring so nothing is discarded.
-      while (q.Count() >= 60) std::this_thread::yield();
+      if (q.Count() >= kKeepBelow) {
+        std::unique_lock<std::mutex> l(wait_lock);
+        changed.wait(l, [&] { return q.Count() < kKeepBelow; });
+      }
       q.Push(frame, n, static_cast<uint32_t>(i), static_cast<uint64_t>(i) * 40000);
+      announce();
     }
   });
   uint8_t buf[1024], expect[1024];
@@ -185,9 +199,11 @@ TEST(FrameQueue, MillionFramesAcrossTwoThreads) {
     uint32_t id = 0;
     uint64_t ts = 0;
     if (!q.Pop(buf, sizeof buf, &len, &id, &ts)) {
-      std::this_thread::yield();
+      std::unique_lock<std::mutex> l(wait_lock);
+      changed.wait(l, [&] { return q.Count() > 0; });
       continue;
     }
+    announce();
     const int i = received++;
     const int n = size_of(i);
     fill(i, expect, n);
