@@ -1,22 +1,10 @@
 #include "core/device_tree/page_device.h"
 
-#include <QGuiApplication>
-#include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 
 #include "core/device_tree/device_tree_ctrl.h"
 #include "core/side_panel/side_page_background.h"
 #include "ui/resource_images.h"
-
-namespace {
-
-QSize ScreenSize() {
-  const QScreen* s = QGuiApplication::primaryScreen();
-  return s ? s->geometry().size() : QSize(1024, 768);
-}
-
-}  // namespace
 
 CPageDevice::CPageDevice(double scale_x, double scale_y, QWidget* parent)
     : QWidget(parent), tree_(new CDoubleClkTreeCtrl(this)), sequence_button_(new QPushButton(this)),
@@ -33,11 +21,10 @@ CPageDevice::CPageDevice(double scale_x, double scale_y, QWidget* parent)
 
 void CPageDevice::OnInitDialog(const QSize& screen) {
   const QImage picture = palomer::ui::LoadBitmapResource(148);
-  background_ = picture.isNull() ? QPixmap() : QPixmap::fromImage(picture);
+  background_.SetPicture(picture);
   tree_->setGeometry(7, 7, 158, screen.height() - 257);
   sequence_button_->setGeometry(7, screen.height() - 230, 80, 20);
   sequence_button_->setText(QStringLiteral("SEQ"));
-  cache_ = QPixmap();
 }
 
 void CPageDevice::OnDoubleClickTree(QTreeWidgetItem* item) {
@@ -76,24 +63,4 @@ void CPageDevice::OnSequenceToggle() {
   }
 }
 
-void CPageDevice::BuildBackground() {
-  const QImage composed =
-      palomer::ComposeSidePageBackground(background_.toImage(), size(), cache_screen_.height());
-  if (composed.isNull()) {
-    cache_ = QPixmap(size());
-    cache_.fill(QColor(37, 43, 52));
-  } else {
-    cache_ = QPixmap::fromImage(composed);
-  }
-}
-
-void CPageDevice::paintEvent(QPaintEvent*) {
-  const QSize screen = ScreenSize();
-  if (screen.width() >= 1024 && screen.height() >= 768 && screen != cache_screen_) {
-    cache_screen_ = screen;
-    cache_ = QPixmap();
-  }
-  if (cache_.isNull() || cache_.size() != size()) BuildBackground();
-  QPainter p(this);
-  p.drawPixmap(0, 0, cache_);
-}
+void CPageDevice::paintEvent(QPaintEvent*) { background_.Paint(this); }

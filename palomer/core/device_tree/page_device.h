@@ -10,6 +10,8 @@
 #include <QSize>
 #include <QWidget>
 
+#include "core/side_panel/side_page_background.h"
+
 class CDoubleClkTreeCtrl;
 class QPushButton;
 class QTreeWidgetItem;
@@ -56,13 +58,9 @@ class CPageDevice : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  void BuildBackground();
-
   CDoubleClkTreeCtrl* tree_;
   QPushButton* sequence_button_;
   palomer::DevicePageHost* host_ = nullptr;
-  QPixmap background_;     // bitmap 148
-  QPixmap cache_;          // the composed background of the page's size
-  QSize cache_screen_{1024, 768};
+  palomer::SidePageBackgroundCache background_;  // bitmap 148
   double scale_x_, scale_y_;
 };

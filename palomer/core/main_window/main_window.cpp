@@ -31,6 +31,7 @@
 #include "core/live_view/grid_layout.h"
 #include "core/base/le_bytes.h"
 #include "core/alarms/nid_alarm_dlg.h"
+#include "core/area_list/page_area.h"
 #include "core/ptz/ptz_page.h"
 #include "core/main_window/main_session_host.h"
 #include "core/device_tree/page_device.h"
@@ -496,7 +497,9 @@ void CBrenvikDlg::RefreshTree(int kind) {
     case 0: case 1:
       if (CDoubleClkTreeCtrl* tree = DeviceTree()) tree->RebuildTree();
       break;
-    case 2: break;  // the group page refills its tree here
+    case 2:
+      if (area_page_) area_page_->RefreshTree();
+      break;
     default: break;
   }
 }

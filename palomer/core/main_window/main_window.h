@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "core/alarms/alarm_switch.h"
+#include "core/area_list/area_page_host.h"
 #include "core/base/data_folder.h"
 #include "core/device_tree/device_list_file.h"
 #include "core/emap/emap_index.h"
@@ -52,6 +53,7 @@
 class CBmpButton;
 class CDlgVideoOutput;
 class CDoubleClkTreeCtrl;
+class CPageArea;
 class CPageDevice;
 class QTreeWidgetItem;
 class MainSessionHost;
@@ -348,6 +350,10 @@ class CBrenvikDlg : public QMainWindow,
   // handled, -1 without a selected window.
   int OnPtzButton(int id, int state);
   CPagePTZCtrl* PtzPage() const { return ptz_page_; }
+  CPageArea* AreaPage() const { return area_page_; }
+  // Before a saved configuration replaces the lists: schedule recording
+  // stops and every session of the lists ends as a disconnect ends it.
+  void EndSessionsOfLists();
 
   // The status field, from a system monitor report.
   void UpdateStatusText(const palomer::SystemLoadInfo& info);
@@ -395,6 +401,8 @@ class CBrenvikDlg : public QMainWindow,
   void ShowSavedChrome(bool show);
   static void SetAlarmReceiver(CBrenvikDlg* dlg);
   CPagePTZCtrl* CreatePtzPage(QWidget* parent);
+  class AreaHost;
+  CPageArea* CreateAreaPage(QWidget* parent);
   // The side panel's pages, in tab order (side_panel_pages.cpp).
   class DevicePanelPage;
   class AreaPanelPage;
@@ -480,6 +488,8 @@ class CBrenvikDlg : public QMainWindow,
   QTimer* recycle_timer_ = nullptr;
   std::unique_ptr<palomer::DiskRecycler> recycler_;
   CPagePTZCtrl* ptz_page_ = nullptr;
+  CPageArea* area_page_ = nullptr;
+  std::unique_ptr<palomer::AreaPageHost> area_host_;
   QPointer<CDlgNotice> notice_;
   QPointer<DlgLogQuery> log_query_;
   QSystemTrayIcon* tray_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include "core/area_list/page_area.h"
 #include "core/device_tree/page_device.h"
 #include "core/ptz/ptz_page.h"
 
@@ -17,11 +18,15 @@ class CBrenvikDlg::DevicePanelPage : public palomer::ui::Page {
   CBrenvikDlg& dlg_;
 };
 
-// Holds the place of the user groups' tree.
+// The saved configurations (and the user groups' tree, hidden).
 class CBrenvikDlg::AreaPanelPage : public palomer::ui::Page {
  public:
+  explicit AreaPanelPage(CBrenvikDlg& dlg) : dlg_(dlg) {}
   QString Title() const override { return QStringLiteral("Area"); }
-  QWidget* Create(QWidget* parent) override { return new QWidget(parent); }
+  QWidget* Create(QWidget* parent) override { return dlg_.CreateAreaPage(parent); }
+
+ private:
+  CBrenvikDlg& dlg_;
 };
 
 class CBrenvikDlg::PtzPanelPage : public palomer::ui::Page {
@@ -36,6 +41,6 @@ class CBrenvikDlg::PtzPanelPage : public palomer::ui::Page {
 
 void CBrenvikDlg::RegisterSidePanelPages() {
   side_pages_.Register(std::make_unique<DevicePanelPage>(*this));
-  side_pages_.Register(std::make_unique<AreaPanelPage>());
+  side_pages_.Register(std::make_unique<AreaPanelPage>(*this));
   side_pages_.Register(std::make_unique<PtzPanelPage>(*this));
 }

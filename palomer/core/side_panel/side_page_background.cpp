@@ -1,6 +1,9 @@
 #include "core/side_panel/side_page_background.h"
 
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
+#include <QWidget>
 #include <algorithm>
 
 namespace palomer {
@@ -22,6 +25,31 @@ QImage ComposeSidePageBackground(const QImage& picture, QSize client, int screen
                 bottom);
   }
   return out;
+}
+
+void SidePageBackgroundCache::SetPicture(const QImage& picture) {
+  picture_ = picture;
+  cache_ = QPixmap();
+}
+
+void SidePageBackgroundCache::Paint(QWidget* page) {
+  const QScreen* s = QGuiApplication::primaryScreen();
+  const QSize screen = s ? s->geometry().size() : QSize(1024, 768);
+  if (screen.width() >= 1024 && screen.height() >= 768 && screen != cache_screen_) {
+    cache_screen_ = screen;
+    cache_ = QPixmap();
+  }
+  if (cache_.isNull() || cache_.size() != page->size()) {
+    const QImage composed = ComposeSidePageBackground(picture_, page->size(), cache_screen_.height());
+    if (composed.isNull()) {
+      cache_ = QPixmap(page->size());
+      cache_.fill(QColor(37, 43, 52));
+    } else {
+      cache_ = QPixmap::fromImage(composed);
+    }
+  }
+  QPainter p(page);
+  p.drawPixmap(0, 0, cache_);
 }
 
 }  // namespace palomer

@@ -6,7 +6,10 @@
 #pragma once
 
 #include <QImage>
+#include <QPixmap>
 #include <QSize>
+
+class QWidget;
 
 namespace palomer {
 
@@ -16,5 +19,18 @@ inline constexpr int kSidePageBottomRows = 12;
 
 // A null picture gives a null image.
 QImage ComposeSidePageBackground(const QImage& picture, QSize client, int screen_height);
+
+// A page's background, composed once for the page's size and the screen's
+// and again when either changes; the page calls Paint from its paint event.
+class SidePageBackgroundCache {
+ public:
+  void SetPicture(const QImage& picture);
+  void Paint(QWidget* page);
+
+ private:
+  QImage picture_;
+  QPixmap cache_;
+  QSize cache_screen_{1024, 768};
+};
 
 }  // namespace palomer

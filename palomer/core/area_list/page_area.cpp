@@ -1,0 +1,229 @@
+#include "core/area_list/page_area.h"
+
+#include <QHeaderView>
+#include <QPointer>
+#include <QTreeWidget>
+#include <algorithm>
+#include <filesystem>
+
+#include "core/area_list/area_page_host.h"
+#include "core/base/data_folder.h"
+#include "core/base/test_probe.h"
+#include "core/device_manager/index_tree_ctrl.h"
+#include "core/device_manager/name_dialogs.h"
+#include "core/device_tree/device_directory.h"
+#include "core/device_tree/device_list_file.h"
+#include "core/users/operator_context.h"
+#include "ui/colour_button.h"
+#include "ui/message_box.h"
+#include "ui/resource_images.h"
+
+using palomer::_FileInfo;
+
+namespace {
+
+const QString kTitle = QStringLiteral("Palomer");
+const QString kFileNameError = QStringLiteral("File name error");
+
+}  // namespace
+
+CPageArea::CPageArea(palomer::OperatorContext& context, palomer::DeviceDirectory& directory,
+                     palomer::AreaPageHost& host, QWidget* parent)
+    : QWidget(parent),
+      context_(context),
+      directory_(directory),
+      host_(host),
+      tree_(new CIndexTreeCtrl_A(this)),
+      list_(new QTreeWidget(this)),
+      save_(new CButtonST(this)),
+      delete_(new CButtonST(this)),
+      use_(new CButtonST(this)) {
+  setObjectName(QStringLiteral("CPageArea"));
+  palomer::DeviceLists& lists = directory_.Lists();
+  tree_->SetLists(&lists.groups, &lists.channels);
+  connect(save_, &QAbstractButton::clicked, this, &CPageArea::OnSave);
+  connect(delete_, &QAbstractButton::clicked, this, &CPageArea::OnDelete);
+  connect(use_, &QAbstractButton::clicked, this, &CPageArea::OnUse);
+  connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { OnDoubleClickList(); });
+}
+
+CPageArea::~CPageArea() = default;
+
+void CPageArea::OnInitDialog(const QSize& screen) {
+  background_.SetPicture(palomer::ui::LoadBitmapResource(kPicture));
+  tree_->setGeometry(7, 7, 158, screen.height() - 207);
+  tree_->hide();
+  const struct {
+    CButtonST* button;
+    int id, x, picture;
+    const char* tip;
+  } buttons[] = {{save_, kSave, 7, 103, "IDS_SAVE"}, {delete_, kDelete, 57, 104, "IDS_STRDEL"},
+                 {use_, kUse, 107, 102, "IDS_STRUSE"}};
+  for (const auto& b : buttons) {
+    b.button->SetDlgCtrlID(b.id);
+    b.button->setGeometry(b.x, 15, 40, 20);
+    b.button->setText(QString());
+    b.button->SetDrawBorder(true);
+    b.button->SetTooltipText(context_.GetLangText(b.tip), true);
+    b.button->SetBitmapResource(b.picture);
+    b.button->setFocusPolicy(Qt::NoFocus);
+  }
+  list_->setColumnCount(2);
+  list_->setHeaderLabels({QStringLiteral("ICON"), context_.GetLangText("IDS_NAME_STATIC")});
+  list_->setColumnWidth(0, 0);
+  list_->setColumnWidth(1, 120);
+  list_->setRootIsDecorated(false);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list_->setGeometry(7, 47, 158, screen.height() - 247);
+
+  entries_ = palomer::LoadGroupList(PathOf(palomer::kGroupListFile));
+  list_->clear();
+  for (const _FileInfo& e : entries_) AppendRow(QString::fromStdString(e.name));
+}
+
+std::string CPageArea::PathOf(const std::string& file) const {
+  return palomer::WithSlash(context_.DataFolder()) + file;
+}
+
+CButtonST* CPageArea::Button(int id) const {
+  switch (id) {
+    case kSave: return save_;
+    case kDelete: return delete_;
+    case kUse: return use_;
+    default: return nullptr;
+  }
+}
+
+QStringList CPageArea::RowNames() const {
+  QStringList out;
+  for (int i = 0; i < list_->topLevelItemCount(); ++i) out << list_->topLevelItem(i)->text(0);
+  return out;
+}
+
+bool CPageArea::ButtonsEnabled() const {
+  // The page itself is disabled while another tab is shown.
+  return save_->isEnabledTo(this) && delete_->isEnabledTo(this) && use_->isEnabledTo(this);
+}
+
+void CPageArea::AppendRow(const QString& name) { new QTreeWidgetItem(list_, {name, name}); }
+
+void CPageArea::EnableButtons(bool on) {
+  save_->setEnabled(on);
+  delete_->setEnabled(on);
+  use_->setEnabled(on);
+}
+
+void CPageArea::SaveEntries() {
+  std::string error;
+  if (!palomer::SaveGroupList(PathOf(palomer::kGroupListFile), entries_, &error))
+    palomer::ui::MessageBox(this, context_.GetLangText("IDS_MSGSAVEFAILED"), kTitle);
+}
+
+void CPageArea::ReportRows() const {
+  std::vector<QStringList> rows;
+  for (const QString& name : RowNames()) rows.push_back({name});
+  palomer::ReportRows(QStringLiteral("area"), rows);
+}
+
+void CPageArea::OnSave() {
+  CDlgFileName dialog(this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  SaveAs(dialog.Name());
+}
+
+bool CPageArea::SaveAs(const QString& entered) {
+  const std::string name = palomer::ConfigNameOf(entered.toStdString());
+  if (!palomer::IsAcceptedConfigName(name)) {
+    palomer::ui::MessageBox(this, kFileNameError, QString());
+    return false;
+  }
+  EnableButtons(false);
+  host_.RefreshWindowAssignments();
+  std::string error;
+  const bool written = palomer::SaveDeviceList(PathOf(palomer::ConfigFileOf(name)), directory_.Lists(), &error);
+  EnableButtons(true);
+  if (!written) {
+    palomer::ui::MessageBox(this, context_.GetLangText("IDS_MSGSAVEFAILED"), kTitle);
+    return false;
+  }
+  const auto same = std::find_if(entries_.begin(), entries_.end(), [&](const _FileInfo& e) { return e.name == name; });
+  if (same == entries_.end()) {
+    AppendRow(QString::fromStdString(name));
+    last_saved_row_ = list_->topLevelItemCount() - 1;
+    entries_.push_back({last_saved_row_, name});
+  } else {
+    last_saved_row_ = static_cast<int>(same - entries_.begin());
+  }
+  SaveEntries();
+  ReportRows();
+  return true;
+}
+
+void CPageArea::OnDelete() {
+  const QList<QTreeWidgetItem*> selected = list_->selectedItems();
+  if (selected.isEmpty()) return;
+  const std::string name = selected.front()->text(0).toStdString();
+  delete selected.front();
+  const auto entry = std::find_if(entries_.begin(), entries_.end(), [&](const _FileInfo& e) { return e.name == name; });
+  if (entry != entries_.end()) {
+    entries_.erase(entry);
+    // Entry names are plain file names of the data folder.
+    std::error_code ec;
+    std::filesystem::remove(PathOf(palomer::ConfigFileOf(name)), ec);
+    SaveEntries();
+  }
+  ReportRows();
+}
+
+void CPageArea::OnUse() {
+  const QList<QTreeWidgetItem*> selected = list_->selectedItems();
+  const QString name = selected.isEmpty() ? QString() : selected.front()->text(0);
+  if (!selected.isEmpty()) palomer::ui::MessageBox(this, name, kTitle);
+  LoadConfiguration(name);
+}
+
+void CPageArea::OnDoubleClickList() {
+  QTreeWidgetItem* mark = list_->currentItem();
+  if (!mark) {
+    if (list_->topLevelItemCount() > 0) list_->setCurrentItem(list_->topLevelItem(0));
+    return;
+  }
+  LoadConfiguration(mark->text(0));
+}
+
+bool CPageArea::LoadConfiguration(const QString& name) {
+  const std::string entry = name.toStdString();
+  if (!palomer::IsAcceptedConfigName(entry)) return false;
+  palomer::DeviceLists loaded;
+  // A window the file gives no record for shows nothing.
+  for (int i = 0; i < palomer::kVideoWindowCount; ++i) loaded.windows[static_cast<std::size_t>(i)] = {i, -1, {}};
+  if (!palomer::LoadDeviceList(PathOf(palomer::ConfigFileOf(entry)), &loaded)) return false;
+
+  EnableButtons(false);
+  host_.EndSessionsOfLists();
+  palomer::DeviceLists& lists = directory_.Lists();
+  lists.areas = std::move(loaded.areas);
+  lists.devices = std::move(loaded.devices);
+  lists.channels = std::move(loaded.channels);
+  lists.windows = loaded.windows;
+  lists.counters.area = loaded.counters.area;
+  lists.counters.device = loaded.counters.device;
+  lists.counters.channel = loaded.counters.channel;
+  lists.counters.group = -1;
+  lists.TieChannelsToDevices();
+  // The trees must not keep items of the records just freed.
+  directory_.ReloadDeviceTree();
+  RefreshTree();
+  host_.PostGroupPreview([page = QPointer<CPageArea>(this)] {
+    if (!page) return;
+    page->EnableButtons(true);
+    page->ReportRows();
+  });
+  return true;
+}
+
+void CPageArea::RefreshTree() { tree_->RebuildTree(); }
+
+void CPageArea::paintEvent(QPaintEvent*) { background_.Paint(this); }
