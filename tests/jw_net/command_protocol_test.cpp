@@ -22,6 +22,7 @@ TEST_F(CommandProtocolTest, PayloadTravelsOnlyUpTo4008Bytes) {
     SCOPED_TRACE(size);
     std::vector<uint8_t> record(5000);
     for (std::size_t i = 0; i < record.size(); ++i) record[i] = static_cast<uint8_t>(i % 251);
+    record[4] = 0;  // the image record's channel: the camera has one
     const std::vector<uint8_t> sent_record = record;
     unsigned int io = size;
     EXPECT_EQ(JW_NET_GetServerConfig(login, JW_NET_GET_IMAGE_CFG, record.data(), &io), 0);

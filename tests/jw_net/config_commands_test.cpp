@@ -30,6 +30,12 @@ TEST_F(ConfigCommandsTest, EveryRecordRoundTripsWithItsSize) {
     std::vector<uint8_t> expect;
     if (spec.set_code != 0) {
       expect = Pattern(spec.size, seed++);
+      // Records of one channel name channel 0 (and stream kind 0).
+      const auto field = ipcsim::ChannelFieldOf(spec.get_code);
+      const std::size_t numbers = field == ipcsim::ChannelField::kNone ? 0
+                                  : field == ipcsim::ChannelField::kByte ? 1
+                                  : spec.get_code == ipcsim::kStreamGetCode ? 8 : 4;
+      std::fill(expect.begin() + 4, expect.begin() + 4 + static_cast<std::ptrdiff_t>(numbers), 0);
       EXPECT_EQ(JW_NET_SetServerConfig(login, spec.set_code, expect.data(), spec.size), 0);
       EXPECT_EQ(CommandsWith(spec.set_code).back().request.payload, expect);
     } else {

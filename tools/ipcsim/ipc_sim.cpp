@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "command_log_file.h"
 #include "sim_socket.h"
 
 namespace ipcsim {
@@ -38,13 +39,6 @@ std::vector<uint8_t> DefaultWifi() {
   return out;
 }
 
-// A text field of `width` bytes at `at`: up to its first zero byte.
-std::string TextIn(const std::vector<uint8_t>& bytes, std::size_t at, std::size_t width) {
-  const auto* begin = bytes.data() + at;
-  const auto* end = static_cast<const uint8_t*>(std::memchr(begin, 0, width));
-  return std::string(begin, end == nullptr ? begin + width : end);
-}
-
 std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
 }  // namespace
@@ -59,7 +53,19 @@ IpcSim::IpcSim(Options options)
   log_ = Bytes("2013-08-15 00:00:00 system start\n");
 }
 
-IpcSim::~IpcSim() { Stop(); }
+IpcSim::~IpcSim() {
+  Stop();
+  if (log_file_) std::fclose(log_file_);
+}
+
+bool IpcSim::SetLogFile(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "a");
+  if (!f) return false;
+  std::lock_guard lock(mutex_);
+  if (log_file_) std::fclose(log_file_);
+  log_file_ = f;
+  return true;
+}
 
 bool IpcSim::Start(uint16_t port) {
   listen_fd_ = ListenLoopback(port, &port_);
@@ -146,13 +152,29 @@ void IpcSim::Pause(int ms) const {
   changed_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return Stopping(); });
 }
 
-std::optional<Script> IpcSim::TakeScript(uint32_t code) {
+std::optional<Script> IpcSim::TakeScript(const Request& request) {
   std::lock_guard lock(mutex_);
-  const auto it = scripts_.find(code);
+  const auto it = scripts_.find(request.code);
   if (it == scripts_.end()) return std::nullopt;
-  Script s = it->second;
-  if (it->second.times > 0 && --it->second.times == 0) scripts_.erase(it);
-  return s;
+  auto& list = it->second;
+  for (auto s = list.begin(); s != list.end(); ++s) {
+    if (s->channel && ChannelOfRequest(request) != *s->channel) continue;
+    if (s->nth > 0 && ++s->counted != s->nth) continue;
+    Script taken = *s;
+    if (s->nth > 0 || (s->times > 0 && --s->times == 0)) list.erase(s);
+    if (list.empty()) scripts_.erase(it);
+    return taken;
+  }
+  return std::nullopt;
+}
+
+int IpcSim::ChannelOfRequest(const Request& request) {
+  const auto& p = request.payload;
+  switch (ChannelFieldOf(request.code)) {
+    case ChannelField::kByte: return p.size() >= 5 ? p[4] : 0;
+    case ChannelField::kWord: return p.size() >= 8 ? static_cast<int>(GetU32(p.data() + 4)) : 0;
+    default: return -1;
+  }
 }
 
 void IpcSim::ServeCommand(Connection* c) {
@@ -191,13 +213,18 @@ void IpcSim::ServeCommand(Connection* c) {
 
 IpcSim::Prepared IpcSim::Prepare(const Request& request) {
   Prepared p;
-  p.script = TakeScript(request.code).value_or(Script{});
+  p.script = TakeScript(request).value_or(Script{});
   const Script& script = p.script;
   Answer answer;
   if (!script.refuse) answer = Answer_(request);
   {
     std::lock_guard lock(mutex_);
     commands_.push_back({request, script.result.value_or(answer.result)});
+    if (log_file_) {
+      const std::string line = CommandLogLine(request.code, commands_.back().answered_result, request.payload);
+      std::fwrite(line.data(), 1, line.size(), log_file_);
+      std::fflush(log_file_);
+    }
   }
   if (script.refuse) return p;
 
@@ -257,33 +284,19 @@ IpcSim::Answer IpcSim::Answer_(const Request& r) {
     return a;
   }
   if (r.code == kUserGetCode) {
-    int index = account;
-    const bool sized = r.payload.size() >= 8 && GetU32(r.payload.data()) == kUserRecordSize;
-    const std::string named = sized && r.payload.size() >= 72 ? TextIn(r.payload, 8, 32) : std::string();
-    const bool is_name = !named.empty() && std::all_of(named.begin(), named.end(), [](char ch) {
-      return ch > ' ' && ch < 127;
-    });
-    if (is_name) {
-      // A record that names an account (the peer-to-peer login's) gets that
-      // account when its password at byte 40 matches.
-      index = records_.FindAccount(named, TextIn(r.payload, 40, 32));
-      if (index < 0) {
-        a.result = kResultRefused;
-        return a;
-      }
-    } else if (sized) {
-      const uint32_t wanted = GetU32(r.payload.data() + 4);
-      if (wanted >= kUserCount) {
-        a.result = kResultUnknown;
-        return a;
-      }
-      index = static_cast<int>(wanted);
+    const int index = records_.UserIndexFor(r.payload, account);
+    if (index < 0) {
+      a.result = index == -2 ? kResultRefused : kResultUnknown;
+      return a;
     }
     a.payload = records_.UserRecord(index);
     return a;
   }
-  if (auto rec = records_.Get(r.code)) {
-    a.payload = std::move(*rec);
+  if (SpecForGet(r.code)) {
+    if (auto rec = records_.Answer(r.code, r.payload))
+      a.payload = std::move(*rec);
+    else
+      a.result = kResultUnknown;
     return a;
   }
   if (SpecForSet(r.code)) {
@@ -422,7 +435,12 @@ void IpcSim::ServeHttp(Connection* c) {
 
 void IpcSim::SetScript(uint32_t code, Script script) {
   std::lock_guard lock(mutex_);
-  scripts_[code] = std::move(script);
+  scripts_[code] = {std::move(script)};
+}
+
+void IpcSim::AddScript(uint32_t code, Script script) {
+  std::lock_guard lock(mutex_);
+  scripts_[code].push_back(std::move(script));
 }
 
 void IpcSim::ClearScripts() {
@@ -440,9 +458,9 @@ void IpcSim::SetAccount(int index, const Account& account) {
   records_.SetAccount(index, account);
 }
 
-std::optional<std::vector<uint8_t>> IpcSim::Record(uint32_t get_code) const {
+std::optional<std::vector<uint8_t>> IpcSim::Record(uint32_t get_code, int channel, uint32_t kind) const {
   std::lock_guard lock(mutex_);
-  return records_.Get(get_code);
+  return records_.Get(get_code, channel, kind);
 }
 
 void IpcSim::PutRecord(uint32_t get_code, std::vector<uint8_t> record) {

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -46,6 +47,12 @@ inline constexpr uint32_t kResultRefused = 2;
 // How the camera departs from its normal answer to a command.
 struct Script {
   int times = -1;       // how many commands it applies to; -1 all
+  // Only commands of this channel (the number of a per-channel record).
+  std::optional<int> channel;
+  // Only the n-th command of the code from now on (counting those of the
+  // script's channel when it has one), once; 0: every one.
+  int nth = 0;
+  int counted = 0;  // the simulator's count
   bool refuse = false;  // close the connection as soon as the request arrived
   std::optional<uint32_t> result;
   std::optional<std::vector<uint8_t>> payload;    // replaces the reply payload
@@ -102,15 +109,24 @@ class IpcSim {
   uint16_t port() const { return port_; }
 
   // ---- scripting
+  // Replaces the scripts of a code with this one.
   void SetScript(uint32_t code, Script script);
+  // Adds a script beside the code's others (the first that applies wins).
+  void AddScript(uint32_t code, Script script);
   void ClearScripts();
   void SetTalk(TalkBehaviour talk);
   // The HTTP live side (live_endpoint.h): its behaviour and its log.
   LiveEndpoint& live() { return live_; }
 
+  // Appends a line per command to `path` (command_log_file.h); false when
+  // it cannot be opened.
+  bool SetLogFile(const std::string& path);
+
   // ---- contents
   void SetAccount(int index, const Account& account);
-  std::optional<std::vector<uint8_t>> Record(uint32_t get_code) const;
+  // A record of a channel and stream kind (records kept once: channel 0).
+  std::optional<std::vector<uint8_t>> Record(uint32_t get_code, int channel = 0, uint32_t kind = 0) const;
+  // Replaces the record of the channel (and kind) its own bytes name.
   void PutRecord(uint32_t get_code, std::vector<uint8_t> record);
   std::vector<uint8_t> UserRecord(int index) const;
   void AddRecording(RecordedFile file);
@@ -162,7 +178,9 @@ class IpcSim {
   void ServeHttp(Connection* c);
   Answer Answer_(const Request& r);
   Answer AnswerData(const Request& r);
-  std::optional<Script> TakeScript(uint32_t code);
+  std::optional<Script> TakeScript(const Request& request);
+  // The channel a command names (-1 for a record kept once).
+  static int ChannelOfRequest(const Request& request);
   void SendReply(Connection* c, const std::vector<uint8_t>& reply, const Script& s);
   void SendData(Connection* c, const std::vector<uint8_t>& data, const Script& s);
   void LogBytes(Connection* c, const uint8_t* data, std::size_t n);
@@ -179,7 +197,7 @@ class IpcSim {
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   std::list<std::unique_ptr<Connection>> connections_;
-  std::map<uint32_t, Script> scripts_;
+  std::map<uint32_t, std::vector<Script>> scripts_;
   RecordStore records_;
   RecordingStore recordings_;
   SnapshotPicture snapshot_;
@@ -189,6 +207,7 @@ class IpcSim {
   TalkBehaviour talk_;
   LiveEndpoint live_;
   std::vector<CommandLog> commands_;
+  std::FILE* log_file_ = nullptr;
   std::vector<ConnectionLog> connection_logs_;
   std::vector<TalkLog> talk_sessions_;
 };

@@ -2,12 +2,13 @@
 // and the main program by hand. Listens on 127.0.0.1 only.
 //   ipcsim [--port N] [--nvr] [--channels N] [--user NAME] [--password PW]
 //          [--video IN.264 [--audio IN.ulaw]]
-//          [--p2p-uid UID --p2p-service HOST:PORT [--p2p-outward]]
+//          [--p2p-uid UID --p2p-service HOST:PORT [--p2p-outward]] [--log FILE]
 // With --video the camera holds three recordings of today on channel 1
 // (10:00, 11:00 common, 12:00 alarm), each made of the given pictures.
 // With --p2p-uid it also registers with the peer-to-peer rendezvous service
 // (tools/p2p_service) and serves peer-to-peer logins; --p2p-outward: only
-// through the service's relay.
+// through the service's relay. With --log every command goes to FILE as a
+// line of code, result and payload in hex, passwords masked.
 #include <unistd.h>
 
 #include <csignal>
@@ -68,7 +69,7 @@ bool AddRecordings(ipcsim::IpcSim& sim, const std::string& video_path, const std
 int main(int argc, char** argv) {
   ipcsim::Options options;
   int port = 0;
-  std::string video_path, audio_path, p2p_uid, p2p_service;
+  std::string video_path, audio_path, p2p_uid, p2p_service, log_path;
   bool p2p_outward = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -91,12 +92,15 @@ int main(int argc, char** argv) {
       p2p_uid = argv[++i];
     } else if (arg == "--p2p-service" && has_value) {
       p2p_service = argv[++i];
+    } else if (arg == "--log" && has_value) {
+      log_path = argv[++i];
     } else if (arg == "--p2p-outward") {
       p2p_outward = true;
     } else {
       std::fprintf(stderr,
                    "usage: %s [--port N] [--nvr] [--channels N] [--user NAME] [--password PW]"
-                   " [--video IN.264 [--audio IN.ulaw]] [--p2p-uid UID --p2p-service HOST:PORT [--p2p-outward]]\n",
+                   " [--video IN.264 [--audio IN.ulaw]] [--p2p-uid UID --p2p-service HOST:PORT [--p2p-outward]]"
+                   " [--log FILE]\n",
                    argv[0]);
       return 2;
     }
@@ -107,6 +111,10 @@ int main(int argc, char** argv) {
   }
   ipcsim::IpcSim sim(options);
   if (!video_path.empty() && !AddRecordings(sim, video_path, audio_path)) return 1;
+  if (!log_path.empty() && !sim.SetLogFile(log_path)) {
+    std::fprintf(stderr, "ipcsim: cannot write %s\n", log_path.c_str());
+    return 1;
+  }
   if (!sim.Start(static_cast<uint16_t>(port))) {
     std::fprintf(stderr, "ipcsim: cannot listen on 127.0.0.1:%d\n", port);
     return 1;

@@ -73,15 +73,41 @@ std::vector<uint8_t> MakeDeviceInfo(bool nvr, int channels) {
   return rec;
 }
 
-RecordStore::RecordStore(bool nvr, int channels, const std::string& admin_user,
-                         const std::string& admin_password) {
+ChannelField ChannelFieldOf(uint32_t get_code) {
+  switch (get_code) {
+    case 0x10000007:  // colour
+    case 0x1000001D:  // PTZ
+    case kStreamGetCode:
+      return ChannelField::kWord;
+    case 0x10000008:  // image
+    case 0x10000009:  // video
+    case 0x10000011:  // record
+    case 0x10000018:  // motion
+    case 0x10000019:  // alarm input
+    case 0x1000001A:  // video cover
+      return ChannelField::kByte;
+    default:
+      return ChannelField::kNone;
+  }
+}
+
+RecordStore::RecordStore(bool nvr, int channels, const std::string& admin_user, const std::string& admin_password)
+    : channels_(std::clamp(channels, 0, 16)) {
   for (const auto& s : RecordSpecs()) {
     if (s.get_code == kUserGetCode) continue;  // kept per account below
-    std::vector<uint8_t> rec(s.size, 0);
-    if (s.get_code != 0x10000016) PutU32(rec, 0, s.size);
-    records_[s.get_code] = std::move(rec);
+    const ChannelField field = ChannelFieldOf(s.get_code);
+    const int copies = field == ChannelField::kNone ? 1 : std::max(channels_, 1);
+    const uint32_t kinds = s.get_code == kStreamGetCode ? kStreamKinds : 1;
+    for (int ch = 0; ch < copies; ++ch)
+      for (uint32_t kind = 0; kind < kinds; ++kind)
+        records_[{s.get_code, static_cast<uint32_t>(ch) | kind << 8}] = Default(s, ch, kind);
   }
-  records_[kDeviceInfoCode] = MakeDeviceInfo(nvr, channels);
+  records_[{kDeviceInfoCode, 0}] = MakeDeviceInfo(nvr, channels);
+  std::vector<uint8_t> disks(208, 0);
+  disks[0] = 2;
+  PutU32(disks, 12 + 4, 1u << 8);  // 2^40 bytes
+  PutU32(disks, 76 + 4, 1u << 7);  // 2^39 bytes
+  records_[{kDiskInfoCode, 0}] = std::move(disks);
   Account admin;
   admin.name = admin_user;
   admin.password = admin_password;
@@ -90,24 +116,93 @@ RecordStore::RecordStore(bool nvr, int channels, const std::string& admin_user,
   for (int i = 1; i < kUserCount; ++i) users_.push_back(MakeUser(i, Account{}));
 }
 
-std::optional<std::vector<uint8_t>> RecordStore::Get(uint32_t get_code) const {
-  const auto it = records_.find(get_code);
-  if (it == records_.end()) return std::nullopt;
+std::vector<uint8_t> RecordStore::Default(const RecordSpec& spec, int channel, uint32_t kind) const {
+  std::vector<uint8_t> rec(spec.size, 0);
+  const ChannelField field = ChannelFieldOf(spec.get_code);
+  std::size_t from = 4;
+  if (field == ChannelField::kByte) from = 5;
+  if (field == ChannelField::kWord) from = spec.get_code == kStreamGetCode ? 12 : 8;
+  for (std::size_t i = from; i < rec.size(); ++i)
+    rec[i] = static_cast<uint8_t>(1 + (7 * i + 31 * static_cast<std::size_t>(channel) + 11 * kind +
+                                       (spec.get_code & 0xFF)) % 200);
+  if (spec.get_code != kDiskInfoCode) PutU32(rec, 0, spec.size);
+  if (field == ChannelField::kByte) rec[4] = static_cast<uint8_t>(channel);
+  if (field == ChannelField::kWord) PutU32(rec, 4, static_cast<uint32_t>(channel));
+  if (spec.get_code == kStreamGetCode) PutU32(rec, 8, kind);
+  return rec;
+}
+
+std::optional<RecordStore::Key> RecordStore::KeyOf(uint32_t get_code, const uint8_t* bytes, std::size_t size) const {
+  const ChannelField field = ChannelFieldOf(get_code);
+  if (field == ChannelField::kNone) return Key{get_code, 0};
+  uint32_t channel = 0;
+  if (field == ChannelField::kByte && size >= 5) channel = bytes[4];
+  if (field == ChannelField::kWord && size >= 8) channel = GetU32(bytes + 4);
+  uint32_t kind = 0;
+  if (get_code == kStreamGetCode && size >= 12) kind = GetU32(bytes + 8);
+  const uint32_t count = static_cast<uint32_t>(std::max(channels_, 1));
+  if (channel >= count || kind >= kStreamKinds) return std::nullopt;
+  return Key{get_code, channel | kind << 8};
+}
+
+std::optional<std::vector<uint8_t>> RecordStore::Get(uint32_t get_code, int channel, uint32_t kind) const {
+  const auto it = records_.find({get_code, static_cast<uint32_t>(channel) | kind << 8});
+  if (channel < 0 || it == records_.end()) return std::nullopt;
   return it->second;
 }
 
+std::optional<std::vector<uint8_t>> RecordStore::Answer(uint32_t get_code, const std::vector<uint8_t>& request) const {
+  const auto spec = SpecForGet(get_code);
+  if (!spec) return std::nullopt;
+  // A stream get of several entries answers each of them.
+  const std::size_t entries = get_code == kStreamGetCode && request.size() > kStreamRecordSize &&
+                                      request.size() % kStreamRecordSize == 0
+                                  ? request.size() / kStreamRecordSize
+                                  : 1;
+  std::vector<uint8_t> out;
+  for (std::size_t e = 0; e < entries; ++e) {
+    const std::size_t at = e * kStreamRecordSize;
+    const auto key = KeyOf(get_code, request.data() + at, request.size() - std::min(at, request.size()));
+    if (!key) return std::nullopt;
+    const auto it = records_.find(*key);
+    if (it == records_.end()) return std::nullopt;
+    out.insert(out.end(), it->second.begin(), it->second.end());
+  }
+  return out;
+}
+
 void RecordStore::Put(uint32_t get_code, std::vector<uint8_t> record) {
-  records_[get_code] = std::move(record);
+  const auto key = KeyOf(get_code, record.data(), record.size());
+  if (key) records_[*key] = std::move(record);
 }
 
 bool RecordStore::Set(uint32_t set_code, const std::vector<uint8_t>& payload) {
   const auto spec = SpecForSet(set_code);
   if (!spec || payload.size() > spec->size) return false;
   if (set_code == kUserSetCode) return SetUserRecord(payload);
-  auto& rec = records_[spec->get_code];
+  const auto key = KeyOf(spec->get_code, payload.data(), payload.size());
+  if (!key) return false;
+  auto& rec = records_[*key];
   if (rec.size() < payload.size()) rec.resize(payload.size());
   std::copy(payload.begin(), payload.end(), rec.begin());
   return true;
+}
+
+int RecordStore::UserIndexFor(const std::vector<uint8_t>& r, int sender) const {
+  const bool sized = r.size() >= 8 && GetU32(r.data()) == kUserRecordSize;
+  if (!sized) return sender;
+  const uint32_t wanted = GetU32(r.data() + 4);
+  if (wanted >= kUserCount) return -1;
+  const std::string named = r.size() >= 72 ? TextAt(r, 8, 32) : std::string();
+  const bool is_name = !named.empty() && std::all_of(named.begin(), named.end(), [](char ch) {
+    return ch > ' ' && ch < 127;
+  });
+  if (!is_name || wanted != 0) return static_cast<int>(wanted);
+  // The peer-to-peer login names its account; a page reading account 0
+  // names it too, with the password it last read.
+  const int found = FindAccount(named, TextAt(r, 40, 32));
+  if (found >= 0) return found;
+  return TextAt(users_[0], 8, 32) == named ? 0 : -2;
 }
 
 std::vector<uint8_t> RecordStore::UserRecord(int index) const {

@@ -36,6 +36,7 @@ TEST_F(PeerCommandsTest, ConfigurationRoundTrips) {
   EXPECT_EQ(IoctrlsOfType(0xFF003201).size(), 1u);
   // A reply never passes the size the caller gave.
   std::vector<uint8_t> small(10, 0xEE);
+  small[4] = 0;  // the video record of channel 0
   size = 8;
   ASSERT_EQ(JW_NET_GetServerConfig(login_, JW_NET_GET_VIDEO_CFG, small.data(), &size), 0);
   EXPECT_EQ(size, 8u);

@@ -119,6 +119,7 @@ TEST_F(IpcSimTest, ScriptsApplyAsManyTimesAsAsked) {
 
 TEST_F(IpcSimTest, SetsOverwriteRecordsAndLongerOnesAreRefused) {
   std::vector<uint8_t> record(32, 0x42);
+  std::fill(record.begin() + 4, record.begin() + 8, 0);  // the colour record of channel 0
   auto reply = Exchange(sim_.port(), Command(267, "admin", "admin", record), true, 88);
   EXPECT_EQ(ipcsim::GetU32(reply.data() + 20), 0u);
   EXPECT_EQ(*sim_.Record(0x10000007), record);
