@@ -1,0 +1,57 @@
+// CGridCtrl: a table of cells for the week-by-hour schedules: fixed header
+// rows and columns, cell texts and background colours, a rectangular
+// selection reported on every change, and cells that stretch to fill the
+// control. A cell's background is either a colour or "no colour" (the
+// table's own look), which is not the window colour. Cells are never edited.
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QTableWidget>
+
+class CGridCtrl : public QTableWidget {
+  Q_OBJECT
+
+ public:
+  struct CellRange {
+    int min_row = -1, min_col = -1, max_row = -1, max_col = -1;
+    bool IsValid() const { return min_row >= 0 && min_col >= 0 && max_row >= min_row && max_col >= min_col; }
+  };
+
+  explicit CGridCtrl(QWidget* parent = nullptr);
+
+  void SetRowCount(int rows);
+  void SetColumnCount(int columns);
+  void SetFixedRowCount(int rows);
+  void SetFixedColumnCount(int columns);
+  int GetFixedRowCount() const { return fixed_rows_; }
+  int GetFixedColumnCount() const { return fixed_columns_; }
+  void SetItemText(int row, int column, const QString& text);
+  QString GetItemText(int row, int column) const;
+  // An invalid colour sets "no colour".
+  void SetItemBkColour(int row, int column, const QColor& colour);
+  // The cell's colour; an invalid QColor for "no colour".
+  QColor GetItemBkColour(int row, int column) const;
+  // The selection's bounding rows and columns (invalid when none).
+  CellRange GetSelectedCellRange() const;
+  // Selects a rectangle of cells as the mouse would.
+  void SetSelectedRange(const CellRange& range);
+  void ExpandToFit();
+  void SetEditable(bool editable);
+  void SetGridBkColor(const QColor& colour);
+  void Refresh() { viewport()->update(); }
+
+ signals:
+  // The selection changed (the mouse moved over cells or was released).
+  void selectionChanged();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QTableWidgetItem* Cell(int row, int column);
+  void StyleFixedCells();
+
+  int fixed_rows_ = 0;
+  int fixed_columns_ = 0;
+};
