@@ -70,6 +70,7 @@ void CPageArea::OnInitDialog(const QSize& screen) {
   }
   list_->setColumnCount(2);
   list_->setHeaderLabels({QStringLiteral("ICON"), context_.GetLangText("IDS_NAME_STATIC")});
+  list_->header()->setMinimumSectionSize(0);
   list_->setColumnWidth(0, 0);
   list_->setColumnWidth(1, 120);
   list_->setRootIsDecorated(false);
@@ -227,3 +228,9 @@ bool CPageArea::LoadConfiguration(const QString& name) {
 void CPageArea::RefreshTree() { tree_->RebuildTree(); }
 
 void CPageArea::paintEvent(QPaintEvent*) { background_.Paint(this); }
+
+void CPageArea::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  palomer::ReportShown(QStringLiteral("area"), this,
+                       {{"save", save_}, {"delete", delete_}, {"use", use_}, {"list", list_}});
+}

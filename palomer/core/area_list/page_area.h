@@ -75,6 +75,7 @@ class CPageArea : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   std::string PathOf(const std::string& file) const;

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "core/base/test_probe.h"
 #include "core/device_manager/dialog_fields.h"
 #include "ui/message_box.h"
 #include "ui/ui_texts.h"
@@ -80,4 +81,9 @@ bool CDlgFileName::Accepts(const QString& name) {
   if (palomer::IsSafeFileName(name)) return true;
   palomer::ui::MessageBox(this, QStringLiteral("File name error"), QString(), palomer::ui::kMbOk);
   return false;
+}
+
+void CDlgFileName::showEvent(QShowEvent* event) {
+  NameDialogBase::showEvent(event);
+  palomer::ReportShown(QStringLiteral("filename"), this, {{"name", NameEdit()}, {"ok", OkButton()}});
 }

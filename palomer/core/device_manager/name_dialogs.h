@@ -84,4 +84,5 @@ class CDlgFileName : public NameDialogBase {
 
  protected:
   bool Accepts(const QString& name) override;
+  void showEvent(QShowEvent* event) override;
 };

@@ -299,7 +299,8 @@ bool CBrenvikDlg::OnInitDialog() {
                         {"layout4", Control(kBtnLayout4)}, {"layout9", Control(kBtnLayout9)},
                         {"layout16", Control(kBtnLayout16)}, {"layout36", Control(kBtnLayout36)},
                         {"layout64", Control(kBtnLayout64)}, {"fullscreen", Control(kBtnFullScreen)},
-                        {"single", Control(kBtnSingleWindow)}});
+                        {"single", Control(kBtnSingleWindow)}, {"logquery", Control(kBtnLogQuery)},
+                        {"areatab", tab_strip_ ? tab_strip_->AreaTab() : nullptr}});
   return true;
 }
 

@@ -8,9 +8,12 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <chrono>
+#include <ctime>
+#include <fstream>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -50,21 +53,25 @@ class Program {
   bool WaitShown(const std::string& window, std::chrono::seconds limit = 60s) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
-      const auto line = child_.ReadLine(500ms);
-      if (!line) continue;
-      lines_.push_back(*line);
-      std::istringstream in(*line);
-      std::string word, name;
-      in >> word >> name;
-      if (word == "at") {
-        Area a;
-        in >> a.x >> a.y >> a.w >> a.h;
-        areas_[name] = a;
-      } else if (word == "shown" && name == window) {
-        return true;
-      }
+      const auto line = ReadProbeLine();
+      if (line && line->rfind("shown " + window, 0) == 0 && line->size() == 6 + window.size()) return true;
     }
     return false;
+  }
+  // One line of the probe (none within half a second), its rectangle noted.
+  std::optional<std::string> ReadProbeLine() {
+    const auto line = child_.ReadLine(500ms);
+    if (!line) return line;
+    lines_.push_back(*line);
+    std::istringstream in(*line);
+    std::string word, name;
+    in >> word >> name;
+    if (word == "at") {
+      Area a;
+      in >> a.x >> a.y >> a.w >> a.h;
+      areas_[name] = a;
+    }
+    return line;
   }
   Area At(const std::string& name) const {
     const auto it = areas_.find(name);
@@ -75,6 +82,48 @@ class Program {
     for (const auto& l : lines_)
       if (l.find(text) != std::string::npos) return true;
     return false;
+  }
+  // Reads probe lines until `count` lines begin with `prefix`.
+  bool WaitLines(const std::string& prefix, int count, std::chrono::seconds limit = 60s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (Count(prefix) < count && std::chrono::steady_clock::now() < deadline) ReadProbeLine();
+    return Count(prefix) >= count;
+  }
+  int Count(const std::string& prefix) const {
+    int n = 0;
+    for (const auto& l : lines_) n += l.rfind(prefix, 0) == 0;
+    return n;
+  }
+  // Waits for the `nth` rows report of `window` (1-based) and all its rows,
+  // and returns the rows.
+  std::vector<std::string> WaitRows(const std::string& window, int nth, std::chrono::seconds limit = 60s) {
+    if (!WaitLines("rows " + window + " ", nth, limit)) return {"(no report)"};
+    std::size_t expected = 0;
+    int seen = 0;
+    for (const auto& l : lines_)
+      if (l.rfind("rows " + window + " ", 0) == 0 && ++seen == nth) expected = std::stoul(l.substr(l.rfind(' ') + 1));
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (Rows(window, nth).size() < expected && std::chrono::steady_clock::now() < deadline) ReadProbeLine();
+    return Rows(window, nth);
+  }
+  // The probe's rows of `window` after its `nth` report (1-based).
+  std::vector<std::string> Rows(const std::string& window, int nth) const {
+    std::vector<std::string> rows;
+    int seen = 0;
+    for (const auto& l : lines_) {
+      if (l.rfind("rows " + window + " ", 0) == 0) {
+        ++seen;
+        rows.clear();
+      } else if (seen == nth && l.rfind("row " + window + " ", 0) == 0) {
+        std::istringstream in(l);
+        std::string word, name, index, rest;
+        in >> word >> name >> index;
+        std::getline(in >> std::ws, rest);
+        rows.push_back(rest);
+      }
+      if (seen > nth) break;
+    }
+    return rows;
   }
   int Wait(std::chrono::milliseconds limit) {
     // Drain the probe so the child never blocks on a full pipe.
@@ -211,6 +260,80 @@ TEST(PalomerEndToEnd, FirstStartLoginLayoutsExitThenCancelledLogin) {
   EXPECT_EQ(second.Wait(60s), 0);
   EXPECT_FALSE(second.Saw("shown main"));
   EXPECT_EQ(ReadText(home + "/log.txt"), log);
+}
+
+// The log query window and the area list page driven through the program:
+// each reports its rows through the probe after every search, save, load
+// and delete, and a screenshot of each with its rows is kept.
+TEST(PalomerEndToEnd, LogQueryAndAreaPageListTheirRows) {
+  const std::string dir = ScratchDir("palomer_e2e_pages");
+  const std::string home = dir + "/home", config = dir + "/config";
+  mkdir(home.c_str(), 0700);
+  // Lines of today in the log before the start.
+  char today[16];
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(today, sizeof(today), "%Y%m%d", &local);
+  {
+    std::ofstream log(home + "/log.txt", std::ios::binary);
+    log << "(" << today << " 00:00:01)[" << En("IDS_PREVIEW") << "]{127.0.0.1}<Admin>\r\r\n";
+    log << "(" << today << " 00:00:02)[PTZ up]{127.0.0.1}<Admin>\r\n";
+  }
+
+  Program p;
+  ASSERT_TRUE(p.Start(home, config, true));
+  ASSERT_TRUE(p.WaitShown("login"));
+  TypeInto(p.At("login.user"), "Admin");
+  TypeInto(p.At("login.password"), "e2e-Secret");
+  Click(p.At("login.ok"));
+  ASSERT_TRUE(p.WaitShown("message"));
+  const Area box = p.At("message");
+  Command({"xdotool", "mousemove", std::to_string(box.cx()), std::to_string(box.cy())});
+  Command({"xdotool", "key", "Escape"});
+  ASSERT_TRUE(p.WaitShown("main"));
+
+  // The log query: today's lines, the login first.
+  Click(p.At("main.logquery"));
+  ASSERT_TRUE(p.WaitShown("logquery"));
+  Click(p.At("logquery.search"));
+  const auto rows = p.WaitRows("logquery", 1);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_NE(rows[0].find(En("IDS_USER_LOGIN")), std::string::npos) << rows[0];
+  EXPECT_EQ(rows[1], "Admin|PTZ up|00:00:02|127.0.0.1");
+  EXPECT_EQ(rows[2], "Admin|" + En("IDS_PREVIEW") + "|00:00:01|127.0.0.1");
+  std::this_thread::sleep_for(500ms);
+  Screenshot("palomer-log-query");
+  Command({"xdotool", "key", "Escape"});
+
+  // The area page: save, use and delete an entry.
+  Click(p.At("main.areatab"));
+  ASSERT_TRUE(p.WaitShown("area"));
+  Click(p.At("area.save"));
+  ASSERT_TRUE(p.WaitShown("filename"));
+  TypeInto(p.At("filename.name"), "site1");
+  Click(p.At("filename.ok"));
+  EXPECT_EQ(p.WaitRows("area", 1), std::vector<std::string>{"site1"});
+  std::this_thread::sleep_for(500ms);
+  Screenshot("palomer-area-page");
+  const Area list = p.At("area.list");
+  const Area first_row{list.x, list.y + 20, list.w, 8};  // below the header
+  Click(first_row);
+  Click(p.At("area.use"));
+  ASSERT_TRUE(p.WaitLines("shown message", 2));
+  Command({"xdotool", "key", "Return"});
+  EXPECT_EQ(p.WaitRows("area", 2), std::vector<std::string>{"site1"});
+  Click(first_row);
+  Click(p.At("area.delete"));
+  EXPECT_TRUE(p.WaitRows("area", 3).empty());
+  Screenshot("palomer-area-page-after-delete");
+  Click(p.At("main.exit"));
+  EXPECT_EQ(p.Wait(60s), 0);
+
+  struct stat st {};
+  EXPECT_NE(stat((home + "/site1.dat").c_str(), &st), 0);
+  ASSERT_EQ(stat((home + "/grouplist.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 0);
 }
 
 }  // namespace

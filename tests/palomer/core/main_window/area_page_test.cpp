@@ -236,6 +236,15 @@ TEST_F(AreaPage, GroupListAndConfigurationFilesReadWhatIsWhole) {
   ASSERT_EQ(dlg_->DeviceTree()->topLevelItemCount(), 1);
   EXPECT_EQ(dlg_->DeviceTree()->topLevelItem(0)->text(0), "loaded area");
   EXPECT_TRUE(messages_.seen.empty());
+
+  // The hidden group tree is rebuilt from the user groups by RefreshTree(2).
+  auto group = std::make_unique<_AreaInfo>();
+  le::SetText(group->name, "g");
+  dlg_->Lists().groups.push_back(std::move(group));
+  EXPECT_EQ(page->Tree()->topLevelItemCount(), 0);
+  dlg_->RefreshTree(2);
+  EXPECT_EQ(page->Tree()->topLevelItemCount(), 1);
+  EXPECT_TRUE(page->Tree()->isHidden());
 }
 
 TEST_F(AreaPage, LoadingWhileAChannelRecordsFinishesTheRecordingAndEndsTheOldSession) {
