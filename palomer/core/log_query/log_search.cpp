@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
-#include <iterator>
 
 namespace palomer {
 namespace {
@@ -125,9 +124,14 @@ std::vector<LogRow> SearchLog(std::string_view bytes, std::string_view day, cons
 }
 
 std::vector<LogRow> SearchLogFile(const std::string& path, std::string_view day, const LogKindFilter& filter) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return {};
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::streamoff size = in.tellg();
+  if (size <= 0) return {};
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), size);
+  bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
   return SearchLog(bytes, day, filter);
 }
 
