@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <cstring>
 
@@ -221,6 +222,38 @@ TEST_F(IpcPagesTest, DiskPageListsFourDisks) {
   EXPECT_EQ(rows()[0][2], "0G");
   EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_MSGREFRESHFAILED"});
   EXPECT_EQ(config::CDlgDiskManageNVR::CapacityText(0xFFFFFFFFull << 30), "4294967295G");
+}
+
+// A slow device holds the page's read on the worker: the window's thread
+// goes on running its timers and takes no input until the read is back.
+TEST_F(IpcPagesTest, ASlowReplyKeepsTimersRunningAndIgnoresClicks) {
+  CameraUnderTest camera({});
+  auto page = Make<config::CDlgIpcDeviceInfo>(camera);
+  page->show();
+  ASSERT_EQ(page->LoadParams(), 0);
+  const auto gets = CommandsOf(camera, 0x10000001).size();
+  ipcsim::Script slow;
+  slow.delay_ms = 3000;
+  slow.times = 1;
+  camera.sim->SetScript(0x10000001, slow);
+
+  int ticks = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] { ticks += worker_.Busy() ? 1 : 0; });
+  ticker.start(20);
+  bool clicked_during_read = false;
+  QTimer::singleShot(500, page.get(), [&] {
+    clicked_during_read = worker_.Busy();
+    QTest::mouseClick(page->findChild<QPushButton*>("refresh"), Qt::LeftButton);
+  });
+  page->Refresh();
+  EXPECT_TRUE(clicked_during_read);
+  EXPECT_GT(ticks, 0);  // the timer fired while the read was out
+  QTest::qWait(100);
+  // Only the read the test started reached the device.
+  EXPECT_EQ(CommandsOf(camera, 0x10000001).size(), gets + 1);
+  EXPECT_EQ(page->Edit(DeviceInfoPage::kSerial)->text(), "SIM0000001");
+  EXPECT_TRUE(messages_.seen.empty());
 }
 
 }  // namespace
