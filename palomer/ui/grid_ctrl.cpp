@@ -9,6 +9,11 @@ const QColor kFixedCell(212, 208, 200);
 CGridCtrl::CGridCtrl(QWidget* parent) : QTableWidget(parent) {
   horizontalHeader()->hide();
   verticalHeader()->hide();
+  // Cells as narrow as the control needs to show every column.
+  horizontalHeader()->setMinimumSectionSize(1);
+  verticalHeader()->setMinimumSectionSize(1);
+  setTextElideMode(Qt::ElideNone);
+  setWordWrap(false);
   setSelectionMode(QAbstractItemView::ContiguousSelection);
   setSelectionBehavior(QAbstractItemView::SelectItems);
   setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -43,18 +43,18 @@ CDlgSchedule::CDlgSchedule(const OperatorContext& op, QWidget* parent)
       copy_(new QPushButton(this)),
       ok_(new QPushButton(this)),
       cancel_(new QPushButton(this)) {
-  setFixedSize(DluRect(0, 0, 420, 200).size());
+  setFixedSize(DluRect(0, 0, 480, 200).size());
   title_->setGeometry(DluRect(10, 6, 200, 12));
   armed_->setGeometry(DluRect(10, 22, 70, 14));
   unarmed_->setGeometry(DluRect(90, 22, 70, 14));
-  grid_->setGeometry(DluRect(10, 42, 400, 110));
+  grid_->setGeometry(DluRect(10, 42, 460, 110));
   copy_label_->setGeometry(DluRect(10, 160, 40, 12));
   copy_from_->setGeometry(DluRect(52, 158, 70, 14));
   to_label_->setGeometry(DluRect(128, 160, 20, 12));
   copy_to_->setGeometry(DluRect(150, 158, 70, 14));
   copy_->setGeometry(DluRect(226, 158, 50, 14));
-  ok_->setGeometry(DluRect(290, 180, 55, 14));
-  cancel_->setGeometry(DluRect(355, 180, 55, 14));
+  ok_->setGeometry(DluRect(350, 180, 55, 14));
+  cancel_->setGeometry(DluRect(415, 180, 55, 14));
   for (QPushButton* b : {copy_, ok_, cancel_}) b->setAutoDefault(false);
   paint_colour_ = UnarmedColour();
 

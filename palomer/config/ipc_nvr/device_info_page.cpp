@@ -34,15 +34,15 @@ DeviceInfoPage::DeviceInfoPage(const PageContext& context, QWidget* parent, cons
     y += kRowStepDlu;
   }
   for (Row row : layout_.hidden_rows) AddRow(row, y, false);
-  QPushButton* refresh = AddButton(layout_.refresh_key, QRect(250, y + 10, 60, 16));
+  QPushButton* refresh = AddButton(layout_.refresh_key, QRect(260, y + 10, 60, 16));
   refresh->setObjectName(QStringLiteral("refresh"));
   connect(refresh, &QPushButton::clicked, this, [this] { Refresh(); });
 }
 
 void DeviceInfoPage::AddRow(Row row, int y, bool visible) {
-  labels_[row] = AddLabel(kFields[row].key, QRect(40, y, 90, kRowHeightDlu));
+  labels_[row] = AddLabel(kFields[row].key, QRect(40, y, 105, kRowHeightDlu));
   auto* edit = new QLineEdit(this);
-  edit->setGeometry(Dlu(140, y, 170, kRowHeightDlu));
+  edit->setGeometry(Dlu(150, y, 170, kRowHeightDlu));
   edit->setEnabled(row == kStartTime || row == kMac);
   edit->setReadOnly(true);
   edits_[row] = edit;
