@@ -24,6 +24,9 @@ constexpr int kMaxVolume = 0xFFFF;
 constexpr int kMaxPictureSetting = 255;
 
 bool IsChannel(int channel) { return channel >= 0 && channel < StreamDecoderManager::kSlots; }
+// The sound calls of file decoders take a channel mask (bit k = channel k);
+// live decoders take an index and refuse anything above it.
+bool IsChannelOrMask(int channel) { return channel >= 0 && channel <= 0xFFFF; }
 // Snapshots take one channel more (16), which does not choose the picture anyway.
 bool IsSnapshotChannel(int channel) { return channel >= 0 && channel <= StreamDecoderManager::kSlots; }
 
@@ -116,16 +119,16 @@ QZ_MEDIA_API int QZ_IPCAM_MEDIA_InputDataToDecoder(void* decoder, int kind, cons
 }
 
 QZ_MEDIA_API int QZ_DVR_MEDIA_OpenSound(void* decoder, int channel) {
-  if (!decoder || !IsChannel(channel)) return kBadArgument;
+  if (!decoder || !IsChannelOrMask(channel)) return kBadArgument;
   return OnDecoder(
-      decoder, [&](StreamDecoderManager& m) { return m.OpenSound(channel); },
+      decoder, [&](StreamDecoderManager& m) { return IsChannel(channel) ? m.OpenSound(channel) : kBadArgument; },
       [&](FilePlayer& f) { return f.OpenSound(channel); });
 }
 
 QZ_MEDIA_API int QZ_DVR_MEDIA_CloseSound(void* decoder, int channel) {
-  if (!decoder || !IsChannel(channel)) return kBadArgument;
+  if (!decoder || !IsChannelOrMask(channel)) return kBadArgument;
   return OnDecoder(
-      decoder, [&](StreamDecoderManager& m) { return m.CloseSound(channel); },
+      decoder, [&](StreamDecoderManager& m) { return IsChannel(channel) ? m.CloseSound(channel) : kBadArgument; },
       [&](FilePlayer& f) { return f.CloseSound(channel); });
 }
 
@@ -135,9 +138,9 @@ QZ_MEDIA_API int QZ_DVR_MEDIA_SetMute(void* decoder, int channel, int mute) {
 }
 
 QZ_MEDIA_API int QZ_DVR_MEDIA_SetVolume(void* decoder, int channel, int volume) {
-  if (!decoder || !IsChannel(channel) || volume < 0 || volume > kMaxVolume) return kBadArgument;
+  if (!decoder || !IsChannelOrMask(channel) || volume < 0 || volume > kMaxVolume) return kBadArgument;
   return OnDecoder(
-      decoder, [&](StreamDecoderManager& m) { return m.SetVolume(channel, volume); },
+      decoder, [&](StreamDecoderManager& m) { return IsChannel(channel) ? m.SetVolume(channel, volume) : kBadArgument; },
       [&](FilePlayer& f) { return f.SetVolume(channel, volume); });
 }
 

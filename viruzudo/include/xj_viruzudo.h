@@ -159,6 +159,8 @@ QZ_MEDIA_API int QZ_DVR_MEDIA_InputDataToDecoder(void* decoder, int kind, const 
 QZ_MEDIA_API int QZ_IPCAM_MEDIA_InputDataToDecoder(void* decoder, int kind, const char* data, int length,
                                                    uint32_t time_stamp_low, uint32_t time_stamp_high);
 
+/* Sound: live decoders take a channel index 0..15; file decoders take a
+ * channel mask (bit k = channel k, any 16-bit value) and use its lowest bit. */
 QZ_MEDIA_API int QZ_DVR_MEDIA_OpenSound(void* decoder, int channel);
 QZ_MEDIA_API int QZ_DVR_MEDIA_CloseSound(void* decoder, int channel);
 QZ_MEDIA_API int QZ_DVR_MEDIA_SetMute(void* decoder, int channel, int mute);

@@ -44,6 +44,7 @@
 #include "core/local_setup/dlg_local_setup.h"
 #include "core/log_query/dlg_log_query.h"
 #include "core/recycling/disk_recycler.h"
+#include "playback/dlg_deal_remote_file.h"
 #include "ui/bmp_button.h"
 #include "ui/color_tab_ctrl.h"
 #include "ui/colour_button.h"
@@ -482,6 +483,10 @@ QString CBrenvikDlg::GetCapturePath() const {
   return QString::fromStdString(palomer::le::Text(local_paths_.capture));
 }
 
+QString CBrenvikDlg::GetDownloadPath() const {
+  return QString::fromStdString(palomer::le::Text(local_paths_.download));
+}
+
 void CBrenvikDlg::StartRecycleTimer() {
   if (local_paths_.reserved_gb == 0) return;
   if (!recycle_timer_) {
@@ -564,7 +569,7 @@ void CBrenvikDlg::OpenRemoteSetup() {
   palomer::config::CDlgRemoteSetup window(*this, &lists_.areas, &lists_.devices);
   window.exec();
 }
-void CBrenvikDlg::OpenRemotePlayback() { ShowWindowNotAvailable(); }
+void CBrenvikDlg::OpenRemotePlayback() { CDlgDealRemoteFile::Open(*this, *this, this); }
 
 bool CBrenvikDlg::CheckRight(int rights) {
   if (app_.HasRight(rights)) return true;
@@ -572,12 +577,13 @@ bool CBrenvikDlg::CheckRight(int rights) {
   return false;
 }
 
-// The windows these commands open are not part of the program yet: the
-// operator's right is tested as for any window, then the window is said to
-// be missing.
 void CBrenvikDlg::OnRemotePlayback() {
   if (CheckRight(palomer::kRightRemotePlayback)) OpenRemotePlayback();
 }
+
+// The windows these commands open are not part of the program yet: the
+// operator's right is tested as for any window, then the window is said to
+// be missing.
 
 void CBrenvikDlg::OnLocalSetup() {
   if (CheckRight(palomer::kRightLocalPaths | palomer::kRightRecordSchedule | palomer::kRightUserManagement))

@@ -134,6 +134,7 @@ class CBrenvikDlg : public QMainWindow,
   palomer::LocalPathConfig& LocalPaths() override { return local_paths_; }
   QString GetRecordPath() const override;
   QString GetCapturePath() const override;
+  QString GetDownloadPath() const override;
   void StartRecycleTimer();
   void RestartDiskRecycling() override { StartRecycleTimer(); }
   palomer::CADOInterface* Database() const override;

@@ -1,6 +1,6 @@
 // The operator's context a window works in: who is logged in and what they
-// may do, the language texts, the data folder, the local record and capture
-// folders and the operation log. The main window implements it; window tests
+// may do, the language texts, the data folder, the local record, capture and
+// download folders and the operation log. The main window implements it; window tests
 // use a small fake.
 #pragma once
 
@@ -27,6 +27,8 @@ class OperatorContext {
   // The folders of the local settings (record and snapshot), ending with '/'.
   virtual QString GetRecordPath() const = 0;
   virtual QString GetCapturePath() const = 0;
+  // The download folder of the local settings, ending with '/'.
+  virtual QString GetDownloadPath() const { return QString::fromStdString(DataFolder() + "download/"); }
   virtual const LogRecorder& Log() const = 0;
 };
 

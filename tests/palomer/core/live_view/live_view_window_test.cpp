@@ -28,6 +28,7 @@
 #include "devices/camera_session.h"
 #include "devices/dvr_session.h"
 #include "live_view_fixture.h"
+#include "playback/dlg_deal_remote_file.h"
 #include "support/child_process.h"
 #include "support/fixtures.h"
 #include "ui/menu_resources.h"
@@ -400,7 +401,7 @@ TEST_F(LiveViewWindow, CommandsThatOpenOtherWindowsTestTheRightsFirst) {
     QObject::connect(&close_modal, &QTimer::timeout, [&] {
       QWidget* m = QApplication::activeModalWidget();
       if (qobject_cast<CDlgDeviceMana*>(m) || qobject_cast<palomer::CDlgLocalSetup*>(m) ||
-          qobject_cast<palomer::config::CDlgRemoteSetup*>(m)) {
+          qobject_cast<palomer::config::CDlgRemoteSetup*>(m) || qobject_cast<CDlgDealRemoteFile*>(m)) {
         shown = true;
         static_cast<QDialog*>(m)->reject();
       }
@@ -423,10 +424,11 @@ TEST_F(LiveViewWindow, CommandsThatOpenOtherWindowsTestTheRightsFirst) {
     const int one = c.right & -c.right;
     OpenMainWindow(0x1 | one);
     messages_.seen.clear();
-    // The device manager, the local setup and the remote configuration
-    // windows open (and are closed here); the others are not available yet.
+    // The device manager, the local setup, the remote configuration and the
+    // playback windows open (and are closed here); the others are not
+    // available yet.
     const bool opens = c.command == CDlgVideoOutput::kCmdDeviceManager || c.command == CDlgVideoOutput::kCmdLocalSetup ||
-                       c.command == CDlgVideoOutput::kCmdRemoteSetup;
+                       c.command == CDlgVideoOutput::kCmdRemoteSetup || c.command == CDlgVideoOutput::kCmdPlayback;
     EXPECT_EQ(OpensModal(c.command), opens) << c.command;
     if (opens)
       EXPECT_TRUE(messages_.seen.empty());
@@ -439,7 +441,7 @@ TEST_F(LiveViewWindow, CommandsThatOpenOtherWindowsTestTheRightsFirst) {
 }
 
 // The main window's toolbar buttons and menu items: each tests its right,
-// then opens its window (the remote configuration window) or says the window
+// then opens its window (the remote configuration or playback window) or says the window
 // is missing.
 TEST_F(LiveViewWindow, ToolbarAndMenuCommandsTestTheRightsFirst) {
   struct Case {
@@ -447,7 +449,7 @@ TEST_F(LiveViewWindow, ToolbarAndMenuCommandsTestTheRightsFirst) {
     int menu_item;  // 0: the command has no menu item
     int right;
     const char* says;  // with the right: the message; null: a window opens
-  } cases[] = {{CBrenvikDlg::kBtnPlayback, CBrenvikDlg::kCmdPlayback, 0x4, "IDS_WINDOW_NOT_AVAILABLE"},
+  } cases[] = {{CBrenvikDlg::kBtnPlayback, CBrenvikDlg::kCmdPlayback, 0x4, nullptr},
                {CBrenvikDlg::kBtnRemoteSetup, CBrenvikDlg::kCmdRemoteSetup, 0x200, nullptr},
                {CBrenvikDlg::kBtnEMap, CBrenvikDlg::kCmdEMap, 0x8, "IDS_WINDOW_NOT_AVAILABLE"},
                {CBrenvikDlg::kBtnLogQuery, CBrenvikDlg::kCmdLogQuery, 0x10, nullptr},
@@ -491,18 +493,19 @@ TEST_F(LiveViewWindow, ToolbarAndMenuCommandsTestTheRightsFirst) {
     OpenMainWindow(0x1 | (c.right & -c.right));  // one of the rights is enough
     for (bool from_menu : {false, true}) {
       if (from_menu && c.menu_item == 0) continue;
-      if (c.button == CBrenvikDlg::kBtnRemoteSetup) {
+      if (c.button == CBrenvikDlg::kBtnRemoteSetup || c.button == CBrenvikDlg::kBtnPlayback) {
         QString title;
         QTimer close_modal;
         QObject::connect(&close_modal, &QTimer::timeout, [&] {
-          if (auto* w = qobject_cast<palomer::config::CDlgRemoteSetup*>(QApplication::activeModalWidget())) {
-            title = w->windowTitle();
-            w->reject();
+          QWidget* m = QApplication::activeModalWidget();
+          if (qobject_cast<palomer::config::CDlgRemoteSetup*>(m) || qobject_cast<CDlgDealRemoteFile*>(m)) {
+            title = m->windowTitle();
+            static_cast<QDialog*>(m)->reject();
           }
         });
         close_modal.start(20);
         EXPECT_TRUE(run(c, from_menu).empty()) << (from_menu ? " menu" : " button");
-        EXPECT_EQ(title, En("IDS_CHLSETTING"));
+        EXPECT_EQ(title, En(c.button == CBrenvikDlg::kBtnPlayback ? "IDS_BTN_PLAYBACK" : "IDS_CHLSETTING"));
         continue;
       }
       const std::vector<std::string> says =

@@ -1,0 +1,92 @@
+#include "playback/download_writer.h"
+
+#include <cstdio>
+#include <system_error>
+#include <filesystem>
+
+#include "avi/avi_stream_writer.h"
+
+namespace palomer::playback {
+
+DownloadWriter::DownloadWriter(DoneCallback done, ProgressCallback progress)
+    : done_(std::move(done)), progress_(std::move(progress)) {}
+
+DownloadWriter::~DownloadWriter() { Stop(); }
+
+bool DownloadWriter::Open(const std::string& final_path, int channel, std::uint32_t writer_code) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (writer_) return false;
+  final_path_ = final_path;
+  temp_path_ = final_path + ".download";
+  auto writer = std::make_unique<core::avi::AviStreamWriter>(temp_path_, channel);
+  if (!writer->IsOpen()) {
+    std::error_code ec;
+    std::filesystem::remove(temp_path_, ec);
+    return false;
+  }
+  writer->SetStreamType(writer_code);
+  writer_ = std::move(writer);
+  total_ = received_ = 0;
+  outcome_ = Outcome::kRunning;
+  return true;
+}
+
+void DownloadWriter::OnFileData(int length, std::uint64_t total, const char* data) {
+  int per_mille = -1;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!writer_ || outcome_ != Outcome::kRunning) return;
+    if (length < 0) {
+      // The end marker: complete only when nothing was announced or all of
+      // it arrived; a device that stopped early leaves a partial file.
+      FinishLocked(total_ == 0 || received_ >= total_ ? Outcome::kComplete : Outcome::kPartial);
+      return;
+    }
+    if (total != 0) total_ = total;
+    if (length > 0) {
+      if (!data || !writer_->Write(data, static_cast<std::size_t>(length))) {
+        FinishLocked(Outcome::kFailed);
+        return;
+      }
+      received_ += static_cast<std::uint64_t>(length);
+    }
+    per_mille = PerMille(received_, total_);
+    if (total_ != 0 && received_ >= total_) FinishLocked(Outcome::kComplete);
+  }
+  if (progress_ && per_mille >= 0) progress_(per_mille);
+}
+
+void DownloadWriter::Stop() {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (writer_ && outcome_ == Outcome::kRunning) FinishLocked(Outcome::kPartial);
+}
+
+void DownloadWriter::FinishLocked(Outcome outcome) {
+  const bool written = writer_->Close();
+  writer_.reset();
+  if (outcome == Outcome::kComplete && !written) outcome = Outcome::kFailed;
+  result_path_ = outcome == Outcome::kComplete ? final_path_ : partial_path();
+  std::error_code ec;
+  std::filesystem::rename(temp_path_, result_path_, ec);
+  if (ec) {
+    std::filesystem::remove(temp_path_, ec);
+    result_path_.clear();
+    if (outcome == Outcome::kComplete) outcome = Outcome::kFailed;
+  }
+  outcome_ = outcome;
+  if (done_) done_(outcome, result_path_);
+}
+
+DownloadWriter::Outcome DownloadWriter::outcome() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return outcome_;
+}
+
+std::uint64_t DownloadWriter::received() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return received_;
+}
+
+std::string DownloadWriter::partial_path() const { return PartialFileName(final_path_); }
+
+}  // namespace palomer::playback

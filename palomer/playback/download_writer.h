@@ -1,0 +1,70 @@
+// DownloadWriter: one file download into an AVI file. The blocks arrive on
+// the library's download thread and go through an AVI stream writer into a
+// file under a temporary name; the file gets its final name only when the
+// bytes received reach the size the device announced (with no size
+// announced: at the end marker). A stop, a device that ends early or a
+// failed write finish what arrived as a valid AVI file under the partial
+// name instead. One lock serialises the download thread's completion and the
+// window's stop around the writer; whichever comes first decides, and the
+// outcome is reported once.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "playback/playback_source.h"
+
+namespace palomer::core::avi {
+class AviStreamWriter;
+}
+
+namespace palomer::playback {
+
+class DownloadWriter final : public DownloadDataTarget {
+ public:
+  enum class Outcome { kRunning, kComplete, kPartial, kFailed };
+
+  // Called once with the outcome, on the thread that ended the download
+  // (the library's download thread or the caller of Stop).
+  using DoneCallback = std::function<void(Outcome outcome, const std::string& path)>;
+  // Called on the download thread with the progress in per mille.
+  using ProgressCallback = std::function<void(int per_mille)>;
+
+  DownloadWriter(DoneCallback done, ProgressCallback progress);
+  ~DownloadWriter();
+  DownloadWriter(const DownloadWriter&) = delete;
+  DownloadWriter& operator=(const DownloadWriter&) = delete;
+
+  // Creates the temporary file for `final_path` (which must not be taken by
+  // a running download). False when it cannot be created.
+  bool Open(const std::string& final_path, int channel, std::uint32_t writer_code);
+  // Download thread.
+  void OnFileData(int length, std::uint64_t total, const char* data) override;
+  // Ends a running download: what arrived is kept under the partial name.
+  void Stop();
+
+  Outcome outcome() const;
+  std::uint64_t received() const;
+  std::string temporary_path() const { return temp_path_; }
+  std::string final_path() const { return final_path_; }
+  std::string partial_path() const;
+
+ private:
+  void FinishLocked(Outcome outcome);
+
+  DoneCallback done_;
+  ProgressCallback progress_;
+  mutable std::mutex lock_;
+  std::unique_ptr<core::avi::AviStreamWriter> writer_;
+  std::string final_path_;
+  std::string temp_path_;
+  std::string result_path_;
+  std::uint64_t total_ = 0;
+  std::uint64_t received_ = 0;
+  Outcome outcome_ = Outcome::kRunning;
+};
+
+}  // namespace palomer::playback

@@ -1,0 +1,233 @@
+#include "playback/playback_source.h"
+
+#include <cstring>
+#include <ctime>
+
+#include "XJ_VorEvi.h"
+#include "devices/camera_session.h"
+#include "devices/dvr_session.h"
+#include "jw_net.h"
+
+namespace palomer::playback {
+namespace {
+
+// The device network library's data callbacks: kind 255 (no bytes) ends a
+// playback; a download block of length -1 ends a download.
+void DvrPlaybackData(QZ_DVR_NET_PLAYBACK_HANDLE, int kind, const char* bytes, int length, void* user) {
+  auto* target = static_cast<PlaybackDataTarget*>(user);
+  if (!target) return;
+  if (kind == 0xFF) {
+    target->OnPlaybackData(nullptr, -1);
+    return;
+  }
+  if (length > 0 && bytes) target->OnPlaybackData(bytes, length);
+}
+
+void DvrFileData(void* user, const QZ_DVR_NET_FILE_DATA_S* block) {
+  auto* target = static_cast<DownloadDataTarget*>(user);
+  if (!target || !block) return;
+  if (block->length < 0) {
+    target->OnFileData(-1, 0, nullptr);
+    return;
+  }
+  // The tag is the size the device answered the request with (32 bits).
+  target->OnFileData(block->length, static_cast<std::uint32_t>(block->tag), block->bytes);
+}
+
+int CameraPlaybackData(JW_NET_PLAYBACK, int, const char* data, int length, void* user) {
+  auto* target = static_cast<PlaybackDataTarget*>(user);
+  if (!target) return 0;
+  if (length < 0)
+    target->OnPlaybackData(nullptr, -1);
+  else if (length > 0 && data)
+    target->OnPlaybackData(data, length);
+  return 0;
+}
+
+int CameraFileData(void* user, const JW_NET_FILE_DATA_S* block) {
+  auto* target = static_cast<DownloadDataTarget*>(user);
+  if (!target || !block) return 0;
+  if (block->length < 0) {
+    target->OnFileData(-1, 0, nullptr);
+    return 0;
+  }
+  const std::uint64_t total = static_cast<std::uint64_t>(block->total_high) << 32 | block->total_low;
+  target->OnFileData(block->length, total, block->data);
+  return 0;
+}
+
+bool ValidSpan(const PlaybackRequest& r) {
+  return IsValidDate(r.date) && r.date.year >= 2000 && r.date.year <= 2099 && r.row.start.Valid() &&
+         r.row.end.Valid();
+}
+
+class DvrSource final : public PlaybackSource {
+ public:
+  explicit DvrSource(CDevice& session) : s_(session) {}
+
+  Kind kind() const override { return kDvr; }
+  std::string Address() const override { return s_.GetAddress(); }
+  int ChannelCount() const override { return s_.GetChannelCount(); }
+  std::uint32_t WriterCode() const override { return s_.GetStreamTypeCode(); }
+  int MediaMode() const override { return 0; }
+  int PlayChannel(const RecordingRow&, int channel_index) const override { return channel_index; }
+  int SoundChannel(const RecordingRow&, int channel_index) const override {
+    return channel_index >= 0 && channel_index < 16 ? 1 << channel_index : 0;
+  }
+  Date GetPlaybackDate() const override {
+    return {s_.playback_date.year, s_.playback_date.month, s_.playback_date.day};
+  }
+  void SetPlaybackDate(const Date& d) override { s_.playback_date = {d.year, d.month, d.day}; }
+
+  int Calendar(int year, int month, std::uint32_t* day_mask) override {
+    QZ_DVR_NET_DATE_S date{};
+    date.bytes[0] = static_cast<unsigned char>(year - 2000);
+    date.bytes[1] = static_cast<unsigned char>(month);
+    unsigned mask = 0;
+    const int status = QZ_DVR_NET_GetVideoFileCalendar(s_.GetLoginHandle(), date, 0, &mask);
+    *day_mask = status == 0 ? mask : 0;
+    return status;
+  }
+
+  int Search(const Date& day, std::uint32_t channel_mask, int type_choice, std::vector<RecordingRow>* rows) override {
+    rows->clear();
+    std::tm start{}, end{};
+    start.tm_year = end.tm_year = day.year - 1900;
+    start.tm_mon = end.tm_mon = day.month - 1;
+    start.tm_mday = end.tm_mday = day.day;
+    end.tm_hour = 23;
+    end.tm_min = 59;
+    end.tm_sec = 59;
+    QZ_DVR_NET_FILE_LIST_S list{};
+    const int status = QZ_DVR_NET_SearchAVFileList(s_.GetLoginHandle(), static_cast<int>(channel_mask), &start,
+                                                   &end, 0, 0, static_cast<int>(DvrSearchType(type_choice)), &list);
+    if (status != 0) return status;
+    for (int i = 0; i < list.count && list.files; ++i) rows->push_back(RowFromDvrRecord(list.files[i].bytes));
+    return 0;
+  }
+
+  void* StartPlayback(const PlaybackRequest& r, PlaybackDataTarget* target) override {
+    if (!ValidSpan(r) || r.channel < 0 || r.channel > 15) return nullptr;
+    const QZ_DVR_NET_TIME_S start{r.date.year, r.date.month, r.date.day, r.row.start.hour, r.row.start.minute,
+                                  r.row.start.second};
+    const QZ_DVR_NET_TIME_S end{r.date.year, r.date.month, r.date.day, r.row.end.hour, r.row.end.minute,
+                                r.row.end.second};
+    QZ_DVR_NET_PLAYBACK_HANDLE h = QZ_DVR_NET_PlayBackByTime(s_.GetLoginHandle(), r.channel, &start, &end, 0);
+    if (!h) return nullptr;
+    QZ_DVR_NET_SetPlayBackDataCallBack(h, DvrPlaybackData, target);
+    return h;
+  }
+  void StopPlayback(void* session) override {
+    if (session) QZ_DVR_NET_StopPlayBack(session);
+  }
+
+  int StartDownload(const std::string& name, DownloadDataTarget* target) override {
+    QZ_DVR_NET_SetFileDataCallBackVMS(s_.GetLoginHandle(), target, DvrFileData);
+    return QZ_DVR_NET_VodDownloadClipVMS(s_.GetLoginHandle(), name.c_str(), 0, 0, 0, 0);
+  }
+  void StopDownload() override {
+    if (QZ_DVR_NET_StopDownLoadVideoFile(s_.GetLoginHandle()) == 0)
+      QZ_DVR_NET_SetFileDataCallBackVMS(s_.GetLoginHandle(), nullptr, nullptr);
+  }
+
+ private:
+  CDevice& s_;
+};
+
+JW_NET_TIME_S CameraTime(const Date& d, const ClockTime& t) {
+  JW_NET_TIME_S out{};
+  out.year = static_cast<std::uint8_t>(d.year - 2000);
+  out.month = static_cast<std::uint8_t>(d.month);
+  out.day = static_cast<std::uint8_t>(d.day);
+  out.hour = t.hour;
+  out.minute = t.minute;
+  out.second = t.second;
+  return out;
+}
+
+class CameraSource final : public PlaybackSource {
+ public:
+  explicit CameraSource(CDeviceIpcam& session) : s_(session) {}
+
+  Kind kind() const override { return kCamera; }
+  std::string Address() const override { return s_.GetIpAddress(); }
+  int ChannelCount() const override { return s_.GetChannelCount(); }
+  std::uint32_t WriterCode() const override { return s_.GetKindCode(); }
+  int MediaMode() const override { return 3; }
+  // The camera's record names its channels by mask: the playing calls take
+  // the index of its lowest bit, the sound calls the mask itself.
+  int PlayChannel(const RecordingRow& row, int) const override { return ChannelIndexOf(row); }
+  int SoundChannel(const RecordingRow& row, int) const override {
+    return static_cast<int>(row.channel_mask & 0xFFFF);
+  }
+  Date GetPlaybackDate() const override {
+    return {s_.playback_date.year, s_.playback_date.month, s_.playback_date.day};
+  }
+  void SetPlaybackDate(const Date& d) override { s_.playback_date = {d.year, d.month, d.day}; }
+
+  int Calendar(int year, int month, std::uint32_t* day_mask) override {
+    JW_NET_CALENDAR_REQ_S request{};
+    request.year = static_cast<std::uint8_t>(year - 2000);
+    request.month = static_cast<std::uint8_t>(month);
+    std::uint32_t mask = 0;
+    const int status = JW_NET_GetVideoFileCalendar(s_.GetLoginHandle(), request, &mask);
+    *day_mask = status == 0 ? mask : 0;
+    return status;
+  }
+
+  int Search(const Date& day, std::uint32_t channel_mask, int type_choice, std::vector<RecordingRow>* rows) override {
+    rows->clear();
+    JW_NET_TIME_SPAN_S span{};
+    span.channel = channel_mask;
+    span.start = CameraTime(day, {0, 0, 0});
+    span.end = CameraTime(day, {23, 59, 59});
+    span.type = CameraSearchType(type_choice);
+    JW_NET_FILE_LIST_S list{};
+    const int status = JW_NET_SearchAVFileList(s_.GetLoginHandle(), span, &list);
+    if (status != 0) return status;
+    for (int i = 0; i < list.count && list.records; ++i)
+      rows->push_back(RowFromCameraRecord(reinterpret_cast<const unsigned char*>(&list.records[i])));
+    return 0;
+  }
+
+  void* StartPlayback(const PlaybackRequest& r, PlaybackDataTarget* target) override {
+    if (!ValidSpan(r)) return nullptr;
+    JW_NET_TIME_SPAN_S span{};
+    span.channel = r.row.channel_mask;
+    span.start = CameraTime(r.date, r.row.start);
+    span.end = CameraTime(r.date, r.row.end);
+    span.type = r.row.record_type;
+    JW_NET_PLAYBACK session = nullptr;
+    if (JW_NET_PlayBackByTime(&session, s_.GetLoginHandle(), span) != 0 || !session) return nullptr;
+    JW_NET_SetPlayBackDataCallBack(session, target, CameraPlaybackData);
+    return session;
+  }
+  void StopPlayback(void* session) override {
+    if (!session) return;
+    JW_NET_SetPlayBackDataCallBack(session, nullptr, nullptr);
+    JW_NET_StopPlayBack(session);
+  }
+
+  int StartDownload(const std::string& name, DownloadDataTarget* target) override {
+    JW_NET_SetFileDataCallBackVMS(s_.GetLoginHandle(), target, CameraFileData);
+    JW_NET_CLIP_REQ_S request{};
+    std::strncpy(request.file_name, name.c_str(), sizeof request.file_name - 1);
+    return JW_NET_VodDownloadClipVMS(s_.GetLoginHandle(), request);
+  }
+  void StopDownload() override {
+    if (JW_NET_StopDownLoadVideoFile(s_.GetLoginHandle()) == 0)
+      JW_NET_SetFileDataCallBackVMS(s_.GetLoginHandle(), nullptr, nullptr);
+  }
+
+ private:
+  CDeviceIpcam& s_;
+};
+
+}  // namespace
+
+std::unique_ptr<PlaybackSource> MakeDvrSource(CDevice& session) { return std::make_unique<DvrSource>(session); }
+std::unique_ptr<PlaybackSource> MakeCameraSource(CDeviceIpcam& session) {
+  return std::make_unique<CameraSource>(session);
+}
+
+}  // namespace palomer::playback

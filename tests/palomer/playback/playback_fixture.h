@@ -1,0 +1,82 @@
+// The remote playback window on small fake hosts with a simulated DVR that
+// holds recordings: the DVR's entry in an area of the fake directory,
+// connected through a connector of the test's own, the window shown, and
+// helpers that select the device, pick a day, wait for the window's worker
+// and read what the simulator was asked.
+#pragma once
+
+#include <QString>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dvr_sim.h"
+#include "core/device_tree/device_list_file.h"
+#include "../core/live_view/fake_live_view_hosts.h"
+#include "../devices/fake_session_host.h"
+#include "devices/device_connection.h"
+#include "playback/dlg_deal_remote_file.h"
+#include "playback/playback_records.h"
+
+class CDevice;
+
+namespace palomer::playback::test {
+
+struct DvrSetup {
+  int channels = 4;
+  std::int32_t capability = 0x1F;
+  bool pace = true;
+  std::string video = "h264_352x288";
+};
+
+class PlaybackWindowTest : public ::testing::Test {
+ protected:
+  static constexpr int kDeviceId = 1;
+  static constexpr int kAreaId = 0;
+
+  void SetUp() override;
+  void TearDown() override;
+
+  // The simulator, its media and its entry in the directory.
+  void StartDvr(DvrSetup setup = {});
+  // A recording of `seconds` on channel `channel` (0-based) of 2024-05-`day`
+  // from `start`; the name is the store's when empty.
+  std::string AddRecording(int channel, int day, dvrsim::ClockOfDay start, int seconds, std::uint32_t type = 0,
+                           const std::string& name = std::string());
+  // Connects the entry and opens the window (the device not yet chosen).
+  void OpenWindow();
+  // Chooses the DVR in the tree (the window may refuse it).
+  void SelectDevice();
+  // Chooses a day of May 2024 in the calendar.
+  void PickDay(int day);
+  // Runs the window's thread until `done` holds.
+  static bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30));
+  // Waits until the window's worker is idle and its results are in.
+  void Settle();
+  // Searches day `day` with the current filters and waits for the rows.
+  void SearchDay(int day);
+  // Plays row `row` in the current pane (as a double click does) and waits
+  // until the pane plays.
+  bool PlayRow(int row);
+
+  std::vector<dvrsim::LoggedRequest> Requests(std::uint32_t command) const { return dvr_->Requests(command); }
+  bool SawMessage(const char* key) const;
+  std::string DownloadFolder() const;
+
+  std::string data_;
+  std::unique_ptr<palomer::test::FakeOperator> operator_;
+  palomer::test::FakeDirectory directory_;
+  std::unique_ptr<devices::test::FakeSessionHost> session_host_;
+  std::unique_ptr<devices::DeviceConnector> connector_;
+  std::vector<QString> messages_;
+  std::unique_ptr<dvrsim::DvrSim> dvr_;
+  std::shared_ptr<dvrsim::LiveMedia> media_;
+  std::unique_ptr<CDlgDealRemoteFile> window_;
+};
+
+}  // namespace palomer::playback::test
