@@ -218,6 +218,7 @@ bool CDlgPlayBkCtrl::PlayRecording(const pb::RecordingRow& row, const pb::Date& 
   }
   pane.received = 0;
   pane.device_ended = false;
+  pane.waiting_for_data = false;
   pane.ended = false;
   pane.position = 0;
   pane.play_command = 0;
@@ -362,7 +363,24 @@ void CDlgPlayBkCtrl::StopAll() {
 
 void CDlgPlayBkCtrl::OnPaneData(PlayPane& pane, const char* data, int length) {
   if (length < 0) {
+    // The device has sent everything: a player already waiting at the end
+    // of what arrived has ended (the player may have reported its wait
+    // before this marker came).
     pane.device_ended = true;
+    if (pane.waiting_for_data.load()) pane.ended = true;
+    // The player is told the length that arrived, so that it plays to the
+    // end of it and reports the end instead of waiting for more.
+    const int generation = pane.generation.load();
+    QMetaObject::invokeMethod(
+        this,
+        [this, &pane, generation] {
+          void* decoder = pane.decoder.load();
+          if (pane.generation.load() != generation || !decoder || !source_) return;
+          const std::uint64_t got = pane.received.load();
+          QZ_DVR_MEDIA_SetFileLengthRP3(decoder, static_cast<int>(std::min<std::uint64_t>(got, INT_MAX)),
+                                        pane.row.name.c_str(), source_->MediaMode());
+        },
+        Qt::QueuedConnection);
     return;
   }
   if (length == 0 || !data) return;
@@ -383,6 +401,7 @@ void CDlgPlayBkCtrl::FilePlayInfoCallBack(void* user, const QZ_DVR_MEDIA_PLAY_IN
 void CDlgPlayBkCtrl::OnPanePlayInfo(PlayPane& pane, int code, int value) {
   switch (code) {
     case QZ_DVR_MEDIA_PLAY_POS:
+      pane.waiting_for_data = false;
       pane.position = pb::PerMille(static_cast<std::uint32_t>(value), pane.file_length);
       if (pane.index == current_) PostPlayPos(pane);
       break;
@@ -390,9 +409,11 @@ void CDlgPlayBkCtrl::OnPanePlayInfo(PlayPane& pane, int code, int value) {
       pane.ended = true;
       break;
     case QZ_DVR_MEDIA_PLAY_WAIT_DATA:
+      pane.waiting_for_data = true;
       if (pane.device_ended.load()) pane.ended = true;
       break;
     case QZ_DVR_MEDIA_PLAY_STALL:
+      pane.waiting_for_data = value == 0;
       if (value == 0 && pane.device_ended.load()) pane.ended = true;
       break;
     default:

@@ -68,6 +68,8 @@ struct PlayPane final : palomer::playback::PlaybackDataTarget {
   std::FILE* file = nullptr;
   std::atomic<std::uint64_t> received{0};
   std::atomic<bool> device_ended{false};
+  // The player waits at the end of what has arrived (status thread).
+  std::atomic<bool> waiting_for_data{false};
 
   // Handles: written by the start on the worker, read on the window's thread.
   std::atomic<void*> playback{nullptr};
