@@ -8,6 +8,7 @@
 #include "playback/device_worker.h"
 #include "playback/dlg_file_list.h"
 #include "playback/playback_source.h"
+#include "ui/resource_images.h"
 #include "ui/style_button.h"
 
 namespace pb = palomer::playback;
@@ -143,4 +144,9 @@ void CDlgSearchPannel::resizeEvent(QResizeEvent*) {
 void CDlgSearchPannel::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect().adjusted(1, 1, -2, -2), QColor(52, 65, 81));
+  // The border pictures at the left and right edges.
+  const QImage left = palomer::ui::LoadBitmapResource(587);
+  const QImage right = palomer::ui::LoadBitmapResource(589);
+  if (!left.isNull()) p.drawImage(QRect(0, 0, left.width(), height()), left);
+  if (!right.isNull()) p.drawImage(QRect(width() - right.width(), 0, right.width(), height()), right);
 }
