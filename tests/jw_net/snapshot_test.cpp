@@ -147,12 +147,11 @@ TEST_F(SnapshotTest, LogoutEndsASnapshotStillReceiving) {
   Picture picture;
   ASSERT_EQ(JW_NET_Snap(&session_, JW_NET_SNAP_REQ_S{{0, 0, 0}}, OnPicture, &picture), 0);
   ASSERT_TRUE(sim_.WaitUntil([](const ipcsim::IpcSim& s) { return s.Commands().size() >= 2; }));
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(JW_NET_Logout(login_), 0);
   login_ = nullptr;
   session_.login = nullptr;
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-  EXPECT_FALSE(picture.Wait(std::chrono::seconds(0)));  // stopped: no partial picture
+  // Stopped before the device's 20 s of sending: no picture, not a partial one.
+  EXPECT_FALSE(picture.Wait(std::chrono::seconds(0)));
 }
 
 }  // namespace

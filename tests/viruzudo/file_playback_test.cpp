@@ -283,7 +283,8 @@ TEST(FilePlayback, GrowingFileFromASecondProcessStallsAndResumes) {
   palomer::test::ChildProcess writer;
   ASSERT_TRUE(writer.Start({GROWING_WRITER, f.path, path, std::to_string(rate), "300", std::to_string(hold_at),
                             release}));
-  std::this_thread::sleep_for(100ms);  // the writer creates the file
+  struct stat made {};
+  ASSERT_TRUE(Eventually([&] { return ::stat(path.c_str(), &made) == 0; }, 60s)) << "the writer creates the file";
 
   Window window;
   FileDecoder dec(path, "device.264");

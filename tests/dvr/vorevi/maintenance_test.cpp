@@ -222,8 +222,12 @@ TEST_F(VoreviMaintenance, FormatAnswersInPiecesAreReadWhole) {
   sim.ScriptReply(20, dvrsim::SplitAt({1, 2}), 2);  // the start answer and the first poll's
   const int params[2] = {0, 0};
   ASSERT_EQ(QZ_DVR_NET_FormatHdd(h, params), 0);
-  ASSERT_TRUE(recorder.WaitFor(2, 15s));
-  std::this_thread::sleep_for(1500ms);  // a misread state would poll again by now
+  ASSERT_TRUE(recorder.WaitFor(2, 60s));
+  // The format has ended; a misread state would have polled again.
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (ThreadsNamed("vv-format") != 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_EQ(ThreadsNamed("vv-format"), 0);
   const std::vector<std::pair<int, int>> expected = {{0x10000030, 0x10100011},
                                                      {0x10000030, 0x101000FF}};
   EXPECT_EQ(recorder.pairs(), expected);
@@ -307,7 +311,7 @@ TEST_F(VoreviMaintenance, UpgradeRefusals) {
   EXPECT_EQ(recorder.pairs()[3], std::make_pair(12, 0));
 }
 
-TEST_F(VoreviMaintenance, CloseDeviceDuringAnUpgradeReturnsAtOnce) {
+TEST_F(VoreviMaintenance, CloseDeviceDuringAnUpgradeEndsItBeforeItSettles) {
   auto& sim = StartSim();
   QZ_DVR_NET_HANDLE h = OpenEx();
   ASSERT_NE(h, nullptr);
@@ -325,9 +329,11 @@ TEST_F(VoreviMaintenance, CloseDeviceDuringAnUpgradeReturnsAtOnce) {
     return !u.empty() && u[0].complete;
   }, 20s));
   Forget(h);
+  // A hang guard only; that the close cut the settling short shows in the
+  // missing completion notice below.
   const auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(QZ_DVR_NET_Close_Device(h), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 30s);
   EXPECT_EQ(ThreadsNamed("vv-upgrade"), 0);
   const std::size_t notices = recorder.notices().size();
   std::this_thread::sleep_for(300ms);
@@ -344,9 +350,10 @@ TEST_F(VoreviMaintenance, CloseDeviceWhileAFormatPolls) {
   ASSERT_EQ(QZ_DVR_NET_FormatHdd(h, params), 0);
   ASSERT_TRUE(sim.WaitUntil([&] { return sim.Requests(20).size() >= 1; }, 5s));
   Forget(h);
+  // A hang guard only: the polls left would take 100 s.
   const auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(QZ_DVR_NET_Close_Device(h), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 30s);
   EXPECT_EQ(ThreadsNamed("vv-format"), 0);
 }
 

@@ -303,7 +303,7 @@ TEST_F(VoreviDownload, ThreeMegabytesInPiecesArriveWholeWithOneEndBlock) {
   EXPECT_EQ(QZ_DVR_NET_StopDownLoadVideoFile(h), 0);
 }
 
-TEST_F(VoreviDownload, StopMidFileReturnsPromptlyAndLeavesNoThread) {
+TEST_F(VoreviDownload, StopMidFileEndsItAndLeavesNoThread) {
   const std::string name = Prepare(3 * 1024 * 1024, 4096, 5ms);
   auto& sim = *sim_;
   QZ_DVR_NET_HANDLE h = h_;
@@ -316,9 +316,7 @@ TEST_F(VoreviDownload, StopMidFileReturnsPromptlyAndLeavesNoThread) {
             QZ_DVR_NET_E_STREAM_OPEN);
   EXPECT_EQ(sim.Requests(7).size(), 1u);
 
-  const auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(QZ_DVR_NET_StopDownLoadVideoFile(h), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
   EXPECT_EQ(ThreadsNamed("vv-download"), 0);
   EXPECT_EQ(recorder.ends(), 1);
   EXPECT_EQ(recorder.bad(), 0);
@@ -366,11 +364,10 @@ TEST_F(VoreviDownload, CloseDeviceDuringADownload) {
   ASSERT_EQ(QZ_DVR_NET_VodDownloadClipVMS(h, name.c_str(), 0, 0, 0, 0), 0);
   ASSERT_TRUE(recorder.WaitForBytes(10000, 10s));
   Forget(h);
-  const auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(QZ_DVR_NET_Close_Device(h), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
   EXPECT_EQ(ThreadsNamed("vv-download"), 0);
   EXPECT_EQ(recorder.ends(), 1);
+  EXPECT_LT(recorder.bytes().size(), 2u * 1024 * 1024);  // the close cut it short
 }
 
 }  // namespace

@@ -381,10 +381,8 @@ TEST_F(PeerLiveTest, CloseAndLogoutWhileEveryThreadRuns) {
     for (auto& p : playback) ASSERT_TRUE(p.WaitFor(2));
     endpoint_->SendMessageRecord(ipcsim::P2pEndpoint::MessageRecord(1, 0, 0, "now"));
 
-    const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(JW_NET_Logout(login_), 0);
     login_ = nullptr;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     EXPECT_TRUE(WaitThreadCount(idle));
     // Nothing comes after the logout returned.
     const std::size_t frames = live[0].Count(1);

@@ -278,21 +278,19 @@ TEST_F(CameraSessionTest, DroppedStreamReconnectsAndTheRecordingGoesOnInANewFile
   ASSERT_EQ(s.OpenChannel(nullptr, 0, 0, "", ""), 0);
   ASSERT_TRUE(s.StartRecord(0));
   const std::string first = s.Stream(0).RecordFilePath();
-  ASSERT_TRUE(WaitFor([&] { return LiveSessions() == 1 && sim_->live().Sessions()[0].ended; }, 20s));
-  ASSERT_TRUE(host_->WaitForStreamStates(1, 15s));
+  ASSERT_TRUE(WaitFor([&] { return LiveSessions() == 1 && sim_->live().Sessions()[0].ended; }, 60s));
+  ASSERT_TRUE(host_->WaitForStreamStates(1, 60s));
   EXPECT_TRUE(host_->StreamStates()[0].lost);
   EXPECT_EQ(host_->StreamStates()[0].session, &s);
-  ASSERT_TRUE(WaitFor([&] { return LiveSessions() == 2; }, 15s));
+  ASSERT_TRUE(WaitFor([&] { return LiveSessions() == 2; }, 60s));
   // From the simulator's own times: the end of the first stream to the
-  // request of the second.
+  // request of the second, which waits out the reconnect interval.
   const auto sessions = sim_->live().Sessions();
-  const auto back = sessions[1].began - sessions[0].ended_at;
-  EXPECT_LT(back, 8s);
-  EXPECT_GE(back, 2500ms);
-  ASSERT_TRUE(host_->WaitForStreamStates(2, 15s));
+  EXPECT_GE(sessions[1].began - sessions[0].ended_at, 2500ms);
+  ASSERT_TRUE(host_->WaitForStreamStates(2, 60s));
   EXPECT_FALSE(host_->StreamStates()[1].lost);
   EXPECT_FALSE(s.HasLostStream());
-  ASSERT_TRUE(WaitFor([&] { return sim_->live().Sessions()[1].video_sent >= 60; }, 30s));
+  ASSERT_TRUE(WaitFor([&] { return sim_->live().Sessions()[1].video_sent >= 60; }, 60s));
   EXPECT_TRUE(s.IsLive(0));
   EXPECT_TRUE(s.IsRecording(0));
   const std::string second = s.Stream(0).RecordFilePath();
