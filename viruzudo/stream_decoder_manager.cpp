@@ -13,7 +13,8 @@ namespace {
 
 // Identifier word of bare camera video frames: 0x00 '1' 'd' 'c'.
 constexpr uint32_t kCameraVideoIdentifier = IdentifierWord(0x00, '1', 'd', 'c');
-constexpr int kCameraAudioKind = 4;
+constexpr int kCameraAudioKind = 4;   // G.711 A-law, the whole frame
+constexpr int kCameraMuLawKind = 6;   // G.711 mu-law, the whole packet
 constexpr int kWakeSlots = 4;
 
 }  // namespace
@@ -265,8 +266,8 @@ int32_t StreamDecoderManager::InputCameraFrame(int kind, const uint8_t* data, in
     }
     return kOk;
   }
-  if (kind == kCameraAudioKind) {
-    if (player) player->InputServiceAudio(data, length, kCameraAudioKind, time_stamp);
+  if (kind == kCameraAudioKind || kind == kCameraMuLawKind) {
+    if (player) player->InputServiceAudio(data, length, kind, time_stamp);
     return kOk;
   }
   return kNotServed;

@@ -74,6 +74,11 @@ void CDeviceIpcam::SetLoginRights(const unsigned char* record) {
   rights_ = RightsOf(record);
 }
 
+void CDeviceIpcam::SetStreamProtocol(int protocol) {
+  const bool bare = protocol == JW_NET_PROTO_RTSP || protocol == JW_NET_PROTO_HTTP_TUNNEL;
+  for (auto& slot : slots_) slot->stream.SetBareSound(bare);
+}
+
 bool CDeviceIpcam::Permitted(std::uint32_t bits) {
   if (HasRight(bits)) return true;
   if (host_) host_->ShowPermissionDenied();

@@ -54,6 +54,11 @@ class CDeviceIpcam : public palomer::DeviceSession {
   CDeviceIpcam(const CDeviceIpcam&) = delete;
   CDeviceIpcam& operator=(const CDeviceIpcam&) = delete;
 
+  // The stream protocol the caller logged in with (JW_NET_PROTO_*), before
+  // any channel opens: RTSP and its HTTP tunnel reach a standard camera,
+  // whose sound packets are bare G.711; the device's own protocol (the
+  // default) sends sound frames with a 4-byte head.
+  void SetStreamProtocol(int protocol);
   // The login's user name and password, kept whole.
   void SetCredentials(const std::string& user, const std::string& password);
   std::string GetUserName() const { return user_; }

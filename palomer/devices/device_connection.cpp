@@ -91,7 +91,8 @@ CDeviceIpcam* DeviceConnector::LoginCamera(const char* address, int port, const 
   JW_NET_Init();
   unsigned char reply[JW_NET_LOGIN_REPLY_SIZE] = {};
   JW_NET_LOGIN login = nullptr;
-  if (JW_NET_Login(&login, user, password, address, static_cast<uint16_t>(port), JW_NET_MODE_DIRECT, 2, 0, 0,
+  if (JW_NET_Login(&login, user, password, address, static_cast<uint16_t>(port), JW_NET_MODE_DIRECT,
+                   JW_NET_PROTO_HTTP_LIVE, 0, 0,
                    settings_.camera_login_timeout_ms, &DeviceConnector::JwNotifyCallBack, reply, this) != 0 ||
       !login)
     return nullptr;
@@ -105,6 +106,7 @@ CDeviceIpcam* DeviceConnector::LoginCamera(const char* address, int port, const 
     return nullptr;
   }
   auto* session = new CDeviceIpcam(login, address, static_cast<uint16_t>(port), host_);
+  session->SetStreamProtocol(JW_NET_PROTO_HTTP_LIVE);
   session->SetCredentials(user ? user : "", password ? password : "");
   session->SetLoginRights(reply);
   return session;

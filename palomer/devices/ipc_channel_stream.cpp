@@ -193,19 +193,20 @@ int IpcChannelStream::StreamDataCallBack(JW_NET_SESSION, int type, const char* d
     return 0;
   }
   if (!data || length <= 0) return 0;
-  self->FeedDecoder(type, data, length, timestamp_low, timestamp_high);
+  self->FeedDecoder(type, data, length, timestamp_low, timestamp_high, info);
   self->FeedRecorder(type, data, length, info);
   return 0;
 }
 
 void IpcChannelStream::FeedDecoder(int type, const char* data, int length, std::uint32_t ts_low,
-                                   std::uint32_t ts_high) {
+                                   std::uint32_t ts_high, const JW_NET_MEDIA_INFO_S* info) {
   if (!live_) return;
   int kind;
   if (type == JW_NET_FRAME_VIDEO)
     kind = 1;
   else if (type == JW_NET_FRAME_AUDIO)
-    kind = 4;
+    kind = bare_sound_ && info && info->audio_codec == kStreamAudioMuLaw ? QZ_IPCAM_MEDIA_AUDIO_MULAW
+                                                                         : QZ_IPCAM_MEDIA_AUDIO_ALAW;
   else
     return;
   std::lock_guard<std::mutex> lock(writer_lock_);
@@ -226,8 +227,12 @@ void IpcChannelStream::FeedRecorder(int type, const char* data, int length, cons
     const int32_t audio[9] = {format, 8000, 8, 64000, 1, 1, 0, 0, 0};
     writer_->SetFormat(video, audio);
   }
-  writer_->WriteFrame(type == JW_NET_FRAME_VIDEO ? AviFrameWriter::kVideoFrame : AviFrameWriter::kAudioFrame, data,
-                      length);
+  if (type == JW_NET_FRAME_VIDEO)
+    writer_->WriteFrame(AviFrameWriter::kVideoFrame, data, length);
+  else if (bare_sound_)
+    writer_->WriteSoundSamples(data, length);
+  else
+    writer_->WriteFrame(AviFrameWriter::kAudioFrame, data, length);
 }
 
 int IpcChannelStream::StreamMsgCallBack(JW_NET_SESSION, int type, const char* data, int length, std::uint32_t, int,

@@ -53,6 +53,12 @@ class IpcChannelStream {
   // recording still uses it (that recording then goes on receiving frames).
   void Stop();
 
+  // Where the sound frames come from: false (the default) the device's own
+  // stream, whose sound frames begin with a 4-byte head; true a standard
+  // camera's RTSP stream (also through its HTTP tunnel), whose G.711
+  // packets are bare samples in the law its description names.
+  void SetBareSound(bool bare) { bare_sound_ = bare; }
+
   void SetAddressText(const std::string& address);
   // 1: record paths use the address text above and alarms are not passed on.
   void SetUseOwnAddress(int use_own);
@@ -90,7 +96,8 @@ class IpcChannelStream {
   std::string RecordFilePath() const;
 
  private:
-  void FeedDecoder(int type, const char* data, int length, std::uint32_t ts_low, std::uint32_t ts_high);
+  void FeedDecoder(int type, const char* data, int length, std::uint32_t ts_low, std::uint32_t ts_high,
+                   const JW_NET_MEDIA_INFO_S* info);
   void FeedRecorder(int type, const char* data, int length, const JW_NET_MEDIA_INFO_S* info);
   int OpenStream(JW_NET_LOGIN login, int flags, int kind, JW_NET_MEDIA_INFO_S* info);
   void CloseStream();
@@ -120,6 +127,7 @@ class IpcChannelStream {
   std::atomic<bool> stream_open_{false};
   std::atomic<bool> live_{false};
   std::atomic<bool> lost_{false};
+  std::atomic<bool> bare_sound_{false};
 
   mutable std::mutex address_lock_;
   std::string address_;

@@ -12,7 +12,7 @@ extern "C" {
 namespace platform::audioplayer {
 namespace {
 
-constexpr int kKindAmr = 1, kKindAdpcm = 3, kKindALaw = 4, kKindMuLaw = 5;
+constexpr int kKindAmr = 1, kKindAdpcm = 3, kKindALaw = 4, kKindMuLaw = 5, kKindBareMuLaw = 6;
 constexpr int kG711HeadBytes = 4, kAdpcmHeadBytes = 4;
 constexpr int kAmrSpeechBytes[16] = {12, 13, 15, 17, 19, 20, 26, 31, 5, 6, 5, 5, 0, 0, 0, 0};
 
@@ -21,7 +21,8 @@ AVCodecID CodecIdOf(int kind) {
     case kKindAmr: return AV_CODEC_ID_AMR_NB;
     case kKindAdpcm: return AV_CODEC_ID_ADPCM_IMA_WAV;
     case kKindALaw: return AV_CODEC_ID_PCM_ALAW;
-    case kKindMuLaw: return AV_CODEC_ID_PCM_MULAW;
+    case kKindMuLaw:
+    case kKindBareMuLaw: return AV_CODEC_ID_PCM_MULAW;
     default: return AV_CODEC_ID_NONE;
   }
 }

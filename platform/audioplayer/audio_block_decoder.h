@@ -1,6 +1,7 @@
 // One audio block of a kind to 8 kHz 16-bit samples:
 //   5  G.711 mu-law after a 4-byte block head (device streams, talk)
 //   4  G.711 A-law, the whole block (camera streams)
+//   6  G.711 mu-law, the whole block (a standard camera's RTSP packets)
 //   3  IMA ADPCM: int16 first sample, step index, one unused byte, then
 //      codes low nibble first (a step index above 88 counts as 88)
 //   1  AMR-NB frames in the storage form, one after another

@@ -167,6 +167,28 @@ TEST(AmrFrames, OneHundredSixtySamplesEach) {
   EXPECT_TRUE(std::equal(out.begin(), out.end(), reference.begin()));
 }
 
+// The G.711 kinds of the audio service: the device's mu-law blocks after
+// their 4-byte head, a camera's A-law frames and a standard camera's bare
+// mu-law packets whole; each gives every sample of the block.
+TEST(AudioBlockDecoder, G711KindsDecodeEverySample) {
+  const auto pcm = Sine(160);
+  const struct {
+    int kind;
+    bool a_law;
+    std::size_t head;
+  } cases[] = {{5, false, 4}, {4, true, 0}, {6, false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const auto coded = mkstream::EncodeG711(pcm, c.a_law);
+    std::vector<uint8_t> block(c.head, 0);
+    block.insert(block.end(), coded.begin(), coded.end());
+    platform::audioplayer::AudioBlockDecoder decoder;
+    std::vector<int16_t> out;
+    ASSERT_TRUE(decoder.Decode(block.data(), static_cast<int>(block.size()), c.kind, &out));
+    EXPECT_EQ(out, mkstream::DecodeG711(coded, c.a_law));
+  }
+}
+
 TEST(WaveOutPlayer, FormatsAndClosing) {
   AudioDecodeRing ring;
   WaveOutPlayer player(ring);

@@ -155,7 +155,11 @@ QZ_MEDIA_API int QZ_DVR_MEDIA_StopPlay(void* decoder, int channel);
 /* kind 0: raw stream bytes; 1 or 2: one video chunk; 4: one audio chunk;
  * other kinds are accepted and ignored. */
 QZ_MEDIA_API int QZ_DVR_MEDIA_InputDataToDecoder(void* decoder, int kind, const char* data, int length);
-/* Camera input: kind 0 raw stream bytes, 1 one video frame, 4 one audio frame. */
+/* Camera input: kind 0 raw stream bytes, 1 one video frame, 4 one audio
+ * frame (decoded as G.711 A-law), 6 one G.711 mu-law packet without head
+ * (a standard camera's RTSP stream). */
+#define QZ_IPCAM_MEDIA_AUDIO_ALAW 4
+#define QZ_IPCAM_MEDIA_AUDIO_MULAW 6
 QZ_MEDIA_API int QZ_IPCAM_MEDIA_InputDataToDecoder(void* decoder, int kind, const char* data, int length,
                                                    uint32_t time_stamp_low, uint32_t time_stamp_high);
 

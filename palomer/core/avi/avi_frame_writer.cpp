@@ -38,10 +38,18 @@ bool AviFrameWriter::WriteFrame(int type, const void* frame, int length) {
   if (type != kVideoFrame && type != kAudioFrame) return false;
   const auto* bytes = static_cast<const uint8_t*>(frame);
   const auto size = static_cast<uint32_t>(length);
-  if (type == kAudioFrame && size <= kAudioDataHeadSize) return false;
+  if (type == kAudioFrame) {
+    if (size <= kAudioDataHeadSize) return false;
+    return WriteSoundSamples(bytes + kAudioDataHeadSize, length - static_cast<int>(kAudioDataHeadSize));
+  }
   if (!file_.StartData()) return false;
-  if (type == kVideoFrame) return file_.WriteVideo(bytes, size, IsH264KeyFrame(bytes, size));
-  return file_.WriteAudio(bytes + kAudioDataHeadSize, size - kAudioDataHeadSize);
+  return file_.WriteVideo(bytes, size, IsH264KeyFrame(bytes, size));
+}
+
+bool AviFrameWriter::WriteSoundSamples(const void* samples, int length) {
+  if (!file_.is_open() || samples == nullptr || length <= 0) return false;
+  if (!file_.StartData()) return false;
+  return file_.WriteAudio(static_cast<const uint8_t*>(samples), static_cast<uint32_t>(length));
 }
 
 bool AviFrameWriter::Close() { return file_.Finish(); }

@@ -38,6 +38,9 @@ class AviFrameWriter : public AviWriterBase {
   // frame, a length of 0 or less, or audio without samples are ignored
   // (false). False also when the file could not be written.
   bool WriteFrame(int type, const void* frame, int length);
+  // Stores the samples of one sound packet that has no head (a standard
+  // camera's G.711 over RTP) whole. False as WriteFrame.
+  bool WriteSoundSamples(const void* samples, int length);
 
   // Finishes the file (header and index) and deletes the temporary index;
   // a writer that never got a frame leaves an empty file. False when a

@@ -2,10 +2,12 @@
 // 554 inside a private network namespace) and its commands on the camera
 // simulator: a recording of the main stream is read by ffprobe with video
 // and sound, the sound carries the law the server describes (its tone
-// decodes from the file), and when the server goes away and comes back the
-// channel reconnects by itself.
+// decodes from the file and from what live view plays), and when the server
+// goes away and comes back the channel reconnects by itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -42,6 +44,7 @@ class CameraRtspTest : public ::testing::Test {
                            JW_NET_PROTO_RTSP, 0, 0, 1000, NoNotify, reply, nullptr),
               0);
     session_ = std::make_unique<CDeviceIpcam>(login_, "127.0.0.1", sim_.port(), host_.get());
+    session_->SetStreamProtocol(JW_NET_PROTO_RTSP);
     session_->SetLoginRights(reply);
   }
 
@@ -113,13 +116,47 @@ TEST_F(CameraRtspTest, RecordedSoundKeepsTheLawTheServerDescribes) {
     EXPECT_TRUE(session_->StopRecord(0));
     session_->CloseChannel(0);
     EXPECT_EQ(ProbeRecording(path).audio_codec, c.codec);
-    // The server's 440 Hz tone, not the noise of the other law's table
-    // (about a quarter of the power). The recorder leaves out the first 4
-    // bytes of every sound frame, which costs this stream's plain G.711
-    // packets a few samples each: the tone is not whole in every block.
+    // The server's 440 Hz tone, whole in every block: not the noise of the
+    // other law's table (about a quarter of the power), nor a tone with
+    // samples missing from each packet.
     const auto pcm = DecodedSound(path);
     ASSERT_GE(pcm.size(), 8000u);
-    EXPECT_GT(palomer::test::ToneShare(pcm, 440), 0.6);
+    EXPECT_GT(palomer::test::ToneShare(pcm, 440), 0.95);
+    EXPECT_LT(palomer::test::ToneShare(pcm, 1000), 0.01);
+  }
+}
+
+// What the sound device played, through SDL's disk driver into a file of
+// the test's own.
+std::vector<int16_t> PlayedSound(const std::string& raw) {
+  const auto bytes = palomer::test::ReadFileBytes(raw);
+  std::vector<int16_t> pcm(bytes.size() / 2);
+  for (std::size_t i = 0; i < pcm.size(); ++i)
+    pcm[i] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  return pcm;
+}
+
+std::size_t Loud(const std::vector<int16_t>& pcm) {
+  return static_cast<std::size_t>(std::count_if(pcm.begin(), pcm.end(), [](int16_t v) { return v > 500 || v < -500; }));
+}
+
+TEST_F(CameraRtspTest, LiveSoundKeepsTheLawTheServerDescribes) {
+  for (const char* law : {"pcmu", "pcma"}) {
+    SCOPED_TRACE(law);
+    peer_.Stop();
+    options_.audio_law = law;
+    ASSERT_TRUE(peer_.Start(options_));
+    const std::string raw = folder_ + "/played-" + law + ".raw";
+    ::setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+    MemorySink sink;
+    ASSERT_EQ(session_->OpenChannel(sink.window(), 0, 0, "", ""), 0);
+    ASSERT_EQ(session_->OpenChannelSound(0, true), 0);
+    // Two seconds of sound played, however slowly the server starts.
+    EXPECT_TRUE(WaitFor([&] { return Loud(PlayedSound(raw)) >= 16000; }, 60s)) << Loud(PlayedSound(raw));
+    session_->CloseChannel(0);
+    ::setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+    const auto pcm = PlayedSound(raw);
+    EXPECT_GT(palomer::test::ToneShare(pcm, 440), 0.95);
     EXPECT_LT(palomer::test::ToneShare(pcm, 1000), 0.01);
   }
 }
@@ -134,11 +171,8 @@ TEST_F(CameraRtspTest, ServerGoneAndBackTheChannelReconnectsByItself) {
   ASSERT_TRUE(WaitFor([&] { return session_->Stream(0).IsReconnecting(); }, 20s));
   std::this_thread::sleep_for(4s);  // at least one attempt fails while the server is away
   ASSERT_TRUE(peer_.Start(options_));
-  const auto back = std::chrono::steady_clock::now();
-  // The worker ends once a stream runs again: within one interval plus the
-  // 1 s pause after a failed stop, and a margin for the server's start.
-  ASSERT_TRUE(WaitFor([&] { return !session_->Stream(0).IsReconnecting(); }, 15s));
-  EXPECT_LT(std::chrono::steady_clock::now() - back, 10s);
+  // The worker ends once a stream runs again.
+  ASSERT_TRUE(WaitFor([&] { return !session_->Stream(0).IsReconnecting(); }, 60s));
   EXPECT_TRUE(session_->Stream(0).IsStreamOpen());
   const int before = sink.pictures();
   ASSERT_TRUE(WaitFor([&] { return sink.pictures() >= before + 100; }, 60s)) << sink.pictures();

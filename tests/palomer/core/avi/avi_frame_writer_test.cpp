@@ -187,27 +187,35 @@ TEST_P(SizeLimit, RecordingContinuesInNewFiles) {
 
 INSTANTIATE_TEST_SUITE_P(AviFrameWriterPeer, SizeLimit, testing::Range<size_t>(0, 2));
 
+// Sound frames with the device's 4-byte head and bare RTP packets both keep
+// every sample.
 TEST(AviFrameWriterPeer, AudioOnlyRecordingPlaysAsItsOnlyStream) {
-  const std::string dir = palomer::test::ScratchDir("AviFrameAudioOnly");
   const Bytes alaw = palomer::test::ReadFileBytes(palomer::test::Fixture("g711a_8k"));
   ASSERT_EQ(alaw.size(), 32000u);
-  const std::string path = dir + "/talk.avi";
-  AviFrameWriter w(path, 2);
-  const int32_t video[5] = {0, 0, 0, 0, 25};
-  ASSERT_TRUE(w.SetFormat(video, kAudioALaw));
-  for (size_t at = 0; at < alaw.size(); at += 320) {
-    Bytes frame = {0, 1, 160, 0};
-    frame.insert(frame.end(), alaw.begin() + static_cast<long>(at), alaw.begin() + static_cast<long>(at + 320));
-    ASSERT_TRUE(w.WriteFrame(2, frame.data(), static_cast<int>(frame.size())));
+  for (const bool bare : {false, true}) {
+    SCOPED_TRACE(bare ? "bare packets" : "frames with a head");
+    const std::string dir = palomer::test::ScratchDir(bare ? "AviFrameAudioOnlyBare" : "AviFrameAudioOnly");
+    const std::string path = dir + "/talk.avi";
+    AviFrameWriter w(path, 2);
+    const int32_t video[5] = {0, 0, 0, 0, 25};
+    ASSERT_TRUE(w.SetFormat(video, kAudioALaw));
+    for (size_t at = 0; at < alaw.size(); at += 320) {
+      Bytes frame = bare ? Bytes{} : Bytes{0, 1, 160, 0};
+      frame.insert(frame.end(), alaw.begin() + static_cast<long>(at), alaw.begin() + static_cast<long>(at + 320));
+      ASSERT_TRUE(bare ? w.WriteSoundSamples(frame.data(), static_cast<int>(frame.size()))
+                       : w.WriteFrame(2, frame.data(), static_cast<int>(frame.size())));
+    }
+    EXPECT_FALSE(w.WriteSoundSamples(nullptr, 10));
+    EXPECT_FALSE(w.WriteSoundSamples(alaw.data(), 0));
+    ASSERT_TRUE(w.Close());
+    const auto streams = test::ProbeStreams(path);
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_EQ(streams[0].Text("codec_name"), "pcm_alaw");
+    EXPECT_EQ(streams[0].Number("nb_read_packets"), 100);
+    EXPECT_NEAR(streams[0].Number("duration"), 4.0, 0.001);
+    EXPECT_EQ(test::DecodeErrors(path), "");
+    EXPECT_EQ(test::CopyAudioOut(path, "alaw", dir), alaw);
   }
-  ASSERT_TRUE(w.Close());
-  const auto streams = test::ProbeStreams(path);
-  ASSERT_EQ(streams.size(), 1u);
-  EXPECT_EQ(streams[0].Text("codec_name"), "pcm_alaw");
-  EXPECT_EQ(streams[0].Number("nb_read_packets"), 100);
-  EXPECT_NEAR(streams[0].Number("duration"), 4.0, 0.001);
-  EXPECT_EQ(test::DecodeErrors(path), "");
-  EXPECT_EQ(test::CopyAudioOut(path, "alaw", dir), alaw);
 }
 
 }  // namespace
