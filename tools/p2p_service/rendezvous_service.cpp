@@ -69,21 +69,16 @@ void RendezvousService::AcceptLoop() {
     net::Fd fd = net::AcceptWithin(listener_.get(), kTickMs);
     if (!fd.open()) continue;
     std::lock_guard lock(mutex_);
-    for (auto it = connections_.begin(); it != connections_.end();) {
-      if ((*it)->done) {
-        (*it)->thread.join();
-        it = connections_.erase(it);
-      } else {
-        ++it;
-      }
-    }
+    JoinFinished();
     if (connections_.size() >= options_.max_connections) continue;  // refused: closes here
     auto c = std::make_shared<Connection>();
     c->peer_ip = PeerIp(fd.get());
     c->fd = std::move(fd);
     c->thread = std::thread([this, c] {
       Serve(c);
+      std::lock_guard done_lock(mutex_);
       c->done = true;
+      changed_.notify_all();
     });
     connections_.push_back(c);
   }
@@ -281,6 +276,26 @@ std::vector<std::string> RendezvousService::Registered() const {
 std::vector<uint8_t> RendezvousService::RelayedBytes() const {
   std::lock_guard lock(mutex_);
   return relayed_;
+}
+
+bool RendezvousService::WaitIdle(int wait_ms) {
+  std::unique_lock lock(mutex_);
+  const bool idle = changed_.wait_for(lock, std::chrono::milliseconds(wait_ms), [&] {
+    return std::all_of(connections_.begin(), connections_.end(), [](const auto& c) { return c->done.load(); });
+  });
+  JoinFinished();
+  return idle;
+}
+
+void RendezvousService::JoinFinished() {
+  for (auto it = connections_.begin(); it != connections_.end();) {
+    if ((*it)->done) {
+      (*it)->thread.join();
+      it = connections_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 bool RendezvousService::WaitRegistered(std::size_t count, int wait_ms) const {

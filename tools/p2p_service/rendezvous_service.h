@@ -64,6 +64,9 @@ class RendezvousService {
   // ---- what happened, for tests
   std::vector<std::string> Registered() const;
   bool WaitRegistered(std::size_t count, int wait_ms) const;
+  // Waits until every connection's thread has ended and joins them; false
+  // when some still ran after `wait_ms`.
+  bool WaitIdle(int wait_ms);
   int relays_spliced() const { return relays_spliced_.load(); }
   int lookups() const { return lookups_.load(); }
   // Every byte the relays carried, in both directions (keep_relayed_bytes).
@@ -87,6 +90,8 @@ class RendezvousService {
   };
 
   void AcceptLoop();
+  // Joins and forgets the connections whose thread has ended (under mutex_).
+  void JoinFinished();
   void Serve(const std::shared_ptr<Connection>& c);
   void ServeRegistration(const std::shared_ptr<Connection>& c, const Message& first);
   void ServeLookup(Connection& c, const Message& first);

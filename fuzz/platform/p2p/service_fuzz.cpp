@@ -4,6 +4,7 @@
 // are read until the service closes them. A whole Accept message on the
 // third gets the token the service sent the first, so a relay can be
 // spliced and carry what follows.
+// Each input waits for the service's threads of its connections to end.
 //   The input: the connections' bytes, parted by kPartition.
 #include <poll.h>
 #include <sys/socket.h>
@@ -86,14 +87,15 @@ void DrainUntilQuiet(std::vector<int> fds) {
 
 }  // namespace
 
-// A connection that asked for a relay keeps its thread while it waits for
-// the device, into the inputs that follow; OpenSSL keeps that thread's
-// random generator state where the leak checker does not look, so what
-// OpenSSL allocates is not reported.
+// OpenSSL keeps a thread's random generator state where the leak checker
+// does not look, so what OpenSSL allocates is not reported.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libcrypto.so\n"; }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > 64 * 1024) return 0;
+namespace {
+
+// Makes the input's connections, sends their bytes and reads what comes
+// back; every connection is closed on return.
+void Connections(const uint8_t* data, size_t size) {
   std::vector<std::vector<uint8_t>> pieces;
   const std::string_view all(reinterpret_cast<const char*>(data), size);
   for (std::size_t at = 0; pieces.size() < 3;) {
@@ -105,11 +107,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   net::Fd device = Open();
-  if (!device.open() || !Send(device.get(), pieces[0])) return 0;
+  if (!device.open() || !Send(device.get(), pieces[0])) return;
   std::vector<net::Fd> ended;
   if (pieces.size() > 1) {
     net::Fd client = Open();
-    if (!client.open()) return 0;
+    if (!client.open()) return;
     Send(client.get(), pieces[1]);
     ended.push_back(std::move(client));
   }
@@ -136,5 +138,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fds.push_back(fd.get());
   }
   DrainUntilQuiet(fds);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 64 * 1024) return 0;
+  Connections(data, size);
+  // Every connection of this input has closed; the service's threads that
+  // served them end too, so nothing this input made is still held by a
+  // running thread when the leak checker looks after it.
+  if (!Service().WaitIdle(30000)) __builtin_trap();
   return 0;
 }
