@@ -176,11 +176,16 @@ TEST_F(CameraRtspTest, ServerGoneAndBackTheChannelReconnectsByItself) {
   EXPECT_TRUE(session_->Stream(0).IsStreamOpen());
   const int before = sink.pictures();
   ASSERT_TRUE(WaitFor([&] { return sink.pictures() >= before + 100; }, 60s)) << sink.pictures();
+  // The recording goes on in a new file from the stream's return.
+  const std::string after = session_->Stream(0).RecordFilePath();
+  EXPECT_NE(after, path);
   EXPECT_TRUE(session_->StopRecord(0));
   session_->CloseChannel(0);
-  const RecordingProbe probe = ProbeRecording(path);
-  EXPECT_TRUE(probe.has_video);
-  EXPECT_GT(probe.video_packets, 100);  // pictures from before and after the gap
+  for (const std::string& file : {path, after}) {
+    const RecordingProbe probe = ProbeRecording(file);
+    EXPECT_TRUE(probe.has_video) << file;
+    EXPECT_GE(probe.video_packets, 50) << file;
+  }
 }
 
 }  // namespace
