@@ -35,8 +35,9 @@ void CameraUnderTest::Disconnect() {
   JW_NET_Logout(login);
 }
 
-DvrUnderTest::DvrUnderTest(int login_result) {
+DvrUnderTest::DvrUnderTest(int login_result, int channels) {
   dvrsim::DvrSimConfig config;
+  config.channels = channels;
   config.login_result = login_result;
   config.log_streams = false;
   sim = std::make_unique<dvrsim::DvrSim>(config);

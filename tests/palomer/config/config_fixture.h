@@ -38,7 +38,7 @@ struct CameraUnderTest {
 };
 
 struct DvrUnderTest {
-  explicit DvrUnderTest(int login_result = 10);
+  explicit DvrUnderTest(int login_result = 10, int channels = 4);
   ~DvrUnderTest();
   std::unique_ptr<dvrsim::DvrSim> sim;
   CDevice* session = nullptr;
