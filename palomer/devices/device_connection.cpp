@@ -61,9 +61,13 @@ bool DeviceConnector::IsRefusedPassword(const char* password) const {
 }
 
 CDevice* DeviceConnector::OpenDvrDevice(const char* address, int media_port, const char* user,
-                                        const char* password, int command_port) {
+                                        const char* password, int command_port, ConnectFailure* failure) {
+  if (failure) *failure = ConnectFailure::kOther;
   if (!address || !user || !password) return nullptr;
-  if (IsRefusedPassword(password)) return nullptr;
+  if (IsRefusedPassword(password)) {
+    if (failure) *failure = ConnectFailure::kWrongLogin;
+    return nullptr;
+  }
   last_command_port_ = command_port;
   int model = 0;
   int stream_type = 0;
@@ -71,7 +75,11 @@ CDevice* DeviceConnector::OpenDvrDevice(const char* address, int media_port, con
   QZ_DVR_NET_LOGIN_INFO_S login{};
   QZ_DVR_NET_HANDLE device = QZ_DVR_NET_Open_Device_Ex(address, media_port, command_port, user, password, &model,
                                                        &stream_type, &level, &login, 0);
-  if (!device) return nullptr;
+  if (!device) {
+    if (failure) *failure = DvrOpenFailure(level);
+    return nullptr;
+  }
+  if (failure) *failure = ConnectFailure::kNone;
   const std::uint32_t words[4] = {static_cast<std::uint32_t>(login.reply_size),
                                   static_cast<std::uint32_t>(login.login_result),
                                   static_cast<std::uint32_t>(login.mask),
@@ -86,16 +94,20 @@ CDevice* DeviceConnector::OpenDvrDevice(const char* address, int media_port, con
 
 int DeviceConnector::JwNotifyCallBack(void*, int, void*, const JW_NET_MEDIA_INFO_S*) { return 0; }
 
-CDeviceIpcam* DeviceConnector::LoginCamera(const char* address, int port, const char* user, const char* password) {
+CDeviceIpcam* DeviceConnector::LoginCamera(const char* address, int port, const char* user, const char* password,
+                                           ConnectFailure* failure) {
+  if (failure) *failure = ConnectFailure::kOther;
   if (!address || port <= 0 || port > 0xFFFF) return nullptr;
   JW_NET_Init();
   unsigned char reply[JW_NET_LOGIN_REPLY_SIZE] = {};
   JW_NET_LOGIN login = nullptr;
-  if (JW_NET_Login(&login, user, password, address, static_cast<uint16_t>(port), JW_NET_MODE_DIRECT,
-                   JW_NET_PROTO_HTTP_LIVE, 0, 0,
-                   settings_.camera_login_timeout_ms, &DeviceConnector::JwNotifyCallBack, reply, this) != 0 ||
-      !login)
+  const int status = JW_NET_Login(&login, user, password, address, static_cast<uint16_t>(port), JW_NET_MODE_DIRECT,
+                                  JW_NET_PROTO_HTTP_LIVE, 0, 0, settings_.camera_login_timeout_ms,
+                                  &DeviceConnector::JwNotifyCallBack, reply, this);
+  if (status != 0 || !login) {
+    if (failure) *failure = CameraLoginFailure(status != 0 ? status : JW_NET_ERR_FAILED);
     return nullptr;
+  }
   unsigned char info[JW_NET_DEVICE_INFO_SIZE] = {};
   unsigned int size = sizeof info;
   const int32_t channels = JW_NET_GetServerConfig(login, JW_NET_GET_DEVICE_INFO, info, &size) == 0
@@ -103,8 +115,10 @@ CDeviceIpcam* DeviceConnector::LoginCamera(const char* address, int port, const 
                                : -1;
   if (channels < 0 || channels > CDeviceIpcam::kMaxChannels) {
     JW_NET_Logout(login);
+    if (failure) *failure = ConnectFailure::kNotSupported;
     return nullptr;
   }
+  if (failure) *failure = ConnectFailure::kNone;
   auto* session = new CDeviceIpcam(login, address, static_cast<uint16_t>(port), host_);
   session->SetStreamProtocol(JW_NET_PROTO_HTTP_LIVE);
   session->SetCredentials(user ? user : "", password ? password : "");
@@ -112,31 +126,48 @@ CDeviceIpcam* DeviceConnector::LoginCamera(const char* address, int port, const 
   return session;
 }
 
+DeviceSession* DeviceConnector::OpenEntrySession(const _devInfo& entry, ConnectFailure* failure) {
+  ConnectFailure why = ConnectFailure::kOther;
+  DeviceSession* result = nullptr;
+  const std::string address = FieldText(entry.address);
+  const std::string& user = entry.user;
+  const std::string& password = entry.password;
+  if (entry.kind == kDeviceKindDvr) {
+    CDevice* session = OpenDvrDevice(address.c_str(), entry.media_port, user.c_str(), password.c_str(),
+                                     entry.command_port, &why);
+    // The scrambled form is worth a try only where the device answered.
+    const bool retry = why == ConnectFailure::kWrongLogin || why == ConnectFailure::kOther;
+    if (session) {
+      session->SetPasswordScrambled(false);
+    } else if (retry) {
+      const std::string scrambled = ScramblePassword(password);
+      ConnectFailure second = ConnectFailure::kOther;
+      session = OpenDvrDevice(address.c_str(), entry.media_port, user.c_str(), scrambled.c_str(),
+                              entry.command_port, &second);
+      if (session) session->SetPasswordScrambled(true);
+      why = session ? ConnectFailure::kNone : MoreTelling(why, second);
+    }
+    result = session;
+  } else if (entry.kind == kDeviceKindCamera) {
+    result = LoginCamera(address.c_str(), entry.command_port, user.c_str(), password.c_str(), &why);
+  }
+  if (failure) *failure = result ? ConnectFailure::kNone : why;
+  return result;
+}
+
+void DeviceConnector::NoticeConnectFailure(const _devInfo& entry, ConnectFailure failure) {
+  if (!host_) return;
+  host_->AddNotice(DeviceNotice(LocalTimeNow(), host_->GetLangText("IDS_DEVICE"), FieldText(entry.display),
+                                host_->GetLangText(ConnectFailureKey(failure))));
+}
+
 bool DeviceConnector::ConnectDeviceEntry(_devInfo* entry) {
   if (!entry) return false;
   if (entry->session) return true;
-  const std::string address = FieldText(entry->address);
-  const std::string& user = entry->user;
-  const std::string& password = entry->password;
-  if (entry->kind == kDeviceKindDvr) {
-    CDevice* session = OpenDvrDevice(address.c_str(), entry->media_port, user.c_str(), password.c_str(),
-                                     entry->command_port);
-    if (session) {
-      session->SetPasswordScrambled(false);
-    } else {
-      const std::string scrambled = ScramblePassword(password);
-      session = OpenDvrDevice(address.c_str(), entry->media_port, user.c_str(), scrambled.c_str(),
-                              entry->command_port);
-      if (session) session->SetPasswordScrambled(true);
-    }
-    entry->session = session;
-  } else if (entry->kind == kDeviceKindCamera) {
-    entry->session = LoginCamera(address.c_str(), entry->command_port, user.c_str(), password.c_str());
-  }
+  ConnectFailure failure = ConnectFailure::kOther;
+  entry->session = OpenEntrySession(*entry, &failure);
   if (entry->session) return true;
-  if (host_)
-    host_->AddNotice(DeviceNotice(LocalTimeNow(), host_->GetLangText("IDS_DEVICE"), FieldText(entry->display),
-                                  host_->GetLangText("IDS_TEXT")));
+  NoticeConnectFailure(*entry, failure);
   return false;
 }
 
@@ -148,21 +179,24 @@ void DisconnectDevice(DeviceLists& lists, _devInfo& device, const DisconnectHook
     c->session = nullptr;
   }
   if (hooks.refresh_device_node) hooks.refresh_device_node(device);
-  if (device.session) {
-    if (device.kind == kDeviceKindCamera) {
-      auto* camera = static_cast<CDeviceIpcam*>(device.session);
-      JW_NET_LOGIN login = camera->GetLoginHandle();
-      // Every stream of the login ends before the login does.
-      delete camera;
-      if (login) JW_NET_Logout(login);
-    } else {
-      auto* dvr = static_cast<CDevice*>(device.session);
-      if (dvr->GetLoginHandle()) dvr->UnsubscribeAlarms();
-      delete dvr;
-    }
-    device.session = nullptr;
-  }
+  DiscardSession(device.session);
+  device.session = nullptr;
   if (hooks.reload_tree) hooks.reload_tree();
+}
+
+void DiscardSession(DeviceSession* session) {
+  if (!session) return;
+  if (auto* camera = dynamic_cast<CDeviceIpcam*>(session)) {
+    JW_NET_LOGIN login = camera->GetLoginHandle();
+    // Every stream of the login ends before the login does.
+    delete camera;
+    if (login) JW_NET_Logout(login);
+  } else if (auto* dvr = dynamic_cast<CDevice*>(session)) {
+    if (dvr->GetLoginHandle()) dvr->UnsubscribeAlarms();
+    delete dvr;
+  } else {
+    delete session;
+  }
 }
 
 }  // namespace palomer::devices

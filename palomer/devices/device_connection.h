@@ -1,10 +1,13 @@
 // Device connection: opens a DVR or NVR (retrying with the scrambled form
 // of the password when the device refuses it as typed) or logs in to a
-// camera, and wraps the result in its session; writes the notice line when
-// a connection fails; and disconnects a device, ending everything its
-// session runs. Runs on the user-interface thread.
+// camera, and wraps the result in its session, telling why when it cannot;
+// writes the notice line when a connection fails; and disconnects a
+// device, ending everything its session runs. The opens and logins may run
+// on any thread (the program runs them on its connect workers); the notice
+// and the disconnect run on the user-interface thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -14,6 +17,7 @@
 #include "core/device_tree/device_list_file.h"
 #include "core/device_tree/device_records.h"
 #include "core/base/password_decoder.h"
+#include "devices/connect_failure.h"
 #include "jw_net.h"
 
 class CDevice;
@@ -53,19 +57,31 @@ class DeviceConnector {
 
   // Opens a DVR or NVR and makes its session (credentials kept, alarms
   // subscribed). Null for a missing argument, the refused password, or a
-  // failed open; nothing is shown.
+  // failed open, with the reason in `failure` when given; nothing is shown.
   CDevice* OpenDvrDevice(const char* address, int media_port, const char* user, const char* password,
-                         int command_port);
+                         int command_port, ConnectFailure* failure = nullptr);
   // Logs in to a camera and makes its session (credentials and rights
   // kept). Null when the login or the device information fails or the
-  // camera reports a channel count outside 0..16 (the login is then ended).
-  CDeviceIpcam* LoginCamera(const char* address, int port, const char* user, const char* password);
+  // camera reports a channel count outside 0..16 (the login is then ended),
+  // with the reason in `failure` when given.
+  CDeviceIpcam* LoginCamera(const char* address, int port, const char* user, const char* password,
+                            ConnectFailure* failure = nullptr);
 
-  // Connects a device entry whose session is null: a DVR by its typed
+  // The session of a device entry of known kind: a DVR by its typed
   // password, else by the scrambled form of it (the session then carries
-  // the scrambled flag); a camera by its login. The session goes into the
-  // entry. On failure the notice line goes to the host and the result is
-  // false. True at once for an entry already connected.
+  // the scrambled flag); a camera by its login. Null with the reason in
+  // `failure` when it cannot be connected. Touches neither the entry nor
+  // the host: safe on a worker thread.
+  DeviceSession* OpenEntrySession(const _devInfo& entry, ConnectFailure* failure);
+  // The notice line of an entry that could not be connected, with the
+  // reason; goes to the host. User-interface thread.
+  void NoticeConnectFailure(const _devInfo& entry, ConnectFailure failure);
+
+
+  // Connects a device entry whose session is null on the calling thread
+  // (OpenEntrySession); the session goes into the entry. On failure the
+  // notice line goes to the host and the result is false. True at once for
+  // an entry already connected.
   bool ConnectDeviceEntry(_devInfo* entry);
 
   const ConnectionSettings& Settings() const { return settings_; }
@@ -84,8 +100,8 @@ class DeviceConnector {
   ConnectionSettings settings_;
   PasswordDEcoder scrambler_;
   QZ_DVR_NET_ALARM_CALLBACK alarm_callback_ = nullptr;
-  int last_command_port_ = 0;
-  std::uint32_t last_device_type_ = 0;
+  std::atomic<int> last_command_port_{0};
+  std::atomic<std::uint32_t> last_device_type_{0};
 };
 
 // What a disconnect needs of the windows around it.
@@ -104,5 +120,9 @@ struct DisconnectHooks {
 // (which stops every stream, recording and worker) and, for a camera, logs
 // out. A device that was never connected only has its links cleared.
 void DisconnectDevice(DeviceLists& lists, _devInfo& device, const DisconnectHooks& hooks);
+
+// Ends a session no entry holds (one whose entry went away while it was
+// being connected): alarms, streams, and for a camera the login.
+void DiscardSession(DeviceSession* session);
 
 }  // namespace palomer::devices

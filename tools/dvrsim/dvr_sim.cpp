@@ -377,6 +377,14 @@ std::vector<std::uint8_t> Session::ReplyWith(const std::optional<ReplyScript>& s
     End();
     return reply;
   }
+  if (script && script->hold) {
+    while (!script->hold->WaitOpen(kPollSlice)) {
+      if (sim_.stopping() || peer_.WaitForClose(std::chrono::milliseconds(1))) {
+        End();
+        return reply;
+      }
+    }
+  }
   if (script && script->delay.count() > 0 && peer_.WaitForClose(script->delay)) {
     End();
     return reply;

@@ -5,13 +5,52 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
 
 namespace dvrsim {
+
+// A gate a scripted reply waits at until the test opens it: the test knows
+// the client's call is pending while the reply is held.
+class ReplyGate {
+ public:
+  void Open() {
+    std::lock_guard<std::mutex> lock(lock_);
+    open_ = true;
+    changed_.notify_all();
+  }
+  // How many replies wait at the gate now.
+  int Held() const {
+    std::lock_guard<std::mutex> lock(lock_);
+    return held_;
+  }
+  // Waits up to `slice` for the gate; true once it is open.
+  bool WaitOpen(std::chrono::milliseconds slice) {
+    std::unique_lock<std::mutex> lock(lock_);
+    ++held_;
+    changed_.notify_all();
+    const bool open = changed_.wait_for(lock, slice, [this] { return open_; });
+    --held_;
+    return open;
+  }
+  // Waits until `n` replies are held (the client's calls are pending).
+  bool WaitHeld(int n, std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(lock_);
+    return changed_.wait_for(lock, limit, [&] { return held_ >= n; });
+  }
+
+ private:
+  mutable std::mutex lock_;
+  std::condition_variable changed_;
+  bool open_ = false;
+  int held_ = 0;
+};
 
 struct ReplyScript {
   // Sent in place of the reply the simulator would make.
@@ -30,6 +69,8 @@ struct ReplyScript {
   std::optional<std::size_t> stall_after;
   // Nothing is sent; the connection stays open until the client closes it.
   bool silent = false;
+  // The reply waits here until the test opens the gate (or the client closes).
+  std::shared_ptr<ReplyGate> hold;
 };
 
 // Shorthands for the common scripts.
@@ -56,6 +97,11 @@ inline ReplyScript CloseAfter(std::size_t n) {
 inline ReplyScript Silent() {
   ReplyScript s;
   s.silent = true;
+  return s;
+}
+inline ReplyScript HeldBy(std::shared_ptr<ReplyGate> gate) {
+  ReplyScript s;
+  s.hold = std::move(gate);
   return s;
 }
 inline ReplyScript Delayed(std::chrono::milliseconds delay) {

@@ -108,8 +108,11 @@ void CDlgDeviceAdd::BuildControls() {
   left_buttons->addWidget(ok_);
   left_buttons->addWidget(cancel_);
   left_buttons->addWidget(toggle_);
+  progress_ = palomer::WhiteLabel(Key("IDS_ADDINGDEVICE"), this);
+  progress_->hide();
   auto* left = new QVBoxLayout;
   left->addWidget(manual);
+  left->addWidget(progress_);
   left->addLayout(left_buttons);
   left->addStretch();
 
@@ -197,7 +200,7 @@ void CDlgDeviceAdd::reject() {
 
 void CDlgDeviceAdd::closeEvent(QCloseEvent* event) {
   event->ignore();
-  CloseWith(QDialog::Rejected);  // the close box cancels
+  OnCancelButton();  // the close box cancels
 }
 
 void CDlgDeviceAdd::EndLanSearch() {
@@ -213,7 +216,15 @@ void CDlgDeviceAdd::CloseWith(int result) {
   closing_ = false;
 }
 
-void CDlgDeviceAdd::OnCancelButton() { CloseWith(QDialog::Rejected); }
+void CDlgDeviceAdd::OnCancelButton() {
+  if (trying_) {
+    // The try returns at once and OnOK closes the dialog.
+    try_cancelled_ = true;
+    if (cancel_try_) cancel_try_();
+    return;
+  }
+  CloseWith(QDialog::Rejected);
+}
 
 void CDlgDeviceAdd::OnModeChange(int index) {
   const bool ip = index == kModeIp;
@@ -261,9 +272,9 @@ void CDlgDeviceAdd::OnOK() {
     Tell(this, "IDS_INPUT_DEV_NAME");
     return;
   }
-  const auto media = palomer::ReadPortOrComplain(this, media_port_);
+  const auto media = palomer::ReadPortOrComplain(this, media_port_, "IDS_LABPORT");
   if (!media) return;
-  const auto command = palomer::ReadPortOrComplain(this, command_port_);
+  const auto command = palomer::ReadPortOrComplain(this, command_port_, "IDS_SETUPPORT");
   if (!command) return;
   // The fields are read once more: a looked-up address is what goes on.
   typed_.info.name = name_->text().toStdString();
@@ -272,8 +283,37 @@ void CDlgDeviceAdd::OnOK() {
   typed_.info.command_port = *command;
   typed_.info.user = user_->text().toStdString();
   typed_.info.password = password_->text().toStdString();
-  CloseWith(QDialog::Accepted);
+  if (!try_device_) {
+    CloseWith(QDialog::Accepted);
+    return;
+  }
+  try_cancelled_ = false;
+  SetTrying(true);
+  const QString problem = try_device_(typed_);
+  SetTrying(false);
+  if (try_cancelled_) {
+    CloseWith(QDialog::Rejected);
+    return;
+  }
+  if (problem.isEmpty()) {
+    CloseWith(QDialog::Accepted);
+    return;
+  }
+  // What was typed stays for the operator to mend.
+  palomer::ui::MessageBox(this, problem, Key("IDS_TIP"), palomer::ui::kMbOk, palomer::ui::kIconInformation);
 }
+
+void CDlgDeviceAdd::SetTrying(bool trying) {
+  trying_ = trying;
+  progress_->setVisible(trying);
+  // Only Cancel works while a device connects.
+  for (QWidget* w : std::initializer_list<QWidget*>{name_, mode_combo_, address_, media_port_, command_port_,
+                                                    device_id_, user_, password_, ok_, toggle_, search_half_})
+    if (w) w->setEnabled(!trying);
+  if (!trying) OnModeChange(mode_);
+}
+
+QString CDlgDeviceAdd::ProgressText() const { return trying_ ? progress_->text() : QString(); }
 
 void CDlgDeviceAdd::SetExpanded(bool expanded) {
   expanded_ = expanded;

@@ -3,7 +3,9 @@
 // identifier whose address the directory service supplies); the right half,
 // shown on demand, lists what the LAN search and the multicast search
 // found. Ticked rows go to the device manager one by one while the dialog
-// is open; a typed device goes back as the dialog's OK result.
+// is open. A typed device is tried by the device manager before the dialog
+// closes: while it connects the dialog says so and only Cancel works; when
+// it fails the dialog says why and stays open with what was typed.
 #pragma once
 
 #include <QDialog>
@@ -20,6 +22,7 @@
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
@@ -64,6 +67,18 @@ class CDlgDeviceAdd : public QDialog {
   ~CDlgDeviceAdd() override;
 
   void SetAddDeviceHandler(AddDeviceHandler handler) { add_device_ = std::move(handler); }
+  // Tries the typed device when OK is pressed: an empty text when it was
+  // added (the dialog closes with OK), else what to tell the operator (the
+  // dialog stays open). `cancel` is called when the operator cancels while
+  // the try runs; the try then returns and the dialog closes.
+  using TryDevice = std::function<QString(const palomer::TypedDevice& typed)>;
+  void SetTryDevice(TryDevice try_device, std::function<void()> cancel) {
+    try_device_ = std::move(try_device);
+    cancel_try_ = std::move(cancel);
+  }
+  // A typed device is being tried.
+  bool IsTrying() const { return trying_; }
+  QString ProgressText() const;
   // The typed device after an OK result.
   const palomer::TypedDevice& Typed() const { return typed_; }
 
@@ -118,8 +133,14 @@ class CDlgDeviceAdd : public QDialog {
   void EndLanSearch();
   void CloseWith(int result);
 
+  void SetTrying(bool trying);
+
   palomer::SearchRowDefaults defaults_;
   AddDeviceHandler add_device_;
+  TryDevice try_device_;
+  std::function<void()> cancel_try_;
+  bool trying_ = false;
+  bool try_cancelled_ = false;
   palomer::TypedDevice typed_;
   palomer::LanSearchStore lan_;
   palomer::RememberedIds multicast_ids_;
@@ -139,6 +160,7 @@ class CDlgDeviceAdd : public QDialog {
   QLineEdit* device_id_ = nullptr;
   palomer::BoundedTextEdit* user_ = nullptr;
   palomer::BoundedTextEdit* password_ = nullptr;
+  QLabel* progress_ = nullptr;
   QPushButton* ok_ = nullptr;
   QPushButton* cancel_ = nullptr;
   QPushButton* toggle_ = nullptr;

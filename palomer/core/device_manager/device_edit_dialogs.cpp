@@ -64,9 +64,9 @@ void DeviceFieldsDialog::Load(const palomer::_SearchDeviceInfo& values) {
 }
 
 void DeviceFieldsDialog::OnOK() {
-  const auto media = palomer::ReadPortOrComplain(this, media_port_);
+  const auto media = palomer::ReadPortOrComplain(this, media_port_, "IDS_LABPORT");
   if (!media) return;
-  const auto command = palomer::ReadPortOrComplain(this, command_port_);
+  const auto command = palomer::ReadPortOrComplain(this, command_port_, "IDS_SETUPPORT");
   if (!command) return;
   palomer::_SearchDeviceInfo v;
   v.name = name_->text().toStdString();

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/device_manager/background_call.h"
 #include "core/device_manager/device_edit_dialogs.h"
 #include "core/device_manager/dialog_fields.h"
 #include "core/device_manager/name_dialogs.h"
@@ -341,10 +342,26 @@ void CDlgDeviceMana::OnModifyDevice() {
   Refresh(0);
 }
 
-bool CDlgDeviceMana::ConnectAndStore(std::unique_ptr<palomer::_devInfo> entry, QTreeWidgetItem* area_item) {
-  palomer::NewDeviceConnection c;
-  if (services_.connector) c = palomer::ConnectNewDevice(*services_.connector, *entry);
-  if (!c.session) return false;  // the entry is dropped; its identifier stays used
+palomer::devices::ConnectFailure CDlgDeviceMana::ConnectAndStore(std::unique_ptr<palomer::_devInfo> entry,
+                                                                 QTreeWidgetItem* area_item,
+                                                                 palomer::BackgroundCall& call, bool* cancelled) {
+  using palomer::devices::ConnectFailure;
+  if (!services_.connector) return ConnectFailure::kOther;
+  auto pending = std::make_shared<palomer::PendingNewDevice>();
+  palomer::devices::DeviceConnector* connector = services_.connector;
+  palomer::_devInfo typed = *entry;
+  typed.session = nullptr;
+  const auto result = call.Run(workers_, entry->id, [pending, connector, typed] {
+    pending->Finish(palomer::ConnectNewDevice(*connector, typed));
+  });
+  if (result == palomer::BackgroundCall::Result::kCancelled) {
+    pending->Abandon();
+    if (cancelled) *cancelled = true;
+    return ConnectFailure::kOther;
+  }
+  const palomer::NewDeviceConnection c = pending->Take();
+  if (!c.session) return c.failure == ConnectFailure::kNone ? ConnectFailure::kOther : c.failure;
+  // The entry is dropped on failure; its identifier stays used.
   entry->session = c.session;
   entry->kind = c.kind;
   entry->channel_count = static_cast<std::uint8_t>(std::clamp(c.channel_count, 0, 255));
@@ -355,7 +372,30 @@ bool CDlgDeviceMana::ConnectAndStore(std::unique_ptr<palomer::_devInfo> entry, Q
   Refresh(1);
   if (services_.reload_device_tree) services_.reload_device_tree();
   tree_->UpdateItemStates();
-  return true;
+  return ConnectFailure::kNone;
+}
+
+QString CDlgDeviceMana::ConnectFailureText(const palomer::_devInfo& entry, palomer::devices::ConnectFailure why) const {
+  return Key("IDS_DEVICE") + palomer::FieldText(entry.name) + QStringLiteral(" (") +
+         palomer::FieldText(entry.address) + QStringLiteral(":") + QString::number(entry.media_port) +
+         QStringLiteral("): ") + Key(palomer::devices::ConnectFailureKey(why));
+}
+
+QString CDlgDeviceMana::TryTypedDevice(const palomer::TypedDevice& typed, QTreeWidgetItem* area_item,
+                                       palomer::BackgroundCall& call) {
+  const palomer::_SearchDeviceInfo& info = typed.info;
+  if (palomer::DeviceExists(lists_, info.name, info.media_port, info.command_port) ||
+      palomer::DeviceExists(lists_, info.address, info.media_port, info.command_port))
+    return Key("IDS_DEV_NAME_EXIST");
+  const palomer::_GroupInfo* area = palomer::DeviceTreeBase::AreaOf(area_item);
+  if (!area) return Key("IDS_CONNECT_DEV_FAIL");
+  auto entry = palomer::BuildDeviceEntry(lists_, area->id, info, typed.is_domain, typed.legacy_address,
+                                         typed.legacy_address_value);
+  const palomer::_devInfo shown = *entry;
+  bool cancelled = false;
+  const auto why = ConnectAndStore(std::move(entry), area_item, call, &cancelled);
+  if (cancelled || why == palomer::devices::ConnectFailure::kNone) return QString();
+  return ConnectFailureText(shown, why);
 }
 
 void CDlgDeviceMana::OnAddDevice() {
@@ -365,26 +405,15 @@ void CDlgDeviceMana::OnAddDevice() {
   CDlgDeviceAdd dialog(services_.search_defaults, this);
   dialog.SetAddDeviceHandler(
       [this](const palomer::_SearchDeviceInfo& info, unsigned packed) { OnAddDeviceMessage(info, packed); });
+  palomer::BackgroundCall call;
+  dialog.SetTryDevice(
+      [this, selected, &call](const palomer::TypedDevice& typed) { return TryTypedDevice(typed, selected, call); },
+      [&call] { call.Cancel(); });
   add_dialog_ = &dialog;
   if (add_dialog_hook_) add_dialog_hook_(&dialog);
   const int result = dialog.exec();
   add_dialog_ = nullptr;
-  if (result != QDialog::Accepted) return;
-
-  const palomer::TypedDevice& typed = dialog.Typed();
-  const palomer::_SearchDeviceInfo& info = typed.info;
-  if (palomer::DeviceExists(lists_, info.name, info.media_port, info.command_port) ||
-      palomer::DeviceExists(lists_, info.address, info.media_port, info.command_port)) {
-    Tell(Key("IDS_DEV_NAME_EXIST"), Key("IDS_TIP"), palomer::ui::kIconInformation);
-    return;
-  }
-  const palomer::_GroupInfo* area = palomer::DeviceTreeBase::AreaOf(selected);
-  auto entry = palomer::BuildDeviceEntry(lists_, area->id, info, typed.is_domain, typed.legacy_address,
-                                         typed.legacy_address_value);
-  if (!ConnectAndStore(std::move(entry), selected))
-    Tell(Key("IDS_CONNECT_DEV_FAIL"), Key("IDS_TIP"), palomer::ui::kIconInformation);
-  else
-    selected->setExpanded(true);
+  if (result == QDialog::Accepted) selected->setExpanded(true);
 }
 
 void CDlgDeviceMana::OnAddDeviceMessage(const palomer::_SearchDeviceInfo& info, unsigned packed) {
@@ -395,18 +424,16 @@ void CDlgDeviceMana::OnAddDeviceMessage(const palomer::_SearchDeviceInfo& info, 
   if (palomer::DeviceExists(lists_, info.address, info.media_port, info.command_port)) return;  // silently skipped
   const palomer::_GroupInfo* area = palomer::DeviceTreeBase::AreaOf(selected);
   auto entry = palomer::BuildDeviceEntry(lists_, area->id, info, 0, info.address, 0x58);
-  const bool stored = ConnectAndStore(std::move(entry), selected);
-  if (stored)
+  const palomer::_devInfo shown = *entry;
+  palomer::BackgroundCall call;
+  const auto why = ConnectAndStore(std::move(entry), selected, call, nullptr);
+  if (why == palomer::devices::ConnectFailure::kNone)
     selected->setExpanded(true);
   else
-    failed_addresses_ << QString::fromStdString(info.address);
+    failed_addresses_ << ConnectFailureText(shown, why);
   if (position != count || failed_addresses_.isEmpty()) return;
-  // One box at the end of the batch names every device that failed.
-  QString text;
-  for (const QString& address : failed_addresses_)
-    text += (stored ? address : QStringLiteral("IP: ") + address) + QStringLiteral("\n\r");
-  text += Key("IDS_CONNECT_DEV_FAIL");
-  palomer::ui::MessageBox(this, text, QString::fromLatin1(kApplicationTitle));
+  // One box at the end of the batch names every device that failed and why.
+  palomer::ui::MessageBox(this, failed_addresses_.join(QStringLiteral("\n")), QString::fromLatin1(kApplicationTitle));
 }
 
 void CDlgDeviceMana::OnAddDevices() {

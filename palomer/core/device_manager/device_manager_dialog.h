@@ -17,6 +17,8 @@
 #include "core/device_manager/device_add_dialog.h"
 #include "core/device_manager/device_list_editor.h"
 #include "core/device_manager/search_device_info.h"
+#include "devices/connect_failure.h"
+#include "devices/connect_workers.h"
 
 class CIndexTreeCtrl_BB;
 class CLabel;
@@ -30,6 +32,8 @@ class DeviceConnector;
 }
 
 namespace palomer {
+
+class BackgroundCall;
 
 // What the device manager needs of the main window.
 struct DeviceManagerServices {
@@ -93,9 +97,18 @@ class CDlgDeviceMana : public QDialog {
  private:
   QTreeWidgetItem* Selected() const;
   bool IsAreaItem(const QTreeWidgetItem* item) const;
-  // Connects the new entry, stores it with its channels and shows it below
-  // `area_item`; false (entry dropped) when nothing answered.
-  bool ConnectAndStore(std::unique_ptr<palomer::_devInfo> entry, QTreeWidgetItem* area_item);
+  // Connects the new entry on its connect worker (events are handled
+  // meanwhile; `call` may cancel the wait), stores it with its channels and
+  // shows it below `area_item`. kNone when stored; else why nothing
+  // answered (the entry is dropped, as it is when the wait was cancelled).
+  palomer::devices::ConnectFailure ConnectAndStore(std::unique_ptr<palomer::_devInfo> entry,
+                                                   QTreeWidgetItem* area_item, palomer::BackgroundCall& call,
+                                                   bool* cancelled);
+  // "<Device ><name> (<address>:<port>): <reason>".
+  QString ConnectFailureText(const palomer::_devInfo& entry, palomer::devices::ConnectFailure why) const;
+  // Tries a device typed in the add dialog: empty when stored, else what to tell.
+  QString TryTypedDevice(const palomer::TypedDevice& typed, QTreeWidgetItem* area_item,
+                         palomer::BackgroundCall& call);
   void Tell(const QString& text, const QString& caption, int icon);
   // The refusals and the confirmation shared by the two delete commands.
   bool MayDelete(QTreeWidgetItem* selected, const QString& nothing_selected, const QString& caption, bool connected,
@@ -113,4 +126,6 @@ class CDlgDeviceMana : public QDialog {
   CDlgDeviceAdd* add_dialog_ = nullptr;
   std::function<void(CDlgDeviceAdd*)> add_dialog_hook_;
   bool saved_ = false;
+  // Last member: its workers end (joined) before the rest goes.
+  palomer::devices::ConnectWorkers workers_;
 };

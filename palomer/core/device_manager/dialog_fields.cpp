@@ -61,11 +61,13 @@ std::optional<int> PortEdit::Port() const {
   return static_cast<int>(value);
 }
 
-std::optional<int> ReadPortOrComplain(QWidget* dialog, const PortEdit* edit) {
+std::optional<int> ReadPortOrComplain(QWidget* dialog, const PortEdit* edit, const char* label_key) {
   const auto port = edit->Port();
   if (!port) {
-    ui::MessageBox(dialog, ui::UiText(QStringLiteral("IDS_INVALIDPARA")), ui::UiText(QStringLiteral("IDS_TIP")),
-                   ui::kMbOk, ui::kIconInformation);
+    const QString text = label_key ? ui::UiText(QString::fromLatin1(label_key)) + QStringLiteral(": ") +
+                                         ui::UiText(QStringLiteral("IDS_PORT_RANGE"))
+                                   : ui::UiText(QStringLiteral("IDS_INVALIDPARA"));
+    ui::MessageBox(dialog, text, ui::UiText(QStringLiteral("IDS_TIP")), ui::kMbOk, ui::kIconInformation);
     const_cast<PortEdit*>(edit)->setFocus();
   }
   return port;

@@ -41,8 +41,9 @@ class PortEdit : public QLineEdit {
 };
 
 // Reads a port field for a dialog's confirmation: when it is out of range
-// the operator is told ("IDS_INVALIDPARA") and the field gets the focus.
-std::optional<int> ReadPortOrComplain(QWidget* dialog, const PortEdit* edit);
+// the operator is told which field and its range ("<label>: 0 to 65535",
+// the label's text key `label_key`) and the field gets the focus.
+std::optional<int> ReadPortOrComplain(QWidget* dialog, const PortEdit* edit, const char* label_key);
 
 // A NUL-terminated record field as text (UTF-8 when valid, else GBK).
 QString FieldText(const char* field, std::size_t size);

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "core/device_tree/device_records.h"
+#include "devices/connect_failure.h"
 
 namespace palomer::devices {
 class DeviceConnector;
@@ -21,11 +23,35 @@ struct NewDeviceConnection {
   int channel_count = 0;
   std::uint32_t model_code = 0;
   std::uint32_t stream_type_code = 0;
+  // Why nothing answered (the most telling reason of the attempts).
+  devices::ConnectFailure failure = devices::ConnectFailure::kNone;
 };
 
 // `device` holds the typed address, ports, user and password; it is not
 // changed. A password equal to the connector's refused value is never
-// tried on a DVR (as typed or scrambled); it is tried on a camera.
+// tried on a DVR (as typed or scrambled); it is tried on a camera. Safe on
+// a worker thread.
 NewDeviceConnection ConnectNewDevice(devices::DeviceConnector& connector, const _devInfo& device);
+
+// The connection of a new device while its waiter may give up: the session
+// of an attempt nobody waits for any more is ended, on whichever side
+// comes last.
+class PendingNewDevice {
+ public:
+  // On the worker: keeps the result, or ends its session when the waiter
+  // has given up.
+  void Finish(NewDeviceConnection result);
+  // The result, once the wait has ended with the work done.
+  NewDeviceConnection Take();
+  // The waiter gives up: a result already there is ended now, a later one
+  // when it comes.
+  void Abandon();
+
+ private:
+  std::mutex lock_;
+  bool abandoned_ = false;
+  bool finished_ = false;
+  NewDeviceConnection result_;
+};
 
 }  // namespace palomer

@@ -36,6 +36,7 @@
 #include "core/main_window/main_session_host.h"
 #include "core/device_tree/page_device.h"
 #include "devices/camera_session.h"
+#include "devices/connect_workers.h"
 #include "devices/device_connection.h"
 #include "core/main_window/skin_background.h"
 #include "core/main_window/status_text.h"
@@ -155,7 +156,8 @@ CBrenvikDlg::CBrenvikDlg(palomer::AppContext& app, QWidget* parent)
       scrambler_(app.Scrambler().offset),
       session_host_(std::make_unique<MainSessionHost>(*this)),
       connector_(std::make_unique<palomer::devices::DeviceConnector>(
-          session_host_.get(), palomer::devices::LoadConnectionSettings(app.ProfilePath()))) {
+          session_host_.get(), palomer::devices::LoadConnectionSettings(app.ProfilePath()))),
+      connect_workers_(std::make_unique<palomer::devices::ConnectWorkers>()) {
   g_bBackgroundAlarm = 1;
   SetAlarmReceiver(this);
   // Every DVR session this window opens reports its alarms here.

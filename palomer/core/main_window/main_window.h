@@ -63,6 +63,7 @@ class AppContext;
 class DevicePageHost;
 }
 namespace palomer::devices {
+class ConnectWorkers;
 class DeviceConnector;
 }
 class CButtonST;
@@ -164,7 +165,14 @@ class CBrenvikDlg : public QMainWindow,
   // Device connection: opens DVRs and logs in to cameras for the lists'
   // entries, with this window answering what the sessions ask.
   palomer::devices::DeviceConnector& Connector() override { return *connector_; }
+  // Connects an entry on its device's connect worker while this window
+  // goes on handling events (device_connect.cpp); false, with the reason in
+  // the notice list, when it cannot (quietly while an earlier connect of the
+  // same device still waits).
   bool ConnectDeviceEntry(palomer::_devInfo* device) override;
+  // The same for several entries at once, each on its own worker; the
+  // identifiers of the entries left without a session.
+  std::set<int> ConnectDeviceEntries(const std::vector<palomer::_devInfo*>& devices);
 
   // The channel entry of a key (none for a negative or unknown key) and the
   // device entry of a channel entry.
@@ -449,6 +457,8 @@ class CBrenvikDlg : public QMainWindow,
   palomer::SystemMonitor monitor_;
   std::unique_ptr<MainSessionHost> session_host_;
   std::unique_ptr<palomer::devices::DeviceConnector> connector_;
+  // After the connector: its workers end before it does.
+  std::unique_ptr<palomer::devices::ConnectWorkers> connect_workers_;
   std::mutex alarm_lock_;  // guards the alarm state shared with library threads
   palomer::AlarmSwitchGate alarm_gate_;  // under alarm_lock_
   unsigned last_device_type_ = 0;

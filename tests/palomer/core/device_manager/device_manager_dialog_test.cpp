@@ -263,7 +263,8 @@ TEST_F(DeviceManagerTest, FailuresLeaveNoEntryButUseAnIdentifier) {
   const int before = f_.lists().counters.device;
   NextTypedDevice("cam", "127.0.0.1", camera.port(), camera.port(), "admin", "284263");
   m.OnCommand(CDlgDeviceMana::kCmdAddDevice);
-  EXPECT_EQ(boxes.Texts(), QStringList{"IDS_CONNECT_DEV_FAIL"});
+  EXPECT_EQ(boxes.Texts(),
+            QStringList{QString("IDS_DEVICEcam (127.0.0.1:%1): IDS_CONNECT_NOT_SUPPORTED").arg(camera.port())});
   EXPECT_TRUE(f_.lists().devices.empty());
   EXPECT_EQ(f_.lists().counters.device, before + 1);
 }
@@ -293,17 +294,16 @@ TEST_F(DeviceManagerTest, ABatchWithOneFailureEndsWithOneBox) {
   ASSERT_EQ(f_.lists().devices.size(), 2u);
   EXPECT_EQ(f_.lists().channels.size(),
             std::size_t{f_.lists().devices[0]->channel_count} + f_.lists().devices[1]->channel_count);
-  EXPECT_EQ(boxes.Texts(), QStringList{"127.0.0.1\n\rIDS_CONNECT_DEV_FAIL"});
+  EXPECT_EQ(boxes.Texts(), QStringList{"IDS_DEVICEfound (127.0.0.1:1): IDS_CONNECT_REFUSED"});
 
-  // A new batch (the add-device dialog opened again) starts an empty list;
-  // when its last device fails, every line carries "IP: ".
+  // A new batch (the add-device dialog opened again) starts an empty list.
   m.SetAddDialogHook([](CDlgDeviceAdd* d) {
     QMetaObject::invokeMethod(d, [d] { d->OnCancelButton(); }, Qt::QueuedConnection);
   });
   m.OnCommand(CDlgDeviceMana::kCmdAddDevice);
   boxes.seen.clear();
   m.OnAddDeviceMessage(request(1, 1), 0x10001);
-  EXPECT_EQ(boxes.Texts(), QStringList{"IP: 127.0.0.1\n\rIDS_CONNECT_DEV_FAIL"});
+  EXPECT_EQ(boxes.Texts(), QStringList{"IDS_DEVICEfound (127.0.0.1:1): IDS_CONNECT_REFUSED"});
 }
 
 TEST_F(DeviceManagerTest, AddDevicesButtonMakesAProjectAndAnAreaFirst) {

@@ -114,7 +114,8 @@ TEST(DeviceManagerScreen, SearchResultsAddedInABatchWithOneFailure) {
   EXPECT_EQ(f.lists().channels.size(), 6u);
   ASSERT_EQ(boxes.seen.size(), 1u);
   EXPECT_TRUE(boxes.seen[0].text.contains("10.99.0.1")) << boxes.seen[0].text.toStdString();
-  EXPECT_TRUE(boxes.seen[0].text.endsWith(En("IDS_CONNECT_DEV_FAIL")));
+  // Each failed device is named with what failed.
+  EXPECT_TRUE(boxes.seen[0].text.contains(En("IDS_CONNECT_DEV_FAIL").chopped(1))) << boxes.seen[0].text.toStdString();
   m.Tree()->expandAll();
   Screenshot("device_manager");
   m.accept();

@@ -35,6 +35,8 @@ void NextTypedDevice(const std::string& name, const std::string& address, int me
     text(CDlgDeviceAdd::kUserEdit, user);
     text(CDlgDeviceAdd::kPasswordEdit, password);
     d->OnOK();
+    // A device that could not be added leaves the dialog open: the operator gives up.
+    if (d->isVisible()) d->OnCancelButton();
   });
 }
 

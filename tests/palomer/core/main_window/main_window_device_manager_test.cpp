@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/device_manager/device_add_dialog.h"
 #include "core/device_manager/device_manager_dialog.h"
 #include "core/device_tree/device_tree_ctrl.h"
 #include "core/device_manager/index_tree_ctrl.h"
@@ -25,6 +27,8 @@
 #include "core/users/user_store.h"
 #include "../device_manager/device_manager_steps.h"
 #include "dvr_sim.h"
+#include "core/live_view/video_surface_sink.h"
+#include "../device_manager/dialog_helpers.h"
 #include "live_view/live_view_fixture.h"
 #include "ui/menu_resources.h"
 
@@ -241,6 +245,92 @@ TEST_F(MainWindowDeviceManager, ADeviceRemovedWhileConnectedLeavesItsWindowsAndE
   DeviceLists saved;
   ASSERT_TRUE(LoadDeviceList(folders_.data + "list.dat", &saved));
   EXPECT_TRUE(saved.devices.empty());
+}
+
+TEST_F(MainWindowDeviceManager, ADeviceConnectsOffTheWindowThreadAndAFailedOneSaysWhyWithItsFieldsKept) {
+  StartDvr();
+  OpenMainWindow();
+  ASSERT_TRUE(WithDeviceManager([&](CDlgDeviceMana& m) {
+    ProjectAndArea(m);
+    ASSERT_NE(AddDvr(m, *dvr_, "gate"), nullptr);
+  }));
+  _devInfo* gate = OnlyDevice();
+  ASSERT_NE(gate, nullptr);
+  ASSERT_TRUE(PreviewFromTree(*gate, 0, 0));
+
+  // One DVR that holds its login reply until the test lets it go, one whose
+  // password the operator gets wrong.
+  dvrsim::DvrSimConfig plain;
+  plain.channels = 4;
+  plain.log_streams = false;
+  dvrsim::DvrSim held(plain), strict(plain);
+  ASSERT_TRUE(held.Start());
+  ASSERT_TRUE(strict.Start());
+  auto login = std::make_shared<dvrsim::ReplyGate>();
+  held.ScriptReply(25, dvrsim::HeldBy(login));
+
+  struct Typed {
+    const char* name;
+    int media_port;
+    int command_port;
+    const char* password;
+  };
+  bool posted_ran = false;
+  long pictures_while_held = 0;
+  bool trying_while_held = false;
+  QStringList kept_names;
+  QStringList boxes;
+  ASSERT_TRUE(WithDeviceManager([&](CDlgDeviceMana& m) {
+    m.Tree()->setCurrentItem(m.Tree()->topLevelItem(0)->child(0));  // the area "Hall"
+    OnModalOf<CDlgDeviceAdd>([&](CDlgDeviceAdd* d) {
+      auto type = [d](const Typed& t) {
+        auto text = [d](int id, const QString& value) { static_cast<QLineEdit*>(d->Control(id))->setText(value); };
+        text(CDlgDeviceAdd::kNameEdit, t.name);
+        text(CDlgDeviceAdd::kAddressEdit, "127.0.0.1");
+        text(CDlgDeviceAdd::kMediaPortEdit, QString::number(t.media_port));
+        text(CDlgDeviceAdd::kCommandPortEdit, QString::number(t.command_port));
+        text(CDlgDeviceAdd::kUserEdit, "admin");
+        text(CDlgDeviceAdd::kPasswordEdit, t.password);
+      };
+      auto name = [d] { return static_cast<QLineEdit*>(d->Control(CDlgDeviceAdd::kNameEdit))->text(); };
+      // A port where nothing listens, then a wrong password: each says what
+      // failed, and the dialog stays open with what was typed.
+      for (const Typed& t : {Typed{"cold", 1, 1, "admin"},
+                             Typed{"strict", strict.port(), strict.rpc_port(), "wrong"}}) {
+        type(t);
+        const std::size_t before = messages_.seen.size();
+        d->OnOK();
+        EXPECT_TRUE(d->isVisible()) << t.name;
+        kept_names << name();
+        if (messages_.seen.size() > before) boxes << messages_.seen.back().text;
+      }
+      // The held login: the window's thread goes on while it is pending.
+      type(Typed{"held", held.port(), held.rpc_port(), "admin"});
+      QTimer::singleShot(0, [&, d] {
+        EXPECT_TRUE(login->WaitHeld(1, 30s));
+        trying_while_held = d->IsTrying() && !d->ProgressText().isEmpty();
+        QMetaObject::invokeMethod(dlg_.get(), [&] { posted_ran = true; }, Qt::QueuedConnection);
+        const long shown = Window(0)->Sink()->Delivered();
+        EXPECT_TRUE(WaitFor([&] { return posted_ran && Window(0)->Sink()->Delivered() >= shown + 5; }));
+        pictures_while_held = Window(0)->Sink()->Delivered() - shown;
+        EXPECT_EQ(login->Held(), 1);  // still held: the add is still pending
+        login->Open();
+      });
+      d->OnOK();
+    });
+    m.OnCommand(CDlgDeviceMana::kCmdAddDevice);
+  }));
+  EXPECT_TRUE(posted_ran);
+  EXPECT_TRUE(trying_while_held);
+  EXPECT_GE(pictures_while_held, 5);
+  EXPECT_EQ(kept_names, (QStringList{"cold", "strict"}));
+  ASSERT_EQ(boxes.size(), 2);
+  // The dialogs' texts are their keys here (no language lookup installed).
+  EXPECT_EQ(boxes[0], "IDS_DEVICEcold (127.0.0.1:1): IDS_CONNECT_REFUSED");
+  EXPECT_EQ(boxes[1], QString("IDS_DEVICEstrict (127.0.0.1:%1): IDS_CONNECT_WRONG_LOGIN").arg(strict.port()));
+  // The held device was added once its login came.
+  ASSERT_EQ(dlg_->Lists().devices.size(), 2u);
+  EXPECT_NE(dlg_->Lists().devices[1]->session, nullptr);
 }
 
 }  // namespace
