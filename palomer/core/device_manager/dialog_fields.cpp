@@ -65,7 +65,7 @@ std::optional<int> ReadPortOrComplain(QWidget* dialog, const PortEdit* edit, con
   const auto port = edit->Port();
   if (!port) {
     const QString text = label_key ? ui::UiText(QString::fromLatin1(label_key)) + QStringLiteral(": ") +
-                                         ui::UiText(QStringLiteral("IDS_PORT_RANGE"))
+                                         ui::UiText(QStringLiteral("IDS_PORT_RANGE_ANY"))
                                    : ui::UiText(QStringLiteral("IDS_INVALIDPARA"));
     ui::MessageBox(dialog, text, ui::UiText(QStringLiteral("IDS_TIP")), ui::kMbOk, ui::kIconInformation);
     const_cast<PortEdit*>(edit)->setFocus();

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <algorithm>
 #include <cstring>
 #include <string_view>
@@ -16,6 +17,7 @@ namespace palomer {
 namespace {
 
 constexpr int kImageRole = Qt::UserRole + 1;
+constexpr int kIdRole = Qt::UserRole + 2;
 constexpr int kRecordRole = Qt::UserRole;
 constexpr int kIconSize = 16;
 // The drag image sits this far right of and below the mouse.
@@ -27,6 +29,21 @@ QString DeviceText(const char* field, std::size_t size) {
   const std::string_view bytes(field, strnlen(field, size));
   return QString::fromStdString(platform::ini::DecodeText(bytes));
 }
+
+namespace {
+
+std::int32_t EntryId(int kind, const void* entry) {
+  if (!entry) return -1;
+  switch (kind) {
+    case kItemArea: return static_cast<const _GroupInfo*>(entry)->id;
+    case kItemGroup: return static_cast<const _AreaInfo*>(entry)->id;
+    case kItemDevice: return static_cast<const _devInfo*>(entry)->id;
+    case kItemChannel: return static_cast<const _ChnlInfo*>(entry)->id;
+    default: return -1;
+  }
+}
+
+}  // namespace
 
 bool IsDeviceConnected(const _devInfo& device) {
   return device.session && device.session->IsLoggedIn() && !device.session->HasLostStream();
@@ -116,6 +133,9 @@ QTreeWidgetItem* DeviceTreeBase::AddItem(QTreeWidgetItem* parent, const QString&
   record->entry = entry;
   auto* item = new QTreeWidgetItem(QStringList{text});
   item->setData(0, kRecordRole, QVariant::fromValue(reinterpret_cast<quintptr>(record.get())));
+  // Names are cut to the tree's width: the tooltip gives the whole name.
+  item->setToolTip(0, text);
+  item->setData(0, kIdRole, EntryId(kind, entry));
   SetItemImage(item, image);
   records_.push_back(std::move(record));
   if (parent)
@@ -162,8 +182,43 @@ void DeviceTreeBase::FillTree(int first_only) {
 }
 
 void DeviceTreeBase::RebuildTree() {
+  const ViewState state = SaveViewState();
   ClearTree();
   FillTree(0);
+  RestoreViewState(state);
+}
+
+std::int32_t DeviceTreeBase::ItemId(const QTreeWidgetItem* item) {
+  if (!item) return -1;
+  bool ok = false;
+  const int id = item->data(0, kIdRole).toInt(&ok);
+  return ok ? id : -1;
+}
+
+DeviceTreeBase::ViewState DeviceTreeBase::SaveViewState() const {
+  // Read from the items alone: the entries may be gone already.
+  ViewState state;
+  std::vector<QTreeWidgetItem*> stack;
+  for (int i = topLevelItemCount() - 1; i >= 0; --i) stack.push_back(topLevelItem(i));
+  while (!stack.empty()) {
+    QTreeWidgetItem* item = stack.back();
+    stack.pop_back();
+    if (item->isExpanded()) state.expanded.emplace_back(ItemKind(item), ItemId(item));
+    for (int i = item->childCount() - 1; i >= 0; --i) stack.push_back(item->child(i));
+  }
+  if (QTreeWidgetItem* current = currentItem()) state.current = {ItemKind(current), ItemId(current)};
+  return state;
+}
+
+void DeviceTreeBase::RestoreViewState(const ViewState& state) {
+  for (const auto& [kind, id] : state.expanded)
+    if (QTreeWidgetItem* item = FindItem(kind, id)) item->setExpanded(true);
+  if (state.current.first < 0) return;
+  if (QTreeWidgetItem* item = FindItem(state.current.first, state.current.second)) {
+    // Only the view follows: selecting again is no new choice of the operator.
+    const QSignalBlocker quiet(this);
+    setCurrentItem(item);
+  }
 }
 
 QTreeWidgetItem* DeviceTreeBase::InsertAreaItem(QTreeWidgetItem* parent, _GroupInfo* area) {
@@ -264,17 +319,7 @@ QTreeWidgetItem* DeviceTreeBase::FindItem(int kind, std::int32_t id) const {
     QTreeWidgetItem* item = stack.back();
     stack.pop_back();
     const _IndexMap* r = Record(item);
-    if (r && r->kind == kind && r->entry) {
-      std::int32_t item_id = -1;
-      switch (kind) {
-        case kItemArea: item_id = static_cast<const _GroupInfo*>(r->entry)->id; break;
-        case kItemGroup: item_id = static_cast<const _AreaInfo*>(r->entry)->id; break;
-        case kItemDevice: item_id = static_cast<const _devInfo*>(r->entry)->id; break;
-        case kItemChannel: item_id = static_cast<const _ChnlInfo*>(r->entry)->id; break;
-        default: break;
-      }
-      if (item_id == id) return item;
-    }
+    if (r && r->kind == kind && r->entry && EntryId(kind, r->entry) == id) return item;
     for (int i = item->childCount() - 1; i >= 0; --i) stack.push_back(item->child(i));
   }
   return nullptr;

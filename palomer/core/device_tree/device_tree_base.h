@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -71,8 +72,18 @@ class DeviceTreeBase : public QTreeWidget {
   // each with its sub-areas, devices and (unless the tree leaves them out)
   // channels; then selects the first top-level item and expands it.
   void FillTree(int first_only);
-  // Deletes every item and record, then fills again.
+  // Deletes every item and record, then fills again; the items that were
+  // expanded and the current item stay so (found again by kind and
+  // identifier).
   void RebuildTree();
+  // The expanded items and the current one, by kind and identifier, and
+  // setting them again on a refilled tree.
+  struct ViewState {
+    std::vector<std::pair<int, std::int32_t>> expanded;
+    std::pair<int, std::int32_t> current{-1, -1};
+  };
+  ViewState SaveViewState() const;
+  void RestoreViewState(const ViewState& state);
   // Deletes every item and record.
   void ClearTree();
 
@@ -85,6 +96,8 @@ class DeviceTreeBase : public QTreeWidget {
   // The record of an item (null for none).
   static _IndexMap* Record(const QTreeWidgetItem* item);
   static int ItemKind(const QTreeWidgetItem* item);  // -1 without record
+  // The identifier of the item's entry when the item was made (-1 for none).
+  static std::int32_t ItemId(const QTreeWidgetItem* item);
   static _GroupInfo* AreaOf(const QTreeWidgetItem* item);
   static _devInfo* DeviceOf(const QTreeWidgetItem* item);
   static _ChnlInfo* ChannelOf(const QTreeWidgetItem* item);

@@ -53,8 +53,10 @@ void CDoubleClkTreeCtrl::FillTree(int first_only) {
 
 void CDoubleClkTreeCtrl::RebuildTree() {
   expanded_parent_ = nullptr;
+  const ViewState state = SaveViewState();
   ClearTree();
   FillTree(0);
+  RestoreViewState(state);
 }
 
 void CDoubleClkTreeCtrl::HandOverTargets() {

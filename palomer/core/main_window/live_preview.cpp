@@ -319,13 +319,6 @@ int CBrenvikDlg::OnDropTreeItem(std::uint32_t packed_point, int kind) {
 // --- Saved assignments and groups -------------------------------------------------
 
 void CBrenvikDlg::StartAssignedChannels() {
-  // Every device of the assignment connects at once, each on its worker.
-  std::vector<_devInfo*> needed;
-  for (int i = 0; i < kVideoWindows; ++i) {
-    _ChnlInfo* channel = FindChannelByKey(lists_.windows[static_cast<std::size_t>(i)].channel_id);
-    if (channel && channel->device && !channel->device->session) needed.push_back(channel->device);
-  }
-  const std::set<int> failed = ConnectDeviceEntries(needed);
   for (int i = 0; i < kVideoWindows; ++i) {
     const int id = lists_.windows[static_cast<std::size_t>(i)].channel_id;
     if (id == -1) continue;
@@ -333,8 +326,8 @@ void CBrenvikDlg::StartAssignedChannels() {
     if (!channel || !channel->device) continue;
     _devInfo* device = channel->device;
     const QString caption = AssignedCaption(*device, *channel);
-    if (!device->session && (failed.count(device->id) || !ConnectDeviceEntry(device)))
-      return;  // the rest are not started
+    // In order, each on its device's worker; the rest wait for the one before.
+    if (!device->session && !ConnectDeviceEntry(device)) return;  // the rest are not started
     int start = i;
     AssignWindow(&start, caption, channel->id);
     if (device->session) {

@@ -101,16 +101,34 @@ TEST(DeviceConnection, RefusedPasswordIsRefusedWithoutContactingTheDevice) {
   EXPECT_TRUE(sim->Requests().empty());
 }
 
-TEST(DeviceConnection, FailedConnectionWritesTheNoticeLine) {
-  FakeSessionHost host;
+TEST(DeviceConnection, FailedConnectionWritesTheNoticeLineWithWhatFailed) {
   auto sim = StartDvr(false, ConnectionSettings());
-  DeviceConnector connector(&host);
-  _devInfo entry = DvrEntry(*sim, "wrong");
-  EXPECT_FALSE(connector.ConnectDeviceEntry(&entry));
-  EXPECT_EQ(entry.session, nullptr);
-  ASSERT_EQ(host.notices.size(), 1u);
-  EXPECT_TRUE(FitsPattern(host.notices[0], "####-##-## ##:##:## IDS_DEVICE textGate(127.0.0.1) IDS_TEXT text"))
-      << host.notices[0];
+  struct Case {
+    const char* what;
+    const char* address;
+    int media_port;
+    const char* password;
+    const char* key;
+  };
+  // 0.0.0.0 is refused before anything is sent; nothing listens on port 1.
+  const Case cases[] = {
+      {"wrong password", "127.0.0.1", sim->port(), "wrong", "IDS_CONNECT_WRONG_LOGIN"},
+      {"port refuses", "127.0.0.1", 1, "s3cret-longer", "IDS_CONNECT_REFUSED"},
+      {"not an address", "0.0.0.0", sim->port(), "s3cret-longer", "IDS_CONNECT_NO_HOST"},
+  };
+  for (const Case& c : cases) {
+    FakeSessionHost host;
+    DeviceConnector connector(&host);
+    _devInfo entry = DvrEntry(*sim, c.password);
+    le::SetText(entry.address, c.address);
+    entry.media_port = static_cast<std::uint16_t>(c.media_port);
+    EXPECT_FALSE(connector.ConnectDeviceEntry(&entry)) << c.what;
+    EXPECT_EQ(entry.session, nullptr) << c.what;
+    ASSERT_EQ(host.notices.size(), 1u) << c.what;
+    EXPECT_TRUE(FitsPattern(host.notices[0],
+                            std::string("####-##-## ##:##:## IDS_DEVICE textGate(127.0.0.1) ") + c.key + " text"))
+        << c.what << ": " << host.notices[0];
+  }
   std::tm t{};
   t.tm_year = 124;
   t.tm_mon = 1;

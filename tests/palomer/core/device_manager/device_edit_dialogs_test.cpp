@@ -44,7 +44,7 @@ TEST(DeviceModDialog, PortsOutOfRangeAndEmptyNamesKeepItOpen) {
   Type(dialog.MediaPortEdit(), "70000");
   dialog.OnOK();
   EXPECT_TRUE(dialog.isVisible());
-  EXPECT_EQ(boxes.Texts(), QStringList{"IDS_LABPORT: IDS_PORT_RANGE"});  // the field and its range
+  EXPECT_EQ(boxes.Texts(), QStringList{"IDS_LABPORT: IDS_PORT_RANGE_ANY"});  // the field and its range
 
   Type(dialog.MediaPortEdit(), "65535");
   dialog.NameEdit()->clear();
@@ -101,7 +101,7 @@ TEST(EditDeviceDialog, NamesFitTheDeviceRecord) {
   Type(dialog.MediaPortEdit(), "70000");
   dialog.OnOK();
   EXPECT_NE(dialog.result(), QDialog::Accepted);
-  EXPECT_EQ(boxes.Texts(), QStringList{"IDS_LABPORT: IDS_PORT_RANGE"});  // the field and its range
+  EXPECT_EQ(boxes.Texts(), QStringList{"IDS_LABPORT: IDS_PORT_RANGE_ANY"});  // the field and its range
 }
 
 }  // namespace

@@ -91,6 +91,28 @@ TEST_F(DeviceTree, FirstOnlyShowsTheFirstProjectAndRebuildReplacesEverything) {
   EXPECT_NE(Item(kItemDevice, 11), nullptr);
 }
 
+TEST_F(DeviceTree, RebuildKeepsTheExpandedItemsAndTheCurrentOneAndEveryNameHasItsTooltip) {
+  tree_.FillTree(0);
+  for (const auto& [kind, id] : std::vector<std::pair<int, int>>{{kItemArea, 2}, {kItemArea, 5}, {kItemDevice, 12}})
+    Item(kind, id)->setExpanded(true);
+  tree_.setCurrentItem(Item(kItemChannel, 120));
+  tree_.RebuildTree();
+  for (const auto& [kind, id] : std::vector<std::pair<int, int>>{{kItemArea, 2}, {kItemArea, 5}, {kItemDevice, 12}}) {
+    ASSERT_NE(Item(kind, id), nullptr);
+    EXPECT_TRUE(Item(kind, id)->isExpanded()) << kind << " " << id;
+  }
+  EXPECT_FALSE(Item(kItemDevice, 10)->isExpanded());
+  EXPECT_EQ(tree_.currentItem(), Item(kItemChannel, 120));
+  // An entry removed meanwhile is simply not found again.
+  lists_.devices.erase(lists_.devices.begin() + 2);  // device 12
+  tree_.RebuildTree();
+  EXPECT_EQ(Item(kItemDevice, 12), nullptr);
+  EXPECT_TRUE(Item(kItemArea, 5)->isExpanded());
+  // Names cut to the tree's width can be read whole.
+  for (QTreeWidgetItem* item : {Item(kItemArea, 1), Item(kItemDevice, 10), Item(kItemChannel, 100)})
+    EXPECT_EQ(item->toolTip(0), item->text(0));
+}
+
 TEST_F(DeviceTree, AnAreaThatIsItsOwnParentDoesNotRecurseForever) {
   auto looping = std::make_unique<_GroupInfo>();
   looping->id = 1;  // the same identifier as the first project, with itself as parent
@@ -127,6 +149,13 @@ TEST_F(DeviceTree, ConnectedAnsweringAndSilentDevicesShowTheirPictures) {
   // A state update keeps 12 for a device that is not connected.
   tree_.UpdateItemStates();
   EXPECT_EQ(Image(kItemDevice, 11), kImageDeviceReachable);
+  // A lost stream shows the device disconnected until it runs again.
+  dvr.lost = true;
+  tree_.UpdateItemStates();
+  EXPECT_EQ(Image(kItemDevice, 10), kImageDeviceOff);
+  dvr.lost = false;
+  tree_.UpdateItemStates();
+  EXPECT_EQ(Image(kItemDevice, 10), kImageDeviceConnected);
   // A session without a login is not connected.
   dvr.logged_in = false;
   tree_.UpdateItemStates();

@@ -18,12 +18,14 @@ namespace palomer::test {
 // "<name>(127.0.0.1)" and channel names "<display>_ChNN".
 void TreeFixtureLists(DeviceLists* lists);
 
-// A session whose login and live channels the test decides.
+// A session whose login, live channels and lost stream the test decides.
 class FakeSession : public DeviceSession {
  public:
   bool IsLoggedIn() const override { return logged_in; }
   bool IsChannelLive(int channel) const override { return live.count(channel) != 0; }
+  bool HasLostStream() const override { return lost; }
   bool logged_in = true;
+  bool lost = false;
   std::set<int> live;
 };
 
