@@ -52,6 +52,7 @@ std::string Text(const std::vector<uint8_t>& b) { return std::string(b.begin(), 
 // gives the bytes to send back (nothing: close the connection).
 class RtspCamera {
  public:
+  static constexpr int kRequestWaitMs = 60000;
   using Answerer = std::function<std::optional<std::string>(const std::string& request, int index)>;
   explicit RtspCamera(Answerer answer) : answer_(std::move(answer)) {}
   ~RtspCamera() { server_.Stop(); }
@@ -59,7 +60,10 @@ class RtspCamera {
     return server_.Start(
         [this](int fd, int) {
           for (int i = 0;; ++i) {
-            const std::string request = ReadRequest(fd);
+            // A camera waits for the next request longer than the client
+            // waits for an answer it does not get (5 s), so a left-out
+            // answer never races the camera's own give-up.
+            const std::string request = ReadRequest(fd, kRequestWaitMs);
             if (request.empty()) return;
             {
               std::lock_guard lock(mutex_);
