@@ -17,10 +17,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench_process.h"
+#include "bench_verdict.h"
 #include "jw_net/live_client/stream_session.h"
 #include "support/fixtures.h"
 #include "support/netns.h"
@@ -59,7 +62,9 @@ jwnet::live::LiveLogin RtspLogin() {
   return l;
 }
 
-// Child: `streams` sessions of channel 0 sub-stream (/12) for `seconds`.
+// Child: `streams` sessions of channel 0 sub-stream (/12). Prints "first"
+// once every session has its first video frame, then after `seconds` more
+// "end" and the frames each session received since its first.
 int ChildStream(int streams, int seconds) {
   std::vector<std::unique_ptr<CountingEvents>> events;
   std::vector<std::unique_ptr<jwnet::live::StreamSession>> sessions;
@@ -68,15 +73,26 @@ int ChildStream(int streams, int seconds) {
     sessions.push_back(std::make_unique<jwnet::live::StreamSession>(RtspLogin(), 0, 1, events.back().get()));
     if (sessions.back()->Start(1, nullptr) != 0) return 2;
   }
-  std::this_thread::sleep_for(std::chrono::seconds(seconds));
-  long frames = 0;
-  long bytes = 0;
-  for (auto& s : sessions) s->Close();
-  for (auto& e : events) {
-    frames += e->frames;
-    bytes += e->bytes;
+  const auto limit = Clock::now() + std::chrono::seconds(30);
+  auto all_started = [&] {
+    for (auto& e : events)
+      if (e->frames == 0) return false;
+    return true;
+  };
+  while (!all_started()) {
+    if (Clock::now() > limit) return 3;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  std::printf("%ld %ld\n", frames, bytes);
+  std::vector<long> first;
+  for (auto& e : events) first.push_back(e->frames);
+  std::printf("first\n");
+  std::fflush(stdout);
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  std::string end = "end";
+  for (std::size_t i = 0; i < events.size(); ++i) end += " " + std::to_string(events[i]->frames - first[i]);
+  std::printf("%s\n", end.c_str());
+  std::fflush(stdout);
+  for (auto& s : sessions) s->Close();
   return 0;
 }
 
@@ -125,9 +141,72 @@ Run RunAll(const std::vector<std::vector<std::string>>& commands) {
   return run;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
+struct Received {
+  bool ok = false;
+  double cpu_s = 0;                // from the first frame on
+  std::vector<long> frames;        // per stream, from its first frame on
+};
+
+// Ours: one process with every stream; processor time from the moment all
+// have their first frame to `seconds` later.
+Received Ours(const std::string& exe, int streams, int seconds) {
+  Received r;
+  bench::Child child;
+  if (!child.Start({exe, "--child-stream", std::to_string(streams), std::to_string(seconds)})) return r;
+  double cpu0 = -1;
+  for (std::string line; !(line = child.Line()).empty();) {
+    if (line.rfind("first", 0) == 0) {
+      cpu0 = bench::ProcessCpuOf(child.pid());
+    } else if (line.rfind("end", 0) == 0) {
+      r.cpu_s = bench::ProcessCpuOf(child.pid()) - cpu0;
+      std::istringstream in(line.substr(3));
+      for (long f; in >> f;) r.frames.push_back(f);
+    }
+  }
+  r.ok = child.Finish(false) == 0 && cpu0 >= 0 && static_cast<int>(r.frames.size()) == streams;
+  return r;
+}
+
+// ffmpeg: one process per stream, copying to nothing; its progress report
+// (every 0.1 s) tells when its first frame came, and its processor time is
+// taken from there to `seconds` later.
+Received Ffmpeg(const std::string& url, int streams, int seconds) {
+  Received r;
+  std::vector<std::thread> threads;
+  std::vector<double> cpu(static_cast<std::size_t>(streams), -1);
+  r.frames.assign(static_cast<std::size_t>(streams), -1);
+  for (int i = 0; i < streams; ++i) {
+    threads.emplace_back([&, i] {
+      bench::Child child;
+      if (!child.Start({"ffmpeg", "-nostdin", "-loglevel", "error", "-rtsp_transport", "tcp", "-i", url, "-c", "copy",
+                        "-f", "null", "-", "-progress", "pipe:1", "-stats_period", "0.1"}))
+        return;
+      double cpu0 = -1;
+      long frames0 = 0;
+      Clock::time_point t0;
+      for (std::string line; !(line = child.Line()).empty();) {
+        long frames = 0;
+        if (std::sscanf(line.c_str(), "frame=%ld", &frames) != 1 || frames <= 0) continue;
+        if (cpu0 < 0) {
+          cpu0 = bench::ProcessCpuOf(child.pid());
+          frames0 = frames;
+          t0 = Clock::now();
+        } else if (Clock::now() - t0 >= std::chrono::seconds(seconds)) {
+          cpu[static_cast<std::size_t>(i)] = bench::ProcessCpuOf(child.pid()) - cpu0;
+          r.frames[static_cast<std::size_t>(i)] = frames - frames0;
+          break;
+        }
+      }
+      child.Finish(true);
+    });
+  }
+  for (auto& t : threads) t.join();
+  r.ok = true;
+  for (int i = 0; i < streams; ++i) {
+    r.ok = r.ok && cpu[static_cast<std::size_t>(i)] >= 0;
+    r.cpu_s += cpu[static_cast<std::size_t>(i)];
+  }
+  return r;
 }
 
 }  // namespace
@@ -166,27 +245,30 @@ int main(int argc, char** argv) {
   const std::string url = "rtsp://127.0.0.1:554/12";
 
   // Receive cost: both sides at once, so they share the machine's state.
-  std::vector<std::vector<std::string>> ffmpeg;
-  for (int i = 0; i < streams; ++i) {
-    ffmpeg.push_back({"ffmpeg", "-nostdin", "-loglevel", "error", "-rtsp_transport", "tcp", "-i", url, "-t",
-                      std::to_string(seconds), "-c", "copy", "-f", "null", "-"});
+  const std::string measure = "RTSP receive CPU / ffmpeg";
+  Received ffmpeg_side;
+  std::thread ffmpeg_thread([&] { ffmpeg_side = Ffmpeg(url, streams, seconds); });
+  const Received ours = Ours(exe, streams, seconds);
+  ffmpeg_thread.join();
+  if (!ours.ok || !ffmpeg_side.ok) {
+    bench::Failed(measure, "a receiving process failed");
+  } else {
+    // Each stream must have been received whole: at least 95 % of the
+    // pictures sent at 25 per second.
+    const long expected = 25L * seconds;
+    long least = expected;
+    for (long f : ours.frames) least = std::min(least, f);
+    const double ours_cpu = ours.cpu_s / streams / seconds * 1000;
+    const double ffmpeg_cpu = ffmpeg_side.cpu_s / streams / seconds * 1000;
+    std::printf("receive CPU per stream (RTSP/TCP, %s at 25 fps, %d streams, %d s from the first frame):\n",
+                fixture.c_str(), streams, seconds);
+    std::printf("  ours %.2f ms/s (fewest frames of a stream %ld of %ld), ffmpeg -c copy %.2f ms/s\n", ours_cpu, least,
+                expected, ffmpeg_cpu);
+    if (least < expected * 95 / 100)
+      bench::Failed(measure, "a stream lost frames: " + std::to_string(least) + " of " + std::to_string(expected));
+    else
+      bench::Verdict(measure, ours_cpu / ffmpeg_cpu, bench::Goal::kAtMost, 1.0);
   }
-  Run ours_run;
-  std::thread ours_thread([&] {
-    ours_run = RunAll({{exe, "--child-stream", std::to_string(streams), std::to_string(seconds)}});
-  });
-  const Run ffmpeg_run = RunAll(ffmpeg);
-  ours_thread.join();
-  if (!ours_run.ok || !ffmpeg_run.ok) {
-    std::fprintf(stderr, "a receiving process failed (ours %d, ffmpeg %d)\n", ours_run.ok, ffmpeg_run.ok);
-    return 1;
-  }
-  const double ours_cpu = ours_run.cpu_s / streams / seconds * 1000;
-  const double ffmpeg_cpu = ffmpeg_run.cpu_s / streams / seconds * 1000;
-  std::printf("receive CPU per stream (RTSP/TCP, %s at 25 fps, %d streams, %d s):\n", fixture.c_str(), streams,
-              seconds);
-  std::printf("  ours %.2f ms/s, ffmpeg -c copy %.2f ms/s, ratio %.3f\n", ours_cpu, ffmpeg_cpu,
-              ours_cpu / ffmpeg_cpu);
 
   // Start-up: process spawn to first frame (ours) and to first packet (ffmpeg).
   std::vector<double> ours_first;
@@ -198,8 +280,8 @@ int main(int argc, char** argv) {
     if (o.ok) ours_first.push_back(o.wall_s * 1000);
     if (f.ok) ffmpeg_first.push_back(f.wall_s * 1000);
   }
-  const double o = Median(ours_first);
-  const double f = Median(ffmpeg_first);
+  const double o = bench::Median(ours_first);
+  const double f = bench::Median(ffmpeg_first);
   std::printf("time to the first frame (median of %d, process spawn to exit):\n", rounds);
   std::printf("  ours %.1f ms, ffmpeg %.1f ms, ratio %.3f\n", o, f, f > 0 ? o / f : 0);
   return 0;

@@ -1,10 +1,12 @@
-// Seeking in a one-hour recorded file (90000 pictures of 352 x 288, a key
-// frame every 25): the time from a byte seek (QZ_DVR_MEDIA_PCSetPos) to the
-// first picture shown from the new place, against the time plain libavcodec
-// takes to decode one group of pictures (a key frame and the 24 after it) in
-// the same run. Each seek comes while the file plays, at a random moment of
-// the picture rhythm. The summary prints the ratio seek / group.
-#include <benchmark/benchmark.h>
+// Seeking in a ten-minute recorded file (15000 D1 pictures, a key frame every
+// 25): the time from a byte seek (QZ_DVR_MEDIA_PCSetPos) to the first picture
+// shown from the new place, less the time plain libavcodec takes to decode
+// one group of pictures (a key frame and the 24 after it) measured between
+// the seeks of the same run. Each seek comes while the file plays, at a
+// random moment of the picture rhythm. The figures are the 95th percentile
+// and the largest of those differences.
+//
+//   viruzudo_file_seek_bench [seeks]     (default 60)
 #include <openssl/evp.h>
 
 extern "C" {
@@ -23,6 +25,7 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "bench_verdict.h"
 #include "display/memory_sink.h"
 #include "display/sink_registry.h"
 #include "mkstream.h"
@@ -32,11 +35,11 @@ extern "C" {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr std::size_t kPictures = 90000;  // one hour at 25 per second
+constexpr std::size_t kPictures = 15000;  // ten minutes at 25 per second
 constexpr int kGroup = 25;
 
 const std::vector<mkstream::AccessUnit>& Units() {
-  static const auto units = mkstream::ReadAccessUnits(palomer::test::Fixture("h264_352x288"));
+  static const auto units = mkstream::ReadAccessUnits(palomer::test::Fixture("h264_704x576"));
   return units;
 }
 
@@ -112,7 +115,7 @@ const HourFile& Hour() {
     mkstream::HeaderOptions h;
     mkstream::SetModel(h, 0x01000207);
     const mkstream::Stream s = mkstream::MakeRecordedFile(h, video, {}, {});
-    f.path = palomer::test::ScratchDir("file_seek_bench") + "/hour.264";
+    f.path = palomer::test::ScratchDir("file_seek_bench") + "/ten_minutes.264";
     mkstream::WriteFile(f.path, s.bytes);
     f.size = static_cast<int64_t>(s.bytes.size());
     for (const auto& c : s.chunks)
@@ -123,19 +126,13 @@ const HourFile& Hour() {
   return file;
 }
 
-double g_group_ms = 0, g_seek_ms = 0;
-
-void BM_DecodeOneGroupPlain(benchmark::State& state) {
-  PlainDecoder d;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    for (int i = 0; i < kGroup; ++i)
-      d.Decode(Units()[static_cast<std::size_t>(i)],
-               [](const AVFrame* f) { benchmark::DoNotOptimize(f->data[0][0]); });
-    const std::chrono::duration<double> t = Clock::now() - t0;
-    state.SetIterationTime(t.count());
-    g_group_ms += t.count() * 1000 / static_cast<double>(state.max_iterations);
-  }
+// Plain decoding of one group of pictures, milliseconds.
+double GroupMs(PlainDecoder& d) {
+  const auto t0 = Clock::now();
+  int pictures = 0;
+  for (int i = 0; i < kGroup; ++i) d.Decode(Units()[static_cast<std::size_t>(i)], [&](const AVFrame*) { ++pictures; });
+  const std::chrono::duration<double, std::milli> t = Clock::now() - t0;
+  return pictures == kGroup ? t.count() : -1;
 }
 
 // The sink's pictures, by MD5 and time.
@@ -147,7 +144,9 @@ struct Shown {
   int count = 0;
 };
 
-void BM_SeekToFirstPicture(benchmark::State& state) {
+// Seeks while the file plays, each timed to the first picture from the new
+// place, a plain group decode between each two; false when a seek failed.
+bool Measure(int seeks, std::vector<double>* seek_ms, std::vector<double>* group_ms) {
   const HourFile& f = Hour();
   auto sink = std::make_shared<platform::display::MemorySink>(platform::display::kTakesYuy2, 1);
   Shown shown;
@@ -162,30 +161,28 @@ void BM_SeekToFirstPicture(benchmark::State& state) {
   QZ_MEDIA_WINDOW window = platform::display::SinkRegistry::Get().Register(sink);
   void* d = QZ_DVR_MEDIA_OpenFileDecoderRP3(f.path.c_str(), nullptr, 0);
   const int channel = 0;
-  if (!d || QZ_DVR_MEDIA_StartPlay(d, &window, 1, &channel, 1, 0) != 0) {
-    state.SkipWithError("the file does not play");
-    return;
-  }
-  {
+  bool ok = d && QZ_DVR_MEDIA_StartPlay(d, &window, 1, &channel, 1, 0) == 0;
+  if (ok) {
     std::unique_lock<std::mutex> g(shown.lock);
-    shown.more.wait_for(g, std::chrono::seconds(10), [&] { return shown.count > 0; });
+    ok = shown.more.wait_for(g, std::chrono::seconds(10), [&] { return shown.count > 0; });
   }
+  PlainDecoder plain;
   std::mt19937_64 random(1);
-  for (auto _ : state) {
-    const int64_t target = static_cast<int64_t>(random() % static_cast<uint64_t>(f.size - 1000000));
+  for (int i = 0; ok && i < seeks; ++i) {
+    const double group = GroupMs(plain);
+    if (group < 0) ok = false;
+    group_ms->push_back(group);
+    const int64_t target = static_cast<int64_t>(random() % static_cast<uint64_t>(f.size - 4000000));
     const auto key = std::lower_bound(f.keys.begin(), f.keys.end(), std::make_pair(target, std::size_t{0}));
     const std::string& want = f.md5s[key->second];
     const auto t0 = Clock::now();
     QZ_DVR_MEDIA_PCSetPos(d, static_cast<int>(target), nullptr, 0, 0);
     std::unique_lock<std::mutex> g(shown.lock);
-    if (!shown.more.wait_for(g, std::chrono::seconds(10),
-                             [&] { return shown.last == want && shown.at > t0; })) {
-      state.SkipWithError("no picture after the seek");
+    if (!shown.more.wait_for(g, std::chrono::seconds(10), [&] { return shown.last == want && shown.at > t0; })) {
+      ok = false;
       break;
     }
-    const std::chrono::duration<double> t = shown.at - t0;
-    state.SetIterationTime(t.count());
-    g_seek_ms += t.count() * 1000 / static_cast<double>(state.max_iterations);
+    seek_ms->push_back(std::chrono::duration<double, std::milli>(shown.at - t0).count());
     // Playback goes on a few pictures, and the next seek comes at any moment
     // of the picture rhythm, as an operator's would (not timed).
     const int shown_at_seek = shown.count;
@@ -193,22 +190,31 @@ void BM_SeekToFirstPicture(benchmark::State& state) {
     g.unlock();
     std::this_thread::sleep_for(std::chrono::milliseconds(random() % 40));
   }
-  QZ_DVR_MEDIA_CloseDecoder(d);
+  if (d) QZ_DVR_MEDIA_CloseDecoder(d);
   platform::display::SinkRegistry::Get().Unregister(window);
+  return ok;
 }
-
-BENCHMARK(BM_DecodeOneGroupPlain)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
-BENCHMARK(BM_SeekToFirstPicture)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  const int seeks = argc > 1 ? std::max(20, std::atoi(argv[1])) : 60;
   Hour();  // the file and the reference pictures before any timing
-  benchmark::RunSpecifiedBenchmarks();
-  if (g_group_ms > 0 && g_seek_ms > 0)
-    std::printf("seek to first picture %.2f ms, one group of pictures decoded %.2f ms: ratio %.2f\n",
-                g_seek_ms, g_group_ms, g_seek_ms / g_group_ms);
-  benchmark::Shutdown();
+  std::vector<double> seek_ms, group_ms;
+  const bool ok = Measure(seeks, &seek_ms, &group_ms);
+  bench::RemoveScratch(std::filesystem::path(Hour().path).parent_path().string());
+  if (!ok) {
+    bench::Failed("byte seek less one group decode, p95", "a seek showed no picture");
+    return 1;
+  }
+  const double group = bench::Median(group_ms);
+  std::vector<double> over;
+  for (double s : seek_ms) over.push_back(s - group);
+  std::printf("%d byte seeks in 10 min of D1: seek to first picture median %.2f ms, one group decoded %.2f ms; "
+              "seek less group: p95 %.2f ms, largest %.2f ms\n",
+              seeks, bench::Median(seek_ms), group, bench::Percentile(over, 0.95),
+              *std::max_element(over.begin(), over.end()));
+  bench::Verdict("byte seek less one group decode, p95", bench::Percentile(over, 0.95), bench::Goal::kAtMost, 20,
+                 " ms");
   return 0;
 }

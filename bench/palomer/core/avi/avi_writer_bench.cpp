@@ -1,12 +1,13 @@
 // Throughput of the DVR stream recorder against a plain sequential write of
-// the same bytes, measured in the same run; prints the ratio of their times.
+// the same bytes with the same 1 MiB buffer, each into a fresh file under the
+// build folder, repetitions interleaved; prints the ratio of their medians.
 //
 // The stream: 10 s of 25 frames per second with 1080p-like frame sizes
 // (a 200 KB key frame every 25 frames, 30 KB between) and G.711 audio,
 // fed in blocks of 8000 bytes as the network library delivers them.
-#include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -15,7 +16,9 @@
 #include <vector>
 
 #include "avi/avi_stream_writer.h"
+#include "bench_verdict.h"
 #include "mkstream.h"
+#include "support/fixtures.h"
 
 namespace {
 
@@ -47,61 +50,54 @@ const std::vector<uint8_t>& Stream() {
   return bytes;
 }
 
-std::string ScratchPath(const char* name) {
-  const char* tmp = std::getenv("TMPDIR");
-  return std::string(tmp != nullptr ? tmp : "/tmp") + "/" + name + "." + std::to_string(::getpid());
-}
-
-void PlainWrite(benchmark::State& state) {
+// Plain sequential writing of the same bytes in the same blocks, through a
+// stdio stream with the recorder's 1 MiB buffer, into a fresh file.
+double PlainWriteSeconds(const std::string& path) {
   const auto& s = Stream();
-  const std::string path = ScratchPath("plain.bin");
-  for (auto _ : state) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    for (size_t at = 0; at < s.size(); at += kBlock) {
-      std::fwrite(s.data() + at, 1, std::min(kBlock, s.size() - at), f);
-    }
-    std::fclose(f);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.size()));
-  std::remove(path.c_str());
+  ::unlink(path.c_str());  // untimed, as the recorder's file is removed untimed
+  const auto t0 = std::chrono::steady_clock::now();
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return -1;
+  std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
+  for (size_t at = 0; at < s.size(); at += kBlock) std::fwrite(s.data() + at, 1, std::min(kBlock, s.size() - at), f);
+  if (std::fclose(f) != 0) return -1;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-void StreamWriter(benchmark::State& state) {
+double WriterSeconds(const std::string& path) {
   const auto& s = Stream();
-  const std::string path = ScratchPath("recording.avi");
-  for (auto _ : state) {
-    palomer::core::avi::AviStreamWriter w(path, 0);
-    w.SetStreamType(0x0501961C);
-    for (size_t at = 0; at < s.size(); at += kBlock) w.Write(s.data() + at, std::min(kBlock, s.size() - at));
-    if (!w.Close() || w.record().video_frames != 250) state.SkipWithError("recording incomplete");
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.size()));
-  std::remove(path.c_str());
+  ::unlink(path.c_str());
+  ::unlink((path + ".indx").c_str());
+  const auto t0 = std::chrono::steady_clock::now();
+  palomer::core::avi::AviStreamWriter w(path, 0);
+  w.SetStreamType(0x0501961C);
+  for (size_t at = 0; at < s.size(); at += kBlock) w.Write(s.data() + at, std::min(kBlock, s.size() - at));
+  if (!w.Close() || w.record().video_frames != 250) return -1;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
-
-// Keeps each benchmark's time per iteration to print the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
 
 }  // namespace
 
+// Repetitions alternate (plain, recorder, ...); the figure is the plain
+// side's median time over the recorder's: its throughput relative to plain
+// writing.
 int main(int argc, char** argv) {
-  benchmark::RegisterBenchmark("PlainWrite", PlainWrite)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("AviStreamWriter", StreamWriter)->Unit(benchmark::kMillisecond);
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double plain = reporter.times["PlainWrite"];
-  const double writer = reporter.times["AviStreamWriter"];
-  if (plain > 0 && writer > 0) {
-    std::printf("AviStreamWriter / plain write time: %.2f (%zu stream bytes)\n", writer / plain, Stream().size());
+  const int repetitions = argc > 1 ? std::max(3, std::atoi(argv[1])) : 9;
+  const std::string dir = palomer::test::ScratchDir("avi_writer_bench");
+  std::vector<double> plain, writer;
+  for (int r = 0; r < repetitions; ++r) {
+    const double p = PlainWriteSeconds(dir + "/plain.bin"), w = WriterSeconds(dir + "/recording.avi");
+    if (p <= 0 || w <= 0) {
+      bench::Failed("AVI writer throughput / plain write", "a write failed");
+      bench::RemoveScratch(dir);
+      return 1;
+    }
+    plain.push_back(p), writer.push_back(w);
   }
-  benchmark::Shutdown();
+  bench::RemoveScratch(dir);
+  const double mp = bench::Median(plain), mw = bench::Median(writer);
+  std::printf("%zu stream bytes: plain %.1f ms, recorder %.1f ms (medians of %d)\n", Stream().size(), 1e3 * mp,
+              1e3 * mw, repetitions);
+  bench::Verdict("AVI writer throughput / plain write", mp / mw, bench::Goal::kAtLeast, 0.9);
   return 0;
 }

@@ -1,21 +1,19 @@
-// The program's live path with 16 D1 channels in the 16-window layout
-// against ffmpeg decoding the same 16 streams, in the same run.
+// The program's live grid against ffmpeg decoding the same streams:
+//   - 16 D1 channels in the 16-window layout and 64 D1 channels in the
+//     64-window layout (simulated DVRs of 16 channels each, served by this
+//     parent process so their work is not counted), each channel received,
+//     decoded, converted and painted by its live-view window;
+//   - the baseline, one ffmpeg process decoding as many copies of the same
+//     704 x 576 clip at their real rate, one thread per stream.
+// Rounds alternate (program, ffmpeg, program, ...). Each side's processor
+// time comes from the kernel's accounting (/proc/<pid>/stat) over the same
+// kind of window after the same warm-up; the figure is the median of the
+// pairs' ratios. Memory: the program's proportional set size
+// (/proc/self/smaps_rollup) with 1, 4, 8 and 16 channels playing, and the
+// slope of a line through them, per channel.
 //
-// The program side runs as a child process of its own: the main window, the
-// device connection to a simulated DVR with 16 channels (served by this
-// parent process, so the simulator's work is not counted), and the 16
-// live-view windows, each receiving, decoding, scaling and painting its
-// channel. After a warm-up the child measures its own processor time and
-// resident memory over the run. The baseline is one ffmpeg process decoding
-// the same 704 x 576 clip 16 times at its real rate (one decoding thread per
-// stream, as the program's decoders use), measured by the kernel's
-// accounting of the finished process.
-//
-//   live_view_bench [seconds]      (default 20; a release build measures best)
+//   live_view_bench [seconds] [pairs] [16|64]   (default 10 s, 3 pairs, both; a release build)
 #include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -30,8 +28,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/app/app.h"
-#include "core/base/data_folder.h"
+#include "bench_process.h"
+#include "bench_program.h"
+#include "bench_verdict.h"
 #include "core/live_view/dlg_video_output.h"
 #include "core/live_view/video_surface_sink.h"
 #include "core/main_window/main_window.h"
@@ -39,138 +38,212 @@
 #include "devices/dvr_session.h"
 #include "dvr_sim.h"
 #include "mkstream_source.h"
+#include "support/child_process.h"
 #include "support/fixtures.h"
-#include "ui/message_box.h"
-
-extern char** environ;
 
 namespace {
 
-constexpr int kChannels = 16;
+constexpr int kChannelsPerDvr = 16;
 constexpr int kWarmUpSeconds = 4;
+constexpr int kRampSettleSeconds = 3;
+constexpr double kFramesPerSecond = 25;
 
-double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
-
-double CpuSeconds(const rusage& u) { return Seconds(u.ru_utime) + Seconds(u.ru_stime); }
-
-// A value of /proc/self/status in kB ("VmRSS", "VmHWM").
-long StatusKb(const char* key) {
-  std::ifstream in("/proc/self/status");
+long SmapsPssKb() {
+  std::ifstream in("/proc/self/smaps_rollup");
   for (std::string line; std::getline(in, line);)
-    if (line.rfind(key, 0) == 0 && line.size() > std::strlen(key) && line[std::strlen(key)] == ':')
-      return std::strtol(line.c_str() + std::strlen(key) + 1, nullptr, 10);
+    if (line.rfind("Pss:", 0) == 0) return std::strtol(line.c_str() + 4, nullptr, 10);
   return -1;
 }
 
-// Child: the program's live path for `seconds`; prints
-// "cpu_s wall_s rss_before_kb rss_after_kb pictures_presented pictures_shown".
-int RunProgram(int port, int rpc_port, int seconds) {
+void Pump(int ms) { QTest::qWait(ms); }
+
+// Child: the program with its main window, the DVRs given as port pairs and
+// `channels` live-view windows in the layout of that many. Prints
+// "pss <channels> <kB>" while ramping up (with --ramp), then "ready", then
+// after the warm-up and after the window "mark <presented> <shown>".
+int RunProgram(int channels, bool ramp, int seconds, const std::vector<std::pair<int, int>>& dvrs) {
   int argc = 1;
   char name[] = "live_view_bench";
   char* argv[] = {name, nullptr};
-  setenv("PALOMER_LANGUAGE", "0", 1);
   QApplication app(argc, argv);
-  QApplication::setQuitOnLastWindowClosed(false);
-  palomer::ui::SetMessageBoxHook([](const palomer::ui::MessageRequest&) { return int(palomer::ui::kIdNo); });
+  bench::BenchProgram program;
+  if (!program.Open("live_view_bench", channels)) return 3;
+  CBrenvikDlg* main = &program.main();
 
-  const std::string dir = palomer::test::ScratchDir("live_view_bench");
-  CBrenvikApp::Folders folders{PALOMER_LANG_DIR, dir + "/data/", dir + "/config/"};
-  if (!palomer::EnterDataFolder(folders.data, nullptr)) return 3;
-  auto program = std::make_unique<CBrenvikApp>(folders);
-  program->OpenDatabase();
-  program->CurrentUser().AUTH = 0x3FF;
-  std::strcpy(program->CurrentUser().USERNAME, "Admin");
-  auto main = std::make_unique<CBrenvikDlg>(*program);
-  main->LoadLocalPaths();
-  main->OnInitDialog();
-  main->OnLayout16();
-  QTest::qWait(200);
-
-  CDevice* dvr = main->Connector().OpenDvrDevice("127.0.0.1", port, "admin", "admin", rpc_port);
-  if (!dvr || dvr->GetChannelCount() != kChannels) return 4;
-  const long rss_before = StatusKb("VmRSS");
-  for (int ch = 0; ch < kChannels; ++ch) {
-    CDlgVideoOutput* w = main->VideoWindow(ch);
-    w->SetCaption(QStringLiteral("DVR_Ch%1").arg(ch + 1, 2, 10, QLatin1Char('0')));
-    if (w->StartDvrChannel(dvr, ch, 0, "admin", "admin") != 0) return 5;
+  std::vector<CDevice*> devices;
+  for (const auto& [port, rpc] : dvrs) {
+    CDevice* dvr = main->Connector().OpenDvrDevice("127.0.0.1", port, "admin", "admin", rpc);
+    if (!dvr || dvr->GetChannelCount() != kChannelsPerDvr) return 4;
+    devices.push_back(dvr);
   }
-  QTest::qWait(kWarmUpSeconds * 1000);
-
-  long presented0 = 0, shown0 = 0;
-  for (int ch = 0; ch < kChannels; ++ch) {
-    presented0 += main->VideoWindow(ch)->Sink()->Presented();
-    shown0 += main->VideoWindow(ch)->Sink()->Delivered();
+  int started = 0;
+  auto start_up_to = [&](int n) {
+    for (; started < n; ++started) {
+      CDlgVideoOutput* w = main->VideoWindow(started);
+      w->SetCaption(QStringLiteral("DVR_Ch%1").arg(started + 1, 2, 10, QLatin1Char('0')));
+      if (w->StartDvrChannel(devices[started / kChannelsPerDvr], started % kChannelsPerDvr, 0, "admin", "admin") != 0)
+        return false;
+    }
+    return true;
+  };
+  if (ramp) {
+    for (int n : {1, 4, 8, 16}) {
+      if (n > channels) break;
+      if (!start_up_to(n)) return 5;
+      Pump(kRampSettleSeconds * 1000);
+      std::printf("pss %d %ld\n", n, SmapsPssKb());
+      std::fflush(stdout);
+    }
   }
-  rusage start{};
-  getrusage(RUSAGE_SELF, &start);
-  const auto t0 = std::chrono::steady_clock::now();
-  QTest::qWait(seconds * 1000);
-  rusage end{};
-  getrusage(RUSAGE_SELF, &end);
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  const long rss_after = StatusKb("VmRSS");
-  long presented = 0, shown = 0;
-  for (int ch = 0; ch < kChannels; ++ch) {
-    presented += main->VideoWindow(ch)->Sink()->Presented();
-    shown += main->VideoWindow(ch)->Sink()->Delivered();
-  }
-  std::printf("%.3f %.3f %ld %ld %ld %ld\n", CpuSeconds(end) - CpuSeconds(start), wall, rss_before, rss_after,
-              presented - presented0, shown - shown0);
+  if (!start_up_to(channels)) return 5;
+  std::printf("ready\n");
   std::fflush(stdout);
-  for (int ch = 0; ch < kChannels; ++ch) main->VideoWindow(ch)->ClearDvrWindow();
-  main->OnClose();
-  main.reset();
-  program.reset();
+  auto mark = [&] {
+    long presented = 0, shown = 0;
+    for (int ch = 0; ch < channels; ++ch) {
+      presented += main->VideoWindow(ch)->Sink()->Presented();
+      shown += main->VideoWindow(ch)->Sink()->Delivered();
+    }
+    std::printf("mark %ld %ld\n", presented, shown);
+    std::fflush(stdout);
+  };
+  Pump(kWarmUpSeconds * 1000);
+  mark();
+  Pump(seconds * 1000);
+  mark();
+  for (int ch = 0; ch < channels; ++ch) main->VideoWindow(ch)->ClearDvrWindow();
   return 0;
 }
 
-struct ProcessRun {
-  int status = -1;
-  double cpu_s = 0;
-  double wall_s = 0;
-  long max_rss_kb = 0;
-  std::string output;
+struct Round {
+  bool ok = false;
+  double load = 0;           // processor seconds per second over the window
+  double pictures_rate = 0;  // pictures presented per second per channel (program)
+  double shown_rate = 0;
+  std::vector<std::pair<int, long>> pss;
 };
 
-ProcessRun Spawn(const std::vector<std::string>& args) {
-  ProcessRun run;
-  int out[2];
-  if (pipe(out) != 0) return run;
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  pid_t pid = -1;
-  const auto t0 = std::chrono::steady_clock::now();
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  if (spawned != 0) {
-    close(out[0]);
-    return run;
+Round ProgramRound(const std::string& self, int channels, bool ramp, int seconds,
+                   const std::vector<std::pair<int, int>>& dvrs) {
+  Round r;
+  std::vector<std::string> args = {self, "--program", std::to_string(channels), ramp ? "1" : "0",
+                                   std::to_string(seconds)};
+  for (const auto& [port, rpc] : dvrs) args.insert(args.end(), {std::to_string(port), std::to_string(rpc)});
+  bench::Child child;
+  if (!child.Start(args)) return r;
+  double cpu0 = 0, t0 = 0;
+  long presented0 = 0, shown0 = 0;
+  int marks = 0;
+  for (std::string line; !(line = child.Line()).empty();) {
+    int n = 0;
+    long kb = 0, presented = 0, shown = 0;
+    if (std::sscanf(line.c_str(), "pss %d %ld", &n, &kb) == 2) {
+      r.pss.emplace_back(n, kb);
+    } else if (std::sscanf(line.c_str(), "mark %ld %ld", &presented, &shown) == 2) {
+      const double cpu = bench::ProcessCpuOf(child.pid());
+      const double t = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+      if (marks++ == 0) {
+        cpu0 = cpu, t0 = t, presented0 = presented, shown0 = shown;
+      } else {
+        const double wall = t - t0;
+        r.load = (cpu - cpu0) / wall;
+        r.pictures_rate = static_cast<double>(presented - presented0) / wall / channels;
+        r.shown_rate = static_cast<double>(shown - shown0) / wall / channels;
+      }
+    }
   }
-  char buffer[4096];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof(buffer))) > 0;) run.output.append(buffer, static_cast<std::size_t>(n));
-  close(out[0]);
-  rusage usage{};
-  int status = 0;
-  wait4(pid, &status, 0, &usage);
-  run.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.cpu_s = CpuSeconds(usage);
-  run.max_rss_kb = usage.ru_maxrss;
-  return run;
+  const int status = child.Finish(false);
+  r.ok = status == 0 && marks == 2;
+  if (!r.ok) std::fprintf(stderr, "the program's round failed (status %d)\n", status);
+  return r;
+}
+
+Round FfmpegRound(const std::string& clip, int channels, int seconds) {
+  Round r;
+  std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error"};
+  const int total = kWarmUpSeconds + seconds + 30;
+  for (int i = 0; i < channels; ++i)
+    args.insert(args.end(), {"-threads", "1", "-re", "-stream_loop", "-1", "-t", std::to_string(total), "-i", clip});
+  for (int i = 0; i < channels; ++i)
+    args.insert(args.end(), {"-map", std::to_string(i) + ":v", "-threads", "1", "-f", "null", "-"});
+  bench::Child child;
+  if (!child.Start(args)) return r;
+  std::this_thread::sleep_for(std::chrono::seconds(kWarmUpSeconds));
+  const double cpu0 = bench::ProcessCpuOf(child.pid());
+  const auto t0 = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  const double cpu1 = bench::ProcessCpuOf(child.pid());
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  r.ok = cpu0 >= 0 && cpu1 >= 0 && child.Running();
+  child.Finish(true);
+  r.load = (cpu1 - cpu0) / wall;
+  return r;
+}
+
+// Least-squares slope of kB against channels, in MB (10^6 bytes) per channel.
+double SlopeMb(const std::vector<std::pair<int, long>>& points) {
+  if (points.size() < 2) return -1;
+  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (const auto& [n, kb] : points) sx += n, sy += kb, sxx += double(n) * n, sxy += double(n) * kb;
+  const double k = static_cast<double>(points.size());
+  const double slope_kb = (k * sxy - sx * sy) / (k * sxx - sx * sx);
+  return slope_kb * 1024 / 1e6;
+}
+
+void Grid(const std::string& self, const std::string& clip, std::shared_ptr<dvrsim::LiveMedia> media, int channels,
+          int seconds, int pairs) {
+  const std::string measure = std::to_string(channels) + " D1 grid CPU / ffmpeg";
+  std::vector<std::unique_ptr<dvrsim::DvrSim>> sims;
+  std::vector<std::pair<int, int>> dvrs;
+  for (int i = 0; i < channels / kChannelsPerDvr; ++i) {
+    dvrsim::DvrSimConfig config;
+    config.channels = kChannelsPerDvr;
+    config.type = 150;
+    config.sub_type = 20;  // opens with stream-type code 0x02079614: 16 channels
+    config.log_streams = false;
+    config.live_source = dvrsim::MkstreamSourceFactory(media);
+    sims.push_back(std::make_unique<dvrsim::DvrSim>(config));
+    if (!sims.back()->Start()) return bench::Failed(measure, "simulator did not start");
+    dvrs.emplace_back(sims.back()->port(), sims.back()->rpc_port());
+  }
+  const bool ramp = channels == 16;
+  std::vector<double> ratios, slopes;
+  double min_rate = 1e9, min_shown = 1e9;
+  for (int pair = 0; pair < pairs; ++pair) {
+    const Round p = ProgramRound(self, channels, ramp, seconds, dvrs);
+    const Round f = FfmpegRound(clip, channels, seconds);
+    if (!p.ok || !f.ok || f.load <= 0) return bench::Failed(measure, "a round failed");
+    std::printf("  pair %d: program %.3f CPU s/s (%.1f pictures/s per channel presented, %.1f shown), ffmpeg %.3f, "
+                "ratio %.3f\n",
+                pair + 1, p.load, p.pictures_rate, p.shown_rate, f.load, p.load / f.load);
+    std::fflush(stdout);
+    ratios.push_back(p.load / f.load);
+    min_rate = std::min(min_rate, p.pictures_rate);
+    min_shown = std::min(min_shown, p.shown_rate);
+    if (ramp) {
+      for (const auto& [n, kb] : p.pss) std::printf("    PSS with %2d channels: %.1f MB\n", n, kb * 1024 / 1e6);
+      slopes.push_back(SlopeMb(p.pss));
+    }
+  }
+  for (auto& s : sims) s->Stop();
+  // The program must have shown the streams, not skipped them.
+  if (min_rate < 0.95 * kFramesPerSecond)
+    return bench::Failed(measure, "only " + std::to_string(min_rate) + " pictures/s per channel presented");
+  bench::Verdict(measure, bench::Median(ratios), bench::Goal::kAtMost, 1.25);
+  if (ramp) bench::Verdict("memory per channel (PSS slope)", bench::Median(slopes), bench::Goal::kAtMost, 8.0, " MB");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::strcmp(argv[1], "--program") == 0)
-    return RunProgram(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
-  const int seconds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 20;
+  if (argc >= 6 && std::strcmp(argv[1], "--program") == 0) {
+    std::vector<std::pair<int, int>> dvrs;
+    for (int i = 5; i + 1 < argc; i += 2) dvrs.emplace_back(std::atoi(argv[i]), std::atoi(argv[i + 1]));
+    return RunProgram(std::atoi(argv[2]), std::atoi(argv[3]) != 0, std::atoi(argv[4]), dvrs);
+  }
+  const int seconds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 10;
+  const int pairs = argc > 2 ? std::max(3, std::atoi(argv[2])) : 3;
+  const int only = argc > 3 ? std::atoi(argv[3]) : 0;
   signal(SIGPIPE, SIG_IGN);
 
   const std::string clip = palomer::test::Fixture("h264_704x576");
@@ -180,60 +253,21 @@ int main(int argc, char** argv) {
   if (!media) return 2;
   media->model_code = 0x01000207;
   media->stream_type_code = 0x02079614;  // 16 channels
-  dvrsim::DvrSimConfig config;
-  config.channels = kChannels;
-  config.type = 150;
-  config.sub_type = 20;  // opens with stream-type code 0x02079614: 16 channels
-  config.log_streams = false;
-  config.live_source = dvrsim::MkstreamSourceFactory(media);
-  dvrsim::DvrSim dvr(config);
-  if (!dvr.Start()) return 2;
-
-  std::printf("16 D1 channels (704 x 576, 25 fps) for %d s\n", seconds);
   if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   char self[4096] = {};
   if (readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0) return 2;
-  const ProcessRun program = Spawn({self, "--program", std::to_string(dvr.port()), std::to_string(dvr.rpc_port()),
-                                    std::to_string(seconds)});
-  double cpu = 0, wall = 0;
-  long rss_before = 0, rss_after = 0, presented = 0, shown = 0;
-  if (program.status != 0 || std::sscanf(program.output.c_str(), "%lf %lf %ld %ld %ld %ld", &cpu, &wall, &rss_before,
-                                         &rss_after, &presented, &shown) != 6) {
-    std::fprintf(stderr, "the program's run failed (status %d): %s\n", program.status, program.output.c_str());
-    return 1;
-  }
-  dvr.Stop();
 
-  // The raw clip in a container ffmpeg can loop (its own demuxer cannot
-  // seek back in a raw H.264 file).
-  const std::string looped = palomer::test::ScratchDir("live_view_bench_clip") + "/clip.mkv";
-  if (Spawn({"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-r", "25", "-i", clip, "-c", "copy",
-             looped})
-          .status != 0)
+  // The raw clip in a container ffmpeg can loop (its own demuxer cannot seek
+  // back in a raw H.264 file).
+  const std::string scratch = palomer::test::ScratchDir("live_view_bench_clip");
+  const std::string looped = scratch + "/clip.mkv";
+  if (palomer::test::RunCommand({"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-r", "25",
+                                       "-i", clip, "-c", "copy", looped}) != 0)
     return 2;
-  std::vector<std::string> ffmpeg = {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error"};
-  for (int i = 0; i < kChannels; ++i) {
-    ffmpeg.insert(ffmpeg.end(), {"-threads", "1", "-re", "-stream_loop", "-1", "-t", std::to_string(seconds), "-i",
-                                 looped});
-  }
-  for (int i = 0; i < kChannels; ++i)
-    ffmpeg.insert(ffmpeg.end(), {"-map", std::to_string(i) + ":v", "-threads", "1", "-f", "null", "-"});
-  const ProcessRun baseline = Spawn(ffmpeg);
-  if (baseline.status != 0) {
-    std::fprintf(stderr, "ffmpeg failed (status %d)\n", baseline.status);
-    return 1;
-  }
-
-  const double program_load = cpu / wall;
-  const double ffmpeg_load = baseline.cpu_s / baseline.wall_s;
-  std::printf("program: %.3f CPU s per s (%.0f%% of one core), %.1f pictures/s per channel presented, %.1f shown\n",
-              program_load, 100 * program_load, presented / wall / kChannels, shown / wall / kChannels);
-  std::printf("program: resident %ld MB before the channels, %ld MB while playing (+%ld MB)\n", rss_before / 1024,
-              rss_after / 1024, (rss_after - rss_before) / 1024);
-  std::printf("ffmpeg:  %.3f CPU s per s (%.0f%% of one core) over %.1f s, %ld MB resident at most\n",
-              ffmpeg_load, 100 * ffmpeg_load, baseline.wall_s, baseline.max_rss_kb / 1024);
-  std::printf("ratio program / ffmpeg: CPU %.2f, memory of the live path %.2f (whole program %.2f)\n",
-              program_load / ffmpeg_load, static_cast<double>(rss_after - rss_before) / baseline.max_rss_kb,
-              static_cast<double>(rss_after) / baseline.max_rss_kb);
+  std::printf("D1 channels (704 x 576, 25 fps), windows of %d s after %d s, %d pairs\n", seconds, kWarmUpSeconds,
+              pairs);
+  if (only == 0 || only == 16) Grid(self, looped, media, 16, seconds, pairs);
+  if (only == 0 || only == 64) Grid(self, looped, media, 64, seconds, pairs);
+  bench::RemoveScratch(scratch);
   return 0;
 }

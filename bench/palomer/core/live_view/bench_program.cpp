@@ -1,0 +1,46 @@
+#include "bench_program.h"
+
+#include <QApplication>
+#include <QTest>
+#include <cstdlib>
+#include <cstring>
+
+#include "bench_verdict.h"
+#include "core/app/app.h"
+#include "core/base/data_folder.h"
+#include "core/main_window/main_window.h"
+#include "support/fixtures.h"
+#include "ui/message_box.h"
+
+namespace bench {
+
+BenchProgram::BenchProgram() = default;
+
+BenchProgram::~BenchProgram() {
+  if (main_) main_->OnClose();
+  main_.reset();
+  program_.reset();
+  if (!dir_.empty()) RemoveScratch(dir_);
+}
+
+bool BenchProgram::Open(const std::string& name, int windows) {
+  setenv("PALOMER_LANGUAGE", "0", 1);
+  QApplication::setQuitOnLastWindowClosed(false);
+  palomer::ui::SetMessageBoxHook([](const palomer::ui::MessageRequest&) { return int(palomer::ui::kIdNo); });
+  dir_ = palomer::test::ScratchDir(name);
+  CBrenvikApp::Folders folders{PALOMER_LANG_DIR, dir_ + "/data/", dir_ + "/config/"};
+  if (!palomer::EnterDataFolder(folders.data, nullptr)) return false;
+  program_ = std::make_unique<CBrenvikApp>(folders);
+  program_->OpenDatabase();
+  program_->CurrentUser().AUTH = 0x3FF;
+  std::strcpy(program_->CurrentUser().USERNAME, "Admin");
+  main_ = std::make_unique<CBrenvikDlg>(*program_);
+  main_->LoadLocalPaths();
+  main_->OnInitDialog();
+  if (windows > 16) main_->OnLayout64();
+  else main_->OnLayout16();
+  QTest::qWait(200);
+  return true;
+}
+
+}  // namespace bench

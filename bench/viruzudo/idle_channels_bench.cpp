@@ -1,0 +1,76 @@
+// Players that have nothing to do must cost nothing: 64 live channels started
+// and given no data, and 64 file players paused, each over a few seconds of
+// the process's processor time. A decoder thread that spins or wakes without
+// work shows here.
+//
+//   viruzudo_idle_bench [seconds]    (default 3)
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_verdict.h"
+#include "mkstream.h"
+#include "support/fixtures.h"
+#include "xj_viruzudo.h"
+
+namespace {
+
+constexpr int kChannels = 64;
+constexpr QZ_MEDIA_WINDOW kNoWindow = nullptr;
+
+double IdleLoad(int seconds) {
+  const double cpu0 = bench::ProcessCpuSeconds();
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  return (bench::ProcessCpuSeconds() - cpu0) / seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  const int channel = 0;
+
+  // Live channels waiting for data.
+  std::vector<void*> live;
+  for (int i = 0; i < kChannels; ++i) {
+    live.push_back(QZ_DVR_MEDIA_OpenDecoder(0x01000207, 0x02079602, 1, 0));
+    QZ_MEDIA_WINDOW window = kNoWindow;
+    if (!live.back() || QZ_DVR_MEDIA_StartPlay(live.back(), &window, 1, &channel, 1, i % 4) != 0) {
+      bench::Failed("64 idle live channels, CPU", "a channel did not start");
+      return 1;
+    }
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const double live_load = IdleLoad(seconds);
+  for (void* d : live) QZ_DVR_MEDIA_CloseDecoder(d);
+
+  // File players paused in the middle of a recording.
+  const auto units = mkstream::ReadAccessUnits(palomer::test::Fixture("h264_352x288"));
+  mkstream::HeaderOptions h;
+  mkstream::SetModel(h, 0x01000207);
+  const std::string dir = palomer::test::ScratchDir("idle_channels_bench");
+  const std::string path = dir + "/recording.264";
+  mkstream::WriteFile(path, mkstream::MakeRecordedFile(h, units, {}, {}).bytes);
+  std::vector<void*> files;
+  for (int i = 0; i < kChannels; ++i) {
+    files.push_back(QZ_DVR_MEDIA_OpenFileDecoderRP3(path.c_str(), nullptr, 0));
+    QZ_MEDIA_WINDOW window = kNoWindow;
+    if (!files.back() || QZ_DVR_MEDIA_StartPlay(files.back(), &window, 1, &channel, 1, 0) != 0) {
+      bench::Failed("64 paused file players, CPU", "a player did not start");
+      return 1;
+    }
+    QZ_DVR_MEDIA_PCPause(files.back(), 1);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const double file_load = IdleLoad(seconds);
+  for (void* d : files) QZ_DVR_MEDIA_CloseDecoder(d);
+  bench::RemoveScratch(dir);
+
+  // Nothing to do: together under 1 % of one core.
+  bench::Verdict("64 idle live channels, CPU", 100 * live_load, bench::Goal::kAtMost, 1.0, " % core");
+  bench::Verdict("64 paused file players, CPU", 100 * file_load, bench::Goal::kAtMost, 1.0, " % core");
+  return 0;
+}
