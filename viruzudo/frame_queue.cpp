@@ -1,8 +1,10 @@
 #include "viruzudo/frame_queue.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "viruzudo/stream_chunk.h"
 
@@ -13,21 +15,71 @@ bool IsKeyVideoOfFirstStreams(uint32_t id) {
   return id == IdentifierWord("00dc") || id == IdentifierWord("10dc") || id == IdentifierWord("20dc");
 }
 
+std::size_t PageSize() {
+  static const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  return page;
+}
+
 }  // namespace
+
+FrameQueue::~FrameQueue() { FreeRing(); }
+
+void FrameQueue::FreeRing() {
+  if (ring_) munmap(ring_, mapped_);
+  ring_ = nullptr;
+  mapped_ = capacity_ = 0;
+}
 
 bool FrameQueue::Allocate(std::size_t capacity) {
   std::lock_guard<std::mutex> guard(lock_);
-  ring_.reset();
-  capacity_ = 0;
-  if (capacity > 0) ring_.reset(new (std::nothrow) uint8_t[capacity]);
-  capacity_ = ring_ ? capacity : 0;
-  Empty();  // a new ring's bytes are only read after they were written
+  FreeRing();
+  if (capacity > 0) {
+    // Mapped pages read as zeros until written, and again once given back.
+    const std::size_t page = PageSize();
+    const std::size_t mapped = (capacity + page - 1) / page * page;
+    void* ring = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (ring != MAP_FAILED) {
+      ring_ = static_cast<uint8_t*>(ring);
+      mapped_ = mapped;
+      capacity_ = capacity;
+    }
+  }
+  Empty();
   return ring_ != nullptr;
+}
+
+void FrameQueue::ReleaseTaken(bool all) {
+  if (!ring_) return;
+  if (all) {
+    madvise(ring_, mapped_, MADV_DONTNEED);
+    released_ = 0;
+    return;
+  }
+  // Only free bytes go back: those taken since the last release and not
+  // written again since (the free bytes end at the read position).
+  const std::size_t taken = (read_ + capacity_ - released_) % capacity_;
+  const std::size_t length = std::min(taken, free_);
+  if (length < kReleaseStep) return;
+  const std::size_t page = PageSize();
+  auto give_back = [&](std::size_t from, std::size_t to) {  // the whole pages inside [from, to)
+    from = (from + page - 1) / page * page;
+    to = to / page * page;
+    if (to > from) madvise(ring_ + from, to - from, MADV_DONTNEED);
+  };
+  const std::size_t start = (read_ + capacity_ - length) % capacity_;
+  if (start < read_) {
+    give_back(start, read_);
+  } else {  // round the end of the ring
+    give_back(start, mapped_);
+    give_back(0, read_);
+  }
+  released_ = read_ / page * page;  // the page under the read position may still hold bytes
 }
 
 void FrameQueue::Empty() {
   free_ = capacity_;
   read_ = write_ = 0;
+  released_ = 0;
   head_ = tail_ = 0;
   count_.store(0, std::memory_order_relaxed);
   size_hint_.store(0, std::memory_order_relaxed);
@@ -37,14 +89,15 @@ void FrameQueue::DiscardOldest() {
   const std::size_t length = static_cast<std::size_t>(descriptors_[head_].length);
   read_ = (read_ + length) % capacity_;
   free_ += length;
+  ReleaseTaken(false);
   head_ = (head_ + 1) % kMaxFrames;
   count_.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void FrameQueue::CopyIn(const uint8_t* data, std::size_t length) {
   const std::size_t first = std::min(length, capacity_ - write_);
-  std::memcpy(ring_.get() + write_, data, first);
-  std::memcpy(ring_.get(), data + first, length - first);
+  std::memcpy(ring_ + write_, data, first);
+  std::memcpy(ring_, data + first, length - first);
   write_ = (write_ + length) % capacity_;
   free_ -= length;
 }
@@ -52,11 +105,12 @@ void FrameQueue::CopyIn(const uint8_t* data, std::size_t length) {
 void FrameQueue::CopyOut(uint8_t* buffer, std::size_t length) {
   const std::size_t first = std::min(length, capacity_ - read_);
   if (buffer) {
-    std::memcpy(buffer, ring_.get() + read_, first);
-    std::memcpy(buffer + first, ring_.get(), length - first);
+    std::memcpy(buffer, ring_ + read_, first);
+    std::memcpy(buffer + first, ring_, length - first);
   }
   read_ = (read_ + length) % capacity_;
   free_ += length;
+  ReleaseTaken(false);
 }
 
 void FrameQueue::Push(const uint8_t* data, int length, uint32_t identifier, uint64_t time_stamp) {
@@ -114,7 +168,7 @@ bool FrameQueue::Pop(uint8_t* buffer, std::size_t capacity, int* length, uint32_
 void FrameQueue::Clear() {
   std::lock_guard<std::mutex> guard(lock_);
   Empty();
-  if (ring_) std::memset(ring_.get(), 0, capacity_);
+  ReleaseTaken(true);  // the ring's bytes read as zeros again
 }
 
 uint64_t FrameQueue::Pushed() const {
@@ -131,7 +185,7 @@ void FrameQueue::SetVideoOnly(bool video_only) {
   std::lock_guard<std::mutex> guard(lock_);
   if (video_only) {
     Empty();
-    if (ring_) std::memset(ring_.get(), 0, capacity_);
+    ReleaseTaken(true);
   }
   video_only_ = video_only;
 }

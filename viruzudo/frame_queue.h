@@ -2,7 +2,10 @@
 // player's thread: up to 500 frames, their bytes in one byte ring, each with
 // its identifier word and 64-bit time stamp, and a prediction of the time
 // stamp after the last frame so the player can pace itself. No allocation
-// per frame; one lock for all members.
+// per frame; one lock for all members. The ring's memory is mapped for it
+// alone: pages whose bytes were all taken go back to the system as the read
+// position passes them (in steps of kReleaseStep), so a channel keeps
+// resident only about what it holds, however large its ring.
 #pragma once
 
 #include <atomic>
@@ -18,8 +21,10 @@ class FrameQueue {
   static constexpr int kMaxFrames = 500;
   static constexpr int64_t kInitialDelta = 150000;   // us
   static constexpr int64_t kLargestDelta = 1000000;  // us; larger predictions fall back to the initial delta
+  static constexpr std::size_t kReleaseStep = 256 * 1024;
 
   FrameQueue() = default;
+  ~FrameQueue();
   FrameQueue(const FrameQueue&) = delete;
   FrameQueue& operator=(const FrameQueue&) = delete;
 
@@ -55,14 +60,21 @@ class FrameQueue {
   void DiscardOldest();
   void CopyIn(const uint8_t* data, std::size_t length);
   void CopyOut(uint8_t* buffer, std::size_t length);
+  void FreeRing();
+  // Gives back the pages wholly between the last released place and the
+  // read position once they span a release step; `all` gives back (and so
+  // zeroes) the whole ring.
+  void ReleaseTaken(bool all);
 
   mutable std::mutex lock_;
   Descriptor descriptors_[kMaxFrames];
   int head_ = 0;
   int tail_ = 0;
   std::atomic<int> count_{0};
-  std::unique_ptr<uint8_t[]> ring_;
+  uint8_t* ring_ = nullptr;
+  std::size_t mapped_ = 0;    // bytes mapped for the ring (whole pages)
   std::size_t capacity_ = 0;
+  std::size_t released_ = 0;  // bytes before this position were given back
   std::size_t read_ = 0;
   std::size_t write_ = 0;
   std::size_t free_ = 0;

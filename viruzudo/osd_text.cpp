@@ -87,6 +87,11 @@ int32_t OsdText::Set(int enable, const unsigned char* text, int position_mode, i
   return kOk;
 }
 
+bool OsdText::Shown() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return state_.enabled && !state_.glyphs.empty();
+}
+
 OsdState OsdText::Get() const {
   std::lock_guard<std::mutex> lock(lock_);
   return state_;

@@ -51,6 +51,8 @@ class OsdText {
   // 50 bytes, value below 256 and position mode 0..3, else 0x80060000.
   int32_t Set(int enable, const unsigned char* text, int position_mode, int value);
   OsdState Get() const;
+  // Whether there is text to draw (without copying it).
+  bool Shown() const;
 
   // Top-left corner of the text in picture pixels: modes 0 (5, 5),
   // 1 (width - 2.6 L, 5), 2 (5, height / 2 - 20), 3 (width - 2.6 L,

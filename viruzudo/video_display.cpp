@@ -102,6 +102,26 @@ class Bgr24Surface : public TextSurface {
   Rgb light_, dark_;
 };
 
+// Text pixels on tight 4:2:0 planes: a text pixel's luma, and the chroma
+// sample its YUY2 byte would have held (U for even columns, V for odd ones)
+// made neutral.
+class Yuv420Surface : public TextSurface {
+ public:
+  Yuv420Surface(uint8_t* y, uint8_t* u, uint8_t* v, int w, int h) : y_(y), u_(u), v_(v), w_(w), h_(h) {}
+  int width() const override { return w_; }
+  int height() const override { return h_; }
+  int Luma(int x, int y) const override { return y_[y * w_ + x]; }
+  void Put(int x, int y, bool light) override {
+    y_[y * w_ + x] = static_cast<uint8_t>(light ? OsdText::kLightLuma : OsdText::kDarkLuma);
+    uint8_t* chroma = x & 1 ? v_ : u_;
+    chroma[(y / 2) * ((w_ + 1) / 2) + x / 2] = 0x80;
+  }
+
+ private:
+  uint8_t *y_, *u_, *v_;
+  int w_, h_;
+};
+
 }  // namespace
 
 VideoDisplay::~VideoDisplay() { Reset(); }
@@ -117,8 +137,10 @@ int VideoDisplay::SetPictureSize(QZ_MEDIA_WINDOW window, int width, int height) 
   int mode = kGdi;
   if (caps & platform::display::kTakesYuy2) mode = kYuy2;
   else if (caps & platform::display::kTakesRgb565) mode = kRgb565;
+  planar_ = mode == kYuy2 && (caps & platform::display::kTakesYuv420) != 0;
   stride_ = static_cast<std::ptrdiff_t>(platform::display::RowBytes(FormatOf(mode), width));
-  if (has_sink_) surface_.assign(static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height), 0);
+  if (has_sink_ && !planar_)
+    surface_.assign(static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height), 0);
   width_ = width;
   height_ = height;
   mode_ = mode;
@@ -129,6 +151,9 @@ void VideoDisplay::Reset() {
   if (window_) SinkRegistry::Get().Clear(window_);
   surface_.clear();
   surface_.shrink_to_fit();
+  planes_.clear();
+  planes_.shrink_to_fit();
+  planar_ = false;
   stride_ = 0;
   width_ = 0;
   height_ = 0;
@@ -137,9 +162,17 @@ void VideoDisplay::Reset() {
 }
 
 void VideoDisplay::Present(const PlanarPicture& picture) {
-  if (!window_ || surface_.empty() || picture.width != width_ || picture.height != height_) return;
+  if (!window_ || picture.empty() || picture.width != width_ || picture.height != height_) return;
   if (!has_sink_) return;  // a window that names no sink shows nothing
   const int mode = mode_.load();
+  if (planar_) {
+    std::unique_lock<std::mutex> lock(callback_lock_);
+    const bool drawn_over = callback_ != nullptr;
+    lock.unlock();
+    if (!drawn_over) return PresentPlanar(picture);
+  }
+  const std::size_t bytes = static_cast<std::size_t>(stride_) * static_cast<std::size_t>(picture.height);
+  if (surface_.size() != bytes) surface_.assign(bytes, 0);
   uint8_t* pixels = surface_.data();
   switch (mode) {
     case kYuy2: PackYuy2(picture, pixels, stride_); break;
@@ -168,6 +201,48 @@ void VideoDisplay::Present(const PlanarPicture& picture) {
       QZ_DVR_MEDIA_PICTURE_S drawing = ToPublicPicture(shown);
       callback(decoder, &drawing, user);
     }
+  }
+  SinkRegistry::Get().Present(window_, shown);
+}
+
+void VideoDisplay::PresentPlanar(const PlanarPicture& picture) {
+  platform::display::Picture shown;
+  shown.format = PixelFormat::kYuv420;
+  shown.width = picture.width;
+  shown.height = picture.height;
+  shown.y = picture.y, shown.u = picture.u, shown.v = picture.v;
+  shown.y_stride = picture.y_stride, shown.uv_stride = picture.uv_stride;
+
+  const Area area = ClippedMarkedArea();
+  const bool text = show_info_.load() != 1 && text_.Shown();
+  if (text || !area.empty()) {
+    // Drawn into a copy: the decoder's planes stay as decoded for snapshots.
+    const int w = picture.width, h = picture.height, cw = picture.chroma_width(), ch = picture.chroma_height();
+    const std::size_t luma = static_cast<std::size_t>(w) * h, chroma = static_cast<std::size_t>(cw) * ch;
+    if (planes_.size() != luma + 2 * chroma) planes_.assign(luma + 2 * chroma, 0);
+    uint8_t* y = planes_.data();
+    uint8_t* u = y + luma;
+    uint8_t* v = u + chroma;
+    auto copy = [](const uint8_t* from, int stride, uint8_t* to, int width, int rows) {
+      for (int r = 0; r < rows; ++r)
+        std::memcpy(to + static_cast<std::ptrdiff_t>(r) * width, from + static_cast<std::ptrdiff_t>(r) * stride,
+                    static_cast<std::size_t>(width));
+    };
+    copy(picture.y, picture.y_stride, y, w, h);
+    copy(picture.u, picture.uv_stride, u, cw, ch);
+    copy(picture.v, picture.uv_stride, v, cw, ch);
+    for (int r = area.top; r < area.bottom; ++r) {
+      std::memset(y + static_cast<std::ptrdiff_t>(r) * w + area.left, kMarkedYuy2 & 0xFF,
+                  static_cast<std::size_t>(area.right - area.left));
+      const std::ptrdiff_t c = static_cast<std::ptrdiff_t>(r / 2) * cw;
+      for (int x = area.left; x < area.right; ++x) (x & 1 ? v : u)[c + x / 2] = kMarkedYuy2 >> 8;
+    }
+    if (text) {
+      Yuv420Surface surface(y, u, v, w, h);
+      OsdText::Draw(text_.Get(), surface);
+    }
+    shown.y = y, shown.u = u, shown.v = v;
+    shown.y_stride = w, shown.uv_stride = cw;
   }
   SinkRegistry::Get().Present(window_, shown);
 }
@@ -203,10 +278,15 @@ VideoDisplay::Area VideoDisplay::marked_area() const {
   return area_;
 }
 
-void VideoDisplay::PaintMarkedArea(uint8_t* pixels, std::ptrdiff_t stride) {
+VideoDisplay::Area VideoDisplay::ClippedMarkedArea() const {
   Area a = marked_area();
   a.left = std::max(a.left, 0), a.top = std::max(a.top, 0);
   a.right = std::min(a.right, width_.load()), a.bottom = std::min(a.bottom, height_.load());
+  return a;
+}
+
+void VideoDisplay::PaintMarkedArea(uint8_t* pixels, std::ptrdiff_t stride) {
+  const Area a = ClippedMarkedArea();
   if (a.empty()) return;
   for (int y = a.top; y < a.bottom; ++y) {
     uint8_t* row = pixels + y * stride;

@@ -3,6 +3,10 @@
 // by what the sink takes when the picture size becomes known: packed YUY2
 // that the sink scales (mode 2), 16-bit 5-6-5 pixels (mode 1), or 24-bit
 // pixels in bottom-up rows (mode 0, also for a window that names no sink).
+// A YUY2 sink that also takes planar pictures gets the decoded planes as they
+// are and converts them once to what it shows; YUY2 is packed for it only
+// while a draw callback wants packed pixels to draw over, and the planes are
+// copied only while there is text or a marked area to draw into them.
 // It keeps the on-screen text and the marked area, calls the program's draw
 // callback over each picture, and converts the last picture for snapshots.
 //
@@ -72,12 +76,17 @@ class VideoDisplay {
  private:
   void PaintMarkedArea(uint8_t* pixels, std::ptrdiff_t stride);
   void DrawText(uint8_t* pixels, std::ptrdiff_t stride);
+  // The planar form: the decoded planes, or a copy with text and area drawn in.
+  void PresentPlanar(const PlanarPicture& picture);
+  Area ClippedMarkedArea() const;
 
   QZ_MEDIA_WINDOW window_ = nullptr;
   bool has_sink_ = false;
+  bool planar_ = false;           // the sink takes the decoded planes
   std::atomic<int> mode_{kGdi};
   std::atomic<int> width_{0}, height_{0};
-  std::vector<uint8_t> surface_;  // the pixels handed to the sink
+  std::vector<uint8_t> surface_;  // the pixels handed to the sink (made when first needed)
+  std::vector<uint8_t> planes_;   // planar copy with text drawn in (made when first needed)
   std::ptrdiff_t stride_ = 0;
 
   mutable std::mutex area_lock_;

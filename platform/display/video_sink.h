@@ -3,7 +3,8 @@
 // frames in tests) and hands the media library the handle it got back as the
 // window. The library converts each picture into a form the sink takes and
 // presents it on the player's thread; the sink copies what it needs before
-// Present returns.
+// Present returns. A sink that takes planar pictures gets the decoded planes
+// themselves and converts them once, straight to the size and form it shows.
 #pragma once
 
 #include <cstddef>
@@ -14,9 +15,13 @@ namespace platform::display {
 // What a sink can take, by which the display picks its mode.
 inline constexpr unsigned kTakesYuy2 = 0x100;   // packed YUY2, scaled by the sink
 inline constexpr unsigned kTakesRgb565 = 0x40;  // 16-bit 5-6-5 pixels
+// Planar 4:2:0 pictures (no packed pixels), converted and scaled by the sink.
+// Taken together with kTakesYuy2: the sink still gets YUY2 when the program
+// asked to draw over the packed pixels.
+inline constexpr unsigned kTakesYuv420 = 0x200;
 // With neither: 24-bit pixels (bytes B, G, R), rows bottom-up.
 
-enum class PixelFormat : int { kYuy2 = 1, kRgb565 = 2, kBgr24BottomUp = 3 };
+enum class PixelFormat : int { kYuy2 = 1, kRgb565 = 2, kBgr24BottomUp = 3, kYuv420 = 4 };
 
 struct Picture {
   PixelFormat format = PixelFormat::kBgr24BottomUp;
@@ -24,9 +29,11 @@ struct Picture {
   int height = 0;
   // The pixels to show, `stride` bytes from one row in memory to the next.
   // For kBgr24BottomUp the first row in memory is the bottom picture row.
+  // For kYuv420 there are no packed pixels (null): the planes are the picture.
   uint8_t* pixels = nullptr;
   std::ptrdiff_t stride = 0;
-  // The decoded picture underneath (planar 4:2:0, without on-screen text).
+  // The decoded picture underneath (planar 4:2:0; for kYuv420 with the
+  // on-screen text drawn in, else without).
   const uint8_t* y = nullptr;
   const uint8_t* u = nullptr;
   const uint8_t* v = nullptr;
@@ -45,6 +52,7 @@ inline std::size_t RowBytes(PixelFormat format, int width) {
     case PixelFormat::kYuy2: return 2 * (w + (w & 1));
     case PixelFormat::kRgb565: return 2 * w;
     case PixelFormat::kBgr24BottomUp: return 3 * w;
+    case PixelFormat::kYuv420: return 0;
   }
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "h264dec/qz264dec.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <utility>
 
 extern "C" {
@@ -15,8 +16,10 @@ struct Decoder {
   AVPacket* packet = nullptr;
   AVFrame* shown = nullptr;    // the picture last answered
   AVFrame* next = nullptr;     // receives the next one
+  AVBufferRef* store = nullptr;  // the units' bytes, reused while nobody else holds them
   int32_t answered = 0;
   ~Decoder() {
+    av_buffer_unref(&store);
     av_frame_free(&next);
     av_frame_free(&shown);
     av_packet_free(&packet);
@@ -79,8 +82,20 @@ int Qz264DecAU(void* decoder, const uint8_t* data, int length, int, int, Qz264De
   auto* d = static_cast<Decoder*>(decoder);
   if (!d || !picture || length < 0) return -1;
   if (flush || length == 0 || !data) return TakePicture(d, picture);
-  if (av_new_packet(d->packet, length) < 0) return -1;
+  // One buffer serves unit after unit: a new one only when the decoder still
+  // holds the last or it is too small.
+  const std::size_t needed = static_cast<std::size_t>(length) + AV_INPUT_BUFFER_PADDING_SIZE;
+  if (!d->store || !av_buffer_is_writable(d->store) || d->store->size < needed) {
+    av_buffer_unref(&d->store);
+    d->store = av_buffer_alloc(std::max<std::size_t>(needed, 64 * 1024));
+    if (!d->store) return -1;
+  }
+  d->packet->buf = av_buffer_ref(d->store);
+  if (!d->packet->buf) return -1;
+  d->packet->data = d->store->data;
+  d->packet->size = length;
   std::copy(data, data + length, d->packet->data);
+  std::fill(d->packet->data + length, d->packet->data + needed, uint8_t{0});
   int sent = avcodec_send_packet(d->context, d->packet);
   if (sent == AVERROR(EAGAIN)) {
     // A picture is still waiting: the caller did not ask for it; drop it so

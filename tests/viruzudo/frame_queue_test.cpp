@@ -80,6 +80,42 @@ TEST(FrameQueue, FullRingDiscardsTheOldestAndWrapsIntact) {
   EXPECT_EQ(PopOne(q).bytes, Bytes(1000, 9));
 }
 
+// The ring gives taken pages back as its read position passes them; frames
+// still held, and frames written again over given-back pages, stay intact,
+// also after a clear has given back the whole ring.
+TEST(FrameQueue, GivingPagesBackKeepsHeldFramesIntact) {
+  FrameQueue q;
+  constexpr std::size_t kRing = 1000 * 1000 + 123;  // not a whole number of pages
+  ASSERT_TRUE(q.Allocate(kRing));
+  std::vector<std::vector<uint8_t>> held;
+  std::size_t next = 0;
+  uint8_t seed = 0;
+  // Sizes round a few release steps, the ring kept between nearly empty and
+  // nearly full, many times round.
+  const std::size_t sizes[] = {FrameQueue::kReleaseStep + 5000, 70000, 4096, 333333, 1, 190000, 250000};
+  for (int i = 0; i < 400; ++i) {
+    const std::size_t n = sizes[i % 7];
+    held.push_back(Bytes(n, ++seed));
+    q.Push(held.back().data(), static_cast<int>(n), 1, static_cast<uint64_t>(i));
+    std::size_t bytes = 0;
+    for (std::size_t k = next; k < held.size(); ++k) bytes += held[k].size();
+    while (bytes > kRing) bytes -= held[next++].size();  // discarded by the push
+    ASSERT_EQ(static_cast<std::size_t>(q.Count()), held.size() - next) << i;
+    const int pops = (i % 3 == 0) ? 2 : (i % 5 == 0 ? 0 : 1);
+    for (int k = 0; k < pops && next < held.size(); ++k) {
+      const Popped p = PopOne(q, 400000);
+      ASSERT_TRUE(p.ok) << i;
+      ASSERT_EQ(p.bytes, held[next]) << "frame " << next << " at round " << i;
+      ++next;
+    }
+  }
+  q.Clear();
+  EXPECT_EQ(q.Count(), 0);
+  const std::vector<uint8_t> ones(300000, 1);
+  q.Push(ones.data(), 300000, 1, 1);
+  EXPECT_EQ(PopOne(q, 400000).bytes, ones);
+}
+
 TEST(FrameQueue, TooSmallBufferLosesTheFrame) {
   FrameQueue q;
   ASSERT_TRUE(q.Allocate(4096));

@@ -144,6 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ExactCase{"h264_704x576", false, 1, 0},
                       ExactCase{"h264_704x576", true, 2, platform::display::kTakesYuy2},
                       ExactCase{"h264_1920x1080", false, 0, platform::display::kTakesYuy2},
+                      ExactCase{"h264_704x576", false, 2,
+                                platform::display::kTakesYuy2 | platform::display::kTakesYuv420},
                       ExactCase{"h264_350x288", true, 3, 0}),
     [](const auto& info) {
       return std::string(info.param.camera ? "Camera" : "Dvr") + "_" + info.param.fixture + "_mode" +
@@ -215,7 +217,8 @@ TEST(Snapshot, BmpFileErrors) {
 // Done-when 4: the text's glyphs appear at their place in the sink's
 // picture, light over the dark test picture, and nothing else changes.
 TEST(OnScreenText, GlyphPixelsInTheSinkPicture) {
-  for (const unsigned caps : {platform::display::kTakesYuy2, 0u}) {
+  constexpr unsigned kPlanar = platform::display::kTakesYuy2 | platform::display::kTakesYuv420;
+  for (const unsigned caps : {platform::display::kTakesYuy2, 0u, kPlanar}) {
     SCOPED_TRACE(caps);
     Window window(caps, false);
     Decoder dec(kCameraModel, kCameraType);
@@ -227,9 +230,17 @@ TEST(OnScreenText, GlyphPixelsInTheSinkPicture) {
     ASSERT_TRUE(window.sink->WaitFor(3, 30s));
     const auto shot = window.sink->Recent().back();
     const int w = shot.width, h = shot.height;
+    EXPECT_EQ(shot.format, caps == kPlanar ? PixelFormat::kYuv420 : caps ? PixelFormat::kYuy2 : PixelFormat::kBgr24BottomUp);
+    // The planes as decoded: a planar sink's picture has the text drawn in,
+    // the others carry them untouched.
+    const auto decoded = test::FfmpegFramePlanes(palomer::test::Fixture("h264_704x576"), 2);
+    ASSERT_EQ(decoded.size(), shot.planes.size());
+    if (caps != kPlanar) {
+      EXPECT_EQ(decoded, shot.planes);
+    }
     // What each pixel is without text: the table conversion of the planes.
-    const auto clean = test::ReferenceBgrBottomUp(shot.planes, w, h);
-    auto luma_at = [&](int x, int y) { return shot.planes[std::size_t(y) * w + x]; };
+    const auto clean = test::ReferenceBgrBottomUp(decoded, w, h);
+    auto luma_at = [&](int x, int y) { return decoded[std::size_t(y) * w + x]; };
     int on = 0, off_checked = 0;
     int x0 = 5;
     const int y0 = 5;
@@ -243,8 +254,9 @@ TEST(OnScreenText, GlyphPixelsInTheSinkPicture) {
         for (int col = 0; col < g.width; ++col) {
           const bool set = g.bits[row * (g.width / 8) + col / 8] & (0x80 >> (col % 8));
           const int x = x0 + col, y = y0 + row;
-          if (caps == platform::display::kTakesYuy2) {
-            const uint8_t y_byte = shot.pixels[std::size_t(y) * w * 2 + 2 * x];
+          if (caps != 0) {
+            const uint8_t y_byte =
+                caps == kPlanar ? shot.planes[std::size_t(y) * w + x] : shot.pixels[std::size_t(y) * w * 2 + 2 * x];
             if (set) {
               EXPECT_TRUE(y_byte == 0xF0 || y_byte == 0x10) << x << "," << y;
               ++on;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "display/memory_sink.h"
+#include "display/sink_registry.h"
 #include "viruzudo/bitmap_fonts.h"
 #include "viruzudo/colour_conversion.h"
 #include "viruzudo/osd_text.h"
@@ -138,6 +140,52 @@ TEST(VideoDisplay, MarkedAreaCellsAndClipping) {
   EXPECT_EQ(d.marked_area().bottom, 299);
   EXPECT_EQ(d.SetPictureSize(nullptr, 5000, 300), -1);
   EXPECT_TRUE(d.SetPictureAdjust(1, 2, 3));
+}
+
+// A sink that takes planar pictures gets the decoder's planes themselves; a
+// marked area is drawn into a copy, and a draw callback gets packed YUY2.
+TEST(VideoDisplay, PlanarSinkGetsThePlanesAndPackedPixelsOnlyForADrawCallback) {
+  using platform::display::PixelFormat;
+  auto sink = std::make_shared<platform::display::MemorySink>(
+      platform::display::kTakesYuy2 | platform::display::kTakesYuv420, 1);
+  const uint8_t* seen_y = nullptr;
+  PixelFormat seen = PixelFormat::kBgr24BottomUp;
+  sink->SetObserver([&](const platform::display::Picture& p) { seen_y = p.y, seen = p.format; });
+  void* window = platform::display::SinkRegistry::Get().Register(sink);
+  Flat flat(64, 48, 50, 60, 70);
+  {
+    VideoDisplay d;
+    ASSERT_EQ(d.SetPictureSize(window, 64, 48), VideoDisplay::kYuy2);
+    d.Present(flat.p);
+    EXPECT_EQ(seen, PixelFormat::kYuv420);
+    EXPECT_EQ(seen_y, flat.y.data()) << "the planes are handed on without a copy";
+
+    d.SetMarkedArea(1, 2, 1, 2);  // pixels 12..23 both ways
+    d.Present(flat.p);
+    EXPECT_NE(seen_y, flat.y.data());
+    const auto shown = sink->Recent().back().planes;
+    EXPECT_EQ(shown[12 * 64 + 12], 0x80);
+    EXPECT_EQ(shown[11 * 64 + 12], 50);
+    EXPECT_EQ(shown[64 * 48 + 6 * 32 + 6], 0xF0) << "U under the area";
+    EXPECT_EQ(shown[64 * 48 + 24 * 32 + 6 * 32 + 6], 0xF0) << "V under the area";
+    EXPECT_EQ(shown[64 * 48 + 5 * 32 + 6], 60);
+    EXPECT_EQ(flat.y[12 * 64 + 12], 50) << "the decoded picture stays as it was";
+
+    int drawn = 0;
+    d.SetDrawCallback(&drawn, [](void*, void* context, void* user) {
+      const auto* p = static_cast<const QZ_DVR_MEDIA_PICTURE_S*>(context);
+      if (p->format == QZ_MEDIA_PIXEL_YUY2 && p->pixels) ++*static_cast<int*>(user);
+    }, &drawn);
+    d.Present(flat.p);
+    EXPECT_EQ(drawn, 1);
+    EXPECT_EQ(seen, PixelFormat::kYuy2);
+    const auto packed = sink->Recent().back().pixels;
+    ASSERT_EQ(packed.size(), 64u * 48 * 2);
+    EXPECT_EQ(packed[0], 50);
+    EXPECT_EQ(packed[1], 60);
+    EXPECT_EQ(packed[3], 70);
+  }
+  platform::display::SinkRegistry::Get().Unregister(window);
 }
 
 TEST(OsdText, RecordsAndRefusals) {

@@ -92,10 +92,12 @@ typedef void* QZ_MEDIA_WINDOW;
 #define QZ_MEDIA_PIXEL_YUY2 1   /* packed Y0 U Y1 V, rows top-down */
 #define QZ_MEDIA_PIXEL_RGB565 2 /* 16-bit 5-6-5 pixels, rows top-down */
 #define QZ_MEDIA_PIXEL_BGR24 3  /* bytes B, G, R; the first row in memory is the bottom row */
+#define QZ_MEDIA_PIXEL_YUV420 4 /* no packed pixels (NULL): the y, u, v planes are the picture */
 
 /* One picture as a sink gets it. `pixels` is what to show (with the on-screen
  * text drawn in), `stride` bytes from one row in memory to the next; y, u, v
- * are the decoded 4:2:0 planes underneath. Valid only during the call. */
+ * are the decoded 4:2:0 planes underneath (for QZ_MEDIA_PIXEL_YUV420 they are
+ * what to show, text drawn in). Valid only during the call. */
 typedef struct {
   int format;
   int width;
@@ -113,6 +115,10 @@ typedef struct {
  * sink scales itself; else 5-6-5 pixels; with neither, BGR24. */
 #define QZ_MEDIA_SINK_TAKES_YUY2 0x100
 #define QZ_MEDIA_SINK_TAKES_RGB565 0x40
+/* With QZ_MEDIA_SINK_TAKES_YUY2: the sink also takes the decoded planes and
+ * converts them itself, so the player packs no YUY2 unless a draw callback
+ * asks for packed pixels to draw over. */
+#define QZ_MEDIA_SINK_TAKES_YUV420 0x200
 
 typedef struct {
   unsigned capabilities;

@@ -2,11 +2,6 @@
 
 #include <QEvent>
 
-extern "C" {
-#include <libavutil/pixfmt.h>
-#include <libswscale/swscale.h>
-}
-
 #include "ui/video_static.h"
 
 namespace palomer {
@@ -15,18 +10,6 @@ namespace {
 
 using platform::display::Picture;
 using platform::display::PixelFormat;
-
-AVPixelFormat SourceFormat(PixelFormat format) {
-  switch (format) {
-    case PixelFormat::kYuy2: return AV_PIX_FMT_YUYV422;
-    case PixelFormat::kRgb565: return AV_PIX_FMT_RGB565LE;
-    case PixelFormat::kBgr24BottomUp: return AV_PIX_FMT_BGR24;
-  }
-  return AV_PIX_FMT_NONE;
-}
-
-// QImage::Format_RGB32 holds B, G, R, X bytes in memory on this platform.
-constexpr AVPixelFormat kTargetFormat = AV_PIX_FMT_BGRA;
 
 }  // namespace
 
@@ -44,8 +27,8 @@ VideoSurfaceSink::VideoSurfaceSink(CVideoStatic* surface) : surface_(surface) {
 VideoSurfaceSink::~VideoSurfaceSink() {
   if (window_) QZ_DVR_MEDIA_UnregisterVideoSink(window_);
   window_ = nullptr;
-  sws_freeContext(scaler_);
   if (surface_) surface_->removeEventFilter(this);
+  if (top_ && top_ != surface_) top_->removeEventFilter(this);
 }
 
 void VideoSurfaceSink::PresentCallback(void* user, const QZ_DVR_MEDIA_PICTURE_S* p) {
@@ -55,6 +38,7 @@ void VideoSurfaceSink::PresentCallback(void* user, const QZ_DVR_MEDIA_PICTURE_S*
     case QZ_MEDIA_PIXEL_YUY2: picture.format = PixelFormat::kYuy2; break;
     case QZ_MEDIA_PIXEL_RGB565: picture.format = PixelFormat::kRgb565; break;
     case QZ_MEDIA_PIXEL_BGR24: picture.format = PixelFormat::kBgr24BottomUp; break;
+    case QZ_MEDIA_PIXEL_YUV420: picture.format = PixelFormat::kYuv420; break;
     default: return;
   }
   picture.width = p->width;
@@ -77,16 +61,6 @@ void VideoSurfaceSink::Present(const Picture& picture) {
   presented_.fetch_add(1);
   const int tw = width_.load(), th = height_.load();
   if (!visible_.load() || tw < 2 || th < 2) return;  // nobody can see it
-  if (!picture.pixels || picture.width < 2 || picture.height < 2) return;
-  const std::size_t row = platform::display::RowBytes(picture.format, picture.width);
-  if (picture.stride < 0 ? static_cast<std::size_t>(-picture.stride) < row
-                         : static_cast<std::size_t>(picture.stride) < row)
-    return;
-  const AVPixelFormat from = SourceFormat(picture.format);
-  scaler_ = sws_getCachedContext(scaler_, picture.width, picture.height, from, tw, th, kTargetFormat,
-                                 SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
-  if (!scaler_) return;
-
   QImage out;
   {
     std::lock_guard<std::mutex> hold(lock_);
@@ -96,18 +70,11 @@ void VideoSurfaceSink::Present(const Picture& picture) {
     out = QImage(tw, th, QImage::Format_RGB32);
   if (out.isNull()) return;
 
-  // Bottom-up rows are read from the last row in memory upwards.
-  const uint8_t* source = picture.pixels;
-  int source_stride = static_cast<int>(picture.stride);
-  if (picture.format == PixelFormat::kBgr24BottomUp) {
-    source = picture.pixels + static_cast<std::ptrdiff_t>(picture.height - 1) * picture.stride;
-    source_stride = -source_stride;
+  if (!scaler_.ToBgrx(picture, out.bits(), out.bytesPerLine(), tw, th)) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (spare_.isNull()) spare_ = std::move(out);
+    return;
   }
-  const uint8_t* const src[4] = {source, nullptr, nullptr, nullptr};
-  const int src_stride[4] = {source_stride, 0, 0, 0};
-  uint8_t* const dst[4] = {out.bits(), nullptr, nullptr, nullptr};
-  const int dst_stride[4] = {static_cast<int>(out.bytesPerLine()), 0, 0, 0};
-  if (sws_scale(scaler_, src, src_stride, 0, picture.height, dst, dst_stride) != th) return;
 
   bool post = false;
   {
@@ -174,15 +141,23 @@ bool VideoSurfaceSink::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::Hide: TrackSurface(); break;
       default: break;
     }
+  } else if (watched == top_ && event->type() == QEvent::WindowStateChange) {
+    TrackSurface();
   }
   return QObject::eventFilter(watched, event);
 }
 
 void VideoSurfaceSink::TrackSurface() {
   if (!surface_) return;
+  QWidget* top = surface_->window();
+  if (top != top_) {
+    if (top_ && top_ != surface_) top_->removeEventFilter(this);
+    top_ = top;
+    if (top && top != surface_) top->installEventFilter(this);
+  }
   width_.store(surface_->width());
   height_.store(surface_->height());
-  visible_.store(surface_->isVisible());
+  visible_.store(surface_->isVisible() && !(top && top->isMinimized()));
 }
 
 }  // namespace palomer

@@ -1,23 +1,27 @@
 // VideoSurfaceSink: the video sink of one live-view window. It registers
 // itself with the media library, whose players then present their pictures
-// to it on their own threads. Each picture is scaled and converted there,
-// at once, to the surface's current size; the finished picture goes to the
-// surface on the window's thread by a queued call. Pictures that arrive
-// while the window's thread is busy replace each other, so the window always
-// shows the latest and the players never wait for it.
+// to it on their own threads. Each picture, normally the decoded planes
+// themselves, is scaled and converted there in one pass to the surface's
+// current size, into one of three reused buffers; the finished picture goes
+// to the surface on the window's thread by a queued call, without a copy.
+// Pictures that arrive while the window's thread is busy replace each other,
+// so the window always shows the latest and the players never wait for it.
+// A surface that is hidden, or whose window is minimised, costs no
+// conversion.
 #pragma once
 
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 #include <atomic>
 #include <mutex>
 
+#include "core/live_view/picture_scaler.h"
 #include "display/video_sink.h"
 #include "xj_viruzudo.h"
 
 class CVideoStatic;
-struct SwsContext;
 
 namespace palomer {
 
@@ -36,7 +40,9 @@ class VideoSurfaceSink : public QObject, public platform::display::VideoSink {
   QZ_MEDIA_WINDOW Window() const { return window_; }
 
   // Player threads.
-  unsigned Capabilities() const override { return platform::display::kTakesYuy2; }
+  unsigned Capabilities() const override {
+    return platform::display::kTakesYuy2 | platform::display::kTakesYuv420;
+  }
   void Present(const platform::display::Picture& picture) override;
   void Clear() override;
 
@@ -66,8 +72,11 @@ class VideoSurfaceSink : public QObject, public platform::display::VideoSink {
   std::atomic<int> width_{0}, height_{0};
   std::atomic<bool> visible_{false};
 
+  // The window the surface sits in, watched for being minimised.
+  QPointer<QWidget> top_;
+
   // Player side: the scaler of the last picture form (one player at a time).
-  SwsContext* scaler_ = nullptr;
+  PictureScaler scaler_;
 
   // Hand-over between the player and the window's thread.
   std::mutex lock_;

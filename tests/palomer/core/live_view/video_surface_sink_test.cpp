@@ -1,19 +1,23 @@
 // The live-view windows' video sink: pictures presented on other threads
 // reach the surface scaled to its size on the window's thread, the newest
 // wins when the window's thread is busy, nothing is converted for a hidden
-// surface, and a stopped or closed channel leaves the surface black. Also
-// through the media library: a real player's pictures reach the surface.
+// or minimised surface, and a stopped or closed channel leaves the surface
+// black. Also through the media library: a real player's pictures reach the
+// surface, and the picture shown matches ffmpeg's decode of the same frame
+// scaled to the surface's size by swscale.
 #include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 #include <vector>
 
 #include "core/live_view/video_surface_sink.h"
 #include "mkstream.h"
+#include "support/child_process.h"
 #include "support/fixtures.h"
 #include "ui/video_static.h"
 #include "xj_viruzudo.h"
@@ -139,6 +143,14 @@ TEST_F(LiveViewSink, NothingIsConvertedForAHiddenSurface) {
   EXPECT_FALSE(surface_.HasPicture());
   surface_.show();
   QTest::qWait(20);
+  // Minimised, the surface stays visible to Qt but nobody can see it.
+  surface_.setWindowState(Qt::WindowMinimized);
+  QTest::qWait(20);
+  PresentOnAnotherThread(Red(), 3);
+  QTest::qWait(100);
+  EXPECT_EQ(sink_->Delivered(), 0);
+  surface_.setWindowState(Qt::WindowNoState);
+  QTest::qWait(20);
   PresentOnAnotherThread(Red());
   EXPECT_TRUE(WaitFor([&] { return surface_.HasPicture(); }));
 }
@@ -231,6 +243,60 @@ TEST_F(LiveViewSink, ARealPlayersPicturesReachTheSurface) {
   EXPECT_GT(lit, 20) << "the picture is not black";
   QZ_DVR_MEDIA_StopPlay(decoder, 0);
   QZ_DVR_MEDIA_CloseDecoder(decoder);
+}
+
+// The picture shown for a live D1 channel, against ffmpeg decoding the same
+// frame and scaling it to the surface's size with swscale: the one-pass
+// conversion of the decoded planes loses nothing a viewer could see.
+TEST_F(LiveViewSink, ShownPictureMatchesFfmpegsScaledDecode) {
+  constexpr int kLast = 12;  // the frame left on the surface
+  const std::string clip = test::Fixture("h264_704x576");
+  const auto units = mkstream::ReadAccessUnits(clip);
+  ASSERT_GT(units.size(), std::size_t{kLast});
+  surface_.resize(429, 206);  // a window of the 16-window layout
+  QTest::qWait(20);
+  void* decoder = QZ_DVR_MEDIA_OpenDecoder(0x01000508, 0x16310001, 1, 0);
+  ASSERT_NE(decoder, nullptr);
+  QZ_MEDIA_WINDOW window = sink_->Window();
+  int channel = 0;
+  ASSERT_EQ(QZ_DVR_MEDIA_StartPlay(decoder, &window, 1, &channel, 1, 2), 0);
+  uint64_t ts = 1700000000000000;
+  for (int i = 0; i <= kLast; ++i, ts += 40000) {
+    QZ_IPCAM_MEDIA_InputDataToDecoder(decoder, 1, reinterpret_cast<const char*>(units[i].bytes.data()),
+                                      static_cast<int>(units[i].bytes.size()), static_cast<uint32_t>(ts),
+                                      static_cast<uint32_t>(ts >> 32));
+    ASSERT_TRUE(WaitFor([&] { return sink_->Presented() >= i - 2; }, 30s)) << "the player stalled at " << i;
+  }
+  ASSERT_TRUE(WaitFor([&] { return sink_->Presented() == kLast + 1; }, 30s)) << sink_->Presented();
+  QTest::qWait(50);  // the last delivery
+  const QImage shown = surface_.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  QZ_DVR_MEDIA_StopPlay(decoder, 0);
+  QZ_DVR_MEDIA_CloseDecoder(decoder);
+  ASSERT_EQ(shown.size(), QSize(429, 206));
+
+  const std::string reference = test::ScratchDir("sink_psnr") + "/frame.bgra";
+  std::string output;
+  ASSERT_EQ(test::RunCommand({"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-i", clip, "-vf",
+                              "select=eq(n\\," + std::to_string(kLast) + "),scale=429:206:flags=bilinear",
+                              "-frames:v", "1", "-pix_fmt", "bgra", "-f", "rawvideo", reference},
+                             &output),
+            0)
+      << output;
+  const auto bytes = test::ReadFileBytes(reference);
+  ASSERT_EQ(bytes.size(), std::size_t{429} * 206 * 4);
+  double squares = 0;
+  for (int y = 0; y < shown.height(); ++y) {
+    const uchar* row = shown.constScanLine(y);
+    const unsigned char* want = bytes.data() + std::size_t(y) * 429 * 4;
+    for (int x = 0; x < 429 * 4; ++x) {
+      if (x % 4 == 3) continue;  // alpha
+      const double d = double(row[x]) - double(want[x]);
+      squares += d * d;
+    }
+  }
+  const double mse = squares / (429.0 * 206 * 3);
+  const double psnr = mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+  EXPECT_GE(psnr, 40.0) << "mean square error " << mse;
 }
 
 }  // namespace
