@@ -234,8 +234,12 @@ void VideoDisplay::PresentPlanar(const PlanarPicture& picture) {
     for (int r = area.top; r < area.bottom; ++r) {
       std::memset(y + static_cast<std::ptrdiff_t>(r) * w + area.left, kMarkedYuy2 & 0xFF,
                   static_cast<std::size_t>(area.right - area.left));
-      const std::ptrdiff_t c = static_cast<std::ptrdiff_t>(r / 2) * cw;
-      for (int x = area.left; x < area.right; ++x) (x & 1 ? v : u)[c + x / 2] = kMarkedYuy2 >> 8;
+      uint8_t* const row_u = u + static_cast<std::ptrdiff_t>(r / 2) * cw;
+      uint8_t* const row_v = v + static_cast<std::ptrdiff_t>(r / 2) * cw;
+      for (int x = area.left; x < area.right; ++x) {
+        uint8_t* const chroma_row = (x & 1) ? row_v : row_u;
+        chroma_row[x / 2] = static_cast<uint8_t>(kMarkedYuy2 >> 8);
+      }
     }
     if (text) {
       Yuv420Surface surface(y, u, v, w, h);
