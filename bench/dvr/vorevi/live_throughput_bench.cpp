@@ -155,7 +155,7 @@ Figures RawRun() {
 struct Counter {
   RunState* run;
   int channel;
-  static void Callback(QZ_DVR_NET_HANDLE, int, int, const char* data, int length, void* user) {
+  static void Callback(QZ_DVR_NET_HANDLE, int, int, const char*, int length, void* user) {
     if (length > 0) {
       auto* self = static_cast<Counter*>(user);
       self->run->bytes[self->channel].fetch_add(static_cast<std::size_t>(length),

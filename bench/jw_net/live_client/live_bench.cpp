@@ -89,7 +89,10 @@ int ChildStream(int streams, int seconds) {
   std::fflush(stdout);
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
   std::string end = "end";
-  for (std::size_t i = 0; i < events.size(); ++i) end += " " + std::to_string(events[i]->frames - first[i]);
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    end += ' ';
+    end += std::to_string(events[i]->frames - first[i]);
+  }
   std::printf("%s\n", end.c_str());
   std::fflush(stdout);
   for (auto& s : sessions) s->Close();

@@ -28,6 +28,9 @@ AVPixelFormat SourceFormat(PixelFormat format) {
 // small window does not shimmer.
 constexpr int kScaling = SWS_BILINEAR;
 
+// Room past the scaled planes (alignment and the scaler's widest writes).
+constexpr std::size_t kSpare = 256;
+
 bool Complete(const Picture& p) {
   if (p.width < 2 || p.height < 2) return false;
   if (p.format == PixelFormat::kYuv420)
@@ -39,11 +42,15 @@ bool Complete(const Picture& p) {
 
 }  // namespace
 
-PictureScaler::~PictureScaler() { sws_freeContext(context_); }
+PictureScaler::~PictureScaler() {
+  sws_freeContext(context_);
+  sws_freeContext(to_pixels_);
+}
 
 bool PictureScaler::ToBgrx(const Picture& picture, uint8_t* target, std::ptrdiff_t stride, int width, int height) {
   if (!target || width < 1 || height < 1 || stride < 4 * static_cast<std::ptrdiff_t>(width)) return false;
   if (!Complete(picture)) return false;
+  if (picture.format == PixelFormat::kYuv420) return PlanesToBgrx(picture, target, stride, width, height);
   context_ = sws_getCachedContext(context_, picture.width, picture.height, SourceFormat(picture.format), width,
                                   height, AV_PIX_FMT_BGRA, kScaling, nullptr, nullptr, nullptr);
   if (!context_) return false;
@@ -51,10 +58,6 @@ bool PictureScaler::ToBgrx(const Picture& picture, uint8_t* target, std::ptrdiff
   const uint8_t* src[4] = {};
   int src_stride[4] = {};
   switch (picture.format) {
-    case PixelFormat::kYuv420:
-      src[0] = picture.y, src[1] = picture.u, src[2] = picture.v;
-      src_stride[0] = picture.y_stride, src_stride[1] = src_stride[2] = picture.uv_stride;
-      break;
     case PixelFormat::kBgr24BottomUp:
       // Bottom-up rows are read from the last row in memory upwards.
       src[0] = picture.pixels + static_cast<std::ptrdiff_t>(picture.height - 1) * picture.stride;
@@ -68,6 +71,35 @@ bool PictureScaler::ToBgrx(const Picture& picture, uint8_t* target, std::ptrdiff
   uint8_t* const dst[4] = {target, nullptr, nullptr, nullptr};
   const int dst_stride[4] = {static_cast<int>(stride), 0, 0, 0};
   return sws_scale(context_, src, src_stride, 0, picture.height, dst, dst_stride) == height;
+}
+
+bool PictureScaler::PlanesToBgrx(const Picture& picture, uint8_t* target, std::ptrdiff_t stride, int width,
+                                 int height) {
+  // The chroma planes are scaled to full size with the luma (4:4:4), so the
+  // colours are filtered as finely as the one-pass conversion would.
+  context_ = sws_getCachedContext(context_, picture.width, picture.height, AV_PIX_FMT_YUV420P, width, height,
+                                  AV_PIX_FMT_YUV444P, kScaling, nullptr, nullptr, nullptr);
+  to_pixels_ = sws_getCachedContext(to_pixels_, width, height, AV_PIX_FMT_YUV444P, width, height, AV_PIX_FMT_BGRA,
+                                    kScaling, nullptr, nullptr, nullptr);
+  if (!context_ || !to_pixels_) return false;
+  // Rows start 64-byte aligned and the planes end with room to spare: the
+  // scaler writes whole vector widths.
+  const int row = (width + 63) / 64 * 64;
+  const std::size_t plane = static_cast<std::size_t>(row) * height;
+  const std::size_t bytes = 3 * plane + kSpare;
+  if (planes_.size() != bytes) planes_.assign(bytes, 0);
+  uint8_t* const base = planes_.data() + (64 - reinterpret_cast<uintptr_t>(planes_.data()) % 64) % 64;
+  uint8_t* const scaled[4] = {base, base + plane, base + 2 * plane, nullptr};
+  const int scaled_stride[4] = {row, row, row, 0};
+
+  const uint8_t* const src[4] = {picture.y, picture.u, picture.v, nullptr};
+  const int src_stride[4] = {picture.y_stride, picture.uv_stride, picture.uv_stride, 0};
+  if (sws_scale(context_, src, src_stride, 0, picture.height, scaled, scaled_stride) != height) return false;
+
+  const uint8_t* const planes[4] = {scaled[0], scaled[1], scaled[2], nullptr};
+  uint8_t* const dst[4] = {target, nullptr, nullptr, nullptr};
+  const int dst_stride[4] = {static_cast<int>(stride), 0, 0, 0};
+  return sws_scale(to_pixels_, planes, scaled_stride, 0, height, dst, dst_stride) == height;
 }
 
 }  // namespace palomer

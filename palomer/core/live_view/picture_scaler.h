@@ -1,12 +1,15 @@
 // PictureScaler: converts one player picture, in any form a video sink is
-// handed, to 32-bit pixels (bytes B, G, R, X) of a given size in one pass,
-// into memory the caller owns. Planar pictures are read straight from their
-// planes; packed ones from their pixels. The conversion context is kept and
-// reused while the source and target stay the same. No GUI toolkit here, so
-// any window that shows video can use it.
+// handed, to 32-bit pixels (bytes B, G, R, X) of a given size, into memory
+// the caller owns. Planar pictures are read straight from their planes and
+// scaled as full-size planes (4:4:4) to the target size, into planes kept
+// for the purpose, then turned into pixels at that size, which costs less
+// than scaling the pixels; packed ones are scaled from their pixels. The conversion
+// contexts and planes are kept and reused while the source and target stay
+// the same. No GUI toolkit here, so any window that shows video can use it.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "display/video_sink.h"
 
@@ -28,7 +31,12 @@ class PictureScaler {
               int height);
 
  private:
-  SwsContext* context_ = nullptr;
+  bool PlanesToBgrx(const platform::display::Picture& picture, uint8_t* target, std::ptrdiff_t stride, int width,
+                    int height);
+
+  SwsContext* context_ = nullptr;     // source to target (packed) or to target-sized planes (planar)
+  SwsContext* to_pixels_ = nullptr;   // target-sized planes to pixels
+  std::vector<uint8_t> planes_;       // the scaled 4:4:4 planes, Y then U then V, rows 64-byte aligned
 };
 
 }  // namespace palomer

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -127,6 +128,9 @@ int main(int argc, char** argv) {
   if (!program.Open("first_picture_bench", 16)) return 3;
   CBrenvikDlg* main_window = &program.main();
   CDlgVideoOutput* window = main_window->VideoWindow(0);
+  // Wakes the waiting loop now and then should no picture come.
+  QTimer guard;
+  guard.start(50);
 
   auto program_ms = [&]() -> double {
     const long before = window->Sink()->Delivered();
@@ -134,7 +138,7 @@ int main(int argc, char** argv) {
     CDevice* session = main_window->Connector().OpenDvrDevice("127.0.0.1", dvr.port(), "admin", "admin", dvr.rpc_port());
     if (!session || window->StartDvrChannel(session, 0, 0, "admin", "admin") != 0) return -1;
     while (window->Sink()->Delivered() == before && Clock::now() - t0 < std::chrono::seconds(10))
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const auto t1 = Clock::now();
     const bool shown = window->Sink()->Delivered() > before;
     window->ClearDvrWindow();

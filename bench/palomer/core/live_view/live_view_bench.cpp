@@ -17,7 +17,8 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QTest>
+#include <QEventLoop>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -55,7 +56,12 @@ long SmapsPssKb() {
   return -1;
 }
 
-void Pump(int ms) { QTest::qWait(ms); }
+// Runs the program's event loop for `ms`, as its own loop would run.
+void Pump(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
 
 // Child: the program with its main window, the DVRs given as port pairs and
 // `channels` live-view windows in the layout of that many. Prints

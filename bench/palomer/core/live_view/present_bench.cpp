@@ -9,6 +9,7 @@
 //   live_present_bench [repetitions]     (default 5; a release build)
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 extern "C" {
@@ -19,6 +20,7 @@ extern "C" {
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_verdict.h"
@@ -35,9 +37,20 @@ namespace {
 using Units = std::vector<mkstream::AccessUnit>;
 constexpr uint32_t kCameraModel = 0x01000508, kCameraType = 0x16310001;
 
-// Plain libavcodec, one thread: every unit in, every picture out.
+double PlainDecodeOnThisThread(const Units& units);
+
+// Plain libavcodec, one thread: every unit in, every picture out, one unit
+// each 40 ms as the stream brings them (a live picture is decoded when it
+// comes, after the thread slept, not in a hot loop).
 double PlainDecodeSeconds(const Units& units) {
+  double cpu = 0;
+  std::thread([&] { cpu = PlainDecodeOnThisThread(units); }).join();
+  return cpu;
+}
+
+double PlainDecodeOnThisThread(const Units& units) {
   const double t0 = bench::ThreadCpuSeconds();
+  const auto start = std::chrono::steady_clock::now();
   const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
   AVCodecContext* c = avcodec_alloc_context3(codec);
   c->thread_count = 1;
@@ -45,7 +58,9 @@ double PlainDecodeSeconds(const Units& units) {
   AVPacket* pkt = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
   int pictures = 0;
-  for (const auto& u : units) {
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const auto& u = units[i];
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(40 * i));
     av_new_packet(pkt, static_cast<int>(u.bytes.size()));
     std::copy(u.bytes.begin(), u.bytes.end(), pkt->data);
     avcodec_send_packet(c, pkt);
@@ -81,11 +96,12 @@ double ProgramSeconds(const Units& units, CVideoStatic& surface, palomer::VideoS
     QZ_IPCAM_MEDIA_InputDataToDecoder(decoder, 1, reinterpret_cast<const char*>(units[i].bytes.data()),
                                       static_cast<int>(units[i].bytes.size()), static_cast<uint32_t>(ts),
                                       static_cast<uint32_t>(ts >> 32));
+    // Blocks until an event comes: a delivery, or the guard timer.
     while (sink.Presented() - presented0 + 4 < static_cast<long>(i) && std::chrono::steady_clock::now() < limit)
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
   while (sink.Presented() - presented0 < static_cast<long>(units.size()) && std::chrono::steady_clock::now() < limit)
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   QCoreApplication::processEvents();
   const double t = bench::ProcessCpuSeconds() - t0;
   QZ_DVR_MEDIA_StopPlay(decoder, 0);
@@ -140,6 +156,9 @@ int main(int argc, char** argv) {
   if (!QTest::qWaitForWindowExposed(&top)) return 2;
   palomer::VideoSurfaceSink sink(surface);
   if (!sink.Window()) return 2;
+  // Wakes the waiting loops now and then should the player stall.
+  QTimer guard;
+  guard.start(50);
   Measure("D1", "h264_704x576", repetitions, *surface, sink);
   Measure("1080p", "h264_1920x1080", repetitions, *surface, sink);
   return 0;
