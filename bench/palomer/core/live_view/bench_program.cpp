@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,6 +14,18 @@
 #include "ui/message_box.h"
 
 namespace bench {
+
+void UseOffscreenFullHdScreen(const std::string& file) {
+  const char* platform = getenv("QT_QPA_PLATFORM");
+  if (platform && std::strcmp(platform, "offscreen") != 0) return;
+  std::FILE* f = std::fopen(file.c_str(), "w");
+  if (!f) return;
+  std::fputs("{\"screens\": [{\"name\": \"bench\", \"x\": 0, \"y\": 0, \"width\": 1920, \"height\": 1080, "
+             "\"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}\n",
+             f);
+  std::fclose(f);
+  setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + file).c_str(), 1);
+}
 
 BenchProgram::BenchProgram() = default;
 

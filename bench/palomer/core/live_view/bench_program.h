@@ -12,6 +12,12 @@ class CBrenvikDlg;
 
 namespace bench {
 
+// Unless QT_QPA_PLATFORM names another platform: the offscreen platform with
+// one 1920 x 1080 screen (its own default screen is smaller than the main
+// window needs, and the window would minimise itself and show nothing). The
+// screen's description is written to `file`.
+void UseOffscreenFullHdScreen(const std::string& file);
+
 class BenchProgram {
  public:
   BenchProgram();

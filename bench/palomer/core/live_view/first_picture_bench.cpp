@@ -108,7 +108,6 @@ double FfmpegFirstPictureMs(RawH264Server& server, int port) {
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 9;
   signal(SIGPIPE, SIG_IGN);
-  if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   const std::string measure = "first picture on screen (DVR) / ffmpeg";
   const std::string clip = palomer::test::Fixture("h264_704x576"), sound = palomer::test::Fixture("g711u_8k");
   auto media = dvrsim::LoadLiveMedia(clip, sound);
@@ -122,6 +121,8 @@ int main(int argc, char** argv) {
   const int raw_port = raw.Start();
   if (raw_port <= 0) return 2;
 
+  const std::string screen_dir = palomer::test::ScratchDir("first_picture_bench_screen");
+  bench::UseOffscreenFullHdScreen(screen_dir + "/screen.json");
   int qt_argc = 1;
   QApplication app(qt_argc, argv);
   bench::BenchProgram program;
@@ -158,6 +159,7 @@ int main(int argc, char** argv) {
     ours.push_back(o), theirs.push_back(f);
   }
   dvr.Stop();
+  bench::RemoveScratch(screen_dir);
   std::printf("connect to first picture, medians of %d: program %.1f ms, ffmpeg %.1f ms\n", rounds,
               bench::Median(ours), bench::Median(theirs));
   bench::Verdict(measure, bench::Median(ours) / bench::Median(theirs), bench::Goal::kAtMost, 1.2);

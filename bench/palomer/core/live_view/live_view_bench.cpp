@@ -235,6 +235,10 @@ void Grid(const std::string& self, const std::string& clip, std::shared_ptr<dvrs
   // The program must have shown the streams, not skipped them.
   if (min_rate < 0.95 * kFramesPerSecond)
     return bench::Failed(measure, "only " + std::to_string(min_rate) + " pictures/s per channel presented");
+  // ... and painted at least half of them (the newest wins when the window's
+  // thread is busy, so some may be skipped).
+  if (min_shown < 0.5 * kFramesPerSecond)
+    return bench::Failed(measure, "only " + std::to_string(min_shown) + " pictures/s per channel shown");
   bench::Verdict(measure, bench::Median(ratios), bench::Goal::kAtMost, 1.25);
   if (ramp) bench::Verdict("memory per channel (PSS slope)", bench::Median(slopes), bench::Goal::kAtMost, 8.0, " MB");
 }
@@ -259,13 +263,13 @@ int main(int argc, char** argv) {
   if (!media) return 2;
   media->model_code = 0x01000207;
   media->stream_type_code = 0x02079614;  // 16 channels
-  if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   char self[4096] = {};
   if (readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0) return 2;
 
   // The raw clip in a container ffmpeg can loop (its own demuxer cannot seek
   // back in a raw H.264 file).
   const std::string scratch = palomer::test::ScratchDir("live_view_bench_clip");
+  bench::UseOffscreenFullHdScreen(scratch + "/screen.json");
   const std::string looped = scratch + "/clip.mkv";
   if (palomer::test::RunCommand({"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-r", "25",
                                        "-i", clip, "-c", "copy", looped}) != 0)
