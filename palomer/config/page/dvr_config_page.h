@@ -6,10 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "config/page/config_page.h"
 
 class CDevice;
+class QPushButton;
 
 namespace palomer::config {
 
@@ -26,13 +29,34 @@ class CDvrConfigPage : public CConfigPage {
   // Reads the video standard again (the video page); nothing elsewhere.
   virtual void UpdateVideoStandard() {}
 
+  // The button row (null before AddButtonRow).
+  QPushButton* RestoreButton() const { return row_[0]; }
+  QPushButton* SaveButton() const { return row_[1]; }
+  QPushButton* RefreshButton() const { return row_[2]; }
+
  protected:
   // Whether the session's capability word allows writing (bit of value 8):
   // the write buttons show only then.
   bool CanWrite() const;
 
+  // The Restore Defaults / Save / Refresh row every DVR page has: 90 x 30
+  // buttons 94 apart, 58 above the bottom, from x = 3 x (width / 5 + 2).
+  // Enter and Escape stop at the page.
+  void AddButtonRow(int restore_id, int save_id, int refresh_id);
+  // Save and Restore Defaults show only when the session may write.
+  void ShowWriteButtons();
+  // Runs the set calls in order on the worker, stopping at the first
+  // non-zero result, then the flash store; shows "IDS_MSGSAVESUCCESS" or
+  // "IDS_MSGSAVEFAILED". True when all succeeded.
+  bool SaveRecords(const std::vector<std::function<int(void* handle)>>& sets);
+
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  void PlaceButtonRow();
+
   CDevice* session_ = nullptr;
+  QPushButton* row_[3] = {nullptr, nullptr, nullptr};
 };
 
 }  // namespace palomer::config

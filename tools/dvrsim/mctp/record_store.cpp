@@ -56,6 +56,17 @@ void MctpRecordStore::Seed() {
   PutInt(caps, 48, 1);
   Put("QZ_ZOPT_DEV_GetDevCaps", kNoKey, {caps, 1});
 
+  // Address filter: block list on, entries in slots 1 (active) and 4
+  // (inactive) with the device's own numbering, the allow list empty.
+  Bytes bwip(520, 0);
+  const uint8_t blocked1[6] = {1, 7, 10, 0, 0, 5};
+  const uint8_t blocked4[6] = {2, 9, 172, 16, 3, 40};
+  std::memcpy(bwip.data() + 40, blocked1, 6);
+  std::memcpy(bwip.data() + 160, blocked4, 6);
+  bwip[480] = 1;
+  bwip[481] = 2;
+  Put("QZ_ZOPT_BWIP_GetAttr", kNoKey, {bwip, 1});
+
   Bytes netdev(112, 0);  // name, address, mask, hardware address
   PutText(netdev, 0, device_.name);
   PutU32(netdev, 64, inet_addr("127.0.0.1"));
