@@ -8,6 +8,7 @@
 #include "devices/camera_session.h"
 #include "devices/device_paths.h"
 #include "devices/dvr_session.h"
+#include "devices/map_sessions.h"
 #include "devices/session_host.h"
 #include "ini/ini_profile.h"
 
@@ -84,12 +85,39 @@ CDevice* DeviceConnector::OpenDvrDevice(const char* address, int media_port, con
                                   static_cast<std::uint32_t>(login.login_result),
                                   static_cast<std::uint32_t>(login.mask),
                                   static_cast<std::uint32_t>(login.capability)};
-  auto* session = new CDevice(device, address, media_port, static_cast<std::uint32_t>(model),
-                              static_cast<std::uint32_t>(stream_type), level, words, host_);
+  auto session = std::make_unique<CDevice>(device, address, media_port, static_cast<std::uint32_t>(model),
+                                           static_cast<std::uint32_t>(stream_type), level, words, host_);
   session->SetCredentials(user, password);
-  if (alarm_callback_) session->SubscribeAlarms(alarm_callback_);
+  if (subscribe && alarm_callback_) session->SubscribeAlarms(alarm_callback_);
   last_device_type_ = static_cast<std::uint32_t>(stream_type);
   return session;
+}
+
+std::unique_ptr<CDeviceMap> DeviceConnector::OpenMapDvrDevice(const _devInfo& entry) {
+  if (entry.kind != kDeviceKindDvr) return nullptr;
+  std::unique_ptr<DeviceSession> session(OpenEntrySession(entry, nullptr));
+  auto* dvr = dynamic_cast<CDevice*>(session.get());
+  if (!dvr) return nullptr;
+  session.release();
+  std::unique_ptr<CDevice> device(dvr);
+  // The map's sessions report no alarms.
+  if (alarm_callback_) device->UnsubscribeAlarms();
+  return std::make_unique<CDeviceMap>(std::move(device));
+}
+
+std::unique_ptr<CDeviceIpcamMap> DeviceConnector::LoginMapCamera(const _devInfo& entry) {
+  if (entry.kind != kDeviceKindCamera) return nullptr;
+  std::unique_ptr<DeviceSession> session(OpenEntrySession(entry, nullptr));
+  auto* camera = dynamic_cast<CDeviceIpcam*>(session.get());
+  if (!camera) return nullptr;
+  session.release();
+  return std::make_unique<CDeviceIpcamMap>(std::unique_ptr<CDeviceIpcam>(camera));
+}
+
+std::string DeviceConnector::ConnectFailedNotice(const _devInfo& entry) const {
+  if (!host_) return std::string();
+  return DeviceNotice(LocalTimeNow(), host_->GetLangText("IDS_DEVICE"), FieldText(entry.display),
+                      host_->GetLangText("IDS_TEXT"));
 }
 
 int DeviceConnector::JwNotifyCallBack(void*, int, void*, const JW_NET_MEDIA_INFO_S*) { return 0; }

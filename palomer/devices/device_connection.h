@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "XJ_VorEvi.h"
@@ -22,6 +23,8 @@
 
 class CDevice;
 class CDeviceIpcam;
+class CDeviceMap;
+class CDeviceIpcamMap;
 
 namespace palomer::devices {
 
@@ -83,6 +86,16 @@ class DeviceConnector {
   // notice line goes to the host and the result is false. True at once for
   // an entry already connected.
   bool ConnectDeviceEntry(_devInfo* entry);
+
+  // The electronic map's own sessions of a device entry (the entry keeps
+  // no link to them): a DVR opened by its typed password, else by the
+  // scrambled form, without alarm subscription; a camera by its login.
+  // Null on failure (nothing written to the notice window) and for an
+  // entry of another kind.
+  std::unique_ptr<CDeviceMap> OpenMapDvrDevice(const _devInfo& entry);
+  std::unique_ptr<CDeviceIpcamMap> LoginMapCamera(const _devInfo& entry);
+  // The notice line about a device entry that could not be connected.
+  std::string ConnectFailedNotice(const _devInfo& entry) const;
 
   const ConnectionSettings& Settings() const { return settings_; }
   int GetLastCommandPort() const { return last_command_port_; }

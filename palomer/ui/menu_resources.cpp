@@ -28,6 +28,9 @@ struct MenuResource {
 // Menu 198: the context menus of the device tree (project, group, device).
 // Menu 176: the channel popup of the group page's tree.
 // Menu 200: the popups of the device manager's group tree (group, channel).
+// Menu 231: a channel mark's popup on the electronic map's display.
+// Menu 242: the popups of the map editor's scene tree (scene, channel mark).
+// Menu 243: the popup of a mark's live-video window.
 // Menu 174: the popups of the side panel's device tree (project, area,
 // device, channel); the device and channel items get their language texts
 // when shown.
@@ -105,6 +108,14 @@ const MenuResource kMenus[] = {
           {{890, "Add group"}, {891, "Rename group"}, {892, "Delete group"}, {893, "Remove all channels"}}},
          {"Channel", {{894, "Remove channel"}}},
      }},
+    {231, {{"Mark", {{32910, "Live video"}, {32909, "Playback"}}}}},
+    {242,
+     {
+         {"Scene",
+          {{895, "Add scene"}, {896, "Add child scene"}, {897, "Modify scene"}, {898, "Delete scene"}}},
+         {"Channel", {{900, "Modify channel"}, {901, "Remove channel"}}},
+     }},
+    {243, {{"Video", {{32906, "Snapshot"}, {32907, "Start recording"}, {32908, "Stop recording"}}}}},
 };
 
 }  // namespace
@@ -127,6 +138,25 @@ bool LoadMenuResource(QMenu& menu, int id) {
     return true;
   }
   return false;
+}
+
+std::unique_ptr<QMenu> RelabelledPopup(int id, int popup, const std::vector<MenuLabel>& items, QWidget* parent) {
+  QMenu resource;
+  if (!LoadMenuResource(resource, id)) return nullptr;
+  const QList<QAction*> popups = resource.actions();
+  if (popup < 0 || popup >= popups.size() || !popups[popup]->menu()) return nullptr;
+  auto menu = std::make_unique<QMenu>(parent);
+  const QList<QAction*> source = popups[popup]->menu()->actions();
+  for (int pos = 0; pos < source.size(); ++pos) {
+    if (source[pos]->isSeparator()) {
+      menu->addSeparator();
+      continue;
+    }
+    const bool relabel = pos < static_cast<int>(items.size());
+    QAction* a = menu->addAction(relabel ? items[static_cast<std::size_t>(pos)].text : source[pos]->text());
+    a->setData(relabel ? items[static_cast<std::size_t>(pos)].command : source[pos]->data());
+  }
+  return menu;
 }
 
 int MenuItemId(const QAction* action) {

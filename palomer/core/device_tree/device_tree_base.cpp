@@ -66,13 +66,16 @@ DeviceTreeBase::~DeviceTreeBase() {
   delete drag_image_;
 }
 
-void DeviceTreeBase::LoadImages() {
-  images_.clear();
+std::vector<QPixmap> LoadTreeImages() {
+  std::vector<QPixmap> images;
   const QImage strip = ui::LoadBitmapResource(172);
-  if (strip.isNull()) return;
+  if (strip.isNull()) return images;
   for (int i = 0; i < kTreeImageCount; ++i)
-    images_.push_back(QPixmap::fromImage(strip.copy(i * kIconSize, 0, kIconSize, kIconSize)));
+    images.push_back(QPixmap::fromImage(strip.copy(i * kIconSize, 0, kIconSize, kIconSize)));
+  return images;
 }
+
+void DeviceTreeBase::LoadImages() { images_ = LoadTreeImages(); }
 
 QPixmap DeviceTreeBase::TreeImagePixmap(int index) const {
   if (index < 0 || index >= static_cast<int>(images_.size())) return QPixmap();

@@ -47,6 +47,9 @@ enum TreeImage : int {
   kTreeImageCount = 13,
 };
 
+// The 13 pictures of bitmap 172 (16 x 16 each); empty when the bitmap is missing.
+std::vector<QPixmap> LoadTreeImages();
+
 // Whether a device entry is connected: its session holds a login.
 bool IsDeviceConnected(const _devInfo& device);
 

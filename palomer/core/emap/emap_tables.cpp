@@ -49,7 +49,7 @@ std::size_t PictureLength(const std::vector<std::uint8_t>& picture) {
 }
 
 bool LoadSceneTable(CADOInterface* db, EMapIndex* index, IdCounters* counters) {
-  if (!Usable(db)) return false;
+  if (!Usable(db) || !index || !counters) return false;
   QSqlQuery q(db->GetConnection());
   q.setForwardOnly(true);
   if (!q.exec(QStringLiteral("SELECT * FROM \"SceneInfo\""))) return false;
@@ -70,7 +70,7 @@ bool LoadSceneTable(CADOInterface* db, EMapIndex* index, IdCounters* counters) {
 }
 
 bool LoadMarkTable(CADOInterface* db, EMapIndex* index, IdCounters* counters) {
-  if (!Usable(db)) return false;
+  if (!Usable(db) || !index || !counters) return false;
   QSqlQuery q(db->GetConnection());
   q.setForwardOnly(true);
   if (!q.exec(QStringLiteral("SELECT * FROM \"EmapChnlInfo\""))) return false;
@@ -84,10 +84,7 @@ bool LoadMarkTable(CADOInterface* db, EMapIndex* index, IdCounters* counters) {
     le::SetText(m->NAME, Text(q, "NAME"));
     le::SetText(m->REMARK, Text(q, "REMARK"));
     if (m->KEY > counters->mark) counters->mark = m->KEY;
-    auto video = std::make_unique<_VideoDisplayInfo>();
-    video->mark = m.get();
-    index->marks.push_back(std::move(m));
-    index->videos.push_back(std::move(video));
+    AddMark(*index, std::move(m));
   }
   return q.lastError().type() == QSqlError::NoError;
 }
@@ -135,9 +132,12 @@ bool SaveMarkTable(CADOInterface* db, const EMapIndex& index) {
 bool ClearEMapTables(CADOInterface* db, EMapIndex* index) {
   bool ok = Rewrite(db, "SceneInfo", [](QSqlQuery&) { return true; });
   ok = Rewrite(db, "EmapChnlInfo", [](QSqlQuery&) { return true; }) && ok;
-  index->scenes.clear();
-  index->marks.clear();
+  if (!index) return false;
+  // The windows close before the marks they show go.
+  CloseMapVideos(*index);
   index->videos.clear();
+  index->marks.clear();
+  index->scenes.clear();
   return ok;
 }
 

@@ -332,6 +332,7 @@ void CBrenvikDlg::StartAssignedChannels() {
     AssignWindow(&start, caption, channel->id);
     if (device->session) {
       OpenChannelWindows(*device, *channel, PreviewVariant::kStartUp);
+      HideMapVideosOfChannel(channel->id);
       ReloadDeviceTree();
     }
   }
@@ -453,6 +454,7 @@ void CBrenvikDlg::ConnectSelectedDevice(int stream) {
     if (_ChnlInfo* channel = DeviceTreeBase::ChannelOf(item->child(i))) {
       channel->session = device->session;
       channel->stream = static_cast<std::uint8_t>(stream);
+      TitleMapVideosOfChannel(channel->id);
     }
   }
   tree->UpdateItemStates();
@@ -471,6 +473,8 @@ void CBrenvikDlg::DisconnectDeviceEntry(_devInfo& device) {
   CDoubleClkTreeCtrl* tree = DeviceTree();
   palomer::devices::DisconnectHooks hooks;
   hooks.release_windows = [this](_ChnlInfo& channel) {
+    // The channel's map video window hides; its own session keeps playing.
+    HideMapVideosOfChannel(channel.id);
     for (int i = 0; i < kVideoWindows; ++i) {
       CDlgVideoOutput* window = VideoWindow(i);
       if (!window) continue;

@@ -188,7 +188,7 @@ void CBrenvikDlg::OnCommand(int id) {
     case kCmdLocalSetup: OnLocalSetup(); break;
     case kCmdRemoteSetup: OnRemoteSetup(); break;
     case kCmdEMap: OnShowEMap(); break;
-    case kCmdEditEMap: ShowWindowNotAvailable(); break;
+    case kCmdEditEMap: OnEditEMap(); break;
     case kCmdLogQuery:
     case kCmdLogQueryHidden: OnLogQuery(); break;
     default: break;
@@ -197,6 +197,7 @@ void CBrenvikDlg::OnCommand(int id) {
 
 CBrenvikDlg::~CBrenvikDlg() {
   SetAlarmReceiver(nullptr);
+  CloseEMapWindows();
   monitor_.Stop();
   StopLivePreviewWorkers();
   // Camera sessions live until the end: their channels, recordings and
@@ -433,6 +434,8 @@ void CBrenvikDlg::OnClose() {
   // Saved in this order: map tables, window assignments, list.dat.
   palomer::SaveSceneTable(app_.Database(), map_index_);
   palomer::SaveMarkTable(app_.Database(), map_index_);
+  // The marks' video windows end their channels, recordings and sessions.
+  CloseEMapWindows();
   SaveWindowAssignments();
   // Channels stop (and their recordings are finished) before any session goes.
   for (CDlgVideoOutput* v : video_windows_)
@@ -618,10 +621,6 @@ void CBrenvikDlg::OnLocalPlayer() {
   }
   log_.Write(GetLangText("IDS_LOCAL_PLAY").toStdString(), GetLangText("IDS_SYSTEM").toStdString(),
              app_.CurrentUser().USERNAME);
-}
-
-void CBrenvikDlg::OnShowEMap() {
-  if (CheckRight(palomer::kRightEMap)) ShowWindowNotAvailable();
 }
 
 void CBrenvikDlg::SetSoundTooltip(int on) {

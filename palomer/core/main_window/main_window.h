@@ -36,6 +36,7 @@
 #include "core/area_list/area_page_host.h"
 #include "core/base/data_folder.h"
 #include "core/device_tree/device_list_file.h"
+#include "core/emap/emap_host.h"
 #include "core/emap/emap_index.h"
 #include "core/base/lang_texts.h"
 #include "core/base/local_paths.h"
@@ -51,6 +52,7 @@
 #include "ui/page_registry.h"
 
 class CBmpButton;
+class EMapShowMain;
 class CDlgVideoOutput;
 class CDoubleClkTreeCtrl;
 class CPageArea;
@@ -83,7 +85,8 @@ class CBrenvikDlg : public QMainWindow,
                     public palomer::LiveViewGrid,
                     public palomer::WindowLauncher,
                     public palomer::LocalSetupHost,
-                    public palomer::devices::SessionConnector {
+                    public palomer::devices::SessionConnector,
+                    public palomer::EMapHost {
   Q_OBJECT
 
  public:
@@ -144,7 +147,22 @@ class CBrenvikDlg : public QMainWindow,
   void StopScheduleRecord() override;
   bool IsScheduleRecording() const override;
 
-  palomer::EMapIndex& MapIndex() { return map_index_; }
+  // --- The electronic map (main_window_emap.cpp) ---
+  palomer::EMapIndex& MapIndex() override { return map_index_; }
+  // The map display window (null until command 32904 first makes it).
+  EMapShowMain* EMapWindow() const;
+  // Command 32905 and the display's button 225: the editor, modal.
+  void OnEditEMap() override;
+  // Button 1420 after the operator's Yes: empties the map tables and the
+  // index (closing the marks' video windows) and shows the empty map.
+  void ClearEMapTables() override;
+  // The mark menu's playback command: command 839.
+  void OpenPlayback() override;
+  // Opens a mark's live-video window (from the display's marks).
+  void OpenMapVideo(palomer::_EmapChnlInfo* mark);
+  // Hides the map video windows of a channel; gives them the mark's NAME.
+  void HideMapVideosOfChannel(int channel_id);
+  void TitleMapVideosOfChannel(int channel_id);
   const palomer::LogRecorder& Log() const override { return log_; }
   // The operator of the run (the program's logged-in user).
   const palomer::tagUSERINFO& CurrentUser() const override;
@@ -451,6 +469,9 @@ class CBrenvikDlg : public QMainWindow,
   palomer::DeviceLists lists_;
   palomer::LocalPathConfig local_paths_{};
   palomer::EMapIndex map_index_;
+  QPointer<EMapShowMain> emap_show_;
+  palomer::EMapHosts EMapHostsOfThis();
+  void CloseEMapWindows();
   std::unique_ptr<CpubSkin> skin_;
   palomer::LogRecorder log_;
   palomer::PasswordDEcoder scrambler_;

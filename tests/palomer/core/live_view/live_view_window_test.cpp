@@ -19,6 +19,7 @@
 #include "config/dlg_remote_setup.h"
 #include "core/device_manager/device_manager_dialog.h"
 #include "core/local_setup/dlg_local_setup.h"
+#include "core/emap/emap_show_main.h"
 #include "core/live_view/grid_layout.h"
 #include "core/live_view/dlg_capture.h"
 #include "core/live_view/dlg_video_output.h"
@@ -432,7 +433,12 @@ TEST_F(LiveViewWindow, CommandsThatOpenOtherWindowsTestTheRightsFirst) {
     EXPECT_EQ(OpensModal(c.command), opens) << c.command;
     if (opens)
       EXPECT_TRUE(messages_.seen.empty());
-    else
+    else if (c.command == CDlgVideoOutput::kCmdEMap) {
+      // The electronic map's window opens.
+      ASSERT_NE(dlg_->EMapWindow(), nullptr);
+      EXPECT_TRUE(dlg_->EMapWindow()->isVisible());
+      EXPECT_TRUE(messages_.seen.empty());
+    } else
       EXPECT_EQ(Texts(messages_), std::vector<std::string>{En("IDS_WINDOW_NOT_AVAILABLE").toStdString()}) << c.command;
     dlg_->OnClose();
     dlg_.reset();
@@ -493,6 +499,13 @@ TEST_F(LiveViewWindow, ToolbarAndMenuCommandsTestTheRightsFirst) {
     OpenMainWindow(0x1 | (c.right & -c.right));  // one of the rights is enough
     for (bool from_menu : {false, true}) {
       if (from_menu && c.menu_item == 0) continue;
+      if (c.button == CBrenvikDlg::kBtnEMap) {
+        // The electronic map's window: the button shows it, the menu hides it again.
+        EXPECT_TRUE(run(c, from_menu).empty());
+        ASSERT_NE(dlg_->EMapWindow(), nullptr);
+        EXPECT_EQ(dlg_->EMapWindow()->isVisible(), !from_menu);
+        continue;
+      }
       if (c.button == CBrenvikDlg::kBtnRemoteSetup || c.button == CBrenvikDlg::kBtnPlayback) {
         QString title;
         QTimer close_modal;

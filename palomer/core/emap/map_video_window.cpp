@@ -1,0 +1,311 @@
+#include "core/emap/map_video_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScreen>
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/base/log_recorder.h"
+#include "core/base/window_launcher.h"
+#include "core/device_tree/device_directory.h"
+#include "core/device_tree/device_records.h"
+#include "core/live_view/video_surface_sink.h"
+#include "core/users/operator_context.h"
+#include "devices/device_connection.h"
+#include "devices/device_paths.h"
+#include "devices/map_sessions.h"
+#include "devices/session_connector.h"
+#include "devices/snapshot.h"
+#include "ui/menu_resources.h"
+#include "ui/message_box.h"
+#include "ui/video_static.h"
+
+namespace {
+
+QSize ScreenSize() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->geometry().size() : QSize(1024, 768);
+}
+
+}  // namespace
+
+CVideo::CVideo(const Hosts& hosts, palomer::_EmapChnlInfo* mark, QWidget* owner)
+    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      context_(hosts.context),
+      directory_(hosts.directory),
+      sessions_(hosts.sessions),
+      launcher_(hosts.launcher),
+      mark_(mark),
+      owner_(owner),
+      surface_(new CVideoStatic(this)) {
+  surface_->SetDlgCtrlID(kSurfaceId);
+  surface_->setGeometry(0, 0, kPictureWidth, kPictureHeight);
+  // Clicks on the picture are clicks on the window.
+  surface_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  sink_ = std::make_unique<palomer::VideoSurfaceSink>(surface_);
+  setFixedSize(kPictureWidth, kPictureHeight);
+}
+
+CVideo::~CVideo() {
+  CloseVideo();
+  // The sink goes first: after it no player presents to the surface.
+  sink_.reset();
+}
+
+QString CVideo::Text(const char* key) const { return context_.GetLangText(key); }
+
+QString CVideo::MarkName() const {
+  return mark_ ? QString::fromUtf8(mark_->NAME, static_cast<int>(strnlen(mark_->NAME, sizeof(mark_->NAME))))
+               : QString();
+}
+
+// ---- placing ----------------------------------------------------------------
+
+QRect CVideo::Placement(std::uint16_t x, std::uint16_t y, QSize screen) {
+  int left = x + 260;
+  int top = y + 102;
+  int right = x + 590;
+  int bottom = y + 372 + kMenuBarHeight;
+  if (right > screen.width()) {
+    left -= right - screen.width();
+    right = screen.width();
+  }
+  if (bottom > screen.height()) {
+    top -= bottom - screen.height();
+    bottom = screen.height();
+  }
+  // A screen smaller than the window: it starts at the screen's edge.
+  left = std::max(left, 0);
+  top = std::max(top, 0);
+  return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+void CVideo::PlaceBesideMark() {
+  if (!mark_) return;
+  move(Placement(mark_->X_POS, mark_->Y_POS, ScreenSize()).topLeft());
+}
+
+int CVideo::ShowAtMark() {
+  if (!mark_) return 0;
+  if (created_) return 1;
+  PlaceBesideMark();
+  setWindowTitle(MarkName());
+  created_ = true;
+  return 1;
+}
+
+void CVideo::showEvent(QShowEvent* event) {
+  // Shown again beside its mark, wherever it was moved to.
+  PlaceBesideMark();
+  QWidget::showEvent(event);
+}
+
+void CVideo::ShowVideo() {
+  if (!created_) return;
+  show();
+  raise();
+}
+
+void CVideo::HideVideo() {
+  if (created_) hide();
+}
+
+void CVideo::ShowMarkTitle() { setWindowTitle(MarkName()); }
+
+// ---- opening ----------------------------------------------------------------
+
+void CVideo::Open() {
+  if (!mark_) return;
+  ShowAtMark();
+  palomer::_ChnlInfo* channel = directory_.FindChannelByKey(mark_->CHNL_KEY);
+  palomer::_devInfo* device = channel ? directory_.FindDeviceOfChannel(channel) : nullptr;
+  // A channel that plays already keeps its session.
+  if (channel && device && !open_) {
+    palomer::devices::DeviceConnector& connector = sessions_.Connector();
+    if (device->kind == palomer::kDeviceKindDvr) {
+      std::unique_ptr<CDeviceMap> session = connector.OpenMapDvrDevice(*device);
+      if (!session) {
+        launcher_.ShowNotice(QString::fromStdString(connector.ConnectFailedNotice(*device)));
+        return;
+      }
+      StartDvrChannel(std::move(session), channel->channel, channel->stream, device->user, device->password);
+    } else if (device->kind == palomer::kDeviceKindCamera) {
+      std::unique_ptr<CDeviceIpcamMap> session = connector.LoginMapCamera(*device);
+      if (!session) {
+        launcher_.ShowNotice(QString::fromStdString(connector.ConnectFailedNotice(*device)));
+        return;
+      }
+      StartIpcChannel(std::move(session), channel->channel, channel->stream, device->user, device->password);
+    }
+  }
+  ShowVideo();
+}
+
+int CVideo::StartDvrChannel(std::unique_ptr<CDeviceMap> session, int channel, int stream_choice,
+                            const std::string& user, const std::string& password) {
+  if (!session || channel_ != kNoChannel) return -1;
+  if (session->OpenChannel(sink_->Window(), channel, stream_choice, user, password) != 0) return -2;
+  dvr_ = std::move(session);
+  channel_ = channel;
+  kind_ = kDvr;
+  open_ = true;
+  return 0;
+}
+
+int CVideo::StartIpcChannel(std::unique_ptr<CDeviceIpcamMap> session, int channel, int stream_choice,
+                            const std::string& user, const std::string& password) {
+  if (!session || channel_ != kNoChannel) return -1;
+  if (session->OpenChannel(sink_->Window(), channel, stream_choice, user, password) != 0) return -2;
+  camera_ = std::move(session);
+  channel_ = channel;
+  kind_ = kCamera;
+  open_ = true;
+  return 0;
+}
+
+// ---- closing ------------------------------------------------------------------
+
+void CVideo::ReleaseSession() {
+  if (dvr_) dvr_->CloseChannel(channel_);
+  if (camera_) camera_->CloseChannel(channel_);
+  // Deleting the session closes the device or ends the login.
+  dvr_.reset();
+  camera_.reset();
+  open_ = false;
+  channel_ = kNoChannel;
+  if (sink_) sink_->Reset();
+}
+
+void CVideo::CloseVideo() {
+  if (!created_ && !dvr_ && !camera_) return;
+  if (IsRecording()) OnStopRecord();
+  ReleaseSession();
+}
+
+void CVideo::closeEvent(QCloseEvent* event) {
+  CloseVideo();
+  // Hidden, not destroyed: the next open reuses the window.
+  event->accept();
+}
+
+// ---- menu ------------------------------------------------------------------------
+
+std::unique_ptr<QMenu> CVideo::BuildContextMenu() {
+  if (!(kind_ == kCamera || (kind_ == kDvr && dvr_))) return nullptr;
+  std::unique_ptr<QMenu> menu =
+      palomer::ui::RelabelledPopup(kMenu, 0,
+                                   {{kCmdSnapshot, Text("IDS_BTN_CAPTURE")},
+                                    {kCmdStartRecord, Text("IDS_MENU_VIDEO_LOCALRECORD")},
+                                    {kCmdStopRecord, Text("IDS_MENU_VIDEO_LOCALRECORD_STOP")}},
+                                   this);
+  if (!menu) return nullptr;
+  const QList<QAction*> items = menu->actions();
+  const bool recording = IsRecording();
+  for (int pos = 0; pos < items.size(); ++pos) {
+    if (!open_)
+      items[pos]->setEnabled(false);
+    else if (pos == 1)
+      items[pos]->setEnabled(!recording);
+    else if (pos == 2)
+      items[pos]->setEnabled(recording);
+  }
+  return menu;
+}
+
+void CVideo::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::RightButton) {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  event->accept();
+  std::unique_ptr<QMenu> menu = BuildContextMenu();
+  if (!menu) return;
+  QAction* chosen = menu->exec(event->globalPosition().toPoint());
+  const int command = palomer::ui::MenuItemId(chosen);
+  menu.reset();
+  if (command > 0) OnCommand(command);
+}
+
+void CVideo::OnCommand(int command) {
+  switch (command) {
+    case kCmdSnapshot: OnCaptureImage(); break;
+    case kCmdStartRecord: OnStartRecord(); break;
+    case kCmdStopRecord: OnStopRecord(); break;
+    default: break;
+  }
+}
+
+// ---- snapshot and recording ------------------------------------------------------
+
+void CVideo::OnCaptureImage() {
+  if (!open_ || (!dvr_ && !camera_)) return;
+  std::vector<unsigned char> pixels;
+  unsigned width = 0, height = 0;
+  const bool captured = dvr_ ? dvr_->CaptureImage(channel_, &pixels, &width, &height)
+                             : camera_->CaptureImage(channel_, &pixels, &width, &height);
+  if (!captured || pixels.size() < std::size_t{width} * height * 3) return;
+  const std::string address = dvr_ ? dvr_->GetAddress() : camera_->GetAddress();
+  const std::string folder =
+      palomer::devices::SnapshotFolder(context_.GetCapturePath().toStdString(), address, channel_);
+  palomer::CreateDirectoryLevels(folder);
+  const std::string path = folder + palomer::devices::SnapshotFileName(palomer::devices::LocalTimeNow());
+  if (palomer::devices::WriteBmpFile(path, pixels.data(), width, height)) {
+    last_snapshot_ = path;
+    palomer::ui::MessageBox(this,
+                            Text("IDS_MSGSAVESUCCESS") + QStringLiteral("\r\n") + Text("IDS_STRSAVESUCCESS") +
+                                QString::fromStdString(path),
+                            QStringLiteral("Palomer"));
+  } else {
+    palomer::ui::MessageBox(this, Text("IDS_MSGSAVEFAILED"), QStringLiteral("Palomer"));
+  }
+}
+
+bool CVideo::IsRecording() const {
+  if (kind_ == kDvr) return dvr_ && dvr_->IsRecording(channel_);
+  if (kind_ == kCamera) return recording_;
+  return false;
+}
+
+std::string CVideo::RecordFilePath() const {
+  if (dvr_) return dvr_->RecordFilePath(channel_);
+  if (camera_) return camera_->RecordFilePath(channel_);
+  return std::string();
+}
+
+void CVideo::SetRecordTitle(bool recording) {
+  setWindowTitle(recording ? windowTitle() + QStringLiteral("   R") : MarkName());
+  update();
+}
+
+void CVideo::OnStartRecord() {
+  if (!open_) return;
+  if (kind_ == kDvr && dvr_) {
+    if (dvr_->IsRecording(channel_)) return;
+    if (dvr_->StartLocalRecord(channel_)) SetRecordTitle(true);
+  } else if (kind_ == kCamera && camera_) {
+    if (recording_) return;
+    if (camera_->StartRecord(channel_)) {
+      recording_ = true;
+      SetRecordTitle(true);
+    }
+  }
+}
+
+void CVideo::OnStopRecord() {
+  if (!open_) return;
+  if (kind_ == kDvr && dvr_) {
+    if (!dvr_->IsRecording(channel_)) return;
+    dvr_->StopRecord(channel_);
+    SetRecordTitle(false);
+  } else if (kind_ == kCamera && camera_) {
+    if (!recording_) return;
+    camera_->StopRecord(channel_);
+    recording_ = false;
+    SetRecordTitle(false);
+  }
+}
