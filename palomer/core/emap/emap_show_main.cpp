@@ -87,7 +87,17 @@ void EMapShowMain::hideEvent(QHideEvent* event) {
 
 void EMapShowMain::Refresh() {
   // A hidden window rebuilds when it is shown.
-  if (isVisible()) Rebuild();
+  if (isVisible())
+    Rebuild();
+  else
+    Detach();
+}
+
+void EMapShowMain::Detach() {
+  last_scene_item_ = nullptr;
+  map_->ClearMap();
+  const QSignalBlocker block(tree_);
+  tree_->Clear();
 }
 
 void EMapShowMain::Rebuild() {

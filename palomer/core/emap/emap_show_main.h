@@ -36,8 +36,11 @@ class EMapShowMain : public QWidget {
   CVideo* VideoWindowOf(const palomer::_EmapChnlInfo* mark) const;
   // Button 1420: asks "IDS_CLEARDB_REMINDER" and clears on Yes.
   void OnClearTables();
-  // Rebuilds tree and map from the index when shown.
+  // Rebuilds tree and map from the index when shown; lets go of them when hidden.
   void Refresh();
+  // Empties tree and map, so that nothing here points into the index while
+  // another window changes it.
+  void Detach();
 
   CIndexTreeCtrl_EE* Tree() const { return tree_; }
   Dlg4EMapDisplay* Map() const { return map_; }

@@ -258,7 +258,7 @@ void CVideo::OnCaptureImage() {
     last_snapshot_ = path;
     palomer::ui::MessageBox(this,
                             Text("IDS_MSGSAVESUCCESS") + QStringLiteral("\r\n") + Text("IDS_STRSAVESUCCESS") +
-                                QString::fromStdString(path),
+                                QStringLiteral(": ") + QString::fromStdString(path),
                             QStringLiteral("Palomer"));
   } else {
     palomer::ui::MessageBox(this, Text("IDS_MSGSAVEFAILED"), QStringLiteral("Palomer"));

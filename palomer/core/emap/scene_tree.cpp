@@ -82,9 +82,13 @@ QTreeWidgetItem* SceneTreeBase::AddEntries(QTreeWidgetItem* parent, const std::v
   return first;
 }
 
-void SceneTreeBase::Refill() {
+void SceneTreeBase::Clear() {
   for (int i = topLevelItemCount() - 1; i >= 0; --i) DeleteItemAndRecords(topLevelItem(i));
   records_.clear();
+}
+
+void SceneTreeBase::Refill() {
+  Clear();
   if (!index_) return;
   // One walk over every top scene: a scene is placed only once in the tree.
   const std::vector<SceneTreeEntry> order = SceneTreeOrder(*index_);

@@ -37,6 +37,8 @@ class SceneTreeBase : public QTreeWidget {
   EMapIndex* Index() const { return index_; }
   // Deletes every item and record, then inserts every top scene with its subtree.
   void Refill();
+  // Deletes every item and record.
+  void Clear();
   // A top scene as the last root item, with its subtree (nothing for a child scene).
   QTreeWidgetItem* InsertScene(_SceneInfo* scene);
   // A child scene with its subtree as the last child of `parent`.

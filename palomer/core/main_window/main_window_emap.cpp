@@ -31,6 +31,8 @@ void CBrenvikDlg::OnShowEMap() {
 
 void CBrenvikDlg::OnEditEMap() {
   if (!CheckRight(palomer::kRightEMap)) return;
+  // The display lets go of the scenes and marks the editor may remove.
+  if (emap_show_) emap_show_->Detach();
   {
     DlgEditEMap editor(EMapHostsOfThis(), this);
     editor.exec();

@@ -313,7 +313,7 @@ TEST_F(EMapDisplay, SnapshotAndOneRecordingFileFromAMapWindow) {
   EXPECT_EQ(ReadFileBytes(shots[0].string()).size(), 54u + 352u * 288u * 3u);
   ASSERT_EQ(messages_.seen.size(), 1u);
   EXPECT_EQ(messages_.seen[0].text,
-            En("IDS_MSGSAVESUCCESS") + "\r\n" + En("IDS_STRSAVESUCCESS") + QString::fromStdString(shots[0].string()));
+            En("IDS_MSGSAVESUCCESS") + "\r\n" + En("IDS_STRSAVESUCCESS") + ": " + QString::fromStdString(shots[0].string()));
 
   const auto sent_before = dvr_->StreamTimeSent(1);
   w->OnCommand(CVideo::kCmdStartRecord);

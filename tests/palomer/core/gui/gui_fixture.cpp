@@ -20,6 +20,11 @@ CBrenvikApp::Folders RunFolders(const std::string& name) {
 MessageRecorder::MessageRecorder() {
   palomer::ui::SetMessageBoxHook([this](const palomer::ui::MessageRequest& r) {
     seen.push_back(r);
+    if (r.buttons == palomer::ui::kMbOkCancel && !answers.empty()) {
+      const int a = answers.front();
+      answers.pop_front();
+      return a;
+    }
     if (r.buttons == palomer::ui::kMbYesNo) {
       if (answers.empty()) return static_cast<int>(palomer::ui::kIdNo);
       const int a = answers.front();

@@ -22,7 +22,8 @@ namespace palomer::test {
 CBrenvikApp::Folders RunFolders(const std::string& name);
 
 // Records every message box and answers Yes/No boxes with the queued
-// answers (No when none is queued) and other boxes with OK.
+// answers (No when none is queued), OK/Cancel boxes with a queued answer
+// when there is one, and other boxes with OK.
 class MessageRecorder {
  public:
   MessageRecorder();

@@ -1,0 +1,440 @@
+// The map editor in the main window: the scene tree's menu, adding,
+// changing and deleting scenes with their refusals, placing channels by a
+// drop from the device tree, moving and removing marks, and what reaches
+// the database when the program ends and comes back.
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "core/device_manager/index_tree_ctrl.h"
+#include "core/emap/display_map.h"
+#include "core/emap/dlg_edit_emap.h"
+#include "core/emap/edit_map.h"
+#include "core/emap/emap_dialogs.h"
+#include "core/emap/emap_show_main.h"
+#include "core/emap/map_video_window.h"
+#include "core/emap/scene_tree.h"
+#include "core/main_window/main_window.h"
+#include "emap_fixture.h"
+#include "support/child_process.h"
+#include "support/fixtures.h"
+#include "ui/menu_resources.h"
+
+namespace palomer::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class EMapEditor : public EMapTest {
+ protected:
+  void TearDown() override {
+    editor_.reset();
+    EMapTest::TearDown();
+  }
+  DlgEditEMap* OpenEditor() {
+    editor_ = std::make_unique<DlgEditEMap>(EMapHosts{*dlg_, *dlg_, *dlg_, *dlg_, *dlg_}, nullptr);
+    editor_->show();
+    QTest::qWait(20);
+    return editor_.get();
+  }
+  CIndexTreeCtrl_E* Tree() { return editor_->SceneTree(); }
+  QPoint ItemPoint(QTreeWidgetItem* item) {
+    Tree()->scrollToItem(item);
+    return Tree()->viewport()->mapToGlobal(Tree()->visualItemRect(item).center());
+  }
+  // The enabled state of each item of the menu at a point ("1" enabled), and its commands.
+  std::string MenuState(QMenu* menu) {
+    std::string s;
+    for (QAction* a : menu->actions()) s += a->isEnabled() ? '1' : '0';
+    return s;
+  }
+  std::vector<int> Commands(QMenu* menu) {
+    std::vector<int> out;
+    for (QAction* a : menu->actions()) out.push_back(ui::MenuItemId(a));
+    return out;
+  }
+  // Runs a scene dialog command, filling the dialog as `fill` says; the
+  // dialog is confirmed, and cancelled when it stays open.
+  void RunSceneDialog(const std::function<void()>& command, const QString& name, const std::string& path) {
+    OnModal([](QWidget* w) { return dynamic_cast<SceneFieldsDialog*>(w) != nullptr; },
+            [&](QWidget* w) {
+              auto* d = dynamic_cast<SceneFieldsDialog*>(w);
+              d->NameEdit()->setText(name);
+              d->RemarkEdit()->setText(QStringLiteral("remark"));
+              d->PathEdit()->setEnabled(true);
+              d->PathEdit()->setText(QString::fromStdString(path));
+              d->OnOK();
+              if (d->isVisible()) d->reject();
+            });
+    command();
+  }
+  std::vector<std::string> SceneNames() {
+    std::vector<std::string> out;
+    for (const auto& s : Index().scenes) out.push_back(s->NAME);
+    return out;
+  }
+  std::vector<std::string> Messages() {
+    std::vector<std::string> out;
+    for (const auto& r : messages_.seen) out.push_back(r.text.toStdString());
+    messages_.seen.clear();
+    return out;
+  }
+  // Drops a device tree channel on the map at a point of its view.
+  int Drop(int channel_key, QPoint at_view) {
+    CIndexTreeCtrl_D* devices = editor_->DeviceTree();
+    devices->SetCurrentActionItem(devices->FindItem(kItemChannel, channel_key));
+    const QPoint screen = editor_->Map()->viewport()->mapToGlobal(at_view);
+    return editor_->OnTreeDrop(DeviceTreeBase::PackDropPoint(screen), kItemChannel);
+  }
+  void SendMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)),
+                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+  }
+
+  std::unique_ptr<DlgEditEMap> editor_;
+};
+
+TEST_F(EMapEditor, TheSceneMenuDependsOnWhatIsUnderThePointer) {
+  OpenMainWindow();
+  OpenEditor();
+  // An empty tree offers only "add scene".
+  QMenu* menu = editor_->PrepareSceneMenu(Tree()->viewport()->mapToGlobal(QPoint(10, 10)));
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(Commands(menu), (std::vector<int>{895, 896, 897, 898}));
+  EXPECT_EQ(MenuState(menu), "1000");
+  EXPECT_EQ(menu->actions()[0]->text(), En("IDS_MENU_EMAP_SCENE_ADD"));
+  editor_.reset();
+
+  _SceneInfo* top = AddScene("Top", nullptr, 200, 100);
+  AddScene("Child", top, 200, 100);
+  AddMark(top, 7, 1, 1, "Mark");
+  OpenEditor();
+  QTreeWidgetItem* root = Tree()->topLevelItem(0);
+  ASSERT_NE(root, nullptr);
+  struct Case {
+    QTreeWidgetItem* item;
+    std::vector<int> commands;
+    const char* state;
+  };
+  for (const Case& c : {Case{root, {895, 896, 897, 898}, "1111"}, Case{root->child(0), {895, 896, 897, 898}, "0111"},
+                        Case{root->child(1), {900, 901}, "11"}}) {
+    SCOPED_TRACE(c.item->text(0).toStdString());
+    menu = editor_->PrepareSceneMenu(ItemPoint(c.item));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(Tree()->currentItem(), c.item);
+    EXPECT_EQ(Commands(menu), c.commands);
+    EXPECT_EQ(MenuState(menu), c.state);
+  }
+  // Below the last item there is no menu.
+  const QRect last = Tree()->visualItemRect(root->child(1));
+  EXPECT_EQ(editor_->PrepareSceneMenu(Tree()->viewport()->mapToGlobal(QPoint(5, last.bottom() + 40))), nullptr);
+}
+
+TEST_F(EMapEditor, ScenesAreAddedChangedAndDeletedAndRefusalsChangeNothing) {
+  OpenMainWindow();
+  OpenEditor();
+  const std::string bmp = pictures_ + "plan.bmp";
+  const auto bytes = MakeBmp(bmp, 640, 480);
+  // Refusals: no name, a missing file, a file that is not a BMP, a cut BMP.
+  const std::string text = pictures_ + "notes.bmp";
+  std::ofstream(text) << "not a picture";
+  const std::string cut = pictures_ + "cut.bmp";
+  std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), 1000);
+  struct Refusal {
+    QString name;
+    std::string path;
+    const char* says;
+  };
+  for (const Refusal& r : {Refusal{"", bmp, "IDS_SCENENAME"}, Refusal{"A", pictures_ + "missing.bmp", "IDS_BMPFILE"},
+                           Refusal{"A", text, "IDS_BMPFILE"}, Refusal{"A", cut, "IDS_BMPFILE"}}) {
+    SCOPED_TRACE(r.path);
+    RunSceneDialog([&] { editor_->OnAddScene(); }, r.name, r.path);
+    EXPECT_EQ(Messages(), std::vector<std::string>{En(r.says).toStdString()});
+    EXPECT_TRUE(Index().scenes.empty());
+  }
+  editor_->OnAddChildScene();
+  EXPECT_EQ(Messages(), std::vector<std::string>{En("IDS_SELECTSCENE").toStdString()});
+
+  // The first scene of an empty database gets key 0.
+  RunSceneDialog([&] { editor_->OnAddScene(); }, QStringLiteral("Plan"), bmp);
+  ASSERT_EQ(Index().scenes.size(), 1u);
+  _SceneInfo* plan = Index().scenes[0].get();
+  EXPECT_EQ(plan->KEY, 0);
+  EXPECT_EQ(plan->TYPE, 0);
+  EXPECT_EQ(plan->picture, bytes);
+  EXPECT_STREQ(plan->REMARK, "remark");
+  ASSERT_EQ(Tree()->topLevelItemCount(), 1);
+  QTreeWidgetItem* root = Tree()->topLevelItem(0);
+  Tree()->setCurrentItem(root);
+  EXPECT_EQ(editor_->Map()->ShownScene(), plan);
+
+  // A child scene below the selected scene; a long name is cut to 31 bytes.
+  RunSceneDialog([&] { editor_->OnAddChildScene(); }, QString(40, QChar(0x00E9)), bmp);
+  ASSERT_EQ(Index().scenes.size(), 2u);
+  _SceneInfo* child = Index().scenes[1].get();
+  EXPECT_EQ(child->KEY, 1);
+  EXPECT_EQ(child->TYPE, 1);
+  EXPECT_EQ(child->INDEX_KEY, 0);
+  EXPECT_EQ(std::string(child->NAME), QString(15, QChar(0x00E9)).toStdString());
+  ASSERT_EQ(root->childCount(), 1);
+  EXPECT_EQ(SceneTreeBase::SceneOf(root->child(0)), child);
+
+  // Changing a scene: name and picture; a bad picture keeps the old one.
+  const std::string other = pictures_ + "other.bmp";
+  const auto other_bytes = MakeBmp(other, 320, 200, "green");
+  Tree()->setCurrentItem(root);
+  RunSceneDialog([&] { editor_->OnModifyScene(); }, QStringLiteral("Plan 2"), text);
+  EXPECT_EQ(Messages(), std::vector<std::string>{En("IDS_BMPFILE").toStdString()});
+  EXPECT_STREQ(plan->NAME, "Plan");
+  RunSceneDialog([&] { editor_->OnModifyScene(); }, QStringLiteral("Plan 2"), other);
+  EXPECT_STREQ(plan->NAME, "Plan 2");
+  EXPECT_EQ(plan->picture, other_bytes);
+  EXPECT_EQ(root->text(0), QStringLiteral("Plan 2"));
+
+  // Deleting asks first; Cancel keeps the scene.
+  messages_.answers.push_back(ui::kIdCancel);
+  editor_->OnDeleteScene();
+  EXPECT_EQ(Messages(), std::vector<std::string>{En("IDS_SUREDELETESCENE").toStdString()});
+  EXPECT_EQ(Index().scenes.size(), 2u);
+  // OK removes the scene with its child; the map is empty.
+  editor_->OnDeleteScene();
+  EXPECT_TRUE(Index().scenes.empty());
+  EXPECT_EQ(Tree()->topLevelItemCount(), 0);
+  EXPECT_EQ(editor_->Map()->ShownScene(), nullptr);
+  EXPECT_FALSE(editor_->Map()->HasPicture());
+  // Keys are not given again in the run.
+  RunSceneDialog([&] { editor_->OnAddScene(); }, QStringLiteral("Again"), bmp);
+  ASSERT_EQ(Index().scenes.size(), 1u);
+  EXPECT_EQ(Index().scenes[0]->KEY, 2);
+}
+
+TEST_F(EMapEditor, ChannelsDroppedOnTheMapBecomeMarksThatMoveWithinThePicture) {
+  StartDvr();
+  WriteDeviceList("Area");
+  OpenMainWindow();
+  _SceneInfo* top = AddScene("Top", nullptr, 2000, 1500);
+  _SceneInfo* child = AddScene("Child", top, 300, 200);
+  OpenEditor();
+  QTreeWidgetItem* root = Tree()->topLevelItem(0);
+  Tree()->setCurrentItem(root);
+  ASSERT_EQ(editor_->Map()->ShownScene(), top);
+  editor_->Map()->horizontalScrollBar()->setValue(100);
+  editor_->Map()->verticalScrollBar()->setValue(50);
+  ASSERT_EQ(editor_->Map()->ScrollPosition(), QPoint(100, 50));
+
+  EXPECT_EQ(Drop(DvrChannelKey(0), QPoint(40, 30)), 0);
+  ASSERT_EQ(Index().marks.size(), 1u);
+  _EmapChnlInfo* m0 = Index().marks[0].get();
+  EXPECT_EQ(m0->X_POS, 140);
+  EXPECT_EQ(m0->Y_POS, 80);
+  EXPECT_EQ(m0->KEY, 0);
+  EXPECT_EQ(m0->INDEX_KEY, top->KEY);
+  EXPECT_EQ(m0->CHNL_KEY, DvrChannelKey(0));
+  EXPECT_STREQ(m0->NAME, "DVR(127.0.0.1)_Ch01");
+  EXPECT_EQ(Index().videos.size(), 1u);
+  MapMarkWindow* w0 = editor_->Map()->MarkWindowOf(m0);
+  ASSERT_NE(w0, nullptr);
+  EXPECT_EQ(w0->mapTo(editor_->Map()->viewport(), QPoint(0, 0)), QPoint(40, 30));
+  EXPECT_EQ(SceneTreeBase::MarkOf(root->child(1)), m0);
+
+  // A placed channel is refused, on this scene or another.
+  EXPECT_EQ(Drop(DvrChannelKey(0), QPoint(80, 80)), -1);
+  EXPECT_EQ(Messages(), std::vector<std::string>{En("IDS_EXISTCHANEL").toStdString()});
+  EXPECT_EQ(Index().marks.size(), 1u);
+  // Outside the map nothing happens.
+  CIndexTreeCtrl_D* devices = editor_->DeviceTree();
+  devices->SetCurrentActionItem(devices->FindItem(kItemChannel, DvrChannelKey(1)));
+  EXPECT_EQ(editor_->OnTreeDrop(DeviceTreeBase::PackDropPoint(Tree()->mapToGlobal(QPoint(5, 5))), kItemChannel), 0);
+  EXPECT_EQ(Index().marks.size(), 1u);
+
+  // With a mark item selected the channel goes on that mark's scene.
+  Tree()->setCurrentItem(root->child(1));
+  EXPECT_EQ(Drop(DvrChannelKey(1), QPoint(300, 200)), 0);
+  ASSERT_EQ(Index().marks.size(), 2u);
+  _EmapChnlInfo* m1 = Index().marks[1].get();
+  EXPECT_EQ(m1->INDEX_KEY, top->KEY);
+  EXPECT_EQ(editor_->Map()->SelectedIndex(), 0);
+  EXPECT_TRUE(editor_->Map()->MarkWindowOf(m0)->IsHighlighted());
+
+  // Dragging a mark moves it in picture coordinates; it cannot leave the picture.
+  MapMarkWindow* w1 = editor_->Map()->MarkWindowOf(m1);
+  SendMouse(w1, QEvent::MouseButtonPress, QPoint(2, 2), Qt::LeftButton);
+  EXPECT_TRUE(w1->IsHighlighted());
+  EXPECT_EQ(SceneTreeBase::MarkOf(Tree()->currentItem()), m1);
+  SendMouse(w1, QEvent::MouseMove, QPoint(32, 22), Qt::LeftButton);
+  EXPECT_EQ(m1->X_POS, 400 + 30);
+  EXPECT_EQ(m1->Y_POS, 250 + 20);
+  SendMouse(w1, QEvent::MouseMove, QPoint(2 - 500, 2), Qt::LeftButton);
+  EXPECT_EQ(m1->X_POS, 430);
+  SendMouse(w1, QEvent::MouseButtonRelease, QPoint(2, 2), Qt::NoButton);
+  SendMouse(w1, QEvent::MouseMove, QPoint(12, 2), Qt::NoButton);
+  EXPECT_EQ(m1->X_POS, 430);  // no drag after the release
+
+  // The child scene gets its own mark.
+  Tree()->setCurrentItem(root->child(0));
+  ASSERT_EQ(editor_->Map()->ShownScene(), child);
+  EXPECT_EQ(Drop(DvrChannelKey(2), QPoint(10, 10)), 0);
+  EXPECT_EQ(Index().marks[2]->INDEX_KEY, child->KEY);
+  EXPECT_EQ(editor_->Map()->MarkWindows().size(), 1u);
+
+  // Changing a mark: its name and remark.
+  Tree()->setCurrentItem(root->child(1));
+  OnModal([](QWidget* w) { return dynamic_cast<DlgEmapModifyChnl*>(w) != nullptr; },
+          [](QWidget* w) {
+            auto* d = dynamic_cast<DlgEmapModifyChnl*>(w);
+            d->NameEdit()->setText(QStringLiteral("Gate"));
+            d->RemarkEdit()->setText(QStringLiteral("north"));
+            d->OnOK();
+          });
+  editor_->OnModifyChannel();
+  EXPECT_STREQ(m0->NAME, "Gate");
+  EXPECT_STREQ(m0->REMARK, "north");
+  EXPECT_EQ(root->child(1)->text(0), QStringLiteral("Gate"));
+}
+
+TEST_F(EMapEditor, RemovingAMarkClosesItsVideoWindowAndTheDisplayFollowsTheEditor) {
+  StartDvr();
+  WriteDeviceList("Area");
+  OpenMainWindow();
+  _SceneInfo* top = AddScene("Top");
+  _SceneInfo* gone = AddScene("Gone");
+  _EmapChnlInfo* gate = AddMark(top, DvrChannelKey(1), 300, 200, "Gate");
+  AddMark(gone, DvrChannelKey(2), 30, 20, "Kept away");
+  ShowDisplay();
+  Display()->OpenMapVideo(gate);
+  CVideo* w = VideoOf(gate);
+  ASSERT_TRUE(WaitForMapPictures(w));
+
+  // As the main window does before its editor runs.
+  Display()->Detach();
+  OpenEditor();
+  QTreeWidgetItem* root = Tree()->topLevelItem(0);
+  Tree()->setCurrentItem(root->child(0));
+  ASSERT_EQ(SceneTreeBase::MarkOf(Tree()->currentItem()), gate);
+  editor_->OnRemoveChannel();
+  EXPECT_EQ(Messages(), std::vector<std::string>{En("IDS_SUREDELETECHANEL").toStdString()});
+  EXPECT_EQ(Index().marks.size(), 1u);
+  EXPECT_EQ(Index().videos.size(), 1u);
+  EXPECT_TRUE(editor_->Map()->MarkWindows().empty());
+  EXPECT_TRUE(dvr_->WaitUntil([&] { return dvr_->RunningStreams() == 0; }, 15s));
+
+  // A deleted scene is gone from the display once the editor closes.
+  Tree()->setCurrentItem(Tree()->topLevelItem(1));
+  editor_->OnDeleteScene();
+  EXPECT_TRUE(Index().marks.empty());
+  editor_.reset();
+  OnModal([](QWidget* w) { return dynamic_cast<DlgEditEMap*>(w) != nullptr; },
+          [](QWidget* w) { dynamic_cast<DlgEditEMap*>(w)->reject(); });
+  dlg_->OnEditEMap();
+  ASSERT_EQ(Display()->Tree()->topLevelItemCount(), 1);
+  EXPECT_EQ(SceneTreeBase::SceneOf(Display()->Tree()->topLevelItem(0)), top);
+  EXPECT_TRUE(Display()->Map()->MarkWindows().empty());
+}
+
+TEST_F(EMapEditor, TheMapIsSavedAtExitAndComesBackAfterARestart) {
+  StartDvr();
+  WriteDeviceList("Area");
+  OpenMainWindow();
+  _SceneInfo* top = AddScene("Top", nullptr, 300, 200);
+  _SceneInfo* child = AddScene("Child", top, 100, 80);
+  AddMark(top, DvrChannelKey(0), 10, 20, "A");
+  AddMark(child, DvrChannelKey(1), 30, 40, "B");
+  AddMark(top, DvrChannelKey(2), 50, 60, "C");
+  // A damaged picture that claims fewer bytes than it holds is stored as claimed.
+  top->picture.resize(top->picture.size() + 500, 0xAB);
+  const std::size_t claimed = PictureLength(top->picture);
+  dlg_->OnClose();
+  dlg_.reset();
+  app_.reset();
+
+  std::string out;
+  ASSERT_EQ(RunCommand({"sqlite3", folders_.data + "MapDB.db",
+                        R"(SELECT "KEY", "TYPE", "INDEX_KEY", "NAME", length("BMP_OLE") FROM "SceneInfo" ORDER BY rowid;
+                           SELECT "KEY", "INDEX_KEY", "CHNL_KEY", "X_POS", "Y_POS", "NAME" FROM "EmapChnlInfo" ORDER BY rowid;)"},
+                       &out),
+            0)
+      << out;
+  EXPECT_EQ(out, "0|0|0|Top|" + std::to_string(claimed) + "\n1|1|0|Child|" + std::to_string(54 + 100 * 80 * 3) +
+                     "\n0|0|100|10|20|A\n1|1|101|30|40|B\n2|0|102|50|60|C\n");
+
+  OpenMainWindow();
+  ShowDisplay();
+  CIndexTreeCtrl_EE* tree = Display()->Tree();
+  ASSERT_EQ(tree->topLevelItemCount(), 1);
+  QTreeWidgetItem* root = tree->topLevelItem(0);
+  EXPECT_EQ(root->text(0), QStringLiteral("Top"));
+  ASSERT_EQ(root->childCount(), 3);
+  EXPECT_EQ(root->child(0)->text(0), QStringLiteral("Child"));
+  EXPECT_EQ(root->child(0)->child(0)->text(0), QStringLiteral("B"));
+  EXPECT_EQ(root->child(1)->text(0), QStringLiteral("A"));
+  EXPECT_EQ(root->child(2)->text(0), QStringLiteral("C"));
+  EXPECT_EQ(Display()->Map()->Picture()->size(), QSize(300, 200));
+  EXPECT_EQ(Display()->Map()->MarkWindows().size(), 2u);
+  EXPECT_EQ(dlg_->Lists().counters.scene, 1);
+  EXPECT_EQ(dlg_->Lists().counters.mark, 2);
+}
+
+}  // namespace
+}  // namespace palomer::test
+
+namespace palomer::test {
+namespace {
+
+// Screenshots of the whole screen, kept for a person to look at.
+std::string Screenshot(const std::string& name) {
+  const char* dir = std::getenv("PALOMER_SCREENSHOT_DIR");
+  const std::string folder = std::string(dir ? dir : ".") + "/emap";
+  std::filesystem::create_directories(folder);
+  const std::string path = folder + "/" + name;
+  std::string out;
+  EXPECT_EQ(RunCommand({"import", "-window", "root", path}, &out), 0) << out;
+  return path;
+}
+
+TEST_F(EMapEditor, ScreenshotsOfTheEditorAndOfTheDisplayWithAPlayingWindow) {
+  StartDvr();
+  WriteDeviceList("Area");
+  OpenMainWindow();
+  _SceneInfo* top = AddScene("Ground floor", nullptr, 1400, 1000);
+  AddScene("Store room", top, 600, 400);
+  AddMark(top, DvrChannelKey(0), 120, 90, "Entrance");
+  _EmapChnlInfo* gate = AddMark(top, DvrChannelKey(1), 520, 300, "Gate");
+  AddMark(top, DvrChannelKey(2), 260, 420, "Yard");
+
+  OpenEditor();
+  QTreeWidgetItem* root = Tree()->topLevelItem(0);
+  Tree()->expandAll();
+  Tree()->setCurrentItem(root);
+  Tree()->setCurrentItem(root->child(2));  // "Gate", highlighted on the map
+  ASSERT_TRUE(editor_->Map()->MarkWindowOf(gate)->IsHighlighted());
+  QTest::qWait(300);
+  const QImage editor(QString::fromStdString(Screenshot("map-editor.png")));
+  ASSERT_FALSE(editor.isNull());
+  // The highlight frame is green on the screen.
+  const QPoint corner = editor_->Map()->MarkWindowOf(gate)->mapToGlobal(QPoint(0, 0));
+  EXPECT_EQ(editor.pixelColor(corner), QColor(0, 255, 0));
+  editor_.reset();
+
+  ShowDisplay();
+  Display()->OpenMapVideo(gate);
+  CVideo* w = VideoOf(gate);
+  ASSERT_TRUE(WaitForMapPictures(w, 10));
+  QTest::qWait(300);
+  const QImage display(QString::fromStdString(Screenshot("map-display-with-video.png")));
+  ASSERT_FALSE(display.isNull());
+  // The middle of the video window is lit.
+  const QPoint middle = w->mapToGlobal(QPoint(165, 135));
+  EXPECT_GT(qGray(display.pixel(middle)), 20);
+}
+
+}  // namespace
+}  // namespace palomer::test
