@@ -85,10 +85,10 @@ CDevice* DeviceConnector::OpenDvrDevice(const char* address, int media_port, con
                                   static_cast<std::uint32_t>(login.login_result),
                                   static_cast<std::uint32_t>(login.mask),
                                   static_cast<std::uint32_t>(login.capability)};
-  auto session = std::make_unique<CDevice>(device, address, media_port, static_cast<std::uint32_t>(model),
-                                           static_cast<std::uint32_t>(stream_type), level, words, host_);
+  auto* session = new CDevice(device, address, media_port, static_cast<std::uint32_t>(model),
+                              static_cast<std::uint32_t>(stream_type), level, words, host_);
   session->SetCredentials(user, password);
-  if (subscribe && alarm_callback_) session->SubscribeAlarms(alarm_callback_);
+  if (alarm_callback_) session->SubscribeAlarms(alarm_callback_);
   last_device_type_ = static_cast<std::uint32_t>(stream_type);
   return session;
 }
