@@ -132,6 +132,9 @@ bool PlaybackWindowTest::PlayRow(int row) {
   CDlgFileList* files = window_->FileList();
   QTreeWidgetItem* item = files->List()->topLevelItem(row);
   if (!item) return false;
+  // The list stays disabled for a moment after each play command, so a
+  // quick second command is not taken: wait until it takes commands again.
+  if (!WaitFor([&] { return files->List()->isEnabled(); })) return false;
   files->List()->setCurrentItem(item);
   item->setSelected(true);
   files->PlaySelected();
