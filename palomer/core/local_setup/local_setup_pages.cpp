@@ -6,6 +6,7 @@
 #include "core/local_setup/dlg_local_setup.h"
 #include "core/local_setup/alarm_scale_page.h"
 #include "core/local_setup/path_page.h"
+#include "core/local_setup/rec_schedule_page.h"
 #include "core/local_setup/user_mgr_page.h"
 #include "core/users/operator_context.h"
 #include "core/users/user_store.h"
@@ -31,12 +32,14 @@ class SetupPage : public ui::Page {
 }  // namespace
 
 void CDlgLocalSetup::RegisterPages(OperatorContext& op, DeviceDirectory& directory, LocalSetupHost& host) {
-  (void)directory;
   auto add = [&](const char* key, int right, std::function<QWidget*(QWidget*)> make) {
     registry_.Register(std::make_unique<SetupPage>(op, key, right, std::move(make)));
   };
   add("IDS_STRSAVESUCCESS", kRightLocalPaths,
       [&op, &host](QWidget* parent) { return new CDlgLocalSetup_Path(op, host, parent); });
+  add("IDS_LOCALRECORD", kRightRecordSchedule, [&op, &directory, &host](QWidget* parent) {
+    return new CDlgLocalSetup_Rec(op, directory, host, parent);
+  });
   add("IDS_USERMGR", kRightUserManagement,
       [&op, &host](QWidget* parent) { return new CDlgUserMgr(op, host, parent); });
   add("IDS_ALARMSCALE", kRightUserManagement | kRightRemoteConfig,

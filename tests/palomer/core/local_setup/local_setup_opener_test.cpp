@@ -26,7 +26,7 @@ TEST(LocalSetupOpener, RightsDecideWhetherTheWindowOpens) {
   };
   const Case cases[] = {
       {0x200, false, {}},
-      {0x3FF, true, {En("IDS_STRSAVESUCCESS"), En("IDS_USERMGR"), En("IDS_ALARMSCALE")}},
+      {0x3FF, true, {En("IDS_STRSAVESUCCESS"), En("IDS_LOCALRECORD"), En("IDS_USERMGR"), En("IDS_ALARMSCALE")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rights);

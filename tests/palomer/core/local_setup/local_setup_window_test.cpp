@@ -8,7 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "core/local_setup/dlg_local_setup.h"
+#include "../gui/tree_fixture.h"
+#include "core/device_manager/index_tree_ctrl.h"
+#include "core/device_tree/device_tree_base.h"
 #include "core/local_setup/path_page.h"
+#include "core/local_setup/rec_schedule_page.h"
 #include "local_setup_fixture.h"
 
 namespace palomer::test {
@@ -23,10 +27,11 @@ TEST_F(LocalSetupWindowTest, TabsFollowTheOperatorsRights) {
   };
   const Case cases[] = {
       {0x40, {"IDS_STRSAVESUCCESS"}},
+      {0x80, {"IDS_LOCALRECORD"}},
       {0x300, {"IDS_USERMGR", "IDS_ALARMSCALE"}},
       {0x200, {"IDS_ALARMSCALE"}},
-      {0x2FF, {"IDS_STRSAVESUCCESS", "IDS_ALARMSCALE"}},
-      {0x3FF, {"IDS_STRSAVESUCCESS", "IDS_USERMGR", "IDS_ALARMSCALE"}},
+      {0x2FF, {"IDS_STRSAVESUCCESS", "IDS_LOCALRECORD", "IDS_ALARMSCALE"}},
+      {0x3FF, {"IDS_STRSAVESUCCESS", "IDS_LOCALRECORD", "IDS_USERMGR", "IDS_ALARMSCALE"}},
       {0x1, {}},
   };
   for (const Case& c : cases) {
@@ -42,7 +47,15 @@ TEST_F(LocalSetupWindowTest, TabsFollowTheOperatorsRights) {
 }
 
 TEST_F(LocalSetupWindowTest, CaptionButtonAndColour) {
+  TreeFixtureLists(&directory_.lists);
+  // Channel 100 records on weekday mornings.
+  _ChnlInfo* channel = directory_.FindChannelByKey(100);
+  for (int d = 1; d <= 5; ++d)
+    for (int h = 6; h < 12; ++h) channel->schedule[d * 24 + h] = 1;
+  channel->schedule_flag = 1;
   CDlgLocalSetup dlg(*op_, directory_, host_);
+  if (auto* rec = dlg.FindPage<CDlgLocalSetup_Rec>())
+    rec->Tree()->setCurrentItem(rec->Tree()->FindItem(kItemChannel, 100));
   EXPECT_EQ(dlg.windowTitle(), "IDS_LOCALSETTING");
   EXPECT_EQ(dlg.CloseButton()->text(), "IDS_BTN_CLOSE");
   dlg.show();

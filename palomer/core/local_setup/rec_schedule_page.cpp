@@ -1,0 +1,264 @@
+#include "core/local_setup/rec_schedule_page.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <algorithm>
+#include <cstring>
+
+#include "core/device_manager/index_tree_ctrl.h"
+#include "core/device_tree/device_tree_base.h"
+#include "core/device_tree/device_directory.h"
+#include "core/device_tree/device_list_file.h"
+#include "core/local_setup/local_setup_host.h"
+#include "core/users/operator_context.h"
+#include "ui/grid_ctrl.h"
+#include "ui/label.h"
+#include "ui/led_button.h"
+#include "ui/message_box.h"
+#include "ui/pub_skin.h"
+
+namespace palomer {
+namespace {
+const QString kCaption = QStringLiteral("Palomer");
+constexpr const char* kDayKeys[7] = {"IDS_STRSUN", "IDS_STRMON", "IDS_STRTUE", "IDS_STRWES",
+                                     "IDS_STRTHU", "IDS_STRFRI", "IDS_STRSAT"};
+constexpr const char* kShortDayKeys[7] = {"IDS_SHTSUN", "IDS_SHTMON", "IDS_SHTTUE", "IDS_SHTWED",
+                                          "IDS_SHTTHU", "IDS_SHTFRI", "IDS_SHTSAT"};
+}  // namespace
+
+const QColor CDlgLocalSetup_Rec::kRecordColour(12, 129, 3);
+const QColor CDlgLocalSetup_Rec::kIdleColour(255, 255, 255);
+
+CDlgLocalSetup_Rec::CDlgLocalSetup_Rec(OperatorContext& op, DeviceDirectory& directory, LocalSetupHost& host,
+                                       QWidget* parent)
+    : SetupPageBase(op, parent), directory_(directory), host_(host) {
+  tree_ = new CIndexTreeCtrl_BB(this);
+  Number(tree_, kTree);
+  tree_->setGeometry(10, 10, 200, 490);
+
+  channel_name_ = AddLabel(kChannelName, QString(), QRect(220, 10, 300, 22));
+  grid_ = new CGridCtrl(this);
+  Number(grid_, kGrid);
+  grid_->SetRowCount(8);
+  grid_->SetColumnCount(25);
+  grid_->SetFixedRowCount(1);
+  grid_->SetFixedColumnCount(1);
+  QFont font(QStringLiteral("MS Shell Dlg"));
+  font.setPixelSize(12);
+  font.setWeight(QFont::DemiBold);
+  grid_->setFont(font);
+  for (int h = 0; h < 24; ++h) grid_->SetItemText(0, h + 1, QString::number(h));
+  for (int d = 0; d < 7; ++d) grid_->SetItemText(d + 1, 0, Text(kShortDayKeys[d]));
+  for (int d = 1; d <= 7; ++d)
+    for (int h = 1; h <= 24; ++h) grid_->SetItemBkColour(d, h, kIdleColour);
+  constexpr int kGridHeight = 8 * 26 + 4;
+  grid_->setGeometry(220, 40, 560, kGridHeight);
+  connect(grid_, &CGridCtrl::selectionChanged, this, [this] {
+    const CGridCtrl::CellRange r = grid_->GetSelectedCellRange();
+    if (r.IsValid()) OnGridSelChanged(r.min_row, r.min_col, r.max_row, r.max_col);
+  });
+
+  const int y0 = 40 + kGridHeight + 16;
+  AddKeyLabel(kRecTypeLabel, "IDS_STATRECTYPE", QRect(220, y0, 130, 24));
+  auto radio = [this](int id, const char* key, QColor background, const QRect& at) {
+    auto* b = new CLedButton(false, 0, true, this);
+    b->SetDlgCtrlID(id);
+    Number(b, id);
+    b->SetLedBitmap(283, 21);
+    b->SetCaptionFont(90, Text("IDS_FONTMSSHELLDLG"));
+    b->SetBkColor(background);
+    b->setText(Text(key));
+    b->setGeometry(at);
+    return b;
+  };
+  radio_record_ = radio(kRadioRecord, "IDS_STRRADIONORMAL", kRecordColour, QRect(360, y0, 120, 24));
+  radio_none_ = radio(kRadioNone, "IDS_STRRADIONO", ui::kLabelBackground, QRect(490, y0, 120, 24));
+  connect(radio_record_, &QAbstractButton::clicked, this, [this] { SetPaintMode(1); });
+  connect(radio_none_, &QAbstractButton::clicked, this, [this] { SetPaintMode(0); });
+  SetPaintMode(0);
+
+  const int y1 = y0 + 36, y2 = y1 + 34;
+  AddKeyLabel(kDayCopyLabel, "IDS_STRCOPY", QRect(220, y1, 90, 24));
+  source_day_ = new QComboBox(this);
+  Number(source_day_, kSourceDay);
+  target_day_ = new QComboBox(this);
+  Number(target_day_, kTargetDay);
+  target_day_->addItem(Text("IDS_STREVERYDAY"));
+  for (const char* key : kDayKeys) {
+    source_day_->addItem(Text(key));
+    target_day_->addItem(Text(key));
+  }
+  source_day_->setGeometry(320, y1, 110, 24);
+  AddLabel(kDayArrow, QStringLiteral("-->"), QRect(436, y1, 34, 24));
+  target_day_->setGeometry(476, y1, 110, 24);
+  copy_day_ = AddButton(kCopyDay, "IDS_STRCOPY", QRect(600, y1, 90, 24));
+
+  AddKeyLabel(kChannelCopyLabel, "IDS_STRCOPY", QRect(220, y2, 90, 24));
+  AddLabel(kChannelArrow, QStringLiteral("-->"), QRect(436, y2, 34, 24));
+  target_channel_ = new QComboBox(this);
+  Number(target_channel_, kTargetChannel);
+  target_channel_->addItem(Text("IDS_STRALLCHANNEL"));
+  target_channel_->setGeometry(476, y2, 110, 24);
+  copy_channel_ = AddButton(kCopyChannel, "IDS_STRCOPY", QRect(600, y2, 90, 24));
+
+  const int y3 = y2 + 50;
+  save_ = AddButton(kSave, "IDS_OK", QRect(380, y3, 100, 28));
+  start_ = AddButton(kStart, "IDS_STARTSCHEDULE", QRect(490, y3, 100, 28));
+  stop_ = AddButton(kStop, "IDS_STOPSCHEDULE", QRect(600, y3, 100, 28));
+  connect(copy_day_, &QPushButton::clicked, this, &CDlgLocalSetup_Rec::OnCopyDay);
+  connect(copy_channel_, &QPushButton::clicked, this, &CDlgLocalSetup_Rec::OnCopyChannel);
+  connect(save_, &QPushButton::clicked, this, &CDlgLocalSetup_Rec::OnSave);
+  connect(start_, &QPushButton::clicked, this, &CDlgLocalSetup_Rec::OnStart);
+  connect(stop_, &QPushButton::clicked, this, &CDlgLocalSetup_Rec::OnStop);
+  connect(source_day_, &QComboBox::currentIndexChanged, this, [this] { UpdateCopyButtons(); });
+  connect(target_day_, &QComboBox::currentIndexChanged, this, [this] { UpdateCopyButtons(); });
+  connect(target_channel_, &QComboBox::currentIndexChanged, this, [this] { UpdateCopyButtons(); });
+
+  DeviceLists& lists = directory_.Lists();
+  tree_->SetScheduleView(true);
+  tree_->SetLists(&lists.areas, &lists.devices, &lists.channels);
+  tree_->FillTree(0);
+  tree_->UpdateItemStates();
+  connect(tree_, &QTreeWidget::itemSelectionChanged, this, &CDlgLocalSetup_Rec::OnTreeSelChanged);
+
+  UpdateStartStop();
+  UpdateControlStates();
+  EnableChannelButtons(false);
+}
+
+void CDlgLocalSetup_Rec::EnableChannelButtons(bool on) {
+  const bool allowed = on && !host_.IsScheduleRecording();
+  copy_day_->setEnabled(allowed);
+  copy_channel_->setEnabled(allowed);
+  save_->setEnabled(allowed);
+  if (allowed) UpdateCopyButtons();
+}
+
+void CDlgLocalSetup_Rec::UpdateCopyButtons() {
+  if (current_ < 0 || host_.IsScheduleRecording()) return;
+  copy_day_->setEnabled(target_day_->currentIndex() != source_day_->currentIndex() + 1);
+  copy_channel_->setEnabled(target_channel_->currentIndex() != current_ + 1);
+}
+
+void CDlgLocalSetup_Rec::UpdateStartStop() {
+  const bool running = host_.IsScheduleRecording();
+  start_->setEnabled(!running);
+  stop_->setEnabled(running);
+}
+
+void CDlgLocalSetup_Rec::UpdateControlStates() {
+  const bool on = !host_.IsScheduleRecording();
+  for (QWidget* w : std::initializer_list<QWidget*>{radio_record_, radio_none_, grid_, source_day_, target_day_,
+                                                    target_channel_, copy_day_, copy_channel_, save_})
+    w->setEnabled(on);
+  if (on) EnableChannelButtons(current_ >= 0);
+}
+
+void CDlgLocalSetup_Rec::OnTreeSelChanged() {
+  QTreeWidgetItem* item = tree_->currentItem();
+  if (!item) return;
+  if (DeviceTreeBase::ItemKind(item) == kItemChannel && item->parent()) {
+    LoadDeviceChannels(item);
+    EnableChannelButtons(true);
+  } else {
+    channel_name_->SetText(QString());
+    current_ = -1;
+    EnableChannelButtons(false);
+  }
+}
+
+void CDlgLocalSetup_Rec::LoadDeviceChannels(QTreeWidgetItem* channel_item) {
+  QTreeWidgetItem* device_item = channel_item->parent();
+  count_ = 0;
+  current_ = -1;
+  records_.fill(nullptr);
+  items_.fill(nullptr);
+  for (int i = 0; i < device_item->childCount() && count_ < kMaxChannels; ++i) {
+    QTreeWidgetItem* child = device_item->child(i);
+    _ChnlInfo* record = DeviceTreeBase::ChannelOf(child);
+    if (!record) continue;
+    records_[count_] = record;
+    items_[count_] = child;
+    std::memcpy(working_[count_].data(), record->schedule, kWeekBytes);
+    if (child == channel_item) current_ = count_;
+    ++count_;
+  }
+  if (current_ < 0) return;
+  channel_name_->SetText(DeviceText(records_[current_]->name));
+  ShowSchedule();
+  target_channel_->blockSignals(true);
+  target_channel_->clear();
+  target_channel_->addItem(Text("IDS_STRALLCHANNEL"));
+  for (int i = 1; i <= count_; ++i) target_channel_->addItem(QStringLiteral("CH%1").arg(i));
+  target_channel_->setCurrentIndex(0);
+  target_channel_->blockSignals(false);
+}
+
+void CDlgLocalSetup_Rec::ShowSchedule() {
+  if (current_ < 0) return;
+  for (int d = 0; d < 7; ++d)
+    for (int h = 0; h < 24; ++h)
+      grid_->SetItemBkColour(d + 1, h + 1, working_[current_][d * 24 + h] ? kRecordColour : kIdleColour);
+  grid_->Refresh();
+}
+
+void CDlgLocalSetup_Rec::SetPaintMode(int mode) {
+  paint_mode_ = mode ? 1 : 0;
+  radio_record_->SetCheck(paint_mode_ == 1);
+  radio_none_->SetCheck(paint_mode_ == 0);
+}
+
+void CDlgLocalSetup_Rec::OnGridSelChanged(int top, int left, int bottom, int right) {
+  if (current_ < 0) return;
+  for (int r = std::max(top, 1); r <= std::min(bottom, 7); ++r)
+    for (int c = std::max(left, 1); c <= std::min(right, 24); ++c) {
+      grid_->SetItemBkColour(r, c, paint_mode_ ? kRecordColour : kIdleColour);
+      working_[current_][(r - 1) * 24 + (c - 1)] = static_cast<std::uint8_t>(paint_mode_);
+    }
+}
+
+void CDlgLocalSetup_Rec::OnCopyDay() {
+  if (current_ < 0) return;
+  const int s = source_day_->currentIndex(), t = target_day_->currentIndex();
+  if (s < 0 || s > 6 || t < 0 || t > 7) return;
+  auto& week = working_[current_];
+  for (int d = 0; d < 7; ++d) {
+    if (d == s || (t != 0 && d != t - 1)) continue;
+    std::copy_n(week.begin() + s * 24, 24, week.begin() + d * 24);
+  }
+  ShowSchedule();
+}
+
+void CDlgLocalSetup_Rec::OnCopyChannel() {
+  if (current_ < 0) return;
+  const int u = target_channel_->currentIndex();
+  if (u < 0 || u > count_) return;
+  for (int i = 0; i < count_; ++i)
+    if (i != current_ && (u == 0 || i == u - 1)) working_[i] = working_[current_];
+}
+
+void CDlgLocalSetup_Rec::OnSave() {
+  for (int i = 0; i < count_; ++i) {
+    _ChnlInfo* record = records_[i];
+    std::memcpy(record->schedule, working_[i].data(), kWeekBytes);
+    const bool any = std::any_of(working_[i].begin(), working_[i].end(), [](std::uint8_t b) { return b != 0; });
+    record->schedule_flag = any ? 1 : 0;
+    tree_->SetItemImage(items_[i], any ? kImageChannelLive : kImageChannelIdle);
+  }
+  const bool written = host_.SaveDeviceList();
+  ui::MessageBox(this, Text(written ? "IDS_MSGSAVESUCCESS" : "IDS_MSGSAVEFAILED"), kCaption);
+}
+
+void CDlgLocalSetup_Rec::OnStart() {
+  if (host_.StartScheduleRecord() == 0) ui::MessageBox(this, Text("IDS_NOLOCALRECORDSCHEDULE"), kCaption);
+  UpdateStartStop();
+  UpdateControlStates();
+}
+
+void CDlgLocalSetup_Rec::OnStop() {
+  host_.StopScheduleRecord();
+  UpdateStartStop();
+  UpdateControlStates();
+}
+
+}  // namespace palomer
