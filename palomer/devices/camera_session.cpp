@@ -85,6 +85,10 @@ bool CDeviceIpcam::Permitted(std::uint32_t bits) {
   return false;
 }
 
+void CDeviceIpcam::SetRecordClock(const std::function<std::time_t()>& clock) {
+  for (auto& slot : slots_) slot->stream.SetRecordClock(clock);
+}
+
 IpcChannelStream& CDeviceIpcam::Stream(int channel) {
   const int ch = channel < 0 ? 0 : channel >= kMaxChannels ? kMaxChannels - 1 : channel;
   return slots_[static_cast<size_t>(ch)]->stream;

@@ -14,6 +14,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -121,6 +123,8 @@ class CDeviceIpcam : public palomer::DeviceSession {
   const unsigned char* DeviceInfo() const { return device_info_.data(); }
   palomer::devices::SessionHost* Host() const { return host_; }
   IpcChannelStream& Stream(int channel);
+  // The clock that names every channel's record files.
+  void SetRecordClock(const std::function<std::time_t()>& clock);
 
   // ---- per-channel state ----------------------------------------------
   bool IsLive(int channel) const;

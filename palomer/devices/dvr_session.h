@@ -102,6 +102,15 @@ class CDevice : public palomer::DeviceSession {
   bool StartRecordWithoutView(int channel, int stream_choice);
   // Ends schedule recording and the stream that served it only.
   void StopRecordWithoutView(int channel);
+  // Who starts the new file of each hour while the schedule records: by
+  // default the session itself, an hour after the file began; with `owner`
+  // set, only RotateScheduleFile.
+  void SetRotationByOwner(bool owner) { rotation_by_owner_ = owner; }
+  // Starts the schedule's new file when the clock's local hour differs
+  // from the hour the current file began in. True when the schedule's file
+  // is now one of this hour; false without schedule recording or when the
+  // new file could not be made (the old one then goes on).
+  bool RotateScheduleFile(int channel);
   // Creates every missing folder of `path` up to its last separator. True.
   static bool CreateFolderPath(const std::string& path);
 
@@ -190,6 +199,10 @@ class CDevice : public palomer::DeviceSession {
   // The stream runs again: a recording goes on in a new file.
   void OnStreamBack(int channel, Slot& s);
   bool OpenWriter(int channel, Slot& s, std::time_t now);
+  // A writer for a file begun at `now`; null when the file cannot be made
+  // or a file of that name exists already (it is never overwritten).
+  std::unique_ptr<palomer::core::avi::AviStreamWriter> MakeWriter(int channel, const Slot& s, std::time_t now);
+  void StartNewFile(int channel, Slot& s, std::time_t now);
   void CloseWriter(Slot& s);
   void RotateRecordFile(int channel, Slot& s);
 
@@ -218,5 +231,6 @@ class CDevice : public palomer::DeviceSession {
   std::array<std::atomic<std::uint8_t>, kMaxChannels> preview_bytes_{};
 
   std::function<std::time_t()> clock_ = [] { return std::time(nullptr); };
+  std::atomic<bool> rotation_by_owner_{false};
   std::array<std::unique_ptr<Slot>, kMaxChannels> slots_;
 };

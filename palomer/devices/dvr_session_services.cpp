@@ -1,6 +1,7 @@
 // CDevice services: recording by command and by schedule with the hourly
 // rotation, snapshots, sound, picture, PTZ and the alarm subscription.
 #include <chrono>
+#include <filesystem>
 #include <cstring>
 #include <thread>
 
@@ -25,17 +26,59 @@ bool CDevice::CreateFolderPath(const std::string& path) {
   return true;
 }
 
-bool CDevice::OpenWriter(int channel, Slot& s, std::time_t now) {
+std::unique_ptr<AviStreamWriter> CDevice::MakeWriter(int channel, const Slot& s, std::time_t now) {
   std::tm local{};
   localtime_r(&now, &local);
   const std::string folder = palomer::devices::RecordFolder(s.record_root, address_, local, channel);
   CreateFolderPath(folder);
-  auto writer = std::make_unique<AviStreamWriter>(folder + palomer::devices::RecordFileName(channel, local), channel);
-  if (!writer->IsOpen()) return false;
+  const std::string path = folder + palomer::devices::RecordFileName(channel, local);
+  std::error_code ec;
+  if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return nullptr;
+  auto writer = std::make_unique<AviStreamWriter>(path, channel);
+  if (!writer->IsOpen()) return nullptr;
   writer->SetStreamType(stream_type_code_);
+  return writer;
+}
+
+bool CDevice::OpenWriter(int channel, Slot& s, std::time_t now) {
+  auto writer = MakeWriter(channel, s, now);
+  if (!writer) return false;
   s.writer = std::move(writer);
   s.record_start = now;
   return true;
+}
+
+void CDevice::StartNewFile(int channel, Slot& s, std::time_t now) {
+  auto writer = MakeWriter(channel, s, now);
+  if (!writer) return;  // the old file goes on
+  CloseWriter(s);
+  s.writer = std::move(writer);
+  s.record_start = now;
+  // The new file starts with the stream header like the first one.
+  unsigned char header[kStreamHeaderSize];
+  bool complete = false;
+  {
+    std::lock_guard<std::mutex> live(s.live_lock);
+    complete = s.header_count == kStreamHeaderSize;
+    std::memcpy(header, s.header, sizeof header);
+  }
+  s.header_written = complete;
+  if (complete) s.writer->Write(header, sizeof header);
+}
+
+bool CDevice::RotateScheduleFile(int channel) {
+  if (!ValidChannel(channel)) return false;
+  Slot& s = *slots_[static_cast<size_t>(channel)];
+  std::lock_guard<std::mutex> lock(s.record_lock);
+  if (!s.schedule || !s.writer) return false;
+  const std::time_t now = clock_();
+  std::tm a{}, b{};
+  localtime_r(&now, &a);
+  localtime_r(&s.record_start, &b);
+  if (a.tm_year == b.tm_year && a.tm_yday == b.tm_yday && a.tm_hour == b.tm_hour) return true;
+  const std::string before = s.writer->path();
+  StartNewFile(channel, s, now);
+  return s.writer && s.writer->path() != before;
 }
 
 void CDevice::CloseWriter(Slot& s) {
@@ -45,20 +88,11 @@ void CDevice::CloseWriter(Slot& s) {
 }
 
 void CDevice::RotateRecordFile(int channel, Slot& s) {
-  if (!s.schedule) return;
+  if (!s.schedule || rotation_by_owner_) return;
   const std::time_t now = clock_();
   // A start time in the future never rotates.
   if (now < s.record_start || now - s.record_start < kRotateSeconds) return;
-  CloseWriter(s);
-  if (!OpenWriter(channel, s, now)) return;
-  // The new file starts with the stream header like the first one.
-  unsigned char header[kStreamHeaderSize];
-  {
-    std::lock_guard<std::mutex> live(s.live_lock);
-    std::memcpy(header, s.header, sizeof header);
-  }
-  s.writer->Write(header, sizeof header);
-  s.header_written = true;
+  StartNewFile(channel, s, now);
 }
 
 bool CDevice::StartRecord(int channel) {

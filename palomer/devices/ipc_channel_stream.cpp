@@ -1,5 +1,7 @@
 #include "devices/ipc_channel_stream.h"
 
+#include <filesystem>
+
 #include <cstring>
 
 #include "avi/avi_frame_writer.h"
@@ -261,6 +263,11 @@ int IpcChannelStream::ForwardAlarm(int kind) {
 
 // ---- recording ---------------------------------------------------------------------------
 
+void IpcChannelStream::SetRecordClock(std::function<std::time_t()> clock) {
+  std::lock_guard<std::mutex> lock(address_lock_);
+  clock_ = std::move(clock);
+}
+
 std::string IpcChannelStream::BuildRecordFilePath() {
   palomer::devices::SessionHost* host = owner_ ? owner_->Host() : host_;
   const std::string root = host ? host->GetRecordPath() : std::string();
@@ -272,7 +279,16 @@ std::string IpcChannelStream::BuildRecordFilePath() {
 }
 
 std::string IpcChannelStream::RecordFilePathIn(const std::string& root) const {
-  const std::tm now = palomer::devices::LocalTimeNow();
+  std::function<std::time_t()> clock;
+  {
+    std::lock_guard<std::mutex> lock(address_lock_);
+    clock = clock_;
+  }
+  std::tm now = palomer::devices::LocalTimeNow();
+  if (clock) {
+    const std::time_t t = clock();
+    localtime_r(&t, &now);
+  }
   const std::string folder = palomer::devices::RecordFolder(root, AddressForPaths(), now, channel_);
   palomer::CreateDirectoryLevels(folder);
   return folder + palomer::devices::RecordFileName(channel_, now);
@@ -289,6 +305,9 @@ int IpcChannelStream::StartRecording(const char* path, std::atomic<bool>& own_fl
   {
     std::lock_guard<std::mutex> lock(writer_lock_);
     if (!writer_) {
+      // A file of that name is never overwritten.
+      std::error_code ec;
+      if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return 0;
       auto writer = std::make_unique<AviFrameWriter>();
       if (!writer->Open(file, channel_)) return 0;
       writer_ = std::move(writer);
@@ -344,6 +363,20 @@ int IpcChannelStream::StartScheduleRecord() {
     login = login_;
   }
   return StartRecording(nullptr, schedule_, manual_, login);
+}
+
+bool IpcChannelStream::RotateScheduleFile() {
+  if (!schedule_) return false;
+  const std::string file = BuildRecordFilePath();
+  std::error_code ec;
+  if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return false;
+  std::lock_guard<std::mutex> lock(writer_lock_);
+  if (!writer_) return false;  // a lost stream opens its next file when it returns
+  auto writer = std::make_unique<AviFrameWriter>();
+  if (!writer->Open(file, channel_)) return false;
+  writer_->Close();
+  writer_ = std::move(writer);
+  return true;
 }
 
 void IpcChannelStream::StopScheduleRecord() { StopRecording(schedule_, manual_); }

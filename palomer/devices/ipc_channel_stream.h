@@ -13,6 +13,8 @@
 #pragma once
 
 #include <atomic>
+#include <ctime>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -71,6 +73,14 @@ class IpcChannelStream {
   // 1 recording, 0 failed; always into the default record file.
   int StartScheduleRecord();
   void StopScheduleRecord();
+  // While the schedule records: ends the current file and goes on in a new
+  // one named from the clock, the stream untouched. False when nothing
+  // changed (no schedule recording, or the new file could not be made, in
+  // which case the old one goes on).
+  bool RotateScheduleFile();
+  // The clock that names record files (the system clock; the schedule
+  // recording gives its own). Set it before recording starts.
+  void SetRecordClock(std::function<std::time_t()> clock);
   // The default record file path, "<record folder>IP_<address>/YYYYMM/chNN/
   // chNNNNNNNNNNNNNN-YYMMDD-hhmmss.avi"; creates its folder.
   std::string BuildRecordFilePath();
@@ -130,6 +140,7 @@ class IpcChannelStream {
   std::atomic<bool> bare_sound_{false};
 
   mutable std::mutex address_lock_;
+  std::function<std::time_t()> clock_;  // under address_lock_; empty: the system clock
   std::string address_;
   std::string record_root_;  // the record folder of the last default file
   std::atomic<bool> use_own_address_{false};

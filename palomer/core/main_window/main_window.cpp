@@ -45,6 +45,7 @@
 #include "core/local_setup/dlg_local_setup.h"
 #include "core/log_query/dlg_log_query.h"
 #include "core/recycling/disk_recycler.h"
+#include "core/schedule/schedule_recorder.h"
 #include "playback/dlg_deal_remote_file.h"
 #include "ui/bmp_button.h"
 #include "ui/color_tab_ctrl.h"
@@ -431,6 +432,8 @@ void CBrenvikDlg::OnClose() {
   monitor_.Stop();
   StopLivePreviewWorkers();
   StopDiskRecycling();
+  // The schedule's files are finished before the sessions close.
+  StopScheduleRecord();
   // Saved in this order: map tables, window assignments, list.dat.
   palomer::SaveSceneTable(app_.Database(), map_index_);
   palomer::SaveMarkTable(app_.Database(), map_index_);
@@ -566,9 +569,6 @@ void CBrenvikDlg::OpenLocalSetup() {
 
 palomer::CADOInterface* CBrenvikDlg::Database() const { return app_.Database(); }
 
-int CBrenvikDlg::StartScheduleRecord() { return 0; }
-void CBrenvikDlg::StopScheduleRecord() {}
-bool CBrenvikDlg::IsScheduleRecording() const { return false; }
 void CBrenvikDlg::OpenRemoteSetup() {
   // Modal and without a parent, over the lists of areas and devices.
   palomer::config::CDlgRemoteSetup window(*this, &lists_.areas, &lists_.devices);

@@ -25,6 +25,7 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -61,6 +62,7 @@ class QTreeWidgetItem;
 class MainSessionHost;
 namespace palomer {
 class DiskRecycler;
+class ScheduleRecorder;
 class AppContext;
 class DevicePageHost;
 }
@@ -146,6 +148,12 @@ class CBrenvikDlg : public QMainWindow,
   int StartScheduleRecord() override;
   void StopScheduleRecord() override;
   bool IsScheduleRecording() const override;
+  // The clock of the schedule (the system clock unless a test gives one):
+  // it decides the hours and names the schedule's files.
+  void SetScheduleClock(std::function<std::time_t()> clock);
+  // One step of timer 1001 (the timer calls it every 500 ms).
+  void OnScheduleTimer();
+  QTimer* ScheduleTimer() const { return schedule_timer_; }
 
   // --- The electronic map (main_window_emap.cpp) ---
   palomer::EMapIndex& MapIndex() override { return map_index_; }
@@ -519,6 +527,8 @@ class CBrenvikDlg : public QMainWindow,
   QMenu* menu_template_ = nullptr;
   QTimer* recycle_timer_ = nullptr;
   std::unique_ptr<palomer::DiskRecycler> recycler_;
+  std::unique_ptr<palomer::ScheduleRecorder> schedule_;
+  QTimer* schedule_timer_ = nullptr;
   CPagePTZCtrl* ptz_page_ = nullptr;
   CPageArea* area_page_ = nullptr;
   std::unique_ptr<palomer::AreaPageHost> area_host_;

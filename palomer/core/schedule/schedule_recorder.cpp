@@ -1,0 +1,126 @@
+#include "core/schedule/schedule_recorder.h"
+
+#include "core/device_tree/device_directory.h"
+#include "core/device_tree/device_list_file.h"
+#include "core/device_tree/device_records.h"
+#include "devices/camera_session.h"
+#include "devices/dvr_session.h"
+
+namespace palomer {
+namespace {
+
+// The local hour of `t` as one number that changes with every hour.
+long HourKey(const std::tm& local) { return (static_cast<long>(local.tm_year) * 366 + local.tm_yday) * 24 + local.tm_hour; }
+
+bool IsScheduleRecording(DeviceSession* session, int channel) {
+  if (auto* dvr = dynamic_cast<CDevice*>(session)) return dvr->IsScheduleRecording(channel);
+  if (auto* camera = dynamic_cast<CDeviceIpcam*>(session)) return camera->IsScheduleRecording(channel);
+  return false;
+}
+
+void StopScheduleRecording(DeviceSession* session, int channel) {
+  if (auto* dvr = dynamic_cast<CDevice*>(session))
+    dvr->StopRecordWithoutView(channel);
+  else if (auto* camera = dynamic_cast<CDeviceIpcam*>(session))
+    camera->StopScheduleRecord(channel);
+}
+
+}  // namespace
+
+ScheduleRecorder::ScheduleRecorder(DeviceDirectory& directory, Clock clock)
+    : directory_(directory), clock_(std::move(clock)) {
+  if (!clock_) clock_ = [] { return std::time(nullptr); };
+}
+
+void ScheduleRecorder::SetClock(Clock clock) { clock_ = clock ? std::move(clock) : [] { return std::time(nullptr); }; }
+
+int ScheduleRecorder::Start() {
+  if (running_) return 1;
+  channel_ids_.clear();
+  states_.clear();
+  for (const auto& c : directory_.Lists().channels)
+    if (c && c->schedule_flag) channel_ids_.push_back(c->id);
+  if (channel_ids_.empty()) return 0;
+  running_ = true;
+  return 1;
+}
+
+void ScheduleRecorder::Stop() {
+  if (!running_) return;
+  running_ = false;
+  for (int id : channel_ids_) {
+    _ChnlInfo* channel = directory_.FindChannelByKey(id);
+    _devInfo* device = channel ? directory_.FindDeviceOfChannel(channel) : nullptr;
+    if (!device || !device->session) continue;
+    const bool was = IsScheduleRecording(device->session, channel->channel);
+    StopScheduleRecording(device->session, channel->channel);
+    if (was && caption_) caption_(*channel, false);
+  }
+  states_.clear();
+}
+
+void ScheduleRecorder::Tick() {
+  if (!running_) return;
+  const std::time_t now = clock_();
+  for (int id : channel_ids_) {
+    if (!running_) break;
+    // Channels are looked up anew each time: the device manager may have deleted one.
+    _ChnlInfo* channel = directory_.FindChannelByKey(id);
+    if (channel) StepChannel(*channel, states_[id], now);
+  }
+}
+
+void ScheduleRecorder::StepChannel(_ChnlInfo& channel, ChannelState& state, std::time_t now) {
+  _devInfo* device = directory_.FindDeviceOfChannel(&channel);
+  if (!device || !device->session) return;
+  DeviceSession* session = device->session;
+  const int number = channel.channel;
+  std::tm local{};
+  localtime_r(&now, &local);
+  const bool scheduled = channel.schedule[local.tm_wday * 24 + local.tm_hour] == 1;
+  const bool was = IsScheduleRecording(session, number);
+  if (!scheduled) {
+    if (was) {
+      StopScheduleRecording(session, number);
+      if (caption_) caption_(channel, false);
+    }
+    state.hour_key = -1;
+    return;
+  }
+  if (now < state.retry_after) return;
+  const long hour = HourKey(local);
+  auto* dvr = dynamic_cast<CDevice*>(session);
+  auto* camera = dynamic_cast<CDeviceIpcam*>(session);
+  if (!dvr && !camera) return;
+  if (was) {
+    if (hour != state.hour_key) {
+      // One new file for the new hour; one that cannot be made yet (a file
+      // of its name exists) is tried again at the next tick.
+      const bool rotated = dvr ? dvr->RotateScheduleFile(number)
+                               : number >= 0 && number < CDeviceIpcam::kMaxChannels &&
+                                     camera->Stream(number).RotateScheduleFile();
+      if (rotated) state.hour_key = hour;
+    }
+  } else {
+    bool started = false;
+    if (dvr) {
+      // The session stops rotating by itself before it gets the clock.
+      dvr->SetRotationByOwner(true);
+      dvr->SetRecordClock(clock_);
+      started = dvr->StartRecordWithoutView(number, channel.stream);
+    } else {
+      camera->SetRecordClock(clock_);
+      started = camera->StartScheduleRecord(number, channel.stream);
+    }
+    started = started && IsScheduleRecording(session, number);
+    if (!started) {
+      state.retry_after = now + kRetrySeconds;
+      return;
+    }
+    state.hour_key = hour;
+  }
+  const bool is = IsScheduleRecording(session, number);
+  if (is != was && caption_) caption_(channel, is);
+}
+
+}  // namespace palomer

@@ -1,0 +1,64 @@
+// ScheduleRecorder: recording of channels by their weekly schedules (7 days
+// x 24 hours of local time per channel). Start takes the channels whose
+// schedule flag is set; each Tick (the main window's timer 1001, every
+// 500 ms) then, channel by channel:
+//   - skips a channel that no longer exists or whose device has no session;
+//   - in an hour the channel's schedule marks, starts schedule recording
+//     (the session opens the stream itself when the channel is not shown),
+//     and at each change of the hour starts exactly one new file;
+//   - in an hour it does not mark, stops schedule recording (a manual
+//     recording of the channel goes on);
+//   - after a start that failed, waits 3 s before trying that channel again.
+// One clock drives the hours and names every file of the schedule (the
+// sessions are given it). Stop ends the schedule recording of every listed
+// channel. The caption callback hears when a channel's schedule recording
+// begins or ends. Runs on the window's thread.
+#pragma once
+
+#include <ctime>
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace palomer {
+
+class DeviceDirectory;
+struct _ChnlInfo;
+
+class ScheduleRecorder {
+ public:
+  using Clock = std::function<std::time_t()>;
+  // (channel, schedule recording now on) after the state changed.
+  using CaptionChange = std::function<void(_ChnlInfo& channel, bool recording)>;
+  static constexpr int kRetrySeconds = 3;
+
+  ScheduleRecorder(DeviceDirectory& directory, Clock clock);
+
+  void SetClock(Clock clock);
+  void SetCaptionChange(CaptionChange change) { caption_ = std::move(change); }
+
+  // 1 when running (also when it already ran), 0 when no channel has a
+  // schedule (nothing starts).
+  int Start();
+  void Stop();
+  bool Running() const { return running_; }
+  void Tick();
+  // The channel keys taken at Start.
+  const std::vector<int>& Channels() const { return channel_ids_; }
+
+ private:
+  struct ChannelState {
+    long hour_key = -1;         // the local hour of the channel's current file
+    std::time_t retry_after = 0;
+  };
+  void StepChannel(_ChnlInfo& channel, ChannelState& state, std::time_t now);
+
+  DeviceDirectory& directory_;
+  Clock clock_;
+  CaptionChange caption_;
+  bool running_ = false;
+  std::vector<int> channel_ids_;
+  std::map<int, ChannelState> states_;
+};
+
+}  // namespace palomer

@@ -1,0 +1,195 @@
+// Recording by weekly schedule through the main window with a clock the
+// test moves (no waiting for real hours), against the simulated DVR (two
+// channels) and a simulated camera: streams start in scheduled hours, also
+// for a device that connects late; one new file per channel at each change
+// of the hour, named from the clock; streams end in an unscheduled hour and
+// at Stop; the captions gain and lose "   R"; every file passes ffprobe.
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <set>
+
+#include "core/live_view/dlg_video_output.h"
+#include "core/main_window/main_window.h"
+#include "devices/camera_session.h"
+#include "devices/dvr_session.h"
+#include "live_view/live_view_fixture.h"
+#include "session_test_util.h"
+
+namespace palomer::test {
+namespace {
+
+using devices::test::ProbeRecording;
+
+std::time_t LocalTime(int year, int month, int day, int hour, int minute, int second = 0) {
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  t.tm_isdst = -1;
+  return std::mktime(&t);
+}
+
+std::set<std::string> AviFilesBelow(const std::string& root) {
+  std::set<std::string> out;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+    if (it->is_regular_file() && it->path().extension() == ".avi") out.insert(it->path().string());
+  return out;
+}
+
+class ScheduleRecordingTest : public LiveViewTest {
+ protected:
+  void UseClock() {
+    dlg_->SetScheduleClock([this] { return now_.load(); });
+  }
+  void Mark(int key, std::initializer_list<int> bytes) {
+    _ChnlInfo* c = Channel(key);
+    ASSERT_NE(c, nullptr) << key;
+    std::fill(std::begin(c->schedule), std::end(c->schedule), 0);
+    for (int b : bytes) c->schedule[b] = 1;
+    c->schedule_flag = 1;
+  }
+  CDevice* Dvr() { return dynamic_cast<CDevice*>(Device(kDvrId)->session); }
+  CDeviceIpcam* Camera() { return dynamic_cast<CDeviceIpcam*>(Device(kCameraId)->session); }
+  // Ticks the schedule until `done` holds.
+  bool TickUntil(const std::function<bool()>& done) {
+    return WaitFor([&] {
+      dlg_->OnScheduleTimer();
+      return done();
+    });
+  }
+  static bool Grows(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::file_size(path, ec) > 64 * 1024;
+  }
+
+  std::atomic<std::time_t> now_{0};
+};
+
+TEST_F(ScheduleRecordingTest, RecordsTheScheduledHoursOneFilePerHour) {
+  StartDvr();
+  StartCamera();
+  WriteDeviceList();
+  OpenMainWindow();
+  // Sunday 7 January 2024, 00:10: Sunday's hours 0 and 1 are marked.
+  now_ = LocalTime(2024, 1, 7, 0, 10, 5);
+  UseClock();
+  EXPECT_EQ(dlg_->StartScheduleRecord(), 0) << "no channel has a schedule yet";
+  EXPECT_FALSE(dlg_->IsScheduleRecording());
+  Mark(DvrChannelKey(0), {0, 1});
+  Mark(DvrChannelKey(1), {0, 1});
+  Mark(CameraChannelKey(0), {0, 1});
+  Connect(kDvrId);
+  ASSERT_EQ(Show(0, DvrChannelKey(0)), 0);
+  ASSERT_EQ(dlg_->StartScheduleRecord(), 1);
+  QTimer* timer = dlg_->ScheduleTimer();
+  ASSERT_NE(timer, nullptr);
+  EXPECT_TRUE(timer->isActive());
+  EXPECT_EQ(timer->interval(), 500);
+  EXPECT_EQ(dlg_->StartScheduleRecord(), 1);
+  EXPECT_EQ(dlg_->ScheduleTimer(), timer) << "one timer";
+
+  ASSERT_TRUE(TickUntil([&] { return Dvr()->IsScheduleRecording(0) && Dvr()->IsScheduleRecording(1); }));
+  const std::string first0 = Dvr()->RecordFilePath(0), first1 = Dvr()->RecordFilePath(1);
+  EXPECT_NE(first0.find("/202401/ch01/ch00000000000001-240107-001005.avi"), std::string::npos) << first0;
+  EXPECT_NE(first1.find("/202401/ch02/ch00000000000002-240107-001005.avi"), std::string::npos) << first1;
+  EXPECT_TRUE(Window(0)->SavedCaption().endsWith("   R")) << Window(0)->SavedCaption().toStdString();
+  ASSERT_TRUE(WaitFor([&] { return Grows(Dvr()->RecordFilePath(0)) && Grows(Dvr()->RecordFilePath(1)); }));
+
+  // The camera connects late, still within the hour.
+  now_ = LocalTime(2024, 1, 7, 0, 40, 7);
+  Connect(kCameraId);
+  ASSERT_TRUE(TickUntil([&] { return Camera()->IsScheduleRecording(0); }));
+  const std::string camera_first = Camera()->Stream(0).RecordFilePath();
+  EXPECT_NE(camera_first.find("ch00000000000001-240107-004007.avi"), std::string::npos) << camera_first;
+  ASSERT_TRUE(WaitFor([&] { return Grows(Camera()->Stream(0).RecordFilePath()); }));
+
+  // 01:00: exactly one new file per channel, however often the timer runs.
+  now_ = LocalTime(2024, 1, 7, 1, 0, 1);
+  for (int i = 0; i < 5; ++i) dlg_->OnScheduleTimer();
+  const std::string second0 = Dvr()->RecordFilePath(0);
+  EXPECT_NE(second0.find("ch00000000000001-240107-010001.avi"), std::string::npos) << second0;
+  EXPECT_NE(Dvr()->RecordFilePath(1).find("ch00000000000002-240107-010001.avi"), std::string::npos);
+  // The simulators share one address, so the camera's channel 1 file of
+  // 01:00:01 would be the DVR's: it is not overwritten, the camera's new
+  // file waits for the next second.
+  EXPECT_EQ(Camera()->Stream(0).RecordFilePath(), camera_first);
+  now_ = LocalTime(2024, 1, 7, 1, 0, 2);
+  dlg_->OnScheduleTimer();
+  EXPECT_NE(Camera()->Stream(0).RecordFilePath().find("ch00000000000001-240107-010002.avi"), std::string::npos)
+      << Camera()->Stream(0).RecordFilePath();
+  ASSERT_TRUE(WaitFor([&] {
+    return Grows(Dvr()->RecordFilePath(0)) && Grows(Dvr()->RecordFilePath(1)) &&
+           Grows(Camera()->Stream(0).RecordFilePath());
+  }));
+  now_ = LocalTime(2024, 1, 7, 1, 30, 0);
+  for (int i = 0; i < 3; ++i) dlg_->OnScheduleTimer();
+  EXPECT_EQ(Dvr()->RecordFilePath(0), second0);
+
+  // 02:00 is not marked: the schedule's streams end, the caption loses its mark.
+  now_ = LocalTime(2024, 1, 7, 2, 0, 2);
+  dlg_->OnScheduleTimer();
+  EXPECT_FALSE(Dvr()->IsScheduleRecording(0));
+  EXPECT_FALSE(Dvr()->IsScheduleRecording(1));
+  EXPECT_FALSE(Camera()->IsScheduleRecording(0));
+  EXPECT_FALSE(Window(0)->SavedCaption().endsWith("   R"));
+  EXPECT_TRUE(Dvr()->IsLive(0)) << "the shown channel goes on";
+  dlg_->StopScheduleRecord();
+  EXPECT_FALSE(dlg_->IsScheduleRecording());
+  EXPECT_FALSE(timer->isActive());
+
+  const std::set<std::string> files = AviFilesBelow(dlg_->GetRecordPath().toStdString());
+  EXPECT_EQ(files.size(), 6u) << "two hours of three channels";
+  for (const std::string& f : files) {
+    const auto probe = ProbeRecording(f);
+    EXPECT_TRUE(probe.has_video) << f;
+    EXPECT_GT(probe.video_packets, 0) << f;
+  }
+  // The stream that ran only for the schedule ended with it.
+  EXPECT_FALSE(Dvr()->IsLive(1));
+  EXPECT_FALSE(Dvr()->IsReconnecting(1));
+}
+
+TEST_F(ScheduleRecordingTest, TheWeekStartsOnSundayAtMidnight) {
+  StartDvr();
+  WriteDeviceList();
+  OpenMainWindow();
+  UseClock();
+  Connect(kDvrId);
+  struct Case {
+    std::time_t at;
+    int byte;
+  };
+  // 6 January 2024 was a Saturday.
+  const Case cases[] = {{LocalTime(2024, 1, 7, 0, 0, 30), 0}, {LocalTime(2024, 1, 6, 23, 59, 0), 167}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.byte);
+    now_ = c.at;
+    // Every byte but the one: nothing records.
+    _ChnlInfo* channel = Channel(DvrChannelKey(0));
+    std::fill(std::begin(channel->schedule), std::end(channel->schedule), 1);
+    channel->schedule[c.byte] = 0;
+    channel->schedule_flag = 1;
+    ASSERT_EQ(dlg_->StartScheduleRecord(), 1);
+    for (int i = 0; i < 3; ++i) dlg_->OnScheduleTimer();
+    EXPECT_FALSE(Dvr()->IsScheduleRecording(0));
+    dlg_->StopScheduleRecord();
+    // Only the one: it records.
+    Mark(DvrChannelKey(0), {c.byte});
+    ASSERT_EQ(dlg_->StartScheduleRecord(), 1);
+    ASSERT_TRUE(TickUntil([&] { return Dvr()->IsScheduleRecording(0); }));
+    dlg_->StopScheduleRecord();
+    EXPECT_FALSE(Dvr()->IsScheduleRecording(0));
+    now_ = now_ + 2;  // the next file gets a name of its own
+  }
+}
+
+}  // namespace
+}  // namespace palomer::test
