@@ -1,6 +1,7 @@
 #include "ui/grid_ctrl.h"
 
 #include <QHeaderView>
+#include <QMouseEvent>
 
 namespace {
 const QColor kFixedCell(212, 208, 200);
@@ -133,4 +134,25 @@ void CGridCtrl::SetGridBkColor(const QColor& colour) {
 void CGridCtrl::resizeEvent(QResizeEvent* event) {
   QTableWidget::resizeEvent(event);
   ExpandToFit();
+}
+
+void CGridCtrl::mousePressEvent(QMouseEvent* event) {
+  const QModelIndex at = indexAt(event->position().toPoint());
+  header_press_ = !header_drag_selects_ && event->button() == Qt::LeftButton &&
+                  (!at.isValid() || at.row() < fixed_rows_ || at.column() < fixed_columns_);
+  if (header_press_) return;
+  QTableWidget::mousePressEvent(event);
+}
+
+void CGridCtrl::mouseMoveEvent(QMouseEvent* event) {
+  if (header_press_) return;
+  QTableWidget::mouseMoveEvent(event);
+}
+
+void CGridCtrl::mouseReleaseEvent(QMouseEvent* event) {
+  if (header_press_) {
+    header_press_ = false;
+    return;
+  }
+  QTableWidget::mouseReleaseEvent(event);
 }

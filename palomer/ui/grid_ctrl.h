@@ -39,6 +39,9 @@ class CGridCtrl : public QTableWidget {
   void ExpandToFit();
   void SetEditable(bool editable);
   void SetGridBkColor(const QColor& colour);
+  // Whether a press on a fixed (header) cell begins a selection; with
+  // false, a drag that begins on a header selects nothing (default true).
+  void SetHeaderDragSelects(bool selects) { header_drag_selects_ = selects; }
   void Refresh() { viewport()->update(); }
 
  signals:
@@ -47,6 +50,9 @@ class CGridCtrl : public QTableWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   QTableWidgetItem* Cell(int row, int column);
@@ -54,4 +60,6 @@ class CGridCtrl : public QTableWidget {
 
   int fixed_rows_ = 0;
   int fixed_columns_ = 0;
+  bool header_drag_selects_ = true;
+  bool header_press_ = false;  // the button went down on a header: the drag selects nothing
 };

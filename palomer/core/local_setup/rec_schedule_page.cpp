@@ -43,6 +43,7 @@ CDlgLocalSetup_Rec::CDlgLocalSetup_Rec(OperatorContext& op, DeviceDirectory& dir
   grid_->SetColumnCount(25);
   grid_->SetFixedRowCount(1);
   grid_->SetFixedColumnCount(1);
+  grid_->SetHeaderDragSelects(false);
   QFont font(QStringLiteral("MS Shell Dlg"));
   font.setPixelSize(12);
   font.setWeight(QFont::DemiBold);
