@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "device_frame.h"
+#include "video_record_clock_settings.h"
 
 namespace ipcsim {
 namespace {
@@ -26,6 +27,7 @@ std::vector<uint8_t> MakeUser(int index, const Account& a) {
   PutText(rec, 8, 32, a.name);
   PutText(rec, 40, 32, a.password);
   std::memcpy(rec.data() + 72, a.rights, sizeof a.rights);
+  SeedAccountExtras(index, rec);
   return rec;
 }
 
@@ -129,6 +131,7 @@ std::vector<uint8_t> RecordStore::Default(const RecordSpec& spec, int channel, u
   if (field == ChannelField::kByte) rec[4] = static_cast<uint8_t>(channel);
   if (field == ChannelField::kWord) PutU32(rec, 4, static_cast<uint32_t>(channel));
   if (spec.get_code == kStreamGetCode) PutU32(rec, 8, kind);
+  SeedVideoRecordAndClockSettings(spec.get_code, channel, kind, rec);
   return rec;
 }
 

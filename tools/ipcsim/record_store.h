@@ -18,7 +18,8 @@
 //   name, in order, in one reply; one entry refused refuses them all.
 // - Until a set changes it, a record holds its size word, its numbers, and
 //   from there on the bytes 1 + (7 x offset + 31 x channel + 11 x kind +
-//   low byte of the get code) mod 200, so that nothing reads as zero; the
+//   low byte of the get code) mod 200, so that nothing reads as zero, but
+//   for the settings video_record_clock_settings.h gives real values; the
 //   device information is MakeDeviceInfo's; the disk information says disk 1
 //   is normal with 2^40 bytes and 2^39 free, disks 2 to 4 absent.
 // - User accounts are kept per index. A get 0x1000001E of 164 bytes with the

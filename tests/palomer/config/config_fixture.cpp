@@ -10,7 +10,8 @@
 
 namespace palomer::test {
 
-CameraUnderTest::CameraUnderTest(ipcsim::Options options) : sim(std::make_unique<ipcsim::IpcSim>(options)) {
+CameraUnderTest::CameraUnderTest(ipcsim::Options options)
+    : sim(std::make_unique<ipcsim::IpcSim>(options)), user(options.admin_user), password(options.admin_password) {
   EXPECT_TRUE(sim->Start());
   EXPECT_TRUE(Connect());
 }
@@ -23,7 +24,7 @@ CameraUnderTest::~CameraUnderTest() {
 bool CameraUnderTest::Connect() {
   Disconnect();
   palomer::devices::DeviceConnector connector(nullptr);
-  session = connector.LoginCamera("127.0.0.1", sim->port(), "admin", "admin");
+  session = connector.LoginCamera("127.0.0.1", sim->port(), user.c_str(), password.c_str());
   return session != nullptr;
 }
 

@@ -28,12 +28,15 @@ namespace palomer::test {
 
 // A simulated camera or NVR and a logged-in session of it.
 struct CameraUnderTest {
+  // Logs in as the simulator's administrator.
   explicit CameraUnderTest(ipcsim::Options options);
   ~CameraUnderTest();
-  // Logs in again (after the test changed the accounts); false on failure.
+  // Logs in again as `user` (after the test changed the accounts); false on
+  // failure.
   bool Connect();
   void Disconnect();
   std::unique_ptr<ipcsim::IpcSim> sim;
+  std::string user, password;
   CDeviceIpcam* session = nullptr;
 };
 
