@@ -36,8 +36,11 @@ bool DvrSim::Start() {
   if (c.directory && !directory_listener_.Listen(c.address, c.directory_port)) return false;
   MctpSimDevice device;
   device.channels = c.channels;
+  device.alarm_inputs = c.alarm_inputs;
+  device.model_number = c.model_number;
   device.rpc_port = rpc_listener_.port();
   mctp_.ResetDevice(device);
+  if (!c.rpc_log.empty() && !mctp_.SetRequestLog(c.rpc_log)) return false;
   acceptor_ = std::thread([this] { AcceptLoop(); });
   return true;
 }

@@ -71,7 +71,13 @@ struct DvrSimConfig {
   std::uint16_t rpc_port = 0;  // text-RPC port; 0 picks an ephemeral port
   bool directory = false;      // serve directory lookups
   std::uint16_t directory_port = 0;
-  int channels = 4;
+  int channels = 4;      // 1..32
+  int alarm_inputs = 4;  // of the capability record
+  // The decimal model number of the device information ("38418" = 0x9612).
+  std::string model_number = "38418";
+  // When set, every text-RPC request is appended to this file as one line:
+  // the method, then each segment in hex.
+  std::string rpc_log;
   std::string user = "admin";
   std::string password = "admin";
   std::uint8_t type = 150;

@@ -5,11 +5,16 @@
 //          [--video clip.264 [--audio clip.ulaw]] [--model 0x01000207:0x02079602]
 //          [--directory-port D --entry ID=a.b.c.d:MEDIA:COMMAND ...] [--no-pace]
 //          [--recording CH:YYMMDD:HHMMSS:SECONDS[:TYPE] ...] [--lan-search FROM]
+//          [--alarm-inputs N] [--model-number 38418] [--capability C] [--mask M]
+//          [--rpc-log FILE]
 //
 // Without --video the channels send their stream header and then nothing.
 // --recording (needs --video) keeps a recording of channel CH (0-based) made
 // from the clip; --lan-search answers LAN search probes on UDP port 5555
-// from the address FROM of this machine.
+// from the address FROM of this machine. --model-number is the decimal
+// model number of the device information; --capability and --mask are the
+// words of the login answer; --rpc-log appends one line per configuration
+// request to FILE: the method, then each segment in hex.
 #include <signal.h>
 
 #include <cstdio>
@@ -34,7 +39,8 @@ void OnSignal(int) { g_stop = 1; }
                "[--video F.264 [--audio F.ulaw]] [--model MODEL:STREAM] "
                "[--directory-port D --entry ID=IP:MEDIA:COMMAND] [--no-pace] "
                "[--scrambled-only [--scramble-key K] [--scramble-offset N]] "
-               "[--recording CH:YYMMDD:HHMMSS:SECONDS[:TYPE]] [--lan-search FROM]\n",
+               "[--recording CH:YYMMDD:HHMMSS:SECONDS[:TYPE]] [--lan-search FROM] "
+               "[--alarm-inputs N] [--model-number N] [--capability C] [--mask M] [--rpc-log FILE]\n",
                why);
   std::exit(2);
 }
@@ -95,7 +101,14 @@ int main(int argc, char** argv) {
     };
     if (arg == "--port") config.port = static_cast<std::uint16_t>(Number(value(), 65535));
     else if (arg == "--rpc-port") config.rpc_port = static_cast<std::uint16_t>(Number(value(), 65535));
-    else if (arg == "--channels") config.channels = static_cast<int>(Number(value(), 32));
+    else if (arg == "--channels") {
+      config.channels = static_cast<int>(Number(value(), 32));
+      if (config.channels < 1) Usage("--channels is 1..32");
+    } else if (arg == "--alarm-inputs") config.alarm_inputs = static_cast<int>(Number(value(), 32));
+    else if (arg == "--model-number") config.model_number = std::to_string(Number(value(), 0xFFFFFFFF));
+    else if (arg == "--capability") config.capability = static_cast<std::int32_t>(Number(value(), 0xFFFFFFFF));
+    else if (arg == "--mask") config.mask = static_cast<std::int32_t>(Number(value(), 0xFFFFFFFF));
+    else if (arg == "--rpc-log") config.rpc_log = value();
     else if (arg == "--user") config.user = value();
     else if (arg == "--password") config.password = value();
     else if (arg == "--address") config.address = value();

@@ -99,9 +99,34 @@ void WritePieces(int fd, const Bytes& bytes, std::vector<std::size_t> cuts, int 
   }
 }
 
+// "METHOD seg seg ...": each segment in lower-case hex, "-" when empty.
+void LogRequestLine(std::FILE* f, const MctpSimRequest& req) {
+  std::fputs(req.method.empty() ? "?" : req.method.c_str(), f);
+  for (const Bytes& segment : req.segments) {
+    std::fputc(' ', f);
+    if (segment.empty()) std::fputc('-', f);
+    for (uint8_t b : segment) std::fprintf(f, "%02x", b);
+  }
+  std::fputc('\n', f);
+  std::fflush(f);
+}
+
 }  // namespace
 
 MctpService::MctpService(MctpSimDevice device) : store_(std::move(device)) {}
+
+MctpService::~MctpService() {
+  if (request_log_) std::fclose(request_log_);
+}
+
+bool MctpService::SetRequestLog(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "a");
+  if (!f) return false;
+  std::lock_guard<std::mutex> g(lock_);
+  if (request_log_) std::fclose(request_log_);
+  request_log_ = f;
+  return true;
+}
 
 void MctpService::ResetDevice(MctpSimDevice device) {
   std::lock_guard<std::mutex> g(lock_);
@@ -117,6 +142,7 @@ void MctpService::Serve(int fd) {
   {
     std::lock_guard<std::mutex> g(lock_);
     requests_.push_back(req);
+    if (request_log_) LogRequestLine(request_log_, req);
     answer = AnswerRequest(req);
     last_answer_ = answer.segments;
   }
@@ -243,8 +269,14 @@ void MctpService::AnswerSet(const MctpSimRequest& req, const MctpMethod& m, cons
 void MctpService::AnswerGet(const MctpSimRequest& req, const MctpMethod& m, const std::string& family,
                             const std::string& key, Answer& a) {
   if (m.answers.Has(MctpPart::kRecords)) {
+    // Never more records than the caller has room for; the count says how
+    // many the device holds.
     const auto& e = store_.At(family, key, m.size);
-    a.segments = {e.bytes, IntBytes(e.count)};
+    int32_t sent = e.count;
+    if (const Bytes* capacity = PartOf(m, req.segments, MctpPart::kCapacity))
+      sent = std::min(sent, IntOf(*capacity));
+    const std::size_t n = std::min(e.bytes.size(), static_cast<std::size_t>(std::max(sent, 0)) * m.size);
+    a.segments = {Bytes(e.bytes.begin(), e.bytes.begin() + static_cast<std::ptrdiff_t>(n)), IntBytes(e.count)};
   } else if (req.method == "QZ_ZOPT_TV_ProgramInc" || req.method == "QZ_ZOPT_TV_ProgramDec") {
     auto& program = store_.At("QZ_ZOPT_TV_Program", "", m.size);
     program.bytes = IntBytes(IntOf(program.bytes) + (req.method == "QZ_ZOPT_TV_ProgramInc" ? 1 : -1));

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -38,6 +39,7 @@ struct MctpSimScript {
 class MctpService {
  public:
   explicit MctpService(MctpSimDevice device = {});
+  ~MctpService();
   MctpService(const MctpService&) = delete;
   MctpService& operator=(const MctpService&) = delete;
 
@@ -47,6 +49,11 @@ class MctpService {
   void Serve(int fd);
   // Back to the first contents of a device (also its text-RPC port).
   void ResetDevice(MctpSimDevice device);
+
+  // Appends every request from now on to the file at `path`, one line each:
+  // the method, then each segment in hex ("-" for an empty one). False when
+  // the file cannot be opened.
+  bool SetRequestLog(const std::string& path);
 
   void PushScript(MctpSimScript script);
   std::vector<MctpSimRequest> Requests() const;
@@ -87,6 +94,7 @@ class MctpService {
   std::vector<Bytes> last_answer_;
   MctpRecordStore store_;
   std::vector<std::pair<std::string, int>> commands_;
+  std::FILE* request_log_ = nullptr;
 };
 
 }  // namespace dvrsim

@@ -41,7 +41,7 @@ void MctpRecordStore::Seed() {
   Bytes info(472, 0);  // name, serial, type, software version, date, application version, identifier
   PutText(info, 0, device_.name);
   PutText(info, 64, "SIM0000000001");
-  PutText(info, 96, "38418");
+  PutText(info, 96, device_.model_number.substr(0, 31));
   PutText(info, 168, "V3.2.1 build 240101");
   PutText(info, 192, "2024-01-01");
   PutText(info, 216, "1.1.1.3");
@@ -88,15 +88,67 @@ void MctpRecordStore::Seed() {
   PutU32(dns, 0, inet_addr("127.0.0.53"));
   Put("QZ_ZOPT_NET_Network_GetDNSList", kNoKey, {dns, 1});
 
-  // One video encoding record per channel for the record and network streams.
+  // One video encoding record per channel for the record and network
+  // streams: channel number, frame rate at 12, rate control at 16, bit rate
+  // at 20, resolution at 24. Recording: CIF at 25 fps and 512 kbit/s;
+  // network: 10 fps, variable, 128 kbit/s.
   for (int stream = 0; stream < 2; ++stream) {
     Bytes video = Records(ch, 72);
     for (int c = 0; c < ch; ++c) {
-      PutInt(video, static_cast<std::size_t>(c) * 72, c);
-      PutInt(video, static_cast<std::size_t>(c) * 72 + 20, stream == 0 ? 2048 : 512);
+      const std::size_t at = static_cast<std::size_t>(c) * 72;
+      PutInt(video, at, c);
+      PutInt(video, at + 12, stream == 0 ? 25 : 10);
+      PutInt(video, at + 16, 0);
+      PutInt(video, at + 20, stream == 0 ? 512 : 128);
+      PutInt(video, at + 24, stream == 0 ? 1 : 0);
     }
     Put("QZ_ZOPT_MEDIA_GetVideoAttr", std::to_string(stream), {video, ch});
   }
+
+  // System attributes: video standard PAL (0) at offset 4.
+  Bytes system(56, 0);
+  PutInt(system, 4, 0);
+  Put("QZ_ZOPT_SYS_GetSystemAttr", kNoKey, {system, 1});
+
+  // Four disk bays: states at 520, total sizes at 552, free sizes at 616.
+  // Bay 1 normal, bay 2 not formatted, bay 3 empty, bay 4 bad.
+  Bytes hdd(712, 0);
+  const int32_t states[4] = {2, 1, 0, 3};
+  const uint64_t totals[4] = {500107862016ull, 1000204886016ull, 0, 250059350016ull};
+  const uint64_t frees[4] = {1999999999ull, 0, 0, 0};
+  for (std::size_t n = 0; n < 4; ++n) {
+    PutInt(hdd, 520 + 4 * n, states[n]);
+    std::memcpy(hdd.data() + 552 + 8 * n, &totals[n], 8);
+    std::memcpy(hdd.data() + 616 + 8 * n, &frees[n], 8);
+  }
+  Put("QZ_ZOPT_DEV_GetHddInfo", kNoKey, {hdd, 1});
+
+  // E-mail on alarms: on, server and port, SSL off, sender and its
+  // password, two recipients, a title, sent at most every 60 s.
+  Bytes email(3376, 0);
+  PutInt(email, 4, 1);
+  PutText(email, 16, "smtp.example.com");
+  const uint16_t smtp_port = 25;
+  std::memcpy(email.data() + 208, &smtp_port, 2);
+  PutText(email, 248, "mailpass");
+  PutText(email, 312, "DVR alarm");
+  PutText(email, 472, "guard@example.com");
+  PutText(email, 664, "office@example.com");
+  PutText(email, 2776, "dvr@example.com");
+  PutInt(email, 3340, 60);
+  Put("QZ_ZOPT_NET_GetEmailAttr", kNoKey, {email, 1});
+
+  // FTP upload: on, port 21, host at 8, user at 43, password at 67; the
+  // bytes between the fields and after them are the device's own.
+  Bytes ftp(124, 0);
+  ftp[0] = 1;
+  PutInt(ftp, 4, 21);
+  PutText(ftp, 8, "ftp.example.com");
+  for (std::size_t i = 38; i < 43; ++i) ftp[i] = static_cast<uint8_t>(0xA0 + i);
+  PutText(ftp, 43, "upload");
+  PutText(ftp, 67, "ftppass");
+  for (std::size_t i = 91; i < 124; ++i) ftp[i] = static_cast<uint8_t>(i);
+  Put("QZ_ZOPT_FTP_GetAttr", kNoKey, {ftp, 1});
 
   Bytes users(240, 0);  // the administrator
   PutInt(users, 0, 1);

@@ -19,6 +19,7 @@ namespace dvrsim {
 struct MctpSimDevice {
   int channels = 4;
   int alarm_inputs = 4;
+  std::string model_number = "38418";  // decimal text of the device information
   std::string name = "DVRSIM";  // also the name of its one network interface
   uint16_t web_port = 80;
   uint16_t rpc_port = 0;
