@@ -3,14 +3,16 @@
 //   ipcsim [--port N] [--nvr] [--channels N] [--user NAME] [--password PW]
 //          [--video IN.264 [--audio IN.ulaw]]
 //          [--p2p-uid UID --p2p-service HOST:PORT [--p2p-outward]] [--log FILE]
-// With --video the camera holds three recordings of today on channel 1
-// (10:00, 11:00 common, 12:00 alarm), each made of the given pictures.
+// With --video the camera holds three recordings of today on each of its
+// channels (channel k at 10:0k-1, 11:0k-1 common, 12:0k-1 alarm), each made
+// of the given pictures and named /hdd00/p01/chKK/RYYMMDD_HHMM00.264.
 // With --p2p-uid it also registers with the peer-to-peer rendezvous service
 // (tools/p2p_service) and serves peer-to-peer logins; --p2p-outward: only
 // through the service's relay. With --log every command goes to FILE as a
 // line of code, result and payload in hex, passwords masked.
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +31,7 @@ namespace {
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
-bool AddRecordings(ipcsim::IpcSim& sim, const std::string& video_path, const std::string& audio_path) {
+bool AddRecordings(ipcsim::IpcSim& sim, int channels, const std::string& video_path, const std::string& audio_path) {
   const auto video = mkstream::ReadAccessUnits(video_path);
   if (video.empty()) {
     std::fprintf(stderr, "ipcsim: no H.264 pictures in %s\n", video_path.c_str());
@@ -45,21 +47,27 @@ bool AddRecordings(ipcsim::IpcSim& sim, const std::string& video_path, const std
   std::tm today{};
   ::gmtime_r(&now, &today);
   const int frames = static_cast<int>(video.size());
-  for (int hour = 10; hour <= 12; ++hour) {
-    ipcsim::RecordedFile f;
-    f.channel_mask = 1;
-    f.record_type = hour == 12 ? 2 : 1;
-    f.year = today.tm_year + 1900;
-    f.month = today.tm_mon + 1;
-    f.day = today.tm_mday;
-    f.start_hour = f.end_hour = hour;
-    f.end_second = frames / 25 % 60;
-    f.end_minute = frames / 25 / 60;
-    char name[64];
-    std::snprintf(name, sizeof name, "ch01_%04d%02d%02d%02d0000.264", f.year, f.month, f.day, hour);
-    f.name = name;
-    ipcsim::RecordStream(f, video, audio);
-    sim.AddRecording(std::move(f));
+  for (int channel = 1; channel <= channels; ++channel) {
+    for (int hour = 10; hour <= 12; ++hour) {
+      ipcsim::RecordedFile f;
+      f.channel_mask = 1u << (channel - 1);
+      f.record_type = hour == 12 ? 2 : 1;
+      f.year = today.tm_year + 1900;
+      f.month = today.tm_mon + 1;
+      f.day = today.tm_mday;
+      f.start_hour = f.end_hour = hour;
+      f.start_minute = f.end_minute = channel - 1;
+      f.end_second = frames / 25 % 60;
+      f.end_minute += frames / 25 / 60;
+      // The recording's date at characters 17 to 22 of its name, as the
+      // DVRs name theirs.
+      char name[64];
+      std::snprintf(name, sizeof name, "/hdd00/p01/ch%02d/R%02d%02d%02d_%02d%02d00.264", channel, f.year % 100,
+                    f.month, f.day, hour, f.start_minute);
+      f.name = name;
+      ipcsim::RecordStream(f, video, audio);
+      sim.AddRecording(std::move(f));
+    }
   }
   return true;
 }
@@ -110,7 +118,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   ipcsim::IpcSim sim(options);
-  if (!video_path.empty() && !AddRecordings(sim, video_path, audio_path)) return 1;
+  if (!video_path.empty() && !AddRecordings(sim, std::max(1, std::min(options.channels, 16)), video_path, audio_path)) return 1;
   if (!log_path.empty() && !sim.SetLogFile(log_path)) {
     std::fprintf(stderr, "ipcsim: cannot write %s\n", log_path.c_str());
     return 1;

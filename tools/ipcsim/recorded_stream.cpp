@@ -17,6 +17,13 @@ void RecordStream(RecordedFile& file, const std::vector<mkstream::AccessUnit>& v
   start.tm_sec = file.start_second;
   mkstream::StreamOptions options;
   options.first_time_stamp = static_cast<uint64_t>(::timegm(&start)) * 1000000u;
+  // Channel k (bit k - 1 of the mask, the lowest set) is recorded as
+  // stream k - 1.
+  for (int bit = 0; bit < 16; ++bit)
+    if (file.channel_mask & (1u << bit)) {
+      options.stream_number = bit;
+      break;
+    }
   options.audio = audio.empty() ? mkstream::AudioCoding::kNone : mkstream::AudioCoding::kG711Mu;
   file.stream = mkstream::MakeRecordedFile(header, video, audio, options).bytes;
 }

@@ -17,7 +17,8 @@ inline constexpr uint32_t kRecordingModelCode = 0x01000608;
 inline constexpr uint32_t kRecordingStreamType = 0x0501961C;
 
 // Fills file.stream: pictures 40 ms apart from the file's start time, with
-// G.711 mu-law audio when `audio` is not empty.
+// G.711 mu-law audio when `audio` is not empty. The stream number is the
+// index of the lowest channel of the file's mask (channel k: stream k - 1).
 void RecordStream(RecordedFile& file, const std::vector<mkstream::AccessUnit>& video,
                   std::span<const int16_t> audio);
 

@@ -4,20 +4,52 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "core/base/data_folder.h"
 #include "core/base/le_bytes.h"
 #include "core/device_manager/index_tree_ctrl.h"
 #include "devices/dvr_session.h"
 #include "mkstream_source.h"
+#include "recorded_stream.h"
 #include "playback/dlg_file_list.h"
 #include "playback/dlg_playback_output.h"
 #include "ui/file_list_ctrl.h"
 #include "playback/dlg_play_bk_ctrl.h"
 #include "playback/dlg_search_pannel.h"
+#include "support/child_process.h"
 #include "support/fixtures.h"
 #include "ui/message_box.h"
 
 namespace palomer::playback::test {
+
+std::uintmax_t SizeOf(const std::string& path) {
+  std::error_code ec;
+  const auto n = std::filesystem::file_size(path, ec);
+  return ec ? 0 : n;
+}
+
+long ProbeFrames(const std::string& path) {
+  std::string out;
+  if (palomer::test::RunCommand({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                                 "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", path},
+                                &out) != 0)
+    return -1;
+  try {
+    return std::stol(out);
+  } catch (...) {
+    return -1;
+  }
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 void PlaybackWindowTest::SetUp() {
   data_ = palomer::test::ScratchDir(std::string("playback_") +
@@ -36,12 +68,36 @@ void PlaybackWindowTest::SetUp() {
 void PlaybackWindowTest::TearDown() {
   window_.reset();
   palomer::ui::SetMessageBoxHook(nullptr);
-  for (auto& d : directory_.lists.devices) {
-    delete d->session;
-    d->session = nullptr;
-  }
+  // Sessions end as a disconnect ends them (a camera's login too).
+  for (auto& d : directory_.lists.devices) devices::DisconnectDevice(directory_.lists, *d, {});
   if (dvr_) dvr_->Stop();
+  if (camera_) camera_->Stop();
   SetEZoomMode(false);
+}
+
+void PlaybackWindowTest::LoadMedia(const std::string& video) {
+  media_ = dvrsim::LoadLiveMedia(palomer::test::Fixture(video), palomer::test::Fixture("g711u_8k"));
+  ASSERT_TRUE(media_);
+}
+
+void PlaybackWindowTest::AddEntry(int kind, std::uint16_t media_port, std::uint16_t command_port,
+                                  const char* display, int channels) {
+  auto area = std::make_unique<_GroupInfo>();
+  area->id = kAreaId;
+  le::SetText(area->name, sizeof area->name, "Site");
+  directory_.lists.areas.push_back(std::move(area));
+  auto device = std::make_unique<_devInfo>();
+  device->kind = kind;
+  device->id = kDeviceId;
+  device->area_id = kAreaId;
+  le::SetText(device->address, sizeof device->address, "127.0.0.1");
+  le::SetText(device->display, sizeof device->display, display);
+  device->media_port = media_port;
+  device->command_port = command_port;
+  device->user = "admin";
+  device->password = "admin";
+  device->channel_count = static_cast<std::uint8_t>(channels);
+  directory_.lists.devices.push_back(std::move(device));
 }
 
 void PlaybackWindowTest::StartDvr(DvrSetup setup) {
@@ -50,28 +106,60 @@ void PlaybackWindowTest::StartDvr(DvrSetup setup) {
   config.capability = setup.capability;
   config.pace = setup.pace;
   config.log_streams = false;
-  media_ = dvrsim::LoadLiveMedia(palomer::test::Fixture(setup.video), palomer::test::Fixture("g711u_8k"));
-  ASSERT_TRUE(media_);
+  LoadMedia(setup.video);
   config.live_source = dvrsim::MkstreamSourceFactory(media_);
   dvr_ = std::make_unique<dvrsim::DvrSim>(config);
   ASSERT_TRUE(dvr_->Start());
+  AddEntry(kDeviceKindDvr, dvr_->port(), dvr_->rpc_port(), "DVR(127.0.0.1)", setup.channels);
+}
 
-  auto area = std::make_unique<_GroupInfo>();
-  area->id = kAreaId;
-  le::SetText(area->name, sizeof area->name, "Site");
-  directory_.lists.areas.push_back(std::move(area));
-  auto device = std::make_unique<_devInfo>();
-  device->kind = kDeviceKindDvr;
-  device->id = kDeviceId;
-  device->area_id = kAreaId;
-  le::SetText(device->address, sizeof device->address, "127.0.0.1");
-  le::SetText(device->display, sizeof device->display, "DVR(127.0.0.1)");
-  device->media_port = dvr_->port();
-  device->command_port = dvr_->rpc_port();
-  device->user = "admin";
-  device->password = "admin";
-  device->channel_count = static_cast<std::uint8_t>(setup.channels);
-  directory_.lists.devices.push_back(std::move(device));
+void PlaybackWindowTest::StartCamera(CameraSetup setup) {
+  LoadMedia("h264_352x288");
+  ipcsim::Options options;
+  options.nvr = setup.nvr;
+  options.channels = setup.channels;
+  camera_ = std::make_unique<ipcsim::IpcSim>(options);
+  ASSERT_TRUE(camera_->Start());
+  AddEntry(kDeviceKindCamera, 0, camera_->port(), setup.nvr ? "NVR(127.0.0.1)" : "Camera(127.0.0.1)",
+           setup.channels);
+}
+
+std::string PlaybackWindowTest::AddCameraRecording(int channel, int day, dvrsim::ClockOfDay start, int seconds,
+                                                   std::uint32_t type) {
+  ipcsim::RecordedFile f;
+  f.channel_mask = 1u << channel;
+  f.record_type = type;
+  f.year = 2024;
+  f.month = 5;
+  f.day = day;
+  f.start_hour = start.hour;
+  f.start_minute = start.minute;
+  f.start_second = start.second;
+  const int end = std::min(start.seconds() + seconds, 24 * 3600 - 1);
+  f.end_hour = end / 3600;
+  f.end_minute = end / 60 % 60;
+  f.end_second = end % 60;
+  char name[128];
+  std::snprintf(name, sizeof name, "/hdd00/p01/ch%02d/R24%02d%02d_%02d%02d%02d_%02d.264", channel + 1, 5, day,
+                start.hour, start.minute, start.second, channel + 1);
+  f.name = name;
+  // The clip looped until it fills the span.
+  const std::size_t frames = static_cast<std::size_t>(seconds) * 1000000u / media_->frame_interval_us;
+  std::vector<mkstream::AccessUnit> video;
+  for (std::size_t i = 0; video.size() < frames; ++i) video.push_back(media_->video[i % media_->video.size()]);
+  std::vector<std::int16_t> audio;
+  for (std::size_t i = 0; audio.size() < static_cast<std::size_t>(seconds) * 8000u; ++i)
+    audio.push_back(media_->audio[i % media_->audio.size()]);
+  ipcsim::RecordStream(f, video, audio);
+  camera_->AddRecording(std::move(f));
+  return name;
+}
+
+std::vector<ipcsim::CommandLog> PlaybackWindowTest::CameraCommands(std::uint32_t code) const {
+  std::vector<ipcsim::CommandLog> out;
+  for (auto& c : camera_->Commands())
+    if (c.request.code == code) out.push_back(c);
+  return out;
 }
 
 std::string PlaybackWindowTest::AddRecording(int channel, int day, dvrsim::ClockOfDay start, int seconds,

@@ -1,8 +1,8 @@
-// The remote playback window on small fake hosts with a simulated DVR that
-// holds recordings: the DVR's entry in an area of the fake directory,
-// connected through a connector of the test's own, the window shown, and
-// helpers that select the device, pick a day, wait for the window's worker
-// and read what the simulator was asked.
+// The remote playback window on small fake hosts with a simulated DVR or a
+// simulated camera/NVR that holds recordings: the device's entry in an area
+// of the fake directory, connected through a connector of the test's own,
+// the window shown, and helpers that select the device, pick a day, wait for
+// the window's worker and read what the simulator was asked.
 #pragma once
 
 #include <QString>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dvr_sim.h"
+#include "ipc_sim.h"
 #include "core/device_tree/device_list_file.h"
 #include "../core/live_view/fake_live_view_hosts.h"
 #include "../devices/fake_session_host.h"
@@ -27,11 +28,24 @@ class CDevice;
 
 namespace palomer::playback::test {
 
+// The size of a file, 0 when there is none.
+std::uintmax_t SizeOf(const std::string& path);
+// ffprobe reads every packet of the file's video: the count of frames, -1
+// when it cannot read the file.
+long ProbeFrames(const std::string& path);
+// The names in a folder, sorted.
+std::vector<std::string> FilesIn(const std::string& folder);
+
 struct DvrSetup {
   int channels = 4;
   std::int32_t capability = 0x1F;
   bool pace = true;
   std::string video = "h264_352x288";
+};
+
+struct CameraSetup {
+  bool nvr = true;  // else a plain IP camera
+  int channels = 4;
 };
 
 class PlaybackWindowTest : public ::testing::Test {
@@ -48,6 +62,15 @@ class PlaybackWindowTest : public ::testing::Test {
   // from `start`; the name is the store's when empty.
   std::string AddRecording(int channel, int day, dvrsim::ClockOfDay start, int seconds, std::uint32_t type = 0,
                            const std::string& name = std::string());
+  // The camera simulator (same media as the DVR's) and its entry.
+  void StartCamera(CameraSetup setup = {});
+  // A camera recording of `seconds` on channel `channel` (0-based) of
+  // 2024-05-`day` from `start`, named like the DVR's recordings (the date at
+  // characters 17 to 22); type 1 common, 2 alarm. Its name.
+  std::string AddCameraRecording(int channel, int day, dvrsim::ClockOfDay start, int seconds,
+                                 std::uint32_t type = 1);
+  // The commands of a code the camera got.
+  std::vector<ipcsim::CommandLog> CameraCommands(std::uint32_t code) const;
   // Connects the entry and opens the window (the device not yet chosen).
   void OpenWindow();
   // Chooses the DVR in the tree (the window may refuse it).
@@ -75,8 +98,14 @@ class PlaybackWindowTest : public ::testing::Test {
   std::unique_ptr<devices::DeviceConnector> connector_;
   std::vector<QString> messages_;
   std::unique_ptr<dvrsim::DvrSim> dvr_;
+  std::unique_ptr<ipcsim::IpcSim> camera_;
   std::shared_ptr<dvrsim::LiveMedia> media_;
   std::unique_ptr<CDlgDealRemoteFile> window_;
+
+ private:
+  void LoadMedia(const std::string& video);
+  void AddEntry(int kind, std::uint16_t media_port, std::uint16_t command_port, const char* display,
+                int channels);
 };
 
 }  // namespace palomer::playback::test

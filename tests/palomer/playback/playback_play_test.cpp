@@ -39,34 +39,6 @@ std::uint32_t Be32(const std::vector<std::uint8_t>& b, std::size_t at) {
   return static_cast<std::uint32_t>(b[at]) << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3];
 }
 
-std::uintmax_t SizeOf(const std::string& path) {
-  std::error_code ec;
-  const auto n = fs::file_size(path, ec);
-  return ec ? 0 : n;
-}
-
-// ffprobe reads every packet of the file's video; the count of frames.
-long ProbeFrames(const std::string& path) {
-  std::string out;
-  if (RunCommand({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                  "stream=nb_read_frames", "-of", "csv=p=0", path},
-                 &out) != 0)
-    return -1;
-  try {
-    return std::stol(out);
-  } catch (...) {
-    return -1;
-  }
-}
-
-std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(folder, ec)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class PlaybackPlay : public PlaybackWindowTest {
  protected:
   CDlgPlayBkCtrl* Control() { return window_->Control(); }
