@@ -17,7 +17,6 @@ namespace {
 
 constexpr int kWidthDlu = 736;
 constexpr int kHeightDlu = 444;
-constexpr int kDvrUsersTab = 8;
 constexpr std::uint32_t kNvrConfigRight = 0x80;
 
 }  // namespace
@@ -87,7 +86,8 @@ void CDlgRemoteSetup::InsertCaptions(int set) {
   tabs_->DeleteAllItems();
   const auto& tabs = table_.Tabs(set);
   for (std::size_t i = 0; i < tabs.size(); ++i)
-    tabs_->InsertItem(static_cast<int>(i), op_.GetLangText(tabs[i].caption));
+    tabs_->InsertItem(static_cast<int>(i), tabs[i].fixed_caption ? QString::fromUtf8(tabs[i].caption)
+                                                                  : op_.GetLangText(tabs[i].caption));
 }
 
 void CDlgRemoteSetup::HideAllPages() {

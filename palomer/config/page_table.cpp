@@ -3,6 +3,7 @@
 // area until their page is built.
 #include "config/page_table.h"
 
+#include "config/dvr/dlg_disk_manage.h"
 #include "config/dvr/dlg_ip_firewall.h"
 #include "config/ipc_nvr/device_info_page.h"
 #include "config/ipc_nvr/disk_info_page.h"
@@ -12,7 +13,8 @@ namespace palomer::config {
 
 PageTable DefaultPageTable() {
   PageTable t = PageTable::StandardTabs();
-  t.Add<CDlgIpFirewall>({{kSetDvr, 12}});
+  t.Add<CDlgDiskManage>({{kSetDvr, 11}});
+  t.Add<CDlgIpFirewall>({{kSetDvr, 13}});
   t.Add<CDlgIpcInit>({{kSetCamera, 8}});
   t.Add<CDlgIpcDeviceInfo>({{kSetCamera, 10}});
   t.Add<CDlgMaintanceNVR>({{kSetNvr, 9}});

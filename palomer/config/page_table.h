@@ -30,8 +30,9 @@ enum class LoadRule {
 };
 
 struct TabSpec {
-  const char* caption;
+  const char* caption;  // a language key, or the caption itself when fixed
   LoadRule rule = LoadRule::kTested;
+  bool fixed_caption = false;
 };
 
 struct PageSlot {

@@ -16,7 +16,11 @@ PageTable PageTable::StandardTabs() {
   t.tabs_[0] = {
       {"IDS_IPC_VIDEOSETTING"}, {"IDS_RECORDSETTING"},  {"IDS_DEVICEALARM"},
       {"IDS_CHANNELALARM"},     {"IDS_PTZSETTING"},     {"IDS_ACTIVENET"},
-      {"IDS_MOBILENET"},        {"IDS_STREMAILSETTING"}, {"IDS_STRUSERMANAGER", LoadRule::kByUserLevel},
+      {"IDS_MOBILENET"},        {"IDS_STREMAILSETTING"},
+      // The FTP page's own tab, right after the e-mail page; its caption is
+      // the fixed text of the page's own label.
+      {"FTP", LoadRule::kTested, true},
+      {"IDS_STRUSERMANAGER", LoadRule::kByUserLevel},
       {"IDS_OTHERSETTING"},     {"IDS_HDINFO"},         {"IDS_VERSION"},
       {"IDS_STRIPFIREWALL"},    {"IDS_STRSMSSETTING"},
   };

@@ -41,9 +41,9 @@ class CDlgDiskManageNVR : public CIpcConfigPage {
  private:
   void ShowRecord();
 
-  CLabel* title_;
-  QTreeWidget* list_;
-  QPushButton* refresh_;
+  CLabel* title_ = nullptr;
+  QTreeWidget* list_ = nullptr;
+  QPushButton* refresh_ = nullptr;
   std::array<std::uint8_t, kNvrDiskInfoSize> record_{};
 };
 

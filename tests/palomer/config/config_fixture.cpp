@@ -53,6 +53,12 @@ DvrUnderTest::~DvrUnderTest() {
   sim->Stop();
 }
 
+std::vector<std::string> RpcMethods(const DvrUnderTest& dvr) {
+  std::vector<std::string> out;
+  for (const auto& r : dvr.sim->mctp().Requests()) out.push_back(r.method);
+  return out;
+}
+
 std::vector<QString> MessageTexts(const MessageRecorder& messages) {
   std::vector<QString> out;
   for (const auto& m : messages.seen) out.push_back(m.text);

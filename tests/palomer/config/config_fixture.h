@@ -47,6 +47,9 @@ struct DvrUnderTest {
   CDevice* session = nullptr;
 };
 
+// The configuration methods the simulated DVR received, in order.
+std::vector<std::string> RpcMethods(const DvrUnderTest& dvr);
+
 // The texts of the message boxes seen.
 std::vector<QString> MessageTexts(const MessageRecorder& messages);
 

@@ -31,11 +31,6 @@ class IpFirewallTest : public ::testing::Test {
     auto e = dvr.sim->mctp().Stored("QZ_ZOPT_BWIP_GetAttr");
     return e ? e->bytes : std::vector<std::uint8_t>{};
   }
-  static std::vector<std::string> Methods(DvrUnderTest& dvr) {
-    std::vector<std::string> out;
-    for (const auto& r : dvr.sim->mctp().Requests()) out.push_back(r.method);
-    return out;
-  }
   static void Add(CDlgIpFirewall& page, const char* address) {
     page.AddressEdit()->setText(address);
     Click(page.AddButtonCtl());
@@ -87,7 +82,7 @@ TEST_F(IpFirewallTest, EditSaveReadRoundTrip) {
   dvr.sim->mctp().ClearLogs();
   Click(page->SaveButton());
   EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_MSGSAVESUCCESS"});
-  EXPECT_EQ(Methods(dvr), (std::vector<std::string>{"QZ_ZOPT_BWIP_SetAttr", "QZ_ZOPT_DEV_SaveFlash"}));
+  EXPECT_EQ(RpcMethods(dvr), (std::vector<std::string>{"QZ_ZOPT_BWIP_SetAttr", "QZ_ZOPT_DEV_SaveFlash"}));
 
   std::vector<std::uint8_t> want(520, 0);
   const std::uint8_t e0[6] = {1, 2, 10, 0, 0, 5}, e1[6] = {1, 1, 192, 168, 1, 20}, a0[6] = {1, 1, 8, 8, 4, 4};
@@ -121,7 +116,7 @@ TEST_F(IpFirewallTest, RestoreThenSaveSendsZeroAndAFailedWriteStops) {
   dvr.sim->mctp().PushScript({.return_code = "5"});
   Click(page->SaveButton());
   EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_MSGSAVEFAILED"});
-  EXPECT_EQ(Methods(dvr), std::vector<std::string>{"QZ_ZOPT_BWIP_SetAttr"});
+  EXPECT_EQ(RpcMethods(dvr), std::vector<std::string>{"QZ_ZOPT_BWIP_SetAttr"});
 }
 
 // A read that failed leaves nothing to send: Save says so and sends nothing.
@@ -136,7 +131,7 @@ TEST_F(IpFirewallTest, FailedReadReportsAndSaveSendsNothing) {
   dvr.sim->mctp().ClearLogs();
   Click(page->SaveButton());
   EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_GET_PARA_FAIL"});
-  EXPECT_TRUE(Methods(dvr).empty());
+  EXPECT_TRUE(RpcMethods(dvr).empty());
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ constexpr int kDvrId = 1, kCameraId = 2, kNvrId = 3, kOfflineId = 4, kOddKindId 
 // tab 0 (one object, a slot in each), as the video page does.
 config::PageTable CountingTable() {
   config::PageTable t = config::PageTable::StandardTabs();
-  for (int tab = 0; tab < 14; ++tab) t.Add<CountingDvrPage>({{kSetDvr, tab}});
+  for (int tab = 0; tab < 15; ++tab) t.Add<CountingDvrPage>({{kSetDvr, tab}});
   t.Add<CountingIpcPage>({{kSetCamera, 0}, {kSetNvr, 0}});
   for (int tab = 1; tab < 11; ++tab) t.Add<CountingIpcPage>({{kSetCamera, tab}});
   for (int tab = 1; tab < 13; ++tab) t.Add<CountingIpcPage>({{kSetNvr, tab}});
@@ -103,9 +103,11 @@ TEST_F(RemoteSetupTest, OpensWithEveryProjectDvrCaptionsAndNoPage) {
   Open();
 
   EXPECT_EQ(window_->windowTitle(), "IDS_CHLSETTING");
-  EXPECT_EQ(Captions().size(), 14u);
+  EXPECT_EQ(Captions().size(), 15u);
   EXPECT_EQ(Captions().front(), "IDS_IPC_VIDEOSETTING");
-  EXPECT_EQ(Captions()[8], "IDS_STRUSERMANAGER");
+  EXPECT_EQ(Captions()[7], "IDS_STREMAILSETTING");
+  EXPECT_EQ(Captions()[8], "FTP");
+  EXPECT_EQ(Captions()[9], "IDS_STRUSERMANAGER");
   EXPECT_EQ(Captions().back(), "IDS_STRSMSSETTING");
   EXPECT_FALSE(window_->Tabs()->isEnabled());
   EXPECT_FALSE(window_->Tabs()->PageArea()->isEnabled());
@@ -143,7 +145,7 @@ TEST_F(RemoteSetupTest, SelectionShowsTheSetOfTheDevice) {
     int set;
   };
   const Case cases[] = {
-      {kDvrId, 14, true, kSetDvr},
+      {kDvrId, 15, true, kSetDvr},
       {kCameraId, 11, true, kSetCamera},
       {kNvrId, 13, true, kSetNvr},
       {kOfflineId, 13, false, kSetNvr},  // nothing but the tabs' state changes
@@ -271,14 +273,14 @@ TEST_F(RemoteSetupTest, DvrUsersTabFollowsTheDeviceUserLevel) {
     window_ = std::make_unique<CDlgRemoteSetup>(op_, &lists.lists.areas, &lists.lists.devices, CountingTable());
     window_->show();
     Select(kDvrId);
-    ClickTab(8);
+    ClickTab(9);
     const bool admin = level == 10 || level == 11;
-    EXPECT_EQ(Dvr(8)->loads, 1);
-    EXPECT_TRUE(Dvr(8)->isVisible());
-    EXPECT_EQ(Dvr(8)->isEnabled(), admin);
+    EXPECT_EQ(Dvr(9)->loads, 1);
+    EXPECT_TRUE(Dvr(9)->isVisible());
+    EXPECT_EQ(Dvr(9)->isEnabled(), admin);
     ClickTab(2);
-    ClickTab(8);
-    EXPECT_EQ(Dvr(8)->loads, 1);
+    ClickTab(9);
+    EXPECT_EQ(Dvr(9)->loads, 1);
     EXPECT_EQ(MessageTexts(messages_), admin ? std::vector<QString>{} : std::vector<QString>{"IDS_MSGPERMISSIONDENIED"});
     window_.reset();
   }
