@@ -144,9 +144,14 @@ void CDlgSearchPannel::resizeEvent(QResizeEvent*) {
 void CDlgSearchPannel::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect().adjusted(1, 1, -2, -2), QColor(52, 65, 81));
-  // The border pictures at the left and right edges.
-  const QImage left = palomer::ui::LoadBitmapResource(587);
-  const QImage right = palomer::ui::LoadBitmapResource(589);
+  // The border pictures: the left edge, and the right edge beside the
+  // calendar and beside the refresh button below it.
+  const int calendar_end = calendar_->geometry().bottom() + 1;
+  const QImage left = palomer::ui::LoadBitmapResource(kLeftBorderBitmap);
+  const QImage right = palomer::ui::LoadBitmapResource(kRightBorderBitmap);
+  const QImage lower = palomer::ui::LoadBitmapResource(kLowerRightBorderBitmap);
   if (!left.isNull()) p.drawImage(QRect(0, 0, left.width(), height()), left);
-  if (!right.isNull()) p.drawImage(QRect(width() - right.width(), 0, right.width(), height()), right);
+  if (!right.isNull()) p.drawImage(QRect(width() - right.width(), 0, right.width(), calendar_end), right);
+  if (!lower.isNull())
+    p.drawImage(QRect(width() - lower.width(), calendar_end, lower.width(), height() - calendar_end), lower);
 }

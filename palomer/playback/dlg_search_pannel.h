@@ -28,6 +28,9 @@ class CDlgSearchPannel : public QWidget {
 
  public:
   enum : int { kIdCalendar = 477, kIdRefresh = 309 };
+  // The border pictures (left; right beside the calendar; right beside the
+  // refresh button).
+  enum : int { kLeftBorderBitmap = 587, kRightBorderBitmap = 589, kLowerRightBorderBitmap = 591 };
 
   CDlgSearchPannel(palomer::OperatorContext& context, palomer::playback::DeviceWorker& worker, CDlgFileList& files,
                    QWidget* parent = nullptr);

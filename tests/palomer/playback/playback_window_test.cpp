@@ -13,6 +13,7 @@
 #include "playback/dlg_search_pannel.h"
 #include "playback_fixture.h"
 #include "ui/file_list_ctrl.h"
+#include "ui/resource_images.h"
 #include "ui/style_button.h"
 
 namespace palomer::playback::test {
@@ -129,6 +130,34 @@ TEST_F(PlaybackWindowTest, ADvrWithoutThePlaybackRightAndItemsThatAreNoDevice) {
   Settle();
   EXPECT_EQ(window_->Source(), nullptr);
   EXPECT_EQ(window_->FileList()->List()->topLevelItemCount(), 0);
+}
+
+TEST_F(PlaybackWindowTest, CalendarPanelDrawsItsBorderPictures) {
+  StartDvr();
+  OpenWindow();
+  CDlgSearchPannel* panel = window_->Calendar();
+  const QImage shown = panel->grab().toImage();
+  const int w = shown.width(), h = shown.height();
+  const int calendar_end = panel->Calendar()->geometry().bottom() + 1;
+  const int button_top = panel->RefreshButton()->geometry().top();
+  ASSERT_LT(calendar_end, button_top + 10);
+  // Each picture's columns, at the left edge (587), at the right beside the
+  // calendar (589) and at the right beside the refresh button (591).
+  const struct {
+    int bitmap;
+    int x0, y;
+  } places[] = {
+      {CDlgSearchPannel::kLeftBorderBitmap, 0, h / 2},
+      {CDlgSearchPannel::kRightBorderBitmap, w - 4, calendar_end / 2},
+      {CDlgSearchPannel::kLowerRightBorderBitmap, w - 4, button_top + 10},
+  };
+  for (const auto& place : places) {
+    const QImage picture = palomer::ui::LoadBitmapResource(place.bitmap).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(picture.width(), 4) << place.bitmap;
+    for (int x = 0; x < 4; ++x)
+      EXPECT_EQ(shown.pixelColor(place.x0 + x, place.y).rgb(), picture.pixelColor(x, 0).rgb())
+          << place.bitmap << " column " << x;
+  }
 }
 
 }  // namespace
