@@ -143,7 +143,7 @@ TEST_F(PlaybackCamera, NvrPlaysTheRecordsSpanInAPane) {
   EXPECT_EQ(pane.play_channel, 1) << "the index of the mask's channel";
   EXPECT_EQ(pane.sound_channel, 2) << "the mask itself";
   ASSERT_TRUE(WaitFor([&] { return SizeOf(local) > 100000; }));
-  ASSERT_TRUE(WaitFor([&] { return window_->Panes()->Pane(0)->Sink()->Delivered() >= 3; }));
+  ASSERT_TRUE(WaitForPictures(0));
   EXPECT_EQ(Files()->PlayingRow(), 0);
   EXPECT_TRUE(pane.sound);
 

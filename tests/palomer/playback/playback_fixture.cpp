@@ -15,7 +15,9 @@
 #include "recorded_stream.h"
 #include "playback/dlg_file_list.h"
 #include "playback/dlg_playback_output.h"
+#include "core/live_view/video_surface_sink.h"
 #include "ui/file_list_ctrl.h"
+#include "ui/video_static.h"
 #include "playback/dlg_play_bk_ctrl.h"
 #include "playback/dlg_search_pannel.h"
 #include "support/child_process.h"
@@ -229,6 +231,19 @@ bool PlaybackWindowTest::PlayRow(int row) {
   CDlgPlayBkCtrl* control = window_->Control();
   const int pane = control->CurrentPane();
   return WaitFor([&] { return control->Pane(pane).Active() && control->Pane(pane).play_command == 1; });
+}
+
+bool PlaybackWindowTest::WaitForPictures(int pane, long pictures) {
+  return WaitFor([&] { return window_->Panes()->Pane(pane)->Sink()->Delivered() >= pictures; });
+}
+
+void PlaybackWindowTest::Drag(int pane, QPoint from, QPoint to) {
+  CVideoStatic* surface = window_->Panes()->Pane(pane)->Surface();
+  QTest::mousePress(surface, Qt::LeftButton, Qt::NoModifier, from);
+  QMouseEvent move(QEvent::MouseMove, QPointF(to), surface->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QCoreApplication::sendEvent(surface, &move);
+  QTest::mouseRelease(surface, Qt::LeftButton, Qt::NoModifier, to);
 }
 
 bool PlaybackWindowTest::SawMessage(const char* key) const {

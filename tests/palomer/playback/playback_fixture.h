@@ -5,6 +5,7 @@
 // the window's worker and read what the simulator was asked.
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <gtest/gtest.h>
 
@@ -86,6 +87,11 @@ class PlaybackWindowTest : public ::testing::Test {
   // Plays row `row` in the current pane (as a double click does) and waits
   // until the pane plays.
   bool PlayRow(int row);
+
+  // Runs the window's thread until pane `pane` has shown `pictures` pictures.
+  bool WaitForPictures(int pane, long pictures = 3);
+  // A left-button drag over a pane's video surface.
+  void Drag(int pane, QPoint from, QPoint to);
 
   std::vector<dvrsim::LoggedRequest> Requests(std::uint32_t command) const { return dvr_->Requests(command); }
   bool SawMessage(const char* key) const;

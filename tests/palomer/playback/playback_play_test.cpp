@@ -44,17 +44,6 @@ class PlaybackPlay : public PlaybackWindowTest {
   CDlgPlayBkCtrl* Control() { return window_->Control(); }
   CDlgFileList* Files() { return window_->FileList(); }
   PlayPane& CurrentPane() { return Control()->Pane(Control()->CurrentPane()); }
-  bool WaitForPictures(int pane, long pictures = 3) {
-    return WaitFor([&] { return window_->Panes()->Pane(pane)->Sink()->Delivered() >= pictures; });
-  }
-  void Drag(int pane, QPoint from, QPoint to) {
-    CVideoStatic* surface = window_->Panes()->Pane(pane)->Surface();
-    QTest::mousePress(surface, Qt::LeftButton, Qt::NoModifier, from);
-    QMouseEvent move(QEvent::MouseMove, QPointF(to), surface->mapToGlobal(QPointF(to)), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(surface, &move);
-    QTest::mouseRelease(surface, Qt::LeftButton, Qt::NoModifier, to);
-  }
 };
 
 TEST_F(PlaybackPlay, PlaysTheSpanInALocalFileWithThePlayControls) {
