@@ -41,7 +41,8 @@ class CDlgRemoteSetup : public QDialog {
   using DeviceList = DeviceTreeBase::DeviceList;
 
   CDlgRemoteSetup(const OperatorContext& op, AreaList* areas, DeviceList* devices,
-                  const PageTable& table = DefaultPageTable(), QWidget* parent = nullptr);
+                  const PageTable& table = DefaultPageTable(), QWidget* parent = nullptr,
+                  const ScramblerSettings& scrambler = {});
   ~CDlgRemoteSetup() override;
 
   // ---- what the window shows (for its owner and tests)

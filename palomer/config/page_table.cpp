@@ -4,6 +4,7 @@
 #include "config/page_table.h"
 
 #include "config/dvr/dlg_disk_manage.h"
+#include "config/dvr/dlg_ftp_setting.h"
 #include "config/dvr/dlg_ip_firewall.h"
 #include "config/ipc_nvr/device_info_page.h"
 #include "config/ipc_nvr/disk_info_page.h"
@@ -13,6 +14,7 @@ namespace palomer::config {
 
 PageTable DefaultPageTable() {
   PageTable t = PageTable::StandardTabs();
+  t.Add<CDlgFtpSetting>({{kSetDvr, 8}});
   t.Add<CDlgDiskManage>({{kSetDvr, 11}});
   t.Add<CDlgIpFirewall>({{kSetDvr, 13}});
   t.Add<CDlgIpcInit>({{kSetCamera, 8}});

@@ -21,6 +21,8 @@
 #include <functional>
 #include <string_view>
 
+#include "core/base/password_decoder.h"
+
 class CLabel;
 class QPushButton;
 
@@ -37,6 +39,7 @@ class CallWorker;
 struct PageContext {
   const OperatorContext* op = nullptr;  // texts and rights
   CallWorker* worker = nullptr;         // device calls
+  ScramblerSettings scrambler;          // the program's password scrambler
 };
 
 // The message that configuration windows send one another.

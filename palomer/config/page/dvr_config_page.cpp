@@ -2,8 +2,13 @@
 
 #include <QPushButton>
 
+#include <algorithm>
+#include <cstring>
+
 #include "XJ_VorEvi.h"
+#include "core/device_tree/device_tree_base.h"
 #include "devices/dvr_session.h"
+#include "ini/text_codec.h"
 
 namespace palomer::config {
 
@@ -58,6 +63,54 @@ bool CDvrConfigPage::SaveRecords(const std::vector<std::function<int(void* handl
   });
   Message(ok ? "IDS_MSGSAVESUCCESS" : "IDS_MSGSAVEFAILED");
   return ok;
+}
+
+QString CDvrConfigPage::FieldText(const std::uint8_t* field, std::size_t width) {
+  if (!field) return QString();
+  return palomer::DeviceText(reinterpret_cast<const char*>(field), width);
+}
+
+bool CDvrConfigPage::TextBytes(const QString& text, std::size_t max_bytes, std::string* out) {
+  std::string bytes = platform::ini::Utf8ToGbk(text.toStdString());
+  if (bytes.size() > max_bytes || bytes.find('\0') != std::string::npos) return false;
+  if (out) *out = std::move(bytes);
+  return true;
+}
+
+void CDvrConfigPage::PutField(std::uint8_t* field, std::size_t width, const std::string& bytes) {
+  if (!field || width == 0) return;
+  std::memset(field, 0, width);
+  std::memcpy(field, bytes.data(), std::min(width, bytes.size()));
+}
+
+QString CDvrConfigPage::PasswordText(const std::uint8_t* field, std::size_t width) const {
+  if (!field) return QString();
+  const auto* end = std::find(field, field + width, 0);
+  std::string stored(field, end);
+  if (session_ && session_->IsPasswordScrambled()) {
+    const ScramblerSettings& s = Context().scrambler;
+    const std::string plain = PasswordDEcoder(s.offset).Decode(stored.c_str(), s.key.c_str());
+    explicit_bzero(stored.data(), stored.size());
+    stored.assign(plain.c_str());
+  }
+  const QString text = palomer::DeviceText(stored.data(), stored.size());
+  explicit_bzero(stored.data(), stored.size());
+  return text;
+}
+
+bool CDvrConfigPage::PasswordBytes(const QString& typed, std::size_t max_bytes, std::string* out) const {
+  std::string plain;
+  if (!TextBytes(typed, max_bytes, &plain)) return false;
+  if (session_ && session_->IsPasswordScrambled()) {
+    const ScramblerSettings& s = Context().scrambler;
+    std::string scrambled = PasswordDEcoder(s.offset).Encode(plain.c_str(), s.key.c_str());
+    explicit_bzero(plain.data(), plain.size());
+    plain.assign(scrambled.c_str());  // without the closing zero
+    explicit_bzero(scrambled.data(), scrambled.size());
+    if (plain.size() > max_bytes) return false;
+  }
+  if (out) *out = std::move(plain);
+  return true;
 }
 
 }  // namespace palomer::config

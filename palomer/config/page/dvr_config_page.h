@@ -5,8 +5,11 @@
 // which the window calls after the system page wrote the video standard.
 #pragma once
 
+#include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "config/page/config_page.h"
@@ -51,6 +54,22 @@ class CDvrConfigPage : public CConfigPage {
   bool SaveRecords(const std::vector<std::function<int(void* handle)>>& sets);
 
   void resizeEvent(QResizeEvent* event) override;
+
+  // ---- device text fields
+  // The text of a field of `width` bytes, read within the field.
+  static QString FieldText(const std::uint8_t* field, std::size_t width);
+  // The device bytes of a text; false when they take more than max_bytes
+  // (nothing is cut).
+  static bool TextBytes(const QString& text, std::size_t max_bytes, std::string* out);
+  // Clears the field over `width` and copies `bytes` (at most `width`) in.
+  static void PutField(std::uint8_t* field, std::size_t width, const std::string& bytes);
+  // The password a field holds as the operator typed it: decoded with the
+  // program's scrambler when the session logged in scrambled.
+  QString PasswordText(const std::uint8_t* field, std::size_t width) const;
+  // The bytes to store for a typed password: scrambled when the session
+  // logged in scrambled (without the scrambler's closing zero); false when
+  // they take more than max_bytes.
+  bool PasswordBytes(const QString& typed, std::size_t max_bytes, std::string* out) const;
 
  private:
   void PlaceButtonRow();

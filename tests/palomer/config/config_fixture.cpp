@@ -36,11 +36,13 @@ void CameraUnderTest::Disconnect() {
   JW_NET_Logout(login);
 }
 
-DvrUnderTest::DvrUnderTest(int login_result, int channels) {
+DvrUnderTest::DvrUnderTest(int login_result, int channels,
+                           const std::function<void(dvrsim::DvrSimConfig&)>& change) {
   dvrsim::DvrSimConfig config;
   config.channels = channels;
   config.login_result = login_result;
   config.log_streams = false;
+  if (change) change(config);
   sim = std::make_unique<dvrsim::DvrSim>(config);
   EXPECT_TRUE(sim->Start());
   palomer::devices::DeviceConnector connector(nullptr);

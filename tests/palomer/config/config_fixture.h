@@ -41,7 +41,9 @@ struct CameraUnderTest {
 };
 
 struct DvrUnderTest {
-  explicit DvrUnderTest(int login_result = 10, int channels = 4);
+  // `change` adjusts the simulator's settings before it starts.
+  explicit DvrUnderTest(int login_result = 10, int channels = 4,
+                        const std::function<void(dvrsim::DvrSimConfig&)>& change = {});
   ~DvrUnderTest();
   std::unique_ptr<dvrsim::DvrSim> sim;
   CDevice* session = nullptr;
