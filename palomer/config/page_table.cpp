@@ -9,6 +9,8 @@
 #include "config/ipc_nvr/device_info_page.h"
 #include "config/ipc_nvr/disk_info_page.h"
 #include "config/ipc_nvr/maintenance_page.h"
+#include "config/ipc_nvr/mobile_page.h"
+#include "config/ipc_nvr/nvr_ptz_page.h"
 
 namespace palomer::config {
 
@@ -22,6 +24,8 @@ PageTable DefaultPageTable() {
   t.Add<CDlgMaintanceNVR>({{kSetNvr, 9}});
   t.Add<CDlgDiskManageNVR>({{kSetNvr, 11}});
   t.Add<CDlgDeviceInfoNVR>({{kSetNvr, 12}});
+  t.Add<CDlgIpcMobile>({{kSetCamera, 5}, {kSetNvr, 7}});
+  t.Add<CDlgPTZSettingNvrIpc>({{kSetNvr, 5}});
   return t;
 }
 

@@ -170,7 +170,9 @@ std::optional<Script> IpcSim::TakeScript(const Request& request) {
 
 int IpcSim::ChannelOfRequest(const Request& request) {
   const auto& p = request.payload;
-  switch (ChannelFieldOf(request.code)) {
+  // A set names its channel where the record it writes keeps it.
+  const auto written = SpecForSet(request.code);
+  switch (ChannelFieldOf(written ? written->get_code : request.code)) {
     case ChannelField::kByte: return p.size() >= 5 ? p[4] : 0;
     case ChannelField::kWord: return p.size() >= 8 ? static_cast<int>(GetU32(p.data() + 4)) : 0;
     default: return -1;

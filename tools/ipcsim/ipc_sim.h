@@ -47,7 +47,8 @@ inline constexpr uint32_t kResultRefused = 2;
 // How the camera departs from its normal answer to a command.
 struct Script {
   int times = -1;       // how many commands it applies to; -1 all
-  // Only commands of this channel (the number of a per-channel record).
+  // Only commands of this channel (the number of a per-channel record, in
+  // a get or a set).
   std::optional<int> channel;
   // Only the n-th command of the code from now on (counting those of the
   // script's channel when it has one), once; 0: every one.

@@ -45,7 +45,9 @@ QPushButton* CConfigPage::AddButton(std::string_view key, const QRect& dlu) {
   return button;
 }
 
-void CConfigPage::Message(std::string_view key) { palomer::ui::MessageBox(this, Text(key), QString()); }
+void CConfigPage::Message(std::string_view key) { MessageText(Text(key)); }
+
+void CConfigPage::MessageText(const QString& text) { palomer::ui::MessageBox(this, text, QString()); }
 
 void CConfigPage::RunCalls(const std::function<void()>& calls) {
   if (context_.worker)

@@ -82,6 +82,8 @@ class CConfigPage : public QWidget {
   QPushButton* AddButton(std::string_view key, const QRect& dlu);
   // An OK-only message box of the key's text (no caption, no icon).
   void Message(std::string_view key);
+  // The same with a text made by the page.
+  void MessageText(const QString& text);
   // Runs device calls on the window's worker (directly without one).
   void RunCalls(const std::function<void()>& calls);
   const PageContext& Context() const { return context_; }

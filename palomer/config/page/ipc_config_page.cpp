@@ -78,6 +78,38 @@ int CIpcConfigPage::SendCommand(std::uint32_t code) {
   return Exchange(calls);
 }
 
+namespace {
+
+int EachChannel(CIpcConfigPage::RecordCall::Kind kind, std::uint32_t code, std::uint8_t* first, unsigned size,
+                std::size_t stride, CIpcConfigPage::NumberField field, int count,
+                const CIpcConfigPage::PrepareChannel& prepare,
+                const std::function<int(std::vector<CIpcConfigPage::RecordCall>&)>& exchange) {
+  if (!first || size < 4 || stride < size) return -1;
+  count = std::clamp(count, 0, CDeviceIpcam::kMaxChannels);
+  for (int ch = 0; ch < count; ++ch) {
+    std::uint8_t* record = first + static_cast<std::size_t>(ch) * stride;
+    CIpcConfigPage::PrepareRecord(record, size, field, ch);
+    if (prepare) prepare(record, ch);
+    std::vector<CIpcConfigPage::RecordCall> calls{{kind, code, record, size}};
+    if (const int result = exchange(calls); result != 0) return result;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int CIpcConfigPage::GetEachChannel(std::uint32_t code, std::uint8_t* first, unsigned size, std::size_t stride,
+                                   NumberField field, int count, const PrepareChannel& prepare) {
+  return EachChannel(RecordCall::kGet, code, first, size, stride, field, count, prepare,
+                     [this](std::vector<RecordCall>& calls) { return Exchange(calls); });
+}
+
+int CIpcConfigPage::SetEachChannel(std::uint32_t code, std::uint8_t* first, unsigned size, std::size_t stride,
+                                   NumberField field, int count, const PrepareChannel& prepare) {
+  return EachChannel(RecordCall::kSet, code, first, size, stride, field, count, prepare,
+                     [this](std::vector<RecordCall>& calls) { return Exchange(calls); });
+}
+
 int CIpcConfigPage::ChannelCount() const {
   return session_ ? std::clamp(session_->GetChannelCount(), 0, CDeviceIpcam::kMaxChannels) : 0;
 }
@@ -99,6 +131,11 @@ bool CIpcConfigPage::CheckChannel(int index) {
 int CIpcConfigPage::ListValue(const QComboBox* list, int as_read) {
   const int index = list ? list->currentIndex() : -1;
   return index < 0 ? as_read : index;
+}
+
+void CIpcConfigPage::SelectItem(QComboBox* list, int index) {
+  if (!list) return;
+  list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
 }
 
 bool CIpcConfigPage::CheckReadForSave(int slot) {

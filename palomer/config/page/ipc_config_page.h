@@ -15,9 +15,11 @@
 #pragma once
 
 #include <QString>
+#include <array>
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "config/page/config_page.h"
@@ -51,6 +53,9 @@ class CIpcConfigPage : public CConfigPage {
 
   // The size word at 0 and the number at 4 (byte or word).
   static void PrepareRecord(std::uint8_t* record, unsigned size, NumberField field, int number);
+  // What a page adds to a channel's record before its call.
+  using PrepareChannel = std::function<void(std::uint8_t* record, int channel)>;
+
   // A failure of the connection, not the device's refusal (-5) nor a
   // missing login (-1).
   static bool IsTransportFailure(int result) { return result < 0 && result != -5 && result != -1; }
@@ -72,6 +77,27 @@ class CIpcConfigPage : public CConfigPage {
   // A set code without a record (reboot, factory defaults).
   int SendCommand(std::uint32_t code);
 
+  // ---- every channel's record in turn: record i (of `count`, `stride`
+  // bytes apart from `first`) gets its size word and number i, then
+  // `prepare` (when given) and one call; the first non-zero result stops
+  // the loop and is returned (0: all succeeded).
+  int GetEachChannel(std::uint32_t code, std::uint8_t* first, unsigned size, std::size_t stride, NumberField field,
+                     int count, const PrepareChannel& prepare = {});
+  int SetEachChannel(std::uint32_t code, std::uint8_t* first, unsigned size, std::size_t stride, NumberField field,
+                     int count, const PrepareChannel& prepare = {});
+  template <class Record>
+  int GetEachChannel(std::uint32_t code, std::array<Record, 16>& records, NumberField field, int count,
+                     const PrepareChannel& prepare = {}) {
+    static_assert(sizeof(Record) == Record::kSize);
+    return GetEachChannel(code, records[0].data(), Record::kSize, sizeof(Record), field, count, prepare);
+  }
+  template <class Record>
+  int SetEachChannel(std::uint32_t code, std::array<Record, 16>& records, NumberField field, int count,
+                     const PrepareChannel& prepare = {}) {
+    static_assert(sizeof(Record) == Record::kSize);
+    return SetEachChannel(code, records[0].data(), Record::kSize, sizeof(Record), field, count, prepare);
+  }
+
   // ---- channels
   // The session's channel count (0 .. 16).
   int ChannelCount() const;
@@ -83,6 +109,8 @@ class CIpcConfigPage : public CConfigPage {
   // The selected index of a list, or the byte as read when nothing is
   // selected.
   static int ListValue(const QComboBox* list, int as_read);
+  // Selects item `index`, or nothing when the list has no such item.
+  static void SelectItem(QComboBox* list, int index);
 
   // ---- what was read from the current session (slot: a channel, a
   // record kind, as the page counts them)

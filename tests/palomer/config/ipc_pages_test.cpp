@@ -14,6 +14,7 @@
 #include "config/ipc_nvr/maintenance_page.h"
 #include "config/page/call_worker.h"
 #include "config_fixture.h"
+#include "ipc_page_test_base.h"
 #include "devices/camera_session.h"
 #include "ui/label.h"
 
@@ -26,25 +27,7 @@ void PutText(std::vector<std::uint8_t>& rec, std::size_t at, const std::string& 
   std::memcpy(rec.data() + at, text.data(), text.size());
 }
 
-class IpcPagesTest : public ::testing::Test {
- protected:
-  template <class Page>
-  std::unique_ptr<Page> Make(CameraUnderTest& device) {
-    auto page = std::make_unique<Page>(config::PageContext{&op_, &worker_});
-    page->SetSession(device.session);
-    return page;
-  }
-  std::vector<ipcsim::CommandLog> CommandsOf(const CameraUnderTest& d, std::uint32_t code) const {
-    std::vector<ipcsim::CommandLog> out;
-    for (const auto& c : d.sim->Commands())
-      if (c.request.code == code) out.push_back(c);
-    return out;
-  }
-
-  FakeOperator op_{"Admin", 0x3FF, "/tmp/"};
-  MessageRecorder messages_;
-  config::CallWorker worker_;
-};
+using IpcPagesTest = IpcPageTest;
 
 // A device information record with every text field set; the model name
 // carries "JW_" at its start and inside, the name is GBK.
