@@ -11,6 +11,8 @@
 #include "config/ipc_nvr/maintenance_page.h"
 #include "config/ipc_nvr/mobile_page.h"
 #include "config/ipc_nvr/nvr_ptz_page.h"
+#include "config/ipc_nvr/time_page.h"
+#include "config/ipc_nvr/video_set_page.h"
 
 namespace palomer::config {
 
@@ -26,6 +28,8 @@ PageTable DefaultPageTable() {
   t.Add<CDlgDeviceInfoNVR>({{kSetNvr, 12}});
   t.Add<CDlgIpcMobile>({{kSetCamera, 5}, {kSetNvr, 7}});
   t.Add<CDlgPTZSettingNvrIpc>({{kSetNvr, 5}});
+  t.Add<CNvrVideoSet>({{kSetCamera, 0}, {kSetNvr, 0}});
+  t.Add<CDlgTimeNVR>({{kSetCamera, 7}, {kSetNvr, 8}});
   return t;
 }
 

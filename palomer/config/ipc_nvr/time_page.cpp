@@ -1,0 +1,258 @@
+#include "config/ipc_nvr/time_page.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+
+#include "ui/label.h"
+
+namespace palomer::config {
+namespace {
+
+enum ReadSlot { kTimeRead = 0, kNtpRead = 1 };
+constexpr int kIntervals[] = {1, 2, 12, 24};
+constexpr const char* kWeeks[] = {"IDS_STRFIRST", "IDS_STRSECOND", "IDS_STRTHIRD", "IDS_STRFOURTH"};
+constexpr const char* kMonths[] = {"IDS_STRJANUARY", "IDS_STRFEBRUARY", "IDS_STRMARCH",     "IDS_STRAPRIL",
+                                   "IDS_STRMAY",     "IDS_STRJUNE",     "IDS_STRJULY",      "IDS_STRAUGUEST",
+                                   "IDS_STRSEPTEMBER", "IDS_STROCTOBER", "IDS_STRNOVEMBER", "IDS_STRDECEMBER"};
+
+// The index a list shows, or nothing selected.
+bool Selected(const QComboBox* list, int* index) {
+  *index = list->currentIndex();
+  return *index >= 0;
+}
+
+}  // namespace
+
+CDlgTimeNVR::CDlgTimeNVR(const PageContext& context, QWidget* parent)
+    : CIpcConfigPage(context, parent),
+      steady_now_([] { return std::chrono::steady_clock::now(); }),
+      wall_now_([] { return QDateTime::currentDateTime(); }) {
+  SetSwallowKeys(true);
+  resize(Dlu(0, 0, 491, 323).size());
+  auto list = [this](const QRect& dlu) {
+    auto* l = new QComboBox(this);
+    l->setGeometry(Dlu(dlu.x(), dlu.y(), dlu.width(), dlu.height()));
+    return l;
+  };
+  AddLabel("IDS_STA_CURRENTTIME", QRect(40, 20, 90, 14));
+  current_ = new QLineEdit(this);
+  current_->setGeometry(Dlu(140, 18, 140, 14));
+  current_->setEnabled(false);
+  computer_ = new QRadioButton(Text("IDS_SYSTIME"), this);
+  computer_->setGeometry(Dlu(40, 40, 200, 14));
+  by_hand_ = new QRadioButton(Text("IDS_RADIO_CUSTOMTIME"), this);
+  by_hand_->setGeometry(Dlu(40, 58, 95, 14));
+  typed_ = new QLineEdit(this);
+  typed_->setGeometry(Dlu(140, 58, 140, 14));
+  server_radio_ = new QRadioButton(QStringLiteral("NTP"), this);
+  server_radio_->setGeometry(Dlu(40, 76, 95, 14));
+  for (QRadioButton* r : {computer_, by_hand_, server_radio_}) {
+    r->setAutoExclusive(false);
+    connect(r, &QRadioButton::clicked, this, [this, r] { OnRadio(r); });
+  }
+  AddLabel("IDS_STATCURRENTTIMEZONE", QRect(40, 98, 90, 14));
+  zone_ = list(QRect(140, 96, 140, 14));
+  zone_->addItem(Text("IDS_STRCLOSE"));
+  for (int h = 12; h >= 1; --h) zone_->addItem(QString::asprintf("GMT-%02d:00", h));
+  zone_->addItem(QStringLiteral("GMT"));
+  for (int h = 1; h <= 13; ++h) zone_->addItem(QString::asprintf("GMT+%02d:00", h));
+  AddLabel("IDS_RADIO_NTP", QRect(40, 118, 90, 14));
+  server_ = new QLineEdit(this);
+  server_->setGeometry(Dlu(140, 116, 140, 14));
+  AddLabel("IDS_STRINTERVAL", QRect(290, 118, 60, 14));
+  interval_ = list(QRect(355, 116, 80, 14));
+  for (int hours : kIntervals) interval_->addItem(QStringLiteral("%1 %2").arg(hours).arg(Text("IDS_HDTIMEUNIT")), hours);
+  AddLabel("IDS_DAYLIGHT", QRect(40, 140, 90, 14));
+  daylight_ = list(QRect(140, 138, 70, 14));
+  daylight_->addItems({Text("IDS_STROPEN"), Text("IDS_STRCLOSE")});
+  rule_mode_ = list(QRect(215, 138, 65, 14));
+  rule_mode_->addItems({Text("IDS_STRAUTO"), Text("IDS_STRCUSTOM")});
+  AddLabel("IDS_STATDST1", QRect(40, 160, 90, 14));
+  rules_[kStartWeek] = list(QRect(140, 158, 70, 14));
+  AddLabel("IDS_STATDST3", QRect(40, 180, 90, 14));
+  rules_[kEndWeek] = list(QRect(140, 178, 70, 14));
+  CLabel* start = AddLabel("IDS_AM", QRect(215, 160, 80, 14));
+  start->SetText(QStringLiteral("2:00 %1 %2").arg(Text("IDS_AM"), Text("IDS_STATDST2")));
+  CLabel* end = AddLabel("IDS_PM", QRect(215, 180, 80, 14));
+  end->SetText(QStringLiteral("2:00 %1 %2").arg(Text("IDS_PM"), Text("IDS_STATDST4")));
+  rules_[kStartMonth] = list(QRect(300, 158, 80, 14));
+  rules_[kEndMonth] = list(QRect(300, 178, 80, 14));
+  for (RuleList week : {kStartWeek, kEndWeek})
+    for (const char* key : kWeeks) rules_[week]->addItem(Text(key));
+  for (RuleList month : {kStartMonth, kEndMonth})
+    for (const char* key : kMonths) rules_[month]->addItem(Text(key));
+  for (QComboBox* l : {zone_, interval_, rule_mode_, rules_[0], rules_[1], rules_[2], rules_[3]}) l->setCurrentIndex(0);
+  daylight_->setCurrentIndex(1);
+  read_ = AddButton("IDS_DISPLAY_GET", QRect(300, 210, 60, 16));
+  save_ = AddButton("IDS_DISPLAY_SAVE", QRect(370, 210, 60, 16));
+  read_->setObjectName(QStringLiteral("read"));
+  save_->setObjectName(QStringLiteral("save"));
+
+  connect(daylight_, &QComboBox::activated, this, [this] { ApplySwitchRule(); });
+  connect(rule_mode_, &QComboBox::activated, this, [this] { ApplyRuleModeRule(); });
+  connect(read_, &QPushButton::clicked, this, [this] { Read(); });
+  connect(save_, &QPushButton::clicked, this, [this] { Save(); });
+}
+
+void CDlgTimeNVR::SetClocks(SteadyNow steady, WallNow wall) {
+  if (steady) steady_now_ = std::move(steady);
+  if (wall) wall_now_ = std::move(wall);
+}
+
+int CDlgTimeNVR::LoadParams() {
+  if (!TakeLoginHandle()) return -1;
+  Read();
+  return 0;
+}
+
+void CDlgTimeNVR::ResetRecords() {
+  time_.Clear();
+  ntp_.Clear();
+  ClearRead();
+  ShowTime();
+  ShowNtp();
+}
+
+void CDlgTimeNVR::Read() {
+  if (!HasSession()) return;
+  const int time_result = GetRecord(JW_NET_GET_TIME_CFG, time_.data(), TimeRecord::kSize);
+  if (time_result == 0) {
+    read_at_ = steady_now_();
+    MarkRead(kTimeRead);
+  }
+  ShowTime();
+  const int ntp_result = GetRecord(JW_NET_GET_NTP_CFG, ntp_.data(), NtpRecord::kSize);
+  if (ntp_result == 0) MarkRead(kNtpRead);
+  ShowNtp();
+  by_hand_->setChecked(false);
+  server_radio_->setChecked(false);
+  typed_->clear();
+  if (ntp_.S32(NtpRecord::kSync) == 1) {
+    server_radio_->setChecked(true);
+    computer_->setChecked(false);
+  }
+  if (time_result != 0 || ntp_result != 0) Message("IDS_MSGREFRESHFAILED");
+}
+
+void CDlgTimeNVR::ShowTime() {
+  const TimeRecord& t = time_;
+  current_->setText(QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", t.S32(TimeRecord::kYear),
+                                      t.S32(TimeRecord::kMonth), t.S32(TimeRecord::kDay), t.S32(TimeRecord::kHour),
+                                      t.S32(TimeRecord::kMinute), t.S32(TimeRecord::kSecond)));
+  const auto zone = static_cast<std::int8_t>(t.Byte(TimeRecord::kZone));
+  SelectItem(zone_, t.Byte(TimeRecord::kZoneSet) == 0 ? 0 : zone + 1);
+  daylight_->setCurrentIndex(t.Byte(TimeRecord::kDaylight) != 0 ? 0 : 1);
+  rule_mode_->setCurrentIndex(t.Byte(TimeRecord::kRuleMode) != 0 ? 1 : 0);
+  for (int l = 0; l < kRuleListCount; ++l) SelectItem(rules_[l], t.Byte(TimeRecord::kStartWeek + l));
+  ApplyRuleModeRule();
+  ApplySwitchRule();
+}
+
+void CDlgTimeNVR::ShowNtp() {
+  server_->setText(FieldText(ntp_.Field(NtpRecord::kServer), NtpRecord::kServerWidth));
+  const std::int32_t hours = ntp_.S32(NtpRecord::kInterval);
+  int item = 0;
+  for (int i = 0; i < 4; ++i)
+    if (kIntervals[i] == hours) item = i;
+  interval_->setCurrentIndex(item);
+}
+
+void CDlgTimeNVR::ApplySwitchRule() {
+  const bool on = daylight_->currentIndex() == 0;
+  rule_mode_->setEnabled(on);
+  for (QComboBox* l : rules_) l->setEnabled(on);
+}
+
+void CDlgTimeNVR::ApplyRuleModeRule() {
+  const bool custom = rule_mode_->currentIndex() == 1;
+  for (QComboBox* l : rules_) l->setEnabled(custom);
+}
+
+void CDlgTimeNVR::OnRadio(QRadioButton* clicked) {
+  for (QRadioButton* r : {computer_, by_hand_, server_radio_})
+    if (r != clicked) r->setChecked(false);
+  if (clicked == by_hand_) {
+    ntp_.SetS32(NtpRecord::kSync, by_hand_->isChecked() ? 0 : 1);
+    server_radio_->setChecked(ntp_.S32(NtpRecord::kSync) == 1);
+  } else if (clicked == server_radio_) {
+    ntp_.SetS32(NtpRecord::kSync, server_radio_->isChecked() ? 1 : 0);
+    by_hand_->setChecked(!server_radio_->isChecked());
+  } else {
+    const QDateTime now = wall_now_();
+    typed_->setText(QString::asprintf("%d-%d-%d %d:%d:%d", now.date().year(), now.date().month(), now.date().day(),
+                                      now.time().hour(), now.time().minute(), now.time().second()));
+  }
+}
+
+void CDlgTimeNVR::PutClock(const QDateTime& when) {
+  time_.SetS32(TimeRecord::kYear, when.date().year());
+  time_.SetS32(TimeRecord::kMonth, when.date().month());
+  time_.SetS32(TimeRecord::kDay, when.date().day());
+  time_.SetS32(TimeRecord::kHour, when.time().hour());
+  time_.SetS32(TimeRecord::kMinute, when.time().minute());
+  time_.SetS32(TimeRecord::kSecond, when.time().second());
+}
+
+bool CDlgTimeNVR::TakeClock() {
+  if (computer_->isChecked()) {
+    PutClock(wall_now_());
+    return true;
+  }
+  const std::size_t fields[] = {TimeRecord::kYear, TimeRecord::kMonth, TimeRecord::kDay,
+                                TimeRecord::kHour, TimeRecord::kMinute, TimeRecord::kSecond};
+  int v[6];
+  for (int i = 0; i < 6; ++i) v[i] = time_.S32(fields[i]);
+  const QString typed = typed_->text().trimmed();
+  if (by_hand_->isChecked() && !typed.isEmpty()) {
+    // year-month-day hour:minute:second; the fields the text does not
+    // supply keep their values, and the whole must be a real moment.
+    static const QRegularExpression form(
+        QStringLiteral("^(\\d{1,4})(?:-(\\d{1,2})(?:-(\\d{1,2})(?:\\s+(\\d{1,2})(?::(\\d{1,2})(?::(\\d{1,2}))?)?)?)?)?$"));
+    const QRegularExpressionMatch m = form.match(typed);
+    if (m.hasMatch())
+      for (int i = 0; i < 6; ++i)
+        if (m.capturedLength(i + 1) > 0) v[i] = m.captured(i + 1).toInt();
+    const QDate date(v[0], v[1], v[2]);
+    if (!m.hasMatch() || !date.isValid() || !QTime::isValid(v[3], v[4], v[5])) {
+      Message("IDS_INVALIDPARA");
+      return false;
+    }
+    for (int i = 0; i < 6; ++i) time_.SetS32(fields[i], v[i]);
+    return true;
+  }
+  // The clock as read, moved on by the time since the read.
+  const QDateTime as_read(QDate(v[0], v[1], v[2]), QTime(v[3], v[4], v[5]), Qt::UTC);
+  if (!as_read.isValid()) return true;
+  const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(steady_now_() - read_at_).count();
+  PutClock(as_read.addSecs(elapsed > 0 ? elapsed : 0));
+  return true;
+}
+
+void CDlgTimeNVR::Save() {
+  if (!HasSession() || !CheckReadForSave(kTimeRead) || !CheckReadForSave(kNtpRead)) return;
+  if (!TakeClock()) return;
+  int index = 0;
+  if (Selected(zone_, &index)) {
+    time_.SetByte(TimeRecord::kZoneSet, index == 0 ? 0 : 1);
+    if (index > 0) time_.SetByte(TimeRecord::kZone, static_cast<std::uint8_t>(index - 1));
+  }
+  if (Selected(daylight_, &index)) {
+    time_.SetByte(TimeRecord::kDaylight, index == 0 ? 1 : 0);
+    if (index == 0 && Selected(rule_mode_, &index)) {
+      time_.SetByte(TimeRecord::kRuleMode, static_cast<std::uint8_t>(index));
+      if (index == 1)
+        for (int l = 0; l < kRuleListCount; ++l)
+          if (Selected(rules_[l], &index)) time_.SetByte(TimeRecord::kStartWeek + l, static_cast<std::uint8_t>(index));
+    }
+  }
+  if (Selected(interval_, &index)) ntp_.SetS32(NtpRecord::kInterval, kIntervals[index]);
+  PutFieldText(ntp_.Field(NtpRecord::kServer), NtpRecord::kServerWidth, server_->text());
+  const int time_result = SetRecord(JW_NET_SET_TIME_CFG, time_.data(), TimeRecord::kSize);
+  const int ntp_result = SetRecord(JW_NET_SET_NTP_CFG, ntp_.data(), NtpRecord::kSize);
+  Message(time_result == 0 && ntp_result == 0 ? "IDS_MSGSAVESUCCESS" : "IDS_MSGSAVEFAILED");
+}
+
+}  // namespace palomer::config
