@@ -8,6 +8,7 @@
 #include "call_log.h"
 #include "sim_fixture.h"
 #include "worker_threads.h"
+#include "support/local_time.h"
 
 namespace vorevi::test {
 namespace {
@@ -25,17 +26,6 @@ dvrsim::Recording Plain(int channel, std::uint8_t day, dvrsim::ClockOfDay start,
   r.type = type;
   r.bytes = std::move(bytes);
   return r;
-}
-
-struct tm Tm(int year, int month, int day, int hour, int minute, int second) {
-  struct tm t {};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_sec = second;
-  return t;
 }
 
 QZ_DVR_NET_DATE_S Date(int year, int month) {
@@ -97,8 +87,8 @@ TEST_F(VoreviRecordings, SearchRequestAndRecords) {
   QZ_DVR_NET_HANDLE h = OpenEx();
   ASSERT_NE(h, nullptr);
 
-  const struct tm start = Tm(2024, 5, 2, 0, 0, 0);
-  const struct tm end = Tm(2024, 5, 2, 23, 59, 59);
+  const struct tm start = palomer::test::DateTime(2024, 5, 2, 0, 0, 0);
+  const struct tm end = palomer::test::DateTime(2024, 5, 2, 23, 59, 59);
   QZ_DVR_NET_FILE_LIST_S list{};
   ASSERT_EQ(QZ_DVR_NET_SearchAVFileList(h, 0x9, &start, &end, 0, 0, 1, &list), 0);
   const auto requests = sim.Requests(9);
@@ -128,7 +118,7 @@ TEST_F(VoreviRecordings, SearchRequestAndRecords) {
   // Motion only (search type 3), and an empty day.
   ASSERT_EQ(QZ_DVR_NET_SearchAVFileList(h, 0xFFFF, &start, &end, 0, 0, 3, &list), 0);
   EXPECT_EQ(list.count, 1);
-  const struct tm other_day = Tm(2024, 5, 9, 0, 0, 0);
+  const struct tm other_day = palomer::test::DateTime(2024, 5, 9, 0, 0, 0);
   ASSERT_EQ(QZ_DVR_NET_SearchAVFileList(h, 0xFFFF, &other_day, &end, 0, 0, 1, &list), 0);
   EXPECT_EQ(list.count, 0);
 
@@ -144,7 +134,7 @@ TEST_F(VoreviRecordings, SearchRequestAndRecords) {
             QZ_DVR_NET_E_RECEIVE);
 
   // Argument checks.
-  const struct tm bad_year = Tm(1999, 5, 2, 0, 0, 0);
+  const struct tm bad_year = palomer::test::DateTime(1999, 5, 2, 0, 0, 0);
   EXPECT_EQ(QZ_DVR_NET_SearchAVFileList(h, 1, &bad_year, &end, 0, 0, 1, &list),
             QZ_DVR_NET_E_ARGUMENT);
   EXPECT_EQ(QZ_DVR_NET_SearchAVFileList(h, 1, nullptr, &end, 0, 0, 1, &list),
@@ -175,8 +165,8 @@ TEST_F(VoreviRecordings, SevenThousandRecordsInPieces) {
   for (std::size_t at = 5; at < 8 + 7000 * 148; at += 65521) pieces.split_at.push_back(at);
   pieces.split_pause = 1ms;
   sim.ScriptReply(9, pieces);
-  const struct tm start = Tm(2024, 5, 20, 0, 0, 0);
-  const struct tm end = Tm(2024, 5, 20, 23, 59, 59);
+  const struct tm start = palomer::test::DateTime(2024, 5, 20, 0, 0, 0);
+  const struct tm end = palomer::test::DateTime(2024, 5, 20, 23, 59, 59);
   QZ_DVR_NET_FILE_LIST_S list{};
   ASSERT_EQ(QZ_DVR_NET_SearchAVFileList(h, 0xFFFF, &start, &end, 0, 0, 1, &list), 0);
   ASSERT_EQ(list.count, 7000);

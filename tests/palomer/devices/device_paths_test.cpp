@@ -5,33 +5,25 @@
 #include "devices/disk_space.h"
 #include "devices/dvr_channel_count.h"
 #include "support/fixtures.h"
+#include "support/local_time.h"
 
 namespace palomer::devices {
 namespace {
 
-std::tm Time(int year, int month, int day, int hour, int minute, int second) {
-  std::tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_sec = second;
-  return t;
-}
+using palomer::test::DateTime;
 
 TEST(DevicePaths, RecordFolderAndName) {
-  const std::tm t = Time(2014, 3, 5, 14, 7, 9);
+  const std::tm t = DateTime(2014, 3, 5, 14, 7, 9);
   EXPECT_EQ(RecordFolder("/rec/", "192.168.1.10", t, 0), "/rec/IP_192.168.1.10/201403/ch01/");
   EXPECT_EQ(RecordFileName(0, t), "ch00000000000001-140305-140709.avi");
-  const std::tm end = Time(2013, 12, 31, 23, 59, 59);
+  const std::tm end = DateTime(2013, 12, 31, 23, 59, 59);
   EXPECT_EQ(RecordFolder("/rec", "dvr.example", end, 9), "/rec/IP_dvr.example/201312/ch10/");
   EXPECT_EQ(RecordFileName(9, end), "ch00000000000010-131231-235959.avi");
 }
 
 TEST(DevicePaths, SnapshotFolderAndName) {
   EXPECT_EQ(SnapshotFolder("/cap/", "10.0.0.2", 2), "/cap/IP_10.0.0.2/ch_03/");
-  EXPECT_EQ(SnapshotFileName(Time(2024, 1, 31, 23, 59, 59)), "20240131235959.bmp");
+  EXPECT_EQ(SnapshotFileName(DateTime(2024, 1, 31, 23, 59, 59)), "20240131235959.bmp");
 }
 
 TEST(DevicePaths, AddressBecomesOnePathComponent) {
@@ -44,7 +36,7 @@ TEST(DevicePaths, AddressBecomesOnePathComponent) {
       {"", "_"},                        {"a/b\\c", "a_b_c"},                        {"x\ny z", "x_y_z"},
   };
   for (const Case& c : cases) EXPECT_EQ(SafePathComponent(c.address), c.component) << c.address;
-  EXPECT_EQ(RecordFolder("/rec/", "../..", Time(2020, 1, 1, 0, 0, 0), 0), "/rec/IP_.._../202001/ch01/");
+  EXPECT_EQ(RecordFolder("/rec/", "../..", DateTime(2020, 1, 1, 0, 0, 0), 0), "/rec/IP_.._../202001/ch01/");
 }
 
 TEST(DvrChannelCount, Table) {

@@ -313,14 +313,7 @@ TEST_F(DvrSessionTest, ScheduleRecordingStartsANewFileEveryHourInTheNewMonthsFol
   auto session = Open();
   ASSERT_TRUE(session);
   // 31 January 2024, 23:30:00 local time; the clock is moved by the test.
-  std::tm start{};
-  start.tm_year = 124;
-  start.tm_mon = 0;
-  start.tm_mday = 31;
-  start.tm_hour = 23;
-  start.tm_min = 30;
-  start.tm_isdst = -1;
-  std::atomic<std::time_t> now{std::mktime(&start)};
+  std::atomic<std::time_t> now{LocalTime(2024, 1, 31, 23, 30)};
   session->SetRecordClock([&] { return now.load(); });
   ASSERT_TRUE(session->StartRecordWithoutView(1, 0));
   const std::string first = session->RecordFilePath(1);

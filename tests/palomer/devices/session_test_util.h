@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/local_time.h"
 #include "support/threads.h"
 #include "xj_viruzudo.h"
 
@@ -16,6 +17,8 @@ namespace palomer::devices::test {
 
 // Polls `done` every 20 ms until it holds or `limit` passes.
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit);
+// Dates for clocks the tests hold.
+using palomer::test::LocalTime;
 // Threads of this process, all or those with the given name.
 using palomer::test::ThreadCount;
 using palomer::test::ThreadsNamed;

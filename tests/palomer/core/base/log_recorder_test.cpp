@@ -4,20 +4,12 @@
 
 #include "core/base/log_recorder.h"
 #include "support/fixtures.h"
+#include "support/local_time.h"
 
 namespace palomer {
 namespace {
 
-std::tm At(int y, int mo, int d, int h, int mi, int s) {
-  std::tm t{};
-  t.tm_year = y - 1900;
-  t.tm_mon = mo - 1;
-  t.tm_mday = d;
-  t.tm_hour = h;
-  t.tm_min = mi;
-  t.tm_sec = s;
-  return t;
-}
+using palomer::test::DateTime;
 
 struct LineCase {
   std::tm time;
@@ -29,15 +21,15 @@ struct LineCase {
 
 TEST(LogLine, BytesForGivenTimesAndTexts) {
   const LineCase cases[] = {
-      {At(2024, 3, 3, 9, 5, 7), "User login", "System", "admin",
+      {DateTime(2024, 3, 3, 9, 5, 7), "User login", "System", "admin",
        "(20240303 09:05:07)[User login]{System}<admin>\r\r\n"},
-      {At(2024, 1, 31, 23, 59, 59), "", "", "", "(20240131 23:59:59)[]{}<>\r\r\n"},
+      {DateTime(2024, 1, 31, 23, 59, 59), "", "", "", "(20240131 23:59:59)[]{}<>\r\r\n"},
       // Brackets inside texts are written unchanged.
-      {At(2000, 12, 1, 0, 0, 0), "a]b", "{x}", "<u>", "(20001201 00:00:00)[a]b]{{x}}<<u>>\r\r\n"},
+      {DateTime(2000, 12, 1, 0, 0, 0), "a]b", "{x}", "<u>", "(20001201 00:00:00)[a]b]{{x}}<<u>>\r\r\n"},
       // Line breaks inside texts would split the line: they are dropped.
-      {At(2024, 6, 1, 12, 0, 0), "two\r\nlines", "ob\nj", "us\rer", "(20240601 12:00:00)[twolines]{obj}<user>\r\r\n"},
+      {DateTime(2024, 6, 1, 12, 0, 0), "two\r\nlines", "ob\nj", "us\rer", "(20240601 12:00:00)[twolines]{obj}<user>\r\r\n"},
       // UTF-8 texts pass unchanged.
-      {At(2024, 6, 1, 12, 0, 0), "用户登录", "系统", "Admin", "(20240601 12:00:00)[用户登录]{系统}<Admin>\r\r\n"},
+      {DateTime(2024, 6, 1, 12, 0, 0), "用户登录", "系统", "Admin", "(20240601 12:00:00)[用户登录]{系统}<Admin>\r\r\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatLogLine(c.time, c.event, c.object, c.user), c.expect);
 }
