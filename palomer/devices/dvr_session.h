@@ -107,9 +107,11 @@ class CDevice : public palomer::DeviceSession {
   // set, only RotateScheduleFile.
   void SetRotationByOwner(bool owner) { rotation_by_owner_ = owner; }
   // Starts the schedule's new file when the clock's local hour differs
-  // from the hour the current file began in. True when the schedule's file
-  // is now one of this hour; false without schedule recording or when the
-  // new file could not be made (the old one then goes on).
+  // from the hour the current file began in, or when the stream runs
+  // without a file (its return could not make one). True when the
+  // schedule's file is now one of this hour; false without schedule
+  // recording, while the stream is lost, or when the new file could not be
+  // made (the old one then goes on).
   bool RotateScheduleFile(int channel);
   // Creates every missing folder of `path` up to its last separator. True.
   static bool CreateFolderPath(const std::string& path);

@@ -70,8 +70,16 @@ bool CDevice::RotateScheduleFile(int channel) {
   if (!ValidChannel(channel)) return false;
   Slot& s = *slots_[static_cast<size_t>(channel)];
   std::lock_guard<std::mutex> lock(s.record_lock);
-  if (!s.schedule || !s.writer) return false;
+  // A lost stream has no file; its return opens the next one.
+  if (!s.schedule || s.lost) return false;
   const std::time_t now = clock_();
+  if (!s.writer) {
+    // The stream returned but its file could not be made then (a file of
+    // that name existed): the next one begins now.
+    if (!OpenWriter(channel, s, now)) return false;
+    s.header_written = false;
+    return true;
+  }
   std::tm a{}, b{};
   localtime_r(&now, &a);
   localtime_r(&s.record_start, &b);

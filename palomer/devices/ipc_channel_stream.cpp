@@ -169,12 +169,12 @@ void IpcChannelStream::OnStreamBack() {
       std::lock_guard<std::mutex> lock(address_lock_);
       root = record_root_;
     }
-    const std::string file = RecordFilePathIn(root);
+    // A file of the same name (a return within the second the recording
+    // began) is kept; the schedule then opens the next file itself.
+    const std::time_t at = RecordClockNow();
+    const std::string file = RecordFilePathIn(root, at);
     std::lock_guard<std::mutex> lock(writer_lock_);
-    if (!writer_) {
-      auto writer = std::make_unique<AviFrameWriter>();
-      if (writer->Open(file, channel_)) writer_ = std::move(writer);
-    }
+    if (!writer_) OpenFileLocked(file, at);
   }
   if (palomer::devices::SessionHost* host = Host()) host->OnStreamState(owner_, channel_, false);
 }
@@ -268,30 +268,45 @@ void IpcChannelStream::SetRecordClock(std::function<std::time_t()> clock) {
   clock_ = std::move(clock);
 }
 
-std::string IpcChannelStream::BuildRecordFilePath() {
+std::string IpcChannelStream::BuildRecordFilePath() { return BuildRecordFilePath(RecordClockNow()); }
+
+std::string IpcChannelStream::BuildRecordFilePath(std::time_t at) {
   palomer::devices::SessionHost* host = owner_ ? owner_->Host() : host_;
   const std::string root = host ? host->GetRecordPath() : std::string();
   {
     std::lock_guard<std::mutex> lock(address_lock_);
     record_root_ = root;
   }
-  return RecordFilePathIn(root);
+  return RecordFilePathIn(root, at);
 }
 
-std::string IpcChannelStream::RecordFilePathIn(const std::string& root) const {
+std::time_t IpcChannelStream::RecordClockNow() const {
   std::function<std::time_t()> clock;
   {
     std::lock_guard<std::mutex> lock(address_lock_);
     clock = clock_;
   }
-  std::tm now = palomer::devices::LocalTimeNow();
-  if (clock) {
-    const std::time_t t = clock();
-    localtime_r(&t, &now);
-  }
-  const std::string folder = palomer::devices::RecordFolder(root, AddressForPaths(), now, channel_);
+  return clock ? clock() : std::time(nullptr);
+}
+
+std::string IpcChannelStream::RecordFilePathIn(const std::string& root, std::time_t at) const {
+  std::tm local{};
+  localtime_r(&at, &local);
+  const std::string folder = palomer::devices::RecordFolder(root, AddressForPaths(), local, channel_);
   palomer::CreateDirectoryLevels(folder);
-  return folder + palomer::devices::RecordFileName(channel_, now);
+  return folder + palomer::devices::RecordFileName(channel_, local);
+}
+
+bool IpcChannelStream::OpenFileLocked(const std::string& file, std::time_t at) {
+  // A file of that name is never overwritten.
+  std::error_code ec;
+  if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return false;
+  auto writer = std::make_unique<AviFrameWriter>();
+  if (!writer->Open(file, channel_)) return false;
+  if (writer_) writer_->Close();
+  writer_ = std::move(writer);
+  file_start_ = at;
+  return true;
 }
 
 int IpcChannelStream::StartRecording(const char* path, std::atomic<bool>& own_flag, std::atomic<bool>& other_flag,
@@ -301,17 +316,11 @@ int IpcChannelStream::StartRecording(const char* path, std::atomic<bool>& own_fl
     own_flag = true;  // the running file is shared
     return 1;
   }
-  const std::string file = path && *path ? std::string(path) : BuildRecordFilePath();
+  const std::time_t at = RecordClockNow();
+  const std::string file = path && *path ? std::string(path) : BuildRecordFilePath(at);
   {
     std::lock_guard<std::mutex> lock(writer_lock_);
-    if (!writer_) {
-      // A file of that name is never overwritten.
-      std::error_code ec;
-      if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return 0;
-      auto writer = std::make_unique<AviFrameWriter>();
-      if (!writer->Open(file, channel_)) return 0;
-      writer_ = std::move(writer);
-    }
+    if (!writer_ && !OpenFileLocked(file, at)) return 0;
   }
   own_flag = true;
   if (stream_open_) return 1;
@@ -366,17 +375,22 @@ int IpcChannelStream::StartScheduleRecord() {
 }
 
 bool IpcChannelStream::RotateScheduleFile() {
-  if (!schedule_) return false;
-  const std::string file = BuildRecordFilePath();
-  std::error_code ec;
-  if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return false;
+  if (!schedule_ || lost_) return false;
+  const std::time_t now = RecordClockNow();
+  std::tm a{}, b{};
+  localtime_r(&now, &a);
+  {
+    std::lock_guard<std::mutex> lock(writer_lock_);
+    if (writer_) {
+      localtime_r(&file_start_, &b);
+      if (a.tm_year == b.tm_year && a.tm_yday == b.tm_yday && a.tm_hour == b.tm_hour) return true;
+    }
+  }
+  const std::string file = BuildRecordFilePath(now);
   std::lock_guard<std::mutex> lock(writer_lock_);
-  if (!writer_) return false;  // a lost stream opens its next file when it returns
-  auto writer = std::make_unique<AviFrameWriter>();
-  if (!writer->Open(file, channel_)) return false;
-  writer_->Close();
-  writer_ = std::move(writer);
-  return true;
+  // A loss that came meanwhile has finished the file; the return opens the next.
+  if (lost_) return false;
+  return OpenFileLocked(file, now);
 }
 
 void IpcChannelStream::StopScheduleRecord() { StopRecording(schedule_, manual_); }

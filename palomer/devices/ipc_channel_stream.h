@@ -73,10 +73,12 @@ class IpcChannelStream {
   // 1 recording, 0 failed; always into the default record file.
   int StartScheduleRecord();
   void StopScheduleRecord();
-  // While the schedule records: ends the current file and goes on in a new
-  // one named from the clock, the stream untouched. False when nothing
-  // changed (no schedule recording, or the new file could not be made, in
-  // which case the old one goes on).
+  // While the schedule records and the stream runs: when the current file
+  // began in another local hour of the clock, or there is no file (the
+  // stream's return could not make one), goes on in a new file named from
+  // the clock, the stream untouched. True when the schedule's file is now
+  // one of this hour; false without schedule recording, while the stream is
+  // lost, or when the new file could not be made (the old one then goes on).
   bool RotateScheduleFile();
   // The clock that names record files (the system clock; the schedule
   // recording gives its own). Set it before recording starts.
@@ -121,8 +123,14 @@ class IpcChannelStream {
                      JW_NET_LOGIN login);
   void StopRecording(std::atomic<bool>& own_flag, std::atomic<bool>& other_flag);
   std::string AddressForPaths() const;
-  // The default record file in `root`; creates its folder.
-  std::string RecordFilePathIn(const std::string& root) const;
+  // The default record file in `root` for a file begun at `at`; creates its folder.
+  std::string RecordFilePathIn(const std::string& root, std::time_t at) const;
+  std::string BuildRecordFilePath(std::time_t at);
+  // The record clock's time (the system clock unless one was given).
+  std::time_t RecordClockNow() const;
+  // Under writer_lock_: replaces the writer by one for `file`, begun at `at`.
+  // False (nothing changed) when a file of that name exists or cannot be made.
+  bool OpenFileLocked(const std::string& file, std::time_t at);
 
   CDeviceIpcam* owner_ = nullptr;
   palomer::devices::SessionHost* host_ = nullptr;
@@ -150,6 +158,7 @@ class IpcChannelStream {
   std::atomic<bool> schedule_{false};
   mutable std::mutex writer_lock_;
   std::unique_ptr<palomer::core::avi::AviFrameWriter> writer_;
+  std::time_t file_start_ = 0;  // under writer_lock_: the clock time that named the file
 
   palomer::devices::ReconnectWorker reconnect_;
 };

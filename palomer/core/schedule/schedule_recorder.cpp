@@ -9,9 +9,6 @@
 namespace palomer {
 namespace {
 
-// The local hour of `t` as one number that changes with every hour.
-long HourKey(const std::tm& local) { return (static_cast<long>(local.tm_year) * 366 + local.tm_yday) * 24 + local.tm_hour; }
-
 bool IsScheduleRecording(DeviceSession* session, int channel) {
   if (auto* dvr = dynamic_cast<CDevice*>(session)) return dvr->IsScheduleRecording(channel);
   if (auto* camera = dynamic_cast<CDeviceIpcam*>(session)) return camera->IsScheduleRecording(channel);
@@ -84,23 +81,21 @@ void ScheduleRecorder::StepChannel(_ChnlInfo& channel, ChannelState& state, std:
       StopScheduleRecording(session, number);
       if (caption_) caption_(channel, false);
     }
-    state.hour_key = -1;
     return;
   }
   if (now < state.retry_after) return;
-  const long hour = HourKey(local);
   auto* dvr = dynamic_cast<CDevice*>(session);
   auto* camera = dynamic_cast<CDeviceIpcam*>(session);
   if (!dvr && !camera) return;
   if (was) {
-    if (hour != state.hour_key) {
-      // One new file for the new hour; one that cannot be made yet (a file
-      // of its name exists) is tried again at the next tick.
-      const bool rotated = dvr ? dvr->RotateScheduleFile(number)
-                               : number >= 0 && number < CDeviceIpcam::kMaxChannels &&
-                                     camera->Stream(number).RotateScheduleFile();
-      if (rotated) state.hour_key = hour;
-    }
+    // The session keeps one file per hour: it starts the new hour's file
+    // once, and a file its stream's return could not make. One that cannot
+    // be made yet (a file of its name exists) is tried again at the next
+    // tick; while the stream is lost nothing is made.
+    if (dvr)
+      dvr->RotateScheduleFile(number);
+    else if (number >= 0 && number < CDeviceIpcam::kMaxChannels)
+      camera->Stream(number).RotateScheduleFile();
   } else {
     bool started = false;
     if (dvr) {
@@ -117,7 +112,6 @@ void ScheduleRecorder::StepChannel(_ChnlInfo& channel, ChannelState& state, std:
       state.retry_after = now + kRetrySeconds;
       return;
     }
-    state.hour_key = hour;
   }
   const bool is = IsScheduleRecording(session, number);
   if (is != was && caption_) caption_(channel, is);

@@ -6,6 +6,10 @@
 //   - in an hour the channel's schedule marks, starts schedule recording
 //     (the session opens the stream itself when the channel is not shown),
 //     and at each change of the hour starts exactly one new file;
+//   - while the channel's stream is lost, keeps it scheduled: the session
+//     finished the file at the loss and starts the next at the return (the
+//     schedule starts it when the return could not), so a loss that spans
+//     an hour change gives one file for the new hour, not two;
 //   - in an hour it does not mark, stops schedule recording (a manual
 //     recording of the channel goes on);
 //   - after a start that failed, waits 3 s before trying that channel again.
@@ -48,7 +52,6 @@ class ScheduleRecorder {
 
  private:
   struct ChannelState {
-    long hour_key = -1;         // the local hour of the channel's current file
     std::time_t retry_after = 0;
   };
   void StepChannel(_ChnlInfo& channel, ChannelState& state, std::time_t now);

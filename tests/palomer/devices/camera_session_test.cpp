@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -305,6 +308,49 @@ TEST_F(CameraSessionTest, DroppedStreamReconnectsAndTheRecordingGoesOnInANewFile
     EXPECT_GT(probe.video_packets, 20) << path;
     EXPECT_LE(probe.video_packets, 75) << path;
   }
+}
+
+// Schedule recording on a clock the test holds, over a stream that drops
+// every 75 frames: the file ends at each loss. A return within the second
+// the file began cannot reuse its name: that file stays whole and the
+// schedule's next call begins the next once the clock has moved. A loss
+// across the hour change gives the new hour the return's file alone.
+TEST_F(CameraSessionTest, ScheduleFilesAcrossLostStreamsAreNeverOverwrittenAndOnePerHour) {
+  behaviour_.frame_limit = 75;  // each stream
+  behaviour_.close_at_limit = true;
+  CDeviceIpcam& s = Connect();
+  std::atomic<std::time_t> now{LocalTime(2024, 1, 7, 0, 10, 5)};
+  s.SetRecordClock([&] { return now.load(); });
+  ASSERT_TRUE(s.StartScheduleRecord(0, 0));
+  IpcChannelStream& stream = s.Stream(0);
+  const std::string first = stream.RecordFilePath();
+  EXPECT_TRUE(first.ends_with("-240107-001005.avi")) << first;
+  EXPECT_TRUE(stream.RotateScheduleFile()) << "same hour";
+  EXPECT_EQ(stream.RecordFilePath(), first);
+
+  ASSERT_TRUE(WaitFor([&] { return stream.IsStreamLost(); }, 60s));
+  EXPECT_FALSE(stream.RotateScheduleFile()) << "nothing while the stream is lost";
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(first, ec);
+  ASSERT_TRUE(WaitFor([&] { return LiveSessions() == 2 && !stream.IsStreamLost(); }, 60s));
+  EXPECT_TRUE(stream.RecordFilePath().empty());
+  EXPECT_EQ(std::filesystem::file_size(first, ec), size);
+  EXPECT_FALSE(stream.RotateScheduleFile()) << "its second is still taken";
+  now = now + 1;
+  EXPECT_TRUE(stream.RotateScheduleFile());
+  const std::string second = stream.RecordFilePath();
+  EXPECT_TRUE(second.ends_with("-240107-001006.avi")) << second;
+
+  ASSERT_TRUE(WaitFor([&] { return stream.IsStreamLost(); }, 60s));
+  now = now + 3600;
+  ASSERT_TRUE(WaitFor([&] { return LiveSessions() == 3 && !stream.RecordFilePath().empty(); }, 60s));
+  const std::string third = stream.RecordFilePath();
+  EXPECT_TRUE(third.ends_with("-240107-011006.avi")) << third;
+  EXPECT_TRUE(stream.RotateScheduleFile());
+  EXPECT_EQ(stream.RecordFilePath(), third) << "one file for the hour";
+  ASSERT_TRUE(WaitFor([&] { return stream.IsStreamLost(); }, 60s));
+  s.StopScheduleRecord(0);
+  for (const std::string& path : {first, second, third}) EXPECT_TRUE(ProbeRecording(path).has_video) << path;
 }
 
 TEST_F(CameraSessionTest, DeletingTheSessionStopsEverythingAndFinishesEveryFile) {

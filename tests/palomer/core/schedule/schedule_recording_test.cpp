@@ -3,7 +3,9 @@
 // channels) and a simulated camera: streams start in scheduled hours, also
 // for a device that connects late; one new file per channel at each change
 // of the hour, named from the clock; streams end in an unscheduled hour and
-// at Stop; the captions gain and lose "   R"; every file passes ffprobe.
+// at Stop, leaving no thread behind; the captions gain and lose "   R"; a
+// lost stream's file ends at the loss and the next begins at its return;
+// every file passes ffprobe.
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -21,19 +23,8 @@
 namespace palomer::test {
 namespace {
 
+using devices::test::LocalTime;
 using devices::test::ProbeRecording;
-
-std::time_t LocalTime(int year, int month, int day, int hour, int minute, int second = 0) {
-  std::tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_sec = second;
-  t.tm_isdst = -1;
-  return std::mktime(&t);
-}
 
 std::set<std::string> AviFilesBelow(const std::string& root) {
   std::set<std::string> out;
@@ -70,7 +61,25 @@ class ScheduleRecordingTest : public LiveViewTest {
     return !path.empty() && std::filesystem::file_size(path, ec) > 64 * 1024;
   }
 
+  // The DVR dies: its connections close and its ports refuse.
+  void KillDvr() {
+    dvr_config_ = dvr_->config();
+    dvr_config_.port = dvr_->port();
+    dvr_config_.rpc_port = dvr_->rpc_port();
+    dvr_->Stop();
+  }
+  // The DVR is back on the same ports.
+  void ReviveDvr() {
+    dvr_ = std::make_unique<dvrsim::DvrSim>(dvr_config_);
+    ASSERT_TRUE(dvr_->Start());
+  }
+  bool BothLost() { return Dvr()->IsStreamLost(0) && Dvr()->IsStreamLost(1); }
+  bool BothRecordInto(const char* ending) {
+    return Dvr()->RecordFilePath(0).ends_with(ending) && Dvr()->RecordFilePath(1).ends_with(ending);
+  }
+
   std::atomic<std::time_t> now_{0};
+  dvrsim::DvrSimConfig dvr_config_;
 };
 
 TEST_F(ScheduleRecordingTest, RecordsTheScheduledHoursOneFilePerHour) {
@@ -167,6 +176,15 @@ TEST_F(ScheduleRecordingTest, TheWeekStartsOnSundayAtMidnight) {
     std::time_t at;
     int byte;
   };
+  // A first run settles the libraries' own threads; after each later Stop
+  // no thread the schedule started is left.
+  now_ = LocalTime(2024, 1, 7, 0, 0, 10);
+  Mark(DvrChannelKey(0), {0});
+  ASSERT_EQ(dlg_->StartScheduleRecord(), 1);
+  ASSERT_TRUE(TickUntil([&] { return Dvr()->IsScheduleRecording(0); }));
+  dlg_->StopScheduleRecord();
+  ASSERT_TRUE(WaitFor([&] { return dvr_->RunningStreams() == 0; }));
+  const int threads = palomer::test::ThreadCount();
   // 6 January 2024 was a Saturday.
   const Case cases[] = {{LocalTime(2024, 1, 7, 0, 0, 30), 0}, {LocalTime(2024, 1, 6, 23, 59, 0), 167}};
   for (const Case& c : cases) {
@@ -187,8 +205,90 @@ TEST_F(ScheduleRecordingTest, TheWeekStartsOnSundayAtMidnight) {
     ASSERT_TRUE(TickUntil([&] { return Dvr()->IsScheduleRecording(0); }));
     dlg_->StopScheduleRecord();
     EXPECT_FALSE(Dvr()->IsScheduleRecording(0));
+    EXPECT_TRUE(WaitFor([&] { return palomer::test::ThreadCount() <= threads; }))
+        << palomer::test::ThreadCount() << " > " << threads;
     now_ = now_ + 2;  // the next file gets a name of its own
   }
+}
+
+// A scheduled channel whose stream is lost stays scheduled: its file is
+// finished at the loss and the next begins when the stream returns, named
+// from the schedule's clock. A return within the second the file began
+// keeps that file and waits for the next second; a loss across the hour
+// change gives the new hour one file, not a second one at the next tick.
+// Channel 0 is shown, channel 1's stream runs for the schedule only.
+TEST_F(ScheduleRecordingTest, ALostStreamEndsItsFileAndTheReturnGoesOnInTheHoursNext) {
+  StartDvr();
+  WriteDeviceList();
+  OpenMainWindow();
+  now_ = LocalTime(2024, 1, 7, 0, 10, 5);
+  UseClock();
+  Mark(DvrChannelKey(0), {0, 1});
+  Mark(DvrChannelKey(1), {0, 1});
+  Connect(kDvrId);
+  ASSERT_EQ(Show(0, DvrChannelKey(0)), 0);
+  ASSERT_EQ(dlg_->StartScheduleRecord(), 1);
+  ASSERT_TRUE(TickUntil([&] { return Dvr()->IsScheduleRecording(0) && Dvr()->IsScheduleRecording(1); }));
+  ASSERT_TRUE(BothRecordInto("-001005.avi"));
+  const std::string first0 = Dvr()->RecordFilePath(0), first1 = Dvr()->RecordFilePath(1);
+  ASSERT_TRUE(WaitFor([&] { return Grows(first0) && Grows(first1); }));
+
+  // Lost and back while the clock still reads the files' first second.
+  KillDvr();
+  ASSERT_TRUE(WaitFor([&] { return BothLost(); }));
+  for (int i = 0; i < 3; ++i) dlg_->OnScheduleTimer();
+  EXPECT_TRUE(Dvr()->RecordFilePath(0).empty());
+  EXPECT_TRUE(Dvr()->RecordFilePath(1).empty());
+  EXPECT_TRUE(Dvr()->IsScheduleRecording(0) && Dvr()->IsScheduleRecording(1)) << "the schedule waits for the stream";
+  EXPECT_TRUE(Window(0)->SavedCaption().endsWith("   R"));
+  std::error_code ec;
+  const auto size0 = std::filesystem::file_size(first0, ec), size1 = std::filesystem::file_size(first1, ec);
+  ReviveDvr();
+  ASSERT_TRUE(TickUntil([&] { return !Dvr()->IsStreamLost(0) && !Dvr()->IsStreamLost(1); }));
+  for (int i = 0; i < 3; ++i) dlg_->OnScheduleTimer();
+  EXPECT_TRUE(Dvr()->RecordFilePath(0).empty()) << "never over the first file";
+  EXPECT_TRUE(Dvr()->RecordFilePath(1).empty());
+  EXPECT_EQ(std::filesystem::file_size(first0, ec), size0);
+  EXPECT_EQ(std::filesystem::file_size(first1, ec), size1);
+  now_ = now_ + 1;
+  ASSERT_TRUE(TickUntil([&] { return BothRecordInto("-001006.avi"); }))
+      << Dvr()->RecordFilePath(0) << " " << Dvr()->RecordFilePath(1);
+  ASSERT_TRUE(WaitFor([&] { return Grows(Dvr()->RecordFilePath(0)) && Grows(Dvr()->RecordFilePath(1)); }));
+
+  // Lost across the change to 01:00: nothing is made while the stream is
+  // away, the return begins the hour's file and the ticks keep it.
+  const std::set<std::string> before = AviFilesBelow(dlg_->GetRecordPath().toStdString());
+  KillDvr();
+  ASSERT_TRUE(WaitFor([&] { return BothLost(); }));
+  now_ = LocalTime(2024, 1, 7, 1, 0, 1);
+  for (int i = 0; i < 3; ++i) dlg_->OnScheduleTimer();
+  EXPECT_EQ(AviFilesBelow(dlg_->GetRecordPath().toStdString()), before);
+  ReviveDvr();
+  ASSERT_TRUE(TickUntil([&] { return BothRecordInto("-010001.avi"); }))
+      << Dvr()->RecordFilePath(0) << " " << Dvr()->RecordFilePath(1);
+  const std::string hour0 = Dvr()->RecordFilePath(0), hour1 = Dvr()->RecordFilePath(1);
+  now_ = LocalTime(2024, 1, 7, 1, 0, 2);
+  for (int i = 0; i < 3; ++i) dlg_->OnScheduleTimer();
+  now_ = LocalTime(2024, 1, 7, 1, 30, 0);
+  for (int i = 0; i < 3; ++i) dlg_->OnScheduleTimer();
+  EXPECT_EQ(Dvr()->RecordFilePath(0), hour0);
+  EXPECT_EQ(Dvr()->RecordFilePath(1), hour1);
+  ASSERT_TRUE(WaitFor([&] { return Grows(hour0) && Grows(hour1); }));
+
+  // Stop while the stream is lost: the schedule's own stream ends with its
+  // reconnect worker, the shown channel goes on reconnecting.
+  KillDvr();
+  ASSERT_TRUE(WaitFor([&] { return BothLost(); }));
+  dlg_->StopScheduleRecord();
+  EXPECT_FALSE(Dvr()->IsScheduleRecording(0));
+  EXPECT_FALSE(Dvr()->IsScheduleRecording(1));
+  EXPECT_FALSE(Dvr()->IsReconnecting(1));
+  EXPECT_FALSE(Dvr()->IsLive(1));
+  EXPECT_TRUE(Dvr()->IsReconnecting(0));
+
+  const std::set<std::string> files = AviFilesBelow(dlg_->GetRecordPath().toStdString());
+  EXPECT_EQ(files.size(), 6u) << "three files of two channels";
+  for (const std::string& f : files) EXPECT_TRUE(ProbeRecording(f).has_video) << f;
 }
 
 }  // namespace
