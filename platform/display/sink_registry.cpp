@@ -2,9 +2,12 @@
 
 namespace platform::display {
 
+// The table lives as long as the process: a player thread still ending while
+// the program exits (its release runs on a worker of its own) must never look
+// up a sink in a table the exit has already destroyed.
 SinkRegistry& SinkRegistry::Get() {
-  static SinkRegistry registry;
-  return registry;
+  static SinkRegistry* const registry = new SinkRegistry;
+  return *registry;
 }
 
 void* SinkRegistry::Register(std::shared_ptr<VideoSink> sink) {
