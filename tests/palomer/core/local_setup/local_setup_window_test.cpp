@@ -1,6 +1,6 @@
 // The local setup window: which tabs an operator sees by rights, in which
-// order and which is current; its caption, close button and colour; and a
-// picture of every tab kept for a person.
+// order and which is current; its caption, close button and colour; a
+// picture of every tab kept for a person; and its test probe report.
 #include <QApplication>
 #include <QPushButton>
 #include <QTabWidget>
@@ -74,6 +74,25 @@ TEST_F(LocalSetupWindowTest, CaptionButtonAndColour) {
   QTest::mouseClick(dlg.CloseButton(), Qt::LeftButton);
   EXPECT_FALSE(dlg.isVisible());
   EXPECT_EQ(dlg.Tabs()->count(), 0);
+}
+
+// With the test probe on, the shown window reports its tab titles, itself
+// and the rectangles of its close button and tabs.
+TEST_F(LocalSetupWindowTest, ShownWindowReportsItsTabsThroughTheTestProbe) {
+  op_->SetRights(0x2FF);
+  setenv("PALOMER_TEST_PROBE", "1", 1);
+  ::testing::internal::CaptureStdout();
+  {
+    CDlgLocalSetup dlg(*op_, directory_, host_);
+    dlg.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  }
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  unsetenv("PALOMER_TEST_PROBE");
+  EXPECT_NE(out.find("tabs local_setup IDS_STRSAVESUCCESS|IDS_LOCALRECORD|IDS_ALARMSCALE\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("at local_setup.close "), std::string::npos) << out;
+  EXPECT_NE(out.find("at local_setup.tabs "), std::string::npos) << out;
+  EXPECT_NE(out.find("shown local_setup\n"), std::string::npos) << out;
 }
 
 }  // namespace
