@@ -116,6 +116,22 @@ TEST_F(PlaybackWindowTest, SearchFiltersGiveTheRequestsAndRows) {
   EXPECT_EQ(first->text(CDlgFileList::kColSize), QString::fromStdString(SizeText(files->Rows()[0].size)));
   EXPECT_EQ(files->List()->topLevelItem(2)->text(CDlgFileList::kColChannel), "3");
   EXPECT_EQ(files->SearchButton()->text(), "IDS_STRSEARCH");
+
+  // A busy device (0x80F00003) gives "IDS_MSGPARASEND"; another refusal
+  // says nothing; both leave the list empty.
+  dvrsim::ReplyScript busy;
+  busy.overwrite = {{4, 0x03}, {5, 0x00}, {6, 0xF0}, {7, 0x80}};
+  dvr_->ScriptReply(kSearchCommand, busy);
+  messages_.clear();
+  SearchDay(6);
+  EXPECT_TRUE(SawMessage("IDS_MSGPARASEND"));
+  EXPECT_EQ(files->List()->topLevelItemCount(), 0);
+  dvr_->ScriptReply(kSearchCommand, dvrsim::Overwrite(4, 3));
+  messages_.clear();
+  SearchDay(6);
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(files->List()->topLevelItemCount(), 0);
+  EXPECT_EQ(files->SearchButton()->text(), "IDS_STRSEARCH");
 }
 
 TEST_F(PlaybackWindowTest, ADvrWithoutThePlaybackRightAndItemsThatAreNoDevice) {
