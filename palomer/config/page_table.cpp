@@ -4,6 +4,7 @@
 #include "config/page_table.h"
 
 #include "config/dvr/dlg_disk_manage.h"
+#include "config/dvr/dlg_email_alarm_setting.h"
 #include "config/dvr/dlg_ftp_setting.h"
 #include "config/dvr/dlg_ip_firewall.h"
 #include "config/ipc_nvr/device_info_page.h"
@@ -18,6 +19,7 @@ namespace palomer::config {
 
 PageTable DefaultPageTable() {
   PageTable t = PageTable::StandardTabs();
+  t.Add<CDlgEmailAlarmSetting>({{kSetDvr, 7}});
   t.Add<CDlgFtpSetting>({{kSetDvr, 8}});
   t.Add<CDlgDiskManage>({{kSetDvr, 11}});
   t.Add<CDlgIpFirewall>({{kSetDvr, 13}});

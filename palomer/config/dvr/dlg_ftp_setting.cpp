@@ -16,15 +16,6 @@ namespace {
 
 constexpr std::size_t kOnAt = 0, kPortAt = 4, kHostAt = 8, kUserAt = 43, kPasswordAt = 67;
 
-// A decimal port 0..65535 and nothing else.
-bool ParsePort(const QString& text, std::int32_t* port) {
-  bool ok = false;
-  const uint value = text.toUInt(&ok, 10);
-  if (!ok || value > 65535 || text.startsWith('+')) return false;
-  *port = static_cast<std::int32_t>(value);
-  return true;
-}
-
 }  // namespace
 
 CDlgFtpSetting::CDlgFtpSetting(const PageContext& context, QWidget* parent) : CDvrConfigPage(context, parent) {
@@ -121,7 +112,7 @@ void CDlgFtpSetting::ApplyEnabledState() {
 }
 
 bool CDlgFtpSetting::RecordFromControls(std::array<std::uint8_t, kRecordBytes>* out) {
-  std::int32_t port = 0;
+  int port = 0;
   std::string user, password, host;
   const bool ok = ParsePort(port_->text(), &port) && TextBytes(user_->text(), kUserWidth, &user) &&
                   PasswordBytes(password_->text(), kPasswordWidth, &password) &&

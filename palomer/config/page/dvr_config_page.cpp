@@ -65,6 +65,16 @@ bool CDvrConfigPage::SaveRecords(const std::vector<std::function<int(void* handl
   return ok;
 }
 
+bool CDvrConfigPage::ParsePort(const QString& text, int* port) {
+  if (text.isEmpty() || text.size() > 5) return false;
+  for (QChar c : text)
+    if (c < QChar('0') || c > QChar('9')) return false;
+  const int value = text.toInt();
+  if (value > 65535) return false;
+  if (port) *port = value;
+  return true;
+}
+
 QString CDvrConfigPage::FieldText(const std::uint8_t* field, std::size_t width) {
   if (!field) return QString();
   return palomer::DeviceText(reinterpret_cast<const char*>(field), width);

@@ -55,6 +55,9 @@ class CDvrConfigPage : public CConfigPage {
 
   void resizeEvent(QResizeEvent* event) override;
 
+  // A decimal port 0..65535 and nothing else (no sign, no spaces).
+  static bool ParsePort(const QString& text, int* port);
+
   // ---- device text fields
   // The text of a field of `width` bytes, read within the field.
   static QString FieldText(const std::uint8_t* field, std::size_t width);

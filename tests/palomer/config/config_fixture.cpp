@@ -55,6 +55,17 @@ DvrUnderTest::~DvrUnderTest() {
   sim->Stop();
 }
 
+std::vector<std::uint8_t> StoredRecord(const DvrUnderTest& dvr, const std::string& family) {
+  auto e = dvr.sim->mctp().Stored(family);
+  return e ? e->bytes : std::vector<std::uint8_t>{};
+}
+
+void PutFieldText(std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t width, const std::string& text) {
+  if (at + width > bytes.size() || text.size() > width) return;
+  std::fill(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at + width), 0);
+  std::copy(text.begin(), text.end(), bytes.begin() + static_cast<long>(at));
+}
+
 std::vector<std::string> RpcMethods(const DvrUnderTest& dvr) {
   std::vector<std::string> out;
   for (const auto& r : dvr.sim->mctp().Requests()) out.push_back(r.method);

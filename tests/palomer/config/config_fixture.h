@@ -49,6 +49,11 @@ struct DvrUnderTest {
   CDevice* session = nullptr;
 };
 
+// The record the simulated DVR holds for a configuration family (no key).
+std::vector<std::uint8_t> StoredRecord(const DvrUnderTest& dvr, const std::string& family);
+// Writes `text` over a field of `width` bytes at `at`, zeros after it.
+void PutFieldText(std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t width, const std::string& text);
+
 // The configuration methods the simulated DVR received, in order.
 std::vector<std::string> RpcMethods(const DvrUnderTest& dvr);
 

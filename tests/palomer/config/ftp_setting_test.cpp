@@ -30,14 +30,7 @@ class FtpSettingTest : public ::testing::Test {
     return page;
   }
   static void Click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center()); }
-  static Bytes Stored(DvrUnderTest& dvr) {
-    auto e = dvr.sim->mctp().Stored("QZ_ZOPT_FTP_GetAttr");
-    return e ? e->bytes : Bytes{};
-  }
-  static void PutText(Bytes& b, std::size_t at, std::size_t width, const std::string& text) {
-    std::fill(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + width), 0);
-    std::copy(text.begin(), text.end(), b.begin() + static_cast<long>(at));
-  }
+  static Bytes Stored(DvrUnderTest& dvr) { return StoredRecord(dvr, "QZ_ZOPT_FTP_GetAttr"); }
   void Save(CDlgFtpSetting& page, DvrUnderTest& dvr) {
     messages_.seen.clear();
     dvr.sim->mctp().ClearLogs();
@@ -80,9 +73,9 @@ TEST_F(FtpSettingTest, EditSaveReadChangesExactlyTheEditedFields) {
   Bytes want = seeded;
   want[4] = 2121 & 0xFF;
   want[5] = 2121 >> 8;
-  PutText(want, 8, 30, host30);
-  PutText(want, 43, 24, "camera7");
-  PutText(want, 67, 24, "n3w-secret");
+  PutFieldText(want, 8, 30, host30);
+  PutFieldText(want, 43, 24, "camera7");
+  PutFieldText(want, 67, 24, "n3w-secret");
   EXPECT_EQ(Stored(dvr), want);
 
   // Off disables the edits without clearing them; Save sends it.
@@ -179,9 +172,9 @@ TEST_F(FtpSettingTest, RestoreSaveAndFailures) {
   Save(*page, dvr);
   Bytes want = seeded;
   want[0] = 0;
-  PutText(want, 8, 30, "");
-  PutText(want, 43, 24, "");
-  PutText(want, 67, 24, "");
+  PutFieldText(want, 8, 30, "");
+  PutFieldText(want, 43, 24, "");
+  PutFieldText(want, 67, 24, "");
   EXPECT_EQ(Stored(dvr), want);
 
   // A failed write shows the message, and nothing follows it.

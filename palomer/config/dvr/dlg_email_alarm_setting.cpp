@@ -1,0 +1,289 @@
+#include "config/dvr/dlg_email_alarm_setting.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <cstring>
+#include <string>
+
+#include "XJ_VorEvi.h"
+#include "core/base/le_bytes.h"
+#include "devices/dvr_session.h"
+#include "ui/label.h"
+#include "ui/led_button.h"
+
+namespace palomer::config {
+namespace {
+
+constexpr std::size_t kOnAt = 4, kPortAt = 208, kSslAt = 210, kIntervalAt = 3340;
+
+// The text fields the page edits, in the order of its edits.
+struct TextField {
+  int id;
+  std::size_t at;
+  std::size_t width;
+  std::size_t limit;  // bytes the text may take
+  bool password;
+};
+constexpr TextField kFields[CDlgEmailAlarmSetting::kTextEdits] = {
+    {CDlgEmailAlarmSetting::kIdServer, 16, 128, 35, false},
+    {CDlgEmailAlarmSetting::kIdSender, 2776, 128, 127, false},
+    {CDlgEmailAlarmSetting::kIdPassword, 248, 64, 63, true},
+    {CDlgEmailAlarmSetting::kIdRecipient1, 472, 128, 63, false},
+    {CDlgEmailAlarmSetting::kIdRecipient2, 664, 128, 63, false},
+    {CDlgEmailAlarmSetting::kIdRecipient3, 856, 128, 63, false},
+};
+
+constexpr int kLedBitmap = 283;
+constexpr int kLedSize = 21;
+
+}  // namespace
+
+CDlgEmailAlarmSetting::CDlgEmailAlarmSetting(const PageContext& context, QWidget* parent)
+    : CDvrConfigPage(context, parent) {
+  auto named = [](QWidget* w, int id) {
+    w->setObjectName(QString::number(id));
+    return w;
+  };
+  // Top row: e-mail on/off, the interval, SSL.
+  named(AddLabel("IDS_STREMAIL", QRect(12, 14, 60, 10)), 501);
+  on_off_ = new QComboBox(this);
+  named(on_off_, kIdOnOff)->setGeometry(Dlu(76, 12, 70, 14));
+  on_off_->addItems({Text("IDS_STRCLOSE"), Text("IDS_STROPEN")});
+  on_off_->setCurrentIndex(0);
+  named(AddLabel("IDS_SENDINTERVAL", QRect(160, 14, 70, 10)), 550);
+  interval_ = new QComboBox(this);
+  named(interval_, kIdInterval)->setGeometry(Dlu(234, 12, 50, 14));
+  interval_->addItems({"5", "10", "30", "60", "180"});
+  interval_->setCurrentIndex(3);
+  named(AddLabel("IDS_SECOND", QRect(288, 14, 30, 10)), 582);
+  named(AddLabel("IDS_STRSSL", QRect(12, 36, 60, 10)), 505);
+  const QString face = Text("IDS_FONTMSSHELLDLG");
+  ssl_on_ = new CLedButton(false, 0, true, this);
+  ssl_off_ = new CLedButton(false, 0, true, this);
+  named(ssl_on_, kIdSslOn)->setGeometry(Dlu(76, 34, 60, 14));
+  named(ssl_off_, kIdSslOff)->setGeometry(Dlu(140, 34, 60, 14));
+  ssl_on_->setText(Text("IDS_OPEN"));
+  ssl_off_->setText(Text("IDS_CLOSE"));
+  for (CLedButton* led : {ssl_on_, ssl_off_}) {
+    led->SetBkColor(kPageBackground);
+    led->SetLedBitmap(kLedBitmap, kLedSize);
+    led->SetCaptionFont(90, face);
+  }
+  ssl_off_->SetCheck(1);
+
+  // The mail settings in two columns.
+  auto* group = new QGroupBox(Text("IDS_STREMAILSETTING"), this);
+  group->setObjectName(QStringLiteral("504"));
+  group->setGeometry(Dlu(8, 56, 420, 120));
+  group->setStyleSheet(QStringLiteral("QGroupBox { color: rgb(198,197,200); font-weight: bold; }"));
+  group->lower();
+  port_ = new QLineEdit(this);
+  named(port_, kIdPort);
+  struct Place {
+    int label_id;
+    const char* key;
+    QWidget* control;
+    int x, y;
+  };
+  for (int k = 0; k < kTextEdits; ++k) {
+    auto* e = new QLineEdit(this);
+    named(e, kFields[k].id);
+    e->setMaxLength(static_cast<int>(kFields[k].width));
+    e->installEventFilter(this);
+    edits_[static_cast<std::size_t>(k)] = e;
+  }
+  edits_[2]->setEchoMode(QLineEdit::Password);
+  port_->installEventFilter(this);
+  const Place places[] = {
+      {422, "IDS_STATSTMPSERVER", TextEdit(kIdServer), 16, 72},
+      {421, "IDS_STATSMTPPORT", port_, 216, 72},
+      {423, "IDS_STATSENDER", TextEdit(kIdSender), 16, 94},
+      {424, "IDS_STATSENDERPSD", TextEdit(kIdPassword), 216, 94},
+      {426, "IDS_STREMAILADDRESS1", TextEdit(kIdRecipient1), 16, 116},
+      {427, "IDS_STREMAILADDRESS2", TextEdit(kIdRecipient2), 216, 116},
+      {428, "IDS_STREMAILADDRESS3", TextEdit(kIdRecipient3), 16, 138},
+  };
+  for (const Place& p : places) {
+    named(AddLabel(p.key, QRect(p.x, p.y + 2, 70, 10)), p.label_id);
+    p.control->setGeometry(Dlu(p.x + 74, p.y, 120, 14));
+  }
+
+  AddButtonRow(kIdRestore, kIdSave, kIdRefresh);
+  connect(on_off_, qOverload<int>(&QComboBox::activated), this, [this](int i) { OnOnOff(i); });
+  connect(interval_, qOverload<int>(&QComboBox::activated), this, [this](int i) { OnInterval(i); });
+  connect(ssl_on_, &QAbstractButton::clicked, this, [this] { OnSsl(true); });
+  connect(ssl_off_, &QAbstractButton::clicked, this, [this] { OnSsl(false); });
+  connect(SaveButton(), &QPushButton::clicked, this, [this] { OnSave(); });
+  connect(RestoreButton(), &QPushButton::clicked, this, [this] { OnRestore(); });
+  connect(RefreshButton(), &QPushButton::clicked, this, [this] { Refresh(true); });
+  ApplyEnabledState(false);
+}
+
+CDlgEmailAlarmSetting::~CDlgEmailAlarmSetting() { explicit_bzero(record_.data(), record_.size()); }
+
+QLineEdit* CDlgEmailAlarmSetting::TextEdit(int id) const {
+  for (int k = 0; k < kTextEdits; ++k)
+    if (kFields[k].id == id) return edits_[static_cast<std::size_t>(k)];
+  return nullptr;
+}
+
+int CDlgEmailAlarmSetting::IntervalPosition(int seconds) {
+  if (seconds < 8) return 0;
+  if (seconds < 20) return 1;
+  if (seconds < 45) return 2;
+  if (seconds < 120) return 3;
+  return 4;
+}
+
+int CDlgEmailAlarmSetting::IntervalSeconds(int position) {
+  static constexpr int kSeconds[] = {5, 10, 30, 60};
+  return position >= 0 && position < 4 ? kSeconds[position] : 180;
+}
+
+int CDlgEmailAlarmSetting::LoadParams() {
+  if (!Session()) return -1;
+  ShowWriteButtons();
+  Refresh(true);
+  return 0;
+}
+
+void CDlgEmailAlarmSetting::ResetRecords() {
+  explicit_bzero(record_.data(), record_.size());
+  read_ = false;
+  on_off_->setCurrentIndex(0);
+  ShowRecord(false);
+  ApplyEnabledState(false);
+}
+
+int CDlgEmailAlarmSetting::Refresh(bool fetch) {
+  if (!Session()) return -1;
+  if (fetch) {
+    auto reply = std::make_unique<QZ_ZOPT_EMAIL_ATTR_S>();
+    void* handle = Session()->GetLoginHandle();
+    int result = -1;
+    RunCalls([&] { result = QZ_ZOPT_NET_GetEmailAttr(handle, reply.get()); });
+    if (result != 0) {
+      explicit_bzero(reply->bytes, sizeof reply->bytes);
+      Message("IDS_MSGREFRESHFAILED");
+      return 0;
+    }
+    std::memcpy(record_.data(), reply->bytes, kRecordBytes);
+    explicit_bzero(reply->bytes, sizeof reply->bytes);
+    read_ = true;
+  }
+  const std::int32_t on = le::GetS32(record_.data() + kOnAt);
+  on_off_->setCurrentIndex(on == 0 || on == 1 ? on : -1);
+  ShowRecord(on != 0);
+  ApplyEnabledState(on != 0);
+  return 0;
+}
+
+void CDlgEmailAlarmSetting::ShowRecord(bool on) {
+  const QScopedValueRollback<bool> guard(updating_, true);
+  if (!on) {
+    interval_->setCurrentIndex(-1);
+    port_->clear();
+    for (QLineEdit* e : edits_) e->clear();
+    return;
+  }
+  interval_->setCurrentIndex(IntervalPosition(le::GetS32(record_.data() + kIntervalAt)));
+  const bool ssl = le::Get16(record_.data() + kSslAt) != 0;
+  ssl_on_->SetCheck(ssl ? 1 : 0);
+  ssl_off_->SetCheck(ssl ? 0 : 1);
+  port_->setText(QString::number(le::Get16(record_.data() + kPortAt)));
+  for (int k = 0; k < kTextEdits; ++k) {
+    const TextField& f = kFields[k];
+    const std::uint8_t* field = record_.data() + f.at;
+    edits_[static_cast<std::size_t>(k)]->setText(f.password ? PasswordText(field, f.width)
+                                                            : FieldText(field, f.width));
+  }
+}
+
+void CDlgEmailAlarmSetting::ApplyEnabledState(bool on) {
+  const QScopedValueRollback<bool> guard(updating_, true);
+  for (QWidget* w : {static_cast<QWidget*>(interval_), static_cast<QWidget*>(ssl_on_),
+                     static_cast<QWidget*>(ssl_off_), static_cast<QWidget*>(port_)})
+    w->setEnabled(on);
+  for (QLineEdit* e : edits_) e->setEnabled(on);
+}
+
+void CDlgEmailAlarmSetting::OnOnOff(int index) {
+  if (index < 0) return;
+  ApplyEnabledState(index != 0);
+  ShowRecord(index != 0);
+  le::PutS32(record_.data() + kOnAt, index);
+}
+
+void CDlgEmailAlarmSetting::OnInterval(int index) {
+  if (index >= 0) le::PutS32(record_.data() + kIntervalAt, IntervalSeconds(index));
+}
+
+void CDlgEmailAlarmSetting::OnSsl(bool on) {
+  le::Put16(record_.data() + kSslAt, on ? 1 : 0);
+  ssl_on_->SetCheck(on ? 1 : 0);
+  ssl_off_->SetCheck(on ? 0 : 1);
+}
+
+bool CDlgEmailAlarmSetting::eventFilter(QObject* watched, QEvent* event) {
+  // Only the operator's leaving an edit stores it: not the focus an edit
+  // loses while the page fills or disables it.
+  auto* edit = qobject_cast<QLineEdit*>(watched);
+  if (event->type() == QEvent::FocusOut && !updating_ && edit && edit->isEnabled()) {
+    if (watched == port_) {
+      OnPortDone();
+    } else {
+      for (int k = 0; k < kTextEdits; ++k)
+        if (watched == edits_[static_cast<std::size_t>(k)]) OnTextDone(k);
+    }
+  }
+  return CDvrConfigPage::eventFilter(watched, event);
+}
+
+void CDlgEmailAlarmSetting::OnTextDone(int k) {
+  const TextField& f = kFields[k];
+  QLineEdit* edit = edits_[static_cast<std::size_t>(k)];
+  std::uint8_t* field = record_.data() + f.at;
+  std::string bytes;
+  const bool fits = f.password ? PasswordBytes(edit->text(), f.limit, &bytes) : TextBytes(edit->text(), f.limit, &bytes);
+  if (fits) {
+    PutField(field, f.width, bytes);
+  } else {
+    // The stored value stays, and the edit shows it again.
+    Message("IDS_INVALIDPARA");
+    edit->setText(f.password ? PasswordText(field, f.width) : FieldText(field, f.width));
+  }
+  explicit_bzero(bytes.data(), bytes.size());
+}
+
+void CDlgEmailAlarmSetting::OnPortDone() {
+  int port = 0;
+  if (ParsePort(port_->text(), &port)) {
+    le::Put16(record_.data() + kPortAt, static_cast<std::uint16_t>(port));
+    return;
+  }
+  Message("IDS_INVALIDPARA");
+  port_->setText(QString::number(le::Get16(record_.data() + kPortAt)));
+}
+
+void CDlgEmailAlarmSetting::OnSave() {
+  if (!Session()) return;
+  if (!read_) {
+    Message("IDS_GET_PARA_FAIL");
+    return;
+  }
+  auto copy = std::make_shared<QZ_ZOPT_EMAIL_ATTR_S>();
+  std::memcpy(copy->bytes, record_.data(), kRecordBytes);
+  SaveRecords({[copy](void* handle) { return QZ_ZOPT_NET_SetEmailAttr(handle, copy.get()); }});
+  explicit_bzero(copy->bytes, sizeof copy->bytes);
+}
+
+void CDlgEmailAlarmSetting::OnRestore() {
+  le::PutS32(record_.data() + kOnAt, 0);
+  Refresh(false);
+}
+
+}  // namespace palomer::config
