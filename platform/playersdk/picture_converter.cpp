@@ -57,6 +57,11 @@ bool PictureConverter::ForSink(const AVFrame* frame, unsigned capabilities, plat
     picture->y_stride = w;
     picture->uv_stride = cw;
   }
+  if ((capabilities & platform::display::kTakesYuv420) && !(capabilities & platform::display::kTakesYuy2)) {
+    // The sink converts the planes itself: no packed pixels at all.
+    picture->format = PixelFormat::kYuv420;
+    return true;
+  }
   PixelFormat form = PixelFormat::kBgr24BottomUp;
   if (capabilities & platform::display::kTakesYuy2)
     form = PixelFormat::kYuy2;

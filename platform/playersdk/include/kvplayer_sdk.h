@@ -97,10 +97,13 @@ typedef void* QZ_PLAYER_WINDOW;
 #define QZ_PLAYER_PIXEL_YUY2 1   /* packed Y0 U Y1 V, rows top-down */
 #define QZ_PLAYER_PIXEL_RGB565 2 /* 16-bit 5-6-5 pixels, rows top-down */
 #define QZ_PLAYER_PIXEL_BGR24 3  /* bytes B, G, R; the first row in memory is the bottom row */
+#define QZ_PLAYER_PIXEL_YUV420 4 /* no packed pixels (NULL): the planes y, u, v are the picture */
 
-/* What a sink takes: YUY2; else 5-6-5 pixels; with neither, BGR24. */
+/* What a sink takes: YUY2; else 4:2:0 planes; else 5-6-5 pixels; with none
+ * of them, BGR24. */
 #define QZ_PLAYER_SINK_TAKES_YUY2 0x100
 #define QZ_PLAYER_SINK_TAKES_RGB565 0x40
+#define QZ_PLAYER_SINK_TAKES_YUV420 0x200
 
 /* One picture as a sink gets it: `pixels` in the sink's form, `stride` bytes
  * from one row in memory to the next; y, u, v the decoded 4:2:0 planes. Shown

@@ -1,4 +1,4 @@
-#include "core/live_view/picture_scaler.h"
+#include "ui/picture_scaler.h"
 
 #include <cstddef>
 
@@ -7,7 +7,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-namespace palomer {
+namespace palomer::ui {
 
 namespace {
 
@@ -102,4 +102,4 @@ bool PictureScaler::PlanesToBgrx(const Picture& picture, uint8_t* target, std::p
   return sws_scale(to_pixels_, planes, scaled_stride, 0, height, dst, dst_stride) == height;
 }
 
-}  // namespace palomer
+}  // namespace palomer::ui

@@ -15,7 +15,7 @@
 
 struct SwsContext;
 
-namespace palomer {
+namespace palomer::ui {
 
 class PictureScaler {
  public:
@@ -39,4 +39,4 @@ class PictureScaler {
   std::vector<uint8_t> planes_;       // the scaled 4:4:4 planes, Y then U then V, rows 64-byte aligned
 };
 
-}  // namespace palomer
+}  // namespace palomer::ui

@@ -1,0 +1,67 @@
+#include "player_app.h"
+
+#include <QEvent>
+#include <QMenu>
+#include <QTimer>
+#include <functional>
+
+#include "core/base/test_probe.h"
+#include "player_dlg.h"
+#include "player_texts.h"
+#include "ui/resource_images.h"
+#include "ui/ui_texts.h"
+#include "video_host_wnd.h"
+
+namespace {
+
+// Calls `report` again each time the window changes size or place.
+class ReportOnChange : public QObject {
+ public:
+  ReportOnChange(QObject* parent, std::function<void()> report) : QObject(parent), report_(std::move(report)) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
+      QTimer::singleShot(0, this, [this] { report_(); });
+    return false;
+  }
+
+ private:
+  std::function<void()> report_;
+};
+
+}  // namespace
+
+void CPlayerApp::Prepare() {
+  Q_INIT_RESOURCE(kvplayer_resources);
+  palomer::ui::ResourceImages::SetPictureFolder(QStringLiteral(":/kvplayer/pictures"));
+  palomer::ui::SetTextLookup([](const QString& key) { return kvplayer::GetUiText(key); });
+}
+
+int CPlayerApp::InitInstance() {
+  Prepare();
+  CPlayerDlg dlg;
+  // The end-to-end tests' probe: where the window and its controls are.
+  auto report = [&dlg] {
+    palomer::ReportShown(QStringLiteral("player"), &dlg,
+                         {{"open", dlg.Control(CPlayerDlg::kIdOpen)},
+                          {"play", dlg.Control(CPlayerDlg::kIdPlay)},
+                          {"fast", dlg.Control(CPlayerDlg::kIdFast)},
+                          {"slow", dlg.Control(CPlayerDlg::kIdSlow)},
+                          {"step", dlg.Control(CPlayerDlg::kIdStep)},
+                          {"snapshot", dlg.Control(CPlayerDlg::kIdSnapshot)},
+                          {"settings", dlg.Control(CPlayerDlg::kIdSettings)},
+                          {"mute", dlg.Control(CPlayerDlg::kIdMute)},
+                          {"close", dlg.Control(CPlayerDlg::kIdClose)},
+                          {"maximise", dlg.Control(CPlayerDlg::kIdMaximise)},
+                          {"video", dlg.Control(CPlayerDlg::kIdVideo)},
+                          {"progress", dlg.Control(CPlayerDlg::kIdProgress)},
+                          {"volume", dlg.Control(CPlayerDlg::kIdVolume)}});
+  };
+  QTimer::singleShot(0, &dlg, report);
+  if (palomer::TestProbeEnabled()) {
+    dlg.installEventFilter(new ReportOnChange(&dlg, report));
+    CVideoHostWnd::SetMenuShownHook([](QMenu* menu) { palomer::ReportShown(QStringLiteral("menu"), menu); });
+  }
+  dlg.exec();
+  dlg.OnDestroy();
+  return 0;
+}

@@ -1,0 +1,129 @@
+#include "ui/picture_feed.h"
+
+#include <QEvent>
+
+#include "ui/video_static.h"
+
+namespace palomer::ui {
+
+using platform::display::Picture;
+
+PictureFeed::PictureFeed(CVideoStatic* surface) : surface_(surface) {
+  if (surface) {
+    surface->installEventFilter(this);
+    TrackSurface();
+  }
+}
+
+PictureFeed::~PictureFeed() {
+  if (surface_) surface_->removeEventFilter(this);
+  if (top_ && top_ != surface_) top_->removeEventFilter(this);
+}
+
+void PictureFeed::Present(const Picture& picture) {
+  presented_.fetch_add(1);
+  const int tw = width_.load(), th = height_.load();
+  if (!visible_.load() || tw < 2 || th < 2) return;  // nobody can see it
+  QImage out;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    out = std::move(spare_);
+  }
+  if (out.width() != tw || out.height() != th || out.format() != QImage::Format_RGB32)
+    out = QImage(tw, th, QImage::Format_RGB32);
+  if (out.isNull()) return;
+
+  if (!scaler_.ToBgrx(picture, out.bits(), out.bytesPerLine(), tw, th)) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (spare_.isNull()) spare_ = std::move(out);
+    return;
+  }
+
+  bool post = false;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (spare_.isNull()) spare_ = std::move(ready_);  // a picture nobody took yet
+    ready_ = std::move(out);
+    post = !posted_;
+    posted_ = true;
+  }
+  if (post) PostDelivery();
+}
+
+void PictureFeed::Clear() {
+  bool post = false;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    ready_ = QImage();
+    clear_ = true;
+    post = !posted_;
+    posted_ = true;
+  }
+  if (post) PostDelivery();
+}
+
+void PictureFeed::Reset() {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    ready_ = QImage();
+    clear_ = false;
+  }
+  if (surface_) surface_->ClearPicture();
+}
+
+void PictureFeed::PostDelivery() {
+  // A queued call to this object: dropped by Qt if the feed is gone by then.
+  QMetaObject::invokeMethod(this, [this] { Deliver(); }, Qt::QueuedConnection);
+}
+
+void PictureFeed::Deliver() {
+  QImage picture;
+  bool clear = false;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    picture = std::move(ready_);
+    clear = clear_;
+    clear_ = false;
+    posted_ = false;
+  }
+  if (!surface_) return;
+  // A picture still waiting here arrived after the clear.
+  if (clear) surface_->ClearPicture();
+  if (picture.isNull()) return;
+  QImage old = surface_->ShowPicture(std::move(picture));
+  delivered_.fetch_add(1);
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (spare_.isNull() && old.width() == width_.load() && old.height() == height_.load()) spare_ = std::move(old);
+  }
+  emit delivered();
+}
+
+bool PictureFeed::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == surface_) {
+    switch (event->type()) {
+      case QEvent::Resize:
+      case QEvent::Show:
+      case QEvent::Hide: TrackSurface(); break;
+      default: break;
+    }
+  } else if (watched == top_ && event->type() == QEvent::WindowStateChange) {
+    TrackSurface();
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void PictureFeed::TrackSurface() {
+  if (!surface_) return;
+  QWidget* top = surface_->window();
+  if (top != top_) {
+    if (top_ && top_ != surface_) top_->removeEventFilter(this);
+    top_ = top;
+    if (top && top != surface_) top->installEventFilter(this);
+  }
+  width_.store(surface_->width());
+  height_.store(surface_->height());
+  visible_.store(surface_->isVisible() && !(top && top->isMinimized()));
+}
+
+}  // namespace palomer::ui
