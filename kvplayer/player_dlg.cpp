@@ -18,8 +18,10 @@
 #include <QRubberBand>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QWindow>
 
+#include "core/base/test_probe.h"
 #include "player_texts.h"
 #include "player_video_sink.h"
 #include "settings_dlg.h"
@@ -174,7 +176,10 @@ void CPlayerDlg::CreateControls() {
   sink_ = std::make_unique<kvplayer::PlayerVideoSink>(video_, engine_);
   // A picture on the screen covers the logo, as the engine's drawing does.
   connect(&sink_->Feed(), &palomer::ui::PictureFeed::delivered, this, [this] {
-    if (QWidget* logo = Control(kIdLogo)) logo->hide();
+    if (QWidget* logo = Control(kIdLogo); logo && logo->isVisible()) {
+      logo->hide();
+      palomer::ReportEvent(QStringLiteral("picture"));
+    }
   });
 }
 
@@ -275,11 +280,17 @@ void CPlayerDlg::OnFileOpen() {
   if (const auto& hook = OpenFileHook()) {
     path = hook(this);
   } else {
-    path = QFileDialog::getOpenFileName(
-        nullptr, QString(), QString(),
-        QStringLiteral("Media Files (*.avi *.mp4 *.asf *.264 *.h264);;AVI Files (*.avi);;MP4 Files (*.mp4);;"
-                       "ASF Files (*.asf);;H264 Raw Files (*.h264);;All Files (*)"),
-        nullptr, QFileDialog::DontUseNativeDialog);
+    QFileDialog dialog(nullptr, QString(), QString(),
+                       QStringLiteral("Media Files (*.avi *.mp4 *.asf *.264 *.h264);;AVI Files (*.avi);;"
+                                      "MP4 Files (*.mp4);;ASF Files (*.asf);;H264 Raw Files (*.h264);;"
+                                      "All Files (*)"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    QTimer::singleShot(0, &dialog, [&dialog] {
+      palomer::ReportShown(QStringLiteral("open"), &dialog,
+                           {{"name", dialog.findChild<QWidget*>(QStringLiteral("fileNameEdit"))}});
+    });
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) path = dialog.selectedFiles().front();
   }
   if (path.isEmpty()) return;
   current_file_ = path;

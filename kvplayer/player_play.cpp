@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <cstring>
 
+#include "core/base/test_probe.h"
 #include "player_dlg.h"
 #include "player_texts.h"
 #include "player_video_sink.h"
@@ -253,6 +254,7 @@ void CPlayerDlg::SetPlayLook(bool pause) {
 
 void CPlayerDlg::OnPlayerState(uint32_t event, uint32_t state) {
   if (destroyed_) return;
+  palomer::ReportEvent(QStringLiteral("state %1 %2").arg(event).arg(state));
   if (event == QZ_PLAYER_EVENT_STATE) {
     switch (state) {
       case QZ_PLAYER_STATE_PAUSED:

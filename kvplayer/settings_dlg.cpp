@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include "core/base/test_probe.h"
 #include "no_menu_edit.h"
 #include "player_folders.h"
 #include "player_texts.h"
@@ -173,4 +174,12 @@ CSettingsDlg::CSettingsDlg(PlayerFolders* folders) : CSkinDialog(dynamic_cast<QW
   tab_->SetBkColor(QColor(82, 82, 82));
   SetTitle(kvplayer::GetUiText(QStringLiteral("IDS_BTN_SYSTEM")));
   connect(page_, &CPathPage::cancelled, this, &QDialog::reject);
+}
+
+void CSettingsDlg::showEvent(QShowEvent* event) {
+  CSkinDialog::showEvent(event);
+  palomer::ReportShown(QStringLiteral("settings"), this,
+                       {{"confirm", page_->Control(CPathPage::kIdConfirm)},
+                        {"cancel", page_->Control(CPathPage::kIdCancel)},
+                        {"capture", page_->Control(CPathPage::kIdCaptureEdit)}});
 }

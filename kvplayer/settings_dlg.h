@@ -77,6 +77,9 @@ class CSettingsDlg : public CSkinDialog {
   CSettingsTab* Tab() const { return tab_; }
   CPathPage* Page() const { return page_; }
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   CSettingsTab* tab_;
   CPathPage* page_;

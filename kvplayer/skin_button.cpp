@@ -23,6 +23,9 @@ CxSkinButton::CxSkinButton(QWidget* parent, Type type) : QAbstractButton(parent)
 
 void CxSkinButton::SetSkin(int normal, int down, int over, int disabled, int focus, int mask, int drawMode,
                            int border, int focusMargin) {
+  ids_[0] = normal;
+  ids_[1] = down;
+  ids_[2] = over;
   normal_ = Picture(normal);
   down_ = Picture(down);
   over_ = Picture(over);
@@ -90,9 +93,8 @@ void CxSkinButton::SetCheck(int state) {
   if (now && type_ == kRadioButton && parentWidget()) {
     for (CxSkinButton* other : parentWidget()->findChildren<CxSkinButton*>(Qt::FindDirectChildrenOnly)) {
       if (other == this || other->type_ != kRadioButton || other->group_ != group_) continue;
-      QPointer<CxSkinButton> target(other);
-      QMetaObject::invokeMethod(
-          other, [target] { if (target) target->SendMessage(kClearCheckMessage); }, Qt::QueuedConnection);
+      // Sent at once: a clear still queued could otherwise undo a later check.
+      other->SendMessage(kClearCheckMessage);
     }
   }
 }

@@ -48,6 +48,10 @@ class CxSkinButton : public QAbstractButton, public DlgCtrlId {
   QRegion MaskRegion() const { return region_; }
   bool Hovering() const { return hover_; }
   bool Pushed() const { return isDown(); }
+  // The picture numbers of the last SetSkin: normal, down, over.
+  int NormalId() const { return ids_[0]; }
+  int DownId() const { return ids_[1]; }
+  int OverId() const { return ids_[2]; }
 
   // The region of a mask picture: one rectangle one pixel high for every run
   // of pixels of another colour than `transparent`, row by row.
@@ -79,4 +83,5 @@ class CxSkinButton : public QAbstractButton, public DlgCtrlId {
   bool checked_ = false;
   bool hover_ = false;
   int group_ = 0;
+  int ids_[3] = {0, 0, 0};
 };

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QPainter>
 
+#include "core/base/test_probe.h"
 #include "player_folders.h"
 #include "player_texts.h"
 #include "skin_button.h"
@@ -107,4 +108,9 @@ void CSnapshotDlg::paintEvent(QPaintEvent* event) {
   const QImage picture(image_.data() + offset_, width_px_, height_px_, stride, QImage::Format_BGR888);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   p.drawImage(QRect(5, 36, 422, 345), picture.mirrored(false, true));
+}
+
+void CSnapshotDlg::showEvent(QShowEvent* event) {
+  CSkinDialog::showEvent(event);
+  palomer::ReportShown(QStringLiteral("snapshot"), this, {{"save", Control(kIdSave)}, {"cancel", Control(kIdCancel)}});
 }

@@ -41,6 +41,7 @@ class CSnapshotDlg : public CSkinDialog {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   std::vector<unsigned char> image_;

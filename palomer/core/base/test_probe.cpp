@@ -33,6 +33,10 @@ void ReportShown(const QString& window, QWidget* top,
   Line(QStringLiteral("shown ") + window);
 }
 
+void ReportEvent(const QString& text) {
+  if (TestProbeEnabled()) Line(QStringLiteral("event ") + text);
+}
+
 void ReportRows(const QString& window, const std::vector<QStringList>& rows) {
   if (!TestProbeEnabled()) return;
   Line(QStringLiteral("rows %1 %2").arg(window).arg(rows.size()));

@@ -6,6 +6,8 @@
 // and, whenever a window's list has been filled, its rows:
 //   rows <window> <count>
 //   row <window> <index> <cell>|<cell>|...
+//   event <text>
+// for something a window did that a test waits for.
 // Without the variable nothing is printed.
 #pragma once
 
@@ -23,6 +25,8 @@ bool TestProbeEnabled();
 // Reports `window` as shown, then each named control's screen rectangle.
 void ReportShown(const QString& window, QWidget* top,
                  std::initializer_list<std::pair<const char*, QWidget*>> controls = {});
+// Reports an event: one line "event <text>".
+void ReportEvent(const QString& text);
 // Reports the rows of `window`'s list, each as its cells.
 void ReportRows(const QString& window, const std::vector<QStringList>& rows);
 

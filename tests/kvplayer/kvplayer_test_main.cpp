@@ -1,0 +1,20 @@
+// The player's window tests: one QApplication on the offscreen platform,
+// the player's pictures and texts in place, and a folder of its own for
+// the UI-text files.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include "player_app.h"
+#include "player_texts.h"
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  QApplication app(argc, argv);
+  QTemporaryDir home;
+  qputenv("KVPLAYER_HOME", home.path().toUtf8());
+  CPlayerApp::Prepare();
+  kvplayer::Texts().SelectLanguageFile({});
+  return RUN_ALL_TESTS();
+}
