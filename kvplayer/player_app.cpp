@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QMenu>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 
 #include "core/base/test_probe.h"
@@ -39,27 +40,24 @@ void CPlayerApp::Prepare() {
 int CPlayerApp::InitInstance() {
   Prepare();
   CPlayerDlg dlg;
-  // The end-to-end tests' probe: where the window and its controls are.
-  auto report = [&dlg] {
-    palomer::ReportShown(QStringLiteral("player"), &dlg,
-                         {{"open", dlg.Control(CPlayerDlg::kIdOpen)},
-                          {"play", dlg.Control(CPlayerDlg::kIdPlay)},
-                          {"fast", dlg.Control(CPlayerDlg::kIdFast)},
-                          {"slow", dlg.Control(CPlayerDlg::kIdSlow)},
-                          {"step", dlg.Control(CPlayerDlg::kIdStep)},
-                          {"snapshot", dlg.Control(CPlayerDlg::kIdSnapshot)},
-                          {"settings", dlg.Control(CPlayerDlg::kIdSettings)},
-                          {"mute", dlg.Control(CPlayerDlg::kIdMute)},
-                          {"close", dlg.Control(CPlayerDlg::kIdClose)},
-                          {"maximise", dlg.Control(CPlayerDlg::kIdMaximise)},
-                          {"video", dlg.Control(CPlayerDlg::kIdVideo)},
-                          {"progress", dlg.Control(CPlayerDlg::kIdProgress)},
-                          {"volume", dlg.Control(CPlayerDlg::kIdVolume)}});
-  };
-  QTimer::singleShot(0, &dlg, report);
+  // The end-to-end tests' probe: where the window and its controls are,
+  // once it is on the screen and again after each change of size or place.
+  const std::vector<std::pair<const char*, QWidget*>> controls = {
+      {"open", dlg.Control(CPlayerDlg::kIdOpen)},         {"play", dlg.Control(CPlayerDlg::kIdPlay)},
+      {"fast", dlg.Control(CPlayerDlg::kIdFast)},         {"slow", dlg.Control(CPlayerDlg::kIdSlow)},
+      {"step", dlg.Control(CPlayerDlg::kIdStep)},         {"snapshot", dlg.Control(CPlayerDlg::kIdSnapshot)},
+      {"settings", dlg.Control(CPlayerDlg::kIdSettings)}, {"mute", dlg.Control(CPlayerDlg::kIdMute)},
+      {"close", dlg.Control(CPlayerDlg::kIdClose)},       {"maximise", dlg.Control(CPlayerDlg::kIdMaximise)},
+      {"video", dlg.Control(CPlayerDlg::kIdVideo)},       {"progress", dlg.Control(CPlayerDlg::kIdProgress)},
+      {"volume", dlg.Control(CPlayerDlg::kIdVolume)}};
   if (palomer::TestProbeEnabled()) {
-    dlg.installEventFilter(new ReportOnChange(&dlg, report));
-    CVideoHostWnd::SetMenuShownHook([](QMenu* menu) { palomer::ReportShown(QStringLiteral("menu"), menu); });
+    palomer::ReportShownWhenReady(QStringLiteral("player"), &dlg, controls);
+    dlg.installEventFilter(new ReportOnChange(&dlg, [&dlg, controls] {
+      if (dlg.windowHandle() && dlg.windowHandle()->isExposed())
+        palomer::ReportShownWhenReady(QStringLiteral("player"), &dlg, controls);
+    }));
+    CVideoHostWnd::SetMenuShownHook(
+        [](QMenu* menu) { palomer::ReportShownWhenReady(QStringLiteral("menu"), menu, {}); });
   }
   dlg.exec();
   dlg.OnDestroy();

@@ -287,8 +287,9 @@ void CPlayerDlg::OnFileOpen() {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     QTimer::singleShot(0, &dialog, [&dialog] {
-      palomer::ReportShown(QStringLiteral("open"), &dialog,
-                           {{"name", dialog.findChild<QWidget*>(QStringLiteral("fileNameEdit"))}});
+      dialog.activateWindow();
+      palomer::ReportShownWhenReady(QStringLiteral("open"), &dialog,
+                                    {{"name", dialog.findChild<QWidget*>(QStringLiteral("fileNameEdit"))}}, true);
     });
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) path = dialog.selectedFiles().front();
   }

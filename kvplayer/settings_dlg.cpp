@@ -178,7 +178,7 @@ CSettingsDlg::CSettingsDlg(PlayerFolders* folders) : CSkinDialog(dynamic_cast<QW
 
 void CSettingsDlg::showEvent(QShowEvent* event) {
   CSkinDialog::showEvent(event);
-  palomer::ReportShown(QStringLiteral("settings"), this,
+  palomer::ReportShownWhenReady(QStringLiteral("settings"), this,
                        {{"confirm", page_->Control(CPathPage::kIdConfirm)},
                         {"cancel", page_->Control(CPathPage::kIdCancel)},
                         {"capture", page_->Control(CPathPage::kIdCaptureEdit)}});

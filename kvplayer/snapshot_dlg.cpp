@@ -112,5 +112,5 @@ void CSnapshotDlg::paintEvent(QPaintEvent* event) {
 
 void CSnapshotDlg::showEvent(QShowEvent* event) {
   CSkinDialog::showEvent(event);
-  palomer::ReportShown(QStringLiteral("snapshot"), this, {{"save", Control(kIdSave)}, {"cancel", Control(kIdCancel)}});
+  palomer::ReportShownWhenReady(QStringLiteral("snapshot"), this, {{"save", Control(kIdSave)}, {"cancel", Control(kIdCancel)}});
 }

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -49,6 +50,13 @@ class Player {
         }
       Read();
     }
+    return false;
+  }
+  // Waits for window reports until `done` holds.
+  bool WaitShownUntil(const std::string& window, const std::function<bool()>& done, std::chrono::seconds limit = 60s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline)
+      if (WaitFor("shown " + window, 5s) && done()) return true;
     return false;
   }
   Area At(const std::string& name) const {
@@ -92,6 +100,20 @@ void DoubleClick(int x, int y) {
   Xdo({"mousemove", std::to_string(x), std::to_string(y)});
   Xdo({"click", "--repeat", "2", "--delay", "80", "1"});
 }
+// Samples of the sound output louder than near-silence (16-bit, as the
+// disk output writes them; each new file opened truncates it).
+int LoudSamples(const std::string& path) {
+  QFile raw(QString::fromStdString(path));
+  if (!raw.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray pcm = raw.readAll();
+  int loud = 0;
+  for (int i = 0; i + 1 < pcm.size(); i += 2) {
+    const int16_t s = static_cast<int16_t>(static_cast<uint8_t>(pcm[i]) | static_cast<uint8_t>(pcm[i + 1]) << 8);
+    loud += std::abs(s) > 1000;
+  }
+  return loud;
+}
+
 void Shot(const std::string& name) {
   const char* dir = std::getenv("PALOMER_SCREENSHOT_DIR");
   const std::string folder = std::string(dir ? dir : "/tmp") + "/kvplayer";
@@ -105,9 +127,9 @@ TEST(KvPlayerEndToEnd, PlaysAFileLikeAPersonWould) {
   ASSERT_TRUE(dir.isValid());
   const std::string clip = dir.filePath("clip.avi").toStdString();
   std::string out;
-  // Twelve seconds of H.264 with a tone, in an AVI.
+  // Thirty seconds of H.264 with a tone, in an AVI.
   ASSERT_EQ(RunCommand({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=640x480:rate=25",
-                        "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000", "-t", "12", "-c:v", "libx264",
+                        "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000", "-t", "30", "-c:v", "libx264",
                         "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le", clip},
                        &out),
             0)
@@ -142,27 +164,23 @@ TEST(KvPlayerEndToEnd, PlaysAFileLikeAPersonWould) {
   Click(play.cx(), play.cy());
   ASSERT_TRUE(player.WaitFor("event state 0 2"));
   Shot("paused");
-  Click(play.cx(), play.cy());
-  ASSERT_TRUE(player.WaitFor("event state 0 3"));
+  // Three fast steps while paused show 8X; play resumes at normal speed.
   const Area fast = player.At("player.fast");
   for (int i = 0; i < 3; ++i) Click(fast.cx(), fast.cy());
   std::this_thread::sleep_for(300ms);  // for the person looking at the picture only
   Shot("8x");
-  Click(play.cx(), play.cy());  // pause
-  ASSERT_TRUE(player.WaitFor("event state 0 2"));
-  Click(play.cx(), play.cy());  // play at normal speed
+  Click(play.cx(), play.cy());
   ASSERT_TRUE(player.WaitFor("event state 0 3"));
 
   // Full screen by a double-click on the picture, and back.
   const Area video = player.At("player.video");
   DoubleClick(video.cx(), video.cy());
-  ASSERT_TRUE(player.WaitFor("shown player"));
+  ASSERT_TRUE(player.WaitShownUntil("player", [&] { return player.At("player.video").w == 1280; }));
   EXPECT_EQ(player.At("player").x, 0);
-  EXPECT_EQ(player.At("player.video").w, 1280);
+  EXPECT_EQ(player.At("player").w, 1290);
   Shot("full_screen");
   DoubleClick(640, 512);
-  ASSERT_TRUE(player.WaitFor("shown player"));
-  EXPECT_EQ(player.At("player").w, 642);
+  ASSERT_TRUE(player.WaitShownUntil("player", [&] { return player.At("player").w == 642; }));
 
   // The menu in English, its language item, then in Chinese.
   Click(video.cx(), video.cy(), "3");
@@ -191,10 +209,16 @@ TEST(KvPlayerEndToEnd, PlaysAFileLikeAPersonWould) {
   Shot("snapshot");
   Click(player.At("snapshot.save").cx(), player.At("snapshot.save").cy());
 
-  // To the end, then again from the start (the second time at 8X).
+  // To the end at 8X, then again from the start.
+  for (int i = 0; i < 3; ++i) Click(fast.cx(), fast.cy());
   ASSERT_TRUE(player.WaitFor("event state 0 4"));
   Click(play.cx(), play.cy());
   ASSERT_TRUE(player.WaitFor("event state 0 3"));
+  // The tone reaches the sound output (at normal speed), then on to the end.
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (LoudSamples(sound) < 8000 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(100ms);
+  EXPECT_GE(LoudSamples(sound), 8000);
   for (int i = 0; i < 3; ++i) Click(fast.cx(), fast.cy());
   ASSERT_TRUE(player.WaitFor("event state 0 4"));
 
@@ -204,8 +228,7 @@ TEST(KvPlayerEndToEnd, PlaysAFileLikeAPersonWould) {
   Xdo({"mousedown", "1"});
   Xdo({"mousemove", std::to_string(window.x + 100), std::to_string(window.y + 100)});
   Xdo({"mouseup", "1"});
-  ASSERT_TRUE(player.WaitFor("shown player"));
-  EXPECT_EQ(player.At("player").w, 340);
+  ASSERT_TRUE(player.WaitShownUntil("player", [&] { return player.At("player").w == 340; }));
   EXPECT_EQ(player.At("player").h, 308);
   Shot("small");
 
@@ -219,16 +242,6 @@ TEST(KvPlayerEndToEnd, PlaysAFileLikeAPersonWould) {
   ASSERT_EQ(RunCommand({"identify", "-format", "%m %w %h", (home + "/Pictures/" + shots[0]).toStdString()}, &out), 0)
       << out;
   EXPECT_EQ(out, "JPEG 640 480");
-  // Sound reached the output: the tone, not silence.
-  QFile raw(QString::fromStdString(sound));
-  ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
-  const QByteArray pcm = raw.readAll();
-  int loud = 0;
-  for (int i = 0; i + 1 < pcm.size(); i += 2) {
-    const int16_t s = static_cast<int16_t>(static_cast<uint8_t>(pcm[i]) | static_cast<uint8_t>(pcm[i + 1]) << 8);
-    loud += std::abs(s) > 1000;
-  }
-  EXPECT_GT(loud, 1000) << pcm.size() << " bytes of sound";
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "core/base/test_probe.h"
 
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 
@@ -31,6 +34,25 @@ void ReportShown(const QString& window, QWidget* top,
   Rect(window, top);
   for (const auto& [name, widget] : controls) Rect(window + QLatin1Char('.') + QLatin1String(name), widget);
   Line(QStringLiteral("shown ") + window);
+}
+
+void ReportShownWhenReady(const QString& window, QWidget* top,
+                          std::vector<std::pair<const char*, QWidget*>> controls, bool active) {
+  if (!TestProbeEnabled() || !top) return;
+  QPointer<QWidget> guard(top);
+  auto* timer = new QTimer(top);
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, top, [=] {
+    if (!guard) return;
+    QWindow* handle = guard->windowHandle();
+    if (!handle || !handle->isExposed() || (active && !guard->isActiveWindow())) return;
+    timer->stop();
+    timer->deleteLater();
+    Rect(window, guard);
+    for (const auto& [name, widget] : controls) Rect(window + QLatin1Char('.') + QLatin1String(name), widget);
+    Line(QStringLiteral("shown ") + window);
+  });
+  timer->start();
 }
 
 void ReportEvent(const QString& text) {

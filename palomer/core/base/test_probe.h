@@ -25,6 +25,10 @@ bool TestProbeEnabled();
 // Reports `window` as shown, then each named control's screen rectangle.
 void ReportShown(const QString& window, QWidget* top,
                  std::initializer_list<std::pair<const char*, QWidget*>> controls = {});
+// The same once `top` is on the screen (exposed) and, with `active`, has
+// the keyboard focus: for windows a test types into straight away.
+void ReportShownWhenReady(const QString& window, QWidget* top,
+                          std::vector<std::pair<const char*, QWidget*>> controls, bool active = false);
 // Reports an event: one line "event <text>".
 void ReportEvent(const QString& text);
 // Reports the rows of `window`'s list, each as its cells.
