@@ -46,8 +46,14 @@ void PictureFeed::Present(const Picture& picture) {
     ready_ = std::move(out);
     post = !posted_;
     posted_ = true;
+    converted_.fetch_add(1);
   }
   if (post) PostDelivery();
+}
+
+bool PictureFeed::DeliveryPending() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return posted_;
 }
 
 void PictureFeed::Clear() {

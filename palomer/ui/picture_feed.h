@@ -49,6 +49,10 @@ class PictureFeed : public QObject {
   // Pictures presented by players and pictures handed to the surface.
   long Presented() const { return presented_.load(); }
   long Delivered() const { return delivered_.load(); }
+  // Pictures converted for the surface (a newer one may replace an older
+  // before delivery), and whether a delivery is still on its way.
+  long Converted() const { return converted_.load(); }
+  bool DeliveryPending();
 
  signals:
   // Surface thread: a picture was put on the surface.
@@ -81,6 +85,7 @@ class PictureFeed : public QObject {
 
   std::atomic<long> presented_{0};
   std::atomic<long> delivered_{0};
+  std::atomic<long> converted_{0};
 };
 
 }  // namespace palomer::ui

@@ -41,6 +41,8 @@ class VideoSurfaceSink : public platform::display::VideoSink {
   // Pictures presented by players and pictures handed to the surface.
   long Presented() const { return feed_.Presented(); }
   long Delivered() const { return feed_.Delivered(); }
+  long Converted() const { return feed_.Converted(); }
+  bool DeliveryPending() { return feed_.DeliveryPending(); }
 
  private:
   static void PresentCallback(void* user, const QZ_DVR_MEDIA_PICTURE_S* picture);

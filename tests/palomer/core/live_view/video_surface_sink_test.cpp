@@ -268,7 +268,9 @@ TEST_F(LiveViewSink, ShownPictureMatchesFfmpegsScaledDecode) {
     ASSERT_TRUE(WaitFor([&] { return sink_->Presented() >= i - 2; }, 30s)) << "the player stalled at " << i;
   }
   ASSERT_TRUE(WaitFor([&] { return sink_->Presented() == kLast + 1; }, 30s)) << sink_->Presented();
-  QTest::qWait(50);  // the last delivery
+  // The last picture converted and handed to the surface.
+  ASSERT_TRUE(WaitFor([&] { return sink_->Converted() == kLast + 1 && !sink_->DeliveryPending(); }, 30s))
+      << sink_->Converted();
   const QImage shown = surface_.grab().toImage().convertToFormat(QImage::Format_RGB32);
   QZ_DVR_MEDIA_StopPlay(decoder, 0);
   QZ_DVR_MEDIA_CloseDecoder(decoder);
