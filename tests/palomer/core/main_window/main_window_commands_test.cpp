@@ -119,49 +119,55 @@ class ModalCloser {
   int closed_ = 0;
 };
 
-TEST_F(MainWindowCommands, EachCommandNeedsItsRight) {
-  const struct {
-    std::vector<int> commands;
-    int right;
-  } cases[] = {
-      {{605, 837}, 0x20},    {{607, 839}, 0x4},   {{610, 843}, 0x40},        {{610, 843}, 0x80},
-      {{610, 843}, 0x100},   {{612, 845}, 0x200}, {{620, 32904}, 0x8},       {{627, 32911, 32912}, 0x10},
-      {{1441}, 0x2},
-  };
+struct CommandRight {
+  std::vector<int> commands;
+  int right;
+};
+
+// One case per right, so each opens the program only a few times.
+class MainWindowCommandRights : public MainWindowCommands, public ::testing::WithParamInterface<CommandRight> {};
+
+TEST_P(MainWindowCommandRights, EachCommandNeedsItsRight) {
+  const CommandRight& c = GetParam();
   const std::string mark = InstallStandInPlayer();
-  for (const auto& c : cases) {
-    for (int id : c.commands) {
-      // Without the right: "IDS_NOAUTH" and nothing opens.
-      Open(0x3FF & ~c.right & ~(c.right & 0x1C0 ? 0x1C0 : 0));
-      const auto before = VisibleTopLevels();
+  for (int id : c.commands) {
+    // Without the right: "IDS_NOAUTH" and nothing opens.
+    Open(0x3FF & ~c.right & ~(c.right & 0x1C0 ? 0x1C0 : 0));
+    const auto before = VisibleTopLevels();
+    Run(id);
+    QTest::qWait(20);
+    EXPECT_EQ(Messages(), std::vector<std::string>{En("IDS_NOAUTH").toStdString()}) << id;
+    EXPECT_EQ(VisibleTopLevels(), before) << id;
+    EXPECT_EQ(dlg_->LogQueryWindow(), nullptr) << id;
+    EXPECT_FALSE(fs::exists(mark)) << id;
+    Close();
+
+    // With only that right: the command acts.
+    Open(c.right);
+    {
+      ModalCloser closer;
       Run(id);
       QTest::qWait(20);
-      EXPECT_EQ(Messages(), std::vector<std::string>{En("IDS_NOAUTH").toStdString()}) << id;
-      EXPECT_EQ(VisibleTopLevels(), before) << id;
-      EXPECT_EQ(dlg_->LogQueryWindow(), nullptr) << id;
-      EXPECT_FALSE(fs::exists(mark)) << id;
-      Close();
-
-      // With only that right: the command acts.
-      Open(c.right);
-      {
-        ModalCloser closer;
-        Run(id);
-        QTest::qWait(20);
-      }
-      for (const auto& m : Messages()) EXPECT_NE(m, En("IDS_NOAUTH").toStdString()) << id;
-      if (c.right == 0x10) {
-        ASSERT_NE(dlg_->LogQueryWindow(), nullptr) << id;
-        EXPECT_TRUE(dlg_->LogQueryWindow()->isVisible()) << id;
-      }
-      if (c.right == 0x2) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(mark); }, 10000)) << id;
-        fs::remove(mark);
-      }
-      Close();
     }
+    for (const auto& m : Messages()) EXPECT_NE(m, En("IDS_NOAUTH").toStdString()) << id;
+    if (c.right == 0x10) {
+      ASSERT_NE(dlg_->LogQueryWindow(), nullptr) << id;
+      EXPECT_TRUE(dlg_->LogQueryWindow()->isVisible()) << id;
+    }
+    if (c.right == 0x2) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(mark); }, 10000)) << id;
+      fs::remove(mark);
+    }
+    Close();
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Rights, MainWindowCommandRights,
+                         ::testing::Values(CommandRight{{605, 837}, 0x20}, CommandRight{{607, 839}, 0x4},
+                                           CommandRight{{610, 843}, 0x40}, CommandRight{{610, 843}, 0x80},
+                                           CommandRight{{610, 843}, 0x100}, CommandRight{{612, 845}, 0x200},
+                                           CommandRight{{620, 32904}, 0x8},
+                                           CommandRight{{627, 32911, 32912}, 0x10}, CommandRight{{1441}, 0x2}));
 
 TEST_F(MainWindowCommands, LogQueryIsOneModelessWindowCentredEachTime) {
   Open(0x3FF);
