@@ -3,6 +3,7 @@
 // area until their page is built.
 #include "config/page_table.h"
 
+#include "config/dvr/dlg_code_video_para.h"
 #include "config/dvr/dlg_disk_manage.h"
 #include "config/dvr/dlg_email_alarm_setting.h"
 #include "config/dvr/dlg_ftp_setting.h"
@@ -19,6 +20,7 @@ namespace palomer::config {
 
 PageTable DefaultPageTable() {
   PageTable t = PageTable::StandardTabs();
+  t.Add<CDlgCodeVideoPara>({{kSetDvr, 0}});
   t.Add<CDlgEmailAlarmSetting>({{kSetDvr, 7}});
   t.Add<CDlgFtpSetting>({{kSetDvr, 8}});
   t.Add<CDlgDiskManage>({{kSetDvr, 11}});

@@ -1,0 +1,467 @@
+#include "config/dvr/dlg_code_video_para.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "XJ_VorEvi.h"
+#include "config/dvr/dlg_copy_channel_to.h"
+#include "core/base/le_bytes.h"
+#include "devices/dvr_session.h"
+#include "ui/label.h"
+#include "ui/message_box.h"
+
+namespace palomer::config {
+namespace {
+
+constexpr int kChannelAt = 0, kFpsAt = 12, kControlAt = 16, kRateAt = 20, kResolutionAt = 24;
+
+// Bit rates in kbit/s by resolution row (D1, HD1, CIF), each best, better,
+// normal.
+struct RateTable {
+  int d1[3], hd1[3], cif[3];
+};
+constexpr RateTable k9612{{1536, 1024, 768}, {1024, 768, 512}, {768, 512, 384}};
+constexpr RateTable k9611{{2048, 1536, 1024}, {1024, 768, 512}, {768, 512, 384}};
+constexpr RateTable k9615{{2048, 1536, 1024}, {2048, 1536, 1024}, {2048, 1536, 1024}};
+constexpr RateTable k2108{{1536, 1024, 768}, {1536, 1024, 768}, {1536, 1024, 768}};
+
+// Model numbers without a row of their own use the page's fallback model's.
+const RateTable& TableOf(int model) {
+  switch (model) {
+    case 0x9611: case 0x9617: return k9611;
+    case 0x9615: return k9615;
+    case 0x2108: case 0x20D4: case 0x3116: return k2108;
+    default: return k9612;
+  }
+}
+
+constexpr int kLowRates[5] = {32, 64, 96, 128, 160};
+constexpr int kHighRates[5] = {64, 128, 192, 256, 384};
+
+bool IsTransportFailure(int r) {
+  return r == QZ_ZOPT_E_CONNECT || r == QZ_ZOPT_E_NOT_OPEN || (static_cast<unsigned>(r) & 0xFFFFFF00u) == 0xA1528100u;
+}
+
+}  // namespace
+
+CDlgCodeVideoPara::CDlgCodeVideoPara(const PageContext& context, QWidget* parent)
+    : CDvrConfigPage(context, parent), picker_(new CDlgCopyChannelTo(context.op, this)) {
+  auto named = [](QWidget* w, int id) {
+    w->setObjectName(QString::number(id));
+    return w;
+  };
+  auto label = [&](int id, const char* key, int x, int y, int w) { named(AddLabel(key, QRect(x, y + 2, w, 10)), id); };
+  label(907, "IDS_STRRECCHANNEL", 12, 12, 70);
+  channel_ = new QComboBox(this);
+  named(channel_, kIdChannel)->setGeometry(Dlu(86, 12, 80, 14));
+  label(909, "IDS_STRRECSTREAMPARA", 12, 36, 150);
+  label(913, "IDS_STRFRAMERATE", 20, 54, 62);
+  fps_ = new QLineEdit(this);
+  named(fps_, kIdFrameRate)->setGeometry(Dlu(86, 54, 60, 14));
+  fps_->installEventFilter(this);
+  label(914, "IDS_STATRECTUNING", 20, 74, 62);
+  quality_ = new QComboBox(this);
+  named(quality_, kIdQuality)->setGeometry(Dlu(86, 74, 80, 14));
+  label(908, "IDS_STRRESOLUTION", 20, 94, 62);
+  resolution_ = new QComboBox(this);
+  named(resolution_, kIdResolution)->setGeometry(Dlu(86, 94, 80, 14));
+  label(918, "IDS_STRNETPARA", 200, 36, 150);
+  label(476, "IDS_STRFRAMERATE", 208, 54, 62);
+  net_fps_ = new QComboBox(this);
+  named(net_fps_, kIdNetFrameRate)->setGeometry(Dlu(274, 54, 60, 14));
+  label(478, "IDS_STATRECTUNING", 208, 74, 62);
+  net_rate_ = new QComboBox(this);
+  named(net_rate_, kIdNetBitRate)->setGeometry(Dlu(274, 74, 60, 14));
+  label(480, "IDS_STRBPSCTRL", 208, 94, 62);
+  rate_control_ = new QComboBox(this);
+  named(rate_control_, kIdRateControl)->setGeometry(Dlu(274, 94, 60, 14));
+  copy_ = AddButton("IDS_STRSETCOPY", QRect());
+  named(copy_, kIdCopy);
+
+  AddButtonRow(kIdRestore, kIdSave, kIdRefresh);
+  picker_->SetWorker(context.worker);
+  connect(picker_, &CDlgCopyChannelTo::configNotify, this, [this](int code, int) {
+    if (code == kCfgNotifyCopyChannels) CopyToChannels(picker_->Ticked());
+  });
+  connect(channel_, qOverload<int>(&QComboBox::activated), this, [this](int i) { OnChannel(i); });
+  connect(quality_, qOverload<int>(&QComboBox::activated), this, [this](int i) { OnQuality(i); });
+  connect(resolution_, qOverload<int>(&QComboBox::activated), this, [this](int i) { OnResolution(i); });
+  connect(net_fps_, qOverload<int>(&QComboBox::activated), this,
+          [this](int i) { if (i >= 0) SetField(1, channel_index_, kFpsAt, i + 5); });
+  connect(net_rate_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
+    if (i >= 0 && i < 5) SetField(1, channel_index_, kRateAt, (LowRateList() ? kLowRates : kHighRates)[i]);
+  });
+  connect(rate_control_, qOverload<int>(&QComboBox::activated), this,
+          [this](int i) { if (i >= 0) SetField(1, channel_index_, kControlAt, i); });
+  connect(copy_, &QPushButton::clicked, this, [this] { OnCopy(); });
+  connect(SaveButton(), &QPushButton::clicked, this, [this] { OnSave(); });
+  connect(RestoreButton(), &QPushButton::clicked, this, [this] { OnRestore(); });
+  connect(RefreshButton(), &QPushButton::clicked, this, [this] { RefreshParams(true); });
+}
+
+CDlgCodeVideoPara::~CDlgCodeVideoPara() = default;
+
+void CDlgCodeVideoPara::resizeEvent(QResizeEvent* event) {
+  CDvrConfigPage::resizeEvent(event);
+  copy_->setGeometry(3 * (width() / 5 + 2) - 200, height() - 58, 153, 23);
+}
+
+int CDlgCodeVideoPara::Weight(int code) { return code == 1 ? 1 : code == 2 ? 2 : 4; }
+
+std::uint8_t* CDlgCodeVideoPara::Rec(int stream, int channel) {
+  return records_[static_cast<std::size_t>(stream)].data() + static_cast<std::size_t>(channel) * kRecordBytes;
+}
+const std::uint8_t* CDlgCodeVideoPara::Rec(int stream, int channel) const {
+  return records_[static_cast<std::size_t>(stream)].data() + static_cast<std::size_t>(channel) * kRecordBytes;
+}
+
+std::int32_t CDlgCodeVideoPara::Field(int stream, int channel, int offset) const {
+  if (stream < 0 || stream > 1 || channel < 0 || channel >= kMaxChannels || offset < 0 || offset > kRecordBytes - 4)
+    return 0;
+  return le::GetS32(Rec(stream, channel) + offset);
+}
+
+void CDlgCodeVideoPara::SetField(int stream, int channel, int offset, std::int32_t value) {
+  if (channel < 0 || channel >= kMaxChannels) return;
+  le::PutS32(Rec(stream, channel) + offset, value);
+}
+
+int CDlgCodeVideoPara::Load(int channel) const {
+  return Field(0, channel, kFpsAt) * Weight(Field(0, channel, kResolutionAt));
+}
+
+int CDlgCodeVideoPara::OtherLoad(int channel) const {
+  int sum = 0;
+  for (int c = 0; c < count_; ++c)
+    if (c != channel) sum += Load(c);
+  return sum;
+}
+
+bool CDlgCodeVideoPara::SharedResolution() const {
+  const std::uint32_t t = Session() ? Session()->GetStreamTypeCode() : 0;
+  return t == 0x8210001 || t == 0x10009617 || t == 0x11960001 || t == 0x16310001 || t == 0x20D40001;
+}
+
+bool CDlgCodeVideoPara::BudgetExempt() const {
+  return SharedResolution() || (Session() && Session()->GetStreamTypeCode() == 0x10009615);
+}
+
+bool CDlgCodeVideoPara::LowRateList() const {
+  const std::uint32_t t = Session() ? Session()->GetStreamTypeCode() : 0;
+  return count_ == 16 || t == 0x8210001 || t == 0x10009617 || t == 0x16310001 || t == 0x20D40001;
+}
+
+const int* CDlgCodeVideoPara::BitRates(int code) const {
+  const RateTable& t = TableOf(model_);
+  return code == 1 ? t.cif : code == 2 ? t.hd1 : t.d1;
+}
+
+void CDlgCodeVideoPara::Plain(const QString& text) { palomer::ui::MessageBox(this, text, QString()); }
+
+int CDlgCodeVideoPara::LoadParams() {
+  if (!Session()) return -1;
+  ShowWriteButtons();
+  void* handle = Session()->GetLoginHandle();
+  int caps_result = -1, info_result = -1;
+  QZ_ZOPT_DEV_CAPS_S caps{};
+  le::PutS32(caps.bytes, 16);
+  auto info = std::make_unique<QZ_ZOPT_DEVICE_INFO_S>();
+  RunCalls([&] {
+    caps_result = QZ_ZOPT_DEV_GetDevCaps(handle, &caps);
+    if (!IsTransportFailure(caps_result)) info_result = QZ_ZOPT_DEV_GetDeviceInfo(handle, info.get());
+  });
+  if (caps_result == 0) {
+    reported_count_ = le::GetS32(caps.bytes);
+    count_ = std::clamp(reported_count_, 0, kMaxChannels);
+  } else {
+    Message("IDS_GETDEVCAPS");
+  }
+  if (info_result == 0) {
+    // The decimal model number within its field.
+    const QString text = FieldText(info->bytes + 96, 32);
+    bool ok = false;
+    const int model = text.trimmed().toInt(&ok, 10);
+    model_ = ok ? model : 0;
+  } else if (!IsTransportFailure(caps_result)) {
+    Message("IDS_GETDEVINFO");
+    model_ = kFallbackModel;
+  } else {
+    model_ = kFallbackModel;
+  }
+  UpdateVideoStandard();
+
+  channel_->clear();
+  for (int c = 0; c < count_; ++c) channel_->addItem(QStringLiteral("%1%2").arg(Text("IDS_CHANNEL")).arg(c + 1));
+  channel_->setCurrentIndex(count_ > 0 ? 0 : -1);
+  channel_index_ = 0;
+  quality_->clear();
+  quality_->addItems({Text("IDS_QUALITYBEST"), Text("IDS_QUALITYBETTER"), Text("IDS_QUALITYNORMAL")});
+  FillResolutionList(0);
+  net_fps_->clear();
+  for (int f = 5; f <= (standard_ == 0 ? 25 : 30); ++f) net_fps_->addItem(QString::number(f));
+  rate_control_->clear();
+  rate_control_->addItems({Text("IDS_STRVBR"), Text("IDS_STRCBR")});
+  rate_control_->setCurrentIndex(0);
+  net_rate_->clear();
+  for (int r : (LowRateList() ? kLowRates : kHighRates)) net_rate_->addItem(QStringLiteral("%1k").arg(r));
+  return RefreshParams(true);
+}
+
+void CDlgCodeVideoPara::FillResolutionList(int channel) {
+  resolution_->clear();
+  if (model_ == 0x9000 && channel == 0)
+    resolution_->addItems({"CIF", "D1", "HD"});
+  else
+    resolution_->addItems({"CIF", "HD1", "D1"});
+}
+
+void CDlgCodeVideoPara::UpdateVideoStandard() {
+  if (!Session()) return;
+  QZ_ZOPT_SYSTEM_ATTR_S attr{};
+  void* handle = Session()->GetLoginHandle();
+  int result = -1;
+  RunCalls([&] { result = QZ_ZOPT_SYS_GetSystemAttr(handle, &attr); });
+  if (result == 0) {
+    standard_ = le::GetS32(attr.bytes + 4);
+  } else {
+    Plain(QStringLiteral("VideoPara:获取系统制式失败，默认为PAL!"));
+    standard_ = 0;
+  }
+  const bool big = model_ == 0x3116 || model_ == 0x9611 || model_ == 0x9614 || model_ == 0x9615 ||
+                   model_ == 0x9617 || model_ == 0x9000;
+  const int pal = big ? 400 : model_ == 0x1513 ? 100 : 200;
+  budget_ = standard_ == 0 ? pal : pal * 6 / 5;
+  max_fps_ = standard_ == 0 ? 25 : 30;
+}
+
+int CDlgCodeVideoPara::RefreshParams(bool from_device) {
+  if (!Session()) return -1;
+  QString message;
+  if (from_device) {
+    void* handle = Session()->GetLoginHandle();
+    auto reply = std::make_unique<std::array<QZ_ZOPT_VIDEO_ATTR_S, kMaxChannels>>();
+    std::array<int, 2> results{-1, -1}, counts{0, 0};
+    std::array<std::array<std::uint8_t, kMaxChannels * kRecordBytes>, 2> got{};
+    RunCalls([&] {
+      for (int s = 0; s < 2; ++s) {
+        counts[static_cast<std::size_t>(s)] = count_;
+        results[static_cast<std::size_t>(s)] =
+            QZ_ZOPT_MEDIA_GetVideoAttr(handle, s, reply->data(), &counts[static_cast<std::size_t>(s)]);
+        std::memcpy(got[static_cast<std::size_t>(s)].data(), reply->data(), sizeof(*reply));
+        if (IsTransportFailure(results[static_cast<std::size_t>(s)])) return;  // one time-out, not two
+      }
+    });
+    for (int s = 0; s < 2; ++s) {
+      const auto si = static_cast<std::size_t>(s);
+      if (results[si] != 0) {
+        message = QStringLiteral("Video para:") + Text("IDS_MSGREFRESHFAILED");
+        continue;
+      }
+      // A device with more channels than the page shows counts them all.
+      if (counts[si] != reported_count_) continue;
+      bool has_current = false;
+      for (int c = 0; c < count_; ++c)
+        if (le::GetS32(got[si].data() + c * kRecordBytes + kChannelAt) == channel_index_) has_current = true;
+      if (!has_current) {
+        message = QStringLiteral("Video para:") + Text("IDS_MSGREFRESHFAILED");
+        continue;
+      }
+      records_[si] = got[si];
+      read_[si] = true;
+    }
+  }
+  ShowRecordStream();
+  ShowNetworkStream();
+  if (from_device && !message.isEmpty()) Plain(message);
+  return 0;
+}
+
+void CDlgCodeVideoPara::ShowRecordStream() {
+  if (!read_[0]) return;
+  const int c = channel_index_;
+  fps_->setText(QString::number(Field(0, c, kFpsAt)));
+  const int code = Field(0, c, kResolutionAt);
+  const int* rates = BitRates(code);
+  const int rate = Field(0, c, kRateAt);
+  quality_->setCurrentIndex(rate >= rates[0] ? 0 : rate >= rates[1] ? 1 : 2);
+  const int shown = SharedResolution() ? Field(0, count_ - 1, kResolutionAt) : code;
+  resolution_->setCurrentIndex(shown >= 1 && shown <= 3 ? shown - 1 : -1);
+}
+
+void CDlgCodeVideoPara::ShowNetworkStream() {
+  if (!read_[1]) return;
+  const int c = channel_index_;
+  const int fps = Field(1, c, kFpsAt);
+  net_fps_->setCurrentIndex(fps >= 5 && fps - 5 < net_fps_->count() ? fps - 5 : -1);
+  const int rate = Field(1, c, kRateAt);
+  const int* rates = LowRateList() ? kLowRates : kHighRates;
+  for (int i = 0; i < 5; ++i)
+    if (rates[i] == rate) net_rate_->setCurrentIndex(i);
+  const int control = Field(1, c, kControlAt);
+  rate_control_->setCurrentIndex(control == 0 || control == 1 ? control : -1);
+}
+
+void CDlgCodeVideoPara::OnChannel(int index) {
+  if (index < 0 || index >= count_) return;
+  channel_index_ = index;
+  if (model_ == 0x9000) FillResolutionList(index);
+  RefreshParams(false);
+}
+
+bool CDlgCodeVideoPara::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == fps_ && event->type() == QEvent::FocusOut && !updating_ && fps_->isEnabled()) OnFrameRateDone();
+  return CDvrConfigPage::eventFilter(watched, event);
+}
+
+void CDlgCodeVideoPara::OnFrameRateDone() {
+  const int c = channel_index_;
+  const int v = fps_->text().trimmed().toInt();
+  if (v < 1 || v > max_fps_) {
+    Plain(QStringLiteral("%1：%2").arg(v).arg(Text("IDS_INVALIDPARA")));
+    fps_->setText(QString::number(Field(0, c, kFpsAt)));
+    return;
+  }
+  if (!BudgetExempt()) {
+    const int weight = Weight(Field(0, c, kResolutionAt));
+    const int other = OtherLoad(c);
+    if (v * weight + other > budget_) {
+      Plain(QStringLiteral("%1 %2!").arg(Text("IDS_MAXINFO")).arg(std::max(0, (budget_ - other) / weight)));
+      fps_->setText(QString::number(Field(0, c, kFpsAt)));
+      return;
+    }
+  }
+  SetField(0, c, kFpsAt, v);
+}
+
+void CDlgCodeVideoPara::OnResolution(int index) {
+  if (index < 0) return;
+  const int c = channel_index_;
+  const int code = index + 1;
+  if (SharedResolution()) {
+    for (int ch = 0; ch < count_; ++ch) SetField(0, ch, kResolutionAt, code);
+  } else if (Session() && Session()->GetStreamTypeCode() == 0x10009615) {
+    SetField(0, c, kResolutionAt, code);
+  } else {
+    const int fps = Field(0, c, kFpsAt);
+    const int other = OtherLoad(c);
+    if (fps * Weight(code) + other > budget_) {
+      // A frame rate of 0 leaves no quotient: the smallest resolution is named.
+      const int q = fps > 0 ? (budget_ - other) / fps : 0;
+      Plain(QString::fromLatin1(q < 2 ? "%1 CIF!" : "%1 HD1!").arg(Text("IDS_MAXINFO")));
+      const int old = Field(0, c, kResolutionAt);
+      resolution_->setCurrentIndex(old >= 1 && old <= 3 ? old - 1 : -1);
+      return;
+    }
+    SetField(0, c, kResolutionAt, code);
+  }
+  const int column = std::max(0, quality_->currentIndex());
+  SetField(0, c, kRateAt, BitRates(code)[std::min(column, 2)]);
+}
+
+void CDlgCodeVideoPara::OnQuality(int index) {
+  if (index < 0 || index > 2) return;
+  const int c = channel_index_;
+  SetField(0, c, kRateAt, BitRates(Field(0, c, kResolutionAt))[index]);
+}
+
+void CDlgCodeVideoPara::OnSave() {
+  if (!Session()) return;
+  if (!read_[0] || !read_[1]) {
+    Message("IDS_GET_PARA_FAIL");
+    return;
+  }
+  const int n = count_;
+  auto streams = std::make_shared<std::array<std::array<QZ_ZOPT_VIDEO_ATTR_S, kMaxChannels>, 2>>();
+  for (std::size_t s = 0; s < 2; ++s)
+    std::memcpy((*streams)[s].data(), records_[s].data(), records_[s].size());
+  SaveRecords({[streams, n](void* h) { return QZ_ZOPT_MEDIA_SetVideoAttr(h, 0, (*streams)[0].data(), n); },
+               [streams, n](void* h) { return QZ_ZOPT_MEDIA_SetVideoAttr(h, 1, (*streams)[1].data(), n); }});
+}
+
+void CDlgCodeVideoPara::OnRestore() {
+  if (SharedResolution()) {
+    if (!Session()) return;
+    void* handle = Session()->GetLoginHandle();
+    QZ_ZOPT_DEV_CAPS_S caps{};
+    QZ_ZOPT_SYSTEM_ATTR_S attr{};
+    int caps_result = -1;
+    RunCalls([&] {
+      caps_result = QZ_ZOPT_DEV_GetDevCaps(handle, &caps);
+      if (!IsTransportFailure(caps_result)) QZ_ZOPT_SYS_GetSystemAttr(handle, &attr);
+    });
+    std::memcpy(system_.data(), attr.bytes, system_.size());
+    const int net_rate = caps_result == 0 && le::GetS32(caps.bytes) == 4 ? 160 : 64;
+    const int fps = le::GetS32(system_.data() + 4) == 1 ? 30 : 25;
+    for (int c = 0; c < count_; ++c) {
+      SetField(0, c, kChannelAt, c);
+      SetField(0, c, kResolutionAt, 3);
+      SetField(0, c, kRateAt, BitRates(3)[1]);
+      SetField(0, c, kFpsAt, fps);
+      SetField(1, c, kChannelAt, c);
+      SetField(1, c, kFpsAt, 5);
+      SetField(1, c, kControlAt, 1);
+      SetField(1, c, kRateAt, net_rate);
+    }
+  } else {
+    for (int c = 0; c < count_; ++c) {
+      SetField(0, c, kChannelAt, c);
+      SetField(0, c, kResolutionAt, 1);
+      SetField(0, c, kFpsAt, 25);
+      SetField(0, c, kRateAt, BitRates(1)[1]);
+    }
+  }
+  RefreshParams(false);
+}
+
+void CDlgCodeVideoPara::OnCopy() {
+  const int source = channel_->currentIndex();
+  if (source < 0 || source >= count_) {
+    Message("IDS_INVALIDCHANNEL");
+    return;
+  }
+  picker_->SetSourceChannel(source);
+  picker_->SetKind(CDlgCopyChannelTo::kKindDvr);
+  picker_->SetDvrSession(Session());
+  picker_->DoModal();
+}
+
+void CDlgCodeVideoPara::CopyToChannels(const std::array<std::int32_t, kMaxChannels>& ticked) {
+  const int c = channel_index_;
+  if (!BudgetExempt()) {
+    int k = 1, other = 0;
+    for (int ch = 0; ch < count_; ++ch) {
+      if (ch == c) continue;
+      if (ticked[static_cast<std::size_t>(ch)] == 1)
+        ++k;
+      else
+        other += Load(ch);
+    }
+    const int weight = Weight(Field(0, c, kResolutionAt));
+    if (Field(0, c, kFpsAt) * k * weight + other > budget_) {
+      Plain(QStringLiteral("%1 %2!").arg(Text("IDS_MAXINFO")).arg(std::max(0, (budget_ - other) / k / weight)));
+      return;
+    }
+  }
+  for (int ch = 0; ch < count_; ++ch) {
+    if (ch == c || ticked[static_cast<std::size_t>(ch)] != 1) continue;
+    for (int s = 0; s < 2; ++s) {
+      std::memcpy(Rec(s, ch), Rec(s, c), kRecordBytes);
+      SetField(s, ch, kChannelAt, ch);
+    }
+  }
+}
+
+void CDlgCodeVideoPara::ResetRecords() {
+  for (auto& r : records_) r.fill(0);
+  read_ = {false, false};
+  channel_index_ = 0;
+  fps_->clear();
+  for (QComboBox* list : {quality_, resolution_, net_fps_, net_rate_, rate_control_}) list->setCurrentIndex(-1);
+}
+
+}  // namespace palomer::config

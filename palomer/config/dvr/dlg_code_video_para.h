@@ -1,0 +1,118 @@
+// CDlgCodeVideoPara: the DVR page of video encoding, per channel: the record
+// stream's frame rate, quality and resolution, and the network stream's
+// frame rate, bit rate and rate control. Edits that raise the device's
+// encoding load (frame rate times resolution weight, summed over the
+// channels) are tested against a budget that depends on the model number
+// and the video standard; a refused edit names the largest value that fits.
+// Save writes both streams and makes the DVR store them; records not read
+// from this session are never sent.
+#pragma once
+
+#include <QString>
+#include <array>
+#include <cstdint>
+
+#include "config/page/dvr_config_page.h"
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace palomer::config {
+
+class CDlgCopyChannelTo;
+
+class CDlgCodeVideoPara : public CDvrConfigPage {
+  Q_OBJECT
+
+ public:
+  static constexpr int kMaxChannels = 16;
+  static constexpr int kRecordBytes = 72;
+  static constexpr int kIdChannel = 906, kIdFrameRate = 910, kIdQuality = 286, kIdResolution = 295;
+  static constexpr int kIdNetFrameRate = 919, kIdNetBitRate = 287, kIdRateControl = 291;
+  static constexpr int kIdCopy = 225, kIdSave = 226, kIdRefresh = 227, kIdRestore = 317;
+  static constexpr int kFallbackModel = 0x9612;
+
+  explicit CDlgCodeVideoPara(const PageContext& context, QWidget* parent = nullptr);
+  ~CDlgCodeVideoPara() override;
+
+  int LoadParams() override;
+  void ResetRecords() override;
+  void UpdateVideoStandard() override;
+  int RefreshParams(bool from_device);
+  // What the picker's notice does: copies the current channel to the ticked
+  // ones (1 = ticked) when the budget allows.
+  void CopyToChannels(const std::array<std::int32_t, kMaxChannels>& ticked);
+
+  int ChannelCount() const { return count_; }
+  int ModelNumber() const { return model_; }
+  int Budget() const { return budget_; }
+  int HighestFrameRate() const { return max_fps_; }
+  // Field of channel c's record of stream s (0 record, 1 network).
+  std::int32_t Field(int stream, int channel, int offset) const;
+
+  QComboBox* ChannelList() const { return channel_; }
+  QLineEdit* FrameRateEdit() const { return fps_; }
+  QComboBox* QualityList() const { return quality_; }
+  QComboBox* ResolutionList() const { return resolution_; }
+  QComboBox* NetFrameRateList() const { return net_fps_; }
+  QComboBox* NetBitRateList() const { return net_rate_; }
+  QComboBox* RateControlList() const { return rate_control_; }
+  QPushButton* CopyButton() const { return copy_; }
+  CDlgCopyChannelTo* Picker() const { return picker_; }
+
+  // Resolution weight in the budget: 1 CIF, 2 HD1, 4 anything else.
+  static int Weight(int code);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  std::uint8_t* Rec(int stream, int channel);
+  const std::uint8_t* Rec(int stream, int channel) const;
+  void SetField(int stream, int channel, int offset, std::int32_t value);
+  int Load(int channel) const;
+  int OtherLoad(int channel) const;
+  bool BudgetExempt() const;
+  bool SharedResolution() const;
+  bool LowRateList() const;
+  // The bit rates (best, better, normal) of a resolution code.
+  const int* BitRates(int code) const;
+  void ShowRecordStream();
+  void ShowNetworkStream();
+  void FillResolutionList(int channel);
+  void Plain(const QString& text);
+
+  void OnChannel(int index);
+  void OnFrameRateDone();
+  void OnResolution(int index);
+  void OnQuality(int index);
+  void OnSave();
+  void OnRestore();
+  void OnCopy();
+
+  std::array<std::array<std::uint8_t, kMaxChannels * kRecordBytes>, 2> records_{};
+  std::array<bool, 2> read_{};
+  int channel_index_ = 0;
+  int count_ = kMaxChannels;
+  int reported_count_ = kMaxChannels;
+  int model_ = 0;
+  int standard_ = 0;
+  int max_fps_ = 25;
+  int budget_ = 200;
+  std::array<std::uint8_t, 56> system_{};
+  bool updating_ = false;
+
+  QComboBox* channel_;
+  QLineEdit* fps_;
+  QComboBox* quality_;
+  QComboBox* resolution_;
+  QComboBox* net_fps_;
+  QComboBox* net_rate_;
+  QComboBox* rate_control_;
+  QPushButton* copy_;
+  CDlgCopyChannelTo* picker_;
+};
+
+}  // namespace palomer::config
