@@ -72,7 +72,7 @@ CDlgDeviceMana::CDlgDeviceMana(palomer::DeviceLists& lists, palomer::DeviceManag
                              palomer::ui::kLabelBackground, palomer::ui::kLabelText, true, 12);
   tip_->setWordWrap(true);
   close_ = new QPushButton(Key("IDS_BTN_CLOSE"), this);
-  add_devices_ = new QPushButton(Key("IDS_BTN_OK_STATIC"), this);
+  add_devices_ = new QPushButton(Key("IDS_BTN_ADD_DEVICE"), this);
   for (QPushButton* b : {close_, add_devices_}) b->setAutoDefault(false);
   connect(close_, &QPushButton::clicked, this, &QDialog::accept);
   connect(add_devices_, &QPushButton::clicked, this, &CDlgDeviceMana::OnAddDevices);

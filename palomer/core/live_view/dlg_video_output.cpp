@@ -133,6 +133,7 @@ void CDlgVideoOutput::resizeEvent(QResizeEvent*) {
 }
 
 void CDlgVideoOutput::SetStreamLost(bool lost, const QString& text) {
+  RefreshRecordTitle();
   if (lost) {
     lost_overlay_->setText(text);
     lost_overlay_->setGeometry(surface_->geometry());
@@ -285,12 +286,6 @@ int CDlgVideoOutput::RemoveChannel(int channel_key) {
 
 std::uint32_t CDlgVideoOutput::DvrCaps() const { return dvr_ ? dvr_->GetCapabilityWord() : 0; }
 
-bool CDlgVideoOutput::ChannelRecordsBySchedule() const {
-  if (kind_ == kDvrSession && dvr_) return dvr_->IsScheduleRecording(channel_);
-  if (kind_ == kCameraSession && camera_) return camera_->IsScheduleRecording(channel_);
-  return false;
-}
-
 void CDlgVideoOutput::UpdateRecordTitle(bool recording) {
   const palomer::_ChnlInfo* channel = ChannelEntry();
   const QString name = channel ? QString::fromUtf8(channel->name, static_cast<int>(strnlen(channel->name, sizeof(channel->name))))
@@ -299,26 +294,51 @@ void CDlgVideoOutput::UpdateRecordTitle(bool recording) {
   update();
 }
 
-void CDlgVideoOutput::StartRecording(bool check_schedule) {
+bool CDlgVideoOutput::HasPicture() const { return sink_ && sink_->Delivered() > 0; }
+
+bool CDlgVideoOutput::WritesRecordFile() const {
+  if (kind_ == kDvrSession && dvr_) return !dvr_->RecordFilePath(channel_).empty();
+  if (kind_ == kCameraSession && camera_) return !camera_->Stream(channel_).RecordFilePath().empty();
+  return false;
+}
+
+void CDlgVideoOutput::RefreshRecordTitle() {
+  if (kind_ == kNoSession) return;
+  UpdateRecordTitle(WritesRecordFile());
+}
+
+const char* CDlgVideoOutput::StartRecording(bool check_schedule) {
   palomer::_ChnlInfo* channel = ChannelEntry();
   palomer::_devInfo* device = DeviceEntry(channel);
-  if (!channel || !device || !device->session || kind_ == kNoSession) return;
+  if (!channel || !device || !device->session || kind_ == kNoSession) return nullptr;
   if (kind_ == kDvrSession && dvr_) {
     if (check_schedule && dvr_->IsScheduleRecording(channel_)) {
       Message("IDS_SCHEDULERECORDING");
-      return;
+      return nullptr;
     }
-    if (!(DvrCaps() & palomer::kDvrCapLocalRecord)) return;
-    if (!dvr_->IsRecording(channel_) && dvr_->StartRecord(channel_)) Log("IDS_RECORD");
-    UpdateRecordTitle(dvr_->IsRecording(channel_));
+    if (!(DvrCaps() & palomer::kDvrCapLocalRecord)) return "IDS_MSGPERMISSIONDENIED";
   } else if (kind_ == kCameraSession && camera_) {
-    if (camera_->StartRecord(channel_, nullptr)) Log("IDS_RECORD");
-    UpdateRecordTitle(camera_->IsRecording(channel_));
+    if (!(camera_->GetRights() & CDeviceIpcam::kRightSnapshotRecord)) return "IDS_MSGPERMISSIONDENIED";
+  } else {
+    return nullptr;
   }
+  // A channel that has shown no picture has nothing to record.
+  if (!IsRecording() && !HasPicture()) return "IDS_RECORD_NO_PICTURE";
+  if (!IsRecording()) {
+    const bool started = kind_ == kDvrSession ? dvr_->StartRecord(channel_) : camera_->StartRecord(channel_, nullptr);
+    if (!started) return "IDS_RECORD_CANNOT_CREATE";
+    Log("IDS_RECORD");
+  }
+  // "R" only while a file is really written.
+  UpdateRecordTitle(WritesRecordFile());
+  return nullptr;
 }
 
-void CDlgVideoOutput::StartRecord() { StartRecording(true); }
-void CDlgVideoOutput::ToolbarStartRecord() { StartRecording(false); }
+void CDlgVideoOutput::StartRecord() {
+  if (const char* problem = StartRecording(true)) Message(problem);
+}
+
+const char* CDlgVideoOutput::ToolbarStartRecord() { return StartRecording(false); }
 
 void CDlgVideoOutput::StopRecord() {
   if (kind_ == kDvrSession && dvr_) {
@@ -330,7 +350,7 @@ void CDlgVideoOutput::StopRecord() {
     return;
   }
   grid_.UpdateRecordButton();
-  UpdateRecordTitle(ChannelRecordsBySchedule());
+  UpdateRecordTitle(WritesRecordFile());
 }
 
 bool CDlgVideoOutput::IsRecording() const {
@@ -353,10 +373,17 @@ void CDlgVideoOutput::OnSnapshot() {
     }
     captured = dvr_->CaptureImage(channel_, &pixels, &width, &height, 1);
   } else if (kind_ == kCameraSession && camera_) {
+    if (!camera_->HasRight(CDeviceIpcam::kRightSnapshotRecord)) {
+      Message("IDS_MSGPERMISSIONDENIED");
+      return;
+    }
     captured = camera_->CaptureImage(channel_, &pixels, &width, &height, 1);
   }
-  // A picture that could not be taken writes nothing and shows nothing.
-  if (!captured || width == 0 || height == 0 || pixels.size() < std::size_t{width} * height * 3) return;
+  // A picture that could not be taken writes nothing, and the operator is told.
+  if (!captured || width == 0 || height == 0 || pixels.size() < std::size_t{width} * height * 3) {
+    Message("IDS_SNAPSHOT_NO_PICTURE");
+    return;
+  }
 
   const palomer::_ChnlInfo* channel = ChannelEntry();
   const palomer::_devInfo* device = DeviceEntry(channel);
@@ -366,7 +393,10 @@ void CDlgVideoOutput::OnSnapshot() {
       palomer::devices::SnapshotFolder(context_.GetCapturePath().toStdString(), address, channel_);
   CDevice::CreateFolderPath(folder);
   const std::string path = folder + palomer::devices::SnapshotFileName(palomer::devices::LocalTimeNow());
-  if (!CDevice::WriteBmpFile(path, pixels.data(), width, height)) return;
+  if (!CDevice::WriteBmpFile(path, pixels.data(), width, height)) {
+    Message("IDS_SNAPSHOT_CANNOT_WRITE");
+    return;
+  }
   Log("IDS_CAPTURE");
   pixels.clear();
   pixels.shrink_to_fit();

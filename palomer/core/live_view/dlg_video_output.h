@@ -90,8 +90,12 @@ class CDlgVideoOutput : public QWidget {
   int RemoveChannel(int channel_key);
 
   // ---- operations of the menu and the main window's buttons -----------
-  void StartRecord();         // command 850
-  void ToolbarStartRecord();  // the same without the schedule check
+  // Command 850; a recording that cannot start says why.
+  void StartRecord();
+  // The same without the schedule check and without a message box: the
+  // key of what kept it from starting, or null (started, already
+  // recording, or nothing to record in this window).
+  const char* ToolbarStartRecord();
   void StopRecord();          // command 851
   void OnSnapshot();          // command 852
   void SoundOn();
@@ -112,6 +116,12 @@ class CDlgVideoOutput : public QWidget {
   int GetChannel() const;  // the channel number while a session is held, else -1
   std::string GetDeviceAddress() const;
   bool IsRecording() const;  // manual recording of the window's channel
+  // A recording file of the channel is open (the title shows "R" then).
+  bool WritesRecordFile() const;
+  // The window has shown a picture of its channel.
+  bool HasPicture() const;
+  // Sets the title's "R" from WritesRecordFile().
+  void RefreshRecordTitle();
 
   int Index() const { return index_; }
   int ChannelKey() const { return channel_key_; }
@@ -175,9 +185,8 @@ class CDlgVideoOutput : public QWidget {
   int StartChannel(CDevice* dvr, CDeviceIpcam* camera, int channel, int stream_choice, const std::string& user,
                    const std::string& password);
   std::uint32_t DvrCaps() const;
-  bool ChannelRecordsBySchedule() const;
   void UpdateRecordTitle(bool recording);
-  void StartRecording(bool check_schedule);
+  const char* StartRecording(bool check_schedule);
   // Whether the logged-in user holds one of `rights`; else "IDS_NOAUTH".
   bool Permitted(int rights);
   palomer::_ChnlInfo* ChannelEntry() const;

@@ -5,6 +5,7 @@
 // choice, the toolbar's record-all and sound buttons, the automatic
 // sequence, and keeping the tree selection and the selected window in step.
 #include <QMenu>
+#include <QStringList>
 #include <QTimer>
 #include <cstdio>
 
@@ -537,15 +538,22 @@ void CBrenvikDlg::OnProjectConnectAll(int command) {
 void CBrenvikDlg::OnRecordAll() {
   auto* button = qobject_cast<CButtonST*>(Control(kBtnRecord));
   record_state_ = !record_state_;
+  // Windows that could not start say why in one box, each reason once.
+  QStringList problems;
   for (int i = 0; i < kVideoWindows; ++i) {
-    if (record_state_)
-      VideoWindow(i)->ToolbarStartRecord();
-    else
+    if (!record_state_) {
       VideoWindow(i)->StopRecord();
+      continue;
+    }
+    if (const char* problem = VideoWindow(i)->ToolbarStartRecord()) {
+      const QString line = QStringLiteral("%1: %2").arg(VideoWindow(i)->Title(), GetLangText(problem));
+      if (!problems.contains(line)) problems.append(line);
+    }
   }
   if (button)
     button->SetTooltipText(
         GetLangText(record_state_ ? "IDS_MENU_VIDEO_LOCALRECORD_STOP" : "IDS_MENU_VIDEO_LOCALRECORD"), true);
+  if (!problems.isEmpty()) palomer::ui::MessageBox(this, problems.join(QLatin1Char('\n')), kTitle);
 }
 
 bool CBrenvikDlg::HasSound(int index) const {

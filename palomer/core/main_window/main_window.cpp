@@ -288,8 +288,12 @@ bool CBrenvikDlg::OnInitDialog() {
   if (auto* screen_object = QGuiApplication::primaryScreen())
     connect(screen_object, &QScreen::geometryChanged, this, [this] { OnScreenChanged(); });
 
-  // Ask whether to reconnect the channels the windows showed last time.
-  if (palomer::ui::MessageBox(this, GetLangText("IDS_MSGLASTCONNECTION"), kTitle, palomer::ui::kMbYesNo,
+  // Ask whether to reconnect the channels the windows showed last time,
+  // when they showed any (never on a first start).
+  bool assignment_saved = false;
+  for (const auto& w : lists_.windows) assignment_saved = assignment_saved || FindChannelByKey(w.channel_id);
+  if (assignment_saved &&
+      palomer::ui::MessageBox(this, GetLangText("IDS_MSGLASTCONNECTION"), kTitle, palomer::ui::kMbYesNo,
                               palomer::ui::kIconQuestion) == palomer::ui::kIdYes)
     StartAssignedChannels();
   DeviceTree()->StartReachabilityThread();
@@ -866,7 +870,9 @@ void CBrenvikDlg::ShowSavedChrome(bool show) {
 void CBrenvikDlg::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Escape:
-      if (full_screen_)
+      if (g_pAlarmShowDlg && g_pAlarmShowDlg->isVisible())
+        g_pAlarmShowDlg->hide();  // the alarm list closes first
+      else if (full_screen_)
         ToggleFullScreen(current_window_, window_count_);
       else if (maximized_)
         ToggleMaximizeWindow(current_window_, window_count_);
@@ -913,8 +919,12 @@ void CBrenvikDlg::OnCapture() {
 
 void CBrenvikDlg::OnAlarmButton() {
   if (g_pAlarmShowDlg) {
+    PlaceAlarmList();
     g_pAlarmShowDlg->show();
     g_pAlarmShowDlg->raise();
+    // The keyboard goes to the list, so Escape closes it.
+    g_pAlarmShowDlg->activateWindow();
+    g_pAlarmShowDlg->List()->setFocus();
   }
   if (alarm_button_) alarm_button_->SetState(1);
 }

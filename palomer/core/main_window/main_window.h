@@ -444,6 +444,9 @@ class CBrenvikDlg : public QMainWindow,
   class PtzPanelPage;
   void RegisterSidePanelPages();
   void CreateAlarmWindows();
+  // Places the alarm list along the bottom of the grid, just above the
+  // toolbar, so the toolbar and its alarm button stay visible.
+  void PlaceAlarmList();
   void HandleDvrAlarm(palomer::DvrAlarmFlags flags, const std::string& address, std::uint32_t tick,
                       const std::tm& time);
   void HandleCameraAlarm(int kind, int channel, const std::string& address, std::uint32_t tick,

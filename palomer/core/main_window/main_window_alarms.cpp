@@ -103,10 +103,20 @@ void CBrenvikDlg::LayoutGridLocked(int index, int count) {
 void CBrenvikDlg::CreateAlarmWindows() {
   if (g_pAlarmShowDlg) return;
   g_pAlarmShowDlg = new CDlgAlarmShow(this);
-  g_pAlarmShowDlg->setGeometry(0, screen_height_ - 200, screen_width_ - 178, 200);
-  g_pAlarmShowDlg->List()->setGeometry(0, 0, screen_width_ - 178, 200);
+  PlaceAlarmList();
   g_pAlarmShowDlg->hide();
   connect(g_pAlarmShowDlg, &QObject::destroyed, this, [] { g_pAlarmShowDlg = nullptr; });
+}
+
+void CBrenvikDlg::PlaceAlarmList() {
+  if (!g_pAlarmShowDlg) return;
+  constexpr int kListHeight = 200;
+  // The toolbar begins at the alarm button's top, the highest of its controls.
+  const int toolbar_top = alarm_button_ ? alarm_button_->geometry().top() : screen_height_ - 113;
+  QWidget* client = centralWidget();
+  const QPoint origin = client ? client->mapToGlobal(QPoint(0, toolbar_top - kListHeight)) : QPoint(0, 0);
+  g_pAlarmShowDlg->setGeometry(origin.x(), origin.y(), screen_width_ - 178, kListHeight);
+  g_pAlarmShowDlg->List()->setGeometry(0, 0, screen_width_ - 178, kListHeight);
 }
 
 void CBrenvikDlg::SwitchToAlarmedWindows(palomer::AlarmKind kind, const std::vector<int>& windows,

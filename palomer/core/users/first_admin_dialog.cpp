@@ -66,6 +66,11 @@ void CDlgFirstAdmin::OnConfirm() {
     palomer::ui::MessageBox(this, UiText(QStringLiteral("IDS_MSGMATCHERRORADMIN")), title);
     return;
   }
+  // The administrator's password guards every right: a short one is refused.
+  if (password_->text().size() < kLeastPasswordLength) {
+    palomer::ui::MessageBox(this, UiText(QStringLiteral("IDS_ADMIN_PASSWORD_TOO_SHORT")), title);
+    return;
+  }
   if (!users_.SetFirstAdminPassword(pw)) {
     palomer::ui::MessageBox(this, UiText(QStringLiteral("IDS_MSGSAVEFAILED")), title);
     return;

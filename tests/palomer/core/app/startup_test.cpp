@@ -59,8 +59,8 @@ void CloseMainWhenShown(CBrenvikApp* app, bool* shown) {
 TEST(StartUp, FirstStartLoginAndCloseWriteTheirLinesInOrder) {
   const auto folders = palomer::test::RunFolders("startup_login_close");
   palomer::test::MessageRecorder messages;
-  AnswerFirstAdmin("pw-1");
-  LogIn("admin", "pw-1");
+  AnswerFirstAdmin("pw-1-first");
+  LogIn("admin", "pw-1-first");
   CBrenvikApp app(folders);
   bool shown = false;
   CloseMainWhenShown(&app, &shown);
@@ -86,7 +86,7 @@ TEST(StartUp, FirstStartLoginAndCloseWriteTheirLinesInOrder) {
   QSqlQuery q(db.GetConnection());
   ASSERT_TRUE(q.exec(R"(SELECT "PASSWORD" FROM "UserList")"));
   ASSERT_TRUE(q.next());
-  EXPECT_EQ(q.value(0).toString().indexOf(QStringLiteral("pw-1")), -1);
+  EXPECT_EQ(q.value(0).toString().indexOf(QStringLiteral("pw-1-first")), -1);
   EXPECT_TRUE(q.value(0).toString().startsWith(QStringLiteral("pbkdf2-sha256$")));
 }
 

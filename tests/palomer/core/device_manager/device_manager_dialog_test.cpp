@@ -3,6 +3,7 @@
 // refusals and confirmations; devices connected as DVRs (typed or scrambled
 // password) or cameras; a batch in which one device fails; and the lists
 // written when the window closes and read back as after a restart.
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -321,6 +322,8 @@ TEST_F(DeviceManagerTest, AddDevicesButtonMakesAProjectAndAnAreaFirst) {
     add_dialog_opened = true;
     QMetaObject::invokeMethod(d, [d] { d->OnCancelButton(); }, Qt::QueuedConnection);
   });
+  // The button's text says it adds a device (it is no "OK").
+  EXPECT_EQ(m.AddDevicesButton()->text(), "IDS_BTN_ADD_DEVICE");
   m.OnCommand(CDlgDeviceMana::kAddDevicesButton);
   EXPECT_EQ(f_.lists().areas.size(), 2u);
   EXPECT_TRUE(add_dialog_opened);

@@ -263,6 +263,10 @@ TEST_F(LivePreview, AnsweringNoStartsNothing) {
   StartDvr();
   WriteTreeList({{0, DvrChannelKey(0)}, {1, DvrChannelKey(1)}});
   OpenMainWindow();  // answers No
+  // A saved assignment is what the question is about.
+  ASSERT_FALSE(opening_messages_.empty());
+  EXPECT_EQ(opening_messages_[0].text, En("IDS_MSGLASTCONNECTION"));
+  EXPECT_EQ(opening_messages_[0].buttons, ui::kMbYesNo);
   for (int i = 0; i < 64; ++i) EXPECT_FALSE(Plays(i)) << i;
   EXPECT_EQ(Device(kDvrId)->session, nullptr);
   QTest::qWait(300);
@@ -333,6 +337,7 @@ TEST_F(LivePreview, ChannelMenuSwitchesBetweenMainAndSubStream) {
   EXPECT_FALSE(menu->actions()[0]->isChecked());
 
   // A recording channel keeps its stream.
+  ASSERT_TRUE(WaitForPictures(2));
   Window(2)->StartRecord();
   ASSERT_TRUE(Window(2)->IsRecording());
   messages_.seen.clear();
@@ -467,6 +472,8 @@ TEST_F(LivePreview, SoundButtonTogglesAndRecordAllRecordsEveryWindow) {
   dlg_->SetCurrentWindow(1);
   DoubleClick(kItemChannel, DvrChannelKey(1));
   ASSERT_TRUE(Plays(0) && Plays(1));
+  // Record-all records the windows that show pictures.
+  ASSERT_TRUE(WaitForPictures(0) && WaitForPictures(1));
   auto* sound = qobject_cast<CButtonST*>(dlg_->Control(CBrenvikDlg::kBtnSound));
   auto* record = qobject_cast<CButtonST*>(dlg_->Control(CBrenvikDlg::kBtnRecord));
   ASSERT_TRUE(sound && record);

@@ -102,7 +102,8 @@ void LiveViewTest::WriteDeviceList(const char* area) {
 void LiveViewTest::OpenMainWindow(int rights) {
   ASSERT_TRUE(palomer::test::OpenProgram(folders_, rights, &app_, &dlg_));
   QTest::qWait(50);
-  messages_.seen.clear();  // the question about the last session's channels
+  opening_messages_ = messages_.seen;  // the question about the last session's channels
+  messages_.seen.clear();
 }
 
 _devInfo* LiveViewTest::Device(int device_id) {

@@ -74,6 +74,8 @@ class LiveViewTest : public ::testing::Test {
   std::vector<std::string> LogLines() const;
 
   MessageRecorder messages_;
+  // The message boxes of OpenMainWindow (which clears messages_).
+  std::vector<palomer::ui::MessageRequest> opening_messages_;
   CBrenvikApp::Folders folders_;
   std::unique_ptr<CBrenvikApp> app_;
   std::unique_ptr<CBrenvikDlg> dlg_;

@@ -254,7 +254,7 @@ TEST_P(LiveViewMenu, EnabledItemsAndWhatTheyDo) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LiveViewMenu,
     ::testing::Values(MenuCase{"DVR with every capability", true, 0x1F, true, "1101", "1011", true, {}, true},
-                      MenuCase{"DVR with PTZ only", true, 0x1, true, "1000", "", false, {kDenied}, true},
+                      MenuCase{"DVR with PTZ only", true, 0x1, true, "1000", "", false, {kDenied, kDenied}, true},
                       MenuCase{"DVR with the recording bit only", true, 0x2, true, "1101", "1011", true, {}, false},
                       MenuCase{"camera with every right", false, 0, true, "1101", "1011", true, {}, true},
                       MenuCase{"camera without the snapshot right", false, 0, false, "1101", "", false,
@@ -297,13 +297,53 @@ TEST_F(LiveViewWindow, SnapshotWritesTheBmpOfThePictureAndShowsThePreview) {
   EXPECT_NE(ReadText(folders_.data + "log.txt").find("]{127.0.0.1}<Admin>"), std::string::npos);
 }
 
-TEST_F(LiveViewWindow, ASnapshotWithoutAPictureWritesNothingAndSaysNothing) {
-  StartDvr({0x1F, false});  // the channels send no picture
+// A record or snapshot that cannot start writes nothing, shows no "R" and
+// says why: a window that has shown no picture, a record or capture folder
+// that cannot be made (a plain file stands where it belongs), from the
+// window's menu and from the toolbar's record-all button.
+enum class Action { kRecord, kToolbarRecord, kSnapshot };
+enum class Blocked { kNothing, kRecordFolder, kCaptureFolder };
+
+struct CannotStartCase {
+  const char* name;
+  bool dvr;
+  bool pictures;
+  Blocked blocked;
+  Action action;
+  const char* reason;
+};
+
+void PrintTo(const CannotStartCase& c, std::ostream* os) { *os << c.name; }
+
+class CannotStart : public LiveViewTest, public ::testing::WithParamInterface<CannotStartCase> {};
+
+TEST_P(CannotStart, WritesNothingAndSaysWhy) {
+  const CannotStartCase c = GetParam();
+  if (c.dvr)
+    StartDvr({0x1F, c.pictures});
+  else
+    StartCamera();
   WriteDeviceList();
   OpenMainWindow();
-  Connect(kDvrId);
-  ASSERT_EQ(Show(0, DvrChannelKey(0)), 0);
-  QTest::qWait(300);
+  Connect(c.dvr ? kDvrId : kCameraId);
+  const int key = c.dvr ? DvrChannelKey(0) : CameraChannelKey(0);
+  ASSERT_EQ(Show(0, key), 0);
+  CDlgVideoOutput* w = Window(0);
+  if (c.pictures) {
+    ASSERT_TRUE(WaitForPictures(0));
+  } else {
+    EXPECT_FALSE(w->HasPicture());  // the stream runs (the start succeeded) and brings none
+  }
+  const std::string record = dlg_->GetRecordPath().toStdString();
+  const std::string capture = dlg_->GetCapturePath().toStdString();
+  const std::string blocked =
+      c.blocked == Blocked::kRecordFolder ? record : c.blocked == Blocked::kCaptureFolder ? capture : "";
+  if (!blocked.empty()) {
+    fs::path plain = fs::path(blocked);
+    if (plain.filename().empty()) plain = plain.parent_path();
+    fs::remove_all(plain);
+    std::ofstream(plain) << "not a folder";
+  }
   messages_.seen.clear();
   bool preview = false;
   OnModal([](QWidget* m) { return qobject_cast<CDlgCapture*>(m) != nullptr; },
@@ -311,13 +351,56 @@ TEST_F(LiveViewWindow, ASnapshotWithoutAPictureWritesNothingAndSaysNothing) {
             preview = true;
             m->close();
           });
-  Window(0)->OnSnapshot();
-  QTest::qWait(100);
+  const QString name = QString::fromUtf8(Channel(key)->name);
+  switch (c.action) {
+    case Action::kRecord: w->OnCommand(CDlgVideoOutput::kCmdStartRecord); break;
+    case Action::kToolbarRecord: dlg_->OnRecordAll(); break;
+    case Action::kSnapshot: w->OnCommand(CDlgVideoOutput::kCmdSnapshot); break;
+  }
+  ASSERT_EQ(messages_.seen.size(), 1u) << c.name;
+  const QString reason = En(c.reason);
+  if (c.action == Action::kToolbarRecord)
+    EXPECT_EQ(messages_.seen[0].text, name + ": " + reason);  // the window's title names it
+  else
+    EXPECT_EQ(messages_.seen[0].text, reason);
   EXPECT_FALSE(preview);
-  EXPECT_TRUE(FilesBelow(dlg_->GetCapturePath().toStdString()).empty());
-  EXPECT_TRUE(messages_.seen.empty());
-  EXPECT_EQ(ReadText(folders_.data + "log.txt").find("]{127.0.0.1}"), std::string::npos);
+  EXPECT_EQ(w->Title(), name);
+  EXPECT_FALSE(w->IsRecording());
+  EXPECT_FALSE(w->WritesRecordFile());
+  if (blocked != record) {
+    EXPECT_TRUE(FilesBelow(record).empty());
+  }
+  if (blocked != capture) {
+    EXPECT_TRUE(FilesBelow(capture).empty());
+  }
+  const std::string log = ReadText(folders_.data + "log.txt");
+  EXPECT_EQ(log.find("]{127.0.0.1}<Admin>"), std::string::npos) << log;
+  if (c.action == Action::kToolbarRecord) dlg_->OnRecordAll();  // back to its first state
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CannotStart,
+    ::testing::Values(
+        CannotStartCase{"record without a picture", true, false, Blocked::kNothing, Action::kRecord,
+                        "IDS_RECORD_NO_PICTURE"},
+        CannotStartCase{"toolbar record without a picture", true, false, Blocked::kNothing, Action::kToolbarRecord,
+                        "IDS_RECORD_NO_PICTURE"},
+        CannotStartCase{"snapshot without a picture", true, false, Blocked::kNothing, Action::kSnapshot,
+                        "IDS_SNAPSHOT_NO_PICTURE"},
+        CannotStartCase{"DVR record folder blocked", true, true, Blocked::kRecordFolder, Action::kRecord,
+                        "IDS_RECORD_CANNOT_CREATE"},
+        CannotStartCase{"camera record folder blocked", false, true, Blocked::kRecordFolder, Action::kRecord,
+                        "IDS_RECORD_CANNOT_CREATE"},
+        CannotStartCase{"camera toolbar record folder blocked", false, true, Blocked::kRecordFolder,
+                        Action::kToolbarRecord, "IDS_RECORD_CANNOT_CREATE"},
+        CannotStartCase{"DVR capture folder blocked", true, true, Blocked::kCaptureFolder, Action::kSnapshot,
+                        "IDS_SNAPSHOT_CANNOT_WRITE"}),
+    [](const auto& info) {
+      std::string n = info.param.name;
+      for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return n;
+    });
 
 TEST_F(LiveViewWindow, ClosingAndRemovingEmptyTheWindow) {
   StartDvr();
@@ -683,8 +766,8 @@ TEST_F(LiveViewWindow, FourLiveWindowsFromAListFileOnTheScreen) {
   ASSERT_EQ(Show(1, DvrChannelKey(0)), 0);
   ASSERT_EQ(Show(2, DvrChannelKey(1)), 0);
   ASSERT_EQ(Show(3, CameraChannelKey(0)), 0);
-  Window(1)->StartRecord();
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(WaitForPictures(i, 25)) << "window " << i;
+  Window(1)->StartRecord();
   EXPECT_EQ(Window(0)->Title(), "DVR(127.0.0.1)_Ch03");
   EXPECT_EQ(Window(1)->Title(), "DVR(127.0.0.1)_Ch01   R");
   EXPECT_EQ(Window(2)->Title(), "DVR(127.0.0.1)_Ch02");

@@ -55,6 +55,8 @@ TEST_F(StreamLossTest, DeadDvrIsShownLostAndItsRecordingSplitsIntoTwoValidFiles)
   auto* session = dynamic_cast<CDevice*>(Device(kDvrId)->session);
   ASSERT_NE(session, nullptr);
   ASSERT_TRUE(session->IsRecording(0));
+  const QString recording_title = window->Title();
+  EXPECT_TRUE(recording_title.endsWith("   R")) << recording_title.toStdString();
   const std::string first = session->RecordFilePath(0);
   ASSERT_TRUE(WaitFor([&] { return dvr_->StreamTimeSent(0) > 2s; }));
   EXPECT_EQ(DeviceImage(), kImageDeviceConnected);
@@ -75,6 +77,8 @@ TEST_F(StreamLossTest, DeadDvrIsShownLostAndItsRecordingSplitsIntoTwoValidFiles)
   EXPECT_NE(log.back().find(En("IDS_DEVICE_STREAM_LOST").toStdString()), std::string::npos) << log.back();
   // The file of the recording is finished at the loss and reads back whole.
   EXPECT_TRUE(session->RecordFilePath(0).empty());
+  // No file is written while the stream is lost: no "R".
+  EXPECT_FALSE(window->Title().endsWith("R")) << window->Title().toStdString();
   const RecordingProbe before = ProbeRecording(first);
   EXPECT_TRUE(before.has_video) << first;
   QTest::qWait(50);
@@ -94,6 +98,7 @@ TEST_F(StreamLossTest, DeadDvrIsShownLostAndItsRecordingSplitsIntoTwoValidFiles)
   const std::string second = session->RecordFilePath(0);
   EXPECT_FALSE(second.empty());
   EXPECT_NE(second, first);
+  EXPECT_EQ(window->Title(), recording_title);
   ASSERT_TRUE(WaitFor([&] { return dvr_->StreamTimeSent(0) > 2s; }));
   Screenshot("back");
   window->StopRecord();

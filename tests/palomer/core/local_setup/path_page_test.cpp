@@ -58,6 +58,8 @@ TEST_F(PathPageTest, ShowsTheBlockAndSavesAllOfItWithTheFirstWordKept) {
   Set(*page, CDlgLocalSetup_Path::kCaptureEdit, "/c/");
   Set(*page, CDlgLocalSetup_Path::kDownloadEdit, "/d/");
   Set(*page, CDlgLocalSetup_Path::kReservedEdit, "20");
+  // The button saves the page and says so.
+  EXPECT_EQ(page->ControlAs<QPushButton>(CDlgLocalSetup_Path::kSave)->text(), "IDS_SAVE");
   QTest::mouseClick(page->ControlAs<QPushButton>(CDlgLocalSetup_Path::kSave), Qt::LeftButton);
 
   const std::string bytes = ReadAll(ConfigPath());

@@ -59,17 +59,41 @@ class MainWindowAlarms : public ::testing::Test {
   std::unique_ptr<CBrenvikDlg> dlg_;
 };
 
-TEST_F(MainWindowAlarms, AlarmListWindowPlacedHiddenAndShownByTheButton) {
+// The list opens above the toolbar: the alarm button and every toolbar
+// button stay uncovered. Escape closes it, pressed in the list or in the
+// main window.
+TEST_F(MainWindowAlarms, AlarmListWindowPlacedAboveTheToolbarAndClosedByEscape) {
   ASSERT_NE(g_pAlarmShowDlg, nullptr);
   EXPECT_FALSE(g_pAlarmShowDlg->isVisible());
-  const int w = dlg_->ScreenWidth(), h = dlg_->ScreenHeight();
-  EXPECT_EQ(g_pAlarmShowDlg->geometry(), QRect(0, h - 200, w - 178, 200));
-  EXPECT_EQ(g_pAlarmShowDlg->List()->geometry(), QRect(0, 0, w - 178, 200));
+  const int w = dlg_->ScreenWidth();
   ASSERT_NE(AlarmButton(), nullptr);
   EXPECT_EQ(AlarmButton()->GetState(), 1);
-  QTest::mouseClick(AlarmButton(), Qt::LeftButton);
-  EXPECT_TRUE(g_pAlarmShowDlg->isVisible());
-  EXPECT_EQ(AlarmButton()->GetState(), 1);
+  auto global = [](QWidget* c) { return QRect(c->mapToGlobal(QPoint(0, 0)), c->size()); };
+  auto open_and_check = [&] {
+    QTest::mouseClick(AlarmButton(), Qt::LeftButton);
+    ASSERT_TRUE(g_pAlarmShowDlg->isVisible());
+    EXPECT_EQ(AlarmButton()->GetState(), 1);
+    const QRect list = g_pAlarmShowDlg->geometry();
+    EXPECT_EQ(list.size(), QSize(w - 178, 200));
+    EXPECT_EQ(g_pAlarmShowDlg->List()->geometry(), QRect(0, 0, w - 178, 200));
+    EXPECT_FALSE(list.intersects(global(AlarmButton())));
+    for (int id : {CBrenvikDlg::kBtnRecord, CBrenvikDlg::kBtnSound, CBrenvikDlg::kBtnCapture,
+                   CBrenvikDlg::kBtnLayout1, CBrenvikDlg::kBtnLayout64, CBrenvikDlg::kBtnFullScreen}) {
+      QWidget* button = dlg_->Control(id);
+      ASSERT_NE(button, nullptr) << id;
+      EXPECT_TRUE(button->isVisible()) << id;
+      EXPECT_FALSE(list.intersects(global(button))) << id;
+    }
+  };
+  // Escape in the list closes it.
+  open_and_check();
+  QTest::keyClick(g_pAlarmShowDlg->List(), Qt::Key_Escape);
+  EXPECT_FALSE(g_pAlarmShowDlg->isVisible());
+  // Escape in the main window closes it too, and nothing else.
+  open_and_check();
+  QTest::keyClick(dlg_.get(), Qt::Key_Escape);
+  EXPECT_FALSE(g_pAlarmShowDlg->isVisible());
+  EXPECT_FALSE(dlg_->IsFullScreen());
 }
 
 TEST_F(MainWindowAlarms, DvrRecordRowsSensorFirstAndButtonToAlarm) {

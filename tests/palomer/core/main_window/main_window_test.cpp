@@ -116,11 +116,8 @@ TEST_F(MainWindow, FrameControlsAtTheirPlaces) {
   // 64 windows laid out at start.
   const auto cells = PlaceGrid(64, 0, VideoArea(w, h, false));
   for (int i = 0; i < 64; ++i) EXPECT_EQ(dlg_->VideoWindow(i)->geometry(), cells[i]) << i;
-  // The question about the last channels was asked (and answered No).
-  ASSERT_FALSE(messages_.seen.empty());
-  EXPECT_EQ(messages_.seen[0].text, En("IDS_MSGLASTCONNECTION"));
-  EXPECT_EQ(messages_.seen[0].caption, QStringLiteral("Palomer"));
-  EXPECT_EQ(messages_.seen[0].buttons, palomer::ui::kMbYesNo);
+  // No window showed a channel before: nothing to ask about reconnecting.
+  for (const auto& seen : messages_.seen) EXPECT_NE(seen.text, En("IDS_MSGLASTCONNECTION"));
 }
 
 TEST_F(MainWindow, MenuTranslatedAndGreyedByRights) {
@@ -327,7 +324,7 @@ TEST_F(MainWindow, WithoutLanguageFilesEveryTextIsEmptyAndTheWindowStillRuns) {
   Open();
   EXPECT_TRUE(dlg_->menuBar()->actions()[0]->text().isEmpty());
   EXPECT_TRUE(qobject_cast<CButtonST*>(dlg_->Control(605))->text().isEmpty());
-  EXPECT_TRUE(messages_.seen.at(0).text.isEmpty());
+  EXPECT_EQ(dlg_->VideoWindow(0)->Title(), "01");  // the key of "Video" has no text
   dlg_->OnLayout4();
   EXPECT_EQ(ShownIndexes(), Range(0, 3));
   dlg_->OnClose();

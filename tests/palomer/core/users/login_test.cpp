@@ -169,11 +169,21 @@ TEST_F(Login, FirstAdministratorPassword) {
   dlg.OnConfirm();
   EXPECT_EQ(messages_.seen.back().text, En("IDS_USERANDPWDNOTNULL"));
   EXPECT_TRUE(users.AdminNeedsPassword());
-  dlg.RepeatEdit()->setText("one");
+  // Matching but shorter than six characters: refused with the rule.
+  for (const char* short_one : {"one", "a", "12345"}) {
+    dlg.PasswordEdit()->setText(short_one);
+    dlg.RepeatEdit()->setText(short_one);
+    dlg.OnConfirm();
+    EXPECT_EQ(messages_.seen.back().text, En("IDS_ADMIN_PASSWORD_TOO_SHORT")) << short_one;
+    EXPECT_NE(dlg.result(), QDialog::Accepted) << short_one;
+    EXPECT_TRUE(users.AdminNeedsPassword()) << short_one;
+  }
+  dlg.PasswordEdit()->setText("123456");
+  dlg.RepeatEdit()->setText("123456");
   dlg.OnConfirm();
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
   EXPECT_FALSE(users.AdminNeedsPassword());
-  EXPECT_TRUE(users.CheckUser("Admin", "one"));
+  EXPECT_TRUE(users.CheckUser("Admin", "123456"));
 }
 
 }  // namespace
