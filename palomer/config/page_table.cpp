@@ -9,6 +9,13 @@
 #include "config/dvr/dlg_ftp_setting.h"
 #include "config/dvr/dlg_ip_firewall.h"
 #include "config/ipc_nvr/device_info_page.h"
+#include "config/ipc_nvr/dlg_channel_alarm_nvr.h"
+#include "config/ipc_nvr/dlg_chn_color_nvr.h"
+#include "config/ipc_nvr/dlg_ipc_alarm.h"
+#include "config/ipc_nvr/dlg_ipc_email.h"
+#include "config/ipc_nvr/dlg_ipc_image_set.h"
+#include "config/ipc_nvr/dlg_ipc_net.h"
+#include "config/ipc_nvr/dlg_shelter_ipc.h"
 #include "config/ipc_nvr/disk_info_page.h"
 #include "config/ipc_nvr/maintenance_page.h"
 #include "config/ipc_nvr/mobile_page.h"
@@ -25,6 +32,13 @@ PageTable DefaultPageTable() {
   t.Add<CDlgFtpSetting>({{kSetDvr, 8}});
   t.Add<CDlgDiskManage>({{kSetDvr, 11}});
   t.Add<CDlgIpFirewall>({{kSetDvr, 13}});
+  t.Add<CDlgIpcImageSet>({{kSetCamera, 1}});
+  t.Add<CDlgChnColorNVR>({{kSetNvr, 1}});
+  t.Add<CDlgChannelAlarmNVR>({{kSetCamera, 2}, {kSetNvr, 2}});
+  t.Add<CDlgShelterIpc>({{kSetCamera, 3}});
+  t.Add<CDlgIpcAlarm>({{kSetNvr, 3}});
+  t.Add<CDlgIpcNet>({{kSetCamera, 4}, {kSetNvr, 6}});
+  t.Add<CDlgIpcEmail>({{kSetCamera, 6}});
   t.Add<CDlgIpcInit>({{kSetCamera, 8}});
   t.Add<CDlgIpcDeviceInfo>({{kSetCamera, 10}});
   t.Add<CDlgMaintanceNVR>({{kSetNvr, 9}});

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "alarm_network_settings.h"
 #include "device_frame.h"
 #include "video_record_clock_settings.h"
 
@@ -94,7 +95,7 @@ ChannelField ChannelFieldOf(uint32_t get_code) {
 }
 
 RecordStore::RecordStore(bool nvr, int channels, const std::string& admin_user, const std::string& admin_password)
-    : channels_(std::clamp(channels, 0, 16)) {
+    : nvr_(nvr), channels_(std::clamp(channels, 0, 16)) {
   for (const auto& s : RecordSpecs()) {
     if (s.get_code == kUserGetCode) continue;  // kept per account below
     const ChannelField field = ChannelFieldOf(s.get_code);
@@ -132,6 +133,7 @@ std::vector<uint8_t> RecordStore::Default(const RecordSpec& spec, int channel, u
   if (field == ChannelField::kWord) PutU32(rec, 4, static_cast<uint32_t>(channel));
   if (spec.get_code == kStreamGetCode) PutU32(rec, 8, kind);
   SeedVideoRecordAndClockSettings(spec.get_code, channel, kind, rec);
+  SeedAlarmAndNetworkSettings(spec.get_code, channel, nvr_, rec);
   return rec;
 }
 

@@ -19,8 +19,9 @@
 // - Until a set changes it, a record holds its size word, its numbers, and
 //   from there on the bytes 1 + (7 x offset + 31 x channel + 11 x kind +
 //   low byte of the get code) mod 200, so that nothing reads as zero, but
-//   for the settings video_record_clock_settings.h gives real values; the
-//   device information is MakeDeviceInfo's; the disk information says disk 1
+//   for the settings video_record_clock_settings.h and
+//   alarm_network_settings.h give real values; the device information is
+//   MakeDeviceInfo's; the disk information says disk 1
 //   is normal with 2^40 bytes and 2^39 free, disks 2 to 4 absent.
 // - User accounts are kept per index. A get 0x1000001E of 164 bytes with the
 //   size word answers the account at its index word (refused at 8 or more);
@@ -117,6 +118,7 @@ class RecordStore {
   std::optional<Key> KeyOf(uint32_t get_code, const uint8_t* bytes, std::size_t size) const;
   std::vector<uint8_t> Default(const RecordSpec& spec, int channel, uint32_t kind) const;
 
+  bool nvr_;
   int channels_;
   std::map<Key, std::vector<uint8_t>> records_;
   std::vector<std::vector<uint8_t>> users_;

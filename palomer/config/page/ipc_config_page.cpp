@@ -73,6 +73,21 @@ int CIpcConfigPage::SetRecord(std::uint32_t code, std::uint8_t* record, unsigned
   return Exchange(calls);
 }
 
+int CIpcConfigPage::RefreshRecord(std::uint32_t code, std::uint8_t* record, unsigned size, NumberField field,
+                                  int number, bool cleared, int slot) {
+  if (!record || size == 0) return -1;
+  std::vector<std::uint8_t> copy(record, record + size);
+  if (cleared) std::fill(copy.begin() + std::min<std::size_t>(4, size), copy.end(), 0);
+  const int result = GetRecord(code, copy.data(), size, field, number);
+  if (result != 0) {
+    Message("IDS_MSGREFRESHFAILED");
+    return result;
+  }
+  std::copy(copy.begin(), copy.end(), record);
+  MarkRead(slot);
+  return 0;
+}
+
 int CIpcConfigPage::SendCommand(std::uint32_t code) {
   std::vector<RecordCall> calls{{RecordCall::kSet, code, nullptr, 0}};
   return Exchange(calls);

@@ -74,6 +74,11 @@ class CIpcConfigPage : public CConfigPage {
                 int number = 0);
   int SetRecord(std::uint32_t code, std::uint8_t* record, unsigned size, NumberField field = NumberField::kNone,
                 int number = 0);
+  // A get through a copy: `record` changes only when the device answered,
+  // and is then marked read in `slot`; otherwise "IDS_MSGREFRESHFAILED".
+  // With `cleared` the request carries zeros after its size and number.
+  int RefreshRecord(std::uint32_t code, std::uint8_t* record, unsigned size, NumberField field = NumberField::kNone,
+                    int number = 0, bool cleared = false, int slot = 0);
   // A set code without a record (reboot, factory defaults).
   int SendCommand(std::uint32_t code);
 

@@ -26,23 +26,14 @@
 #include "devices/device_connection.h"
 #include "gui/gui_fixture.h"
 #include "ipc_sim.h"
+#include "screens_fixture.h"
 
 namespace palomer::test {
 namespace {
 
-constexpr int kCameraId = 1, kNvrId = 2;
+constexpr int kCameraId = kScreensCameraId, kNvrId = kScreensNvrId;
 
-std::string ShotDir() {
-  const char* dir = std::getenv("PALOMER_SCREENSHOT_DIR");
-  const std::string out = std::string(dir ? dir : ".") + "/remote_setup";
-  std::filesystem::create_directories(out);
-  return out;
-}
-
-bool Save(QWidget* w, const char* name) {
-  QTest::qWait(150);
-  return w->grab().save(QString::fromStdString(ShotDir() + "/" + name + ".png"));
-}
+bool Save(QWidget* w, const char* name) { return SaveShot(w, "remote_setup", name); }
 
 TEST(RemoteSetupScreens, WindowPagesAndEditorsOfTheRunningProgram) {
   ipcsim::IpcSim camera(ipcsim::Options{});
@@ -51,29 +42,7 @@ TEST(RemoteSetupScreens, WindowPagesAndEditorsOfTheRunningProgram) {
   ASSERT_TRUE(nvr.Start());
   const auto folders = RunFolders("remote_setup_screens");
   ASSERT_TRUE(palomer::EnterDataFolder(folders.data, nullptr));
-  {
-    DeviceLists lists;
-    auto area = std::make_unique<_GroupInfo>();
-    le::SetText(area->name, "Site");
-    lists.areas.push_back(std::move(area));
-    const auto add = [&](int id, const char* name, std::uint16_t port, int channels) {
-      auto d = std::make_unique<_devInfo>();
-      d->kind = kDeviceKindCamera;
-      d->id = id;
-      le::SetText(d->address, "127.0.0.1");
-      le::SetText(d->name, name);
-      le::SetText(d->display, std::string(name) + "(127.0.0.1)");
-      d->command_port = port;
-      d->user = "admin";
-      d->password = "admin";
-      d->channel_count = static_cast<std::uint8_t>(channels);
-      lists.devices.push_back(std::move(d));
-    };
-    add(kCameraId, "Camera", camera.port(), 1);
-    add(kNvrId, "NVR", nvr.port(), 4);
-    for (auto& w : lists.windows) w.channel_id = -1;
-    ASSERT_TRUE(SaveDeviceList("list.dat", lists));
-  }
+  ASSERT_TRUE(WriteCameraAndNvrList(camera.port(), nvr.port()));
   MessageRecorder messages;
   std::unique_ptr<CBrenvikApp> app;
   std::unique_ptr<CBrenvikDlg> dlg;

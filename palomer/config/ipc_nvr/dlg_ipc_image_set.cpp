@@ -1,0 +1,147 @@
+#include "config/ipc_nvr/dlg_ipc_image_set.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QSlider>
+#include <cstring>
+
+#include "ui/label.h"
+#include "ui/message_box.h"
+
+namespace palomer::config {
+namespace {
+
+constexpr int kDefaultPosition = 50;
+
+// "on" only when the field says exactly that.
+bool SwitchOn(const std::uint8_t* field) {
+  return std::memcmp(field, "on", 3) == 0;
+}
+
+// "on" or "off" with its terminator at the field's start; the rest stays.
+void PutSwitch(std::uint8_t* field, bool on) {
+  if (on)
+    std::memcpy(field, "on", 3);
+  else
+    std::memcpy(field, "off", 4);
+}
+
+}  // namespace
+
+CDlgIpcImageSet::CDlgIpcImageSet(const PageContext& context, QWidget* parent)
+    : CIpcConfigPage(context, parent), flip_(new QComboBox(this)), mirror_(new QComboBox(this)) {
+  resize(Dlu(0, 0, 417, 290).size());
+  sliders_ = std::make_unique<ColourSliders>(this,
+                                             std::array<ColourSliders::Row, ColourSliders::kValueCount>{{
+                                                 {ColourSliders::kBrightness, "IDS_STA_BRIGHT"},
+                                                 {ColourSliders::kHue, "IDS_STA_HUE"},
+                                                 {ColourSliders::kContrast, "IDS_STA_CONTRAST"},
+                                                 {ColourSliders::kSaturation, "IDS_STA_SAT"},
+                                             }},
+                                             30, nullptr);
+  sliders_->SetAll(kDefaultPosition);
+  int y = 150;
+  for (const auto& [list, key] : {std::pair{flip_, "IDS_STA_FLIP"}, std::pair{mirror_, "IDS_STA_MIRRO"}}) {
+    AddLabel(key, QRect(30, y, 70, 14))->hide();
+    list->addItem(Text("IDS_STROPEN"));
+    list->addItem(Text("IDS_STRCLOSE"));
+    list->setCurrentIndex(1);
+    list->setGeometry(Dlu(105, y, 80, 14));
+    list->hide();
+    y += 22;
+  }
+  QPushButton* refresh = AddButton("IDS_DISPLAY_GET", QRect(150, 160, 60, 16));
+  QPushButton* save = AddButton("IDS_DISPLAY_SAVE", QRect(220, 160, 60, 16));
+  restore_ = AddButton("IDS_RESTORE", QRect(80, 160, 60, 16));
+  refresh->setObjectName(QStringLiteral("refresh"));
+  save->setObjectName(QStringLiteral("save"));
+  restore_->setObjectName(QStringLiteral("restore"));
+  connect(refresh, &QPushButton::clicked, this, [this] { Refresh(); });
+  connect(save, &QPushButton::clicked, this, [this] { Save(); });
+  connect(restore_, &QPushButton::clicked, this, [this] { Restore(); });
+}
+
+CDlgIpcImageSet::~CDlgIpcImageSet() = default;
+
+int CDlgIpcImageSet::LoadParams() {
+  if (!TakeLoginHandle()) return -1;
+  Refresh();
+  return 0;
+}
+
+void CDlgIpcImageSet::ResetRecords() {
+  colour_.fill(0);
+  image_.fill(0);
+  ClearRead();
+  sliders_->SetAll(kDefaultPosition);
+  flip_->setCurrentIndex(1);
+  mirror_->setCurrentIndex(1);
+}
+
+void CDlgIpcImageSet::Refresh() {
+  if (!HasSession()) return;
+  auto colour = colour_;
+  auto image = image_;
+  std::vector<RecordCall> calls{{RecordCall::kGet, JW_NET_GET_COLOR_CFG, colour.data(), kColourRecordSize},
+                                {RecordCall::kGet, JW_NET_GET_IMAGE_CFG, image.data(), kImageRecordSize}};
+  PrepareRecord(colour.data(), kColourRecordSize, NumberField::kWord, 0);
+  PrepareRecord(image.data(), kImageRecordSize, NumberField::kByte, 0);
+  Exchange(calls);
+  const bool colour_ok = calls[0].result == 0;
+  const bool image_ok = calls[1].result == 0;
+  if (colour_ok) {
+    colour_ = colour;
+    MarkRead(kColourRead);
+    sliders_->Show(colour_.data());
+  }
+  if (image_ok) {
+    image_ = image;
+    MarkRead(kImageRead);
+    ShowSwitches();
+  }
+  if (colour_ok && image_ok) return;
+  const QString failed = Text("IDS_MSGREFRESHFAILED");
+  if (!colour_ok && !image_ok)
+    Message("IDS_MSGREFRESHFAILED");
+  else
+    palomer::ui::MessageBox(this, (colour_ok ? QStringLiteral("ImageAttr") : QStringLiteral("ColorAttr")) + failed,
+                            QString());
+}
+
+void CDlgIpcImageSet::ShowSwitches() {
+  flip_->setCurrentIndex(SwitchOn(image_.data() + kFlipAt) ? 0 : 1);
+  mirror_->setCurrentIndex(SwitchOn(image_.data() + kMirrorAt) ? 0 : 1);
+}
+
+void CDlgIpcImageSet::Restore() {
+  sliders_->SetAll(kDefaultPosition);
+  for (int v = 0; v < ColourSliders::kValueCount; ++v)
+    ColourSliders::Put(colour_.data(), static_cast<ColourSliders::Value>(v), kDefaultPosition);
+  PutSwitch(image_.data() + kFlipAt, false);
+  PutSwitch(image_.data() + kMirrorAt, false);
+  flip_->setCurrentIndex(1);
+  mirror_->setCurrentIndex(1);
+}
+
+void CDlgIpcImageSet::Save() {
+  if (!HasSession()) return;
+  if (!IsRead(kColourRead) || !IsRead(kImageRead)) {
+    Message("IDS_GET_PARA_FAIL");
+    return;
+  }
+  for (int v = 0; v < ColourSliders::kValueCount; ++v) {
+    const auto value = static_cast<ColourSliders::Value>(v);
+    ColourSliders::Put(colour_.data(), value, sliders_->Slider(value)->value());
+  }
+  for (const auto& [list, at] : {std::pair{flip_, kFlipAt}, std::pair{mirror_, kMirrorAt}}) {
+    const int index = list->currentIndex();
+    if (index >= 0) PutSwitch(image_.data() + at, index == 0);
+  }
+  PrepareRecord(image_.data(), kImageRecordSize, NumberField::kByte, 0);
+  PrepareRecord(colour_.data(), kColourRecordSize, NumberField::kWord, 0);
+  std::vector<RecordCall> calls{{RecordCall::kSet, JW_NET_SET_IMAGE_CFG, image_.data(), kImageRecordSize},
+                                {RecordCall::kSet, JW_NET_SET_COLOR_CFG, colour_.data(), kColourRecordSize}};
+  Message(Exchange(calls) == 0 ? "IDS_MSGSAVESUCCESS" : "IDS_MSGSAVEFAILED");
+}
+
+}  // namespace palomer::config

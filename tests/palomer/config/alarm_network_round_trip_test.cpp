@@ -1,0 +1,325 @@
+// The e-mail, video cover, channel alarm, alarm output, network, image and
+// colour pages, each read from a simulated camera or 4-channel NVR whose
+// settings differ in every field, edited and saved: the page shows what the
+// device holds, and afterwards the device holds the edits, the bytes the
+// pages always write, and every other byte as before.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSlider>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "camera_page_fixture.h"
+#include "config/ipc_nvr/dlg_channel_alarm_nvr.h"
+#include "config/ipc_nvr/dlg_chn_color_nvr.h"
+#include "config/ipc_nvr/dlg_ipc_alarm.h"
+#include "config/ipc_nvr/dlg_ipc_email.h"
+#include "config/ipc_nvr/dlg_ipc_image_set.h"
+#include "config/ipc_nvr/dlg_ipc_net.h"
+#include "config/ipc_nvr/dlg_shelter_ipc.h"
+#include "ui/label.h"
+
+namespace palomer::test {
+namespace {
+
+using namespace palomer::config;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes W(std::uint32_t v) {
+  return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
+          static_cast<std::uint8_t>(v >> 24)};
+}
+Bytes Words(std::initializer_list<std::uint32_t> values) {
+  Bytes out;
+  for (auto v : values) {
+    const Bytes w = W(v);
+    out.insert(out.end(), w.begin(), w.end());
+  }
+  return out;
+}
+Bytes T(const std::string& text, std::size_t width) {
+  Bytes out(width, 0);
+  std::copy(text.begin(), text.end(), out.begin());
+  return out;
+}
+
+struct Change {
+  std::uint32_t code;
+  int channel;
+  std::size_t at;
+  Bytes bytes;
+};
+
+template <class P>
+P& As(CIpcConfigPage& page) {
+  return dynamic_cast<P&>(page);
+}
+
+class AlarmNetworkRoundTrip : public CameraPageTest {};
+
+TEST_F(AlarmNetworkRoundTrip, ReadEditSaveRead) {
+  CameraUnderTest camera({});
+  CameraUnderTest nvr({.nvr = true, .channels = 4});
+
+  struct Case {
+    const char* name;
+    bool nvr;
+    std::function<std::unique_ptr<CIpcConfigPage>()> make;
+    std::function<void(CIpcConfigPage&)> shown;
+    std::function<void(CIpcConfigPage&)> edit;
+    std::vector<std::pair<std::uint32_t, int>> records;  // code, channels compared
+    std::vector<Change> changes;
+    QString message;
+  };
+  const auto make = [this]<class P>(P*) {
+    return [this] { return std::unique_ptr<CIpcConfigPage>(new P(PageContext{&op_, &worker_})); };
+  };
+  // What the channel alarm page writes into every record it sends.
+  const auto alarm_forced = [](int channels) {
+    std::vector<Change> out{{0x10000017, 0, 12, {0}}};
+    for (int ch = 0; ch < channels; ++ch) {
+      out.push_back({0x10000018, ch, 241, {0}});
+      out.push_back({0x10000019, ch, 208, {0}});
+    }
+    return out;
+  };
+  const auto plus = [](std::vector<Change> a, const std::vector<Change>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+
+  const std::vector<Case> cases = {
+      {"e-mail", false, make(static_cast<CDlgIpcEmail*>(nullptr)),
+       [](CIpcConfigPage& p) {
+         auto& page = As<CDlgIpcEmail>(p);
+         EXPECT_EQ(page.Edit(CDlgIpcEmail::kServer)->text(), "mail.sim.local");
+         EXPECT_EQ(page.Edit(CDlgIpcEmail::kUser)->text(), "camuser");
+         EXPECT_EQ(page.Edit(CDlgIpcEmail::kPassword)->text(), "mailpw-7");
+         EXPECT_EQ(page.Edit(CDlgIpcEmail::kPassword)->echoMode(), QLineEdit::Password);
+         EXPECT_EQ(page.Edit(CDlgIpcEmail::kSender)->text(), "camera@sim.local");
+         EXPECT_EQ(page.Edit(CDlgIpcEmail::kTo1)->text(), "ops1@sim.local");
+         EXPECT_EQ(page.Edit(CDlgIpcEmail::kTo2)->text(), "ops2@sim.local");
+         EXPECT_EQ(page.Edit(CDlgIpcEmail::kTo3)->text(), "ops3@sim.local");
+         EXPECT_EQ(page.Edit(CDlgIpcEmail::kSubject)->text(), "Camera alarm");
+         EXPECT_EQ(page.Edit(CDlgIpcEmail::kMessage)->text(), "Motion seen by the simulated camera");
+         EXPECT_EQ(page.Port()->text(), "2525");
+         EXPECT_TRUE(page.Encryption()->isChecked());
+         EXPECT_EQ(page.Authentication()->currentIndex(), 0);
+         EXPECT_TRUE(page.Edit(CDlgIpcEmail::kUser)->isEnabled());
+       },
+       [](CIpcConfigPage& p) {
+         auto& page = As<CDlgIpcEmail>(p);
+         page.Edit(CDlgIpcEmail::kServer)->setText("smtp.other.local");
+         page.Port()->setText("587");
+         page.Encryption()->setChecked(false);
+         page.Edit(CDlgIpcEmail::kSubject)->setText("Alarm!");
+       },
+       {{0x10000025, 1}},
+       {{0x10000025, 0, 4, T("smtp.other.local", 32)},
+        {0x10000025, 0, 424, W(587)},
+        {0x10000025, 0, 428, {0}},
+        {0x10000025, 0, 228, T("Alarm!", 32)},
+        {0x10000025, 0, 430, {0}},
+        {0x10000025, 0, 431, {1}}},
+       "IDS_MSGSAVESUCCESS"},
+
+      {"video cover", false, make(static_cast<CDlgShelterIpc*>(nullptr)),
+       [](CIpcConfigPage& p) {
+         auto& page = As<CDlgShelterIpc>(p);
+         EXPECT_TRUE(page.AlarmBox()->isChecked());
+         EXPECT_EQ(page.Sensitivity()->currentIndex(), 2);
+       },
+       [](CIpcConfigPage& p) {
+         auto& page = As<CDlgShelterIpc>(p);
+         page.AlarmBox()->setChecked(false);
+         page.Sensitivity()->setCurrentIndex(3);
+       },
+       {{0x1000001A, 1}},
+       {{0x1000001A, 0, 8, {0}}, {0x1000001A, 0, 12, {3}}},
+       "IDS_MSGSAVESUCCESS"},
+
+      {"channel alarm, NVR", true, make(static_cast<CDlgChannelAlarmNVR*>(nullptr)),
+       [](CIpcConfigPage& p) {
+         auto& page = As<CDlgChannelAlarmNVR>(p);
+         EXPECT_EQ(page.Channels()->count(), 4);
+         EXPECT_EQ(page.Events()->count(), 2);
+         EXPECT_EQ(page.Enable()->currentIndex(), 1);
+         EXPECT_EQ(page.Sensitivity()->currentIndex(), 1);
+         EXPECT_FALSE(page.OutputBox()->isChecked());
+         EXPECT_TRUE(page.EmailBox()->isChecked());
+         EXPECT_TRUE(page.PictureBox()->isChecked());
+         EXPECT_EQ(page.OutputTime()->currentIndex(), 4);
+         EXPECT_EQ(page.BuzzerTime()->currentIndex(), 2);
+         EXPECT_EQ(page.RecordTime()->currentIndex(), 3);
+         EXPECT_EQ(page.PreRecord()->currentIndex(), 1);
+         EXPECT_TRUE(page.BuzzerTime()->isEnabled());
+         // Channel 2's alarm input, from memory.
+         page.Channels()->setCurrentIndex(1);
+         page.Events()->setCurrentIndex(1);
+         EXPECT_EQ(page.Enable()->count(), 3);
+         EXPECT_EQ(page.Enable()->currentIndex(), 2);
+         EXPECT_FALSE(page.OutputBox()->isChecked());
+         EXPECT_TRUE(page.EmailBox()->isChecked());
+         EXPECT_TRUE(page.PictureBox()->isChecked());
+         EXPECT_FALSE(page.Sensitivity()->isEnabled());
+         page.Events()->setCurrentIndex(0);
+         EXPECT_EQ(page.Enable()->currentIndex(), 0);
+         EXPECT_EQ(page.Sensitivity()->currentIndex(), 2);
+         EXPECT_TRUE(page.OutputBox()->isChecked());
+         EXPECT_FALSE(page.PictureBox()->isChecked());
+       },
+       [](CIpcConfigPage& p) {
+         auto& page = As<CDlgChannelAlarmNVR>(p);
+         page.Enable()->setCurrentIndex(1);
+         page.Events()->setCurrentIndex(1);
+         page.Enable()->setCurrentIndex(0);
+         page.OutputTime()->setCurrentIndex(0);
+       },
+       {{0x10000018, 4}, {0x10000019, 4}, {0x10000017, 1}},
+       plus({{0x10000018, 1, 5, {1}}, {0x10000019, 1, 5, {0}}, {0x10000017, 0, 10, {0}}}, alarm_forced(4)),
+       "IDS_MSGSAVESUCCESS"},
+
+      {"channel alarm, camera", false, make(static_cast<CDlgChannelAlarmNVR*>(nullptr)),
+       [](CIpcConfigPage& p) {
+         auto& page = As<CDlgChannelAlarmNVR>(p);
+         EXPECT_EQ(page.Events()->count(), 1);
+         EXPECT_EQ(page.Events()->itemText(0), "IDS_STRMOTION");
+         EXPECT_FALSE(page.BuzzerTime()->isEnabled());
+         EXPECT_FALSE(page.RecordTime()->isEnabled());
+         EXPECT_FALSE(page.PreRecord()->isEnabled());
+         EXPECT_TRUE(page.OutputTime()->isEnabled());
+         EXPECT_EQ(page.Sensitivity()->currentIndex(), 1);
+       },
+       [](CIpcConfigPage& p) { As<CDlgChannelAlarmNVR>(p).Sensitivity()->setCurrentIndex(3); },
+       {{0x10000018, 1}, {0x10000019, 1}, {0x10000017, 1}},
+       plus({{0x10000018, 0, 6, {3}}}, alarm_forced(1)),
+       "IDS_MSGSAVESUCCESS"},
+
+      {"alarm output", true, make(static_cast<CDlgIpcAlarm*>(nullptr)),
+       [](CIpcConfigPage& p) {
+         auto& page = As<CDlgIpcAlarm>(p);
+         EXPECT_EQ(page.LowSpaceBuzzer()->currentIndex(), 3);
+         EXPECT_EQ(page.LowSpaceOutput()->currentIndex(), 5);
+         const bool want[] = {true, false, false, true, true, true, false, true};
+         for (int i = 0; i < CDlgIpcAlarm::kBoxCount; ++i) EXPECT_EQ(page.Box(i)->isChecked(), want[i]) << i;
+         EXPECT_TRUE(page.Box(7)->isHidden());
+       },
+       [](CIpcConfigPage& p) {
+         auto& page = As<CDlgIpcAlarm>(p);
+         page.Box(1)->setChecked(true);
+         page.LowSpaceBuzzer()->setCurrentIndex(7);
+       },
+       {{0x1000001B, 1}},
+       {{0x1000001B, 0, 5, {1}}, {0x1000001B, 0, 6, {7}}, {0x1000001B, 0, 15, {1}}},
+       "IDS_MSGSAVESUCCESS"},
+
+      {"network, camera", false, make(static_cast<CDlgIpcNet*>(nullptr)),
+       [](CIpcConfigPage& p) {
+         auto& page = As<CDlgIpcNet>(p);
+         EXPECT_EQ(page.AddressEdit(CDlgIpcNet::kIp)->text(), "192.168.1.64");
+         EXPECT_EQ(page.AddressEdit(CDlgIpcNet::kMask)->text(), "255.255.254.0");
+         EXPECT_EQ(page.AddressEdit(CDlgIpcNet::kGateway)->text(), "192.168.1.1");
+         EXPECT_EQ(page.AddressEdit(CDlgIpcNet::kDns1)->text(), "192.168.1.2");
+         EXPECT_EQ(page.AddressEdit(CDlgIpcNet::kDns2)->text(), "192.168.1.3");
+         EXPECT_EQ(page.PortEdit()->text(), "5000");
+         EXPECT_TRUE(page.PortEdit()->isEnabled());
+         EXPECT_FALSE(page.PortRule()->isHidden());
+         EXPECT_EQ(page.IpType()->currentIndex(), 0);
+       },
+       [](CIpcConfigPage& p) {
+         auto& page = As<CDlgIpcNet>(p);
+         page.AddressEdit(CDlgIpcNet::kGateway)->setText("192.168.1.254");
+         page.AddressEdit(CDlgIpcNet::kDns2)->setText("10.0.0.9");
+       },
+       {{0x10000021, 1}},
+       {{0x10000021, 0, 40, Words({192, 168, 1, 254})},
+        {0x10000021, 0, 136, Words({10, 0, 0, 9})},
+        {0x10000021, 0, 184, W(1)}},
+       "IDS_MSGSAVESUCCESS"},
+
+      {"network, NVR", true, make(static_cast<CDlgIpcNet*>(nullptr)),
+       [](CIpcConfigPage& p) {
+         auto& page = As<CDlgIpcNet>(p);
+         EXPECT_EQ(page.AddressEdit(CDlgIpcNet::kIp)->text(), "192.168.1.65");
+         EXPECT_EQ(page.PortEdit()->text(), "6001");
+         EXPECT_FALSE(page.PortEdit()->isEnabled());
+         EXPECT_TRUE(page.PortRule()->isHidden());
+       },
+       [](CIpcConfigPage& p) { As<CDlgIpcNet>(p).AddressEdit(CDlgIpcNet::kMask)->setText("255.255.255.0"); },
+       {{0x10000021, 1}},
+       {{0x10000021, 0, 24, Words({255, 255, 255, 0})}, {0x10000021, 0, 184, W(1)}},
+       "IDS_MSGSAVESUCCESS"},
+
+      {"image, camera", false, make(static_cast<CDlgIpcImageSet*>(nullptr)),
+       [](CIpcConfigPage& p) {
+         auto& page = As<CDlgIpcImageSet>(p);
+         EXPECT_EQ(page.Sliders().Slider(ColourSliders::kHue)->value(), 40);
+         EXPECT_EQ(page.Sliders().Slider(ColourSliders::kSaturation)->value(), 55);
+         EXPECT_EQ(page.Sliders().Slider(ColourSliders::kContrast)->value(), 60);
+         EXPECT_EQ(page.Sliders().Slider(ColourSliders::kBrightness)->value(), 70);
+         EXPECT_EQ(page.Sliders().Number(ColourSliders::kBrightness)->text(), "70");
+         EXPECT_EQ(page.Flip()->currentIndex(), 0);
+         EXPECT_EQ(page.Mirror()->currentIndex(), 1);
+       },
+       [](CIpcConfigPage& p) {
+         auto& page = As<CDlgIpcImageSet>(p);
+         page.Sliders().Slider(ColourSliders::kHue)->setValue(33);
+         page.Mirror()->setCurrentIndex(0);
+       },
+       {{0x10000007, 1}, {0x10000008, 1}},
+       {{0x10000007, 0, 8, W(33)}, {0x10000008, 0, 101, {'o', 'n', 0}}},
+       "IDS_MSGSAVESUCCESS"},
+
+      {"colour, NVR", true, make(static_cast<CDlgChnColorNVR*>(nullptr)),
+       [](CIpcConfigPage& p) {
+         auto& page = As<CDlgChnColorNVR>(p);
+         EXPECT_EQ(page.Channels()->count(), 4);
+         EXPECT_EQ(page.Sliders().Slider(ColourSliders::kHue)->value(), 40);
+         page.Channels()->setCurrentIndex(2);
+         EXPECT_EQ(page.Sliders().Slider(ColourSliders::kHue)->value(), 42);
+         EXPECT_EQ(page.Sliders().Slider(ColourSliders::kSaturation)->value(), 57);
+         EXPECT_EQ(page.Sliders().Slider(ColourSliders::kContrast)->value(), 62);
+         EXPECT_EQ(page.Sliders().Slider(ColourSliders::kBrightness)->value(), 72);
+       },
+       [](CIpcConfigPage& p) { As<CDlgChnColorNVR>(p).Sliders().Slider(ColourSliders::kBrightness)->setValue(90); },
+       {{0x10000007, 4}},
+       {{0x10000007, 2, 20, W(90)}},
+       "IDS_MSGSAVESUCCESS"},
+  };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CameraUnderTest& device = c.nvr ? nvr : camera;
+    std::map<std::pair<std::uint32_t, int>, Bytes> expected;
+    for (const auto& [code, channels] : c.records)
+      for (int ch = 0; ch < channels; ++ch) expected[{code, ch}] = RecordOf(device, code, ch);
+    for (const Change& change : c.changes) {
+      Bytes& rec = expected.at({change.code, change.channel});
+      ASSERT_LE(change.at + change.bytes.size(), rec.size());
+      // A change that the device already held would prove nothing.
+      EXPECT_FALSE(std::equal(change.bytes.begin(), change.bytes.end(), rec.begin() + change.at))
+          << change.code << " at " << change.at;
+      std::copy(change.bytes.begin(), change.bytes.end(), rec.begin() + change.at);
+    }
+
+    auto page = c.make();
+    page->SetSession(device.session);
+    messages_.seen.clear();
+    ASSERT_EQ(page->LoadParams(), 0);
+    EXPECT_TRUE(Messages().empty());
+    c.shown(*page);
+    c.edit(*page);
+    Click(page.get(), "save");
+    EXPECT_EQ(Messages(), std::vector<QString>{c.message});
+    for (const auto& [key, bytes] : expected) EXPECT_EQ(RecordOf(device, key.first, key.second), bytes) << key.second;
+    // A read of what was saved goes through without complaint.
+    messages_.seen.clear();
+    Click(page.get(), "refresh");
+    EXPECT_TRUE(Messages().empty());
+  }
+}
+
+}  // namespace
+}  // namespace palomer::test
