@@ -140,7 +140,9 @@ TEST_F(AlarmNetworkPages, EmailAuthenticationPortAndFieldLimits) {
     page->Save();
     EXPECT_EQ(CommandsOf(camera, 300).size(), before + (p.sent ? 1 : 0));
     EXPECT_EQ(Messages(), std::vector<QString>{p.sent ? "IDS_MSGSAVESUCCESS" : "IDS_INVALIDPARA"});
-    if (p.sent) EXPECT_EQ(Word(CommandsOf(camera, 300).back().request.payload, 424), QString(p.text).trimmed().toUInt());
+    if (p.sent) {
+      EXPECT_EQ(Word(CommandsOf(camera, 300).back().request.payload, 424), QString(p.text).trimmed().toUInt());
+    }
   }
 
   // Each edit holds its field less the terminator; a GBK text is cut at a
@@ -350,7 +352,9 @@ TEST_F(AlarmNetworkPages, NetworkAddressesChangesAndRefusals) {
     messages_.seen.clear();
     page->Save();
     EXPECT_EQ(CommandsOf(camera, 296).size(), before + (a.good ? 1 : 0));
-    if (!a.good) EXPECT_EQ(Messages(), std::vector<QString>{"IDS_INVALIDPARA"});
+    if (!a.good) {
+      EXPECT_EQ(Messages(), std::vector<QString>{"IDS_INVALIDPARA"});
+    }
   }
 
   // -5 from the device: taken only when the address or port changed.
