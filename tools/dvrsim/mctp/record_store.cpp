@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "alarm_seeds.h"
+
 namespace dvrsim {
 namespace {
 
@@ -66,6 +68,8 @@ void MctpRecordStore::Seed() {
   bwip[480] = 1;
   bwip[481] = 2;
   Put("QZ_ZOPT_BWIP_GetAttr", kNoKey, {bwip, 1});
+
+  SeedAlarmRecords(device_, *this);
 
   Bytes netdev(112, 0);  // name, address, mask, hardware address
   PutText(netdev, 0, device_.name);
