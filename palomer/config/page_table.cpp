@@ -4,6 +4,8 @@
 #include "config/page_table.h"
 
 #include "config/dvr/dlg_code_video_para.h"
+#include "config/dvr/dlg_channel_alarm.h"
+#include "config/dvr/dlg_device_alarm.h"
 #include "config/dvr/dlg_disk_manage.h"
 #include "config/dvr/dlg_email_alarm_setting.h"
 #include "config/dvr/dlg_ftp_setting.h"
@@ -28,6 +30,8 @@ namespace palomer::config {
 PageTable DefaultPageTable() {
   PageTable t = PageTable::StandardTabs();
   t.Add<CDlgCodeVideoPara>({{kSetDvr, 0}});
+  t.Add<CDlgDeviceAlarm>({{kSetDvr, 2}});
+  t.Add<CDlgChannelAlarm>({{kSetDvr, 3}});
   t.Add<CDlgEmailAlarmSetting>({{kSetDvr, 7}});
   t.Add<CDlgFtpSetting>({{kSetDvr, 8}});
   t.Add<CDlgDiskManage>({{kSetDvr, 11}});

@@ -49,19 +49,23 @@ void CDvrConfigPage::ShowWriteButtons() {
   if (row_[1]) row_[1]->setVisible(write);
 }
 
-bool CDvrConfigPage::SaveRecords(const std::vector<std::function<int(void* handle)>>& sets) {
+bool CDvrConfigPage::SaveRecords(const std::vector<Call>& sets, bool numbered) {
   if (!session_) return false;
   void* handle = session_->GetLoginHandle();
   bool ok = true;
+  std::size_t failed = sets.size();  // the set call that failed, if any
   RunCalls([&] {
-    for (const auto& set : sets)
-      if (set(handle) != 0) {
+    for (std::size_t i = 0; i < sets.size(); ++i)
+      if (sets[i](handle) != 0) {
         ok = false;
+        failed = i;
         return;
       }
     ok = QZ_ZOPT_DEV_SaveFlash(handle) == 0;
   });
-  Message(ok ? "IDS_MSGSAVESUCCESS" : "IDS_MSGSAVEFAILED");
+  QString text = Text(ok ? "IDS_MSGSAVESUCCESS" : "IDS_MSGSAVEFAILED");
+  if (numbered && failed < sets.size()) text += QString::number(failed + 1);
+  MessageText(text);
   return ok;
 }
 
@@ -122,5 +126,34 @@ bool CDvrConfigPage::PasswordBytes(const QString& typed, std::size_t max_bytes, 
   if (out) *out = std::move(plain);
   return true;
 }
+std::vector<int> CDvrConfigPage::ReadSeries(const std::vector<Call>& reads) {
+  std::vector<int> results(reads.size(), QZ_ZOPT_E_NOT_OPEN);
+  if (!session_) return results;
+  void* handle = session_->GetLoginHandle();
+  RunCalls([&] {
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+      results[i] = reads[i](handle);
+      if (IsTransportFailure(results[i])) {
+        for (std::size_t j = i + 1; j < reads.size(); ++j) results[j] = results[i];
+        return;
+      }
+    }
+  });
+  return results;
+}
+
+bool CDvrConfigPage::IsTransportFailure(int result) {
+  switch (result) {
+    case QZ_ZOPT_E_CONNECT:
+    case QZ_ZOPT_E_NOT_OPEN:
+    case QZ_ZOPT_E_RECEIVE_TIMEOUT:
+    case QZ_ZOPT_E_RECEIVE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CDvrConfigPage::RefreshFailed(const QString& prefix) { MessageText(prefix + Text("IDS_MSGREFRESHFAILED")); }
 
 }  // namespace palomer::config

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <QString>
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -48,10 +50,44 @@ class CDvrConfigPage : public CConfigPage {
   void AddButtonRow(int restore_id, int save_id, int refresh_id);
   // Save and Restore Defaults show only when the session may write.
   void ShowWriteButtons();
+  using Call = std::function<int(void* handle)>;
   // Runs the set calls in order on the worker, stopping at the first
   // non-zero result, then the flash store; shows "IDS_MSGSAVESUCCESS" or
-  // "IDS_MSGSAVEFAILED". True when all succeeded.
-  bool SaveRecords(const std::vector<std::function<int(void* handle)>>& sets);
+  // "IDS_MSGSAVEFAILED" (with `numbered`, a failed set call's text ends
+  // with its place in the series from 1). True when all succeeded.
+  bool SaveRecords(const std::vector<Call>& sets, bool numbered = false);
+  // Runs the reads in order on the worker. Once one finds the device not
+  // answering (no connection, no reply), the rest are not made and report
+  // that result: one time-out, not one per record. A device's own refusal
+  // lets the later reads run. The results in order.
+  std::vector<int> ReadSeries(const std::vector<Call>& reads);
+  // A read of one record (a library get call and its record type) into
+  // `into`, which the page keeps apart from its own copy until the read is
+  // back; `into` keeps its bytes when the read fails.
+  template <class Handle, class Record, std::size_t N>
+  static Call ReadRecord(int (*get)(Handle, Record*), std::array<std::uint8_t, N>* into) {
+    static_assert(sizeof(Record) == N, "record size");
+    return [get, into](void* handle) {
+      Record r{};
+      std::copy(into->begin(), into->end(), r.bytes);
+      const int result = get(static_cast<Handle>(handle), &r);
+      if (result == 0) std::copy(r.bytes, r.bytes + N, into->begin());
+      return result;
+    };
+  }
+  // A write of a copy of `from` with a library set call.
+  template <class Handle, class Record, std::size_t N>
+  static Call WriteRecord(int (*set)(Handle, const Record*), const std::array<std::uint8_t, N>& from) {
+    static_assert(sizeof(Record) == N, "record size");
+    Record r{};
+    std::copy(from.begin(), from.end(), r.bytes);
+    return [set, r](void* handle) { return set(static_cast<Handle>(handle), &r); };
+  }
+  // Whether a configuration call's result means no answer came.
+  static bool IsTransportFailure(int result);
+  // The one box of a refresh that read something and failed:
+  // prefix + the text of "IDS_MSGREFRESHFAILED".
+  void RefreshFailed(const QString& prefix);
 
   void resizeEvent(QResizeEvent* event) override;
 

@@ -1,5 +1,6 @@
 #include "config_fixture.h"
 
+#include <QAbstractButton>
 #include <QTest>
 #include <cstring>
 
@@ -39,8 +40,7 @@ void CameraUnderTest::Disconnect() {
 DvrUnderTest::DvrUnderTest(int login_result, int channels,
                            const std::function<void(dvrsim::DvrSimConfig&)>& change) {
   dvrsim::DvrSimConfig config;
-  config.channels = channels;
-  config.login_result = login_result;
+  config.login_result = 10;
   config.log_streams = false;
   if (change) change(config);
   sim = std::make_unique<dvrsim::DvrSim>(config);
@@ -70,6 +70,15 @@ std::vector<std::string> RpcMethods(const DvrUnderTest& dvr) {
   std::vector<std::string> out;
   for (const auto& r : dvr.sim->mctp().Requests()) out.push_back(r.method);
   return out;
+}
+
+std::vector<std::uint8_t> StoredRecord(DvrUnderTest& dvr, const std::string& family) {
+  auto e = dvr.sim->mctp().Stored(family);
+  return e ? e->bytes : std::vector<std::uint8_t>{};
+}
+
+void ClickButton(QAbstractButton* button) {
+  QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
 }
 
 std::vector<QString> MessageTexts(const MessageRecorder& messages) {

@@ -23,6 +23,7 @@
 
 class CDevice;
 class CDeviceIpcam;
+class QAbstractButton;
 
 namespace palomer::test {
 
@@ -56,6 +57,11 @@ void PutFieldText(std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t 
 
 // The configuration methods the simulated DVR received, in order.
 std::vector<std::string> RpcMethods(const DvrUnderTest& dvr);
+// The bytes the simulated DVR holds for a method family (key ""), empty
+// when it holds none.
+std::vector<std::uint8_t> StoredRecord(DvrUnderTest& dvr, const std::string& family);
+// A left click in the middle of a button.
+void ClickButton(QAbstractButton* button);
 
 // The texts of the message boxes seen.
 std::vector<QString> MessageTexts(const MessageRecorder& messages);

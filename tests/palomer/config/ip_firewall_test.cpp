@@ -26,14 +26,9 @@ class IpFirewallTest : public ::testing::Test {
     page->show();
     return page;
   }
-  static void Click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center()); }
-  static std::vector<std::uint8_t> Stored(DvrUnderTest& dvr) {
-    auto e = dvr.sim->mctp().Stored("QZ_ZOPT_BWIP_GetAttr");
-    return e ? e->bytes : std::vector<std::uint8_t>{};
-  }
   static void Add(CDlgIpFirewall& page, const char* address) {
     page.AddressEdit()->setText(address);
-    Click(page.AddButtonCtl());
+    ClickButton(page.AddButtonCtl());
   }
 
   FakeOperator op_{"Admin", 0x3FF, "/tmp/"};
@@ -70,7 +65,7 @@ TEST_F(IpFirewallTest, EditSaveReadRoundTrip) {
   ASSERT_EQ(page->LoadParams(), 0);
   Add(*page, "192.168.1.20");
   EXPECT_EQ(page->SlotBox(2)->text(), "192.168.1.20");
-  Click(page->DeleteButtonCtl());  // removes 172.16.3.40
+  ClickButton(page->DeleteButtonCtl());  // removes 172.16.3.40
   EXPECT_EQ(page->SlotBox(1)->text(), "192.168.1.20");
   EXPECT_FALSE(page->SlotBox(2)->isVisible());
   page->ModeList()->activated(2);
@@ -80,7 +75,7 @@ TEST_F(IpFirewallTest, EditSaveReadRoundTrip) {
   EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_INVALIDPARA"});
   messages_.seen.clear();
   dvr.sim->mctp().ClearLogs();
-  Click(page->SaveButton());
+  ClickButton(page->SaveButton());
   EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_MSGSAVESUCCESS"});
   EXPECT_EQ(RpcMethods(dvr), (std::vector<std::string>{"QZ_ZOPT_BWIP_SetAttr", "QZ_ZOPT_DEV_SaveFlash"}));
 
@@ -92,7 +87,7 @@ TEST_F(IpFirewallTest, EditSaveReadRoundTrip) {
   want[480] = 2;
   want[481] = 2;
   want[482] = 1;
-  EXPECT_EQ(Stored(dvr), want);
+  EXPECT_EQ(StoredRecord(dvr, "QZ_ZOPT_BWIP_GetAttr"), want);
 
   auto again = Make(dvr.session);
   ASSERT_EQ(again->LoadParams(), 0);
@@ -106,15 +101,15 @@ TEST_F(IpFirewallTest, RestoreThenSaveSendsZeroAndAFailedWriteStops) {
   DvrUnderTest dvr;
   auto page = Make(dvr.session);
   ASSERT_EQ(page->LoadParams(), 0);
-  Click(page->RestoreButton());
+  ClickButton(page->RestoreButton());
   EXPECT_FALSE(page->AddButtonCtl()->isEnabled());
-  Click(page->SaveButton());
-  EXPECT_EQ(Stored(dvr), std::vector<std::uint8_t>(520, 0));
+  ClickButton(page->SaveButton());
+  EXPECT_EQ(StoredRecord(dvr, "QZ_ZOPT_BWIP_GetAttr"), std::vector<std::uint8_t>(520, 0));
 
   messages_.seen.clear();
   dvr.sim->mctp().ClearLogs();
   dvr.sim->mctp().PushScript({.return_code = "5"});
-  Click(page->SaveButton());
+  ClickButton(page->SaveButton());
   EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_MSGSAVEFAILED"});
   EXPECT_EQ(RpcMethods(dvr), std::vector<std::string>{"QZ_ZOPT_BWIP_SetAttr"});
 }
@@ -129,7 +124,7 @@ TEST_F(IpFirewallTest, FailedReadReportsAndSaveSendsNothing) {
   EXPECT_EQ(page->ModeList()->currentIndex(), 0);
   messages_.seen.clear();
   dvr.sim->mctp().ClearLogs();
-  Click(page->SaveButton());
+  ClickButton(page->SaveButton());
   EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_GET_PARA_FAIL"});
   EXPECT_TRUE(RpcMethods(dvr).empty());
 }
