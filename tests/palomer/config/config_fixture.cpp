@@ -40,7 +40,8 @@ void CameraUnderTest::Disconnect() {
 DvrUnderTest::DvrUnderTest(int login_result, int channels,
                            const std::function<void(dvrsim::DvrSimConfig&)>& change) {
   dvrsim::DvrSimConfig config;
-  config.login_result = 10;
+  config.channels = channels;
+  config.login_result = login_result;
   config.log_streams = false;
   if (change) change(config);
   sim = std::make_unique<dvrsim::DvrSim>(config);
