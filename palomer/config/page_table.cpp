@@ -19,6 +19,7 @@
 #include "config/ipc_nvr/dlg_ipc_net.h"
 #include "config/ipc_nvr/dlg_shelter_ipc.h"
 #include "config/ipc_nvr/disk_info_page.h"
+#include "config/ipc_nvr/ipc_user_page.h"
 #include "config/ipc_nvr/maintenance_page.h"
 #include "config/ipc_nvr/mobile_page.h"
 #include "config/ipc_nvr/nvr_ptz_page.h"
@@ -52,6 +53,7 @@ PageTable DefaultPageTable() {
   t.Add<CDlgPTZSettingNvrIpc>({{kSetNvr, 5}});
   t.Add<CNvrVideoSet>({{kSetCamera, 0}, {kSetNvr, 0}});
   t.Add<CDlgTimeNVR>({{kSetCamera, 7}, {kSetNvr, 8}});
+  t.Add<CDlgIpcUser>({{kSetCamera, 9}});
   return t;
 }
 

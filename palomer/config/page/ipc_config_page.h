@@ -125,7 +125,8 @@ class CIpcConfigPage : public CConfigPage {
   // False, with "IDS_GET_PARA_FAIL", when `slot` was not read.
   bool CheckReadForSave(int slot = 0);
 
-  // ---- device texts
+  // ---- device texts (also for the records pages share)
+ public:
   static QString FieldText(const std::uint8_t* field, std::size_t width);
   static void PutFieldText(std::uint8_t* field, std::size_t width, const QString& text);
 
