@@ -50,7 +50,8 @@ IniFile IniFile::Load(const std::string& path) {
 IniFile IniFile::Parse(std::string_view bytes) {
   IniFile f;
   f.loaded_ = true;
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  f.bom_ = bytes.substr(0, 3) == "\xEF\xBB\xBF";
+  if (f.bom_) bytes.remove_prefix(3);
   const std::string text = DecodeText(bytes);
   f.crlf_ = text.find("\r\n") != std::string::npos;
   std::size_t pos = 0;
@@ -176,7 +177,9 @@ void IniFile::RemoveSection(std::string_view section) {
 }
 
 std::string IniFile::Serialize() const {
-  std::string out;
+  // The mark is written back, so text after it (even a second mark) reads
+  // the same the next time.
+  std::string out = bom_ ? "\xEF\xBB\xBF" : "";
   const char* eol = crlf_ ? "\r\n" : "\n";
   for (const auto& l : lines_) {
     out += l.text;

@@ -58,6 +58,7 @@ class IniFile {
   std::vector<Line> lines_;
   bool loaded_ = false;
   bool crlf_ = false;
+  bool bom_ = false;  // the file began with a byte order mark, written back
 };
 
 }  // namespace platform::ini

@@ -146,6 +146,26 @@ TEST(PrivateProfile, WriteKeepsCommentsBlankLinesAndLineEnds) {
   EXPECT_EQ(Read(file), "; top\r\n[A]\r\nx=1\r\nz=3\r\n\r\n[B]\r\ny=2\r\n");
 }
 
+TEST(PrivateProfile, WriteKeepsTheByteOrderMark) {
+  const std::string dir = palomer::test::ScratchDir("ini_bom");
+  // A plain file gets none; a marked one keeps its one mark; text after the
+  // mark that only looks like one is kept as it was and still reads the same.
+  const struct {
+    const char* before;
+    const char* after;
+  } cases[] = {
+      {"[A]\nx=1\n", "[A]\nx=1\nz=3\n"},
+      {"\xEF\xBB\xBF[A]\nx=1\n", "\xEF\xBB\xBF[A]\nx=1\nz=3\n"},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF[A]\n[A]\nx=1\n", "\xEF\xBB\xBF\xEF\xBB\xBF[A]\n[A]\nx=1\nz=3\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string file = WriteFile(dir, "p.ini", c.before);
+    ASSERT_TRUE(WritePrivateProfileString("A", "z", "3", file));
+    EXPECT_EQ(Read(file), c.after) << c.before;
+    EXPECT_EQ(IniFile::Load(file).Get("A", "x"), std::optional<std::string>("1")) << c.before;
+  }
+}
+
 TEST(TextCodec, Utf8ValidityAndCut) {
   EXPECT_TRUE(IsValidUtf8("plain"));
   EXPECT_TRUE(IsValidUtf8("\xE4\xB8\xAD"));
