@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <iterator>
 
 #include "devices/camera_session.h"
 #include "ui/label.h"
@@ -13,10 +14,12 @@ CDlgIpcUser::CDlgIpcUser(const PageContext& context, QWidget* parent) : CIpcConf
   AddLabel("IDS_TXTUSERNAME", QRect(110, 20, 90, 14));
   AddLabel("IDS_TXTUSERPSW", QRect(210, 20, 90, 14));
   AddLabel("IDS_TXTRESETPSW", QRect(310, 20, 90, 14));
+  static const char* const kRowCaptions[] = {"IDS_TXTADMIN", "IDS_TXTUSER1", "IDS_TXTUSER2", "IDS_TXTUSER3",
+                                             "IDS_TXTUSER4", "IDS_TXTUSER5", "IDS_TXTUSER6", "IDS_TXTUSER7"};
+  static_assert(std::size(kRowCaptions) == UserRecord::kAccounts);
   for (int i = 0; i < UserRecord::kAccounts; ++i) {
     const int y = 42 + 22 * i;
-    const std::string caption = i == 0 ? "IDS_TXTADMIN" : "IDS_TXTUSER" + std::to_string(i);
-    AddLabel(caption, QRect(30, y + 2, 75, 14));
+    AddLabel(kRowCaptions[i], QRect(30, y + 2, 75, 14));
     Row& row = rows_[static_cast<std::size_t>(i)];
     QLineEdit** edits[] = {&row.name, &row.password, &row.confirm};
     for (int c = 0; c < 3; ++c) {
