@@ -191,11 +191,7 @@ TEST(PalomerEndToEnd, FirstStartLoginLayoutsExitThenCancelledLogin) {
   TypeInto(first.At("login.password"), "e2e-Secret");
   Click(first.At("login.ok"));
 
-  // "Connect the channels shown last time?" - No (Escape).
-  ASSERT_TRUE(first.WaitShown("message"));
-  const Area box = first.At("message");
-  Command({"xdotool", "mousemove", std::to_string(box.cx()), std::to_string(box.cy())});
-  Command({"xdotool", "key", "Escape"});
+  // No window assignment was saved yet, so no reconnect question comes.
 
   ASSERT_TRUE(first.WaitShown("main"));
   std::this_thread::sleep_for(2500ms);  // the status field reports once a second
@@ -287,10 +283,6 @@ TEST(PalomerEndToEnd, LogQueryAndAreaPageListTheirRows) {
   TypeInto(p.At("login.user"), "Admin");
   TypeInto(p.At("login.password"), "e2e-Secret");
   Click(p.At("login.ok"));
-  ASSERT_TRUE(p.WaitShown("message"));
-  const Area box = p.At("message");
-  Command({"xdotool", "mousemove", std::to_string(box.cx()), std::to_string(box.cy())});
-  Command({"xdotool", "key", "Escape"});
   ASSERT_TRUE(p.WaitShown("main"));
 
   // The log query: today's lines, the login first.
@@ -320,7 +312,7 @@ TEST(PalomerEndToEnd, LogQueryAndAreaPageListTheirRows) {
   const Area first_row{list.x, list.y + 20, list.w, 8};  // below the header
   Click(first_row);
   Click(p.At("area.use"));
-  ASSERT_TRUE(p.WaitLines("shown message", 2));
+  ASSERT_TRUE(p.WaitLines("shown message", 1));
   Command({"xdotool", "key", "Return"});
   EXPECT_EQ(p.WaitRows("area", 2), std::vector<std::string>{"site1"});
   Click(first_row);
