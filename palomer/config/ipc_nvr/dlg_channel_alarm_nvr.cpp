@@ -12,6 +12,7 @@
 #include "config/dvr/dlg_copy_channel_to.h"
 #include "config/dvr/dlg_locale.h"
 #include "config/dvr/dlg_schedule.h"
+#include "config/ipc_nvr/channel_copy.h"
 #include "devices/camera_session.h"
 #include "ui/label.h"
 
@@ -141,9 +142,6 @@ CDlgChannelAlarmNVR::CDlgChannelAlarmNVR(const PageContext& context, QWidget* pa
   connect(buzzer_time_, &QComboBox::currentIndexChanged, this, [this](int i) { OnTiming(kBuzzerTimeAt, i); });
   connect(record_time_, &QComboBox::currentIndexChanged, this, [this](int i) { OnTiming(kRecordTimeAt, i); });
   connect(pre_record_, &QComboBox::currentIndexChanged, this, [this](int i) { OnTiming(kPreRecordAt, i); });
-  connect(picker_, &CDlgCopyChannelTo::configNotify, this, [this](int code, int) {
-    if (code == kCfgNotifyCopyChannels) OnCopied();
-  });
   layout_ready_ = true;
   PlaceButtons();
 }
@@ -337,23 +335,14 @@ void CDlgChannelAlarmNVR::EditPlan() {
 void CDlgChannelAlarmNVR::Copy() {
   if (!HasSession()) return;
   const int source = channels_->currentIndex();
-  if (!CheckChannel(source)) return;
-  picker_->SetSourceChannel(source);
-  picker_->SetKind(CDlgCopyChannelTo::kKindCamera);
-  picker_->SetCameraSession(Session());
-  picker_->DoModal();
-}
-
-void CDlgChannelAlarmNVR::OnCopied() {
-  if (current_ < 0 || current_ >= count_) return;
-  const auto from = static_cast<std::size_t>(current_);
-  for (int ch = 0; ch < count_; ++ch) {
-    if (!picker_->Ticked(ch)) continue;
-    motion_[static_cast<std::size_t>(ch)] = motion_[from];
-    alarm_in_[static_cast<std::size_t>(ch)] = alarm_in_[from];
-    if (IsRead(current_)) MarkRead(ch);
-    if (IsRead(kInputSlot + current_)) MarkRead(kInputSlot + ch);
-  }
+  if (!CheckChannel(source) || source >= count_) return;
+  RunChannelCopy(*picker_, Session(), source, count_, [this, source](int target) {
+    const auto from = static_cast<std::size_t>(source), to = static_cast<std::size_t>(target);
+    motion_[to] = motion_[from];
+    alarm_in_[to] = alarm_in_[from];
+    if (IsRead(source)) MarkRead(target);
+    if (IsRead(kInputSlot + source)) MarkRead(kInputSlot + target);
+  });
 }
 
 void CDlgChannelAlarmNVR::Restore() {

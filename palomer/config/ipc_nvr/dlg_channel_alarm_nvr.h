@@ -113,7 +113,6 @@ class CDlgChannelAlarmNVR : public CIpcConfigPage {
   void OnSensitivity(int index);
   void OnLink(std::size_t field, bool on);
   void OnTiming(std::size_t at, int index);
-  void OnCopied();
   // The linkage block of the shown event's record; null without one.
   std::uint8_t* Link();
 
