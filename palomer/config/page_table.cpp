@@ -18,6 +18,7 @@
 #include "config/ipc_nvr/dlg_ipc_image_set.h"
 #include "config/ipc_nvr/dlg_ipc_net.h"
 #include "config/ipc_nvr/dlg_shelter_ipc.h"
+#include "config/ipc_nvr/dlg_user_nvr.h"
 #include "config/ipc_nvr/disk_info_page.h"
 #include "config/ipc_nvr/ipc_user_page.h"
 #include "config/ipc_nvr/maintenance_page.h"
@@ -54,6 +55,7 @@ PageTable DefaultPageTable() {
   t.Add<CNvrVideoSet>({{kSetCamera, 0}, {kSetNvr, 0}});
   t.Add<CDlgTimeNVR>({{kSetCamera, 7}, {kSetNvr, 8}});
   t.Add<CDlgIpcUser>({{kSetCamera, 9}});
+  t.Add<CDlgUserNVR>({{kSetNvr, 10}});
   return t;
 }
 
