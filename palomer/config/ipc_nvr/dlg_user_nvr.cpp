@@ -28,8 +28,8 @@ constexpr Right kRightBoxes[] = {
 };
 static_assert(std::size(kRightBoxes) == CDlgUserNVR::kRights);
 
-constexpr int kRowTop = 30, kRowStep = 18, kNameX = 90, kPasswordX = 180, kConfirmX = 270, kEditWidth = 80;
-constexpr int kGroupTop = 182, kBoxLeft = 30, kBoxStep = 110;
+constexpr int kRowTop = 30, kRowStep = 18, kNameX = 100, kPasswordX = 192, kConfirmX = 284, kEditWidth = 85;
+constexpr int kGroupTop = 182, kBoxLeft = 30, kBoxStep = 120;
 // Passwords of every row take at most 8 characters.
 constexpr int kPasswordLimit = 8;
 
@@ -42,24 +42,26 @@ std::size_t CDlgUserNVR::RightByte(int right) {
 CDlgUserNVR::CDlgUserNVR(const PageContext& context, QWidget* parent) : CUserPage(context, parent) {
   resize(Dlu(0, 0, 464, 380).size());
   SetSwallowKeys(true);
-  AddLabel("IDS_TXTADMIN", QRect(20, 12, 64, 13))->SetText(QStringLiteral("UserID"));
+  AddLabel("IDS_TXTADMIN", QRect(14, 12, 84, 13))->SetText(QStringLiteral("UserID"));
   AddLabel("IDS_USERNAME", QRect(kNameX, 12, kEditWidth, 13));
   AddLabel("IDS_STATSENDERPSD", QRect(kPasswordX, 12, kEditWidth, 13));
-  AddLabel("IDS_CONFIRMPWD", QRect(kConfirmX, 12, kEditWidth, 13));
+  AddLabel("IDS_CONFIRMPWD", QRect(kConfirmX, 12, kEditWidth + 40, 13));
   static const char* const kRowCaptions[] = {"IDS_TXTADMIN", "IDS_TXTUSER1", "IDS_TXTUSER2", "IDS_TXTUSER3",
                                              "IDS_TXTUSER4", "IDS_TXTUSER5", "IDS_TXTUSER6", "IDS_TXTUSER7"};
   static_assert(std::size(kRowCaptions) == UserRecord::kAccounts);
   for (int i = 0; i < UserRecord::kAccounts; ++i) {
     const int y = kRowTop + kRowStep * i;
-    AddLabel(kRowCaptions[i], QRect(20, y + 1, 64, 13));
+    AddLabel(kRowCaptions[i], QRect(14, y + 1, 84, 13));
     // Names are cut to their field at save.
     MakeRow(i, {QRect(kNameX, y, kEditWidth, 13), QRect(kPasswordX, y, kEditWidth, 13),
                 QRect(kConfirmX, y, kEditWidth, 13)},
             0, kPasswordLimit);
   }
 
-  auto* group = new QGroupBox(Text("IDS_USERAUTH"), this);
-  group->setGeometry(Dlu(14, kGroupTop, 350, 150));
+  // The group's caption in the house label style above its frame.
+  auto* group = new QGroupBox(this);
+  group->setGeometry(Dlu(14, kGroupTop + 6, 370, 146));
+  AddLabel("IDS_USERAUTH", QRect(14, kGroupTop - 8, 150, 13));
   AddLabel("IDS_NOCHOOSEUSER", QRect(24, kGroupTop + 14, 70, 13));
   users_ = new QComboBox(this);
   users_->setGeometry(Dlu(100, kGroupTop + 12, 90, 14));
@@ -71,14 +73,14 @@ CDlgUserNVR::CDlgUserNVR(const PageContext& context, QWidget* parent) : CUserPag
     const int n = local ? i : i - kLocalRights;
     const int top = kGroupTop + (local ? 50 : 112);
     auto* box = new QCheckBox(Text(kRightBoxes[i].key), this);
-    box->setGeometry(Dlu(kBoxLeft + kBoxStep * (n % 3), top + 14 * (n / 3), 100, 12));
+    box->setGeometry(Dlu(kBoxLeft + kBoxStep * (n % 3), top + 14 * (n / 3), kBoxStep - 4, 12));
     box->setEnabled(false);
     rights_[static_cast<std::size_t>(i)] = box;
     connect(box, &QCheckBox::clicked, this, [this, i](bool on) { OnRightClicked(i, on); });
   }
   group->lower();
-  refresh_ = AddButton("IDS_DISPLAY_GET", QRect(230, 340, 60, 16));
-  save_ = AddButton("IDS_DISPLAY_SAVE", QRect(300, 340, 60, 16));
+  refresh_ = AddButton("IDS_DISPLAY_GET", QRect(250, 342, 60, 16));
+  save_ = AddButton("IDS_DISPLAY_SAVE", QRect(324, 342, 60, 16));
   refresh_->setObjectName(QStringLiteral("refresh"));
   save_->setObjectName(QStringLiteral("save"));
   list_->setObjectName(QStringLiteral("list"));

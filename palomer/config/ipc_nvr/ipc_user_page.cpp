@@ -12,7 +12,7 @@ CDlgIpcUser::CDlgIpcUser(const PageContext& context, QWidget* parent) : CUserPag
   resize(Dlu(0, 0, 464, 419).size());
   AddLabel("IDS_TXTUSERNAME", QRect(110, 20, 90, 14));
   AddLabel("IDS_TXTUSERPSW", QRect(210, 20, 90, 14));
-  AddLabel("IDS_TXTRESETPSW", QRect(310, 20, 90, 14));
+  AddLabel("IDS_TXTRESETPSW", QRect(310, 20, 120, 14));
   static const char* const kRowCaptions[] = {"IDS_TXTADMIN", "IDS_TXTUSER1", "IDS_TXTUSER2", "IDS_TXTUSER3",
                                              "IDS_TXTUSER4", "IDS_TXTUSER5", "IDS_TXTUSER6", "IDS_TXTUSER7"};
   static_assert(std::size(kRowCaptions) == UserRecord::kAccounts);

@@ -11,7 +11,7 @@
 
 namespace palomer::test {
 
-bool WriteCameraAndNvrList(std::uint16_t camera_port, std::uint16_t nvr_port) {
+bool WriteCameraAndNvrList(std::uint16_t camera_port, std::uint16_t nvr_port, const std::string& user) {
   DeviceLists lists;
   auto area = std::make_unique<_GroupInfo>();
   le::SetText(area->name, "Site");
@@ -24,7 +24,7 @@ bool WriteCameraAndNvrList(std::uint16_t camera_port, std::uint16_t nvr_port) {
     le::SetText(d->name, name);
     le::SetText(d->display, std::string(name) + "(127.0.0.1)");
     d->command_port = port;
-    d->user = "admin";
+    d->user = user;
     d->password = "admin";
     d->channel_count = static_cast<std::uint8_t>(channels);
     lists.devices.push_back(std::move(d));
