@@ -1,8 +1,8 @@
-// The e-mail, video cover, channel alarm, alarm output, network, image and
-// colour pages, each read from a simulated camera or 4-channel NVR whose
-// settings differ in every field, edited and saved: the page shows what the
-// device holds, and afterwards the device holds the edits, the bytes the
-// pages always write, and every other byte as before.
+// The camera and NVR pages, each read from a simulated camera or 4-channel
+// NVR whose settings differ in every field, edited and saved: the page shows
+// what the device holds, and afterwards the device holds the edits, the
+// bytes the pages always write, and every other byte as before. (The time
+// page has its own round trip: its clock moves on by the time elapsed.)
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 
 #include "camera_page_fixture.h"
 #include "config/ipc_nvr/dlg_channel_alarm_nvr.h"
@@ -19,6 +20,11 @@
 #include "config/ipc_nvr/dlg_ipc_image_set.h"
 #include "config/ipc_nvr/dlg_ipc_net.h"
 #include "config/ipc_nvr/dlg_shelter_ipc.h"
+#include "config/ipc_nvr/dlg_user_nvr.h"
+#include "config/ipc_nvr/ipc_user_page.h"
+#include "config/ipc_nvr/mobile_page.h"
+#include "config/ipc_nvr/nvr_ptz_page.h"
+#include "config/ipc_nvr/video_set_page.h"
 #include "ui/label.h"
 
 namespace palomer::test {
@@ -45,23 +51,41 @@ Bytes T(const std::string& text, std::size_t width) {
   return out;
 }
 
+constexpr std::uint32_t kUserGet = 0x1000001E, kStreamGet = 0x1000000E, kMobileKind = 2;
+
+// A record of a channel (a stream kind of it, or the account of a user
+// number) the device holds.
+struct RecordSet {
+  std::uint32_t code;
+  int channels;  // or accounts
+  std::uint32_t kind = 0;
+};
 struct Change {
   std::uint32_t code;
   int channel;
   std::size_t at;
   Bytes bytes;
+  std::uint32_t kind = 0;
 };
+using Key = std::tuple<std::uint32_t, int, std::uint32_t>;
+
+Bytes Held(const CameraUnderTest& d, std::uint32_t code, int channel, std::uint32_t kind) {
+  if (code == kUserGet) return d.sim->UserRecord(channel);
+  return d.sim->Record(code, channel, kind).value_or(Bytes{});
+}
 
 template <class P>
 P& As(CIpcConfigPage& page) {
   return dynamic_cast<P&>(page);
 }
 
-class AlarmNetworkRoundTrip : public CameraPageTest {};
+class CameraNvrRoundTrip : public CameraPageTest {};
 
-TEST_F(AlarmNetworkRoundTrip, ReadEditSaveRead) {
-  CameraUnderTest camera({});
-  CameraUnderTest nvr({.nvr = true, .channels = 4});
+TEST_F(CameraNvrRoundTrip, ReadEditSaveRead) {
+  // Sessions of the administrator "Admin", so the users pages edit every
+  // account.
+  CameraUnderTest camera({.admin_user = "Admin"});
+  CameraUnderTest nvr({.nvr = true, .channels = 4, .admin_user = "Admin"});
 
   struct Case {
     const char* name;
@@ -69,7 +93,7 @@ TEST_F(AlarmNetworkRoundTrip, ReadEditSaveRead) {
     std::function<std::unique_ptr<CIpcConfigPage>()> make;
     std::function<void(CIpcConfigPage&)> shown;
     std::function<void(CIpcConfigPage&)> edit;
-    std::vector<std::pair<std::uint32_t, int>> records;  // code, channels compared
+    std::vector<RecordSet> records;
     std::vector<Change> changes;
     QString message;
   };
@@ -89,6 +113,34 @@ TEST_F(AlarmNetworkRoundTrip, ReadEditSaveRead) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
   };
+  // The NVR users page makes every empty account slot ready for a new
+  // account from the administrator's record.
+  const auto nvr_presets = [&nvr] {
+    const Bytes admin = nvr.sim->UserRecord(0);
+    std::vector<Change> out;
+    for (int i = 1; i < 8; ++i) {
+      out.push_back({kUserGet, i, 92, Bytes(32, 1)});
+      out.push_back({kUserGet, i, 124, Bytes(admin.begin() + 124, admin.begin() + 159)});
+      out.push_back({kUserGet, i, 160, Bytes(admin.begin() + 160, admin.end())});
+    }
+    return out;
+  };
+  // A new account typed into user row 4.
+  const auto type_user4 = [](CIpcConfigPage& p) {
+    auto& page = dynamic_cast<CUserPage&>(p);
+    page.RowAt(4).name->setText("new4");
+    page.RowAt(4).password->setText("pw4");
+    page.RowAt(4).confirm->setText("pw4");
+  };
+  const auto shows_administrator = [](CIpcConfigPage& p) {
+    auto& page = dynamic_cast<CUserPage&>(p);
+    EXPECT_TRUE(page.IsAdministrator());
+    EXPECT_EQ(page.RowAt(0).name->text(), "Admin");
+    EXPECT_EQ(page.RowAt(0).password->text(), "admin");
+    EXPECT_EQ(page.RowAt(0).password->echoMode(), QLineEdit::Password);
+    for (int i = 1; i < 8; ++i) EXPECT_TRUE(page.RowAt(i).name->isEnabled()) << i;
+  };
+  const std::vector<Change> user4 = {{kUserGet, 4, 8, T("new4", 32)}, {kUserGet, 4, 40, T("pw4", 32)}};
 
   const std::vector<Case> cases = {
       {"e-mail", false, make(static_cast<CDlgIpcEmail*>(nullptr)),
@@ -287,16 +339,82 @@ TEST_F(AlarmNetworkRoundTrip, ReadEditSaveRead) {
        {{0x10000007, 4}},
        {{0x10000007, 2, 20, W(90)}},
        "IDS_MSGSAVESUCCESS"},
+
+      {"video, camera", false, make(static_cast<CNvrVideoSet*>(nullptr)),
+       [&camera](CIpcConfigPage& p) {
+         auto& page = As<CNvrVideoSet>(p);
+         EXPECT_EQ(page.ChannelList()->count(), 1);
+         const Bytes sub = Held(camera, kStreamGet, 0, 1), video = Held(camera, 0x10000009, 0, 0);
+         EXPECT_EQ(page.Sub().frame_rate->currentIndex() + 1, static_cast<int>(sub[24]));
+         EXPECT_EQ(page.TimeOverlay()->currentIndex(), video[5]);
+         EXPECT_EQ(page.NameEdit()->text().toStdString(), reinterpret_cast<const char*>(video.data() + 9));
+       },
+       [](CIpcConfigPage& p) {
+         auto& page = As<CNvrVideoSet>(p);
+         Pick(page.Sub().frame_rate, 4);
+         Pick(page.TimeOverlay(), 1);
+       },
+       {{kStreamGet, 1, 0}, {kStreamGet, 1, 1}, {0x10000009, 1}},
+       {{kStreamGet, 0, 24, W(5), 1},
+        {kStreamGet, 0, 52, W(0), 0},
+        {kStreamGet, 0, 52, W(0), 1},
+        {0x10000009, 0, 5, {1}},
+        {0x10000009, 0, 57, {0}}},
+       "IDS_MSGSAVESUCCESS"},
+
+      {"mobile, NVR", true, make(static_cast<CDlgIpcMobile*>(nullptr)),
+       [](CIpcConfigPage& p) {
+         auto& page = As<CDlgIpcMobile>(p);
+         EXPECT_EQ(page.ChannelList()->count(), 4);
+         EXPECT_EQ(page.QualityList()->currentIndex(), 4);  // channel 1's quality 5
+         EXPECT_EQ(page.Resolution()->text(), "320*240");
+       },
+       [](CIpcConfigPage& p) {
+         auto& page = As<CDlgIpcMobile>(p);
+         Pick(page.ChannelList(), 2);
+         Pick(page.QualityList(), 0);
+       },
+       {{kStreamGet, 4, kMobileKind}},
+       {{kStreamGet, 2, 44, W(1), kMobileKind}},
+       "IDS_MSGSAVESUCCESS"},
+
+      {"PTZ, NVR", true, make(static_cast<CDlgPTZSettingNvrIpc*>(nullptr)),
+       [](CIpcConfigPage& p) {
+         auto& page = As<CDlgPTZSettingNvrIpc>(p);
+         EXPECT_EQ(page.ChannelList()->count(), 4);
+         // pelco-p, 9600, 8, 1, odd, address 2
+         const int shown[] = {1, 3, 0, 0, 1, 1};
+         for (int l = 0; l < CDlgPTZSettingNvrIpc::kListCount; ++l)
+           EXPECT_EQ(page.Setting(static_cast<CDlgPTZSettingNvrIpc::List>(l))->currentIndex(), shown[l]) << l;
+       },
+       [](CIpcConfigPage& p) {
+         auto& page = As<CDlgPTZSettingNvrIpc>(p);
+         Pick(page.ChannelList(), 3);
+         Pick(page.Setting(CDlgPTZSettingNvrIpc::kBaud), 4);
+       },
+       {{0x1000001D, 4}},
+       {{0x1000001D, 3, 12, W(115200)},
+        {0x1000001D, 0, 604, W(0)},
+        {0x1000001D, 1, 604, W(0)},
+        {0x1000001D, 2, 604, W(0)},
+        {0x1000001D, 3, 604, W(0)}},
+       "IDS_MSGSAVESUCCESS"},
+
+      {"users, camera", false, make(static_cast<CDlgIpcUser*>(nullptr)), shows_administrator, type_user4,
+       {{kUserGet, 8}}, user4, "IDS_MSGSAVESUCCESS"},
+
+      {"users, NVR", true, make(static_cast<CDlgUserNVR*>(nullptr)), shows_administrator, type_user4,
+       {{kUserGet, 8}}, plus(user4, nvr_presets()), "IDS_MSGSAVESUCCESS"},
   };
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CameraUnderTest& device = c.nvr ? nvr : camera;
-    std::map<std::pair<std::uint32_t, int>, Bytes> expected;
-    for (const auto& [code, channels] : c.records)
-      for (int ch = 0; ch < channels; ++ch) expected[{code, ch}] = RecordOf(device, code, ch);
+    std::map<Key, Bytes> expected;
+    for (const RecordSet& r : c.records)
+      for (int ch = 0; ch < r.channels; ++ch) expected[{r.code, ch, r.kind}] = Held(device, r.code, ch, r.kind);
     for (const Change& change : c.changes) {
-      Bytes& rec = expected.at({change.code, change.channel});
+      Bytes& rec = expected.at({change.code, change.channel, change.kind});
       ASSERT_LE(change.at + change.bytes.size(), rec.size());
       // A change that the device already held would prove nothing.
       EXPECT_FALSE(std::equal(change.bytes.begin(), change.bytes.end(), rec.begin() + change.at))
@@ -311,12 +429,20 @@ TEST_F(AlarmNetworkRoundTrip, ReadEditSaveRead) {
     EXPECT_TRUE(Messages().empty());
     c.shown(*page);
     c.edit(*page);
-    Click(page.get(), "save");
+    // click(): two mouse clicks at the same place of two pages in a row
+    // would make a double click.
+    const auto press = [&page](const char* name) {
+      auto* button = page->findChild<QPushButton*>(QString::fromLatin1(name));
+      ASSERT_NE(button, nullptr) << name;
+      button->click();
+    };
+    press("save");
     EXPECT_EQ(Messages(), std::vector<QString>{c.message});
-    for (const auto& [key, bytes] : expected) EXPECT_EQ(RecordOf(device, key.first, key.second), bytes) << key.second;
+    for (const auto& [key, bytes] : expected)
+      EXPECT_EQ(Held(device, std::get<0>(key), std::get<1>(key), std::get<2>(key)), bytes) << std::get<1>(key);
     // A read of what was saved goes through without complaint.
     messages_.seen.clear();
-    Click(page.get(), "refresh");
+    press(page->findChild<QPushButton*>("refresh") ? "refresh" : "read");
     EXPECT_TRUE(Messages().empty());
   }
 }
