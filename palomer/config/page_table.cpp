@@ -17,6 +17,7 @@
 #include "config/ipc_nvr/dlg_ipc_email.h"
 #include "config/ipc_nvr/dlg_ipc_image_set.h"
 #include "config/ipc_nvr/dlg_ipc_net.h"
+#include "config/ipc_nvr/dlg_record_mode_nvr.h"
 #include "config/ipc_nvr/dlg_shelter_ipc.h"
 #include "config/ipc_nvr/dlg_user_nvr.h"
 #include "config/ipc_nvr/disk_info_page.h"
@@ -56,6 +57,7 @@ PageTable DefaultPageTable() {
   t.Add<CDlgTimeNVR>({{kSetCamera, 7}, {kSetNvr, 8}});
   t.Add<CDlgIpcUser>({{kSetCamera, 9}});
   t.Add<CDlgUserNVR>({{kSetNvr, 10}});
+  t.Add<CDlgRecordModeNVR>({{kSetNvr, 4}});
   return t;
 }
 

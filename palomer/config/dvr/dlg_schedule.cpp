@@ -11,14 +11,11 @@
 #include "ui/label.h"
 #include "ui/led_button.h"
 #include "ui/pub_skin.h"
+#include "ui/week_schedule_grid.h"
 
 namespace palomer::config {
 namespace {
 
-constexpr const char* kShortDays[7] = {"IDS_SHTSUN", "IDS_SHTMON", "IDS_SHTTUE", "IDS_SHTWED",
-                                       "IDS_SHTTHU", "IDS_SHTFRI", "IDS_SHTSAT"};
-constexpr const char* kDays[7] = {"IDS_STRSUN", "IDS_STRMON", "IDS_STRTUE", "IDS_STRWES",
-                                  "IDS_STRTHU", "IDS_STRFRI", "IDS_STRSAT"};
 const QColor kBackground(98, 96, 141);
 constexpr int kLedBitmap = 283;
 constexpr int kLedSize = 21;
@@ -56,32 +53,15 @@ CDlgSchedule::CDlgSchedule(const OperatorContext& op, QWidget* parent)
   ok_->setGeometry(DluRect(350, 180, 55, 14));
   cancel_->setGeometry(DluRect(415, 180, 55, 14));
   for (QPushButton* b : {copy_, ok_, cancel_}) b->setAutoDefault(false);
-  paint_colour_ = UnarmedColour();
 
-  // The table: 8 rows x 25 columns, hour headers and day headers fixed.
-  grid_->SetRowCount(8);
-  grid_->SetColumnCount(25);
-  grid_->SetFixedRowCount(1);
-  grid_->SetFixedColumnCount(1);
-  grid_->SetEditable(false);
-  QFont font(QStringLiteral("MS Shell Dlg"));
-  font.setPixelSize(14);
-  font.setWeight(QFont::DemiBold);
-  grid_->setFont(font);
-  for (int h = 0; h < 24; ++h) grid_->SetItemText(0, h + 1, QString::asprintf("%d", h));
-  for (int d = 0; d < 7; ++d) grid_->SetItemText(d + 1, 0, op_.GetLangText(kShortDays[d]));
-
-  copy_from_->clear();
-  copy_to_->clear();
-  copy_to_->addItem(op_.GetLangText("IDS_STREVERYDAY"));
-  for (const char* day : kDays) {
-    copy_from_->addItem(op_.GetLangText(day));
-    copy_to_->addItem(op_.GetLangText(day));
-  }
-  copy_from_->setCurrentIndex(0);
-  copy_to_->setCurrentIndex(0);
+  // The table: 8 rows x 25 columns, hour headers and day headers fixed;
+  // 0 shows the window colour, 1 the armed colour.
+  const auto text = [this](const char* key) { return op_.GetLangText(key); };
+  schedule_ = new palomer::ui::WeekScheduleGrid(grid_, {{0, UnarmedColour()}, {1, kArmed}});
+  schedule_->SetUpGrid(text, 14);
+  schedule_->Show(plan_.data());
+  palomer::ui::WeekScheduleGrid::FillDayLists(copy_from_, copy_to_, text);
   copy_->setText(op_.GetLangText("IDS_STRCOPY"));
-  unarmed_->SetCheck(1);
 
   const QString face = op_.GetLangText("IDS_FONTMSSHELLDLG");
   CpubSkin skin;
@@ -103,9 +83,8 @@ CDlgSchedule::CDlgSchedule(const OperatorContext& op, QWidget* parent)
   cancel_->setText(op_.GetLangText("IDS_CANCEL_STATIC"));
   ok_->setText(op_.GetLangText("IDS_OK_STATIC"));
 
-  connect(armed_, &QAbstractButton::clicked, this, [this] { SetPaintMode(true); });
-  connect(unarmed_, &QAbstractButton::clicked, this, [this] { SetPaintMode(false); });
-  connect(grid_, &CGridCtrl::selectionChanged, this, [this] { OnSelectionChanged(); });
+  schedule_->AddPaintButton(armed_, 1);
+  schedule_->AddPaintButton(unarmed_, 0);
   connect(copy_, &QPushButton::clicked, this, [this] { OnCopy(); });
   connect(ok_, &QPushButton::clicked, this, [this] { done(1); });
   connect(cancel_, &QPushButton::clicked, this, [this] { done(2); });
@@ -116,56 +95,16 @@ QColor CDlgSchedule::UnarmedColour() const { return palette().color(QPalette::Ba
 void CDlgSchedule::SetSchedule(const std::uint8_t plan[kPlanSize]) {
   if (!plan) return;
   std::copy(plan, plan + kPlanSize, plan_.begin());
-  for (int d = 0; d < 7; ++d) ShowDay(d);
+  schedule_->Draw();
 }
 
 void CDlgSchedule::GetSchedule(std::uint8_t plan[kPlanSize]) const {
   if (plan) std::copy(plan_.begin(), plan_.end(), plan);
 }
 
-void CDlgSchedule::ShowDay(int day) {
-  // 0 and 1 take their colours; other values keep the cell as it is.
-  for (int h = 0; h < 24; ++h) {
-    const std::uint8_t v = plan_[static_cast<std::size_t>(day * 24 + h)];
-    if (v == 0) grid_->SetItemBkColour(day + 1, h + 1, UnarmedColour());
-    if (v == 1) grid_->SetItemBkColour(day + 1, h + 1, kArmed);
-  }
-  grid_->Refresh();
-}
-
-void CDlgSchedule::SetPaintMode(bool armed) {
-  paint_colour_ = armed ? kArmed : UnarmedColour();
-  armed_->SetCheck(armed ? 1 : 0);
-  unarmed_->SetCheck(armed ? 0 : 1);
-}
-
-void CDlgSchedule::OnSelectionChanged() {
-  const CGridCtrl::CellRange range = grid_->GetSelectedCellRange();
-  if (!range.IsValid()) return;
-  const std::uint8_t value = paint_colour_ == kArmed ? 1 : 0;
-  for (int row = std::max(1, range.min_row); row <= std::min(7, range.max_row); ++row)
-    for (int col = std::max(1, range.min_col); col <= std::min(24, range.max_col); ++col) {
-      plan_[static_cast<std::size_t>((row - 1) * 24 + col - 1)] = value;
-      grid_->SetItemBkColour(row, col, paint_colour_);
-    }
-}
-
 void CDlgSchedule::OnCopy() {
-  const int from = copy_from_->currentIndex();
-  const int to = copy_to_->currentIndex();
-  if (from < 0 || from > 6 || to < 0) return;
-  // The source day's bytes as they are, values other than 0 and 1 too;
-  // the cells are drawn again from the plan.
-  for (int day = 0; day < 7; ++day) {
-    if (to != 0 && day != to - 1) continue;
-    if (day == from) continue;
-    for (int h = 0; h < 24; ++h) {
-      const std::uint8_t v = plan_[static_cast<std::size_t>(from * 24 + h)];
-      plan_[static_cast<std::size_t>(day * 24 + h)] = v;
-      if (v != 0 && v != 1) grid_->SetItemBkColour(day + 1, h + 1, QColor());
-    }
-    ShowDay(day);
-  }
+  // The source day's bytes as they are, values other than 0 and 1 too.
+  schedule_->CopyDay(copy_from_->currentIndex(), copy_to_->currentIndex());
 }
 
 void CDlgSchedule::showEvent(QShowEvent* event) {

@@ -18,6 +18,10 @@ class CLedButton;
 class QComboBox;
 class QPushButton;
 
+namespace palomer::ui {
+class WeekScheduleGrid;
+}
+
 namespace palomer {
 class OperatorContext;
 }
@@ -56,14 +60,11 @@ class CDlgSchedule : public QDialog {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  void SetPaintMode(bool armed);
-  void OnSelectionChanged();
   void OnCopy();
-  void ShowDay(int day);
 
   const OperatorContext& op_;
   std::array<std::uint8_t, kPlanSize> plan_{};
-  QColor paint_colour_;
+  palomer::ui::WeekScheduleGrid* schedule_ = nullptr;  // a child of the grid
   CLabel* title_;
   CLabel* copy_label_;
   CLabel* to_label_;

@@ -16,14 +16,11 @@
 #include "ui/led_button.h"
 #include "ui/message_box.h"
 #include "ui/pub_skin.h"
+#include "ui/week_schedule_grid.h"
 
 namespace palomer {
 namespace {
 const QString kCaption = QStringLiteral("Palomer");
-constexpr const char* kDayKeys[7] = {"IDS_STRSUN", "IDS_STRMON", "IDS_STRTUE", "IDS_STRWES",
-                                     "IDS_STRTHU", "IDS_STRFRI", "IDS_STRSAT"};
-constexpr const char* kShortDayKeys[7] = {"IDS_SHTSUN", "IDS_SHTMON", "IDS_SHTTUE", "IDS_SHTWED",
-                                          "IDS_SHTTHU", "IDS_SHTFRI", "IDS_SHTSAT"};
 }  // namespace
 
 const QColor CDlgLocalSetup_Rec::kRecordColour(12, 129, 3);
@@ -39,25 +36,16 @@ CDlgLocalSetup_Rec::CDlgLocalSetup_Rec(OperatorContext& op, DeviceDirectory& dir
   channel_name_ = AddLabel(kChannelName, QString(), QRect(220, 10, 300, 22));
   grid_ = new CGridCtrl(this);
   Number(grid_, kGrid);
-  grid_->SetRowCount(8);
-  grid_->SetColumnCount(25);
-  grid_->SetFixedRowCount(1);
-  grid_->SetFixedColumnCount(1);
+  // Any byte other than 0 records.
+  schedule_ = new ui::WeekScheduleGrid(grid_, {{0, kIdleColour}, {1, kRecordColour}});
+  schedule_->SetOtherColour(kRecordColour);
+  const auto text = [this](const char* key) { return Text(key); };
+  schedule_->SetUpGrid(text, 12);
   grid_->SetHeaderDragSelects(false);
-  QFont font(QStringLiteral("MS Shell Dlg"));
-  font.setPixelSize(12);
-  font.setWeight(QFont::DemiBold);
-  grid_->setFont(font);
-  for (int h = 0; h < 24; ++h) grid_->SetItemText(0, h + 1, QString::number(h));
-  for (int d = 0; d < 7; ++d) grid_->SetItemText(d + 1, 0, Text(kShortDayKeys[d]));
   for (int d = 1; d <= 7; ++d)
     for (int h = 1; h <= 24; ++h) grid_->SetItemBkColour(d, h, kIdleColour);
   constexpr int kGridHeight = 8 * 26 + 4;
   grid_->setGeometry(220, 40, 560, kGridHeight);
-  connect(grid_, &CGridCtrl::selectionChanged, this, [this] {
-    const CGridCtrl::CellRange r = grid_->GetSelectedCellRange();
-    if (r.IsValid()) OnGridSelChanged(r.min_row, r.min_col, r.max_row, r.max_col);
-  });
 
   const int y0 = 40 + kGridHeight + 16;
   AddKeyLabel(kRecTypeLabel, "IDS_STATRECTYPE", QRect(220, y0, 130, 24));
@@ -74,9 +62,8 @@ CDlgLocalSetup_Rec::CDlgLocalSetup_Rec(OperatorContext& op, DeviceDirectory& dir
   };
   radio_record_ = radio(kRadioRecord, "IDS_STRRADIONORMAL", kRecordColour, QRect(360, y0, 120, 24));
   radio_none_ = radio(kRadioNone, "IDS_STRRADIONO", ui::kLabelBackground, QRect(490, y0, 120, 24));
-  connect(radio_record_, &QAbstractButton::clicked, this, [this] { SetPaintMode(1); });
-  connect(radio_none_, &QAbstractButton::clicked, this, [this] { SetPaintMode(0); });
-  SetPaintMode(0);
+  schedule_->AddPaintButton(radio_record_, 1);
+  schedule_->AddPaintButton(radio_none_, 0);
 
   const int y1 = y0 + 36, y2 = y1 + 34;
   AddKeyLabel(kDayCopyLabel, "IDS_STRCOPY", QRect(220, y1, 90, 24));
@@ -84,11 +71,7 @@ CDlgLocalSetup_Rec::CDlgLocalSetup_Rec(OperatorContext& op, DeviceDirectory& dir
   Number(source_day_, kSourceDay);
   target_day_ = new QComboBox(this);
   Number(target_day_, kTargetDay);
-  target_day_->addItem(Text("IDS_STREVERYDAY"));
-  for (const char* key : kDayKeys) {
-    source_day_->addItem(Text(key));
-    target_day_->addItem(Text(key));
-  }
+  ui::WeekScheduleGrid::FillDayLists(source_day_, target_day_, text);
   source_day_->setGeometry(320, y1, 110, 24);
   AddLabel(kDayArrow, QStringLiteral("-->"), QRect(436, y1, 34, 24));
   target_day_->setGeometry(476, y1, 110, 24);
@@ -164,6 +147,7 @@ void CDlgLocalSetup_Rec::OnTreeSelChanged() {
   } else {
     channel_name_->SetText(QString());
     current_ = -1;
+    schedule_->Show(nullptr);
     EnableChannelButtons(false);
   }
 }
@@ -184,7 +168,10 @@ void CDlgLocalSetup_Rec::LoadDeviceChannels(QTreeWidgetItem* channel_item) {
     if (child == channel_item) current_ = count_;
     ++count_;
   }
-  if (current_ < 0) return;
+  if (current_ < 0) {
+    schedule_->Show(nullptr);
+    return;
+  }
   channel_name_->SetText(DeviceText(records_[current_]->name));
   ShowSchedule();
   target_channel_->blockSignals(true);
@@ -196,38 +183,13 @@ void CDlgLocalSetup_Rec::LoadDeviceChannels(QTreeWidgetItem* channel_item) {
 }
 
 void CDlgLocalSetup_Rec::ShowSchedule() {
-  if (current_ < 0) return;
-  for (int d = 0; d < 7; ++d)
-    for (int h = 0; h < 24; ++h)
-      grid_->SetItemBkColour(d + 1, h + 1, working_[current_][d * 24 + h] ? kRecordColour : kIdleColour);
-  grid_->Refresh();
+  if (current_ >= 0) schedule_->Show(working_[current_].data());
 }
 
-void CDlgLocalSetup_Rec::SetPaintMode(int mode) {
-  paint_mode_ = mode ? 1 : 0;
-  radio_record_->SetCheck(paint_mode_ == 1);
-  radio_none_->SetCheck(paint_mode_ == 0);
-}
-
-void CDlgLocalSetup_Rec::OnGridSelChanged(int top, int left, int bottom, int right) {
-  if (current_ < 0) return;
-  for (int r = std::max(top, 1); r <= std::min(bottom, 7); ++r)
-    for (int c = std::max(left, 1); c <= std::min(right, 24); ++c) {
-      grid_->SetItemBkColour(r, c, paint_mode_ ? kRecordColour : kIdleColour);
-      working_[current_][(r - 1) * 24 + (c - 1)] = static_cast<std::uint8_t>(paint_mode_);
-    }
-}
+int CDlgLocalSetup_Rec::PaintMode() const { return schedule_->PaintValue(); }
 
 void CDlgLocalSetup_Rec::OnCopyDay() {
-  if (current_ < 0) return;
-  const int s = source_day_->currentIndex(), t = target_day_->currentIndex();
-  if (s < 0 || s > 6 || t < 0 || t > 7) return;
-  auto& week = working_[current_];
-  for (int d = 0; d < 7; ++d) {
-    if (d == s || (t != 0 && d != t - 1)) continue;
-    std::copy_n(week.begin() + s * 24, 24, week.begin() + d * 24);
-  }
-  ShowSchedule();
+  if (current_ >= 0) schedule_->CopyDay(source_day_->currentIndex(), target_day_->currentIndex());
 }
 
 void CDlgLocalSetup_Rec::OnCopyChannel() {

@@ -21,6 +21,9 @@ class QPushButton;
 class QTreeWidgetItem;
 
 namespace palomer {
+namespace ui {
+class WeekScheduleGrid;
+}
 
 class DeviceDirectory;
 class LocalSetupHost;
@@ -49,11 +52,10 @@ class CDlgLocalSetup_Rec : public SetupPageBase {
   const std::array<std::uint8_t, kWeekBytes>& Working(int index) const { return working_[index]; }
   int ChannelCount() const { return count_; }
   int CurrentChannel() const { return current_; }
-  int PaintMode() const { return paint_mode_; }
+  // The value painting stores: 1 record, 0 not.
+  int PaintMode() const;
 
   void OnTreeSelChanged();
-  void OnGridSelChanged(int top, int left, int bottom, int right);
-  void SetPaintMode(int mode);
   void OnCopyDay();
   void OnCopyChannel();
   void OnSave();
@@ -75,9 +77,9 @@ class CDlgLocalSetup_Rec : public SetupPageBase {
   std::array<QTreeWidgetItem*, kMaxChannels> items_{};
   int count_ = 0;
   int current_ = -1;
-  int paint_mode_ = 0;
   CIndexTreeCtrl_BB* tree_ = nullptr;
   CGridCtrl* grid_ = nullptr;
+  ui::WeekScheduleGrid* schedule_ = nullptr;  // a child of the grid
   CLabel* channel_name_ = nullptr;
   CLedButton* radio_record_ = nullptr;
   CLedButton* radio_none_ = nullptr;

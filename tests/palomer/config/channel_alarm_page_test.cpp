@@ -212,13 +212,7 @@ TEST_F(ChannelAlarmPage, CopyOfChannelOneToTwoAndThree) {
   ASSERT_EQ(page->LoadParams(), 0);
   page->Sensitivity()->setCurrentIndex(3);  // an edit of channel 1 goes along
   const auto commands = nvr.sim->Commands().size();
-  OnModal([](QWidget* w) { return qobject_cast<CDlgCopyChannelTo*>(w) != nullptr; },
-          [](QWidget* w) {
-            auto* picker = static_cast<CDlgCopyChannelTo*>(w);
-            picker->ChannelBox(1)->click();
-            picker->ChannelBox(2)->click();
-            picker->Button(CDlgCopyChannelTo::kIdApply)->click();
-          });
+  TickOnNextCopyPicker({1, 2});
   page->CopyButton()->click();
   EXPECT_EQ(nvr.sim->Commands().size(), commands);
   const Bytes channel4 = *nvr.sim->Record(kMotionGet, 3);

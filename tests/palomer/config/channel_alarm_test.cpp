@@ -304,13 +304,7 @@ TEST_F(ChannelAlarmTest, CopyToTickedChannelsAndInputs) {
   const auto source_md = page->Motion(0);
   const auto in = page->Inputs();
   const auto out = page->Outputs();
-  OnModal([](QWidget* w) { return dynamic_cast<config::CDlgCopyChannelTo*>(w) != nullptr; },
-          [](QWidget* w) {
-            auto* picker = static_cast<config::CDlgCopyChannelTo*>(w);
-            picker->ChannelBox(2)->click();
-            picker->ChannelBox(3)->click();
-            picker->Button(config::CDlgCopyChannelTo::kIdApply)->click();
-          });
+  TickOnNextCopyPicker({2, 3});
   dvr.sim->mctp().ClearLogs();
   ClickButton(page->CopyButton());
   for (const auto& r : dvr.sim->mctp().Requests()) EXPECT_EQ(r.method.find("_Set"), std::string::npos) << r.method;

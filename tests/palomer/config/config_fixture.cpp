@@ -1,9 +1,12 @@
 #include "config_fixture.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QTest>
 #include <cstring>
 
+#include "config/dvr/dlg_copy_channel_to.h"
 #include "core/base/le_bytes.h"
 #include "devices/camera_session.h"
 #include "devices/device_connection.h"
@@ -80,6 +83,16 @@ std::vector<std::uint8_t> StoredRecord(DvrUnderTest& dvr, const std::string& fam
 
 void ClickButton(QAbstractButton* button) {
   QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+}
+
+void TickOnNextCopyPicker(std::vector<int> channels) {
+  using config::CDlgCopyChannelTo;
+  OnModal([](QWidget* w) { return qobject_cast<CDlgCopyChannelTo*>(w) != nullptr; },
+          [channels](QWidget* w) {
+            auto* picker = static_cast<CDlgCopyChannelTo*>(w);
+            for (int channel : channels) picker->ChannelBox(channel)->click();
+            picker->Button(CDlgCopyChannelTo::kIdApply)->click();
+          });
 }
 
 std::vector<QString> MessageTexts(const MessageRecorder& messages) {

@@ -62,6 +62,9 @@ std::vector<std::string> RpcMethods(const DvrUnderTest& dvr);
 std::vector<std::uint8_t> StoredRecord(DvrUnderTest& dvr, const std::string& family);
 // A left click in the middle of a button.
 void ClickButton(QAbstractButton* button);
+// When the copy-to-channels picker opens next, ticks these channels
+// (0-based) and applies.
+void TickOnNextCopyPicker(std::vector<int> channels);
 
 // The texts of the message boxes seen.
 std::vector<QString> MessageTexts(const MessageRecorder& messages);

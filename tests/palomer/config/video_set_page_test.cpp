@@ -180,13 +180,7 @@ TEST_F(VideoSetPageTest, RestoreAndCopyChangeOtherChannelsOnlyInMemoryUntilSave)
   Pick(page->ChannelList(), 1);
   Pick(page->Main().bit_rate, 2);
   Pick(page->TimeOverlay(), 0);
-  OnModal([](QWidget* w) { return qobject_cast<CDlgCopyChannelTo*>(w) != nullptr; },
-          [](QWidget* w) {
-            auto* picker = static_cast<CDlgCopyChannelTo*>(w);
-            picker->ChannelBox(2)->click();
-            picker->ChannelBox(3)->click();
-            picker->Button(CDlgCopyChannelTo::kIdApply)->click();
-          });
+  TickOnNextCopyPicker({2, 3});
   page->CopyButton()->click();
   EXPECT_EQ(page->MainRecord(3).BitRate(), 384u);
   EXPECT_EQ(page->MainRecord(3).U32(StreamRecord::kChannel), 3u);
