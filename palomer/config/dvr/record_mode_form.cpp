@@ -52,7 +52,9 @@ void RecordModeForm::Build(CConfigPage& page, const Options& options) {
   label(261, "IDS_STATRECENABLE", {kLabelX, 210, 140, 30});
   enable = list(kEnable, {kListX, 208, kListWidth, 30});
   label(566, "IDS_STR_RECMODE_SCHEDULE", {kLabelX, 250, 300, 20});
-  label(567, "IDS_STATRECTYPE", {kLabelX, 278, 95, 20});
+  // Starts left of the other labels so that its caption fits before the
+  // LED buttons.
+  label(567, "IDS_STATRECTYPE", {40, 278, 138, 20});
 
   for (QComboBox* onoff : {enable, taping}) onoff->addItems({page.Text("IDS_STRCLOSE"), page.Text("IDS_STROPEN")});
   pack->addItems({QStringLiteral("15"), QStringLiteral("30"), QStringLiteral("45"), QStringLiteral("60")});
