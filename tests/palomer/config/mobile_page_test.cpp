@@ -1,8 +1,11 @@
-// The mobile stream page against camera and NVR simulators.
+// The mobile stream page against camera and NVR simulators (and, with no
+// channels, the video page beside it).
 #include <QLineEdit>
 #include <QPushButton>
+#include <functional>
 
 #include "config/ipc_nvr/mobile_page.h"
+#include "config/ipc_nvr/video_set_page.h"
 #include "ipc_page_test_base.h"
 
 namespace palomer::test {
@@ -94,6 +97,45 @@ TEST_F(MobilePageTest, QualitiesOutsideTheListAndFailedReadsAndWrites) {
   Refuse(camera, kSet);
   page->Save();
   EXPECT_EQ(Messages(), (std::vector<QString>{"IDS_MSGSAVEFAILED"}));
+}
+
+// A device reporting no channels: the video and mobile pages keep their
+// per-channel controls and Save disabled, and a save sends nothing.
+TEST_F(MobilePageTest, NoChannelsMeansNothingToEditOrSave) {
+  CameraUnderTest empty({.nvr = true, .channels = 0});
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<config::CIpcConfigPage>()> make;
+    std::function<std::vector<QWidget*>(config::CIpcConfigPage&)> controls;
+    std::function<void(config::CIpcConfigPage&)> save;
+  };
+  const Case cases[] = {
+      {"video",
+       [&] { return std::unique_ptr<config::CIpcConfigPage>(Make<config::CNvrVideoSet>(empty).release()); },
+       [](config::CIpcConfigPage& p) -> std::vector<QWidget*> {
+         auto& page = dynamic_cast<config::CNvrVideoSet&>(p);
+         return {page.ChannelList(), page.Main().bit_rate, page.Sub().frame_rate, page.NameEdit(),
+                 page.TimeOverlay(), page.SaveButton()};
+       },
+       [](config::CIpcConfigPage& p) { dynamic_cast<config::CNvrVideoSet&>(p).Save(); }},
+      {"mobile", [&] { return std::unique_ptr<config::CIpcConfigPage>(Make<CDlgIpcMobile>(empty).release()); },
+       [](config::CIpcConfigPage& p) -> std::vector<QWidget*> {
+         auto& page = dynamic_cast<CDlgIpcMobile&>(p);
+         return {page.ChannelList(), page.QualityList(), page.SaveButton()};
+       },
+       [](config::CIpcConfigPage& p) { dynamic_cast<CDlgIpcMobile&>(p).Save(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto page = c.make();
+    page->LoadParams();
+    for (QWidget* w : c.controls(*page)) EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
+    const auto before = empty.sim->Commands().size();
+    c.save(*page);
+    for (std::size_t i = before; i < empty.sim->Commands().size(); ++i)
+      EXPECT_NE(empty.sim->Commands()[i].request.code, kSet);
+    for (const auto& cmd : empty.sim->Commands()) EXPECT_NE(cmd.request.code, 269u);
+  }
 }
 
 }  // namespace

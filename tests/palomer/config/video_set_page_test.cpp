@@ -165,6 +165,38 @@ TEST_F(VideoSetPageTest, BitRatesAreHeldAtSaveAndValuesNoItemStandsForGoBackUnch
   EXPECT_EQ(CommandsOf(nvr, kStreamSet).size(), before + 3);
 }
 
+// A channel name takes at most 12 characters, so it always fits the
+// 48-byte field as the device reads it (GBK, two bytes a character at most):
+// it goes out whole, zero-padded, without the page's too-long note.
+TEST_F(VideoSetPageTest, NamesTakeTwelveCharactersAndGoOutAsGbk) {
+  CameraUnderTest nvr({.nvr = true, .channels = 4});
+  auto page = Make<CNvrVideoSet>(nvr);
+  ASSERT_EQ(page->LoadParams(), 0);
+  const QString wide = QString(QChar(0x4E2D));
+  std::string wide_gbk;
+  for (int i = 0; i < 12; ++i) wide_gbk += "\xD6\xD0";
+  struct Case {
+    QString typed;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {wide.repeated(20), wide_gbk},
+      {QString(60, 'n'), std::string(12, 'n')},
+      {"Yard", "Yard"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sent);
+    messages_.seen.clear();
+    Type(page->NameEdit(), c.typed);
+    page->Save();
+    EXPECT_EQ(Messages(), (std::vector<QString>{"IDS_MSGSAVESUCCESS"}));
+    const auto video = *nvr.sim->Record(kVideoGet, 0);
+    std::string name(48, '\0');
+    std::copy(c.sent.begin(), c.sent.end(), name.begin());
+    EXPECT_EQ(std::string(video.begin() + 9, video.begin() + 57), name);
+  }
+}
+
 TEST_F(VideoSetPageTest, RestoreAndCopyChangeOtherChannelsOnlyInMemoryUntilSave) {
   CameraUnderTest nvr({.nvr = true, .channels = 4});
   auto page = Make<CNvrVideoSet>(nvr);
