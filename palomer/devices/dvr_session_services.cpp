@@ -1,7 +1,6 @@
 // CDevice services: recording by command and by schedule with the hourly
 // rotation, snapshots, sound, picture, PTZ and the alarm subscription.
 #include <chrono>
-#include <filesystem>
 #include <cstring>
 #include <thread>
 
@@ -29,11 +28,12 @@ bool CDevice::CreateFolderPath(const std::string& path) {
 std::unique_ptr<AviStreamWriter> CDevice::MakeWriter(int channel, const Slot& s, std::time_t now) {
   std::tm local{};
   localtime_r(&now, &local);
-  const std::string folder = palomer::devices::RecordFolder(s.record_root, address_, local, channel);
+  const std::string folder = palomer::devices::RecordFolder(
+      s.record_root, s.record_address.empty() ? address_ : s.record_address, local, channel);
   CreateFolderPath(folder);
+  // A name in use (another device's recording, a start within the same
+  // second) is never replaced: the file takes a "-2", "-3", ... suffix.
   const std::string path = folder + palomer::devices::RecordFileName(channel, local);
-  std::error_code ec;
-  if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return nullptr;
   auto writer = std::make_unique<AviStreamWriter>(path, channel);
   if (!writer->IsOpen()) return nullptr;
   writer->SetStreamType(stream_type_code_);
@@ -74,8 +74,8 @@ bool CDevice::RotateScheduleFile(int channel) {
   if (!s.schedule || s.lost) return false;
   const std::time_t now = clock_();
   if (!s.writer) {
-    // The stream returned but its file could not be made then (a file of
-    // that name existed): the next one begins now.
+    // The stream returned but its file could not be made then (the
+    // folder could not be written): the next one begins now.
     if (!OpenWriter(channel, s, now)) return false;
     s.header_written = false;
     return true;
@@ -117,6 +117,7 @@ bool CDevice::StartRecord(int channel) {
   CloseWriter(s);
   s.header_written = false;
   s.record_root = host_ ? host_->GetRecordPath() : std::string();
+  s.record_address = host_ ? host_->GetFolderAddress(this, address_) : address_;
   if (!OpenWriter(channel, s, clock_())) return false;
   s.manual = true;
   return true;
@@ -145,6 +146,7 @@ bool CDevice::StartRecordWithoutView(int channel, int stream_choice) {
     CloseWriter(s);
     s.header_written = false;
     s.record_root = host_ ? host_->GetRecordPath() : std::string();
+    s.record_address = host_ ? host_->GetFolderAddress(this, address_) : address_;
     if (!OpenWriter(channel, s, clock_())) return false;
   }
   // The flag goes up before the stream starts, so its header is kept.

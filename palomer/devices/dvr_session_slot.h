@@ -34,7 +34,8 @@ struct CDevice::Slot {
   std::unique_ptr<palomer::core::avi::AviStreamWriter> writer;
   bool header_written = false;
   std::time_t record_start = 0;
-  std::string record_root;  // the record folder when the recording began
+  std::string record_root;     // the record folder when the recording began
+  std::string record_address;  // the device's folder name then (empty: the address)
 
   palomer::devices::ReconnectWorker reconnect;
 };

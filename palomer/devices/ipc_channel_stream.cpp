@@ -1,7 +1,5 @@
 #include "devices/ipc_channel_stream.h"
 
-#include <filesystem>
-
 #include <cstring>
 
 #include "avi/avi_frame_writer.h"
@@ -170,7 +168,7 @@ void IpcChannelStream::OnStreamBack() {
       root = record_root_;
     }
     // A file of the same name (a return within the second the recording
-    // began) is kept; the schedule then opens the next file itself.
+    // began) is kept; the new one takes a suffixed name.
     const std::time_t at = RecordClockNow();
     const std::string file = RecordFilePathIn(root, at);
     std::lock_guard<std::mutex> lock(writer_lock_);
@@ -273,9 +271,12 @@ std::string IpcChannelStream::BuildRecordFilePath() { return BuildRecordFilePath
 std::string IpcChannelStream::BuildRecordFilePath(std::time_t at) {
   palomer::devices::SessionHost* host = owner_ ? owner_->Host() : host_;
   const std::string root = host ? host->GetRecordPath() : std::string();
+  const std::string address = AddressForPaths();
+  const std::string folder_address = host ? host->GetFolderAddress(owner_, address) : address;
   {
     std::lock_guard<std::mutex> lock(address_lock_);
     record_root_ = root;
+    record_address_ = folder_address == address ? std::string() : folder_address;
   }
   return RecordFilePathIn(root, at);
 }
@@ -290,17 +291,21 @@ std::time_t IpcChannelStream::RecordClockNow() const {
 }
 
 std::string IpcChannelStream::RecordFilePathIn(const std::string& root, std::time_t at) const {
+  std::string folder_address;
+  {
+    std::lock_guard<std::mutex> lock(address_lock_);
+    folder_address = record_address_;
+  }
+  if (folder_address.empty()) folder_address = AddressForPaths();
   std::tm local{};
   localtime_r(&at, &local);
-  const std::string folder = palomer::devices::RecordFolder(root, AddressForPaths(), local, channel_);
+  const std::string folder = palomer::devices::RecordFolder(root, folder_address, local, channel_);
   palomer::CreateDirectoryLevels(folder);
   return folder + palomer::devices::RecordFileName(channel_, local);
 }
 
 bool IpcChannelStream::OpenFileLocked(const std::string& file, std::time_t at) {
-  // A file of that name is never overwritten.
-  std::error_code ec;
-  if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return false;
+  // A file of that name is never replaced: the writer takes a suffixed name.
   auto writer = std::make_unique<AviFrameWriter>();
   if (!writer->Open(file, channel_)) return false;
   if (writer_) writer_->Close();

@@ -151,6 +151,8 @@ class IpcChannelStream {
   std::function<std::time_t()> clock_;  // under address_lock_; empty: the system clock
   std::string address_;
   std::string record_root_;  // the record folder of the last default file
+  // The device's folder name of that file when it is not the address.
+  std::string record_address_;
   std::atomic<bool> use_own_address_{false};
 
   // The recording: flags read by the receive thread, the writer under its lock.

@@ -19,6 +19,14 @@ class SessionHost {
   // The record folder (first path of the local settings), normally ending
   // with '/'. Called on the user-interface thread only.
   virtual std::string GetRecordPath() const = 0;
+  // The name of a session's device as its folders below the record
+  // folder carry it: its address, or "<address>_<port>" when another device
+  // of the list has the same address. Called on the user-interface thread
+  // only.
+  virtual std::string GetFolderAddress(const palomer::DeviceSession* session, const std::string& address) const {
+    (void)session;
+    return address;
+  }
   // The language text of a key such as "IDS_DEVICE"; empty when missing.
   // Called on the user-interface thread only.
   virtual std::string GetLangText(const char* key) const = 0;

@@ -52,12 +52,24 @@ bool AviFile::Open(const std::string& path) {
   if (is_open() || path.empty()) return false;
   failed_ = false;
   part_ = 1;
-  first_path_ = path;
-  return OpenFiles(path);
+  if (!OpenFiles(path)) return false;
+  first_path_ = path_;
+  return true;
 }
 
-bool AviFile::OpenFiles(const std::string& path) {
-  std::FILE* avi = std::fopen(path.c_str(), "w+b");
+bool AviFile::OpenFiles(const std::string& wanted) {
+  // The AVI file is created exclusively: another recording's file (of a
+  // second device, of a recording started in the same second) is never
+  // emptied; its name is passed over. The index beside it is a temporary
+  // file of ours: one left by an ended run is replaced.
+  constexpr int kMostSuffixes = 999;
+  std::FILE* avi = nullptr;
+  std::string path;
+  for (int n = 1; n <= kMostSuffixes && avi == nullptr; ++n) {
+    path = n == 1 ? wanted : SuffixedPath(wanted, n);
+    avi = std::fopen(path.c_str(), "w+bx");
+    if (avi == nullptr && errno != EEXIST) return false;
+  }
   if (avi == nullptr) return false;
   const std::string index_path = path + ".indx";
   std::FILE* index = std::fopen(index_path.c_str(), "w+b");

@@ -30,8 +30,10 @@ class AviFile {
   AviFile(const AviFile&) = delete;
   AviFile& operator=(const AviFile&) = delete;
 
-  // Creates (or empties) `path` and `path` + ".indx". On failure nothing is
-  // left behind and is_open() stays false.
+  // Creates `path` and `path` + ".indx", never replacing an existing AVI
+  // file: while `path` is taken the recording takes the next free of
+  // SuffixedPath(path, 2), (path, 3), ... (path() tells which). On failure
+  // nothing is left behind and is_open() stays false.
   bool Open(const std::string& path);
   bool is_open() const { return avi_ != nullptr; }
   // An I/O error happened; data since then were not stored.

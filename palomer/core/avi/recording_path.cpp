@@ -29,11 +29,11 @@ bool Digits(const std::string& s, size_t from, size_t count) {
   return true;
 }
 
-// "ch" + 14 digits + "-" + 6 digits + "-" + 6 digits + ".avi"
-bool IsRecordFileName(const std::string& name) {
-  return name.size() == 34 && name.compare(0, 2, "ch") == 0 && Digits(name, 2, 14) &&
-         name[16] == '-' && Digits(name, 17, 6) && name[23] == '-' && Digits(name, 24, 6) &&
-         name.compare(30, 4, ".avi") == 0;
+bool EndsWithAvi(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string ext = path.substr(path.size() - 4);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".avi";
 }
 
 std::string RecordFileName(const std::string& channel_digits, std::time_t t) {
@@ -43,6 +43,24 @@ std::string RecordFileName(const std::string& channel_digits, std::time_t t) {
 }
 
 }  // namespace
+
+// "ch" + 14 digits + "-" + 6 digits + "-" + 6 digits, then "-" + 1 to 3
+// digits or nothing, then ".avi"
+bool IsRecordFileName(const std::string& name) {
+  constexpr size_t kPlain = 34;
+  if (name.size() < kPlain || name.size() > kPlain + 4) return false;
+  if (!(name.compare(0, 2, "ch") == 0 && Digits(name, 2, 14) && name[16] == '-' && Digits(name, 17, 6) &&
+        name[23] == '-' && Digits(name, 24, 6) && name.compare(name.size() - 4, 4, ".avi") == 0))
+    return false;
+  if (name.size() == kPlain) return true;
+  return name.size() >= kPlain + 2 && name[30] == '-' && Digits(name, 31, name.size() - kPlain - 1);
+}
+
+std::string SuffixedPath(const std::string& path, int n) {
+  const std::string suffix = "-" + std::to_string(n);
+  if (!EndsWithAvi(path)) return path + suffix;
+  return path.substr(0, path.size() - 4) + suffix + path.substr(path.size() - 4);
+}
 
 std::string RecordFileName(int channel_number, const std::tm& local_time) {
   char digits[24];
@@ -62,11 +80,7 @@ std::string ContinuationPath(const std::string& first_path, int part, std::time_
     }
   }
   std::string stem = name;
-  if (stem.size() > 4) {
-    std::string ext = stem.substr(stem.size() - 4);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ext == ".avi") stem.resize(stem.size() - 4);
-  }
+  if (stem.size() > 4 && EndsWithAvi(stem)) stem.resize(stem.size() - 4);
   for (int k = part < 2 ? 2 : part;; ++k) {
     const std::string candidate = folder + stem + "-" + std::to_string(k) + ".avi";
     if (!Exists(candidate)) return candidate;

@@ -13,6 +13,16 @@ namespace palomer::core::avi {
 // the year's last two digits).
 std::string RecordFileName(int channel_number, const std::tm& local_time);
 
+// Whether `name` (a file name, no folder) is one the record folder's rule
+// gives: "chNNNNNNNNNNNNNN-YYMMDD-hhmmss.avi", or the same with "-<n>"
+// (1 to 3 digits) before ".avi", the form a recording takes when the plain
+// name is in use.
+bool IsRecordFileName(const std::string& name);
+
+// `path` with "-<n>" before its ".avi" (any case), or at its end when it has
+// none: the name a recording takes when `path` is in use.
+std::string SuffixedPath(const std::string& path, int n);
+
 // The file that takes over when part `part` (2, 3, ...) of the recording
 // that began in `first_path` starts at `now`. A recording named by the
 // record folder's rule, "chNNNNNNNNNNNNNN-YYMMDD-hhmmss.avi", continues in

@@ -14,6 +14,7 @@
 #include "core/device_manager/new_device_connection.h"
 #include "core/device_manager/index_tree_ctrl.h"
 #include "core/base/lang_texts.h"
+#include "devices/device_paths.h"
 #include "ui/label.h"
 #include "ui/menu_resources.h"
 #include "ui/menu_x.h"
@@ -376,9 +377,8 @@ palomer::devices::ConnectFailure CDlgDeviceMana::ConnectAndStore(std::unique_ptr
 }
 
 QString CDlgDeviceMana::ConnectFailureText(const palomer::_devInfo& entry, palomer::devices::ConnectFailure why) const {
-  return Key("IDS_DEVICE") + palomer::FieldText(entry.name) + QStringLiteral(" (") +
-         palomer::FieldText(entry.address) + QStringLiteral(":") + QString::number(entry.media_port) +
-         QStringLiteral("): ") + Key(palomer::devices::ConnectFailureKey(why));
+  return Key("IDS_DEVICE") + QString::fromStdString(palomer::devices::DeviceNameAndAddress(entry)) +
+         QStringLiteral(": ") + Key(palomer::devices::ConnectFailureKey(why));
 }
 
 QString CDlgDeviceMana::TryTypedDevice(const palomer::TypedDevice& typed, QTreeWidgetItem* area_item,

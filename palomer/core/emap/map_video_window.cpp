@@ -249,7 +249,11 @@ void CVideo::OnCaptureImage() {
   const bool captured = dvr_ ? dvr_->CaptureImage(channel_, &pixels, &width, &height)
                              : camera_->CaptureImage(channel_, &pixels, &width, &height);
   if (!captured || pixels.size() < std::size_t{width} * height * 3) return;
-  const std::string address = dvr_ ? dvr_->GetAddress() : camera_->GetAddress();
+  // The device's folder carries its port when another device shares its address.
+  const palomer::_ChnlInfo* channel = mark_ ? directory_.FindChannelByKey(mark_->CHNL_KEY) : nullptr;
+  const palomer::_devInfo* device = channel ? directory_.FindDeviceOfChannel(channel) : nullptr;
+  const std::string address = device ? palomer::devices::FolderAddressIn(directory_.Lists().devices, *device)
+                                     : (dvr_ ? dvr_->GetAddress() : camera_->GetAddress());
   const std::string folder =
       palomer::devices::SnapshotFolder(context_.GetCapturePath().toStdString(), address, channel_);
   palomer::CreateDirectoryLevels(folder);

@@ -99,7 +99,16 @@ void CDlgVideoOutput::Message(const char* key) {
 void CDlgVideoOutput::Log(const char* event_key) {
   const std::string event =
       palomer::FillFormat(Text(event_key).toStdString(), {static_cast<long long>(channel_) + 1});
-  log_.Write(event, GetDeviceAddress(), context_.CurrentUser().USERNAME);
+  // The device by name and address: two devices behind one address stay
+  // apart. A channel that was just taken off the window is found by its
+  // session.
+  const palomer::_devInfo* device = DeviceEntry(ChannelEntry());
+  for (std::size_t i = 0; !device && Session() && i < directory_.Lists().devices.size(); ++i) {
+    const palomer::_devInfo* d = directory_.Lists().devices[i].get();
+    if (d && d->session == Session()) device = d;
+  }
+  log_.Write(event, device ? palomer::devices::DeviceNameAndAddress(*device) : GetDeviceAddress(),
+             context_.CurrentUser().USERNAME);
 }
 
 void CDlgVideoOutput::SetCaption(const QString& text) {
@@ -387,8 +396,10 @@ void CDlgVideoOutput::OnSnapshot() {
 
   const palomer::_ChnlInfo* channel = ChannelEntry();
   const palomer::_devInfo* device = DeviceEntry(channel);
-  const std::string address = device ? std::string(device->address, strnlen(device->address, sizeof(device->address)))
-                                     : GetDeviceAddress();
+  // Two devices behind one address keep their pictures apart: the folder
+  // then carries the device's port.
+  const std::string address =
+      device ? palomer::devices::FolderAddressIn(directory_.Lists().devices, *device) : GetDeviceAddress();
   const std::string folder =
       palomer::devices::SnapshotFolder(context_.GetCapturePath().toStdString(), address, channel_);
   CDevice::CreateFolderPath(folder);

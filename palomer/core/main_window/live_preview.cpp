@@ -152,14 +152,6 @@ int CBrenvikDlg::AssignWindowChecked(int* start, const QString& caption, int cha
 
 // --- Opening the windows of a channel --------------------------------------------
 
-QString CBrenvikDlg::LogSubjectOf(const QString& channel_name) {
-  const qsizetype open = channel_name.indexOf(QLatin1Char('('));
-  const qsizetype close = channel_name.indexOf(QLatin1Char(')'));
-  const qsizetype length = close - open - 1;
-  if (length < 0) return QString();
-  return channel_name.mid(open + 1, length);
-}
-
 bool CBrenvikDlg::IsScheduleRecorded(const _devInfo& device, const _ChnlInfo& channel) const {
   if (const auto* dvr = dynamic_cast<const CDevice*>(device.session)) return dvr->IsScheduleRecording(channel.channel);
   if (const auto* camera = dynamic_cast<const CDeviceIpcam*>(device.session))
@@ -195,7 +187,7 @@ void CBrenvikDlg::OpenChannelWindows(_devInfo& device, _ChnlInfo& channel, Previ
             if (IsScheduleRecorded(device, channel)) caption += QStringLiteral("   R");
           }
           last_preview_ok_ = 1;
-          log_subject_ = LogSubjectOf(name);
+          log_subject_ = DeviceLabel(device);
           log_.Write(QStringLiteral("Preview Success Chn%1 Connect").arg(channel.channel + 1).toStdString(),
                      log_subject_.toStdString(), user_name);
         } else {
@@ -210,7 +202,7 @@ void CBrenvikDlg::OpenChannelWindows(_devInfo& device, _ChnlInfo& channel, Previ
           channel.window = window;
           if (IsScheduleRecorded(device, channel)) caption += QStringLiteral("   R");
           last_preview_ok_ = 1;
-          log_subject_ = LogSubjectOf(name);
+          log_subject_ = DeviceLabel(device);
           log_.Write((GetLangText("IDS_PREVIEW") + QStringLiteral("Chn%1").arg(channel.channel + 1)).toStdString(),
                      log_subject_.toStdString(), user_name);
         } else {

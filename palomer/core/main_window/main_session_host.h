@@ -14,6 +14,7 @@ class MainSessionHost : public palomer::devices::SessionHost {
   explicit MainSessionHost(CBrenvikDlg& main) : main_(main) {}
 
   std::string GetRecordPath() const override;
+  std::string GetFolderAddress(const palomer::DeviceSession* session, const std::string& address) const override;
   std::string GetLangText(const char* key) const override;
   void ShowPermissionDenied() override;
   void AddNotice(const std::string& line) override;

@@ -324,8 +324,6 @@ class CBrenvikDlg : public QMainWindow,
   const QString& CurrentLogSubject() const { return log_subject_; }
   bool DevicePageMode() const { return lists_.device_page_mode; }
   bool GroupPageMode() const { return group_page_mode_; }
-  // The text between the first "(" and the first ")" of a channel name.
-  static QString LogSubjectOf(const QString& channel_name);
 
   // Layout of the grid.
   void LayoutGrid(int index, int count);

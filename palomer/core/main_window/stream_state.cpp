@@ -15,8 +15,7 @@
 using palomer::_devInfo;
 
 QString CBrenvikDlg::DeviceLabel(const _devInfo& device) {
-  const QString address = palomer::DeviceText(device.address);
-  return QStringLiteral("%1 (%2:%3)").arg(palomer::DeviceText(device.display), address).arg(device.media_port);
+  return QString::fromStdString(palomer::devices::DeviceNameAndAddress(device));
 }
 
 void CBrenvikDlg::OnStreamState(const palomer::DeviceSession* session, int channel, bool lost) {

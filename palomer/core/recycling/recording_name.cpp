@@ -1,6 +1,9 @@
 #include "core/recycling/recording_name.h"
 
+#include "avi/recording_path.h"
+
 #include <cctype>
+#include <string>
 #include <vector>
 
 namespace palomer {
@@ -33,10 +36,7 @@ bool IsRecordingPath(std::string_view relative) {
   if (device.size() <= 3 || device.substr(0, 3) != "IP_" || device == "IP_." || device == "IP_..") return false;
   if (month.size() != 6 || !Digits(month, 0, 6)) return false;
   if (channel.size() != 4 || channel.substr(0, 2) != "ch" || !Digits(channel, 2, 2)) return false;
-  // ch + 14 digits + '-' + 6 digits + '-' + 6 digits + ".avi"
-  if (file.size() != 2 + 14 + 1 + 6 + 1 + 6 + 4) return false;
-  return file.substr(0, 2) == "ch" && Digits(file, 2, 14) && file[16] == '-' && Digits(file, 17, 6) &&
-         file[23] == '-' && Digits(file, 24, 6) && file.substr(30) == ".avi";
+  return core::avi::IsRecordFileName(std::string(file));
 }
 
 }  // namespace palomer

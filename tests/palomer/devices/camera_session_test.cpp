@@ -313,8 +313,8 @@ TEST_F(CameraSessionTest, DroppedStreamReconnectsAndTheRecordingGoesOnInANewFile
 // Schedule recording on a clock the test holds, over a stream that drops
 // every 75 frames: the file ends at each loss. A return within the second
 // the file began cannot reuse its name: that file stays whole and the
-// schedule's next call begins the next once the clock has moved. A loss
-// across the hour change gives the new hour the return's file alone.
+// return's file takes the name with "-2". A loss across the hour change
+// gives the new hour the return's file alone.
 TEST_F(CameraSessionTest, ScheduleFilesAcrossLostStreamsAreNeverOverwrittenAndOnePerHour) {
   behaviour_.frame_limit = 75;  // each stream
   behaviour_.close_at_limit = true;
@@ -332,14 +332,14 @@ TEST_F(CameraSessionTest, ScheduleFilesAcrossLostStreamsAreNeverOverwrittenAndOn
   EXPECT_FALSE(stream.RotateScheduleFile()) << "nothing while the stream is lost";
   std::error_code ec;
   const auto size = std::filesystem::file_size(first, ec);
-  ASSERT_TRUE(WaitFor([&] { return LiveSessions() == 2 && !stream.IsStreamLost(); }, 60s));
-  EXPECT_TRUE(stream.RecordFilePath().empty());
-  EXPECT_EQ(std::filesystem::file_size(first, ec), size);
-  EXPECT_FALSE(stream.RotateScheduleFile()) << "its second is still taken";
-  now = now + 1;
-  EXPECT_TRUE(stream.RotateScheduleFile());
+  ASSERT_TRUE(
+      WaitFor([&] { return LiveSessions() == 2 && !stream.IsStreamLost() && !stream.RecordFilePath().empty(); }, 60s));
   const std::string second = stream.RecordFilePath();
-  EXPECT_TRUE(second.ends_with("-240107-001006.avi")) << second;
+  EXPECT_TRUE(second.ends_with("-240107-001005-2.avi")) << second;
+  EXPECT_EQ(std::filesystem::file_size(first, ec), size);
+  now = now + 1;
+  EXPECT_TRUE(stream.RotateScheduleFile()) << "same hour";
+  EXPECT_EQ(stream.RecordFilePath(), second);
 
   ASSERT_TRUE(WaitFor([&] { return stream.IsStreamLost(); }, 60s));
   now = now + 3600;

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -508,6 +510,75 @@ TEST_F(DvrSessionTest, AddressGoesIntoTheRecordFolderAsOnePathComponent) {
   ASSERT_TRUE(session->StartRecord(0));
   EXPECT_EQ(session->RecordFilePath(0).rfind(folder_ + "/IP_localhost/", 0), 0u) << session->RecordFilePath(0);
   session->CloseChannel(0);
+}
+
+// Two devices behind 127.0.0.1 record channel 1 in the same second: with
+// folders that carry the port each keeps its plain name; in one shared
+// folder, where a file of that name is already there, neither replaces
+// anything: they take "-2" and "-3" and the file there stays as it was.
+TEST_F(DvrSessionTest, TwoDevicesBehindOneAddressKeepBothRecordingsOfTheSameSecond) {
+  struct Case {
+    const char* name;
+    bool folders_with_port;
+    std::vector<std::string> endings;  // of the two recordings
+  };
+  const Case cases[] = {
+      {"folders carry the port", true, {"-240131-233000.avi", "-240131-233000.avi"}},
+      {"one folder, a file there", false, {"-240131-233000-2.avi", "-240131-233000-3.avi"}},
+  };
+  const std::time_t at = LocalTime(2024, 1, 31, 23, 30);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string root = palomer::test::ScratchDir(std::string("dvr_session_two_") + c.name);
+    host_ = std::make_unique<FakeSessionHost>(root + "/");
+    std::vector<std::unique_ptr<dvrsim::DvrSim>> sims;
+    std::vector<std::unique_ptr<CDevice>> sessions;
+    std::map<const palomer::DeviceSession*, int> ports;
+    for (int i = 0; i < 2; ++i) {
+      StartSim();
+      auto session = Open();
+      ASSERT_TRUE(session);
+      ports[session.get()] = sim_->port();
+      session->SetRecordClock([at] { return at; });
+      ASSERT_EQ(Open(*session, 0), 0);
+      sims.push_back(std::move(sim_));
+      sessions.push_back(std::move(session));
+    }
+    if (c.folders_with_port) {
+      host_->folder_address = [&](const palomer::DeviceSession* s, const std::string& address) {
+        return address + "_" + std::to_string(ports.at(s));
+      };
+    }
+    const std::string plain = root + "/IP_127.0.0.1/202401/ch01/ch00000000000001-240131-233000.avi";
+    if (!c.folders_with_port) {
+      std::filesystem::create_directories(std::filesystem::path(plain).parent_path());
+      std::ofstream(plain, std::ios::binary) << "kept";
+    }
+    for (auto& session : sessions) ASSERT_TRUE(session->StartRecord(0));
+    for (auto& sim : sims) {
+      sim_ = std::move(sim);
+      ASSERT_TRUE(WaitForStreamTime(0, 2s));
+      sim = std::move(sim_);
+    }
+    std::vector<std::string> paths;
+    for (auto& session : sessions) {
+      paths.push_back(session->RecordFilePath(0));
+      EXPECT_TRUE(session->StopRecord(0));
+      session->CloseChannel(0);
+    }
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      const std::string folder = root + "/IP_127.0.0.1" +
+                                 (c.folders_with_port ? "_" + std::to_string(ports.at(sessions[i].get())) : "") +
+                                 "/202401/ch01/";
+      EXPECT_EQ(paths[i], folder + "ch00000000000001" + c.endings[i]);
+      const RecordingProbe probe = ProbeRecording(paths[i]);
+      EXPECT_TRUE(probe.has_video) << paths[i];
+      EXPECT_GT(probe.video_packets, 10) << paths[i];
+    }
+    if (!c.folders_with_port)
+      EXPECT_EQ(palomer::test::ReadFileBytes(plain), (std::vector<unsigned char>{'k', 'e', 'p', 't'}));
+    sessions.clear();
+  }
 }
 
 }  // namespace

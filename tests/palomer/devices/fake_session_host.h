@@ -1,10 +1,12 @@
-// A session host for tests: a record folder, language texts "<key> text",
+// A session host for tests: a record folder, device folder names the test
+// chooses, language texts "<key> text",
 // and logs of permission messages, notice lines, camera alarms and stream
 // losses and returns.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -30,6 +32,9 @@ class FakeSessionHost : public SessionHost {
   explicit FakeSessionHost(std::string record_path = std::string()) : record_path_(std::move(record_path)) {}
 
   std::string GetRecordPath() const override { return record_path_; }
+  std::string GetFolderAddress(const palomer::DeviceSession* session, const std::string& address) const override {
+    return folder_address ? folder_address(session, address) : address;
+  }
   std::string GetLangText(const char* key) const override { return std::string(key) + " text"; }
   void ShowPermissionDenied() override { ++permission_denied; }
   void AddNotice(const std::string& line) override { notices.push_back(line); }
@@ -62,6 +67,8 @@ class FakeSessionHost : public SessionHost {
     return changed_.wait_for(lock, timeout, [&] { return alarms_.size() >= n; });
   }
 
+  // The device folder names the host gives (none: the address).
+  std::function<std::string(const palomer::DeviceSession*, const std::string&)> folder_address;
   int permission_denied = 0;
   std::vector<std::string> notices;
 

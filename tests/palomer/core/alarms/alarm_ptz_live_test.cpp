@@ -187,9 +187,9 @@ TEST_F(AlarmPtzLive, PressesAfterATreePreviewAreLogged) {
   ASSERT_TRUE(WaitFor([&] { return dvr_->Requests(24).size() >= 3; }, 20s));
   const std::vector<std::string> lines = ptz_lines();
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_NE(lines[0].find("[PTZ_UP]{127.0.0.1}<Admin>"), std::string::npos) << lines[0];
-  EXPECT_NE(lines[1].find("[PTZ_PRESETCALL]{127.0.0.1}<Admin>"), std::string::npos) << lines[1];
-  EXPECT_NE(lines[2].find("[BRI_UP]{127.0.0.1}<Admin>"), std::string::npos) << lines[2];
+  EXPECT_NE(lines[0].find("[PTZ_UP" + LogObject()), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("[PTZ_PRESETCALL" + LogObject()), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find("[BRI_UP" + LogObject()), std::string::npos) << lines[2];
   // A refused preset number is neither sent nor logged.
   SetPreset("999");
   dlg_->OnPtzButton(1418, kPtzPressed);

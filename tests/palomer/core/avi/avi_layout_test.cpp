@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -303,6 +304,54 @@ TEST(AviFile, FilesThatCannotBeCreatedLeaveNothingBehind) {
   AviFrameWriter blocked(path, 0);
   EXPECT_FALSE(blocked.IsOpen());
   EXPECT_FALSE(Exists(path));
+}
+
+// A recording never empties a file that is there: two recordings of one
+// name (two devices behind one address, or two starts in one second) both
+// keep their pictures, the later one under a suffixed name.
+TEST(AviFile, ARecordingNeverReplacesAFileThatIsThere) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> there;  // files present before the open ("dir" for a folder)
+    const char* opened;              // the file the recording gets
+  };
+  const std::string rule = "ch00000000000001-240131-233000";
+  const Case cases[] = {
+      {"free name", {}, "ch00000000000001-240131-233000.avi"},
+      {"name in use", {rule + ".avi"}, "ch00000000000001-240131-233000-2.avi"},
+      {"first suffixes in use too", {rule + ".avi", rule + "-2.avi", rule + "-3.avi"},
+       "ch00000000000001-240131-233000-4.avi"},
+      {"a folder of that name", {"dir:" + rule + ".avi"}, "ch00000000000001-240131-233000-2.avi"},
+      {"a stale index alone is replaced", {rule + ".avi.indx"}, "ch00000000000001-240131-233000.avi"},
+  };
+  for (const Case& c : cases) {
+    const std::string dir = palomer::test::ScratchDir("AviFileExclusive");
+    for (const std::string& f : c.there) {
+      if (f.rfind("dir:", 0) == 0) {
+        ASSERT_EQ(::mkdir((dir + "/" + f.substr(4)).c_str(), 0755), 0);
+      } else {
+        FILE* out = std::fopen((dir + "/" + f).c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fputs("kept", out);
+        std::fclose(out);
+      }
+    }
+    {
+      AviFrameWriter writer(dir + "/" + rule + ".avi", 0);
+      ASSERT_TRUE(writer.IsOpen()) << c.name;
+      EXPECT_EQ(writer.path(), dir + "/" + c.opened) << c.name;
+      EXPECT_TRUE(writer.WriteFrame(AviFrameWriter::kVideoFrame, "\0\0\0\1\x67", 5)) << c.name;
+    }
+    for (const std::string& f : c.there) {
+      if (f.rfind("dir:", 0) == 0 || f.find(".indx") != std::string::npos) continue;
+      std::ifstream in(dir + "/" + f);
+      std::string text;
+      std::getline(in, text);
+      EXPECT_EQ(text, "kept") << c.name << ": " << f;
+    }
+  }
+  EXPECT_EQ(SuffixedPath("/r/a.AVI", 2), "/r/a-2.AVI");
+  EXPECT_EQ(SuffixedPath("/r/clip", 3), "/r/clip-3");
 }
 
 TEST(H264KeyFrame, KeyFramesAreThoseLedByParameterSetsOrAnIdrSlice) {

@@ -137,11 +137,11 @@ TEST_F(LivePreview, TreeShowsConnectedAnsweringAndSilentDevicesAndDoubleClickPre
   EXPECT_EQ(Window(5)->Title(), QStringLiteral("DVR(127.0.0.1)_Ch03"));
   EXPECT_EQ(Channel(DvrChannelKey(2))->window, Window(5));
   EXPECT_EQ(dlg_->LastPreviewSucceeded(), 1);
-  EXPECT_EQ(dlg_->CurrentLogSubject(), QStringLiteral("127.0.0.1"));
+  EXPECT_EQ(dlg_->CurrentLogSubject().toStdString(), "DVR (127.0.0.1:" + std::to_string(dvr_->port()) + ")");
   ASSERT_TRUE(WaitForPictures(5));
   const std::vector<std::string> log = LogLines();
   ASSERT_FALSE(log.empty());
-  EXPECT_NE(log.back().find("[Preview Success Chn3 Connect]{127.0.0.1}<Admin>"), std::string::npos) << log.back();
+  EXPECT_NE(log.back().find("[Preview Success Chn3 Connect" + LogObject()), std::string::npos) << log.back();
 
   // The probe's pictures: connected 10, answering 12, silent 11; the
   // channel on live view 0, the others 1.
@@ -204,7 +204,7 @@ TEST_F(LivePreview, DraggingAChannelPreviewsItInTheWindowUnderTheDrop) {
   EXPECT_EQ(dlg_->CurrentWindow(), 9);
   const std::vector<std::string> log = LogLines();
   ASSERT_FALSE(log.empty());
-  EXPECT_NE(log.back().find("[" + En("IDS_PREVIEW").toStdString() + "Chn2]{127.0.0.1}<Admin>"), std::string::npos)
+  EXPECT_NE(log.back().find("[" + En("IDS_PREVIEW").toStdString() + "Chn2" + LogObject()), std::string::npos)
       << log.back();
   Drag(kItemChannel, CameraChannelKey(0), 10);
   ASSERT_TRUE(WaitFor([&] { return Plays(10); }));

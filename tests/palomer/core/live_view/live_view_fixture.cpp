@@ -153,6 +153,12 @@ bool LiveViewTest::WaitForPictures(int index, long pictures) {
   return w && WaitFor([&] { return w->Sink()->Delivered() >= pictures; });
 }
 
+std::string LiveViewTest::LogObject() const {
+  const std::string device = dvr_ ? "DVR (127.0.0.1:" + std::to_string(dvr_->port())
+                                  : "Camera (127.0.0.1:" + std::to_string(camera_ ? camera_->port() : 0);
+  return "]{" + device + ")}<Admin>";
+}
+
 std::vector<std::string> LiveViewTest::LogLines() const {
   std::vector<std::string> lines;
   std::string line;

@@ -72,6 +72,9 @@ class LiveViewTest : public ::testing::Test {
   CDlgVideoOutput* Window(int index);
   // The lines of the operation log so far.
   std::vector<std::string> LogLines() const;
+  // The object and user fields of a log line about the one simulated device
+  // (the DVR when both run): "]{<name> (127.0.0.1:<port>)}<Admin>".
+  std::string LogObject() const;
 
   MessageRecorder messages_;
   // The message boxes of OpenMainWindow (which clears messages_).

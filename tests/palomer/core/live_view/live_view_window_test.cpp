@@ -231,10 +231,10 @@ TEST_P(LiveViewMenu, EnabledItemsAndWhatTheyDo) {
   EXPECT_EQ(Texts(messages_), c.messages);
   // The log has a record line when recording began and a snapshot line when one was written.
   const std::string log = ReadText(folders_.data + "log.txt");
-  EXPECT_EQ(log.find("[" + En("IDS_RECORD").toStdString().replace(En("IDS_RECORD").indexOf("%d"), 2, "1") + "]{127.0.0.1}<Admin>") !=
+  EXPECT_EQ(log.find("[" + En("IDS_RECORD").toStdString().replace(En("IDS_RECORD").indexOf("%d"), 2, "1") + LogObject()) !=
                 std::string::npos,
             *c.recording != 0);
-  EXPECT_EQ(log.find("]{127.0.0.1}<Admin>") != std::string::npos, *c.recording != 0 || c.snapshot_written);
+  EXPECT_EQ(log.find(LogObject()) != std::string::npos, *c.recording != 0 || c.snapshot_written);
 
   // PTZ: a DVR needs its PTZ capability bit, a camera its PTZ right.
   messages_.seen.clear();
@@ -294,7 +294,7 @@ TEST_F(LiveViewWindow, SnapshotWritesTheBmpOfThePictureAndShowsThePreview) {
   ASSERT_EQ(RunCommand({"identify", "-format", "%w %h", files[0].string()}, &out), 0) << out;
   EXPECT_EQ(out, "352 288");
   EXPECT_EQ(ReadFileBytes(files[0].string()).size(), 54u + 352u * 288u * 3u);
-  EXPECT_NE(ReadText(folders_.data + "log.txt").find("]{127.0.0.1}<Admin>"), std::string::npos);
+  EXPECT_NE(ReadText(folders_.data + "log.txt").find(LogObject()), std::string::npos);
 }
 
 // A record or snapshot that cannot start writes nothing, shows no "R" and
@@ -374,7 +374,7 @@ TEST_P(CannotStart, WritesNothingAndSaysWhy) {
     EXPECT_TRUE(FilesBelow(capture).empty());
   }
   const std::string log = ReadText(folders_.data + "log.txt");
-  EXPECT_EQ(log.find("]{127.0.0.1}<Admin>"), std::string::npos) << log;
+  EXPECT_EQ(log.find(LogObject()), std::string::npos) << log;
   if (c.action == Action::kToolbarRecord) dlg_->OnRecordAll();  // back to its first state
 }
 
@@ -436,7 +436,7 @@ TEST_F(LiveViewWindow, ClosingAndRemovingEmptyTheWindow) {
   EXPECT_FALSE(w->Surface()->HasPicture()) << "no picture of the closed channel comes back";
   const std::string log = ReadText(folders_.data + "log.txt");
   EXPECT_NE(log.find(En("IDS_DISCONNECT").toStdString().replace(En("IDS_DISCONNECT").indexOf("%d"), 2, "4") +
-                     "]{127.0.0.1}<Admin>"),
+                     LogObject()),
             std::string::npos)
       << log;
 }

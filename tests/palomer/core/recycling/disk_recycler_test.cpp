@@ -110,6 +110,28 @@ TEST_F(DiskRecyclerTest, DeletesTheOldestUntilTheFreeSpaceExceedsTheReserve) {
   for (const std::string& row : rows) EXPECT_EQ(row.rfind(record_ + "IP_10.0.0.5/", 0), 0u) << row;
 }
 
+// Two devices behind one address record into folders that carry their
+// ports, and a recording whose name was in use got a "-2": the recycling
+// takes the oldest across every folder form and suffix alike.
+TEST_F(DiskRecyclerTest, DeletesFromFoldersWithAndWithoutThePort) {
+  const std::time_t base_time = 1700000000;
+  const std::string suffixed = RecordingName("127.0.0.1_9100", 1);
+  const std::string second = suffixed.substr(0, suffixed.size() - 4) + "-2.avi";
+  // Oldest first.
+  const std::vector<std::string> files = {RecordingName("127.0.0.1", 0), RecordingName("127.0.0.1_9000", 1),
+                                          second, RecordingName("127.0.0.1_9100", 2)};
+  for (std::size_t i = 0; i < files.size(); ++i)
+    MakeFile(record_ + files[i], 10 * kKiB, base_time + static_cast<std::time_t>(i) * 60);
+  // 25 KiB short: the three oldest go.
+  const std::uint64_t start_bytes = BytesBelow(record_);
+  DiskRecycler recycler([&](const std::string&) { return kGiB + start_bytes - 25 * kKiB - BytesBelow(record_); });
+  const DiskRecycler::Result r = recycler.RunNow(MakeRun(1));
+  EXPECT_EQ(r.deleted, 3);
+  for (std::size_t i = 0; i < files.size(); ++i)
+    EXPECT_EQ(std::filesystem::exists(record_ + files[i]), i == 3) << files[i];
+  EXPECT_EQ(FilesRows().size(), 4u);
+}
+
 TEST_F(DiskRecyclerTest, NothingHappensWithEnoughSpaceOrWithoutAMeasure) {
   MakeTree(3, 10 * kKiB);
   QSqlQuery q(db_.GetConnection());

@@ -126,14 +126,15 @@ TEST_F(ScheduleRecordingTest, RecordsTheScheduledHoursOneFilePerHour) {
   const std::string second0 = Dvr()->RecordFilePath(0);
   EXPECT_NE(second0.find("ch00000000000001-240107-010001.avi"), std::string::npos) << second0;
   EXPECT_NE(Dvr()->RecordFilePath(1).find("ch00000000000002-240107-010001.avi"), std::string::npos);
-  // The simulators share one address, so the camera's channel 1 file of
-  // 01:00:01 would be the DVR's: it is not overwritten, the camera's new
-  // file waits for the next second.
-  EXPECT_EQ(Camera()->Stream(0).RecordFilePath(), camera_first);
-  now_ = LocalTime(2024, 1, 7, 1, 0, 2);
-  dlg_->OnScheduleTimer();
-  EXPECT_NE(Camera()->Stream(0).RecordFilePath().find("ch00000000000001-240107-010002.avi"), std::string::npos)
-      << Camera()->Stream(0).RecordFilePath();
+  // The simulators share one address: each device's folder carries the
+  // port it is reached on, so the camera's channel 1 file of 01:00:01 is
+  // its own and not the DVR's.
+  const std::string camera_second = Camera()->Stream(0).RecordFilePath();
+  EXPECT_NE(camera_second.find("ch00000000000001-240107-010001.avi"), std::string::npos) << camera_second;
+  const std::string record = dlg_->GetRecordPath().toStdString();
+  EXPECT_EQ(second0.rfind(record + "IP_127.0.0.1_" + std::to_string(dvr_->port()) + "/", 0), 0u) << second0;
+  EXPECT_EQ(camera_second.rfind(record + "IP_127.0.0.1_" + std::to_string(camera_->port()) + "/", 0), 0u)
+      << camera_second;
   ASSERT_TRUE(WaitFor([&] {
     return Grows(Dvr()->RecordFilePath(0)) && Grows(Dvr()->RecordFilePath(1)) &&
            Grows(Camera()->Stream(0).RecordFilePath());
@@ -214,8 +215,9 @@ TEST_F(ScheduleRecordingTest, TheWeekStartsOnSundayAtMidnight) {
 // A scheduled channel whose stream is lost stays scheduled: its file is
 // finished at the loss and the next begins when the stream returns, named
 // from the schedule's clock. A return within the second the file began
-// keeps that file and waits for the next second; a loss across the hour
-// change gives the new hour one file, not a second one at the next tick.
+// keeps that file whole and goes on under the same name with "-2"; a loss
+// across the hour change gives the new hour one file, not a second one at
+// the next tick.
 // Channel 0 is shown, channel 1's stream runs for the schedule only.
 TEST_F(ScheduleRecordingTest, ALostStreamEndsItsFileAndTheReturnGoesOnInTheHoursNext) {
   StartDvr();
@@ -244,16 +246,13 @@ TEST_F(ScheduleRecordingTest, ALostStreamEndsItsFileAndTheReturnGoesOnInTheHours
   std::error_code ec;
   const auto size0 = std::filesystem::file_size(first0, ec), size1 = std::filesystem::file_size(first1, ec);
   ReviveDvr();
-  ASSERT_TRUE(TickUntil([&] { return !Dvr()->IsStreamLost(0) && !Dvr()->IsStreamLost(1); }));
-  for (int i = 0; i < 3; ++i) dlg_->OnScheduleTimer();
-  EXPECT_TRUE(Dvr()->RecordFilePath(0).empty()) << "never over the first file";
-  EXPECT_TRUE(Dvr()->RecordFilePath(1).empty());
-  EXPECT_EQ(std::filesystem::file_size(first0, ec), size0);
-  EXPECT_EQ(std::filesystem::file_size(first1, ec), size1);
-  now_ = now_ + 1;
-  ASSERT_TRUE(TickUntil([&] { return BothRecordInto("-001006.avi"); }))
+  ASSERT_TRUE(TickUntil([&] { return BothRecordInto("-001005-2.avi"); }))
       << Dvr()->RecordFilePath(0) << " " << Dvr()->RecordFilePath(1);
+  for (int i = 0; i < 3; ++i) dlg_->OnScheduleTimer();
+  EXPECT_TRUE(BothRecordInto("-001005-2.avi")) << "one file for the rest of the hour";
   ASSERT_TRUE(WaitFor([&] { return Grows(Dvr()->RecordFilePath(0)) && Grows(Dvr()->RecordFilePath(1)); }));
+  EXPECT_EQ(std::filesystem::file_size(first0, ec), size0) << "never over the first file";
+  EXPECT_EQ(std::filesystem::file_size(first1, ec), size1);
 
   // Lost across the change to 01:00: nothing is made while the stream is
   // away, the return begins the hour's file and the ticks keep it.
@@ -277,8 +276,9 @@ TEST_F(ScheduleRecordingTest, ALostStreamEndsItsFileAndTheReturnGoesOnInTheHours
 
   // Stop while the stream is lost: the schedule's own stream ends with its
   // reconnect worker, the shown channel goes on reconnecting.
+  // (The loss is marked before its worker starts: wait for both workers.)
   KillDvr();
-  ASSERT_TRUE(WaitFor([&] { return BothLost(); }));
+  ASSERT_TRUE(WaitFor([&] { return BothLost() && Dvr()->IsReconnecting(0) && Dvr()->IsReconnecting(1); }));
   dlg_->StopScheduleRecord();
   EXPECT_FALSE(Dvr()->IsScheduleRecording(0));
   EXPECT_FALSE(Dvr()->IsScheduleRecording(1));
