@@ -16,13 +16,20 @@ namespace palomer::test {
 
 ChildProcess::~ChildProcess() { Stop(); }
 
-bool ChildProcess::Start(const std::vector<std::string>& argv) {
+bool ChildProcess::Start(const std::vector<std::string>& argv, bool pipe_input) {
   if (pid_ > 0 || argv.empty()) return false;
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  int in[2] = {-1, -1};
+  if (pipe_input && ::pipe2(in, O_CLOEXEC) != 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return false;
+  }
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+  if (pipe_input) posix_spawn_file_actions_adddup2(&fa, in[0], 0);
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -30,12 +37,15 @@ bool ChildProcess::Start(const std::vector<std::string>& argv) {
   const int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
   ::close(fds[1]);
+  if (in[0] >= 0) ::close(in[0]);
   if (rc != 0) {
     ::close(fds[0]);
+    if (in[1] >= 0) ::close(in[1]);
     return false;
   }
   pid_ = pid;
   out_fd_ = fds[0];
+  in_fd_ = in[1];
   pending_.clear();
   return true;
 }
@@ -67,6 +77,17 @@ std::optional<std::string> ChildProcess::ReadLine(std::chrono::milliseconds time
   }
 }
 
+bool ChildProcess::WriteInput(const std::string& text) {
+  std::size_t done = 0;
+  while (in_fd_ >= 0 && done < text.size()) {
+    const ssize_t n = ::write(in_fd_, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return in_fd_ >= 0;
+}
+
 int ChildProcess::Wait(std::chrono::milliseconds timeout) {
   if (pid_ <= 0) return -1;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -77,6 +98,8 @@ int ChildProcess::Wait(std::chrono::milliseconds timeout) {
       pid_ = -1;
       if (out_fd_ >= 0) ::close(out_fd_);
       out_fd_ = -1;
+      if (in_fd_ >= 0) ::close(in_fd_);
+      in_fd_ = -1;
       return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     if (std::chrono::steady_clock::now() >= deadline) return -1;

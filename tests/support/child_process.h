@@ -18,8 +18,11 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
-  // Starts argv[0] (searched in PATH) with stdout piped to us.
-  bool Start(const std::vector<std::string>& argv);
+  // Starts argv[0] (searched in PATH) with stdout piped to us; with
+  // `pipe_input` its standard input too (see WriteInput).
+  bool Start(const std::vector<std::string>& argv, bool pipe_input = false);
+  // Writes to the child's standard input (started with `pipe_input`).
+  bool WriteInput(const std::string& text);
   // The next line of standard output, or nothing on time-out or end.
   std::optional<std::string> ReadLine(std::chrono::milliseconds timeout);
   // Stops the child and waits for it; returns its exit status.
@@ -31,6 +34,7 @@ class ChildProcess {
  private:
   pid_t pid_ = -1;
   int out_fd_ = -1;
+  int in_fd_ = -1;
   std::string pending_;
 };
 

@@ -6,15 +6,23 @@
 //          [--directory-port D --entry ID=a.b.c.d:MEDIA:COMMAND ...] [--no-pace]
 //          [--recording CH:YYMMDD:HHMMSS:SECONDS[:TYPE] ...] [--lan-search FROM]
 //          [--alarm-inputs N] [--model-number 38418] [--capability C] [--mask M]
-//          [--rpc-log FILE]
+//          [--rpc-log FILE] [--alarm-every SECONDS]
 //
-// Without --video the channels send their stream header and then nothing.
-// --recording (needs --video) keeps a recording of channel CH (0-based) made
-// from the clip; --lan-search answers LAN search probes on UDP port 5555
-// from the address FROM of this machine. --model-number is the decimal
-// model number of the device information; --capability and --mask are the
-// words of the login answer; --rpc-log appends one line per configuration
-// request to FILE: the method, then each segment in hex.
+// --channels 1, 4, 8 or 16 also picks a model of that many channels (type
+// 150 with sub-type 16, 2, 3 or 20), unless --type, --sub-type or --model
+// say otherwise; other counts keep the 4-channel model (the configuration
+// side still reports the count). Without --video the channels stream a
+// clip that ffmpeg makes at start (a test picture and a tone).
+// --recording keeps a recording of channel CH (0-based) made from the clip;
+// --lan-search answers LAN search probes on UDP port 5555 from the address
+// FROM of this machine. --model-number is the decimal model number of the
+// device information; --capability and --mask are the words of the login
+// answer; --rpc-log appends one line per configuration request to FILE: the
+// method, then each segment in hex.
+//
+// Alarms: a line "alarm motion N" or "alarm sensor N" on standard input
+// raises that alarm on channel N (1-based); --alarm-every S raises a motion
+// alarm on channel 1 every S seconds.
 #include <signal.h>
 
 #include <cstdio>
@@ -23,6 +31,8 @@
 #include <string>
 #include <thread>
 
+#include "alarm_console.h"
+#include "clip_maker.h"
 #include "dvr_sim.h"
 #include "lan_responder.h"
 #include "mkstream_source.h"
@@ -40,7 +50,10 @@ void OnSignal(int) { g_stop = 1; }
                "[--directory-port D --entry ID=IP:MEDIA:COMMAND] [--no-pace] "
                "[--scrambled-only [--scramble-key K] [--scramble-offset N]] "
                "[--recording CH:YYMMDD:HHMMSS:SECONDS[:TYPE]] [--lan-search FROM] "
-               "[--alarm-inputs N] [--model-number N] [--capability C] [--mask M] [--rpc-log FILE]\n",
+               "[--alarm-inputs N] [--model-number N] [--capability C] [--mask M] [--rpc-log FILE] "
+               "[--alarm-every SECONDS]\n"
+               "--channels 1, 4, 8 or 16 picks a model of that many channels; without --video a clip is made "
+               "with ffmpeg; lines \"alarm motion N\" or \"alarm sensor N\" on standard input raise alarms\n",
                why);
   std::exit(2);
 }
@@ -83,6 +96,18 @@ void AddRecording(dvrsim::DvrSim& sim, const dvrsim::LiveMedia& media, const std
       static_cast<int>(seconds), type));
 }
 
+// A model of each channel count the device reports by its type and
+// sub-type, with the codes its stream header carries.
+struct ModelOfCount {
+  int channels;
+  std::uint8_t sub_type;
+  std::uint32_t stream_type;
+};
+constexpr std::uint8_t kModelType = 150;
+constexpr std::uint32_t kModelCode = 0x01000207;
+constexpr ModelOfCount kModelsByCount[] = {
+    {1, 16, 0x05019610}, {4, 2, 0x02079602}, {8, 3, 0x02079603}, {16, 20, 0x02079614}};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,6 +118,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> entries, recordings;
   std::string lan_search_from;
   std::shared_ptr<dvrsim::LiveMedia> media;
+  bool model_given = false;
+  long alarm_every = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> const char* {
@@ -115,12 +142,14 @@ int main(int argc, char** argv) {
     else if (arg == "--scrambled-only") config.password_scrambled_only = true;
     else if (arg == "--scramble-key") config.scramble_key = value();
     else if (arg == "--scramble-offset") config.scramble_offset = static_cast<std::uint8_t>(Number(value(), 255));
-    else if (arg == "--type") config.type = static_cast<std::uint8_t>(Number(value(), 255));
-    else if (arg == "--sub-type") config.sub_type = static_cast<std::uint8_t>(Number(value(), 255));
+    else if (arg == "--alarm-every") alarm_every = static_cast<long>(Number(value(), 86400));
+    else if (arg == "--type") model_given = true, config.type = static_cast<std::uint8_t>(Number(value(), 255));
+    else if (arg == "--sub-type") model_given = true, config.sub_type = static_cast<std::uint8_t>(Number(value(), 255));
     else if (arg == "--login-result") config.login_result = static_cast<std::int32_t>(Number(value(), 0x7FFFFFFF));
     else if (arg == "--video") video = value();
     else if (arg == "--audio") audio = value();
     else if (arg == "--model") {
+      model_given = true;
       const std::string m = value();
       const auto colon = m.find(':');
       if (colon == std::string::npos) Usage("bad --model");
@@ -135,7 +164,26 @@ int main(int argc, char** argv) {
     else if (arg == "--lan-search") lan_search_from = value();
     else Usage(("unknown option " + arg).c_str());
   }
-  if (!video.empty()) {
+  if (!model_given) {
+    for (const ModelOfCount& m : kModelsByCount) {
+      if (m.channels != config.channels) continue;
+      config.type = kModelType;
+      config.sub_type = m.sub_type;
+      model = kModelCode;
+      stream_type = m.stream_type;
+    }
+  }
+  mkstream::MadeClip clip;
+  struct ClipRemover {
+    mkstream::MadeClip& clip;
+    ~ClipRemover() { mkstream::RemoveClip(clip); }
+  } remover{clip};
+  if (video.empty()) {
+    if (!mkstream::MakeClip(&clip)) return 1;
+    video = clip.video;
+    if (audio.empty()) audio = clip.audio;
+  }
+  {
     media = dvrsim::LoadLiveMedia(video, audio);
     if (!media) Usage("no pictures in --video");
     media->model_code = model;
@@ -145,7 +193,6 @@ int main(int argc, char** argv) {
 
   dvrsim::DvrSim sim(config);
   for (const auto& e : entries) AddEntry(sim, e);
-  if (!recordings.empty() && !media) Usage("--recording needs --video");
   for (const auto& r : recordings) AddRecording(sim, *media, r);
   std::unique_ptr<dvrsim::LanResponder> lan;
   if (!lan_search_from.empty()) {
@@ -170,7 +217,15 @@ int main(int argc, char** argv) {
   sa.sa_handler = OnSignal;
   ::sigaction(SIGINT, &sa, nullptr);
   ::sigaction(SIGTERM, &sa, nullptr);
-  while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const bool short_form = dvrsim::UsesShortAlarmForm(config.type, config.sub_type);
+  mkstream::AlarmConsole alarms(
+      [&](mkstream::AlarmKind kind, int channel) {
+        const auto bit = static_cast<std::uint16_t>(1u << (channel - 1));
+        const bool motion = kind == mkstream::AlarmKind::kMotion;
+        sim.alarms().Push(dvrsim::AlarmMessage(dvrsim::MakeAlarmRecord(motion ? bit : 0, motion ? 0 : bit), short_form));
+      },
+      std::chrono::seconds(alarm_every), config.channels);
+  while (!g_stop) alarms.Poll(std::chrono::milliseconds(200));
   sim.Stop();
   return 0;
 }

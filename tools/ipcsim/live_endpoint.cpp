@@ -100,6 +100,19 @@ void LiveEndpoint::SetBehaviour(LiveBehaviour behaviour) {
   behaviour_ = std::move(behaviour);
 }
 
+void LiveEndpoint::PushMessage(int payload_type, std::vector<uint8_t> bytes) {
+  std::lock_guard lock(mutex_);
+  pushed_.emplace_back(payload_type, std::move(bytes));
+}
+
+std::vector<std::pair<int, std::vector<uint8_t>>> LiveEndpoint::Pushed(std::size_t* seen) const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::pair<int, std::vector<uint8_t>>> out;
+  if (*seen < pushed_.size()) out.assign(pushed_.begin() + static_cast<std::ptrdiff_t>(*seen), pushed_.end());
+  *seen = pushed_.size();
+  return out;
+}
+
 std::vector<LiveLog> LiveEndpoint::Sessions() const {
   std::lock_guard lock(mutex_);
   return logs_;
@@ -130,9 +143,11 @@ bool LiveEndpoint::IsLiveRequest(const HttpRequest& request) {
 
 void LiveEndpoint::Serve(int fd, const HttpRequest& request) {
   LiveBehaviour b;
+  std::size_t pushed_seen = 0;
   {
     std::lock_guard lock(mutex_);
     b = behaviour_;
+    pushed_seen = pushed_.size();
   }
   const std::string asked = BodyField(request.body, "Transport");
   const std::string cseq_text = BodyField(request.body, "Cseq");
@@ -227,6 +242,10 @@ void LiveEndpoint::Serve(int fd, const HttpRequest& request) {
         packets.push_back(RtpPacket(pt, true, video_seq++, ts, bytes.data(), bytes.size()));
         kinds.push_back(3);
       }
+    }
+    for (const auto& [pt, bytes] : Pushed(&pushed_seen)) {
+      packets.push_back(RtpPacket(pt, true, video_seq++, ts, bytes.data(), bytes.size()));
+      kinds.push_back(3);
     }
     int video = 0;
     int audio = 0;

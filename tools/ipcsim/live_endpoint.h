@@ -82,6 +82,9 @@ class LiveEndpoint {
  public:
   void SetBehaviour(LiveBehaviour behaviour);
   std::vector<LiveLog> Sessions() const;
+  // A message packet (payload type, bytes) every stream running now sends
+  // with its next video frame.
+  void PushMessage(int payload_type, std::vector<uint8_t> bytes);
 
   // True for a request this endpoint answers.
   static bool IsLiveRequest(const HttpRequest& request);
@@ -94,9 +97,13 @@ class LiveEndpoint {
   void UpdateLog(std::size_t index, const std::function<void(LiveLog&)>& change);
   void EndLog(std::size_t index);
 
+  // The messages pushed so far; a stream sends those pushed after it began.
+  std::vector<std::pair<int, std::vector<uint8_t>>> Pushed(std::size_t* seen) const;
+
   mutable std::mutex mutex_;
   LiveBehaviour behaviour_;
   std::vector<LiveLog> logs_;
+  std::vector<std::pair<int, std::vector<uint8_t>>> pushed_;
 };
 
 }  // namespace ipcsim

@@ -114,4 +114,87 @@ TEST(DvrsimProgram, ConfigurationOptionsAndRequestLog) {
   std::remove(log.c_str());
 }
 
+// Run by hand without a clip: --channels picks a model of that many
+// channels, the channels stream the clip made at start, --alarm-every
+// raises motion alarms on channel 1 and lines on standard input raise the
+// alarms they name.
+std::atomic<std::uint32_t> g_motion{0}, g_sensor{0};  // channels seen in alarm records (bit 0: channel 1)
+
+void OnAlarm(const char*, int, const char* record, int length, void*) {
+  // The 88-byte record ends the message: motion of channel c at byte 15 + c,
+  // the alarm input at byte 31 + c.
+  if (!record || length < 88) return;
+  const char* r = record + length - 88;
+  for (int c = 0; c < 16; ++c) {
+    if (r[16 + c] == 1) g_motion |= 1u << c;
+    if (r[32 + c] == 1) g_sensor |= 1u << c;
+  }
+}
+
+TEST(DvrsimProgram, ChannelsPickTheModelAndAMadeClipStreamsAndAlarmsCome) {
+  struct Case {
+    int channels;
+    std::uint32_t stream_type;  // as the open reports it
+  };
+  const Case cases[] = {{1, 0x05019610}, {4, 0x02079602}, {8, 0x02079603}, {16, 0x02079614}};
+  for (const Case& c : cases) {
+    palomer::test::ChildProcess sim;
+    ASSERT_TRUE(sim.Start({DVRSIM_PROGRAM, "--port", "0", "--rpc-port", "0", "--channels",
+                           std::to_string(c.channels), "--user", "admin", "--password", "admin1",
+                           "--alarm-every", "1"},
+                          true));
+    const auto line = sim.ReadLine(60s);  // after ffmpeg made the clip
+    ASSERT_TRUE(line.has_value()) << c.channels;
+    unsigned port = 0, rpc_port = 0;
+    ASSERT_EQ(std::sscanf(line->c_str(), "dvrsim: device port %u, text-RPC port %u", &port, &rpc_port), 2);
+    int error = 0, model = 0, stream_type = 0;
+    QZ_DVR_NET_HANDLE h = QZ_DVR_NET_Open_Device_Ex("127.0.0.1", static_cast<int>(port), static_cast<int>(rpc_port),
+                                                    "admin", "admin1", &model, &stream_type, &error, nullptr, 0);
+    ASSERT_NE(h, nullptr) << std::hex << error;
+    EXPECT_EQ(static_cast<std::uint32_t>(stream_type), c.stream_type) << c.channels;
+    if (c.channels == 16) {
+      // The last channel streams pictures of the made clip.
+      g_bytes = 0;
+      QZ_DVR_NET_SetRealDataCallBack(h, 15, nullptr, Count);
+      ASSERT_EQ(QZ_DVR_NET_StartRealAV(h, 15, 15, 0, 0, 1, 0, "admin", "admin1"), 0);
+      for (int i = 0; i < 1000 && g_bytes < 20000; ++i) std::this_thread::sleep_for(10ms);
+      EXPECT_GE(g_bytes.load(), 20000);
+      EXPECT_EQ(QZ_DVR_NET_StopRealAV(h, 15), 0);
+      // Motion alarms of channel 1 come by themselves; the others on command.
+      g_motion = g_sensor = 0;
+      ASSERT_EQ(QZ_DVR_NET_AlarmReport(h, OnAlarm, nullptr), 0);
+      for (int i = 0; i < 1000 && !(g_motion & 1u); ++i) std::this_thread::sleep_for(10ms);
+      EXPECT_TRUE(g_motion & 1u);
+      ASSERT_TRUE(sim.WriteInput("alarm fire 2\nalarm motion 17\nalarm motion 3\nalarm sensor 16\n"));
+      for (int i = 0; i < 1000 && !(g_motion & 4u && g_sensor & 0x8000u); ++i) std::this_thread::sleep_for(10ms);
+      EXPECT_EQ(g_motion.load() & ~1u, 4u) << "motion of channel 3 only";
+      EXPECT_EQ(g_sensor.load(), 0x8000u) << "the input of channel 16 only";
+      QZ_DVR_NET_CloseAlarmReport(h);
+    }
+    EXPECT_EQ(QZ_DVR_NET_Close_Device(h), 0);
+    EXPECT_EQ(sim.Stop(), 0);
+  }
+}
+
+// Both programs say what they take: an unknown option or a bad alarm period
+// gives the usage, which names the channel counts and the alarm lines.
+TEST(SimulatorPrograms, BadOptionsGiveTheUsage) {
+  struct Case {
+    std::vector<std::string> argv;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{DVRSIM_PROGRAM, "--bogus"}, "--channels 1, 4, 8 or 16 picks a model of that many channels"},
+      {{DVRSIM_PROGRAM, "--alarm-every", "x"}, "bad number"},
+      {{DVRSIM_PROGRAM, "--alarm-every", "86401"}, "bad number"},
+      {{IPCSIM_PROGRAM, "--bogus"}, "\"alarm motion N\""},
+      {{IPCSIM_PROGRAM, "--alarm-every", "-1"}, "--alarm-every is 0 to 86400 seconds"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(palomer::test::RunCommand(c.argv, &out), 2) << c.argv[1];
+    EXPECT_NE(out.find(c.says), std::string::npos) << out;
+  }
+}
+
 }  // namespace

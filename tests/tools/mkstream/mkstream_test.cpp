@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "alarm_console.h"
+#include "clip_maker.h"
 #include "mkstream.h"
 #include "support/child_process.h"
 #include "support/fixtures.h"
@@ -353,6 +356,61 @@ TEST(MkstreamProgram, MakesARecordedFileWithAManifest) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 100 + 99);  // 99 ADPCM blocks of 321 samples
   EXPECT_NE(RunCommand({MKSTREAM_PROGRAM, "--video", dir + "/missing.264", "-o", out}, &log), 0);
   EXPECT_NE(RunCommand({MKSTREAM_PROGRAM, "--bogus"}, &log), 0);
+}
+
+// The lines a simulator takes on its standard input to raise alarms.
+TEST(AlarmConsole, LinesNameTheKindAndAChannelOfTheDevice) {
+  struct Case {
+    const char* line;
+    int channels;
+    bool good;
+    AlarmKind kind;
+    int channel;
+  };
+  const Case cases[] = {
+      {"alarm motion 3", 16, true, AlarmKind::kMotion, 3},
+      {"  alarm   sensor 1 ", 4, true, AlarmKind::kSensor, 1},
+      {"alarm motion 16", 16, true, AlarmKind::kMotion, 16},
+      {"alarm motion 17", 32, false, {}, 0},  // alarm records name 16 channels
+      {"alarm motion 5", 4, false, {}, 0},
+      {"alarm motion 0", 4, false, {}, 0},
+      {"alarm fire 1", 4, false, {}, 0},
+      {"alarm motion", 4, false, {}, 0},
+      {"alarm motion 1 2", 4, false, {}, 0},
+      {"motion 1", 4, false, {}, 0},
+      {"alarm motion x", 4, false, {}, 0},
+  };
+  for (const Case& c : cases) {
+    AlarmKind kind{};
+    int channel = 0;
+    std::string why;
+    EXPECT_EQ(AlarmConsole::Parse(c.line, c.channels, &kind, &channel, &why), c.good) << c.line;
+    if (c.good) {
+      EXPECT_EQ(kind, c.kind) << c.line;
+      EXPECT_EQ(channel, c.channel) << c.line;
+    } else {
+      EXPECT_FALSE(why.empty()) << c.line;
+    }
+  }
+}
+
+// The clip the simulators make when given none: H.264 pictures they can
+// split into access units and G.711 sound, removed afterwards.
+TEST(ClipMaker, MakesPicturesAndSoundAndRemovesThem) {
+  MadeClip clip;
+  ASSERT_TRUE(MakeClip(&clip));
+  const auto units = ReadAccessUnits(clip.video);
+  EXPECT_EQ(units.size(), 250u);  // 10 s at 25 a second
+  std::string out;
+  ASSERT_EQ(palomer::test::RunCommand({"ffprobe", "-v", "error", "-show_entries", "stream=width,height",
+                                       "-of", "csv=p=0", clip.video},
+                                      &out),
+            0);
+  EXPECT_EQ(out.substr(0, 7), "352,288");
+  std::ifstream audio(clip.audio, std::ios::binary | std::ios::ate);
+  EXPECT_EQ(static_cast<long>(audio.tellg()), 80000L);  // 10 s of 8-bit samples at 8 kHz
+  RemoveClip(clip);
+  EXPECT_FALSE(std::filesystem::exists(clip.folder));
 }
 
 }  // namespace
