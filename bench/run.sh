@@ -4,7 +4,7 @@
 # measures its baseline in the same run and prints "VERDICT" lines; their
 # logs stay in build/release/bench-logs, their scratch files are removed.
 #
-#   bench/run.sh [name ...]     names: present grid grid16 grid64 rtsp first dvr avi seek idle recycle
+#   bench/run.sh [name ...]     names: present grid grid16 grid64 rtsp first dvr avi seek idle recycle playback
 #                               (default: all)
 # BUILD_JOBS sets the build's parallelism (default 3).
 set -u
@@ -18,8 +18,9 @@ JOBS="${BUILD_JOBS:-3}"
 declare -A TARGET=(
   [present]=live_present_bench [grid]=live_view_bench [grid16]=live_view_bench [grid64]=live_view_bench
   [rtsp]=jw_live_bench [first]=live_first_picture_bench [dvr]=vorevi_live_bench [avi]=avi_writer_bench
-  [seek]=viruzudo_file_seek_bench [idle]=viruzudo_idle_bench [recycle]=recycling_bench)
-ORDER=(present grid rtsp first dvr avi seek idle recycle)
+  [seek]=viruzudo_file_seek_bench [idle]=viruzudo_idle_bench [recycle]=recycling_bench
+  [playback]=playback_bench)
+ORDER=(present grid rtsp first dvr avi seek idle recycle playback)
 if [ $# -gt 0 ]; then ORDER=("$@"); fi
 for name in "${ORDER[@]}"; do
   if [ -z "${TARGET[$name]:-}" ]; then echo "unknown benchmark: $name" >&2; exit 2; fi
@@ -56,6 +57,7 @@ for name in "${ORDER[@]}"; do
     seek) run seek "$BIN/viruzudo_file_seek_bench" ;;
     idle) run idle "$BIN/viruzudo_idle_bench" ;;
     recycle) run recycle "$BIN/recycling_bench" ;;
+    playback) run playback "$BIN/playback_bench" ;;
   esac
 done
 rm -rf "$BUILD"/scratch/*bench* 2>/dev/null
