@@ -24,6 +24,8 @@ extern "C" {
 #include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -43,6 +45,7 @@ extern "C" {
 #include "core/live_view/video_surface_sink.h"
 #include "devices/device_connection.h"
 #include "dvr_sim.h"
+#include "xj_viruzudo.h"
 #include "mkstream.h"
 #include "mkstream_source.h"
 #include "palomer/core/live_view/fake_live_view_hosts.h"
@@ -67,7 +70,7 @@ constexpr std::size_t kDownloadBytes = 256u << 20;
 double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
 // Runs the GUI thread until `done` holds; false after `limit`.
-bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60)) {
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
   const auto end = Clock::now() + limit;
   while (!done()) {
     if (Clock::now() > end) return false;
@@ -179,6 +182,19 @@ double FfmpegDecodeCpu(const std::string& path) {
   return seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_stime);
 }
 
+// Pictures the library decoded for a pane, and the pane surface's delivery
+// count at the latest decode (set on the player's thread).
+struct DecodeWatch {
+  palomer::VideoSurfaceSink* sink = nullptr;
+  std::atomic<long> delivered_then{0};
+  std::atomic<long> decoded{0};
+  static void OnDecoded(void*, int, const unsigned char*, int, const QZ_DVR_MEDIA_PICTURE_INFO_S*, int, void* user) {
+    auto* w = static_cast<DecodeWatch*>(user);
+    w->delivered_then = w->sink->Delivered();
+    ++w->decoded;
+  }
+};
+
 class Rig {
  public:
   bool Open(const std::shared_ptr<dvrsim::LiveMedia>& media) {
@@ -251,7 +267,7 @@ class Rig {
     return t0;
   }
   long Pictures(int pane) const { return window_->Panes()->Pane(pane)->Sink()->Delivered(); }
-  long Presented(int pane) const { return window_->Panes()->Pane(pane)->Sink()->Presented(); }
+  palomer::VideoSurfaceSink* Sink(int pane) const { return window_->Panes()->Pane(pane)->Sink(); }
   CDlgPlayBkCtrl* Control() const { return window_->Control(); }
   CDlgFileList* Files() const { return window_->FileList(); }
   std::string Scratch() const { return data_; }
@@ -318,34 +334,44 @@ int Run(int seconds) {
   }
   PlayPane& pane = rig.Control()->Pane(0);
   ok = ok && WaitFor([&] { return pane.received.load() >= pane.file_length; }, std::chrono::seconds(120));
+  // A paused player shows its picture again and again without decoding:
+  // the first picture from the new place is the first one decoded after the
+  // seek, and it is on the surface at the first delivery after its decode.
+  DecodeWatch watch;
+  watch.sink = rig.Sink(0);
+  ok = ok && QZ_DVR_MEDIA_SetDecCallBack(pane.decoder.load(), pane.play_channel, &DecodeWatch::OnDecoded, &watch) == 0;
   std::mt19937 random(7);
   for (int i = 0; ok && i < 20; ++i) {
     group_ms.push_back(GroupMs(media->video));
     rig.Control()->OnPause();
-    // Nothing more comes while paused.
-    long seen = rig.Presented(0);
-    for (int quiet = 0; quiet < 3;) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(60));
-      QCoreApplication::processEvents();
-      quiet = rig.Presented(0) == seen ? quiet + 1 : 0;
-      seen = rig.Presented(0);
+    // A picture being decoded as the pause came is let through first.
+    for (long seen = -1; seen != watch.decoded.load();) {
+      seen = watch.decoded.load();
+      WaitFor([] { return false; }, std::chrono::milliseconds(100));
     }
-    const long before = rig.Pictures(0);
+    const long before = watch.decoded.load();
     rig.Control()->PositionSlider()->setValue(50 + static_cast<int>(random() % 900));
     const auto t0 = Clock::now();
     rig.Control()->OnSeek();
-    ok = WaitFor([&] { return rig.Pictures(0) > before; });
+    ok = WaitFor([&] { return watch.decoded.load() > before && rig.Pictures(0) > watch.delivered_then.load(); });
     if (ok) seek_ms.push_back(MsSince(t0));
     rig.Control()->OnPlay();
   }
+  if (pane.decoder.load()) QZ_DVR_MEDIA_SetDecCallBack(pane.decoder.load(), pane.play_channel, nullptr, nullptr);
   if (!ok) {
     bench::Failed("play start / seek to first picture", "no picture");
     rig.Close();
     return 1;
   }
   const double group = bench::Median(group_ms);
-  std::printf("one hour of CIF: play start to first picture median %.1f ms, seek %.1f ms; one group decoded %.2f ms\n",
-              bench::Median(start_ms), bench::Median(seek_ms), group);
+  auto range = [](const std::vector<double>& v) {
+    return std::to_string(static_cast<int>(*std::min_element(v.begin(), v.end()))) + "-" +
+           std::to_string(static_cast<int>(*std::max_element(v.begin(), v.end())));
+  };
+  std::printf("one hour of CIF: play start to first picture median %.1f ms (%s), seek %.1f ms (%s); "
+              "one group decoded %.2f ms\n",
+              bench::Median(start_ms), range(start_ms).c_str(), bench::Median(seek_ms), range(seek_ms).c_str(), group);
+  std::fflush(stdout);
 
   // ---- four panes
   rig.Control()->StopAll();
@@ -371,23 +397,31 @@ int Run(int seconds) {
   for (int p = 0; p < 4; ++p) shown += rig.Pictures(p) - first[static_cast<std::size_t>(p)];
   rig.Control()->StopAll();
   rig.Settle();
-  // The same four streams' pictures for ffmpeg.
-  const std::string es = rig.Scratch() + "four.264";
-  {
+  // The same four streams' pictures for ffmpeg, one after the other in one
+  // file. Its own start (a run on one group) is taken off: it is most of
+  // the figure at this picture size, and the panes' figure holds no start.
+  auto units_file = [&](const std::string& name, int count) {
     std::vector<std::uint8_t> bytes;
-    for (int i = 0; i < seconds * 25; ++i) {
+    for (int i = 0; i < count; ++i) {
       const auto& u = media->video[static_cast<std::size_t>(i) % media->video.size()].bytes;
       bytes.insert(bytes.end(), u.begin(), u.end());
     }
-    mkstream::WriteFile(es, bytes);
+    mkstream::WriteFile(rig.Scratch() + name, bytes);
+    return rig.Scratch() + name;
+  };
+  const std::string four = units_file("four.264", 4 * seconds * 25), group_file = units_file("group.264", kGroup);
+  std::vector<double> whole_cpu, start_cpu;
+  for (int i = 0; i < 3; ++i) {
+    whole_cpu.push_back(FfmpegDecodeCpu(four));
+    start_cpu.push_back(FfmpegDecodeCpu(group_file));
   }
-  double ffmpeg_cpu = 0;
-  for (int p = 0; p < 4 && ffmpeg_cpu >= 0; ++p) {
-    const double one = FfmpegDecodeCpu(es);
-    ffmpeg_cpu = one < 0 ? -1 : ffmpeg_cpu + one;
-  }
-  std::printf("four panes for %d s: %.2f s of processor time, %ld pictures shown; ffmpeg decoding the same: %.2f s\n",
-              seconds, cpu, shown, ffmpeg_cpu);
+  const bool ffmpeg_ran = *std::min_element(whole_cpu.begin(), whole_cpu.end()) >= 0 &&
+                          *std::min_element(start_cpu.begin(), start_cpu.end()) >= 0;
+  const double ffmpeg_cpu = ffmpeg_ran ? bench::Median(whole_cpu) - bench::Median(start_cpu) : -1;
+  std::printf("four panes for %d s: %.2f s of processor time, %ld pictures shown; ffmpeg decoding the same: %.2f s "
+              "(%.2f s, less %.2f s for its start)\n",
+              seconds, cpu, shown, ffmpeg_cpu, bench::Median(whole_cpu), bench::Median(start_cpu));
+  std::fflush(stdout);
 
   // ---- the 256 MB download
   const auto& big_bytes = rig.dvr().recordings().Find(big)->bytes;
@@ -406,6 +440,7 @@ int Run(int seconds) {
   std::printf("%.0f MB download into AVI: %.0f ms (%s); raw loopback copy into a file: %.0f ms\n",
               static_cast<double>(big_bytes.size()) / (1 << 20), download_ms, complete ? "complete" : "incomplete",
               raw);
+  std::fflush(stdout);
   rig.Close();
 
   bench::Verdict("playback: play start to first picture / one group decode", bench::Median(start_ms) / group,
