@@ -1,5 +1,7 @@
 #include "viruzudo/deferred_release.h"
 
+#include <pthread.h>
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -10,6 +12,7 @@ namespace {
 
 class ReleaseWorker {
  public:
+  static constexpr const char* kThreadName = "vz-release";
   static ReleaseWorker& Get() {
     static ReleaseWorker worker;
     return worker;
@@ -39,6 +42,8 @@ class ReleaseWorker {
 
  private:
   void Run() {
+    // One worker for the whole process, started by the first release.
+    ::pthread_setname_np(::pthread_self(), kThreadName);
     std::unique_lock<std::mutex> guard(lock_);
     for (;;) {
       changed_.wait(guard, [this] { return stop_ || !players_.empty(); });

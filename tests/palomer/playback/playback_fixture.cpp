@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "core/base/data_folder.h"
 #include "core/base/le_bytes.h"
@@ -43,6 +44,18 @@ long ProbeFrames(const std::string& path) {
   } catch (...) {
     return -1;
   }
+}
+
+std::set<std::string> ThreadsOfThisProcess() {
+  std::set<std::string> threads;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+    std::ifstream comm(e.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    threads.insert(e.path().filename().string() + " " + name);
+  }
+  return threads;
 }
 
 std::vector<std::string> FilesIn(const std::string& folder) {
@@ -172,10 +185,18 @@ std::string PlaybackWindowTest::AddRecording(int channel, int day, dvrsim::Clock
 }
 
 void PlaybackWindowTest::OpenWindow() {
+  ConnectEntry();
+  ShowWindow();
+}
+
+void PlaybackWindowTest::ConnectEntry() {
   session_host_ = std::make_unique<devices::test::FakeSessionHost>(data_ + "record/");
   connector_ = std::make_unique<devices::DeviceConnector>(session_host_.get());
   _devInfo* device = directory_.lists.devices.front().get();
   ASSERT_TRUE(connector_->ConnectDeviceEntry(device));
+}
+
+void PlaybackWindowTest::ShowWindow() {
   window_ = std::make_unique<CDlgDealRemoteFile>(*operator_, directory_);
   window_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));

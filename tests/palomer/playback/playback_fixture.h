@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ std::uintmax_t SizeOf(const std::string& path);
 // ffprobe reads every packet of the file's video: the count of frames, -1
 // when it cannot read the file.
 long ProbeFrames(const std::string& path);
+// The threads of this process, each as its id and name.
+std::set<std::string> ThreadsOfThisProcess();
 // The names in a folder, sorted.
 std::vector<std::string> FilesIn(const std::string& folder);
 
@@ -74,6 +77,8 @@ class PlaybackWindowTest : public ::testing::Test {
   std::vector<ipcsim::CommandLog> CameraCommands(std::uint32_t code) const;
   // Connects the entry and opens the window (the device not yet chosen).
   void OpenWindow();
+  void ConnectEntry();
+  void ShowWindow();
   // Chooses the DVR in the tree (the window may refuse it).
   void SelectDevice();
   // Chooses a day of May 2024 in the calendar.

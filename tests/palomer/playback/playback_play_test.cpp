@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -151,7 +152,9 @@ TEST_F(PlaybackPlay, FourPanesOneHeardAndClosingStopsEverything) {
   StartDvr();
   for (int ch = 0; ch < 4; ++ch) AddRecording(ch, 6, {10, 0, 0}, 300);
   AddRecording(0, 6, {11, 0, 0}, 60);
-  OpenWindow();
+  ConnectEntry();
+  const std::set<std::string> before = ThreadsOfThisProcess();
+  ShowWindow();
   SelectDevice();
   SearchDay(6);
   ASSERT_EQ(Files()->Rows().size(), 5u);
@@ -203,6 +206,20 @@ TEST_F(PlaybackPlay, FourPanesOneHeardAndClosingStopsEverything) {
 
   window_->close();
   window_.reset();
+  // No thread the window started is left (the players' own threads end
+  // just after their close returns). Threads of the process stay: the media
+  // library's release worker and Qt's D-Bus connection live as long as it
+  // once started, and Qt's pooled worker threads end after 30 s idle.
+  const auto of_the_process = [](const std::string& t) {
+    return t.ends_with(" vz-release") || t.ends_with(" QDBusConnection") || t.ends_with(" Thread (pooled)");
+  };
+  std::vector<std::string> left;
+  EXPECT_TRUE(WaitFor([&] {
+    left.clear();
+    for (const std::string& t : ThreadsOfThisProcess())
+      if (!before.count(t) && !of_the_process(t)) left.push_back(t);
+    return left.empty();
+  })) << ::testing::PrintToString(left);
   for (const std::string& l : locals) EXPECT_FALSE(fs::exists(l)) << l;
   EXPECT_TRUE(dvr_->WaitUntil([&] { return dvr_->playbacks().Running() == 0; }, std::chrono::seconds(10)));
   const auto files = FilesIn(DownloadFolder());
@@ -258,10 +275,28 @@ TEST_F(PlaybackPlay, DownloadsCheckedRowsIntoAviFilesOneAfterTheOther) {
   SelectDevice();
   SearchDay(6);
   ASSERT_EQ(Files()->Rows().size(), 4u);
+  // The first file comes in pieces with pauses, so that its progress shows.
+  dvrsim::StreamScript slow;
+  slow.max_piece = 8192;
+  slow.piece_pause = std::chrono::milliseconds(15);
+  dvr_->ScriptStream(slow);
   for (int i = 0; i < 3; ++i) Files()->SetChecked(i, true);
   Files()->OnDownload();
   EXPECT_EQ(Files()->DownloadButton()->text(), "IDS_STRSTOP");
   EXPECT_TRUE(Files()->IsDownloading());
+  // The bar moves up while the first file arrives.
+  std::vector<int> bar;
+  const std::string first = DownloadFolder() + "R240506_100000_0.avi";
+  ASSERT_TRUE(WaitFor([&] {
+    const int pos = Control()->DownloadBar()->GetPos();
+    if (bar.empty() || bar.back() != pos) bar.push_back(pos);
+    return fs::exists(first);
+  }, std::chrono::seconds(60)));
+  std::vector<int> between;
+  for (int pos : bar)
+    if (pos > 0 && pos < 1000) between.push_back(pos);
+  EXPECT_GE(between.size(), 3u) << ::testing::PrintToString(bar);
+  EXPECT_TRUE(std::is_sorted(between.begin(), between.end())) << ::testing::PrintToString(bar);
   ASSERT_TRUE(WaitFor([&] { return SawMessage("IDS_DOWNRESULT"); }, std::chrono::seconds(60)));
   EXPECT_EQ(Files()->DownloadButton()->text(), "IDS_STRDOWNLOAD");
   EXPECT_FALSE(Files()->IsDownloading());
