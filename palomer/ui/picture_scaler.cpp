@@ -1,5 +1,7 @@
 #include "ui/picture_scaler.h"
 
+#include "ui/yuv444_pixels.h"
+
 #include <cstddef>
 
 extern "C" {
@@ -42,10 +44,7 @@ bool Complete(const Picture& p) {
 
 }  // namespace
 
-PictureScaler::~PictureScaler() {
-  sws_freeContext(context_);
-  sws_freeContext(to_pixels_);
-}
+PictureScaler::~PictureScaler() { sws_freeContext(context_); }
 
 bool PictureScaler::ToBgrx(const Picture& picture, uint8_t* target, std::ptrdiff_t stride, int width, int height) {
   if (!target || width < 1 || height < 1 || stride < 4 * static_cast<std::ptrdiff_t>(width)) return false;
@@ -79,9 +78,7 @@ bool PictureScaler::PlanesToBgrx(const Picture& picture, uint8_t* target, std::p
   // colours are filtered as finely as the one-pass conversion would.
   context_ = sws_getCachedContext(context_, picture.width, picture.height, AV_PIX_FMT_YUV420P, width, height,
                                   AV_PIX_FMT_YUV444P, kScaling, nullptr, nullptr, nullptr);
-  to_pixels_ = sws_getCachedContext(to_pixels_, width, height, AV_PIX_FMT_YUV444P, width, height, AV_PIX_FMT_BGRA,
-                                    kScaling, nullptr, nullptr, nullptr);
-  if (!context_ || !to_pixels_) return false;
+  if (!context_) return false;
   // Rows start 64-byte aligned and the planes end with room to spare: the
   // scaler writes whole vector widths.
   const int row = (width + 63) / 64 * 64;
@@ -96,10 +93,7 @@ bool PictureScaler::PlanesToBgrx(const Picture& picture, uint8_t* target, std::p
   const int src_stride[4] = {picture.y_stride, picture.uv_stride, picture.uv_stride, 0};
   if (sws_scale(context_, src, src_stride, 0, picture.height, scaled, scaled_stride) != height) return false;
 
-  const uint8_t* const planes[4] = {scaled[0], scaled[1], scaled[2], nullptr};
-  uint8_t* const dst[4] = {target, nullptr, nullptr, nullptr};
-  const int dst_stride[4] = {static_cast<int>(stride), 0, 0, 0};
-  return sws_scale(to_pixels_, planes, scaled_stride, 0, height, dst, dst_stride) == height;
+  return Yuv444ToBgrx({scaled[0], scaled[1], scaled[2], row}, width, height, target, stride);
 }
 
 }  // namespace palomer::ui

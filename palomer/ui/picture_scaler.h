@@ -35,7 +35,6 @@ class PictureScaler {
                     int height);
 
   SwsContext* context_ = nullptr;     // source to target (packed) or to target-sized planes (planar)
-  SwsContext* to_pixels_ = nullptr;   // target-sized planes to pixels
   std::vector<uint8_t> planes_;       // the scaled 4:4:4 planes, Y then U then V, rows 64-byte aligned
 };
 
