@@ -10,6 +10,7 @@
 #include "config/dvr/dlg_email_alarm_setting.h"
 #include "config/dvr/dlg_ftp_setting.h"
 #include "config/dvr/dlg_ip_firewall.h"
+#include "config/dvr/dlg_record_mode.h"
 #include "config/ipc_nvr/device_info_page.h"
 #include "config/ipc_nvr/dlg_channel_alarm_nvr.h"
 #include "config/ipc_nvr/dlg_chn_color_nvr.h"
@@ -33,6 +34,7 @@ namespace palomer::config {
 PageTable DefaultPageTable() {
   PageTable t = PageTable::StandardTabs();
   t.Add<CDlgCodeVideoPara>({{kSetDvr, 0}});
+  t.Add<CDlgRecordMode>({{kSetDvr, 1}});
   t.Add<CDlgDeviceAlarm>({{kSetDvr, 2}});
   t.Add<CDlgChannelAlarm>({{kSetDvr, 3}});
   t.Add<CDlgEmailAlarmSetting>({{kSetDvr, 7}});

@@ -36,6 +36,7 @@ int Clamp16(std::int32_t n) { return std::clamp<std::int32_t>(n, 0, CDlgChannelA
 
 CDlgChannelAlarm::CDlgChannelAlarm(const PageContext& context, QWidget* parent)
     : CDvrConfigPage(context, parent), picker_(context.op, this) {
+  picker_.SetWorker(context.worker);
   BuildControls();
   AddButtonRow(kIdRestore, kIdSave, kIdRefresh);
   connect(SaveButton(), &QPushButton::clicked, this, [this] { OnSave(); });
@@ -443,11 +444,7 @@ void CDlgChannelAlarm::OnCopy() {
     Message("IDS_INVALIDCHANNEL");
     return;
   }
-  picker_.SetSourceChannel(source);
-  picker_.SetKind(CDlgCopyChannelTo::kKindDvr);
-  picker_.SetDvrSession(Session());
-  picker_.SetWorker(Context().worker);
-  picker_.DoModal();
+  picker_.RunForDvr(Session(), source);
 }
 
 void CDlgChannelAlarm::OnCopied() {

@@ -424,10 +424,7 @@ void CDlgCodeVideoPara::OnCopy() {
     Message("IDS_INVALIDCHANNEL");
     return;
   }
-  picker_->SetSourceChannel(source);
-  picker_->SetKind(CDlgCopyChannelTo::kKindDvr);
-  picker_->SetDvrSession(Session());
-  picker_->DoModal();
+  picker_->RunForDvr(Session(), source);
 }
 
 void CDlgCodeVideoPara::CopyToChannels(const std::array<std::int32_t, kMaxChannels>& ticked) {

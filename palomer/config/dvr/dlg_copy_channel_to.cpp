@@ -46,6 +46,13 @@ int CDlgCopyChannelTo::DoModal() {
   return exec();
 }
 
+int CDlgCopyChannelTo::RunForDvr(CDevice* session, int source) {
+  SetSourceChannel(source);
+  SetKind(kKindDvr);
+  SetDvrSession(session);
+  return DoModal();
+}
+
 void CDlgCopyChannelTo::Prepare() {
   all_->setText(Text("IDS_STRALLCHANNEL"));
   apply_->setText(Text("IDS_STRAPPLY"));

@@ -52,6 +52,9 @@ class CDlgCopyChannelTo : public QDialog {
 
   // Builds the boxes from the device's channel count and runs the dialog.
   int DoModal();
+  // Runs the dialog for `source` of a DVR session (its channel count read
+  // on the worker set before).
+  int RunForDvr(CDevice* session, int source);
   // What DoModal does before it runs the dialog: captions, the boxes of the
   // current channel count, nothing ticked but the source.
   void Prepare();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "alarm_seeds.h"
+#include "recorder_seeds.h"
 
 namespace dvrsim {
 namespace {
@@ -70,6 +71,7 @@ void MctpRecordStore::Seed() {
   Put("QZ_ZOPT_BWIP_GetAttr", kNoKey, {bwip, 1});
 
   SeedAlarmRecords(device_, *this);
+  SeedRecorderRecords(device_, *this);
 
   Bytes netdev(112, 0);  // name, address, mask, hardware address
   PutText(netdev, 0, device_.name);
