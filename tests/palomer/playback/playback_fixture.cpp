@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 #include "core/base/data_folder.h"
 #include "core/base/le_bytes.h"
@@ -44,18 +43,6 @@ long ProbeFrames(const std::string& path) {
   } catch (...) {
     return -1;
   }
-}
-
-std::set<std::string> ThreadsOfThisProcess() {
-  std::set<std::string> threads;
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator("/proc/self/task", ec)) {
-    std::ifstream comm(e.path() / "comm");
-    std::string name;
-    std::getline(comm, name);
-    threads.insert(e.path().filename().string() + " " + name);
-  }
-  return threads;
 }
 
 std::vector<std::string> FilesIn(const std::string& folder) {

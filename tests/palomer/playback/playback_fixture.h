@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -35,8 +34,6 @@ std::uintmax_t SizeOf(const std::string& path);
 // ffprobe reads every packet of the file's video: the count of frames, -1
 // when it cannot read the file.
 long ProbeFrames(const std::string& path);
-// The threads of this process, each as its id and name.
-std::set<std::string> ThreadsOfThisProcess();
 // The names in a folder, sorted.
 std::vector<std::string> FilesIn(const std::string& folder);
 

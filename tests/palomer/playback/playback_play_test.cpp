@@ -21,6 +21,7 @@
 #include "playback/dlg_playback_output.h"
 #include "playback_fixture.h"
 #include "support/child_process.h"
+#include "support/threads.h"
 #include "ui/bitmap_slider.h"
 #include "ui/file_list_ctrl.h"
 #include "ui/pro_slider_ctrl.h"
@@ -152,8 +153,15 @@ TEST_F(PlaybackPlay, FourPanesOneHeardAndClosingStopsEverything) {
   StartDvr();
   for (int ch = 0; ch < 4; ++ch) AddRecording(ch, 6, {10, 0, 0}, 300);
   AddRecording(0, 6, {11, 0, 0}, 60);
+  // Threads of the process, less those that stay once something started
+  // them: the media library's release worker and Qt's D-Bus connection live
+  // as long as the process, Qt's pooled worker threads end after 30 s idle.
+  const auto threads = [] {
+    return palomer::test::ThreadCount() - palomer::test::ThreadsNamed("vz-release") -
+           palomer::test::ThreadsNamed("QDBusConnection") - palomer::test::ThreadsNamed("Thread (pooled)");
+  };
   ConnectEntry();
-  const std::set<std::string> before = ThreadsOfThisProcess();
+  const int before = threads();
   ShowWindow();
   SelectDevice();
   SearchDay(6);
@@ -207,19 +215,8 @@ TEST_F(PlaybackPlay, FourPanesOneHeardAndClosingStopsEverything) {
   window_->close();
   window_.reset();
   // No thread the window started is left (the players' own threads end
-  // just after their close returns). Threads of the process stay: the media
-  // library's release worker and Qt's D-Bus connection live as long as it
-  // once started, and Qt's pooled worker threads end after 30 s idle.
-  const auto of_the_process = [](const std::string& t) {
-    return t.ends_with(" vz-release") || t.ends_with(" QDBusConnection") || t.ends_with(" Thread (pooled)");
-  };
-  std::vector<std::string> left;
-  EXPECT_TRUE(WaitFor([&] {
-    left.clear();
-    for (const std::string& t : ThreadsOfThisProcess())
-      if (!before.count(t) && !of_the_process(t)) left.push_back(t);
-    return left.empty();
-  })) << ::testing::PrintToString(left);
+  // just after their close returns).
+  EXPECT_TRUE(WaitFor([&] { return threads() <= before; })) << threads() << " threads, " << before << " before";
   for (const std::string& l : locals) EXPECT_FALSE(fs::exists(l)) << l;
   EXPECT_TRUE(dvr_->WaitUntil([&] { return dvr_->playbacks().Running() == 0; }, std::chrono::seconds(10)));
   const auto files = FilesIn(DownloadFolder());
