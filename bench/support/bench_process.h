@@ -4,11 +4,13 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -74,6 +76,27 @@ class Child {
     if (!out_ || !std::fgets(buffer, sizeof(buffer), out_)) return {};
     return buffer;
   }
+  // The next line of standard output (without its end), waiting at most
+  // `limit`; empty at the end of the output or when none came in time.
+  // Reads the pipe itself: not to be mixed with Line().
+  std::string LineWithin(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      if (const auto end = pending_.find('\n'); end != std::string::npos) {
+        std::string line = pending_.substr(0, end);
+        pending_.erase(0, end + 1);
+        return line;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (!out_ || left.count() <= 0) return {};
+      pollfd p{fileno(out_), POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(p.fd, buffer, sizeof buffer);
+      if (n <= 0) return {};
+      pending_.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
   bool Running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
   // Ends the child (SIGTERM first when `terminate`), reads its output to the
   // end and waits for it; its exit status, -1 when it did not exit by itself.
@@ -95,6 +118,7 @@ class Child {
  private:
   pid_t pid_ = -1;
   FILE* out_ = nullptr;
+  std::string pending_;
 };
 
 }  // namespace bench
