@@ -77,9 +77,12 @@ CDlgRecordMode::CDlgRecordMode(const PageContext& context, QWidget* parent)
   connect(RestoreButton(), &QPushButton::clicked, this, [this] { Restore(); });
   connect(SaveButton(), &QPushButton::clicked, this, [this] { Save(); });
   connect(RefreshButton(), &QPushButton::clicked, this, [this] { Refresh(); });
-  connect(&picker_, &CDlgCopyChannelTo::configNotify, this, [this](int code, int) {
-    if (code == kCfgNotifyCopyChannels) OnCopied();
-  }, Qt::DirectConnection);
+  connect(
+      &picker_, &CDlgCopyChannelTo::configNotify, this,
+      [this](int code, int) {
+        if (code == kCfgNotifyCopyChannels) OnCopied();
+      },
+      Qt::DirectConnection);
 }
 
 void CDlgRecordMode::resizeEvent(QResizeEvent* event) {
@@ -145,8 +148,8 @@ int CDlgRecordMode::Read(bool with_caps) {
     for (int i = 1; i <= channels_; ++i) form_.channel->addItem(QStringLiteral("%1%2").arg(channel).arg(i));
     form_.channel->setCurrentIndex(channels_ > 0 ? 0 : -1);
     current_ = channels_ > 0 ? 0 : -1;
-    const bool taping = !(Session()->GetModelCode() == kNoTapingModel &&
-                          Session()->GetStreamTypeCode() == kNoTapingStream);
+    const bool taping =
+        !(Session()->GetModelCode() == kNoTapingModel && Session()->GetStreamTypeCode() == kNoTapingStream);
     form_.taping_label->setVisible(taping);
     form_.taping->setVisible(taping);
   }
@@ -186,9 +189,9 @@ void CDlgRecordMode::ResetRecords() {
 void CDlgRecordMode::EnableChannelControls() {
   // Without channels there is nothing to edit or save.
   const bool any = channels_ > 0;
-  for (QWidget* w : std::initializer_list<QWidget*>{form_.channel, form_.enable, form_.taping, form_.pack, form_.mode,
-                                                    form_.copy_day, form_.copy_channels, RestoreButton(),
-                                                    SaveButton()})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{form_.channel, form_.enable, form_.taping, form_.pack, form_.mode,
+                                       form_.copy_day, form_.copy_channels, RestoreButton(), SaveButton()})
     w->setEnabled(any);
   if (!any) form_.EnableSchedule(false);
 }
@@ -208,8 +211,8 @@ void CDlgRecordMode::ShowAttributes() {
 }
 
 void CDlgRecordMode::DrawSchedule() {
-  form_.schedule->Show(HasChannel() ? weeks_[static_cast<std::size_t>(current_)].Field(DvrRecordSchedule::kWeek)
-                                    : nullptr);
+  form_.schedule->Show(
+      HasChannel() ? weeks_[static_cast<std::size_t>(current_)].Field(DvrRecordSchedule::kWeek) : nullptr);
 }
 
 void CDlgRecordMode::OnChannel(int index) {
@@ -223,12 +226,14 @@ void CDlgRecordMode::OnChannel(int index) {
 }
 
 void CDlgRecordMode::OnEnable(int index) {
-  if (HasChannel() && index >= 0) attrs_[static_cast<std::size_t>(current_)].SetS32(DvrRecordAttr::kEnable, index);
+  if (HasChannel() && index >= 0)
+    attrs_[static_cast<std::size_t>(current_)].SetS32(DvrRecordAttr::kEnable, index);
 }
 
 void CDlgRecordMode::OnTaping(int index) {
   if (index < 0) return;
-  for (int i = 0; i < channels_; ++i) attrs_[static_cast<std::size_t>(i)].SetS32(DvrRecordAttr::kTaping, index);
+  for (int i = 0; i < channels_; ++i)
+    attrs_[static_cast<std::size_t>(i)].SetS32(DvrRecordAttr::kTaping, index);
 }
 
 void CDlgRecordMode::OnPack(int index) {
@@ -241,7 +246,8 @@ void CDlgRecordMode::OnMode(int index) {
   if (index < 0) return;
   for (int i = 0; i < channels_; ++i) attrs_[static_cast<std::size_t>(i)].SetS32(DvrRecordAttr::kMode, index);
   form_.EnableSchedule(index == 0);
-  if (HasChannel()) weeks_[static_cast<std::size_t>(current_)].SetS32(DvrRecordSchedule::kFlag, index == 0 ? 1 : 0);
+  if (HasChannel())
+    weeks_[static_cast<std::size_t>(current_)].SetS32(DvrRecordSchedule::kFlag, index == 0 ? 1 : 0);
 }
 
 void CDlgRecordMode::OnCopyDay() {

@@ -56,7 +56,8 @@ void RecordModeForm::Build(CConfigPage& page, const Options& options) {
   // LED buttons.
   label(567, "IDS_STATRECTYPE", {40, 278, 138, 20});
 
-  for (QComboBox* onoff : {enable, taping}) onoff->addItems({page.Text("IDS_STRCLOSE"), page.Text("IDS_STROPEN")});
+  for (QComboBox* onoff : {enable, taping})
+    onoff->addItems({page.Text("IDS_STRCLOSE"), page.Text("IDS_STROPEN")});
   pack->addItems({QStringLiteral("15"), QStringLiteral("30"), QStringLiteral("45"), QStringLiteral("60")});
   mode->addItems({page.Text("IDS_STRTIMEREC"), page.Text("IDS_STRBOOTREC")});
   for (QComboBox* box : {enable, taping, pack, mode}) box->setCurrentIndex(0);

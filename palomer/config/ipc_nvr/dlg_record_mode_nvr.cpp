@@ -25,9 +25,12 @@ CDlgRecordModeNVR::CDlgRecordModeNVR(const PageContext& context, QWidget* parent
   SetSwallowKeys(true);
 
   connect(form_.channel, &QComboBox::activated, this, [this](int i) { OnChannel(i); });
-  connect(form_.enable, &QComboBox::activated, this, [this](int i) { OnSetting(NvrRecordCfg::kEnable, false, i); });
-  connect(form_.taping, &QComboBox::activated, this, [this](int i) { OnSetting(NvrRecordCfg::kTaping, false, i); });
-  connect(form_.pack, &QComboBox::activated, this, [this](int i) { OnSetting(NvrRecordCfg::kPack, true, i); });
+  connect(form_.enable, &QComboBox::activated, this,
+          [this](int i) { OnSetting(NvrRecordCfg::kEnable, false, i); });
+  connect(form_.taping, &QComboBox::activated, this,
+          [this](int i) { OnSetting(NvrRecordCfg::kTaping, false, i); });
+  connect(form_.pack, &QComboBox::activated, this,
+          [this](int i) { OnSetting(NvrRecordCfg::kPack, true, i); });
   connect(form_.mode, &QComboBox::activated, this, [this](int i) { OnMode(i); });
   connect(form_.copy_day, &QPushButton::clicked, this, [this] { OnCopyDay(); });
   connect(form_.copy_channels, &QPushButton::clicked, this, [this] { OnCopyChannels(); });
@@ -78,7 +81,8 @@ int CDlgRecordModeNVR::Display(bool from_device) {
   EnableChannelControls();
   if (!HasChannel()) return 0;
   bool listed = false;
-  for (int i = 0; i < count_; ++i) listed = listed || records_[static_cast<std::size_t>(i)].Byte(NvrRecordCfg::kChannel) == current_;
+  for (int i = 0; i < count_; ++i)
+    listed = listed || records_[static_cast<std::size_t>(i)].Byte(NvrRecordCfg::kChannel) == current_;
   if (!listed) return 0;
   const NvrRecordCfg& r = records_[static_cast<std::size_t>(current_)];
   SelectItem(form_.enable, r.Byte(NvrRecordCfg::kEnable));
@@ -97,8 +101,9 @@ void CDlgRecordModeNVR::DrawGrid() {
 void CDlgRecordModeNVR::EnableChannelControls() {
   // Without channels there is nothing to edit or save.
   const bool any = count_ > 0;
-  for (QWidget* w : std::initializer_list<QWidget*>{form_.channel, form_.enable, form_.taping, form_.pack, form_.mode,
-                                                    form_.copy_day, form_.copy_channels, form_.restore, form_.save})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{form_.channel, form_.enable, form_.taping, form_.pack, form_.mode,
+                                       form_.copy_day, form_.copy_channels, form_.restore, form_.save})
     w->setEnabled(any);
   if (!any) form_.EnableSchedule(false);
 }

@@ -19,13 +19,16 @@
 #include "config/ipc_nvr/dlg_ipc_email.h"
 #include "config/ipc_nvr/dlg_ipc_image_set.h"
 #include "config/ipc_nvr/dlg_ipc_net.h"
+#include "config/ipc_nvr/dlg_record_mode_nvr.h"
 #include "config/ipc_nvr/dlg_shelter_ipc.h"
 #include "config/ipc_nvr/dlg_user_nvr.h"
 #include "config/ipc_nvr/ipc_user_page.h"
 #include "config/ipc_nvr/mobile_page.h"
 #include "config/ipc_nvr/nvr_ptz_page.h"
 #include "config/ipc_nvr/video_set_page.h"
+#include "ui/grid_ctrl.h"
 #include "ui/label.h"
+#include "ui/led_button.h"
 
 namespace palomer::test {
 namespace {
@@ -400,6 +403,40 @@ TEST_F(CameraNvrRoundTrip, ReadEditSaveRead) {
         {0x1000001D, 3, 604, W(0)}},
        "IDS_MSGSAVESUCCESS"},
 
+      {"record, NVR", true, make(static_cast<CDlgRecordModeNVR*>(nullptr)),
+       [](CIpcConfigPage& p) {
+         const auto& form = As<CDlgRecordModeNVR>(p).Form();
+         EXPECT_EQ(form.channel->count(), 4);
+         // Channel 1: on, taping on, by schedule, 15 minutes.
+         const std::vector<int> shown = {form.enable->currentIndex(), form.taping->currentIndex(),
+                                         form.mode->currentIndex(), form.pack->currentIndex()};
+         EXPECT_EQ(shown, (std::vector<int>{1, 1, 0, 0}));
+       },
+       [](CIpcConfigPage& p) {
+         const auto& form = As<CDlgRecordModeNVR>(p).Form();
+         Pick(form.channel, 1);
+         Pick(form.enable, 1);
+         Pick(form.pack, 1);
+         form.leds[1]->click();
+         form.grid->SetSelectedRange({7, 1, 7, 1});  // Saturday 00: normal
+       },
+       {{0x10000011, 4}},
+       // Channel 2's taping switch, mode and pack length go to every channel;
+       // every record is written with its flag at 185 set.
+       {{0x10000011, 1, 5, {1}},
+        {0x10000011, 1, 7 + 6 * 24, {2}},
+        {0x10000011, 0, 184, {0}},
+        {0x10000011, 2, 184, {0}},
+        {0x10000011, 3, 6, {0}},
+        {0x10000011, 0, 183, {1}},
+        {0x10000011, 2, 183, {1}},
+        {0x10000011, 3, 183, {1}},
+        {0x10000011, 0, 185, {1}},
+        {0x10000011, 1, 185, {1}},
+        {0x10000011, 2, 185, {1}},
+        {0x10000011, 3, 185, {1}}},
+       "IDS_MSGSAVESUCCESS"},
+
       {"users, camera", false, make(static_cast<CDlgIpcUser*>(nullptr)), shows_administrator, type_user4,
        {{kUserGet, 8}}, user4, "IDS_MSGSAVESUCCESS"},
 
@@ -436,13 +473,17 @@ TEST_F(CameraNvrRoundTrip, ReadEditSaveRead) {
       ASSERT_NE(button, nullptr) << name;
       button->click();
     };
-    press("save");
+    // The record page names its buttons by their numbers (save 227,
+    // refresh 228).
+    press(page->findChild<QPushButton*>("save") ? "save" : "227");
     EXPECT_EQ(Messages(), std::vector<QString>{c.message});
     for (const auto& [key, bytes] : expected)
       EXPECT_EQ(Held(device, std::get<0>(key), std::get<1>(key), std::get<2>(key)), bytes) << std::get<1>(key);
     // A read of what was saved goes through without complaint.
     messages_.seen.clear();
-    press(page->findChild<QPushButton*>("refresh") ? "refresh" : "read");
+    const char* refresh = page->findChild<QPushButton*>("refresh") ? "refresh" : "read";
+    if (page->findChild<QPushButton*>("228")) refresh = "228";
+    press(refresh);
     EXPECT_TRUE(Messages().empty());
   }
 }

@@ -32,7 +32,8 @@ class RecordModeNvrTest : public IpcPageTest {
   }
   static std::vector<int> Lists(const CDlgRecordModeNVR& page) {
     const auto& f = page.Form();
-    return {f.enable->currentIndex(), f.taping->currentIndex(), f.mode->currentIndex(), f.pack->currentIndex()};
+    return {f.enable->currentIndex(), f.taping->currentIndex(), f.mode->currentIndex(),
+            f.pack->currentIndex()};
   }
   // Selecting cells as a drag over them would.
   static void Paint(CDlgRecordModeNVR& page, int r1, int c1, int r2, int c2) {
@@ -214,7 +215,8 @@ TEST_F(RecordModeNvrTest, RestoreAndCopyToChannels) {
   EXPECT_EQ(Lists(*page), (std::vector<int>{1, 0, 0, 3}));
   for (int ch = 0; ch < 4; ++ch) {
     const auto& r = page->Record(ch);
-    EXPECT_TRUE(std::all_of(r.Field(kWeek), r.Field(kWeek) + 168, [](std::uint8_t b) { return b == 0; })) << ch;
+    EXPECT_TRUE(std::all_of(r.Field(kWeek), r.Field(kWeek) + 168, [](std::uint8_t b) { return b == 0; }))
+        << ch;
     EXPECT_EQ(r.Byte(NvrRecordCfg::kMode), 0);
     EXPECT_EQ(r.Byte(NvrRecordCfg::kPack), 3);
   }
@@ -297,8 +299,9 @@ TEST_F(RecordModeNvrTest, NoChannels) {
   auto page = Load(nvr);
   const auto& form = page->Form();
   EXPECT_EQ(form.channel->count(), 0);
-  for (QWidget* w : std::initializer_list<QWidget*>{form.channel, form.enable, form.mode, form.grid, form.save,
-                                                    form.restore, form.copy_channels, form.leds[0]})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{form.channel, form.enable, form.mode, form.grid, form.save,
+                                       form.restore, form.copy_channels, form.leds[0]})
     EXPECT_FALSE(w->isEnabled());
   EXPECT_TRUE(form.refresh->isEnabled());
   page->Save();

@@ -28,7 +28,9 @@ constexpr const char* kWeeks = "QZ_ZOPT_RECORDER_GetRecordSchedule";
 constexpr std::size_t kAttrSize = 56, kWeekSize = 208;
 
 // Offset of a field of channel c's record in the simulator's array.
-constexpr std::size_t AttrAt(int c, std::size_t field) { return static_cast<std::size_t>(c) * kAttrSize + field; }
+constexpr std::size_t AttrAt(int c, std::size_t field) {
+  return static_cast<std::size_t>(c) * kAttrSize + field;
+}
 // Byte of device day d (0 Monday) and hour byte h of channel c's schedule.
 constexpr std::size_t WeekAt(int c, int d, int h) {
   return static_cast<std::size_t>(c) * kWeekSize + 8 + static_cast<std::size_t>(d * 24 + h);
@@ -50,7 +52,8 @@ class RecordModeTest : public ::testing::Test {
   }
   static std::vector<int> Lists(const CDlgRecordMode& page) {
     const auto& f = page.Form();
-    return {f.enable->currentIndex(), f.taping->currentIndex(), f.mode->currentIndex(), f.pack->currentIndex()};
+    return {f.enable->currentIndex(), f.taping->currentIndex(), f.mode->currentIndex(),
+            f.pack->currentIndex()};
   }
   static void Paint(const CDlgRecordMode& page, int r1, int c1, int r2, int c2) {
     page.Form().grid->SetSelectedRange({r1, c1, r2, c2});
@@ -75,8 +78,8 @@ class RecordModeTest : public ::testing::Test {
   config::CallWorker worker_;
 };
 
-const std::vector<std::string> kAllSets = {"QZ_ZOPT_RECORDER_SetRecordAttr", "QZ_ZOPT_RECORDER_SetRecordSchedule",
-                                           "QZ_ZOPT_DEV_SaveFlash"};
+const std::vector<std::string> kAllSets = {"QZ_ZOPT_RECORDER_SetRecordAttr",
+                                           "QZ_ZOPT_RECORDER_SetRecordSchedule", "QZ_ZOPT_DEV_SaveFlash"};
 
 // The device's week starts on Monday and its hours at 01:00: day 6 shows in
 // the Sunday row, hour byte 0 under "1", byte 23 under "0". Every value
@@ -101,13 +104,13 @@ TEST_F(RecordModeTest, TheDevicesWeekInTheGridAndTheFiveColours) {
     QColor colour;
   };
   const Shown shown[] = {
-      {2, 2, CDlgRecordMode::kMotionColour},          // Monday, byte 0
-      {2, 10, CDlgRecordMode::kNormalColour},         // Monday, byte 8
-      {2, 1, page->WindowColour()},                   // Monday, byte 23
-      {1, 11, CDlgRecordMode::kAlarmColour},          // Sunday (day 6), byte 9
-      {7, 11, CDlgRecordMode::kAlarmColour},          // Saturday (day 5), byte 9
-      {6, 1, CDlgRecordMode::kMotionAlarmColour},     // Friday, byte 23
-      {1, 2, page->WindowColour()},                   // Sunday, byte 0
+      {2, 2, CDlgRecordMode::kMotionColour},       // Monday, byte 0
+      {2, 10, CDlgRecordMode::kNormalColour},      // Monday, byte 8
+      {2, 1, page->WindowColour()},                // Monday, byte 23
+      {1, 11, CDlgRecordMode::kAlarmColour},       // Sunday (day 6), byte 9
+      {7, 11, CDlgRecordMode::kAlarmColour},       // Saturday (day 5), byte 9
+      {6, 1, CDlgRecordMode::kMotionAlarmColour},  // Friday, byte 23
+      {1, 2, page->WindowColour()},                // Sunday, byte 0
   };
   for (const Shown& s : shown) EXPECT_EQ(Cell(*page, s.row, s.column), s.colour) << s.row << "," << s.column;
   EXPECT_EQ(Led(*page, CDlgRecordMode::kIdPaintNone)->GetCheck(), 1);
@@ -203,7 +206,8 @@ TEST_F(RecordModeTest, AlwaysRecordingLengthsAndUnknownBytes) {
   EXPECT_FALSE(form.copy_from->isEnabled());
   Save(dvr, *page);
   EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_MSGSAVESUCCESS"});
-  EXPECT_EQ(RpcMethods(dvr), (std::vector<std::string>{"QZ_ZOPT_RECORDER_SetRecordAttr", "QZ_ZOPT_DEV_SaveFlash"}));
+  EXPECT_EQ(RpcMethods(dvr),
+            (std::vector<std::string>{"QZ_ZOPT_RECORDER_SetRecordAttr", "QZ_ZOPT_DEV_SaveFlash"}));
   EXPECT_EQ(StoredRecord(dvr, kAttr), attrs);
 
   // Choosing "by schedule" again: every channel's mode, the shown channel's
@@ -229,7 +233,8 @@ TEST_F(RecordModeTest, CopyAndRestore) {
   form.copy_from->setCurrentIndex(0);
   form.copy_to->setCurrentIndex(2);
   ClickButton(form.copy_day);
-  for (int h = 0; h < 24; ++h) EXPECT_EQ(page->Schedule(0).Byte(8 + h), page->Schedule(0).Byte(8 + 144 + h)) << h;
+  for (int h = 0; h < 24; ++h)
+    EXPECT_EQ(page->Schedule(0).Byte(8 + h), page->Schedule(0).Byte(8 + 144 + h)) << h;
   EXPECT_EQ(page->Schedule(0).Byte(8 + 24), 2);  // Tuesday kept its own
   TickOnNextCopyPicker({2, 3});
   dvr.sim->mctp().ClearLogs();
@@ -261,7 +266,8 @@ TEST_F(RecordModeTest, CopyAndRestore) {
   }
   // The copies' flags and own bytes went along.
   for (int c : {2, 3}) {
-    std::copy_n(page->Attr(c).bytes.begin() + 20, 36, attrs.begin() + static_cast<std::ptrdiff_t>(AttrAt(c, 20)));
+    std::copy_n(page->Attr(c).bytes.begin() + 20, 36,
+                attrs.begin() + static_cast<std::ptrdiff_t>(AttrAt(c, 20)));
     const auto& w = page->Schedule(c).bytes;
     std::copy_n(w.begin() + 4, 4, weeks.begin() + static_cast<std::ptrdiff_t>(WeekAt(c, 0, 0) - 4));
     std::copy_n(w.begin() + 176, 32, weeks.begin() + static_cast<std::ptrdiff_t>(WeekAt(c, 7, 0)));
@@ -319,8 +325,9 @@ TEST_F(RecordModeTest, FailedReadsAndWrites) {
   dvr.sim->mctp().PushScript({.return_code = "5"});  // attributes
   dvr.sim->mctp().PushScript({.return_code = "5"});  // schedules
   EXPECT_EQ(page->LoadParams(), -1);
-  EXPECT_EQ(MessageTexts(messages_), (std::vector<QString>{"IDS_GETDEVCAPS", "Record Cfg:IDS_MSGREFRESHFAILED",
-                                                           "IDS_RECORDPLAN:  IDS_MSGREFRESHFAILED"}));
+  EXPECT_EQ(MessageTexts(messages_),
+            (std::vector<QString>{"IDS_GETDEVCAPS", "Record Cfg:IDS_MSGREFRESHFAILED",
+                                  "IDS_RECORDPLAN:  IDS_MSGREFRESHFAILED"}));
   EXPECT_EQ(page->Form().channel->count(), 16);  // the count it had
   Save(dvr, *page);
   EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_GET_PARA_FAIL"});
@@ -338,7 +345,8 @@ TEST_F(RecordModeTest, FailedReadsAndWrites) {
   EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_GET_PARA_FAIL"});
   Pick(page->Form().channel, 2);
   Save(dvr, *page);
-  EXPECT_EQ(RpcMethods(dvr), (std::vector<std::string>{"QZ_ZOPT_RECORDER_SetRecordAttr", "QZ_ZOPT_DEV_SaveFlash"}));
+  EXPECT_EQ(RpcMethods(dvr),
+            (std::vector<std::string>{"QZ_ZOPT_RECORDER_SetRecordAttr", "QZ_ZOPT_DEV_SaveFlash"}));
 
   // A device that sends fewer records than it has channels.
   Bytes short_attrs = StoredRecord(dvr, kAttr);

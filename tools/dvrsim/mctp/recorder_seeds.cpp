@@ -47,7 +47,8 @@ void SeedRecorderRecords(const MctpSimDevice& device, MctpRecordStore& store) {
     Int(weeks, s + 4, c == 2 ? 0 : 1);
     for (int d = 0; d < 7; ++d)
       for (int h = 0; h < 24; ++h) weeks[s + kWeekAt + static_cast<std::size_t>(d * 24 + h)] = Hour(c, d, h);
-    for (std::size_t i = kWeekEnd; i < kScheduleSize; ++i) weeks[s + i] = static_cast<uint8_t>(0xA0 + i - kWeekEnd + c);
+    for (std::size_t i = kWeekEnd; i < kScheduleSize; ++i)
+      weeks[s + i] = static_cast<uint8_t>(0xA0 + i - kWeekEnd + c);
   }
   store.Put("QZ_ZOPT_RECORDER_GetRecordAttr", "", {attrs, channels});
   store.Put("QZ_ZOPT_RECORDER_GetRecordSchedule", "", {weeks, channels});
