@@ -22,7 +22,8 @@ constexpr std::uint32_t kNvrConfigRight = 0x80;
 }  // namespace
 
 CDlgRemoteSetup::CDlgRemoteSetup(const OperatorContext& op, AreaList* areas, DeviceList* devices,
-                                 const PageTable& table, QWidget* parent, const ScramblerSettings& scrambler)
+                                 const PageTable& table, QWidget* parent, const ScramblerSettings& scrambler,
+                                 const PageSettings& settings)
     : QDialog(parent), op_(op), table_(table), tree_(new CIndexTreeCtrl_C(this)), tabs_(new PageTabs(this)) {
   setObjectName(QStringLiteral("RemoteSetup"));
   setWindowTitle(op_.GetLangText("IDS_CHLSETTING"));
@@ -33,7 +34,7 @@ CDlgRemoteSetup::CDlgRemoteSetup(const OperatorContext& op, AreaList* areas, Dev
   InsertCaptions(kSetDvr);
 
   // Every page of the table, hidden in the page area, in table order.
-  const PageContext context{&op_, &worker_, scrambler};
+  const PageContext context{&op_, &worker_, scrambler, settings};
   for (const PageEntry& entry : table_.Pages()) {
     CConfigPage* page = entry.make(context, tabs_->PageArea());
     if (!page) continue;

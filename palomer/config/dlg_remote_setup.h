@@ -42,7 +42,7 @@ class CDlgRemoteSetup : public QDialog {
 
   CDlgRemoteSetup(const OperatorContext& op, AreaList* areas, DeviceList* devices,
                   const PageTable& table = DefaultPageTable(), QWidget* parent = nullptr,
-                  const ScramblerSettings& scrambler = {});
+                  const ScramblerSettings& scrambler = {}, const PageSettings& settings = {});
   ~CDlgRemoteSetup() override;
 
   // ---- what the window shows (for its owner and tests)

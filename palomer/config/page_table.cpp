@@ -10,7 +10,10 @@
 #include "config/dvr/dlg_email_alarm_setting.h"
 #include "config/dvr/dlg_ftp_setting.h"
 #include "config/dvr/dlg_ip_firewall.h"
+#include "config/dvr/dlg_ptz_config.h"
 #include "config/dvr/dlg_record_mode.h"
+#include "config/dvr/dlg_sms_setting.h"
+#include "config/dvr/dlg_system_setting.h"
 #include "config/ipc_nvr/device_info_page.h"
 #include "config/ipc_nvr/dlg_channel_alarm_nvr.h"
 #include "config/ipc_nvr/dlg_chn_color_nvr.h"
@@ -37,10 +40,13 @@ PageTable DefaultPageTable() {
   t.Add<CDlgRecordMode>({{kSetDvr, 1}});
   t.Add<CDlgDeviceAlarm>({{kSetDvr, 2}});
   t.Add<CDlgChannelAlarm>({{kSetDvr, 3}});
+  t.Add<CDlgPTZConfig>({{kSetDvr, 4}});
   t.Add<CDlgEmailAlarmSetting>({{kSetDvr, 7}});
   t.Add<CDlgFtpSetting>({{kSetDvr, 8}});
+  t.Add<CDlgSystemSetting>({{kSetDvr, 10}});
   t.Add<CDlgDiskManage>({{kSetDvr, 11}});
   t.Add<CDlgIpFirewall>({{kSetDvr, 13}});
+  t.Add<CDlgSmsSetting>({{kSetDvr, 14}});
   t.Add<CDlgIpcImageSet>({{kSetCamera, 1}});
   t.Add<CDlgChnColorNVR>({{kSetNvr, 1}});
   t.Add<CDlgChannelAlarmNVR>({{kSetCamera, 2}, {kSetNvr, 2}});

@@ -142,10 +142,7 @@ void CDlgFtpSetting::OnSave() {
   if (!RecordFromControls(&edited)) return;
   record_ = edited;
   explicit_bzero(edited.data(), edited.size());
-  auto copy = std::make_shared<QZ_ZOPT_FTP_ATTR_S>();
-  std::memcpy(copy->bytes, record_.data(), kRecordBytes);
-  SaveRecords({[copy](void* handle) { return QZ_ZOPT_FTP_SetAttr(handle, copy.get()); }});
-  explicit_bzero(copy->bytes, sizeof copy->bytes);
+  SaveRecords({WriteRecord(QZ_ZOPT_FTP_SetAttr, record_)});
 }
 
 void CDlgFtpSetting::OnRestore() {

@@ -4,7 +4,10 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <cstring>
+
 #include "config/page/call_worker.h"
+#include "ini/ini_profile.h"
 #include "core/users/operator_context.h"
 #include "ui/dialog_units.h"
 #include "ui/label.h"
@@ -12,6 +15,18 @@
 #include "ui/pub_skin.h"
 
 namespace palomer::config {
+
+static_assert(CConfigPage::kCaptionSize == palomer::ui::kLabelFontSize);
+
+PageSettings LoadPageSettings(const std::string& profile_path) {
+  PageSettings s;
+  char buf[128];
+  if (platform::ini::GetPrivateProfileString("ConfigPages", "SmsDefaultPassword", "", buf, sizeof(buf),
+                                             profile_path) > 0)
+    s.sms_default_password = buf;
+  explicit_bzero(buf, sizeof(buf));
+  return s;
+}
 
 CConfigPage::CConfigPage(const PageContext& context, QWidget* parent) : QWidget(parent), context_(context) {
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -24,15 +39,15 @@ QString CConfigPage::Text(std::string_view key) const {
   return context_.op ? context_.op->GetLangText(key) : QString();
 }
 
-void CConfigPage::StyleLabel(CLabel& label, std::string_view key) const {
+void CConfigPage::StyleLabel(CLabel& label, std::string_view key, int size) const {
   CpubSkin skin;
   skin.ApplyLabelStyle(label, Text(key), Text("IDS_FONTMSSHELLDLG"), palomer::ui::kLabelBackground,
-                       palomer::ui::kLabelText, true, palomer::ui::kLabelFontSize);
+                       palomer::ui::kLabelText, true, size);
 }
 
-CLabel* CConfigPage::AddLabel(std::string_view key, const QRect& dlu) {
+CLabel* CConfigPage::AddLabel(std::string_view key, const QRect& dlu, int size) {
   auto* label = new CLabel(this);
-  StyleLabel(*label, key);
+  StyleLabel(*label, key, size);
   label->setGeometry(Dlu(dlu.x(), dlu.y(), dlu.width(), dlu.height()));
   return label;
 }

@@ -19,6 +19,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "core/base/password_decoder.h"
@@ -35,11 +36,21 @@ namespace palomer::config {
 
 class CallWorker;
 
+// What pages take from the program's private profile (section "ConfigPages").
+struct PageSettings {
+  // The SMS account password the DVR SMS page's Restore default puts in
+  // (key "SmsDefaultPassword").
+  std::string sms_default_password = "TwMpRkaZoEfLqXv";
+};
+// The settings of the profile at `profile_path`; missing ones keep the defaults.
+PageSettings LoadPageSettings(const std::string& profile_path);
+
 // What the window gives every page it makes.
 struct PageContext {
   const OperatorContext* op = nullptr;  // texts and rights
   CallWorker* worker = nullptr;         // device calls
   ScramblerSettings scrambler;          // the program's password scrambler
+  PageSettings settings;                // the program's page settings
 };
 
 // The message that configuration windows send one another.
@@ -54,6 +65,8 @@ class CConfigPage : public QWidget {
   Q_OBJECT
 
  public:
+  static constexpr int kCaptionSize = 14;
+
   explicit CConfigPage(const PageContext& context, QWidget* parent = nullptr);
   ~CConfigPage() override;
 
@@ -73,10 +86,10 @@ class CConfigPage : public QWidget {
   // ---- helpers
   QString Text(std::string_view key) const;
   // Caption label style: the key's text, the face of "IDS_FONTMSSHELLDLG",
-  // the page background, light text, bold, size 14.
-  void StyleLabel(CLabel& label, std::string_view key) const;
+  // the page background, light text, bold, size 14 unless given.
+  void StyleLabel(CLabel& label, std::string_view key, int size = kCaptionSize) const;
   // A styled caption label at a place given in dialog units.
-  CLabel* AddLabel(std::string_view key, const QRect& dlu);
+  CLabel* AddLabel(std::string_view key, const QRect& dlu, int size = kCaptionSize);
   // A push button captioned with the key's text at a place in dialog units;
   // Enter never presses it for the window.
   QPushButton* AddButton(std::string_view key, const QRect& dlu);

@@ -49,20 +49,30 @@ void CDvrConfigPage::ShowWriteButtons() {
   if (row_[1]) row_[1]->setVisible(write);
 }
 
-bool CDvrConfigPage::SaveRecords(const std::vector<Call>& sets, bool numbered) {
+bool CDvrConfigPage::SaveRecords(const std::vector<Call>& sets, bool numbered,
+                                 const std::function<void(std::size_t)>& after_set) {
   if (!session_) return false;
   void* handle = session_->GetLoginHandle();
   bool ok = true;
   std::size_t failed = sets.size();  // the set call that failed, if any
-  RunCalls([&] {
-    for (std::size_t i = 0; i < sets.size(); ++i)
-      if (sets[i](handle) != 0) {
-        ok = false;
-        failed = i;
-        return;
-      }
-    ok = QZ_ZOPT_DEV_SaveFlash(handle) == 0;
-  });
+  // Without a hook the whole series is one run of the worker; with one,
+  // each call is a run of its own and the hook runs between them.
+  std::size_t next = 0;
+  while (ok && next < sets.size()) {
+    const std::size_t first = next;
+    const std::size_t last = after_set ? first + 1 : sets.size();
+    RunCalls([&] {
+      for (std::size_t i = first; i < last; ++i)
+        if (sets[i](handle) != 0) {
+          ok = false;
+          failed = i;
+          return;
+        }
+    });
+    next = last;
+    if (ok && after_set) after_set(first);
+  }
+  if (ok) RunCalls([&] { ok = QZ_ZOPT_DEV_SaveFlash(handle) == 0; });
   QString text = Text(ok ? "IDS_MSGSAVESUCCESS" : "IDS_MSGSAVEFAILED");
   if (numbered && failed < sets.size()) text += QString::number(failed + 1);
   MessageText(text);

@@ -10,7 +10,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,8 +56,11 @@ class CDvrConfigPage : public CConfigPage {
   // Runs the set calls in order on the worker, stopping at the first
   // non-zero result, then the flash store; shows "IDS_MSGSAVESUCCESS" or
   // "IDS_MSGSAVEFAILED" (with `numbered`, a failed set call's text ends
-  // with its place in the series from 1). True when all succeeded.
-  bool SaveRecords(const std::vector<Call>& sets, bool numbered = false);
+  // with its place in the series from 1). `after_set`, when given, runs on
+  // this thread after each set call that succeeded, with its place from 0,
+  // before the next call. True when all succeeded.
+  bool SaveRecords(const std::vector<Call>& sets, bool numbered = false,
+                   const std::function<void(std::size_t)>& after_set = {});
   // Runs the reads in order on the worker. Once one finds the device not
   // answering (no connection, no reply), the rest are not made and report
   // that result: one time-out, not one per record. A device's own refusal
@@ -75,13 +80,17 @@ class CDvrConfigPage : public CConfigPage {
       return result;
     };
   }
-  // A write of a copy of `from` with a library set call.
+  // A write of a copy of `from` with a library set call; the copy (it may
+  // hold a password) is wiped when the call goes.
   template <class Handle, class Record, std::size_t N>
   static Call WriteRecord(int (*set)(Handle, const Record*), const std::array<std::uint8_t, N>& from) {
     static_assert(sizeof(Record) == N, "record size");
-    Record r{};
-    std::copy(from.begin(), from.end(), r.bytes);
-    return [set, r](void* handle) { return set(static_cast<Handle>(handle), &r); };
+    std::shared_ptr<Record> r(new Record{}, [](Record* p) {
+      explicit_bzero(p->bytes, N);
+      delete p;
+    });
+    std::copy(from.begin(), from.end(), r->bytes);
+    return [set, r](void* handle) { return set(static_cast<Handle>(handle), r.get()); };
   }
   // Whether a configuration call's result means no answer came.
   static bool IsTransportFailure(int result);

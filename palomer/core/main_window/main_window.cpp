@@ -576,7 +576,8 @@ palomer::CADOInterface* CBrenvikDlg::Database() const { return app_.Database(); 
 void CBrenvikDlg::OpenRemoteSetup() {
   // Modal and without a parent, over the lists of areas and devices.
   palomer::config::CDlgRemoteSetup window(*this, &lists_.areas, &lists_.devices,
-                                          palomer::config::DefaultPageTable(), nullptr, app_.Scrambler());
+                                          palomer::config::DefaultPageTable(), nullptr, app_.Scrambler(),
+                                          palomer::config::LoadPageSettings(app_.ProfilePath()));
   window.exec();
 }
 void CBrenvikDlg::OpenRemotePlayback() { CDlgDealRemoteFile::Open(*this, *this, this); }

@@ -6,6 +6,7 @@
 
 #include "alarm_seeds.h"
 #include "recorder_seeds.h"
+#include "system_seeds.h"
 
 namespace dvrsim {
 namespace {
@@ -72,6 +73,7 @@ void MctpRecordStore::Seed() {
 
   SeedAlarmRecords(device_, *this);
   SeedRecorderRecords(device_, *this);
+  SeedSystemRecords(device_, *this);
 
   Bytes netdev(112, 0);  // name, address, mask, hardware address
   PutText(netdev, 0, device_.name);
@@ -110,11 +112,6 @@ void MctpRecordStore::Seed() {
     }
     Put("QZ_ZOPT_MEDIA_GetVideoAttr", std::to_string(stream), {video, ch});
   }
-
-  // System attributes: video standard PAL (0) at offset 4.
-  Bytes system(56, 0);
-  PutInt(system, 4, 0);
-  Put("QZ_ZOPT_SYS_GetSystemAttr", kNoKey, {system, 1});
 
   // Four disk bays: states at 520, total sizes at 552, free sizes at 616.
   // Bay 1 normal, bay 2 not formatted, bay 3 empty, bay 4 bad.
