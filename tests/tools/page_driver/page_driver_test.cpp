@@ -75,6 +75,38 @@ TEST(PageDriver, EditAndSaveReachTheSimulatorWithoutShowingPasswords) {
   EXPECT_EQ(requests.back(), "QZ_ZOPT_DEV_SaveFlash");
 }
 
+// The SMS page: neither the device's account password, nor a typed one,
+// nor the default that Restore puts in appears in what the driver prints;
+// the typed one reaches the simulator.
+TEST(PageDriver, SmsPasswordsNeverShow) {
+  const std::string dir = ScratchDir("page_driver_sms");
+  const std::string log = dir + "/rpc.log";
+  const std::string typed_password = "Sms-Secret-5";
+  DvrsimProgram sim;
+  ASSERT_TRUE(sim.Start(
+      {"--channels", "4", "--login-result", "10", "--user", "admin", "--password", "admin", "--rpc-log", log}));
+  const std::vector<std::string> device{"--port", sim.port(), "--rpc-port", sim.rpc_port(), "--password", "admin",
+                                        "--data", dir, "--tab", "14"};
+  for (const std::vector<std::string>& actions :
+       {std::vector<std::string>{"--text", std::string(kPasswordEdit) + "=" + typed_password, "--click", "715"},
+        std::vector<std::string>{"--click", "226"}}) {
+    std::vector<std::string> args = device;
+    args.insert(args.end(), actions.begin(), actions.end());
+    const DriverRun run = RunDriver(args);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.Has("control 306 QLineEdit shown enabled text=<password>") ||
+                run.Has("control 306 QLineEdit shown disabled text=<password>"))
+        << run.output;
+    for (const std::string& secret : {std::string("smspass1"), typed_password, std::string("TwMpRkaZoEfLqXv")})
+      EXPECT_EQ(run.output.find(secret), std::string::npos) << secret;
+  }
+  const std::vector<std::string> requests = ReadLines(log);
+  bool sent = false;
+  for (const std::string& r : requests)
+    sent = sent || (r.rfind("QZ_ZOPT_NETSMS_SetAttr ", 0) == 0 && r.find(Hex(typed_password)) != std::string::npos);
+  EXPECT_TRUE(sent);
+}
+
 // A control the page lacks, a hidden one and a device that refuses the
 // login each end the run with its own status.
 TEST(PageDriver, FailedActionsAndLoginsSayWhy) {
