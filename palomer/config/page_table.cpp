@@ -14,6 +14,7 @@
 #include "config/dvr/dlg_record_mode.h"
 #include "config/dvr/dlg_sms_setting.h"
 #include "config/dvr/dlg_system_setting.h"
+#include "config/dvr/dlg_password_pri.h"
 #include "config/ipc_nvr/device_info_page.h"
 #include "config/ipc_nvr/dlg_channel_alarm_nvr.h"
 #include "config/ipc_nvr/dlg_chn_color_nvr.h"
@@ -44,6 +45,7 @@ PageTable DefaultPageTable() {
   t.Add<CDlgEmailAlarmSetting>({{kSetDvr, 7}});
   t.Add<CDlgFtpSetting>({{kSetDvr, 8}});
   t.Add<CDlgSystemSetting>({{kSetDvr, 10}});
+  t.Add<CDlgPasswordPri>({{kSetDvr, 9}});
   t.Add<CDlgDiskManage>({{kSetDvr, 11}});
   t.Add<CDlgIpFirewall>({{kSetDvr, 13}});
   t.Add<CDlgSmsSetting>({{kSetDvr, 14}});

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <thread>
 
+#include "user_table.h"
+
 namespace dvrsim {
 namespace {
 
@@ -99,13 +101,21 @@ void WritePieces(int fd, const Bytes& bytes, std::vector<std::size_t> cuts, int 
   }
 }
 
-// "METHOD seg seg ...": each segment in lower-case hex, "-" when empty.
+// "METHOD seg seg ...": each segment in lower-case hex, "-" when empty;
+// password bytes of the account calls as "**".
 void LogRequestLine(std::FILE* f, const MctpSimRequest& req) {
   std::fputs(req.method.empty() ? "?" : req.method.c_str(), f);
-  for (const Bytes& segment : req.segments) {
+  const ByteRange hidden = PasswordBytesOf(req.method);
+  for (std::size_t s = 0; s < req.segments.size(); ++s) {
+    const Bytes& segment = req.segments[s];
     std::fputc(' ', f);
     if (segment.empty()) std::fputc('-', f);
-    for (uint8_t b : segment) std::fprintf(f, "%02x", b);
+    for (std::size_t i = 0; i < segment.size(); ++i) {
+      if (s == 0 && i >= hidden.begin && i < hidden.end)
+        std::fputs("**", f);
+      else
+        std::fprintf(f, "%02x", segment[i]);
+    }
   }
   std::fputc('\n', f);
   std::fflush(f);
@@ -305,8 +315,14 @@ void MctpService::AnswerExchange(const MctpSimRequest& req, const MctpMethod& m,
     a.segments = {sent};
   } else if (req.method == "QZ_ZOPT_SYS_GetUserPrewPri") {
     a.segments = {store_.At(MethodFamily(req.method), "", m.answer_size).bytes};
-  } else {  // adding or deleting a user answers with the user record
-    a.segments = {store_.At("QZ_ZOPT_SYS_USERMNG_GetUserList", "", m.answer_size).bytes};
+  } else {  // adding or deleting a user answers with the table after it
+    auto& table = store_.At("QZ_ZOPT_SYS_USERMNG_GetUserList", "", kUserTableSize).bytes;
+    auto& preview = store_.At("QZ_ZOPT_SYS_GetUserPrewPri", "", kUserTableSize).bytes;
+    if (req.method == "QZ_ZOPT_SYS_USERMNG_AddUser")
+      a.return_code = AddUserTo(table, preview, sent);
+    else
+      DeleteUsersFrom(table, preview, sent);
+    a.segments = {table};
   }
 }
 

@@ -7,6 +7,7 @@
 #include "alarm_seeds.h"
 #include "recorder_seeds.h"
 #include "system_seeds.h"
+#include "user_table.h"
 
 namespace dvrsim {
 namespace {
@@ -153,10 +154,8 @@ void MctpRecordStore::Seed() {
   for (std::size_t i = 91; i < 124; ++i) ftp[i] = static_cast<uint8_t>(i);
   Put("QZ_ZOPT_FTP_GetAttr", kNoKey, {ftp, 1});
 
-  Bytes users(240, 0);  // the administrator
-  PutInt(users, 0, 1);
-  PutText(users, 4, "admin");
-  Put("QZ_ZOPT_SYS_USERMNG_GetUserList", kNoKey, {users, 1});
+  Put("QZ_ZOPT_SYS_USERMNG_GetUserList", kNoKey, {SeedUserTable(), 1});
+  Put("QZ_ZOPT_SYS_GetUserPrewPri", kNoKey, {SeedPreviewRecord(), 1});
 
   Bytes groups = Records(2, 72);
   PutText(groups, 0, "administrators");

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <random>
+#include <string_view>
 #include <vector>
 
 namespace zopt_test {
@@ -68,6 +70,8 @@ class RoundTrip {
   void Records(const ZoptCall& get, const ZoptCall* set, uint32_t seed);
   void Arrays(const ZoptCall& get, const ZoptCall* set, uint32_t seed);
   void Exchange(const ZoptCall& c, uint32_t seed);
+  // Adding and deleting users, which change the device's table.
+  void Accounts(const ZoptCall& c, uint32_t seed);
   // What the device holds for a family and key.
   Bytes Held(const ZoptCall& c, const std::string& key) {
     const auto e = sim_.Stored(FamilyOf(c.method), key);
@@ -188,7 +192,68 @@ void RoundTrip::Arrays(const ZoptCall& get, const ZoptCall* set, uint32_t seed) 
   }
 }
 
+// A user table of the given names in slots 0.., password "1" + slot.
+Bytes UserTable(std::initializer_list<const char*> names) {
+  Bytes t(240, 0);
+  std::size_t slot = 0;
+  for (const char* name : names) {
+    std::memcpy(t.data() + 9 * slot, name, std::strlen(name));
+    t[72 + 7 * slot] = '1';
+    t[73 + 7 * slot] = static_cast<uint8_t>('0' + slot);
+    t[128 + 4 * slot] = static_cast<uint8_t>(slot + 1);  // local rights
+    ++slot;
+  }
+  t[205] = 1;
+  return t;
+}
+
+void RoundTrip::Accounts(const ZoptCall& c, uint32_t seed) {
+  const ZoptCall& list = zopt::ZoptRow(zopt::ZoptId::QZ_ZOPT_SYS_USERMNG_GetUserList);
+  Bytes reply = Room(c.reply_size);
+  ZoptArgs a;
+  a.out = reply.data();
+  if (c.method == std::string_view("QZ_ZOPT_SYS_USERMNG_AddUser")) {
+    // The device fills the first free slot and answers 3; the same name
+    // again is refused with 1, and the table stays.
+    sim_.Store(FamilyOf(list.method), "", {UserTable({"Admin"}), 1});
+    Bytes sent = Random(c.record_size, seed);
+    std::memcpy(sent.data() + 1, "op-7\0", 5);
+    std::memcpy(sent.data() + 10, "4417\0", 5);
+    a.in = sent.data();
+    ASSERT_EQ(Call(c, a), 3);
+    Bytes want = UserTable({"Admin"});
+    std::memcpy(want.data() + 9, "op-7", 4);
+    std::memcpy(want.data() + 72 + 7, "4417", 4);
+    EXPECT_EQ(Held(list, ""), want);
+    EXPECT_EQ(reply, want);
+    EXPECT_EQ(Call(c, a), 1);
+    EXPECT_EQ(Held(list, ""), want);
+  } else {
+    // Slots 1 and 3 go (bit 0, the administrator, stays); the users left
+    // move up into consecutive slots.
+    sim_.Store(FamilyOf(list.method), "", {UserTable({"Admin", "u1", "u2", "u3", "u4"}), 1});
+    Bytes sent = Random(c.record_size, seed);
+    const uint32_t mask = 0x0B;
+    std::memcpy(sent.data() + 240, &mask, 4);
+    a.in = sent.data();
+    ASSERT_EQ(Call(c, a), 0);
+    Bytes want = UserTable({"Admin", "u2", "u4"});
+    for (std::size_t slot = 1; slot < 3; ++slot) {
+      const std::size_t was = slot == 1 ? 2 : 4;
+      want[73 + 7 * slot] = static_cast<uint8_t>('0' + was);
+      want[128 + 4 * slot] = static_cast<uint8_t>(was + 1);
+    }
+    EXPECT_EQ(Held(list, ""), want);
+    EXPECT_EQ(reply, want);
+  }
+}
+
 void RoundTrip::Exchange(const ZoptCall& c, uint32_t seed) {
+  const std::string_view method(c.method);
+  if (method == "QZ_ZOPT_SYS_USERMNG_AddUser" || method == "QZ_ZOPT_SYS_USERMNG_DelUser") {
+    Accounts(c, seed);
+    return;
+  }
   const Bytes sent = Random(c.record_size, seed);
   Bytes reply = Room(c.reply_size);
   ZoptArgs a;
@@ -204,10 +269,9 @@ void RoundTrip::Exchange(const ZoptCall& c, uint32_t seed) {
     EXPECT_EQ(Bytes(groups.begin() + index * 72, groups.begin() + (index + 1) * 72), sent);
   } else if (m == "QZ_ZOPT_SYS_USERMNG_ModifyUserInfo" || m == "QZ_ZOPT_SYS_SetUserPrewPri") {
     EXPECT_EQ(reply, sent);
-  } else if (m == "QZ_ZOPT_SYS_GetUserPrewPri") {
-    EXPECT_EQ(reply, Held(c, ""));
   } else {
-    EXPECT_EQ(reply, Held(zopt::ZoptRow(zopt::ZoptId::QZ_ZOPT_SYS_USERMNG_GetUserList), ""));
+    ASSERT_EQ(m, "QZ_ZOPT_SYS_GetUserPrewPri");
+    EXPECT_EQ(reply, Held(c, ""));
   }
 }
 

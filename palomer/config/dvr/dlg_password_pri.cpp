@@ -1,0 +1,423 @@
+#include "config/dvr/dlg_password_pri.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "XJ_VorEvi.h"
+#include "config/dvr/dlg_user_manager.h"
+#include "devices/dvr_session.h"
+#include "ui/label.h"
+
+namespace palomer::config {
+namespace {
+
+using dvr_users::Record;
+
+// Devices without rights editing.
+bool HasNoRightsEditing(const CDevice& d) {
+  const std::uint32_t stream = d.GetStreamTypeCode();
+  return d.GetModelCode() == 0x01000207 && (stream == 0x05019610 || stream == 0x0501961A);
+}
+
+bool IsAdministrator(const Record& table, int slot) {
+  const auto* name = reinterpret_cast<const char*>(dvr_users::NameField(table, slot));
+  return std::string(name, strnlen(name, dvr_users::kNameWidth)) == dvr_users::kAdministrator;
+}
+
+const char* const kLocalKeys[CDlgPasswordPri::kLocalRights] = {
+    "IDS_STRPTZCONTROL", "IDS_STRMANUALREC", "IDS_STRPLAYBACK", "IDS_STRSETPARAMETER", "IDS_STRAUTOSEQUENCE",
+    "IDS_STREZOOM",      "IDS_STRMUTE",      "IDS_STRPIP",      "IDS_STRADVANCEDSET"};
+const char* const kRemoteKeys[CDlgPasswordPri::kRemoteRights] = {"IDS_STRPTZCONTROL", "IDS_STRRECORDCAPTURE",
+                                                                 "IDS_STRPLAYBACKDOWNLOAD",
+                                                                 "IDS_STRSETPARAMETER", "IDS_STRMUTE"};
+
+template <class Record240>
+Record240 AsLibraryRecord(const Record& r) {
+  Record240 out{};
+  static_assert(sizeof out.bytes == dvr_users::kRecordBytes, "record size");
+  std::memcpy(out.bytes, r.data(), r.size());
+  return out;
+}
+
+}  // namespace
+
+CDlgPasswordPri::CDlgPasswordPri(const PageContext& context, QWidget* parent)
+    : CDvrConfigPage(context, parent) {
+  BuildControls();
+  SetSwallowKeys(true);
+  UpdateControls();
+}
+
+CDlgPasswordPri::~CDlgPasswordPri() {
+  ClearPasswordEdits();
+  dvr_users::Wipe(users_);
+  dvr_users::Wipe(preview_);
+}
+
+void CDlgPasswordPri::BuildControls() {
+  auto named = [](QWidget* w, int id) {
+    w->setObjectName(QString::number(id));
+    return w;
+  };
+  auto label = [&](int id, const char* key, int x, int y, int w) {
+    CLabel* l = AddLabel(key, QRect(x, y, w, 12), kLabelSize);
+    named(l, id);
+    return l;
+  };
+  auto button = [&](int id, const char* key, int x, int y, int w) {
+    QPushButton* b = AddButton(key, QRect(x, y, w, 14));
+    named(b, id);
+    return b;
+  };
+  auto list = [&](int id, int x, int y, int w) {
+    auto* c = new QComboBox(this);
+    named(c, id)->setGeometry(Dlu(x, y, w, 14));
+    return c;
+  };
+
+  // The password switch and the users.
+  label(612, "IDS_STATPASSWORDNEED", 8, 10, 80);
+  switch_ = list(kIdSwitch, 92, 8, 64);
+  switch_->addItems({Text("IDS_CLOSE"), Text("IDS_OPEN")});
+  save_switch_ = button(kIdSaveSwitch, "IDS_STR_MDAREA_SET", 160, 8, 50);
+  label(613, "IDS_USERNAME", 8, 30, 80);
+  users_list_ = list(kIdUsers, 92, 28, 64);
+  manager_ = button(kIdUserManager, "IDS_STRADDORDEL", 160, 28, 50);
+
+  // The password change.
+  label(619, "IDS_STRMODIFYPSW", 8, 52, 120);
+  const struct {
+    int label_id, edit_id;
+    const char* key;
+    QLineEdit** edit;
+  } edits[] = {{614, kIdOldPassword, "IDS_STROLDPASSWORD", &old_password_},
+               {615, kIdNewPassword, "IDS_STRNEWPASSWORD", &new_password_},
+               {616, kIdConfirm, "IDS_CONFIRM", &confirm_}};
+  int y = 68;
+  for (const auto& e : edits) {
+    label(e.label_id, e.key, 8, y + 2, 80);
+    *e.edit = dvr_users::MakePasswordEdit(this);
+    named(*e.edit, e.edit_id)->setGeometry(Dlu(92, y, 64, 14));
+    y += 18;
+  }
+  modify_password_ = button(kIdModifyPassword, "IDS_STRMODIFYPSW", 92, y, 64);
+
+  // Local and remote rights, two boxes a row.
+  local_title_ = label(617, "IDS_STRDVRPRI", 230, 10, 160);
+  for (int k = 0; k < kLocalRights; ++k) {
+    auto* box = new QCheckBox(Text(kLocalKeys[k]), this);
+    named(box, kIdFirstLocal + k)->setGeometry(Dlu(230 + (k % 2) * 100, 26 + (k / 2) * 14, 96, 12));
+    local_[static_cast<std::size_t>(k)] = box;
+  }
+  remote_title_ = label(618, "IDS_STRREMOTEPRI", 230, 102, 160);
+  for (int k = 0; k < kRemoteRights; ++k) {
+    auto* box = new QCheckBox(Text(kRemoteKeys[k]), this);
+    named(box, kIdFirstRemote + k)->setGeometry(Dlu(230 + (k % 2) * 100, 118 + (k / 2) * 14, 96, 12));
+    remote_[static_cast<std::size_t>(k)] = box;
+  }
+
+  // The live-view rights: the switch, then one box per channel.
+  preview_label_ = label(698, "IDS_STRPREVIEWPRI", 8, 160, 80);
+  preview_switch_ = list(kIdPreviewSwitch, 92, 158, 64);
+  preview_switch_->addItems({Text("IDS_CLOSE"), Text("IDS_OPEN")});
+  preview_switch_->setCurrentIndex(0);
+  channels_label_ = label(697, "IDS_STRPREVIEWPRI", 8, 180, 80);
+  for (int c = 0; c < dvr_users::kChannels; ++c) {
+    auto* box = new QCheckBox(QStringLiteral("CH%1").arg(c + 1), this);
+    named(box, kIdFirstChannel + c)->setGeometry(Dlu(92 + (c % 8) * 40, 178 + (c / 8) * 14, 38, 12));
+    box->hide();
+    channel_boxes_[static_cast<std::size_t>(c)] = box;
+  }
+  channels_label_->hide();
+
+  set_rights_ = button(kIdSetRights, "IDS_STRMODIFYPRI", 230, 214, 70);
+  refresh_ = button(kIdRefresh, "IDS_CHLREFRESH", 304, 214, 60);
+
+  connect(refresh_, &QPushButton::clicked, this, [this] { Refresh(); });
+  connect(users_list_, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] {
+    if (!filling_) OnUserSelect();
+  });
+  connect(preview_switch_, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] {
+    if (!filling_) OnPreviewSwitch();
+  });
+  connect(set_rights_, &QPushButton::clicked, this, [this] { OnSetRights(); });
+  connect(modify_password_, &QPushButton::clicked, this, [this] { OnModifyPassword(); });
+  connect(save_switch_, &QPushButton::clicked, this, [this] { OnSavePasswordSwitch(); });
+  connect(manager_, &QPushButton::clicked, this, [this] { OnUserManager(); });
+}
+
+QCheckBox* CDlgPasswordPri::LocalBox(int bit) const {
+  return bit >= 0 && bit < kLocalRights ? local_[static_cast<std::size_t>(bit)] : nullptr;
+}
+
+QCheckBox* CDlgPasswordPri::RemoteBox(int bit) const {
+  return bit >= 0 && bit < kRemoteRights ? remote_[static_cast<std::size_t>(bit)] : nullptr;
+}
+
+QCheckBox* CDlgPasswordPri::ChannelBox(int channel) const {
+  return channel >= 0 && channel < dvr_users::kChannels ? channel_boxes_[static_cast<std::size_t>(channel)]
+                                                        : nullptr;
+}
+
+int CDlgPasswordPri::SelectedSlot() const {
+  const QVariant data = users_list_->currentData();
+  return data.isValid() ? data.toInt() : -1;
+}
+
+int CDlgPasswordPri::LoadParams() {
+  CDevice* session = Session();
+  if (!session) return -1;
+  rights_editable_ = !HasNoRightsEditing(*session);
+  channels_ = std::clamp(session->GetChannelCount(), 0, dvr_users::kChannels);
+  return Refresh();
+}
+
+void CDlgPasswordPri::ResetRecords() {
+  dvr_users::Wipe(users_);
+  dvr_users::Wipe(preview_);
+  users_read_ = preview_read_ = false;
+  switch_on_ = false;
+  ClearPasswordEdits();
+  FillUserList();
+}
+
+int CDlgPasswordPri::Refresh() {
+  if (!Session()) return -1;
+  Record users{}, preview{};
+  const std::vector<int> results = ReadSeries({
+      ReadRecord(&QZ_ZOPT_SYS_USERMNG_GetUserList, &users),
+      [&users, &preview](void* handle) {
+        // The request names the users of the table just read.
+        auto request = AsLibraryRecord<QZ_ZOPT_USER_LIST_S>(Record{});
+        std::memcpy(request.bytes, users.data(), dvr_users::kSlots * dvr_users::kNameWidth);
+        QZ_ZOPT_USER_LIST_S reply{};
+        const int result = QZ_ZOPT_SYS_GetUserPrewPri(handle, &request, &reply);
+        if (result == 0) std::memcpy(preview.data(), reply.bytes, preview.size());
+        explicit_bzero(reply.bytes, sizeof reply.bytes);
+        return result;
+      },
+  });
+  users_read_ = results[0] == 0;
+  preview_read_ = users_read_ && results[1] == 0;
+  if (users_read_) users_ = users;
+  if (preview_read_) preview_ = preview;
+  dvr_users::Wipe(users);
+  dvr_users::Wipe(preview);
+  FillUserList();
+  ClearPasswordEdits();
+  if (!users_read_ || !preview_read_) Message("IDS_MSGREFRESHFAILED");
+  return 0;
+}
+
+void CDlgPasswordPri::FillUserList() {
+  filling_ = true;
+  const std::uint8_t on = users_[dvr_users::kSwitchAt];
+  switch_->setCurrentIndex(on <= 1 ? on : -1);
+  if (on <= 1) switch_on_ = on == 1;
+  users_list_->clear();
+  for (int slot : dvr_users::UsedSlots(users_))
+    users_list_->addItem(FieldText(dvr_users::NameField(users_, slot), dvr_users::kNameWidth), slot);
+  users_list_->setCurrentIndex(users_list_->count() > 0 ? 0 : -1);
+  filling_ = false;
+  ShowUserRights(SelectedSlot());
+  ShowPreviewRights(SelectedSlot());
+  UpdateControls();
+}
+
+void CDlgPasswordPri::ShowUserRights(int slot) {
+  if (slot < 0 || slot >= dvr_users::kSlots) {
+    administrator_ = false;
+    return;
+  }
+  const std::uint32_t local = dvr_users::LocalRights(users_, slot);
+  const std::uint32_t remote = dvr_users::RemoteRights(users_, slot);
+  for (int k = 0; k < kLocalRights; ++k) local_[static_cast<std::size_t>(k)]->setChecked((local >> k) & 1u);
+  for (int k = 0; k < kRemoteRights; ++k)
+    remote_[static_cast<std::size_t>(k)]->setChecked((remote >> k) & 1u);
+  administrator_ = IsAdministrator(users_, slot);
+}
+
+void CDlgPasswordPri::ShowPreviewRights(int slot) {
+  filling_ = true;
+  preview_switch_->setCurrentIndex(preview_[dvr_users::kPreviewSwitchAt] == 1 ? 1 : 0);
+  filling_ = false;
+  if (slot < 0 || slot >= dvr_users::kSlots) return;
+  const std::uint8_t* bytes = dvr_users::PreviewChannels(preview_, slot);
+  for (int c = 0; c < dvr_users::kChannels; ++c)
+    channel_boxes_[static_cast<std::size_t>(c)]->setChecked(bytes[c] == 1);
+}
+
+void CDlgPasswordPri::UpdateControls() {
+  const bool on = switch_on_;
+  const bool boxes = on && !administrator_;
+  users_list_->setEnabled(on);
+  for (QCheckBox* b : local_) b->setEnabled(boxes);
+  for (QCheckBox* b : remote_) b->setEnabled(boxes);
+  for (QLineEdit* e : {old_password_, new_password_, confirm_}) e->setEnabled(on);
+  set_rights_->setEnabled(on && users_read_);
+  modify_password_->setEnabled(on && users_read_);
+  save_switch_->setEnabled(users_read_);
+  preview_switch_->setEnabled(users_read_ && preview_read_);
+  preview_switch_->setVisible(on);
+  preview_label_->setVisible(on);
+
+  for (QWidget* w : {static_cast<QWidget*>(local_title_), static_cast<QWidget*>(remote_title_),
+                     static_cast<QWidget*>(set_rights_)})
+    w->setVisible(rights_editable_);
+  for (QCheckBox* b : local_) b->setVisible(rights_editable_);
+  for (QCheckBox* b : remote_) b->setVisible(rights_editable_);
+
+  const bool channels = on && preview_[dvr_users::kPreviewSwitchAt] == 1;
+  channels_label_->setVisible(channels);
+  for (int c = 0; c < dvr_users::kChannels; ++c) {
+    QCheckBox* box = channel_boxes_[static_cast<std::size_t>(c)];
+    box->setVisible(channels && c < channels_);
+    box->setEnabled(!administrator_);
+  }
+}
+
+void CDlgPasswordPri::ClearPasswordEdits() {
+  for (QLineEdit* e : {old_password_, new_password_, confirm_}) dvr_users::ClearEdit(e);
+}
+
+void CDlgPasswordPri::hideEvent(QHideEvent* event) {
+  ClearPasswordEdits();
+  CDvrConfigPage::hideEvent(event);
+}
+
+void CDlgPasswordPri::OnUserSelect() {
+  const int slot = SelectedSlot();
+  ShowUserRights(slot);
+  ShowPreviewRights(slot);
+  UpdateControls();
+}
+
+CDlgPasswordPri::Outcome CDlgPasswordPri::SendTable(const Record& table, const Record* preview) {
+  auto users = AsLibraryRecord<QZ_ZOPT_USER_LIST_S>(table);
+  auto request = AsLibraryRecord<QZ_ZOPT_USER_LIST_S>(preview ? *preview : Record{});
+  QZ_ZOPT_USER_LIST_S reply{};
+  void* handle = Session()->GetLoginHandle();
+  Outcome outcome = Outcome::kRefused;
+  RunCalls([&] {
+    if (preview && QZ_ZOPT_SYS_SetUserPrewPri(handle, &request, &reply) != 0) return;
+    if (QZ_ZOPT_SYS_USERMNG_ModifyUserInfo(handle, &users, &reply) != 0) return;
+    outcome = QZ_ZOPT_DEV_SaveFlash(handle) == 0 ? Outcome::kDone : Outcome::kNotStored;
+  });
+  for (auto* r : {&users, &request, &reply}) explicit_bzero(r->bytes, sizeof r->bytes);
+  return outcome;
+}
+
+void CDlgPasswordPri::ReportChange(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::kRefused:
+      Message("IDS_MSGMODIFYFAILED");
+      break;
+    case Outcome::kNotStored:
+      Message("IDS_MSGSAVEFAILED");
+      break;
+    case Outcome::kDone:
+      Message("IDS_MSGMODIFYSUCCESSFULLY");
+      Refresh();
+      break;
+  }
+}
+
+void CDlgPasswordPri::OnSetRights() {
+  const int slot = SelectedSlot();
+  if (!Session() || !users_read_ || slot < 0) return;
+  Record table = users_;
+  std::uint32_t local = 0, remote = 0;
+  for (int k = 0; k < kLocalRights; ++k)
+    if (local_[static_cast<std::size_t>(k)]->isChecked()) local |= 1u << k;
+  for (int k = 0; k < kRemoteRights; ++k)
+    if (remote_[static_cast<std::size_t>(k)]->isChecked()) remote |= 1u << k;
+  dvr_users::SetRights(table, slot, local, remote);
+  // The channel rights go only while the live-view switch is on; boxes of
+  // channels the device lacks keep the bytes it reported.
+  const bool channels = preview_read_ && preview_[dvr_users::kPreviewSwitchAt] == 1;
+  Record request = preview_;
+  if (channels) {
+    std::uint8_t* bytes = dvr_users::PreviewChannels(request, slot);
+    for (int c = 0; c < dvr_users::kChannels; ++c)
+      bytes[c] = channel_boxes_[static_cast<std::size_t>(c)]->isChecked() ? 1 : 0;
+  }
+  const Outcome outcome = SendTable(table, channels ? &request : nullptr);
+  dvr_users::Wipe(table);
+  ReportChange(outcome);
+}
+
+void CDlgPasswordPri::OnModifyPassword() {
+  const int slot = SelectedSlot();
+  if (!Session() || !users_read_ || slot < 0) return;
+  QString stored = PasswordText(dvr_users::PasswordField(users_, slot), dvr_users::kPasswordWidth);
+  const bool old_ok = old_password_->text() == stored;
+  stored.fill(QChar(0));
+  if (!old_ok) {
+    Message("IDS_MSGOLDPSWWRONG");
+    return;
+  }
+  const QString typed = new_password_->text();
+  if (typed.isEmpty()) {
+    Message("IDS_MSGPSWEMPTY");
+    return;
+  }
+  if (confirm_->text() != typed) {
+    Message("IDS_MSGNOMATCHING");
+    return;
+  }
+  std::string bytes;
+  if (!dvr_users::IsDevicePassword(typed) || !PasswordBytes(typed, dvr_users::kMaxPasswordDigits, &bytes)) {
+    Message("IDS_INVALIDPARA");
+    return;
+  }
+  Record table = users_;
+  PutField(dvr_users::PasswordField(table, slot), dvr_users::kPasswordWidth, bytes);
+  explicit_bzero(bytes.data(), bytes.size());
+  const Outcome outcome = SendTable(table, nullptr);
+  dvr_users::Wipe(table);
+  ReportChange(outcome);
+}
+
+void CDlgPasswordPri::OnSavePasswordSwitch() {
+  if (!Session() || !users_read_) return;
+  Record table = users_;
+  const int chosen = switch_->currentIndex();
+  if (chosen == 0 || chosen == 1) table[dvr_users::kSwitchAt] = static_cast<std::uint8_t>(chosen);
+  const Outcome outcome = SendTable(table, nullptr);
+  dvr_users::Wipe(table);
+  if (outcome != Outcome::kDone) {
+    Message("IDS_MSGSAVEFAILED");
+    return;
+  }
+  Message("IDS_MSGSAVESUCCESS");
+  Refresh();
+}
+
+void CDlgPasswordPri::OnPreviewSwitch() {
+  if (!Session() || !users_read_ || !preview_read_) return;
+  auto request = AsLibraryRecord<QZ_ZOPT_USER_LIST_S>(preview_);
+  request.bytes[dvr_users::kPreviewSwitchAt] = preview_switch_->currentIndex() == 1 ? 1 : 0;
+  QZ_ZOPT_USER_LIST_S reply{};
+  void* handle = Session()->GetLoginHandle();
+  int result = -1;
+  RunCalls([&] { result = QZ_ZOPT_SYS_SetUserPrewPri(handle, &request, &reply); });
+  if (result != 0) Message("IDS_MSGSAVEFAILED");
+  Refresh();
+}
+
+void CDlgPasswordPri::OnUserManager() {
+  if (!Session()) return;
+  CDlgUserManager manager(Context(), this);
+  manager.SetSession(Session());
+  manager.exec();
+  // The device's table changed under this page's copy: read it again, so
+  // that the next change does not send the old table back.
+  if (manager.ChangedUsers()) Refresh();
+}
+
+}  // namespace palomer::config
