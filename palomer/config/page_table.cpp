@@ -10,11 +10,14 @@
 #include "config/dvr/dlg_email_alarm_setting.h"
 #include "config/dvr/dlg_ftp_setting.h"
 #include "config/dvr/dlg_ip_firewall.h"
+#include "config/dvr/dlg_mobile_para.h"
+#include "config/dvr/dlg_network_cfg.h"
 #include "config/dvr/dlg_ptz_config.h"
 #include "config/dvr/dlg_record_mode.h"
 #include "config/dvr/dlg_sms_setting.h"
 #include "config/dvr/dlg_system_setting.h"
 #include "config/dvr/dlg_password_pri.h"
+#include "config/dvr/dlg_version_info.h"
 #include "config/ipc_nvr/device_info_page.h"
 #include "config/ipc_nvr/dlg_channel_alarm_nvr.h"
 #include "config/ipc_nvr/dlg_chn_color_nvr.h"
@@ -49,6 +52,9 @@ PageTable DefaultPageTable() {
   t.Add<CDlgDiskManage>({{kSetDvr, 11}});
   t.Add<CDlgIpFirewall>({{kSetDvr, 13}});
   t.Add<CDlgSmsSetting>({{kSetDvr, 14}});
+  t.Add<CDlgNetworkCfg>({{kSetDvr, 5}});
+  t.Add<CDlgMobilePara>({{kSetDvr, 6}});
+  t.Add<CDlgVersionInfo>({{kSetDvr, 12}});
   t.Add<CDlgIpcImageSet>({{kSetCamera, 1}});
   t.Add<CDlgChnColorNVR>({{kSetNvr, 1}});
   t.Add<CDlgChannelAlarmNVR>({{kSetCamera, 2}, {kSetNvr, 2}});

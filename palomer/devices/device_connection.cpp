@@ -88,6 +88,7 @@ CDevice* DeviceConnector::OpenDvrDevice(const char* address, int media_port, con
   auto* session = new CDevice(device, address, media_port, static_cast<std::uint32_t>(model),
                               static_cast<std::uint32_t>(stream_type), level, words, host_);
   session->SetCredentials(user, password);
+  session->SetCommandPort(command_port);
   if (alarm_callback_) session->SubscribeAlarms(alarm_callback_);
   last_device_type_ = static_cast<std::uint32_t>(stream_type);
   return session;

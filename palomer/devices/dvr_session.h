@@ -155,6 +155,10 @@ class CDevice : public palomer::DeviceSession {
   std::uint32_t GetCapabilityWord() const { return login_info_[3]; }
   std::string GetAddress() const { return address_; }
   int GetDevicePort() const { return device_port_; }
+  // The command port the session was opened with; the configuration pages
+  // keep the device's other ports apart from it.
+  void SetCommandPort(int port) { command_port_ = port; }
+  int GetCommandPort() const { return command_port_; }
   std::uint32_t GetModelCode() const { return model_code_; }
   std::uint32_t GetStreamTypeCode() const { return stream_type_code_; }
   int GetLoginLevel() const { return login_level_; }
@@ -211,6 +215,7 @@ class CDevice : public palomer::DeviceSession {
   QZ_DVR_NET_HANDLE device_;
   const std::string address_;
   const int device_port_;
+  int command_port_ = 0;
   const std::uint32_t model_code_;
   const std::uint32_t stream_type_code_;
   const int login_level_;

@@ -39,6 +39,7 @@ bool DvrSim::Start() {
   device.alarm_inputs = c.alarm_inputs;
   device.model_number = c.model_number;
   device.rpc_port = rpc_listener_.port();
+  device.media_port = device_listener_.port();
   mctp_.ResetDevice(device);
   if (!c.rpc_log.empty() && !mctp_.SetRequestLog(c.rpc_log)) return false;
   acceptor_ = std::thread([this] { AcceptLoop(); });

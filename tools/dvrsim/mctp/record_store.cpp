@@ -8,6 +8,7 @@
 #include "recorder_seeds.h"
 #include "system_seeds.h"
 #include "user_table.h"
+#include "network_seeds.h"
 
 namespace dvrsim {
 namespace {
@@ -75,6 +76,7 @@ void MctpRecordStore::Seed() {
   SeedAlarmRecords(device_, *this);
   SeedRecorderRecords(device_, *this);
   SeedSystemRecords(device_, *this);
+  SeedNetworkRecords(device_, *this);
 
   Bytes netdev(112, 0);  // name, address, mask, hardware address
   PutText(netdev, 0, device_.name);
@@ -173,7 +175,7 @@ void MctpRecordStore::Seed() {
     return b;
   };
   Put("QZ_ZOPT_NET_GetWebServerPort", kNoKey, {port(device_.web_port), 1});
-  Put("QZ_ZOPT_NET_GetMctpServerPort", kNoKey, {port(device_.rpc_port), 1});
+  Put("QZ_ZOPT_NET_GetMctpServerPort", kNoKey, {port(device_.media_port), 1});
   Put("QZ_ZOPT_TV_GetTVState", kNoKey, {Bytes{1}, 1});
 }
 

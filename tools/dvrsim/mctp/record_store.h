@@ -23,6 +23,9 @@ struct MctpSimDevice {
   std::string name = "DVRSIM";  // also the name of its one network interface
   uint16_t web_port = 80;
   uint16_t rpc_port = 0;
+  // The media port: where the device serves streams (its device port).
+  // The configuration calls name it the MCTP server port.
+  uint16_t media_port = 0;
 };
 
 // The family of a method: its name with the first "_Set" made "_Get"

@@ -1,0 +1,191 @@
+#include "config/dvr/dlg_mobile_para.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopedValueRollback>
+
+#include "XJ_VorEvi.h"
+#include "config/dvr/dvr_ports.h"
+#include "core/base/le_bytes.h"
+#include "devices/dvr_session.h"
+#include "ui/label.h"
+#include "ui/pub_skin.h"
+
+namespace palomer::config {
+namespace {
+
+constexpr std::size_t kStateAt = 0, kNetTypeAt = 4, kPortAt = 0;
+constexpr int kLabelSize = 15;
+constexpr int kRestorePort = 10510;
+constexpr std::int32_t kRestoreNetType = 64;
+
+}  // namespace
+
+CDlgMobilePara::CDlgMobilePara(const PageContext& context, QWidget* parent) : CDvrConfigPage(context, parent) {
+  auto label = [this](int id, const char* key, const QRect& at) {
+    auto* l = new CLabel(this);
+    CpubSkin().ApplyLabelStyle(*l, Text(key), Text("IDS_FONTMSSHELLDLG"), palomer::ui::kLabelBackground,
+                               palomer::ui::kLabelText, true, kLabelSize);
+    l->setObjectName(QString::number(id));
+    l->setGeometry(at);
+    return l;
+  };
+  // The access state cannot be edited: its row stays hidden.
+  CLabel* state_label = label(507, "IDS_MOBILEENABLE", QRect(30, 12, 170, 22));
+  state_ = new QComboBox(this);
+  state_->setObjectName(QString::number(kIdState));
+  state_->addItems({Text("IDS_STROPEN"), Text("IDS_STRCLOSE")});
+  state_->setGeometry(205, 10, 90, 24);
+  state_label->hide();
+  state_->hide();
+
+  label(508, "IDS_STRMOBILE", QRect(20, 44, 300, 22));
+  auto* group = new QGroupBox(this);
+  group->setObjectName(QStringLiteral("469"));
+  group->setGeometry(20, 68, 588, 100);
+  group->lower();
+  label(509, "IDS_PORT", QRect(30, 84, 170, 22));
+  port_ = new QLineEdit(this);
+  port_->setObjectName(QString::number(kIdPort));
+  port_->setMaxLength(5);
+  port_->setGeometry(205, 82, 100, 24);
+  port_->installEventFilter(this);
+  label(510, "IDS_NETTYPE", QRect(30, 112, 170, 22));
+  net_type_ = new QComboBox(this);
+  net_type_->setObjectName(QString::number(kIdNetType));
+  net_type_->addItems({QStringLiteral("2.5G"), QStringLiteral("2.75G"), QStringLiteral("3 G"), QStringLiteral("WIFI")});
+  net_type_->setGeometry(205, 110, 100, 24);
+
+  AddButtonRow(kIdRestore, kIdSave, kIdRefresh);
+  connect(net_type_, qOverload<int>(&QComboBox::activated), this, [this](int i) { OnNetType(i); });
+  connect(SaveButton(), &QPushButton::clicked, this, [this] { OnSave(); });
+  connect(RestoreButton(), &QPushButton::clicked, this, [this] { OnRestore(); });
+  connect(RefreshButton(), &QPushButton::clicked, this, [this] { RefreshParams(true); });
+  ShowRecords(false, false);
+}
+
+int CDlgMobilePara::PositionOfNetType(std::int32_t value) {
+  if (value < 50) return 0;
+  if (value < 80) return 1;
+  if (value < 100) return 2;
+  return 3;
+}
+
+std::int32_t CDlgMobilePara::NetTypeOfPosition(int position) {
+  static constexpr std::int32_t kValues[] = {32, 64, 96};
+  return position >= 0 && position < 3 ? kValues[position] : 128;
+}
+
+int CDlgMobilePara::LoadParams() {
+  if (!Session()) return -1;
+  ShowWriteButtons();
+  return RefreshParams(true);
+}
+
+void CDlgMobilePara::ResetRecords() {
+  mobile_.fill(0);
+  port_record_.fill(0);
+  web_port_ = media_port_ = 0;
+  mobile_read_ = port_read_ = false;
+  ShowRecords(false, false);
+}
+
+int CDlgMobilePara::RefreshParams(bool from_device) {
+  if (!Session()) return -1;
+  bool mobile_failed = false, port_failed = false;
+  QString failure;
+  if (from_device) {
+    QZ_ZOPT_MOBILE_ATTR_S mobile{};
+    QZ_ZOPT_MOBILE_OWSP_ATTR_S owsp{};
+    unsigned short web = 0, media = 0;
+    const std::vector<int> r = ReadSeries({[&](void* h) { return QZ_ZOPT_NET_MOBILE_GetAttr(h, &mobile); },
+                                           [&](void* h) { return QZ_ZOPT_NET_MOBILE_GetOwspAttr(h, &owsp); },
+                                           [&](void* h) { return QZ_ZOPT_NET_GetWebServerPort(h, &web); },
+                                           [&](void* h) { return QZ_ZOPT_NET_GetMctpServerPort(h, &media); }});
+    mobile_failed = r[0] != 0;
+    port_failed = r[1] != 0;
+    if (!mobile_failed) {
+      std::copy(mobile.bytes, mobile.bytes + kMobileBytes, mobile_.begin());
+      mobile_read_ = true;
+    }
+    if (!port_failed) {
+      std::copy(owsp.bytes, owsp.bytes + kPortBytes, port_record_.begin());
+      port_read_ = true;
+    }
+    if (mobile_failed || port_failed) failure = QStringLiteral("Mobile Para:");
+    if (r[2] == 0) {
+      web_port_ = web;
+    } else {
+      failure = QStringLiteral("WEB PORT:");
+    }
+    if (r[3] == 0) {
+      media_port_ = media;
+    } else {
+      failure = QStringLiteral("MEDIA PORT:");
+    }
+  }
+  ShowRecords(mobile_failed, port_failed);
+  if (!failure.isEmpty()) RefreshFailed(failure);
+  return 0;
+}
+
+void CDlgMobilePara::ShowRecords(bool mobile_failed, bool port_failed) {
+  const QScopedValueRollback<bool> guard(updating_, true);
+  if (!mobile_failed) {
+    const std::int32_t state = le::GetS32(mobile_.data() + kStateAt);
+    state_->setCurrentIndex(state == 0 || state == 1 ? state : -1);
+    net_type_->setCurrentIndex(PositionOfNetType(le::GetS32(mobile_.data() + kNetTypeAt)));
+  }
+  if (!port_failed) port_->setText(QString::number(le::Get16(port_record_.data() + kPortAt)));
+}
+
+void CDlgMobilePara::OnNetType(int index) {
+  if (index >= 0) le::PutS32(mobile_.data() + kNetTypeAt, NetTypeOfPosition(index));
+}
+
+bool CDlgMobilePara::eventFilter(QObject* watched, QEvent* event) {
+  // An entry goes into the port record only once the record was read.
+  if (watched == port_ && event->type() == QEvent::FocusOut && !updating_ && port_read_) OnPortDone();
+  return CDvrConfigPage::eventFilter(watched, event);
+}
+
+void CDlgMobilePara::OnPortDone() {
+  int port = 0;
+  if (ParsePort(port_->text(), &port) && IsDvrPort(port)) {
+    le::Put16(port_record_.data() + kPortAt, static_cast<std::uint16_t>(port));
+    return;
+  }
+  Message("IDS_INVALIDPARA");
+  const QScopedValueRollback<bool> guard(updating_, true);
+  port_->setText(QString::number(le::Get16(port_record_.data() + kPortAt)));
+}
+
+void CDlgMobilePara::OnSave() {
+  if (!Session()) return;
+  if (!mobile_read_ || !port_read_) {
+    Message("IDS_GET_PARA_FAIL");
+    return;
+  }
+  const int port = le::Get16(port_record_.data() + kPortAt);
+  const DvrPortCheck ports = CheckDvrPorts({port}, {Session()->GetCommandPort(), media_port_, web_port_});
+  if (ports != DvrPortCheck::kFine) {
+    Message(DvrPortCheckKey(ports));
+    return;
+  }
+  SaveRecords({WriteRecord(QZ_ZOPT_NET_MOBILE_SetOwspAttr, port_record_),
+               WriteRecord(QZ_ZOPT_NET_MOBILE_SetAttr, mobile_)});
+}
+
+void CDlgMobilePara::OnRestore() {
+  // On the page only: nothing reaches the device until Save.
+  le::Put16(port_record_.data() + kPortAt, kRestorePort);
+  RefreshParams(false);
+  const QScopedValueRollback<bool> guard(updating_, true);
+  net_type_->setCurrentIndex(PositionOfNetType(kRestoreNetType));
+  le::PutS32(mobile_.data() + kNetTypeAt, kRestoreNetType);
+}
+
+}  // namespace palomer::config
