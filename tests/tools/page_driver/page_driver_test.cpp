@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -105,6 +106,38 @@ TEST(PageDriver, SmsPasswordsNeverShow) {
   for (const std::string& r : requests)
     sent = sent || (r.rfind("QZ_ZOPT_NETSMS_SetAttr ", 0) == 0 && r.find(Hex(typed_password)) != std::string::npos);
   EXPECT_TRUE(sent);
+}
+
+// The DVR network page: the PPPoE and DDNS passwords typed on the page and
+// the ones the device holds never appear in what the driver prints or in
+// the program's log; the typed ones reach the device.
+TEST(PageDriver, NetworkPagePasswordsNeverShow) {
+  const std::string dir = ScratchDir("page_driver_network");
+  const std::string log = dir + "/rpc.log";
+  DvrsimProgram sim;
+  ASSERT_TRUE(sim.Start({"--channels", "4", "--login-result", "10", "--user", "admin", "--password", "admin",
+                         "--rpc-log", log}));
+  const std::string pppoe = "Dial-Secret-3", ddns = "Dyn-Secret-4";
+  const DriverRun run = RunDriver({"--port", sim.port(), "--rpc-port", sim.rpc_port(), "--password", "admin",
+                                   "--data", dir, "--tab", "5", "--select", "288=1", "--text", "289=" + pppoe,
+                                   "--text", "354=" + ddns, "--click", kSaveButton});
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.With("message: "), std::vector<std::string>{"message: " + English("IDS_MSGSAVESUCCESS")});
+  EXPECT_TRUE(run.Has("control 289 QLineEdit shown enabled text=<password>")) << run.output;
+  EXPECT_TRUE(run.Has("control 354 QLineEdit shown enabled text=<password>")) << run.output;
+  std::ifstream program_log(dir + "/log.txt");
+  const std::string logged((std::istreambuf_iterator<char>(program_log)), std::istreambuf_iterator<char>());
+  for (const std::string& secret : {pppoe, ddns, std::string("ppp-Seed4"), std::string("ddns-Seed5")}) {
+    EXPECT_EQ(run.output.find(secret), std::string::npos) << secret;
+    EXPECT_EQ(logged.find(secret), std::string::npos) << secret;
+  }
+  const std::vector<std::string> requests = ReadLines(log);
+  ASSERT_GE(requests.size(), 3u);
+  const std::string& pppoe_set = requests[requests.size() - 3];
+  EXPECT_EQ(pppoe_set.rfind("QZ_ZOPT_NET_SetPppoeAttr ", 0), 0u) << pppoe_set;
+  EXPECT_NE(pppoe_set.find(Hex(pppoe)), std::string::npos) << pppoe_set;
+  EXPECT_NE(requests[requests.size() - 2].find(Hex(ddns)), std::string::npos);
+  EXPECT_EQ(requests.back(), "QZ_ZOPT_DEV_SaveFlash");
 }
 
 // A control the page lacks, a hidden one and a device that refuses the
