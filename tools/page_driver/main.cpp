@@ -23,6 +23,7 @@
 // Exit status: 0, 1 when an action could not be applied (or --live found
 // no picture), 2 for a bad command line, 3 when the device cannot be opened.
 #include <QApplication>
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
@@ -78,10 +79,16 @@ const char* SetName(int set) {
   }
 }
 
-bool Screenshot(QWidget* w, const std::string& path) {
-  if (path.empty()) return true;
+// Draws `w` (a control may load what it shows only when it first paints, so
+// this comes before its state is printed).
+QPixmap Render(QWidget* w) {
   QApplication::processEvents();
-  const bool ok = w->grab().save(QString::fromStdString(path), "PNG");
+  return w->grab();
+}
+
+bool Screenshot(const QPixmap& picture, const std::string& path) {
+  if (path.empty()) return true;
+  const bool ok = picture.save(QString::fromStdString(path), "PNG");
   Line(ok ? QStringLiteral("screenshot: ") + QString::fromStdString(path)
           : QStringLiteral("error: cannot write ") + QString::fromStdString(path));
   return ok;
@@ -122,8 +129,9 @@ int RunActions(const Options& o, const std::function<QWidget*()>& target, const 
 void PrintDialog(QWidget* dialog, const Options& o) {
   Line(QStringLiteral("dialog: %1 \"%2\"")
            .arg(QLatin1String(dialog->metaObject()->className()), OneLine(dialog->windowTitle())));
+  const QPixmap picture = Render(dialog);
   PrintControls(dialog, stdout);
-  Screenshot(dialog, o.screenshot);
+  Screenshot(picture, o.screenshot);
 }
 
 int RunPage(const Options& o, const DriverOperator& op, std::unique_ptr<_devInfo> entry,
@@ -163,8 +171,9 @@ int RunPage(const Options& o, const DriverOperator& op, std::unique_ptr<_devInfo
           PrintDialog(dialog, o);
           return;
         }
+        const QPixmap picture = Render(&window);
         if (page) PrintControls(page, stdout);
-        Screenshot(&window, o.screenshot);
+        Screenshot(picture, o.screenshot);
       });
   window.hide();
   return failures > 0 ? 1 : status;
@@ -198,8 +207,9 @@ int RunPicker(const Options& o, const DriverOperator& op, palomer::DeviceSession
       o, [&] { return &picker; }, [&] { return worker.Busy(); },
       [&](QWidget*) {
         Line(QStringLiteral("result: %1 ticks %2").arg(result).arg(picker.TickCount()));
+        const QPixmap picture = Render(&picker);
         PrintControls(&picker, stdout);
-        Screenshot(&picker, o.screenshot);
+        Screenshot(picture, o.screenshot);
       });
   return failures > 0 ? 1 : 0;
 }
@@ -270,8 +280,9 @@ int RunEditor(const Options& o, const DriverOperator& op, palomer::DeviceSession
       o, [&] { return editor.get(); }, [] { return false; },
       [&](QWidget*) {
         Line(QStringLiteral("result: %1 mask %2").arg(result, MaskHex(*editor)));
+        const QPixmap picture = Render(editor.get());
         PrintControls(editor.get(), stdout);
-        Screenshot(editor.get(), o.screenshot);
+        Screenshot(picture, o.screenshot);
       });
   return failures > 0 ? 1 : status;
 }

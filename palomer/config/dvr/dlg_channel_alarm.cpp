@@ -79,14 +79,14 @@ void CDlgChannelAlarm::BuildControls() {
 
   link_group_ = new QGroupBox(this);
   link_group_->setObjectName(QString::number(kIdLinkGroup));
-  link_group_->setGeometry(Dlu(12, 102, 210, 46));
+  link_group_->setGeometry(Dlu(12, 102, 226, 46));
   const char* link_keys[kLinks] = {"IDS_ALARMOUTFLAG", "IDS_RECORDFLAG", "IDS_BUZZERFLAG",
                                    "IDS_PRERECORDFLAG", nullptr, nullptr};
   for (int k = 0; k < kLinks; ++k) {
     auto* box = new QCheckBox(this);
     box->setObjectName(QString::number(kLinkIds[static_cast<size_t>(k)]));
     if (link_keys[k]) box->setText(Text(link_keys[k]));
-    box->setGeometry(Dlu(18 + 68 * (k % 3), 110 + 18 * (k / 3), 66, 12));
+    box->setGeometry(Dlu(18 + 72 * (k % 3), 110 + 18 * (k / 3), 70, 12));
     links_[static_cast<size_t>(k)] = box;
     connect(box, &QCheckBox::clicked, this, [this, k] { OnLink(k); });
   }
@@ -94,13 +94,13 @@ void CDlgChannelAlarm::BuildControls() {
   links_[kEsms]->setText(QStringLiteral("ESMS"));
   copy_ = AddButton("IDS_STRSETCOPY", {});
   copy_->setObjectName(QString::number(kIdCopy));
-  const QRect copy_at = Dlu(230, 118, 1, 1);
+  const QRect copy_at = Dlu(246, 118, 1, 1);
   copy_->setGeometry(copy_at.x(), copy_at.y(), 153, 23);
 
   time_group_ = new QGroupBox(this);
   time_group_->setObjectName(QString::number(kIdTimeGroup));
-  time_group_->setGeometry(Dlu(226, 6, 160, 92));
-  time_widgets_.push_back(label(568, "IDS_ALARMOUTPUT", {232, 14, 100, 10}));
+  time_group_->setGeometry(Dlu(242, 6, 194, 92));
+  time_widgets_.push_back(label(568, "IDS_ALARMOUTPUT", {248, 14, 100, 10}));
   struct TimeRow {
     int id, label_id;
     const char* key;
@@ -112,10 +112,10 @@ void CDlgChannelAlarm::BuildControls() {
                           {kIdPreRecord, 578, "IDS_PRERECORDTIME", &pre_record_}};
   int y = 28;
   for (const TimeRow& r : rows) {
-    time_widgets_.push_back(label(r.label_id, r.key, {232, y + 2, 70, 10}));
-    *r.list = list(r.id, {304, y, 50, 14});
+    time_widgets_.push_back(label(r.label_id, r.key, {248, y + 2, 90, 10}));
+    *r.list = list(r.id, {342, y, 50, 14});
     time_widgets_.push_back(*r.list);
-    CLabel* unit = AddLabel("IDS_SECOND", {358, y + 2, 24, 10});
+    CLabel* unit = AddLabel("IDS_SECOND", {396, y + 2, 36, 10});
     time_widgets_.push_back(unit);
     const int id = r.id;
     connect(*r.list, qOverload<int>(&QComboBox::activated), this, [this, id](int i) { OnTime(id, i); });

@@ -49,6 +49,11 @@ CLabel* CConfigPage::AddLabel(std::string_view key, const QRect& dlu, int size) 
   auto* label = new CLabel(this);
   StyleLabel(*label, key, size);
   label->setGeometry(Dlu(dlu.x(), dlu.y(), dlu.width(), dlu.height()));
+  // A caption longer than its place is drawn smaller rather than cut off.
+  constexpr int kSmallestSize = 9;
+  for (int shown = size; shown > kSmallestSize && label->width() > 0 &&
+                         label->fontMetrics().horizontalAdvance(label->text()) > label->width();)
+    label->SetFontSize(--shown);
   return label;
 }
 

@@ -1,16 +1,22 @@
 // The DVR video encoding page against the DVR simulator: the encoding
-// budget on frame rate, resolution and copy, the save of both streams, and
-// the video standard read again after the system page wrote it.
+// budget on frame rate, resolution and copy, the save of both streams, the
+// video standard read again after the system page wrote it, the devices
+// whose channels share one resolution, the lists of model 0x9000 and of 16
+// channels, Restore, a reply the device holds back, and the Copy button's
+// run of the picker.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "config/dvr/dlg_code_video_para.h"
+#include "config/dvr/dlg_copy_channel_to.h"
 #include "config/page/call_worker.h"
 #include "config_fixture.h"
 #include "core/base/le_bytes.h"
@@ -22,7 +28,24 @@ namespace {
 using config::CDlgCodeVideoPara;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr int kFps = 12, kRate = 20, kResolution = 24;
+constexpr int kChannel = 0, kFps = 12, kControl = 16, kRate = 20, kResolution = 24;
+constexpr int kRecordBytes = 72;
+
+// A record of the simulator's stream `stream` (0 record, 1 network).
+Bytes StreamRecords(DvrUnderTest& dvr, int stream) {
+  auto e = dvr.sim->mctp().Stored("QZ_ZOPT_MEDIA_GetVideoAttr", std::to_string(stream));
+  return e ? e->bytes : Bytes{};
+}
+
+std::int32_t At(const Bytes& records, int channel, int offset) {
+  return le::GetS32(records.data() + channel * kRecordBytes + offset);
+}
+
+std::vector<QString> Items(const QComboBox* list) {
+  std::vector<QString> out;
+  for (int i = 0; i < list->count(); ++i) out.push_back(list->itemText(i));
+  return out;
+}
 
 class VideoParaTest : public ::testing::Test {
  protected:
@@ -171,6 +194,200 @@ TEST_F(VideoParaTest, ZeroFrameRateAndTheVideoStandard) {
   page->UpdateVideoStandard();
   EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{QStringLiteral("VideoPara:获取系统制式失败，默认为PAL!")});
   EXPECT_EQ(page->Budget(), 200);
+}
+
+// Devices whose channels share one resolution: the list shows the last
+// channel's, a choice sets every channel's, the budget does not apply, the
+// network stream offers the low rates, and Restore makes every channel D1
+// from the device's channel count and video standard.
+TEST_F(VideoParaTest, SharedResolutionDevices) {
+  struct Case {
+    const char* name;
+    std::uint8_t type, sub_type;
+  } cases[] = {{"0x10009617", 150, 23}, {"0x08210001", 33, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages_.seen.clear();
+    DvrUnderTest dvr(10, 4, [&](dvrsim::DvrSimConfig& config) {
+      config.type = c.type;
+      config.sub_type = c.sub_type;
+    });
+    ASSERT_NE(dvr.session, nullptr);
+    // Channel 0 CIF at 10 fps, the others D1 at 25: 310 of a budget of 200.
+    SetRecordStream(dvr, {{10, 1}, {25, 3}, {25, 3}, {25, 3}});
+    auto page = Make(dvr.session);
+    ASSERT_EQ(page->LoadParams(), 0);
+    EXPECT_EQ(page->ResolutionList()->currentText(), "D1");
+    EXPECT_EQ(Items(page->NetBitRateList()), (std::vector<QString>{"32k", "64k", "96k", "128k", "160k"}));
+    Enter(page->FrameRateEdit(), "25");
+    EXPECT_EQ(page->Field(0, 0, kFps), 25);
+    page->ResolutionList()->activated(1);  // HD1 for every channel
+    for (int ch = 0; ch < 4; ++ch) EXPECT_EQ(page->Field(0, ch, kResolution), 2) << ch;
+    EXPECT_EQ(page->Field(0, 0, kRate), 768);  // HD1 "better" of the 0x9612 rows
+    EXPECT_TRUE(messages_.seen.empty());
+
+    dvr.sim->mctp().ClearLogs();
+    ClickButton(page->RestoreButton());
+    EXPECT_EQ(RpcMethods(dvr), (std::vector<std::string>{"QZ_ZOPT_DEV_GetDevCaps", "QZ_ZOPT_SYS_GetSystemAttr"}));
+    for (int ch = 0; ch < 4; ++ch) {
+      EXPECT_EQ(page->Field(0, ch, kChannel), ch);
+      EXPECT_EQ(page->Field(0, ch, kResolution), 3);
+      EXPECT_EQ(page->Field(0, ch, kRate), 1024);
+      EXPECT_EQ(page->Field(0, ch, kFps), 25);
+      EXPECT_EQ(page->Field(1, ch, kFps), 5);
+      EXPECT_EQ(page->Field(1, ch, kControl), 1);
+      EXPECT_EQ(page->Field(1, ch, kRate), 160);  // four channels
+    }
+    // Restore changes nothing on the device until Save.
+    dvr.sim->mctp().ClearLogs();
+    ClickButton(page->SaveButton());
+    EXPECT_EQ(RpcMethods(dvr), (std::vector<std::string>{"QZ_ZOPT_MEDIA_SetVideoAttr", "QZ_ZOPT_MEDIA_SetVideoAttr",
+                                                         "QZ_ZOPT_DEV_SaveFlash"}));
+    const Bytes network = StreamRecords(dvr, 1);
+    for (int ch = 0; ch < 4; ++ch) {
+      EXPECT_EQ(At(StreamRecords(dvr, 0), ch, kResolution), 3);
+      EXPECT_EQ(At(network, ch, kRate), 160);
+    }
+  }
+}
+
+// The lists that depend on the device: model 0x9000 names its first
+// channel's resolutions "CIF, D1, HD" and has a budget of 400; a device of
+// 16 channels streams at the low network rates.
+TEST_F(VideoParaTest, ListsOfModel9000AndOfSixteenChannels) {
+  struct Case {
+    const char* model;
+    int channels;
+    std::vector<QString> first, second, rates;
+    int budget;
+  } cases[] = {
+      {"36864", 8, {"CIF", "D1", "HD"}, {"CIF", "HD1", "D1"}, {"64k", "128k", "192k", "256k", "384k"}, 400},
+      {"38418", 16, {"CIF", "HD1", "D1"}, {"CIF", "HD1", "D1"}, {"32k", "64k", "96k", "128k", "160k"}, 200},
+      {"38418", 8, {"CIF", "HD1", "D1"}, {"CIF", "HD1", "D1"}, {"64k", "128k", "192k", "256k", "384k"}, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.model) + " " + std::to_string(c.channels));
+    DvrUnderTest dvr(10, c.channels, [&](dvrsim::DvrSimConfig& config) { config.model_number = c.model; });
+    auto page = Make(dvr.session);
+    ASSERT_EQ(page->LoadParams(), 0);
+    EXPECT_EQ(page->Budget(), c.budget);
+    EXPECT_EQ(Items(page->ResolutionList()), c.first);
+    EXPECT_EQ(Items(page->NetBitRateList()), c.rates);
+    page->ChannelList()->activated(1);
+    EXPECT_EQ(Items(page->ResolutionList()), c.second);
+    page->ChannelList()->activated(0);
+    EXPECT_EQ(Items(page->ResolutionList()), c.first);
+    // The list's last entry stands for the rate the network stream sends.
+    page->NetBitRateList()->activated(4);
+    EXPECT_EQ(page->Field(1, 0, kRate), c.rates.back().chopped(1).toInt());
+  }
+}
+
+// Restore on other devices: every channel CIF at 25 fps with the CIF
+// "better" rate and its own number; the network stream and the device stay
+// as they were until Save.
+TEST_F(VideoParaTest, RestoreSetsEveryChannelToCif) {
+  DvrUnderTest dvr(10, 4);
+  SetRecordStream(dvr, {{10, 3}, {5, 2}, {0, 1}, {25, 1}});
+  const Bytes network = StreamRecords(dvr, 1);
+  auto page = Make(dvr.session);
+  ASSERT_EQ(page->LoadParams(), 0);
+  dvr.sim->mctp().ClearLogs();
+  ClickButton(page->RestoreButton());
+  EXPECT_TRUE(RpcMethods(dvr).empty());
+  EXPECT_TRUE(messages_.seen.empty());
+  EXPECT_EQ(page->FrameRateEdit()->text(), "25");
+  EXPECT_EQ(page->ResolutionList()->currentText(), "CIF");
+  EXPECT_EQ(page->QualityList()->currentIndex(), 1);
+  ClickButton(page->SaveButton());
+  const Bytes record = StreamRecords(dvr, 0);
+  for (int ch = 0; ch < 4; ++ch) {
+    EXPECT_EQ(At(record, ch, kChannel), ch);
+    EXPECT_EQ(At(record, ch, kResolution), 1);
+    EXPECT_EQ(At(record, ch, kFps), 25);
+    EXPECT_EQ(At(record, ch, kRate), 512);
+  }
+  EXPECT_EQ(StreamRecords(dvr, 1), network);
+}
+
+// While the device holds a reply, the page's thread runs its queued events
+// and the page takes no click; the read completes once the reply comes.
+TEST_F(VideoParaTest, AHeldReplyKeepsEventsRunningAndTakesNoInput) {
+  DvrUnderTest dvr(10, 4);
+  auto page = Make(dvr.session);
+  ASSERT_EQ(page->LoadParams(), 0);
+  auto gate = std::make_shared<dvrsim::ReplyGate>();
+  dvr.sim->mctp().PushScript({.hold = gate});
+  dvr.sim->mctp().ClearLogs();
+  bool seen_held = false, busy = false;
+  QTimer watcher;
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    if (seen_held || gate->Held() == 0) return;
+    seen_held = true;
+    busy = worker_.Busy();
+    ClickButton(page->SaveButton());
+    QTest::keyClicks(page->FrameRateEdit(), "9");
+    gate->Open();
+  });
+  watcher.start(10);
+  ClickButton(page->RefreshButton());
+  watcher.stop();
+  EXPECT_TRUE(seen_held);
+  EXPECT_TRUE(busy);
+  EXPECT_EQ(RpcMethods(dvr), (std::vector<std::string>{"QZ_ZOPT_MEDIA_GetVideoAttr", "QZ_ZOPT_MEDIA_GetVideoAttr"}));
+  EXPECT_TRUE(messages_.seen.empty());
+  EXPECT_EQ(page->FrameRateEdit()->text(), "25");
+}
+
+// The Copy button runs the picker: the ticked channels get the current
+// channel's settings of both streams while the picker is still open, each
+// with its own number, and Save sends them.
+TEST_F(VideoParaTest, CopyButtonRunsThePickerAndSaveSendsTheCopies) {
+  DvrUnderTest dvr(10, 4);
+  auto page = Make(dvr.session);
+  ASSERT_EQ(page->LoadParams(), 0);
+  Enter(page->FrameRateEdit(), "20");
+  page->QualityList()->activated(0);
+  page->NetFrameRateList()->activated(2);  // 7 fps
+  const Bytes untouched_record = StreamRecords(dvr, 0);
+  bool copied_while_open = false;
+  OnModal([&](QWidget* w) { return w == page->Picker(); },
+          [&](QWidget* w) {
+            auto* picker = static_cast<config::CDlgCopyChannelTo*>(w);
+            EXPECT_EQ(picker->SourceChannel(), 0);
+            EXPECT_EQ(picker->ChannelCount(), 4);
+            ClickButton(picker->ChannelBox(1));
+            ClickButton(picker->ChannelBox(3));
+            // Connected after the page: the page has copied when this runs.
+            QObject::connect(picker, &config::CDlgCopyChannelTo::configNotify, page.get(), [&, picker] {
+              copied_while_open = picker->isVisible() && page->Field(0, 3, kFps) == 20;
+            });
+            ClickButton(picker->Button(config::CDlgCopyChannelTo::kIdApply));
+          });
+  ClickButton(page->CopyButton());
+  EXPECT_TRUE(copied_while_open);
+  EXPECT_TRUE(messages_.seen.empty());
+  for (int ch : {1, 3}) {
+    EXPECT_EQ(page->Field(0, ch, kFps), 20);
+    EXPECT_EQ(page->Field(0, ch, kRate), 768);  // CIF "best"
+    EXPECT_EQ(page->Field(1, ch, kFps), 7);
+  }
+  EXPECT_EQ(page->Field(0, 2, kFps), 25);
+
+  dvr.sim->mctp().ClearLogs();
+  ClickButton(page->SaveButton());
+  EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_MSGSAVESUCCESS"});
+  const Bytes record = StreamRecords(dvr, 0), network = StreamRecords(dvr, 1);
+  for (int ch = 0; ch < 4; ++ch) {
+    EXPECT_EQ(At(record, ch, kChannel), ch);
+    EXPECT_EQ(At(network, ch, kChannel), ch);
+  }
+  // The copies equal channel 0's records but for their channel numbers.
+  for (int ch : {1, 3})
+    for (const Bytes* b : {&record, &network})
+      EXPECT_TRUE(std::equal(b->begin() + 4, b->begin() + kRecordBytes, b->begin() + ch * kRecordBytes + 4)) << ch;
+  EXPECT_TRUE(std::equal(record.begin() + 2 * kRecordBytes, record.begin() + 3 * kRecordBytes,
+                         untouched_record.begin() + 2 * kRecordBytes));
 }
 
 }  // namespace

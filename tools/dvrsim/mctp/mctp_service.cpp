@@ -156,6 +156,10 @@ void MctpService::Serve(int fd) {
     answer = AnswerRequest(req);
     last_answer_ = answer.segments;
   }
+  if (script.hold) {
+    while (!script.hold->WaitOpen(std::chrono::milliseconds(50)))
+      if (PeerGone(fd)) return;
+  }
   if (script.no_answer) {
     WaitForPeerClose(fd);
   } else {

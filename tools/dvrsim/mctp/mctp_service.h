@@ -2,12 +2,14 @@
 // the simulator accepts on its text-RPC port, answers every configuration
 // method from its record store, logs every request and reply, and follows
 // per-request scripts (status, Return-Code, silence, early close, replies cut
-// into pieces) so tests can drive the client's error paths.
+// into pieces, replies held at a gate) so tests can drive the client's error
+// paths and see it while a call is pending.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,6 +17,7 @@
 
 #include "mctp_methods.h"
 #include "mctp_wire.h"
+#include "reply_gate.h"
 #include "record_store.h"
 
 namespace dvrsim {
@@ -34,6 +37,9 @@ struct MctpSimScript {
   bool split_every_byte = false;               // one write per byte
   bool one_write = false;                      // header and body in one write (else two)
   int pause_ms = 2;                            // pause between the writes the script cut
+  // The reply waits here until the test opens the gate (or the client
+  // closes); the request is logged before it waits.
+  std::shared_ptr<ReplyGate> hold;
 };
 
 class MctpService {

@@ -149,6 +149,15 @@ ReadOutcome ReadMctpRequest(int fd, MctpSimRequest* out) {
   return ReadOutcome::Request;
 }
 
+bool PeerGone(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, 0) <= 0) return false;
+  if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return true;
+  char c;
+  const ssize_t n = ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
 void WaitForPeerClose(int fd) {
   char sink[256];
   while (WaitData(fd)) {

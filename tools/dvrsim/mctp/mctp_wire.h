@@ -32,6 +32,8 @@ ReadOutcome ReadMctpRequest(int fd, MctpSimRequest* out);
 // Reads and drops what the peer sends until it closes or the socket is shut
 // down.
 void WaitForPeerClose(int fd);
+// Whether the peer has closed (or the socket was shut down), without waiting.
+bool PeerGone(int fd);
 
 // Renders a reply: status line, CSeq (when given), Content-Type,
 // Return-Code (when given), Content-Length, blank line; body = HDP segments.
