@@ -390,5 +390,34 @@ TEST_F(VideoParaTest, CopyButtonRunsThePickerAndSaveSendsTheCopies) {
                          untouched_record.begin() + 2 * kRecordBytes));
 }
 
+// A device reporting 20 channels shows 16. After the window hands the page
+// a second device whose read fails, Save sends that device nothing: no
+// bytes of the first device reach it.
+TEST_F(VideoParaTest, TwentyChannelsShowSixteenAndAFailedReadSendsNothing) {
+  DvrUnderTest first(10, 20);
+  auto page = Make(first.session);
+  ASSERT_EQ(page->LoadParams(), 0);
+  EXPECT_EQ(page->ChannelCount(), 16);
+  EXPECT_EQ(page->ChannelList()->count(), 16);
+  EXPECT_EQ(page->Field(0, 15, kChannel), 15);
+  EXPECT_TRUE(messages_.seen.empty());
+
+  DvrUnderTest second(10, 4);
+  page->ResetRecords();
+  page->SetSession(second.session);
+  second.sim->mctp().PushScript({});  // capabilities
+  second.sim->mctp().PushScript({});  // device information
+  second.sim->mctp().PushScript({});  // video standard
+  second.sim->mctp().PushScript({.status = 500});
+  second.sim->mctp().PushScript({.status = 500});
+  ASSERT_EQ(page->LoadParams(), 0);
+  EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"Video para:IDS_MSGREFRESHFAILED"});
+  messages_.seen.clear();
+  second.sim->mctp().ClearLogs();
+  ClickButton(page->SaveButton());
+  EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_GET_PARA_FAIL"});
+  EXPECT_TRUE(RpcMethods(second).empty());
+}
+
 }  // namespace
 }  // namespace palomer::test
