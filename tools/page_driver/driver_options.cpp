@@ -45,7 +45,7 @@ bool ReadFirstLine(const std::string& path, std::string* out) {
 }  // namespace
 
 const char* Usage() {
-  return "usage: page_driver [--address A] --port P [--rpc-port R] [--user U]\n"
+  return "usage: page_driver [--help] [--address A] --port P [--rpc-port R] [--user U]\n"
          "         (--password W | --password-file F) [--camera]\n"
          "         (--list | --tab N | --picker SOURCE | --editor CHANNEL [--mask HEX] [--ntsc] [--live])\n"
          "         [--select ID=INDEX] [--text ID=TEXT] [--click ID[@X,Y]] [--check ID=0|1] ...\n"
@@ -66,6 +66,7 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
       *error = arg + ": " + why;
       return false;
     };
+    if (arg == "--help") { o->help = true; return true; }
     if (arg == "--list") { o->show = Show::kList; continue; }
     if (arg == "--camera") { o->camera = true; continue; }
     if (arg == "--ntsc") { o->ntsc = true; continue; }

@@ -39,6 +39,7 @@ struct Options {
   int language = 0;
   std::string data_folder = ".";
   int rights = -1;
+  bool help = false;  // --help: the usage, nothing else
 };
 
 // Parses argv; false with `error` set on a bad command line.

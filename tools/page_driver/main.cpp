@@ -294,6 +294,10 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "page_driver: %s\n%s", error.c_str(), Usage());
     return 2;
   }
+  if (o.help) {
+    std::fputs(Usage(), stdout);
+    return 0;
+  }
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   std::string data = o.data_folder.empty() ? std::string("./") : o.data_folder;
