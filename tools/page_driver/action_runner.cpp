@@ -24,18 +24,33 @@ QWidget* ActionRunner::OpenedDialog() const {
   return modal;
 }
 
-void ActionRunner::Tick() {
-  if (finished_ || busy_()) return;
-  QWidget* dialog = OpenedDialog();
+bool ActionRunner::Ready() const {
+  if (finished_ || queued_ || busy_()) return false;
   // An action still under way goes on only inside a dialog it opened.
-  if (!modal_before_.empty() && !dialog) return;
+  return modal_before_.empty() || OpenedDialog();
+}
+
+void ActionRunner::Tick() {
+  if (!Ready()) return;
   if (next_ >= actions_.size()) {
     finished_ = true;
     timer_.stop();
-    finish_(dialog);
+    finish_(OpenedDialog());
     return;
   }
+  // The action runs from its own queued call, not from this timer's slot: a
+  // timer is not delivered again while its slot runs, so an action that
+  // opens a modal dialog from here would leave the runner stopped for as
+  // long as the dialog stays open.
+  queued_ = true;
+  QMetaObject::invokeMethod(this, [this] { ApplyNext(); }, Qt::QueuedConnection);
+}
+
+void ActionRunner::ApplyNext() {
+  queued_ = false;
+  if (finished_ || next_ >= actions_.size()) return;
   const Action action = actions_[next_++];
+  QWidget* dialog = OpenedDialog();
   QWidget* root = dialog ? dialog : target_();
   std::printf("action: %s\n", DescribeAction(root, action).toUtf8().constData());
   std::fflush(stdout);

@@ -1,8 +1,8 @@
 // Runs the page driver's actions one at a time from the event loop. An
-// action that opens a modal dialog (a page's Copy or motion area button)
-// does not return until the dialog closes, so the next action runs inside
-// the dialog's own loop once the dialog is up and no device call is under
-// way, and acts on the dialog. When the actions are done, `finish` is
+// action that opens a modal dialog (a page's Copy or motion area button,
+// the users page's user manager) does not return until the dialog closes,
+// so the next action runs inside the dialog's own loop once the dialog is
+// up and no device call is under way, and acts on the dialog. When the actions are done, `finish` is
 // called with the dialog that is still open (null for none); it closes what
 // it wants and ends the run.
 #pragma once
@@ -34,6 +34,11 @@ class ActionRunner : public QObject {
 
  private:
   void Tick();
+  // Applies the next action; an action that opens a modal dialog returns
+  // when the dialog closes, while later ticks go on inside it.
+  void ApplyNext();
+  // Whether the next action may run (or the run end) now.
+  bool Ready() const;
   QWidget* OpenedDialog() const;
 
   std::vector<Action> actions_;
@@ -45,6 +50,7 @@ class ActionRunner : public QObject {
   // The modal widget when each action still under way began.
   std::vector<QPointer<QWidget>> modal_before_;
   bool finished_ = false;
+  bool queued_ = false;  // an action waits for its queued call
   int failures_ = 0;
 };
 

@@ -1,7 +1,8 @@
 // Screenshots for a person to look at, taken by the page driver under a
 // virtual X server against the dvrsim program: every DVR page of the page
-// table filled from the simulator, the copy-to-channels picker of a
-// 9-channel DVR and the motion area editor over a channel's live picture.
+// table filled from the simulator, the user manager the users page opens,
+// the copy-to-channels picker of a 9-channel DVR and the motion area editor
+// over a channel's live picture.
 // They go to <screenshot folder>/dvr_pages/.
 #include <gtest/gtest.h>
 
@@ -85,6 +86,18 @@ TEST_F(DvrPageScreens, EveryDvrPageFilledFromTheSimulator) {
     // A page filled from the simulator says nothing when it loads.
     EXPECT_TRUE(run.With("message: ").empty()) << name << "\n" << run.output;
   }
+}
+
+// The users page's button opens the user manager, which the driver follows:
+// the simulator's second user is offered for deletion (the administrator
+// never is).
+TEST_F(DvrPageScreens, UserManagerFromTheUsersPage) {
+  const DriverRun run = Shot({"--tab", "9", "--click", "1402"}, "dvr-9-users-manager");
+  EXPECT_TRUE(run.Has("dialog: palomer::config::CDlgUserManager \"\"")) << run.output;
+  EXPECT_TRUE(run.Has("control 595 QCheckBox shown enabled checked=0 text=\"guest\"")) << run.output;
+  EXPECT_TRUE(run.Has("control 596 QCheckBox hidden enabled checked=0 text=\"\"")) << run.output;
+  EXPECT_TRUE(run.Has("control 227 QPushButton shown enabled text=\"Add user\"")) << run.output;
+  EXPECT_TRUE(run.With("message: ").empty()) << run.output;
 }
 
 TEST_F(DvrPageScreens, PickerOfNineChannels) {

@@ -1,7 +1,8 @@
 // The page driver against the dvrsim program: an edit and Save on a page
-// reach the simulator as the page's set call and the flash store, a
-// password typed into a page and the login password never appear in what
-// the driver prints, and an action on a control the page lacks fails the run.
+// reach the simulator as the page's set call and the flash store, the
+// passwords of a page (and of the user manager the users page opens) and the
+// login password never appear in what the driver prints, and an action on a
+// control the page lacks fails the run.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -76,68 +77,101 @@ TEST(PageDriver, EditAndSaveReachTheSimulatorWithoutShowingPasswords) {
   EXPECT_EQ(requests.back(), "QZ_ZOPT_DEV_SaveFlash");
 }
 
-// The SMS page: neither the device's account password, nor a typed one,
-// nor the default that Restore puts in appears in what the driver prints;
-// the typed one reaches the simulator.
-TEST(PageDriver, SmsPasswordsNeverShow) {
-  const std::string dir = ScratchDir("page_driver_sms");
+// A page's passwords: what the device holds (the simulator's seeds), what
+// is typed on the page and what Restore puts in never appear in what the
+// driver prints, and its password edits print no text.
+struct SecretCase {
+  const char* what;
+  std::vector<std::string> actions;   // --tab and what is done there
+  std::vector<std::string> secrets;
+  std::vector<std::string> messages;  // the keys of the messages shown, in order
+  std::vector<std::string> password_edits;
+  // Set calls that must carry a typed secret to the device: the request's
+  // name and the secret (the request log masks user table passwords).
+  std::vector<std::pair<std::string, std::string>> sent;
+};
+
+// Drives one case against a fresh simulator; none of its secrets may show in
+// the driver's output or in the program's log.
+void ExpectSecretsHidden(const SecretCase& c) {
+  SCOPED_TRACE(c.what);
+  const std::string dir = ScratchDir("page_driver_secrets");
   const std::string log = dir + "/rpc.log";
-  const std::string typed_password = "Sms-Secret-5";
   DvrsimProgram sim;
   ASSERT_TRUE(sim.Start(
       {"--channels", "4", "--login-result", "10", "--user", "admin", "--password", "admin", "--rpc-log", log}));
-  const std::vector<std::string> device{"--port", sim.port(), "--rpc-port", sim.rpc_port(), "--password", "admin",
-                                        "--data", dir, "--tab", "14"};
-  for (const std::vector<std::string>& actions :
-       {std::vector<std::string>{"--text", std::string(kPasswordEdit) + "=" + typed_password, "--click", "715"},
-        std::vector<std::string>{"--click", "226"}}) {
-    std::vector<std::string> args = device;
-    args.insert(args.end(), actions.begin(), actions.end());
-    const DriverRun run = RunDriver(args);
-    ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_TRUE(run.Has("control 306 QLineEdit shown enabled text=<password>") ||
-                run.Has("control 306 QLineEdit shown disabled text=<password>"))
-        << run.output;
-    for (const std::string& secret : {std::string("smspass1"), typed_password, std::string("TwMpRkaZoEfLqXv")})
-      EXPECT_EQ(run.output.find(secret), std::string::npos) << secret;
-  }
-  const std::vector<std::string> requests = ReadLines(log);
-  bool sent = false;
-  for (const std::string& r : requests)
-    sent = sent || (r.rfind("QZ_ZOPT_NETSMS_SetAttr ", 0) == 0 && r.find(Hex(typed_password)) != std::string::npos);
-  EXPECT_TRUE(sent);
-}
-
-// The DVR network page: the PPPoE and DDNS passwords typed on the page and
-// the ones the device holds never appear in what the driver prints or in
-// the program's log; the typed ones reach the device.
-TEST(PageDriver, NetworkPagePasswordsNeverShow) {
-  const std::string dir = ScratchDir("page_driver_network");
-  const std::string log = dir + "/rpc.log";
-  DvrsimProgram sim;
-  ASSERT_TRUE(sim.Start({"--channels", "4", "--login-result", "10", "--user", "admin", "--password", "admin",
-                         "--rpc-log", log}));
-  const std::string pppoe = "Dial-Secret-3", ddns = "Dyn-Secret-4";
-  const DriverRun run = RunDriver({"--port", sim.port(), "--rpc-port", sim.rpc_port(), "--password", "admin",
-                                   "--data", dir, "--tab", "5", "--select", "288=1", "--text", "289=" + pppoe,
-                                   "--text", "354=" + ddns, "--click", kSaveButton});
+  std::vector<std::string> args{"--port", sim.port(), "--rpc-port", sim.rpc_port(), "--password", "admin",
+                                "--data", dir};
+  args.insert(args.end(), c.actions.begin(), c.actions.end());
+  const DriverRun run = RunDriver(args);
   ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(run.With("message: "), std::vector<std::string>{"message: " + English("IDS_MSGSAVESUCCESS")});
-  EXPECT_TRUE(run.Has("control 289 QLineEdit shown enabled text=<password>")) << run.output;
-  EXPECT_TRUE(run.Has("control 354 QLineEdit shown enabled text=<password>")) << run.output;
+  std::vector<std::string> messages;
+  for (const std::string& key : c.messages) messages.push_back("message: " + English(key.c_str()));
+  EXPECT_EQ(run.With("message: "), messages) << run.output;
+  for (const std::string& id : c.password_edits) {
+    const std::vector<std::string> lines = run.With("control " + id + " QLineEdit ");
+    ASSERT_EQ(lines.size(), 1u) << id << "\n" << run.output;
+    EXPECT_TRUE(lines[0].ends_with(" text=<password>")) << lines[0];
+  }
   std::ifstream program_log(dir + "/log.txt");
   const std::string logged((std::istreambuf_iterator<char>(program_log)), std::istreambuf_iterator<char>());
-  for (const std::string& secret : {pppoe, ddns, std::string("ppp-Seed4"), std::string("ddns-Seed5")}) {
+  for (const std::string& secret : c.secrets) {
     EXPECT_EQ(run.output.find(secret), std::string::npos) << secret;
     EXPECT_EQ(logged.find(secret), std::string::npos) << secret;
   }
   const std::vector<std::string> requests = ReadLines(log);
-  ASSERT_GE(requests.size(), 3u);
-  const std::string& pppoe_set = requests[requests.size() - 3];
-  EXPECT_EQ(pppoe_set.rfind("QZ_ZOPT_NET_SetPppoeAttr ", 0), 0u) << pppoe_set;
-  EXPECT_NE(pppoe_set.find(Hex(pppoe)), std::string::npos) << pppoe_set;
-  EXPECT_NE(requests[requests.size() - 2].find(Hex(ddns)), std::string::npos);
-  EXPECT_EQ(requests.back(), "QZ_ZOPT_DEV_SaveFlash");
+  for (const auto& [call, secret] : c.sent) {
+    bool found = false;
+    for (const std::string& r : requests)
+      found = found || (r.rfind(call + " ", 0) == 0 && r.find(Hex(secret)) != std::string::npos);
+    EXPECT_TRUE(found) << call << " without " << secret;
+  }
+  if (!c.sent.empty()) {
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back(), "QZ_ZOPT_DEV_SaveFlash");
+  }
+}
+
+TEST(PageDriver, PasswordsNeverShow) {
+  // Typed on the pages.
+  const std::string sms = "Sms-Secret-5", pppoe = "Dial-Secret-3", ddns = "Dyn-Secret-4";
+  const std::string new_password = "713955", added = "361842";
+  // Held by the simulator: the SMS account, PPPoE, DDNS and the two users;
+  // and the SMS page's Restore default.
+  const std::string sms_seed = "smspass1", pppoe_seed = "ppp-Seed4", ddns_seed = "ddns-Seed5";
+  const std::string admin_seed = "802214", guest_seed = "550731", sms_default = "TwMpRkaZoEfLqXv";
+  const std::vector<std::string> users_seeds{admin_seed, guest_seed};
+  const SecretCase cases[] = {
+      {"SMS page, typed and saved",
+       {"--tab", "14", "--text", "306=" + sms, "--click", "715"},
+       {sms_seed, sms},
+       {"IDS_MSGSAVESUCCESS"},
+       {"306"},
+       {{"QZ_ZOPT_NETSMS_SetAttr", sms}}},
+      {"SMS page, Restore default", {"--tab", "14", "--click", "226"}, {sms_seed, sms_default}, {}, {"306"}, {}},
+      {"network page, PPPoE and DDNS",
+       {"--tab", "5", "--select", "288=1", "--text", "289=" + pppoe, "--text", "354=" + ddns, "--click",
+        kSaveButton},
+       {pppoe_seed, ddns_seed, pppoe, ddns},
+       {"IDS_MSGSAVESUCCESS"},
+       {"289", "354"},
+       {{"QZ_ZOPT_NET_SetPppoeAttr", pppoe}, {"QZ_ZOPT_NET_SetDdnsAttr", ddns}}},
+      {"users page, password changed",
+       {"--tab", "9", "--text", "305=" + admin_seed, "--text", "336=" + new_password, "--text",
+        "289=" + new_password, "--click", "228"},
+       {admin_seed, guest_seed, new_password},
+       {"IDS_MSGMODIFYSUCCESSFULLY"},
+       {"305", "336", "289"},
+       {}},
+      {"user manager opened from the users page, a user added",
+       {"--tab", "9", "--click", "1402", "--text", "353=clerk", "--text", "354=" + added, "--text",
+        "355=" + added, "--click", "227"},
+       {admin_seed, guest_seed, added},
+       {"IDS_MSGSUCCESSFULLYADDED"},
+       {"354", "355"},
+       {}},
+  };
+  for (const SecretCase& c : cases) ExpectSecretsHidden(c);
 }
 
 // A control the page lacks, a hidden one and a device that refuses the
