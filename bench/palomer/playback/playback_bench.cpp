@@ -10,10 +10,6 @@
 //   same bytes into a file.
 //
 //   playback_bench [seconds of four panes]     (default 60)
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
-
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
@@ -28,7 +24,6 @@ extern "C" {
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -37,6 +32,7 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "bench_plain_decoder.h"
 #include "bench_process.h"
 #include "bench_verdict.h"
 #include "core/base/data_folder.h"
@@ -80,47 +76,13 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit 
   return true;
 }
 
-// One H.264 decoder of libavcodec, single-threaded as the players' are.
-struct PlainDecoder {
-  AVCodecContext* c = nullptr;
-  AVPacket* pkt = av_packet_alloc();
-  AVFrame* frame = av_frame_alloc();
-  PlainDecoder() {
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-    c = avcodec_alloc_context3(codec);
-    c->thread_count = 1;
-    avcodec_open2(c, codec, nullptr);
-  }
-  ~PlainDecoder() {
-    av_frame_free(&frame);
-    av_packet_free(&pkt);
-    avcodec_free_context(&c);
-  }
-  int Decode(const mkstream::AccessUnit& u) {
-    int pictures = 0;
-    av_new_packet(pkt, static_cast<int>(u.bytes.size()));
-    std::memcpy(pkt->data, u.bytes.data(), u.bytes.size());
-    avcodec_send_packet(c, pkt);
-    av_packet_unref(pkt);
-    while (avcodec_receive_frame(c, frame) == 0) {
-      ++pictures;
-      av_frame_unref(frame);
-    }
-    return pictures;
-  }
-};
-
 // Plain decoding of the stream's first group of pictures, milliseconds.
 double GroupMs(const std::vector<mkstream::AccessUnit>& units) {
-  PlainDecoder d;
+  bench::PlainDecoder d;
   const auto t0 = Clock::now();
   int pictures = 0;
-  for (int i = 0; i < kGroup; ++i) pictures += d.Decode(units[static_cast<std::size_t>(i)]);
-  avcodec_send_packet(d.c, nullptr);
-  while (avcodec_receive_frame(d.c, d.frame) == 0) {
-    ++pictures;
-    av_frame_unref(d.frame);
-  }
+  for (int i = 0; i < kGroup; ++i) pictures += d.Decode(units[static_cast<std::size_t>(i)].bytes);
+  pictures += d.Flush();
   return pictures == kGroup ? MsSince(t0) : -1;
 }
 

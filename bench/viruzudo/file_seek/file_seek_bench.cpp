@@ -9,15 +9,10 @@
 //   viruzudo_file_seek_bench [seeks]     (default 60)
 #include <openssl/evp.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <random>
@@ -25,6 +20,7 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "bench_plain_decoder.h"
 #include "bench_verdict.h"
 #include "display/memory_sink.h"
 #include "display/sink_registry.h"
@@ -64,50 +60,21 @@ struct HourFile {
 };
 
 // Tight Y, U, V planes of a decoded frame.
-std::vector<uint8_t> Planes(const AVFrame* f) {
+std::vector<uint8_t> Planes(const AVFrame& f) {
   std::vector<uint8_t> out;
   for (int p = 0; p < 3; ++p) {
-    const int w = p ? (f->width + 1) / 2 : f->width, h = p ? (f->height + 1) / 2 : f->height;
+    const int w = p ? (f.width + 1) / 2 : f.width, h = p ? (f.height + 1) / 2 : f.height;
     for (int y = 0; y < h; ++y)
-      out.insert(out.end(), f->data[p] + y * f->linesize[p], f->data[p] + y * f->linesize[p] + w);
+      out.insert(out.end(), f.data[p] + y * f.linesize[p], f.data[p] + y * f.linesize[p] + w);
   }
   return out;
 }
 
-// One H.264 decoder of libavcodec, single-threaded as the players' are.
-struct PlainDecoder {
-  AVCodecContext* c = nullptr;
-  AVPacket* pkt = av_packet_alloc();
-  AVFrame* frame = av_frame_alloc();
-  PlainDecoder() {
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-    c = avcodec_alloc_context3(codec);
-    c->thread_count = 1;
-    avcodec_open2(c, codec, nullptr);
-  }
-  ~PlainDecoder() {
-    av_frame_free(&frame);
-    av_packet_free(&pkt);
-    avcodec_free_context(&c);
-  }
-  template <typename Each>
-  void Decode(const mkstream::AccessUnit& u, Each&& each) {
-    av_new_packet(pkt, static_cast<int>(u.bytes.size()));
-    std::memcpy(pkt->data, u.bytes.data(), u.bytes.size());
-    avcodec_send_packet(c, pkt);
-    av_packet_unref(pkt);
-    while (avcodec_receive_frame(c, frame) == 0) {
-      each(frame);
-      av_frame_unref(frame);
-    }
-  }
-};
-
 const HourFile& Hour() {
   static const HourFile file = [] {
     HourFile f;
-    PlainDecoder d;
-    for (const auto& u : Units()) d.Decode(u, [&](const AVFrame* fr) { f.md5s.push_back(Md5(Planes(fr))); });
+    bench::PlainDecoder d;
+    for (const auto& u : Units()) d.Decode(u.bytes, [&](const AVFrame& fr) { f.md5s.push_back(Md5(Planes(fr))); });
     std::vector<mkstream::AccessUnit> video;
     video.reserve(kPictures);
     while (video.size() < kPictures) video.insert(video.end(), Units().begin(), Units().end());
@@ -127,10 +94,10 @@ const HourFile& Hour() {
 }
 
 // Plain decoding of one group of pictures, milliseconds.
-double GroupMs(PlainDecoder& d) {
+double GroupMs(bench::PlainDecoder& d) {
   const auto t0 = Clock::now();
   int pictures = 0;
-  for (int i = 0; i < kGroup; ++i) d.Decode(Units()[static_cast<std::size_t>(i)], [&](const AVFrame*) { ++pictures; });
+  for (int i = 0; i < kGroup; ++i) pictures += d.Decode(Units()[static_cast<std::size_t>(i)].bytes);
   const std::chrono::duration<double, std::milli> t = Clock::now() - t0;
   return pictures == kGroup ? t.count() : -1;
 }
@@ -166,7 +133,7 @@ bool Measure(int seeks, std::vector<double>* seek_ms, std::vector<double>* group
     std::unique_lock<std::mutex> g(shown.lock);
     ok = shown.more.wait_for(g, std::chrono::seconds(10), [&] { return shown.count > 0; });
   }
-  PlainDecoder plain;
+  bench::PlainDecoder plain;
   std::mt19937_64 random(1);
   for (int i = 0; ok && i < seeks; ++i) {
     const double group = GroupMs(plain);

@@ -12,10 +12,6 @@
 #include <QTimer>
 #include <QWidget>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +19,7 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "bench_plain_decoder.h"
 #include "bench_verdict.h"
 #include "core/live_view/dlg_video_output.h"
 #include "core/live_view/grid_layout.h"
@@ -51,28 +48,14 @@ double PlainDecodeSeconds(const Units& units) {
 double PlainDecodeOnThisThread(const Units& units) {
   const double t0 = bench::ThreadCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
-  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-  AVCodecContext* c = avcodec_alloc_context3(codec);
-  c->thread_count = 1;
-  avcodec_open2(c, codec, nullptr);
-  AVPacket* pkt = av_packet_alloc();
-  AVFrame* frame = av_frame_alloc();
   int pictures = 0;
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    const auto& u = units[i];
-    std::this_thread::sleep_until(start + std::chrono::milliseconds(40 * i));
-    av_new_packet(pkt, static_cast<int>(u.bytes.size()));
-    std::copy(u.bytes.begin(), u.bytes.end(), pkt->data);
-    avcodec_send_packet(c, pkt);
-    av_packet_unref(pkt);
-    while (avcodec_receive_frame(c, frame) == 0) {
-      ++pictures;
-      av_frame_unref(frame);
+  {
+    bench::PlainDecoder d;  // its opening and closing are counted too
+    for (std::size_t i = 0; i < units.size(); ++i) {
+      std::this_thread::sleep_until(start + std::chrono::milliseconds(40 * i));
+      pictures += d.Decode(units[i].bytes);
     }
   }
-  av_frame_free(&frame);
-  av_packet_free(&pkt);
-  avcodec_free_context(&c);
   const double t = bench::ThreadCpuSeconds() - t0;
   return pictures == static_cast<int>(units.size()) ? t : -1;
 }
