@@ -7,11 +7,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench_verdict.h"
+#include "display/memory_sink.h"
+#include "display/sink_registry.h"
 #include "mkstream.h"
 #include "support/fixtures.h"
 #include "xj_viruzudo.h"
@@ -54,10 +57,15 @@ int main(int argc, char** argv) {
   const std::string dir = palomer::test::ScratchDir("idle_channels_bench");
   const std::string path = dir + "/recording.264";
   mkstream::WriteFile(path, mkstream::MakeRecordedFile(h, units, {}, {}).bytes);
+  // A file player needs a window to play into: a memory sink each, which
+  // keeps no pictures.
   std::vector<void*> files;
+  std::vector<QZ_MEDIA_WINDOW> windows;
   for (int i = 0; i < kChannels; ++i) {
     files.push_back(QZ_DVR_MEDIA_OpenFileDecoderRP3(path.c_str(), nullptr, 0));
-    QZ_MEDIA_WINDOW window = kNoWindow;
+    QZ_MEDIA_WINDOW window = platform::display::SinkRegistry::Get().Register(
+        std::make_shared<platform::display::MemorySink>(platform::display::kTakesYuy2, 0));
+    windows.push_back(window);
     if (!files.back() || QZ_DVR_MEDIA_StartPlay(files.back(), &window, 1, &channel, 1, 0) != 0) {
       bench::Failed("64 paused file players, CPU", "a player did not start");
       return 1;
@@ -67,6 +75,7 @@ int main(int argc, char** argv) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const double file_load = IdleLoad(seconds);
   for (void* d : files) QZ_DVR_MEDIA_CloseDecoder(d);
+  for (QZ_MEDIA_WINDOW w : windows) platform::display::SinkRegistry::Get().Unregister(w);
   bench::RemoveScratch(dir);
 
   // Nothing to do: together under 1 % of one core.
