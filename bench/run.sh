@@ -51,7 +51,7 @@ for name in "${ORDER[@]}"; do
     grid16) run grid16 "$BIN/live_view_bench" 10 3 16 ;;
     grid64) run grid64 "$BIN/live_view_bench" 10 3 64 ;;
     rtsp) run rtsp "$ROOT/tests/support/netns-run.sh" "$BIN/jw_live_bench" ;;
-    first) run first "$BIN/live_first_picture_bench" ;;
+    first) run first "$ROOT/tests/support/netns-run.sh" "$BIN/live_first_picture_bench" ;;
     dvr) run dvr "$BIN/vorevi_live_bench" ;;
     avi) run avi "$BIN/avi_writer_bench" ;;
     seek) run seek "$BIN/viruzudo_file_seek_bench" ;;
