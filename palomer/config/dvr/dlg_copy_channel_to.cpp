@@ -1,10 +1,7 @@
 #include "config/dvr/dlg_copy_channel_to.h"
 
 #include <QCheckBox>
-#include <QFontMetrics>
 #include <QPushButton>
-#include <QStyle>
-#include <QStyleOptionButton>
 
 #include "XJ_VorEvi.h"
 #include "config/page/call_worker.h"
@@ -12,6 +9,7 @@
 #include "core/users/operator_context.h"
 #include "devices/camera_session.h"
 #include "devices/dvr_session.h"
+#include "ui/caption_fit.h"
 #include "ui/message_box.h"
 
 namespace palomer::config {
@@ -24,18 +22,9 @@ constexpr int kBoxStepX = 60, kBoxStepY = 25, kBoxesPerRow = 5;
 constexpr int kButtonWidth = 90, kButtonHeight = 26, kButtonBottom = 12;
 
 // The boxes keep their size: a caption that would be cut off is drawn in a
-// smaller font (down to 8 pixels) so the widest one fits beside its tick.
-QFont BoxFont(const QCheckBox& probe, const QString& widest) {
-  QStyleOptionButton option;
-  option.initFrom(&probe);
-  const QStyle* style = probe.style();
-  const int room = kBoxWidth - style->pixelMetric(QStyle::PM_IndicatorWidth, &option, &probe) -
-                   style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option, &probe) - 1;
-  QFont font = probe.font();
-  for (int size = QFontInfo(font).pixelSize(); size > 8 && QFontMetrics(font).horizontalAdvance(widest) > room;)
-    font.setPixelSize(--size);
-  return font;
-}
+// smaller font (down to 8 pixels), the same for every box, so that the
+// widest one fits beside its tick.
+constexpr int kSmallestBoxCaption = 8;
 
 }  // namespace
 
@@ -132,10 +121,12 @@ void CDlgCopyChannelTo::CreateChannelBoxes() {
   for (int i = 0; i < channel_count_; ++i) {
     auto* box = new QCheckBox(QStringLiteral("%1%2").arg(QStringLiteral("CH")).arg(i + 1), this);
     box->setObjectName(QString::number(kIdFirstChannel + i));
-    if (i == 0) box_font = BoxFont(*box, QStringLiteral("CH%1").arg(channel_count_));
-    box->setFont(box_font);
     box->setGeometry(client.left() + kBoxLeft + (i % kBoxesPerRow) * kBoxStepX,
                      client.top() + kBoxTop + (i / kBoxesPerRow) * kBoxStepY, kBoxWidth, kBoxHeight);
+    if (i == 0)
+      box_font.setPixelSize(
+          palomer::ui::FittingCaptionSize(*box, QStringLiteral("CH%1").arg(channel_count_), kSmallestBoxCaption));
+    box->setFont(box_font);
     // A click shows the box ticked whatever it showed before.
     connect(box, &QCheckBox::clicked, this, [this, i] { OnChannelClicked(i); });
     box->show();

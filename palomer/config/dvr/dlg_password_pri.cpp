@@ -11,6 +11,7 @@
 #include "XJ_VorEvi.h"
 #include "config/dvr/dlg_user_manager.h"
 #include "devices/dvr_session.h"
+#include "ui/caption_fit.h"
 #include "ui/label.h"
 
 namespace palomer::config {
@@ -112,12 +113,14 @@ void CDlgPasswordPri::BuildControls() {
   for (int k = 0; k < kLocalRights; ++k) {
     auto* box = new QCheckBox(Text(kLocalKeys[k]), this);
     named(box, kIdFirstLocal + k)->setGeometry(Dlu(230 + (k % 2) * 100, 26 + (k / 2) * 14, 96, 12));
+    palomer::ui::FitCaption(box);
     local_[static_cast<std::size_t>(k)] = box;
   }
   remote_title_ = label(618, "IDS_STRREMOTEPRI", 230, 102, 160);
   for (int k = 0; k < kRemoteRights; ++k) {
     auto* box = new QCheckBox(Text(kRemoteKeys[k]), this);
     named(box, kIdFirstRemote + k)->setGeometry(Dlu(230 + (k % 2) * 100, 118 + (k / 2) * 14, 96, 12));
+    palomer::ui::FitCaption(box);
     remote_[static_cast<std::size_t>(k)] = box;
   }
 

@@ -7,6 +7,7 @@
 #include "XJ_VorEvi.h"
 #include "core/base/le_bytes.h"
 #include "devices/dvr_session.h"
+#include "ui/caption_fit.h"
 #include "ui/label.h"
 
 namespace palomer::config {
@@ -61,6 +62,7 @@ void CDlgSystemSetting::BuildControls() {
     CLabel* l = AddLabel(key, QRect(), kLabelSize);
     l->setObjectName(QString::number(id));
     l->setGeometry(x, y, w, h);
+    palomer::ui::FitCaption(l);
     return l;
   };
   auto list = [this](int id, int x, int y) {

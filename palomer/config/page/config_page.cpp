@@ -9,6 +9,7 @@
 #include "config/page/call_worker.h"
 #include "ini/ini_profile.h"
 #include "core/users/operator_context.h"
+#include "ui/caption_fit.h"
 #include "ui/dialog_units.h"
 #include "ui/label.h"
 #include "ui/message_box.h"
@@ -49,11 +50,7 @@ CLabel* CConfigPage::AddLabel(std::string_view key, const QRect& dlu, int size) 
   auto* label = new CLabel(this);
   StyleLabel(*label, key, size);
   label->setGeometry(Dlu(dlu.x(), dlu.y(), dlu.width(), dlu.height()));
-  // A caption longer than its place is drawn smaller rather than cut off.
-  constexpr int kSmallestSize = 9;
-  for (int shown = size; shown > kSmallestSize && label->width() > 0 &&
-                         label->fontMetrics().horizontalAdvance(label->text()) > label->width();)
-    label->SetFontSize(--shown);
+  palomer::ui::FitCaption(label);
   return label;
 }
 
@@ -62,6 +59,7 @@ QPushButton* CConfigPage::AddButton(std::string_view key, const QRect& dlu) {
   button->setAutoDefault(false);
   button->setDefault(false);
   button->setGeometry(Dlu(dlu.x(), dlu.y(), dlu.width(), dlu.height()));
+  palomer::ui::FitCaption(button);
   return button;
 }
 

@@ -88,11 +88,13 @@ class CConfigPage : public QWidget {
   // Caption label style: the key's text, the face of "IDS_FONTMSSHELLDLG",
   // the page background, light text, bold, size 14 unless given.
   void StyleLabel(CLabel& label, std::string_view key, int size = kCaptionSize) const;
-  // A styled caption label at a place given in dialog units; a caption
-  // wider than its place is drawn smaller (down to 9 pixels), not cut off.
+  // A styled caption label at a place given in dialog units. A caption
+  // wider than its place is drawn smaller (palomer::ui::FitCaption), not cut
+  // off; the same goes for a button's caption, and a control placed later
+  // can be fitted once it has its place.
   CLabel* AddLabel(std::string_view key, const QRect& dlu, int size = kCaptionSize);
-  // A push button captioned with the key's text at a place in dialog units;
-  // Enter never presses it for the window.
+  // A push button captioned with the key's text at a place in dialog units
+  // (its caption fitted); Enter never presses it for the window.
   QPushButton* AddButton(std::string_view key, const QRect& dlu);
   // An OK-only message box of the key's text (no caption, no icon).
   void Message(std::string_view key);

@@ -94,10 +94,18 @@ TEST_F(SystemSettingTest, EditSaveChangesExactlyTheEditedBytes) {
   EXPECT_EQ(page->List(CDlgSystemSetting::kIdEndHour)->count(), 24);
   EXPECT_EQ(page->List(CDlgSystemSetting::kIdEndHour)->itemText(23), "23:00");
   EXPECT_TRUE(RulesEnabled(*page, true));
-  CLabel* title = page->findChild<CLabel*>("525");
+  // The daylight title has room for its caption (here the text key), so it
+  // shows at the page's size; the system title's key is wider than its
+  // place and is drawn smaller.
+  CLabel* title = page->findChild<CLabel*>("535");
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->FontName(), "IDS_FONTMSSHELLDLG");
   EXPECT_EQ(title->FontHeight(), -15);
+  CLabel* narrow = page->findChild<CLabel*>("525");
+  ASSERT_NE(narrow, nullptr);
+  EXPECT_EQ(narrow->FontName(), "IDS_FONTMSSHELLDLG");
+  EXPECT_GT(narrow->FontHeight(), -15);
+  EXPECT_LE(narrow->fontMetrics().horizontalAdvance(narrow->text()), narrow->width());
   EXPECT_EQ(page->SaveButton()->geometry(), QRect(3 * (900 / 5 + 2) + 94, 520 - 58, 90, 30));
 
   Pick(*page, CDlgSystemSetting::kIdStartMonth, 3);
