@@ -2,6 +2,7 @@
 
 #include "ui/yuv444_pixels.h"
 
+#include <algorithm>
 #include <cstddef>
 
 extern "C" {
@@ -30,8 +31,9 @@ AVPixelFormat SourceFormat(PixelFormat format) {
 // small window does not shimmer.
 constexpr int kScaling = SWS_BILINEAR;
 
-// Room past the scaled planes (alignment and the scaler's widest writes).
-constexpr std::size_t kSpare = 256;
+// Rows of the planes scaled and turned into pixels at a time: a band of all
+// three planes stays in the first-level cache at a window's width.
+constexpr int kBandRows = 8;
 
 bool Complete(const Picture& p) {
   if (p.width < 2 || p.height < 2) return false;
@@ -74,26 +76,27 @@ bool PictureScaler::ToBgrx(const Picture& picture, uint8_t* target, std::ptrdiff
 
 bool PictureScaler::PlanesToBgrx(const Picture& picture, uint8_t* target, std::ptrdiff_t stride, int width,
                                  int height) {
-  // The chroma planes are scaled to full size with the luma (4:4:4), so the
-  // colours are filtered as finely as the one-pass conversion would.
-  context_ = sws_getCachedContext(context_, picture.width, picture.height, AV_PIX_FMT_YUV420P, width, height,
-                                  AV_PIX_FMT_YUV444P, kScaling, nullptr, nullptr, nullptr);
-  if (!context_) return false;
-  // Rows start 64-byte aligned and the planes end with room to spare: the
-  // scaler writes whole vector widths.
+  // The chroma planes are scaled straight to the full target size, so the
+  // colours are filtered as finely as the luma.
+  const int chroma_width = (picture.width + 1) / 2, chroma_height = (picture.height + 1) / 2;
+  const PlaneSource y{picture.y, picture.y_stride, picture.width, picture.height};
+  const PlaneSource u{picture.u, picture.uv_stride, chroma_width, chroma_height};
+  const PlaneSource v{picture.v, picture.uv_stride, chroma_width, chroma_height};
   const int row = (width + 63) / 64 * 64;
-  const std::size_t plane = static_cast<std::size_t>(row) * height;
-  const std::size_t bytes = 3 * plane + kSpare;
-  if (planes_.size() != bytes) planes_.assign(bytes, 0);
-  uint8_t* const base = planes_.data() + (64 - reinterpret_cast<uintptr_t>(planes_.data()) % 64) % 64;
-  uint8_t* const scaled[4] = {base, base + plane, base + 2 * plane, nullptr};
-  const int scaled_stride[4] = {row, row, row, 0};
-
-  const uint8_t* const src[4] = {picture.y, picture.u, picture.v, nullptr};
-  const int src_stride[4] = {picture.y_stride, picture.uv_stride, picture.uv_stride, 0};
-  if (sws_scale(context_, src, src_stride, 0, picture.height, scaled, scaled_stride) != height) return false;
-
-  return Yuv444ToBgrx({scaled[0], scaled[1], scaled[2], row}, width, height, target, stride);
+  const std::size_t plane = static_cast<std::size_t>(row) * kBandRows;
+  if (bands_.size() != 3 * plane) bands_.assign(3 * plane, 0);
+  uint8_t* const by = bands_.data();
+  uint8_t* const bu = by + plane;
+  uint8_t* const bv = bu + plane;
+  for (int first = 0; first < height; first += kBandRows) {
+    const int rows = std::min(kBandRows, height - first);
+    if (!luma_.ScaleRows(y, width, height, first, rows, by, row) ||
+        !chroma_.ScaleRows(u, width, height, first, rows, bu, row) ||
+        !chroma_.ScaleRows(v, width, height, first, rows, bv, row) ||
+        !Yuv444ToBgrx({by, bu, bv, row}, width, rows, target + first * stride, stride))
+      return false;
+  }
+  return true;
 }
 
 }  // namespace palomer::ui

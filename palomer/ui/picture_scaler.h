@@ -1,17 +1,19 @@
 // PictureScaler: converts one player picture, in any form a video sink is
 // handed, to 32-bit pixels (bytes B, G, R, X) of a given size, into memory
-// the caller owns. Planar pictures are read straight from their planes and
-// scaled as full-size planes (4:4:4) to the target size, into planes kept
-// for the purpose, then turned into pixels at that size, which costs less
-// than scaling the pixels; packed ones are scaled from their pixels. The conversion
-// contexts and planes are kept and reused while the source and target stay
-// the same. No GUI toolkit here, so any window that shows video can use it.
+// the caller owns. Planar pictures are read straight from their planes: the
+// luma and both chroma planes are scaled to the target size (4:4:4) by our
+// own plane scaler, a band of rows at a time, and each band is turned into
+// pixels while it is still in cache. Packed ones are scaled from their
+// pixels by libswscale. The filters, the conversion context and the bands
+// are kept and reused while the source and target stay the same. No GUI
+// toolkit here, so any window that shows video can use it.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "display/video_sink.h"
+#include "ui/plane_scaler.h"
 
 struct SwsContext;
 
@@ -34,8 +36,9 @@ class PictureScaler {
   bool PlanesToBgrx(const platform::display::Picture& picture, uint8_t* target, std::ptrdiff_t stride, int width,
                     int height);
 
-  SwsContext* context_ = nullptr;     // source to target (packed) or to target-sized planes (planar)
-  std::vector<uint8_t> planes_;       // the scaled 4:4:4 planes, Y then U then V, rows 64-byte aligned
+  SwsContext* context_ = nullptr;  // packed source to target
+  PlaneScaler luma_, chroma_;      // planar: the chroma scaler serves both chroma planes
+  std::vector<uint8_t> bands_;     // one band of the scaled 4:4:4 planes, Y then U then V
 };
 
 }  // namespace palomer::ui

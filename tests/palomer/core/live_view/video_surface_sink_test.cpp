@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -298,6 +299,8 @@ TEST_F(LiveViewSink, ShownPictureMatchesFfmpegsScaledDecode) {
   }
   const double mse = squares / (429.0 * 206 * 3);
   const double psnr = mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+  std::printf("shown picture against ffmpeg's scaled decode: %.2f dB\n", psnr);
+  RecordProperty("psnr_db", std::to_string(psnr));
   EXPECT_GE(psnr, 40.0) << "mean square error " << mse;
 }
 

@@ -1,0 +1,273 @@
+#include "ui/plane_scaler.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace palomer::ui {
+
+namespace {
+
+constexpr int kBits = 14;  // coefficients: 1.0 is 2^14
+constexpr int kOne = 1 << kBits;
+constexpr int kBetweenBits = 7;  // the row in between holds levels times 2^7
+// Down the columns the wide code takes the source rows in pairs; along the
+// rows it takes 4 coefficients of a target sample, or groups of 8.
+constexpr int kDownGroup = 2;
+constexpr int kAlongGroup = 8;
+
+using Filter = PlaneScaler::Filter;
+
+// Target sample i's centre lies at source position (i + 1/2) * source /
+// target - 1/2. The tent reaches one source sample either side when
+// enlarging and source / target samples when shrinking. Samples past an edge
+// count as the edge sample. Each target sample's weights are scaled to sum
+// to exactly 2^14, rounding their running sum so the rounding errors never
+// pile up.
+Filter MakeFilter(int source, int target, int group) {
+  Filter f;
+  f.source = source;
+  f.target = target;
+  f.first.resize(target);
+  f.count.resize(target);
+  const double ratio = double(source) / target, reach = std::max(1.0, ratio);
+  std::vector<std::vector<int16_t>> all(target);
+  std::vector<double> weights;
+  for (int i = 0; i < target; ++i) {
+    const double centre = ((2.0 * i + 1) * source - target) / (2.0 * target);
+    const int lo = static_cast<int>(std::ceil(centre - reach)), hi = static_cast<int>(std::floor(centre + reach));
+    const int from = std::clamp(lo, 0, source - 1), to = std::clamp(hi, 0, source - 1);
+    weights.assign(to - from + 1, 0.0);
+    for (int k = lo; k <= hi; ++k) {
+      const double w = 1.0 - std::abs(k - centre) / reach;
+      if (w > 0) weights[std::clamp(k, 0, source - 1) - from] += w;
+    }
+    double total = 0;
+    for (double w : weights) total += w;
+    std::vector<int16_t> c(weights.size());
+    double running = 0;
+    int given = 0;
+    for (std::size_t j = 0; j < weights.size(); ++j) {
+      running += weights[j];
+      const int upto = j + 1 == weights.size() ? kOne : static_cast<int>(std::lround(running / total * kOne));
+      c[j] = static_cast<int16_t>(upto - given);
+      given = upto;
+    }
+    // Only the span with non-zero coefficients is read.
+    std::size_t begin = 0, end = c.size();
+    while (begin + 1 < end && c[begin] == 0) ++begin;
+    while (end - 1 > begin && c[end - 1] == 0) --end;
+    f.first[i] = from + static_cast<int>(begin);
+    f.count[i] = static_cast<int>(end - begin);
+    all[i].assign(c.begin() + begin, c.begin() + end);
+    f.taps = std::max(f.taps, f.count[i]);
+  }
+  f.stride = group == kAlongGroup && f.taps <= 4 ? 4 : (f.taps + group - 1) / group * group;
+  f.coefficients.assign(std::size_t(target) * f.stride, 0);
+  for (int i = 0; i < target; ++i) std::copy(all[i].begin(), all[i].end(), f.coefficients.begin() + i * f.stride);
+  return f;
+}
+
+inline uint8_t Level(int value) { return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value); }
+
+// One target row, down: the weighted sum of `count` source rows from `top`.
+void DownPlain(const uint8_t* top, std::ptrdiff_t stride, int count, const int16_t* c, int width, int16_t* out,
+               int from = 0) {
+  for (int x = from; x < width; ++x) {
+    int sum = 0;
+    for (int j = 0; j < count; ++j) sum += top[j * stride + x] * c[j];
+    out[x] = static_cast<int16_t>((sum + (1 << (kBetweenBits - 1))) >> kBetweenBits);
+  }
+}
+
+// One target row, along: each target sample the weighted sum of its span of
+// the row in between.
+void AlongPlain(const int16_t* row, const Filter& f, uint8_t* out, int from = 0) {
+  constexpr int kShift = kBits + kBetweenBits;
+  for (int x = from; x < f.target; ++x) {
+    const int16_t* c = f.coefficients.data() + std::size_t(x) * f.stride;
+    const int16_t* in = row + f.first[x];
+    int sum = 0;
+    for (int j = 0; j < f.count[x]; ++j) sum += in[j] * c[j];
+    out[x] = Level((sum + (1 << (kShift - 1))) >> kShift);
+  }
+}
+
+// Source rows `j` and `j + 1` at 16 columns from `at`, interleaved, meet
+// their two coefficients (`pair`) in one multiply-add, added to `lo` (the
+// columns 0-3 and 8-11) and `hi` (4-7 and 12-15).
+__attribute__((target("avx2"))) inline void DownPair(const uint8_t* at, std::ptrdiff_t stride, bool single,
+                                                     __m256i pair, __m256i& lo, __m256i& hi) {
+  const __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+  const __m256i b = single ? _mm256_setzero_si256()
+                           : _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + stride)));
+  lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), pair));
+  hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), pair));
+}
+
+// The rounded sums as 16 values of the row in between. The unpacks worked
+// within each 128-bit half; packing within each half restores the order.
+__attribute__((target("avx2"))) inline void DownStore(__m256i lo, __m256i hi, int16_t* out) {
+  const __m256i round = _mm256_set1_epi32(1 << (kBetweenBits - 1));
+  lo = _mm256_srai_epi32(_mm256_add_epi32(lo, round), kBetweenBits);
+  hi = _mm256_srai_epi32(_mm256_add_epi32(hi, round), kBetweenBits);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_packs_epi32(lo, hi));
+}
+
+__attribute__((target("avx2"))) inline __m256i Pair(const int16_t* c) {
+  int32_t both;
+  std::memcpy(&both, c, sizeof both);
+  return _mm256_set1_epi32(both);
+}
+
+// DownPlain, 32 columns at a time, then 16, then one by one. The
+// coefficients of a pair of rows lie side by side, so they load as one
+// 32-bit value (the filter's stride is even, the one past an odd count 0).
+__attribute__((target("avx2"))) void DownWide(const uint8_t* top, std::ptrdiff_t stride, int count,
+                                              const int16_t* c, int width, int16_t* out) {
+  int x = 0;
+  for (; x + 32 <= width; x += 32) {
+    __m256i lo0 = _mm256_setzero_si256(), hi0 = lo0, lo1 = lo0, hi1 = lo0;
+    for (int j = 0; j < count; j += 2) {
+      const __m256i p = Pair(c + j);
+      const uint8_t* at = top + j * stride + x;
+      DownPair(at, stride, j + 1 == count, p, lo0, hi0);
+      DownPair(at + 16, stride, j + 1 == count, p, lo1, hi1);
+    }
+    DownStore(lo0, hi0, out + x);
+    DownStore(lo1, hi1, out + x + 16);
+  }
+  for (; x + 16 <= width; x += 16) {
+    __m256i lo = _mm256_setzero_si256(), hi = lo;
+    for (int j = 0; j < count; j += 2) DownPair(top + j * stride + x, stride, j + 1 == count, Pair(c + j), lo, hi);
+    DownStore(lo, hi, out + x);
+  }
+  DownPlain(top, stride, count, c, width, out, x);
+}
+
+// Sums of 8 target samples in a fixed order to 8 levels at `out`.
+__attribute__((target("avx2"))) inline void AlongStore(__m256i sums, uint8_t* out) {
+  constexpr int kShift = kBits + kBetweenBits;
+  const __m256i s = _mm256_srai_epi32(_mm256_add_epi32(sums, _mm256_set1_epi32(1 << (kShift - 1))), kShift);
+  const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
+}
+
+inline int64_t Four(const int16_t* at) {
+  int64_t v;
+  std::memcpy(&v, at, sizeof v);
+  return v;
+}
+
+// AlongPlain for up to 4 coefficients a sample (enlarging, and mild
+// reductions): four samples per register, each the multiply-add of 4 values
+// of the row with its 4 coefficients, then the pairs of sums folded.
+__attribute__((target("avx2"))) void AlongFour(const int16_t* row, const Filter& f, uint8_t* out) {
+  const int* first = f.first.data();
+  const int16_t* coefficients = f.coefficients.data();
+  const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+  int x = 0;
+  for (; x + 8 <= f.target; x += 8) {
+    const int* p = first + x;
+    const __m256i v0 = _mm256_setr_epi64x(Four(row + p[0]), Four(row + p[1]), Four(row + p[2]), Four(row + p[3]));
+    const __m256i v1 = _mm256_setr_epi64x(Four(row + p[4]), Four(row + p[5]), Four(row + p[6]), Four(row + p[7]));
+    const __m256i* c = reinterpret_cast<const __m256i*>(coefficients + std::size_t(x) * 4);
+    // [x0 x0 x1 x1 | x2 x2 x3 x3] and [x4 x4 x5 x5 | x6 x6 x7 x7], folded to
+    // [x0 x1 x4 x5 | x2 x3 x6 x7].
+    const __m256i s = _mm256_hadd_epi32(_mm256_madd_epi16(v0, _mm256_loadu_si256(c)),
+                                        _mm256_madd_epi16(v1, _mm256_loadu_si256(c + 1)));
+    AlongStore(_mm256_permutevar8x32_epi32(s, order), out + x);
+  }
+  AlongPlain(row, f, out, x);
+}
+
+// AlongPlain in groups of 8 coefficients a sample (`kGroups` of them, or
+// f.stride / 8 where kGroups is 0): two samples per register, each the
+// multiply-add of 8 values of the row with 8 coefficients, then the sums
+// folded.
+template <int kGroups>
+__attribute__((target("avx2"))) void AlongEights(const int16_t* row, const Filter& f, uint8_t* out) {
+  const int groups = kGroups ? kGroups : f.stride / 8;
+  const int* first = f.first.data();
+  const int16_t* coefficients = f.coefficients.data();
+  const std::size_t stride = std::size_t(groups) * 8;
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  int x = 0;
+  for (; x + 8 <= f.target; x += 8) {
+    __m256i sums[4];
+    for (int k = 0; k < 4; ++k) {
+      const int a = x + 2 * k, b = a + 1;
+      const int16_t* ca = coefficients + a * stride;
+      const int16_t* cb = ca + stride;
+      __m256i acc = _mm256_setzero_si256();
+      for (int g = 0; g < groups; ++g) {
+        const __m256i v = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(row + first[b] + 8 * g),
+                                              reinterpret_cast<const __m128i*>(row + first[a] + 8 * g));
+        const __m256i w = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(cb + 8 * g),
+                                              reinterpret_cast<const __m128i*>(ca + 8 * g));
+        acc = _mm256_add_epi32(acc, _mm256_madd_epi16(v, w));
+      }
+      sums[k] = acc;
+    }
+    // Lanes now hold [x, x+2, x+4, x+6 | x+1, x+3, x+5, x+7].
+    const __m256i s =
+        _mm256_hadd_epi32(_mm256_hadd_epi32(sums[0], sums[1]), _mm256_hadd_epi32(sums[2], sums[3]));
+    AlongStore(_mm256_permutevar8x32_epi32(s, order), out + x);
+  }
+  AlongPlain(row, f, out, x);
+}
+
+void AlongWide(const int16_t* row, const Filter& f, uint8_t* out) {
+  switch (f.stride) {
+    case 4: return AlongFour(row, f, out);
+    case 8: return AlongEights<1>(row, f, out);
+    case 16: return AlongEights<2>(row, f, out);
+    default: return AlongEights<0>(row, f, out);
+  }
+}
+
+}  // namespace
+
+PlaneScaler::PlaneScaler(Instructions instructions)
+    : wide_(instructions == Instructions::kBest && __builtin_cpu_supports("avx2")) {}
+
+void PlaneScaler::Prepare(int source_width, int source_height, int width, int height) {
+  if (down_.source != source_height || down_.target != height) down_ = MakeFilter(source_height, height, kDownGroup);
+  if (along_.source != source_width || along_.target != width) {
+    along_ = MakeFilter(source_width, width, kAlongGroup);
+    // The wide code reads a whole group of coefficients from each sample's
+    // first, so the row has that much room past its end, never written.
+    between_.assign(std::size_t(source_width) + along_.stride + kAlongGroup, 0);
+  }
+}
+
+bool PlaneScaler::Scale(const PlaneSource& source, uint8_t* target, std::ptrdiff_t target_stride, int width,
+                        int height) {
+  return ScaleRows(source, width, height, 0, height, target, target_stride);
+}
+
+bool PlaneScaler::ScaleRows(const PlaneSource& source, int width, int height, int first, int count, uint8_t* target,
+                            std::ptrdiff_t target_stride) {
+  if (!source.data || source.width < 1 || source.height < 1 || source.stride < source.width) return false;
+  if (!target || width < 1 || height < 1 || target_stride < width) return false;
+  if (first < 0 || count < 1 || first > height - count) return false;
+  Prepare(source.width, source.height, width, height);
+  int16_t* between = between_.data();
+  for (int r = first; r < first + count; ++r) {
+    const uint8_t* top = source.data + std::ptrdiff_t(down_.first[r]) * source.stride;
+    const int16_t* c = down_.coefficients.data() + std::size_t(r) * down_.stride;
+    uint8_t* out = target + std::ptrdiff_t(r - first) * target_stride;
+    if (wide_) {
+      DownWide(top, source.stride, down_.count[r], c, source.width, between);
+      AlongWide(between, along_, out);
+    } else {
+      DownPlain(top, source.stride, down_.count[r], c, source.width, between);
+      AlongPlain(between, along_, out);
+    }
+  }
+  return true;
+}
+
+}  // namespace palomer::ui

@@ -1,0 +1,69 @@
+// PlaneScaler: scales one 8-bit plane (a picture's luma or one of its
+// chroma planes) to another size with a tent filter: plain linear
+// interpolation between the two nearest samples when enlarging, and, when
+// shrinking, a tent as wide as the reduction, so every source sample counts
+// and a shrunk picture does not shimmer. Sample centres line up (the first
+// and last target samples sit half a step inside the source's edges), the
+// edges repeat, and the figures are fixed point: coefficients of 14 bits,
+// the rows in between kept to 1/128 of a level, rounded once at the end.
+//
+// The rows are filtered down first (each target row a weighted sum of
+// source rows, across the whole width), then along, so the work along the
+// rows is done on the target's rows only. The coefficients and the row in
+// between are worked out once and kept while the source and target sizes
+// stay the same, so scaling a picture allocates nothing. Built for the wide
+// vector units where the processor has them, with a plain build elsewhere;
+// both give the same bytes. No GUI toolkit here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace palomer::ui {
+
+struct PlaneSource {
+  const uint8_t* data = nullptr;
+  std::ptrdiff_t stride = 0;  // bytes from one row to the next, at least `width`
+  int width = 0;
+  int height = 0;
+};
+
+class PlaneScaler {
+ public:
+  enum class Instructions { kBest, kBaseline };  // kBaseline: the plain build, for tests
+
+  explicit PlaneScaler(Instructions instructions = Instructions::kBest);
+
+  // Writes `source` scaled to `width` x `height` at `target` (`target_stride`
+  // bytes per row). False on a missing plane, a size below 1 x 1, or a stride
+  // shorter than its row.
+  bool Scale(const PlaneSource& source, uint8_t* target, std::ptrdiff_t target_stride, int width, int height);
+
+  // The same for target rows `first` to `first + count - 1` only, row `first`
+  // written at `target`: a band of a larger picture, to be used while it is
+  // still in cache. False also when the band lies outside the target.
+  bool ScaleRows(const PlaneSource& source, int width, int height, int first, int count, uint8_t* target,
+                 std::ptrdiff_t target_stride);
+
+  // One dimension's filter: target sample i is the sum over j < taps of
+  // source sample first[i] + j times coefficients[i * stride + j] / 2^14.
+  struct Filter {
+    int source = 0, target = 0;
+    int taps = 0;    // the widest span of non-zero coefficients
+    int stride = 0;  // coefficients per target sample: taps rounded up for the vector code
+    std::vector<int> first;
+    std::vector<int> count;  // non-zero span of each target sample (first + count <= source)
+    std::vector<int16_t> coefficients;
+  };
+
+ private:
+  void Prepare(int source_width, int source_height, int width, int height);
+
+  bool wide_;   // the wide vector build is used
+  Filter down_;  // rows (source height to target height)
+  Filter along_; // columns (source width to target width)
+  std::vector<int16_t> between_;  // one row filtered down, then room the vector code may read past it
+};
+
+}  // namespace palomer::ui
