@@ -3,7 +3,8 @@
 // shown from the new place, less the time plain libavcodec takes to decode
 // one group of pictures (a key frame and the 24 after it: an open, warm
 // decoder on this thread, the same access units each time, nothing else
-// done), measured between the seeks of the same row. The figures are the 95th
+// done; the second of two decodes in a row), measured before each seek of
+// the same row. The figures are the 95th
 // percentile and the largest of those differences.
 //   byte seeks (QZ_DVR_MEDIA_PCSetPos kind 0) to random offsets of a file of
 //     0x01000207: playback goes on from the first key frame at or after the
@@ -201,9 +202,12 @@ bool Measure(const RecordedFile& f, int seeks, const std::function<Seek(std::mt1
     ok = shown.more.wait_for(g, std::chrono::seconds(10), [&] { return shown.count > 0; });
   }
   bench::PlainDecoder plain;
-  GroupMs(plain);  // the decoder's first pictures set up its buffers
   std::mt19937_64 random(1);
   for (int i = 0; ok && i < seeks; ++i) {
+    // Timed the second time: the first wakes the processor and its caches
+    // after the wait (and, once, sets up the decoder's buffers), which would
+    // otherwise count in the baseline only.
+    GroupMs(plain);
     const double group = GroupMs(plain);
     if (group < 0) ok = false;
     out->group_ms.push_back(group);
