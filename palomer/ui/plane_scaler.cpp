@@ -230,8 +230,17 @@ void AlongWide(const int16_t* row, const Filter& f, uint8_t* out) {
 
 }  // namespace
 
+namespace {
+
+bool HasWideVectors() {
+  __builtin_cpu_init();  // a scaler may be made before main, by a static object's constructor
+  return __builtin_cpu_supports("avx2");
+}
+
+}  // namespace
+
 PlaneScaler::PlaneScaler(Instructions instructions)
-    : wide_(instructions == Instructions::kBest && __builtin_cpu_supports("avx2")) {}
+    : wide_(instructions == Instructions::kBest && HasWideVectors()) {}
 
 void PlaneScaler::Prepare(int source_width, int source_height, int width, int height) {
   if (down_.source != source_height || down_.target != height) down_ = MakeFilter(source_height, height, kDownGroup);
