@@ -1,17 +1,24 @@
 #include "driver_fixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
+#include "support/fixtures.h"
+
 namespace palomer::test {
 
 bool DvrsimProgram::Start(const std::vector<std::string>& extra) {
   std::vector<std::string> argv{DVRSIM_PROGRAM, "--port", "0", "--rpc-port", "0"};
+  // Without a clip the simulator first encodes one with ffmpeg, which takes
+  // seconds on a busy machine: the pages need only some pictures.
+  if (std::find(extra.begin(), extra.end(), "--video") == extra.end())
+    argv.insert(argv.end(), {"--video", Fixture("h264_352x288")});
   argv.insert(argv.end(), extra.begin(), extra.end());
   if (!process_.Start(argv)) return false;
-  const auto line = process_.ReadLine(std::chrono::seconds(10));
+  const auto line = process_.ReadLine(std::chrono::seconds(30));
   return line && std::sscanf(line->c_str(), "dvrsim: device port %u, text-RPC port %u", &port_, &rpc_port_) == 2;
 }
 
