@@ -269,17 +269,7 @@ void CDlgEmailAlarmSetting::OnPortDone() {
   port_->setText(QString::number(le::Get16(record_.data() + kPortAt)));
 }
 
-void CDlgEmailAlarmSetting::OnSave() {
-  if (!Session()) return;
-  if (!read_) {
-    Message("IDS_GET_PARA_FAIL");
-    return;
-  }
-  auto copy = std::make_shared<QZ_ZOPT_EMAIL_ATTR_S>();
-  std::memcpy(copy->bytes, record_.data(), kRecordBytes);
-  SaveRecords({[copy](void* handle) { return QZ_ZOPT_NET_SetEmailAttr(handle, copy.get()); }});
-  explicit_bzero(copy->bytes, sizeof copy->bytes);
-}
+void CDlgEmailAlarmSetting::OnSave() { SaveEditedRecord(read_, &record_, QZ_ZOPT_NET_SetEmailAttr); }
 
 void CDlgEmailAlarmSetting::OnRestore() {
   le::PutS32(record_.data() + kOnAt, 0);

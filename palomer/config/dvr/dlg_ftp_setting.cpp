@@ -133,16 +133,8 @@ bool CDlgFtpSetting::RecordFromControls(std::array<std::uint8_t, kRecordBytes>* 
 }
 
 void CDlgFtpSetting::OnSave() {
-  if (!Session()) return;
-  if (!read_) {
-    Message("IDS_GET_PARA_FAIL");
-    return;
-  }
-  std::array<std::uint8_t, kRecordBytes> edited{};
-  if (!RecordFromControls(&edited)) return;
-  record_ = edited;
-  explicit_bzero(edited.data(), edited.size());
-  SaveRecords({WriteRecord(QZ_ZOPT_FTP_SetAttr, record_)});
+  SaveEditedRecord(read_, &record_, QZ_ZOPT_FTP_SetAttr,
+                   [this](auto* edited) { return RecordFromControls(edited); });
 }
 
 void CDlgFtpSetting::OnRestore() {

@@ -207,14 +207,7 @@ void CDlgIpFirewall::OnSave() {
     for (int i = 0; i < count; ++i)
       record_[static_cast<size_t>(list + i * kEntryBytes + 1)] = static_cast<std::uint8_t>(count - i);
   }
-  if (!Session()) return;
-  if (!read_) {
-    Message("IDS_GET_PARA_FAIL");
-    return;
-  }
-  QZ_ZOPT_BWIP_ATTR_S copy{};
-  std::copy(record_.begin(), record_.end(), copy.bytes);
-  SaveRecords({[copy](void* handle) { return QZ_ZOPT_BWIP_SetAttr(handle, &copy); }});
+  SaveEditedRecord(read_, &record_, QZ_ZOPT_BWIP_SetAttr);
 }
 
 void CDlgIpFirewall::OnRestore() {

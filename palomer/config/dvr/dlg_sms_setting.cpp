@@ -168,16 +168,8 @@ bool CDlgSmsSetting::RecordFromControls(std::array<std::uint8_t, kRecordBytes>* 
 }
 
 void CDlgSmsSetting::OnSave() {
-  if (!Session()) return;
-  if (!read_) {
-    Message("IDS_GET_PARA_FAIL");
-    return;
-  }
-  std::array<std::uint8_t, kRecordBytes> edited{};
-  if (!RecordFromControls(&edited)) return;
-  record_ = edited;
-  explicit_bzero(edited.data(), edited.size());
-  SaveRecords({WriteRecord(QZ_ZOPT_NETSMS_SetAttr, record_)});
+  SaveEditedRecord(read_, &record_, QZ_ZOPT_NETSMS_SetAttr,
+                   [this](auto* edited) { return RecordFromControls(edited); });
 }
 
 void CDlgSmsSetting::OnRestore() {

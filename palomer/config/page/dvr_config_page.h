@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "config/page/config_page.h"
@@ -61,6 +62,30 @@ class CDvrConfigPage : public CConfigPage {
   // before the next call. True when all succeeded.
   bool SaveRecords(const std::vector<Call>& sets, bool numbered = false,
                    const std::function<void(std::size_t)>& after_set = {});
+  // Save of a page that edits one record: nothing without a session, and
+  // "IDS_GET_PARA_FAIL" with nothing sent unless the record was `read`.
+  // `edit`, when given, fills a copy of the record from the controls (false
+  // when it refused an entry and said why: nothing sent, the record kept);
+  // the edited copy becomes `record`. Then `record` is written with `set`
+  // and stored in flash (SaveRecords). True when all succeeded.
+  template <class Handle, class Record, std::size_t N>
+  bool SaveEditedRecord(
+      bool read, std::array<std::uint8_t, N>* record, int (*set)(Handle, const Record*),
+      const std::type_identity_t<std::function<bool(std::array<std::uint8_t, N>*)>>& edit = {}) {
+    if (!Session()) return false;
+    if (!read) {
+      Message("IDS_GET_PARA_FAIL");
+      return false;
+    }
+    if (edit) {
+      std::array<std::uint8_t, N> edited{};
+      const bool ok = edit(&edited);
+      if (ok) *record = edited;
+      explicit_bzero(edited.data(), edited.size());
+      if (!ok) return false;
+    }
+    return SaveRecords({WriteRecord(set, *record)});
+  }
   // Runs the reads in order on the worker. Once one finds the device not
   // answering (no connection, no reply), the rest are not made and report
   // that result: one time-out, not one per record. A device's own refusal
