@@ -27,7 +27,7 @@ FrameQueue::~FrameQueue() { FreeRing(); }
 void FrameQueue::FreeRing() {
   if (ring_) munmap(ring_, mapped_);
   ring_ = nullptr;
-  mapped_ = capacity_ = 0;
+  mapped_ = capacity_ = home_ = 0;
 }
 
 bool FrameQueue::Allocate(std::size_t capacity) {
@@ -42,6 +42,7 @@ bool FrameQueue::Allocate(std::size_t capacity) {
       ring_ = static_cast<uint8_t*>(ring);
       mapped_ = mapped;
       capacity_ = capacity;
+      home_ = std::min(kHomeBytes / page * page, mapped);
     }
   }
   Empty();
@@ -60,20 +61,40 @@ void FrameQueue::ReleaseTaken(bool all) {
   const std::size_t taken = (read_ + capacity_ - released_) % capacity_;
   const std::size_t length = std::min(taken, free_);
   if (length < kReleaseStep) return;
-  const std::size_t page = PageSize();
-  auto give_back = [&](std::size_t from, std::size_t to) {  // the whole pages inside [from, to)
-    from = (from + page - 1) / page * page;
-    to = to / page * page;
-    if (to > from) madvise(ring_ + from, to - from, MADV_DONTNEED);
-  };
   const std::size_t start = (read_ + capacity_ - length) % capacity_;
   if (start < read_) {
-    give_back(start, read_);
+    GiveBack(start, read_);
   } else {  // round the end of the ring
-    give_back(start, mapped_);
-    give_back(0, read_);
+    GiveBack(start, mapped_);
+    GiveBack(0, read_);
   }
-  released_ = read_ / page * page;  // the page under the read position may still hold bytes
+  released_ = read_ / PageSize() * PageSize();  // the page under the read position may still hold bytes
+}
+
+void FrameQueue::GiveBack(std::size_t from, std::size_t to) {
+  const std::size_t page = PageSize();
+  from = std::max((from + page - 1) / page * page, home_);
+  to = to / page * page;
+  if (to > from) madvise(ring_ + from, to - from, MADV_DONTNEED);
+}
+
+void FrameQueue::ComeHome(std::size_t length) {
+  const std::size_t held = capacity_ - free_;
+  const std::size_t was_written_to = write_;
+  if (held == 0) {
+    if (write_ == 0) return;
+  } else {
+    // Only bytes in one piece move, and only when the push would leave the
+    // home pages and everything then fits there.
+    if (read_ >= write_ || write_ + length <= home_ || held + length > home_) return;
+    std::memmove(ring_, ring_ + read_, held);
+  }
+  read_ = 0;
+  write_ = held;
+  // Pages past home that were written since they were last given back hold
+  // no queued bytes any more.
+  if (was_written_to > home_) GiveBack(home_, was_written_to + PageSize() - 1);
+  released_ = 0;
 }
 
 void FrameQueue::Empty() {
@@ -120,6 +141,7 @@ void FrameQueue::Push(const uint8_t* data, int length, uint32_t identifier, uint
   if (!ring_ || capacity_ == 0 || length < 0 || (length > 0 && !data) || static_cast<std::size_t>(length) > capacity_) return;
   const auto size = static_cast<std::size_t>(length);
   while (free_ < size && count_.load(std::memory_order_relaxed) > 0) DiscardOldest();
+  ComeHome(size);
   Descriptor& d = descriptors_[tail_];
   d.identifier = identifier;
   d.time_stamp = time_stamp;

@@ -5,7 +5,12 @@
 // per frame; one lock for all members. The ring's memory is mapped for it
 // alone: pages whose bytes were all taken go back to the system as the read
 // position passes them (in steps of kReleaseStep), so a channel keeps
-// resident only about what it holds, however large its ring.
+// resident only about what it holds, however large its ring. The first
+// kHomeBytes stay: whenever what the queue holds fits there, a push that
+// would leave them first moves the held bytes back to the ring's start (at
+// no cost when the queue is empty), so a stream the player keeps up with
+// writes over the same resident pages frame after frame instead of taking a
+// page fault every few kilobytes.
 #pragma once
 
 #include <atomic>
@@ -22,6 +27,7 @@ class FrameQueue {
   static constexpr int64_t kInitialDelta = 150000;   // us
   static constexpr int64_t kLargestDelta = 1000000;  // us; larger predictions fall back to the initial delta
   static constexpr std::size_t kReleaseStep = 256 * 1024;
+  static constexpr std::size_t kHomeBytes = 512 * 1024;
 
   FrameQueue() = default;
   ~FrameQueue();
@@ -61,6 +67,12 @@ class FrameQueue {
   void CopyIn(const uint8_t* data, std::size_t length);
   void CopyOut(uint8_t* buffer, std::size_t length);
   void FreeRing();
+  // Before a push of `length` bytes: back to the ring's start when the
+  // queue is empty, or when the push would leave the home pages and the held
+  // bytes (not wrapped) fit there with it.
+  void ComeHome(std::size_t length);
+  // Gives back the whole pages of [from, to) that lie past the home pages.
+  void GiveBack(std::size_t from, std::size_t to);
   // Gives back the pages wholly between the last released place and the
   // read position once they span a release step; `all` gives back (and so
   // zeroes) the whole ring.
@@ -73,6 +85,7 @@ class FrameQueue {
   std::atomic<int> count_{0};
   uint8_t* ring_ = nullptr;
   std::size_t mapped_ = 0;    // bytes mapped for the ring (whole pages)
+  std::size_t home_ = 0;      // bytes at the start that are never given back one by one
   std::size_t capacity_ = 0;
   std::size_t released_ = 0;  // bytes before this position were given back
   std::size_t read_ = 0;

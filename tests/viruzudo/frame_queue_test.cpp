@@ -1,6 +1,7 @@
 // The frame queue: limits, eviction, wrapping, time-stamp prediction, and a
 // producer and a consumer on two threads.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstring>
 #include <condition_variable>
@@ -114,6 +115,63 @@ TEST(FrameQueue, GivingPagesBackKeepsHeldFramesIntact) {
   const std::vector<uint8_t> ones(300000, 1);
   q.Push(ones.data(), 300000, 1, 1);
   EXPECT_EQ(PopOne(q, 400000).bytes, ones);
+}
+
+long MinorFaultsOfThisThread() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_minflt;
+}
+
+// A live stream the player keeps up with (the queue empties, or holds a few
+// frames) goes round the same home pages: far fewer page faults than frames,
+// where a ring that moved on through its whole size took one every 4 kB. Every
+// frame still arrives intact, also when frames larger than the home pages
+// come between.
+TEST(FrameQueue, AStreamKeptUpWithReusesItsFirstPages) {
+  struct Case {
+    const char* name;
+    int held;  // frames left in the queue after each pop
+  };
+  for (const Case c : {Case{"emptied", 0}, Case{"a few held", 5}}) {
+    FrameQueue q;
+    ASSERT_TRUE(q.Allocate(4 * 1024 * 1024));
+    constexpr int kFrames = 20000;
+    std::vector<std::vector<uint8_t>> frames;
+    for (int i = 0; i < 7; ++i) frames.push_back(Bytes(3000 + 1111 * static_cast<std::size_t>(i), static_cast<uint8_t>(i)));
+    const std::vector<uint8_t> large = Bytes(FrameQueue::kHomeBytes + 4321, 99);
+    int next_out = 0;
+    auto expected = [&](int i) -> const std::vector<uint8_t>& { return i == kFrames / 2 ? large : frames[i % 7]; };
+    // Popped into one buffer: the test itself takes no fresh pages per frame.
+    std::vector<uint8_t> out(large.size());
+    auto pop_checked = [&] {
+      int len = 0;
+      uint32_t id = 0;
+      uint64_t ts = 0;
+      ASSERT_TRUE(q.Pop(out.data(), out.size(), &len, &id, &ts)) << c.name;
+      ASSERT_EQ(ts, static_cast<uint64_t>(next_out)) << c.name;
+      const std::vector<uint8_t>& want = expected(next_out);
+      ASSERT_EQ(static_cast<std::size_t>(len), want.size()) << c.name << " frame " << next_out;
+      ASSERT_EQ(std::memcmp(out.data(), want.data(), want.size()), 0) << c.name << " frame " << next_out;
+      ++next_out;
+    };
+    // The first round touches the pages once.
+    for (int i = 0; i < 100; ++i) {
+      q.Push(expected(i).data(), static_cast<int>(expected(i).size()), 1, static_cast<uint64_t>(i));
+      while (q.Count() > c.held) pop_checked();
+    }
+    const long faults_before = MinorFaultsOfThisThread();
+    for (int i = 100; i < kFrames; ++i) {
+      q.Push(expected(i).data(), static_cast<int>(expected(i).size()), 1, static_cast<uint64_t>(i));
+      while (q.Count() > c.held) pop_checked();
+      if (HasFatalFailure()) return;
+    }
+    const long faults = MinorFaultsOfThisThread() - faults_before;
+    while (q.Count() > 0) pop_checked();
+    EXPECT_EQ(next_out, kFrames) << c.name;
+    // About 130 MB went through the ring: a fault every 4 kB would be 30000.
+    EXPECT_LT(faults, kFrames / 20) << c.name;
+  }
 }
 
 TEST(FrameQueue, TooSmallBufferLosesTheFrame) {
