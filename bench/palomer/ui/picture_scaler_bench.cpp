@@ -5,15 +5,19 @@
 //   - libswscale: bilinear scaling to 4:4:4 at the window's size, then our
 //     conversion (the path the plane scaler replaced);
 //   - planes only: the scaling to 4:4:4 alone, ours against libswscale's.
-// Repetitions alternate between the paths; each figure is the median
-// thread time per picture, and the ratios are against libswscale measured
-// in the same run.
+// Each size is measured twice: on one picture again and again (in cache),
+// and going through a ring of different pictures larger than the
+// processor's caches (from memory, where a decoder's picture may be by the
+// time it is shown; reading it then costs as much as the scaling). Repetitions
+// alternate between the paths; each figure is the median thread time per
+// picture, and the ratios are against libswscale measured in the same run.
 //
 //   picture_scaler_bench [repetitions]     (default 15; a release build)
 extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -34,7 +38,8 @@ using platform::display::Picture;
 using platform::display::PixelFormat;
 
 constexpr int kWidth = 427, kHeight = 206;
-constexpr int kPictures = 50;  // per timed run
+constexpr int kPictures = 50;                     // per timed run
+constexpr std::size_t kRingBytes = 96u << 20;     // more than the caches hold
 
 struct Source {
   int width, height;
@@ -61,9 +66,13 @@ double MsPerPicture(const std::function<void()>& step) {
   return 1e3 * (bench::ThreadCpuSeconds() - t0) / kPictures;
 }
 
-void Measure(const char* label, int width, int height, int repetitions) {
-  const Source source(width, height);
-  const Picture picture = source.View();
+void Measure(const char* label, int width, int height, bool from_memory, int repetitions) {
+  const std::size_t count =
+      from_memory ? std::max<std::size_t>(2, kRingBytes / (std::size_t(width) * height * 3 / 2)) : 1;
+  std::vector<Source> ring;
+  for (std::size_t i = 0; i < count; ++i) ring.emplace_back(width, height);
+  std::size_t next = 0;
+  Picture picture = ring[0].View();
   std::vector<uint32_t> pixels(std::size_t(kWidth) * kHeight);
   auto* target = reinterpret_cast<uint8_t*>(pixels.data());
   const int row = (kWidth + 63) / 64 * 64;
@@ -75,21 +84,29 @@ void Measure(const char* label, int width, int height, int repetitions) {
   PlaneScaler luma, chroma;
   SwsContext* sws = sws_getContext(width, height, AV_PIX_FMT_YUV420P, kWidth, kHeight, AV_PIX_FMT_YUV444P,
                                    SWS_BILINEAR, nullptr, nullptr, nullptr);
-  const uint8_t* const src[4] = {picture.y, picture.u, picture.v, nullptr};
+  const uint8_t* src[4] = {};
   const int src_stride[4] = {picture.y_stride, picture.uv_stride, picture.uv_stride, 0};
-  const PlaneSource py{picture.y, picture.y_stride, width, height};
-  const PlaneSource pu{picture.u, picture.uv_stride, width / 2, height / 2};
-  const PlaneSource pv{picture.v, picture.uv_stride, width / 2, height / 2};
+  PlaneSource py{nullptr, picture.y_stride, width, height};
+  PlaneSource pu{nullptr, picture.uv_stride, width / 2, height / 2}, pv = pu;
+  // The next picture of the ring.
+  auto advance = [&] {
+    picture = ring[next].View();
+    next = (next + 1) % ring.size();
+    src[0] = py.data = picture.y;
+    src[1] = pu.data = picture.u;
+    src[2] = pv.data = picture.v;
+  };
   const palomer::ui::Yuv444Planes planes444{scaled[0], scaled[1], scaled[2], row};
 
   auto ours_planes = [&] {
+    advance();
     luma.Scale(py, scaled[0], row, kWidth, kHeight);
     chroma.Scale(pu, scaled[1], row, kWidth, kHeight);
     chroma.Scale(pv, scaled[2], row, kWidth, kHeight);
   };
-  auto sws_planes = [&] { sws_scale(sws, src, src_stride, 0, height, scaled, scaled_stride); };
+  auto sws_planes = [&] { advance(), sws_scale(sws, src, src_stride, 0, height, scaled, scaled_stride); };
   const std::function<void()> steps[] = {
-      [&] { program.ToBgrx(picture, target, 4 * kWidth, kWidth, kHeight); },
+      [&] { advance(), program.ToBgrx(picture, target, 4 * kWidth, kWidth, kHeight); },
       [&] { ours_planes(), palomer::ui::Yuv444ToBgrx(planes444, kWidth, kHeight, target, 4 * kWidth); },
       [&] { sws_planes(), palomer::ui::Yuv444ToBgrx(planes444, kWidth, kHeight, target, 4 * kWidth); },
       ours_planes,
@@ -104,8 +121,8 @@ void Measure(const char* label, int width, int height, int repetitions) {
 
   double m[kSteps];
   for (int s = 0; s < kSteps; ++s) m[s] = bench::Median(times[s]);
-  std::printf("%s %d x %d into %d x %d, ms per picture (medians of %d):\n", label, width, height, kWidth, kHeight,
-              repetitions);
+  std::printf("%s %d x %d into %d x %d, %s, ms per picture (medians of %d):\n", label, width, height, kWidth,
+              kHeight, from_memory ? "from memory" : "in cache", repetitions);
   std::printf("  program (plane scaler, bands):        %.3f  = %.2f x the libswscale path\n", m[0], m[0] / m[2]);
   std::printf("  plane scaler on whole planes:          %.3f  = %.2f x\n", m[1], m[1] / m[2]);
   std::printf("  libswscale to 4:4:4, then conversion:  %.3f\n", m[2]);
@@ -117,7 +134,9 @@ void Measure(const char* label, int width, int height, int repetitions) {
 
 int main(int argc, char** argv) {
   const int repetitions = argc > 1 ? std::max(3, std::atoi(argv[1])) : 15;
-  Measure("D1", 704, 576, repetitions);
-  Measure("1080p", 1920, 1080, repetitions);
+  for (bool from_memory : {false, true}) {
+    Measure("D1", 704, 576, from_memory, repetitions);
+    Measure("1080p", 1920, 1080, from_memory, repetitions);
+  }
   return 0;
 }
