@@ -1,6 +1,11 @@
 #include "ui/plane_scaler.h"
 
+#if defined(__x86_64__)
+#define PALOMER_PLANE_SCALER_AVX2 1
 #include <immintrin.h>
+#else
+#define PALOMER_PLANE_SCALER_AVX2 0
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -95,6 +100,7 @@ void AlongPlain(const int16_t* row, const Filter& f, uint8_t* out, int from = 0)
   }
 }
 
+#if PALOMER_PLANE_SCALER_AVX2
 // Source rows `j` and `j + 1` at 16 columns from `at`, interleaved, meet
 // their two coefficients (`pair`) in one multiply-add, added to `lo` (the
 // columns 0-3 and 8-11) and `hi` (4-7 and 12-15).
@@ -228,13 +234,19 @@ void AlongWide(const int16_t* row, const Filter& f, uint8_t* out) {
   }
 }
 
+#endif  // PALOMER_PLANE_SCALER_AVX2
+
 }  // namespace
 
 namespace {
 
 bool HasWideVectors() {
+#if PALOMER_PLANE_SCALER_AVX2
   __builtin_cpu_init();  // a scaler may be made before main, by a static object's constructor
   return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
 }
 
 }  // namespace
@@ -268,13 +280,15 @@ bool PlaneScaler::ScaleRows(const PlaneSource& source, int width, int height, in
     const uint8_t* top = source.data + std::ptrdiff_t(down_.first[r]) * source.stride;
     const int16_t* c = down_.coefficients.data() + std::size_t(r) * down_.stride;
     uint8_t* out = target + std::ptrdiff_t(r - first) * target_stride;
+#if PALOMER_PLANE_SCALER_AVX2
     if (wide_) {
       DownWide(top, source.stride, down_.count[r], c, source.width, between);
       AlongWide(between, along_, out);
-    } else {
-      DownPlain(top, source.stride, down_.count[r], c, source.width, between);
-      AlongPlain(between, along_, out);
+      continue;
     }
+#endif
+    DownPlain(top, source.stride, down_.count[r], c, source.width, between);
+    AlongPlain(between, along_, out);
   }
   return true;
 }
