@@ -129,7 +129,7 @@ void ChannelPlayer::Run(std::promise<void>* started) {
     InstallPendingCallback();
     if (mode_ == 1) go_on = QueueDepthRound();
     else if (paused_ && !step_request_) {
-      if (ready_) Present();
+      if (ready_) Present(/*again=*/presented_last_decode_);
       go_on = SleepFor(kPausedPeriod);
     } else {
       go_on = TimeStampRound();
@@ -220,6 +220,7 @@ void ChannelPlayer::ShowH264Frame() {
     return;
   }
   if (DecodeVideo(Decoder(), nullptr, 0, nullptr, nullptr)) {
+    presented_last_decode_ = false;
     CallOut([this] { Decoder()->CallDecodedPictureCallback(); });
     Present();
     return;
@@ -312,11 +313,12 @@ bool ChannelPlayer::DecodeFrame(int length, uint32_t id) {
     size = static_cast<int>(head.length1);
   }
   if (size <= 0 || !DecodeVideo(Decoder(), data, size, nullptr, nullptr)) return false;
+  presented_last_decode_ = false;
   CallOut([this] { Decoder()->CallDecodedPictureCallback(); });
   return true;
 }
 
-void ChannelPlayer::Present() {
+void ChannelPlayer::Present(bool again) {
   VideoDecoder* decoder = Decoder();
   const PlanarPicture* p = decoder ? decoder->Picture() : nullptr;
   if (!p) return;
@@ -337,7 +339,8 @@ void ChannelPlayer::Present() {
     shown_height_ = p->height;
   }
   last_present_ = Clock::now();
-  CallOut([this, p] { display_.Present(*p); });
+  CallOut([this, p, again] { display_.Present(*p, again); });
+  presented_last_decode_ = true;
 }
 
 void ChannelPlayer::UpdateClocks(uint64_t ts, uint64_t next) {

@@ -112,7 +112,8 @@ class ChannelPlayer : public ChannelPlayerInput {
   bool Probe();
   bool PopFrame(int* length, uint32_t* identifier, uint64_t* time_stamp, uint64_t* next_time_stamp);
   bool DecodeFrame(int length, uint32_t identifier);
-  void Present();
+  // `again`: the picture shown last, nothing decoded since (paused).
+  void Present(bool again = false);
   // Runs a call into the program (sink, draw or decoded-picture callback)
   // unless the player was told to stop.
   template <typename Call>
@@ -137,6 +138,8 @@ class ChannelPlayer : public ChannelPlayerInput {
   std::atomic<bool> stopping_{false};
   std::mutex callout_lock_;  // held while calling into the program
   std::atomic<bool> silenced_{false};
+  // The decoder's picture has been presented since it was decoded (thread).
+  bool presented_last_decode_ = false;
 
   QZ_MEDIA_WINDOW window_ = nullptr;
   int mode_ = 0;

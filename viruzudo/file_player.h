@@ -172,7 +172,11 @@ class FilePlayer {
   void ForAllPlayers(const std::function<void(ChannelPlayerInput&)>& use);
   // Waits `period` unless pacing is stopped (false) or kicked.
   bool PacingWait(std::chrono::milliseconds period);
-  // Ends the reader thread's wait at once (after a seek).
+  // Waits while paused (not stalled) until the pause ends, a seek starts,
+  // pacing is kicked or stopped (false).
+  bool PausedWait();
+  // Ends the reader thread's wait at once (after a seek, at the end of a
+  // pause, at a stall).
   void KickPacing();
 
   // Growing files.

@@ -69,6 +69,7 @@ int32_t FilePlayer::PauseInner(int flag, bool from_pacing) {
   saved_pause_ = flag;
   stalled_ = false;
   ForAllPlayers([&](ChannelPlayerInput& player) { player.SetPaused(flag != 0); });
+  if (flag == 0) KickPacing();  // the reader thread reads on at once
   if (flag == 0 && step_state_ != kNoStep) {
     step_state_ = kNoStep;
     // The pacing timer cannot be set again from its own tick: it keeps its period.

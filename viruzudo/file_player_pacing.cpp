@@ -34,6 +34,16 @@ bool FilePlayer::PacingWait(std::chrono::milliseconds period) {
   return !pacing_stop_;
 }
 
+bool FilePlayer::PausedWait() {
+  // A paused player reads nothing until it resumes, is stepped past the
+  // pause or seeks (each kicks), or stalls for lack of data: then the file
+  // on disk is watched again every round.
+  std::unique_lock<std::mutex> wait(wait_lock_);
+  wait_wake_.wait(wait, [this] { return pacing_stop_ || kick_ || !paused_ || stalled_ || seeking_; });
+  kick_ = false;
+  return !pacing_stop_;
+}
+
 void FilePlayer::KickPacing() {
   {
     std::lock_guard<std::mutex> wait(wait_lock_);
@@ -131,6 +141,7 @@ int FilePlayer::ReadBlock(int size) {
     Report(QZ_DVR_MEDIA_PLAY_STALL, 0);
     PauseInner(1, true);
     stalled_ = true;
+    KickPacing();  // the reader thread watches the disk again
   }
   return 0;
 }
@@ -180,10 +191,9 @@ void FilePlayer::Tick() {
         stalled_ = false;
       }
     }
-    if (paused_) {
-      PostToWakeSlots(kMsgWakePaused);
-      return;
-    }
+    // Paused: the players show their last picture again on their own, so a
+    // tick has nothing to tell them.
+    if (paused_) return;
     if (direction_ == kBackward) {
       StepInner(true);
       return;
@@ -212,7 +222,8 @@ void FilePlayer::IndexStep() {
 void FilePlayer::ReaderThread() {
   for (;;) {
     if (!ReaderRound()) break;
-    if (!PacingWait(kThreadRound)) break;
+    const bool idle = playing_ && paused_ && !stalled_ && !seeking_;
+    if (!(idle ? PausedWait() : PacingWait(kThreadRound))) break;
   }
 }
 

@@ -159,18 +159,21 @@ void VideoDisplay::Reset() {
   height_ = 0;
   window_ = nullptr;
   has_sink_ = false;
+  handed_ = false;
 }
 
-void VideoDisplay::Present(const PlanarPicture& picture) {
+void VideoDisplay::Present(const PlanarPicture& picture, bool again) {
   if (!window_ || picture.empty() || picture.width != width_ || picture.height != height_) return;
   if (!has_sink_) return;  // a window that names no sink shows nothing
+  if (again && PresentRepeat(picture)) return;
+  handed_ = false;
   const int mode = mode_.load();
-  if (planar_) {
-    std::unique_lock<std::mutex> lock(callback_lock_);
-    const bool drawn_over = callback_ != nullptr;
-    lock.unlock();
-    if (!drawn_over) return PresentPlanar(picture);
-  }
+  std::unique_lock<std::mutex> callback_lock(callback_lock_);
+  const bool drawn_over = callback_ != nullptr;
+  callback_lock.unlock();
+  // Read before drawing: a change while drawing is drawn by the next picture.
+  const uint64_t changes = changes_.load();
+  if (planar_ && !drawn_over) return PresentPlanar(picture, changes);
   const std::size_t bytes = static_cast<std::size_t>(stride_) * static_cast<std::size_t>(picture.height);
   if (surface_.size() != bytes) surface_.assign(bytes, 0);
   uint8_t* pixels = surface_.data();
@@ -202,10 +205,31 @@ void VideoDisplay::Present(const PlanarPicture& picture) {
       callback(decoder, &drawing, user);
     }
   }
-  SinkRegistry::Get().Present(window_, shown);
+  HandToSink(shown, picture.y, changes);
 }
 
-void VideoDisplay::PresentPlanar(const PlanarPicture& picture) {
+bool VideoDisplay::PresentRepeat(const PlanarPicture& picture) {
+  if (!handed_ || handed_from_ != picture.y || handed_changes_ != changes_.load()) return false;
+  {
+    // A draw callback may draw something new each time.
+    std::lock_guard<std::mutex> lock(callback_lock_);
+    if (callback_) return false;
+  }
+  platform::display::Picture shown = handed_picture_;
+  shown.repeated = true;
+  SinkRegistry::Get().Present(window_, shown);
+  return true;
+}
+
+void VideoDisplay::HandToSink(const platform::display::Picture& shown, const uint8_t* from, uint64_t changes) {
+  SinkRegistry::Get().Present(window_, shown);
+  handed_picture_ = shown;
+  handed_from_ = from;
+  handed_changes_ = changes;
+  handed_ = true;
+}
+
+void VideoDisplay::PresentPlanar(const PlanarPicture& picture, uint64_t changes) {
   platform::display::Picture shown;
   shown.format = PixelFormat::kYuv420;
   shown.width = picture.width;
@@ -248,7 +272,7 @@ void VideoDisplay::PresentPlanar(const PlanarPicture& picture) {
     shown.y = y, shown.u = u, shown.v = v;
     shown.y_stride = w, shown.uv_stride = cw;
   }
-  SinkRegistry::Get().Present(window_, shown);
+  HandToSink(shown, picture.y, changes);
 }
 
 void VideoDisplay::CopyPicture(const PlanarPicture& picture, uint8_t* rgb) const {
@@ -273,8 +297,11 @@ void VideoDisplay::SetMarkedArea(int x0, int x1, int y0, int y1) {
     if (a.left >= w) a.left = a.right = w - 1;
     else if (a.right >= w) a.right = w - 1;
   }
-  std::lock_guard<std::mutex> lock(area_lock_);
-  area_ = a;
+  {
+    std::lock_guard<std::mutex> lock(area_lock_);
+    area_ = a;
+  }
+  changes_.fetch_add(1);
 }
 
 VideoDisplay::Area VideoDisplay::marked_area() const {
@@ -333,6 +360,7 @@ void VideoDisplay::SetDrawCallback(void* decoder, QZ_DVR_MEDIA_DRAWFUN_CALLBACK 
   callback_decoder_ = decoder;
   callback_ = callback;
   callback_user_ = user;
+  changes_.fetch_add(1);
 }
 
 }  // namespace viruzudo

@@ -9,6 +9,9 @@
 // copied only while there is text or a marked area to draw into them.
 // It keeps the on-screen text and the marked area, calls the program's draw
 // callback over each picture, and converts the last picture for snapshots.
+// A picture shown again unchanged (same picture, window, size, marked area,
+// text and show-info flag, no draw callback) is not converted again: the
+// sink gets what it was handed last, marked as repeated.
 //
 // Threads: SetPictureSize, Reset and Present run on the player's thread;
 // the text, the marked area, the show-info flag and snapshots may be used
@@ -20,6 +23,7 @@
 #include <mutex>
 #include <vector>
 
+#include "display/video_sink.h"
 #include "viruzudo/include/xj_viruzudo.h"
 #include "viruzudo/osd_text.h"
 #include "viruzudo/planar_picture.h"
@@ -42,8 +46,9 @@ class VideoDisplay {
   int SetPictureSize(QZ_MEDIA_WINDOW window, int width, int height);
   // Releases the buffers, blackens the window and forgets it; the text stays.
   void Reset();
-  // Shows one decoded picture of the size set up.
-  void Present(const PlanarPicture& picture);
+  // Shows one decoded picture of the size set up. `again`: the caller shows
+  // the picture it presented last once more (nothing decoded since).
+  void Present(const PlanarPicture& picture, bool again = false);
   // The picture as 24-bit pixels (B, G, R), rows top-down, into `rgb`
   // (3 * width * height bytes): mode 1 through 5-6-5 pixels, the other modes
   // straight from the planes.
@@ -58,11 +63,14 @@ class VideoDisplay {
   Area marked_area() const;
 
   int32_t SetOsdText(int enable, const unsigned char* text, int position_mode, int value) {
-    return text_.Set(enable, text, position_mode, value);
+    const int32_t status = text_.Set(enable, text, position_mode, value);
+    changes_.fetch_add(1);
+    return status;
   }
   OsdState osd() const { return text_.Get(); }
   int SetShowInfo(int flag) {
     show_info_ = flag;
+    changes_.fetch_add(1);
     return 1;
   }
   void SetDrawCallback(void* decoder, QZ_DVR_MEDIA_DRAWFUN_CALLBACK callback, void* user);
@@ -77,8 +85,11 @@ class VideoDisplay {
   void PaintMarkedArea(uint8_t* pixels, std::ptrdiff_t stride);
   void DrawText(uint8_t* pixels, std::ptrdiff_t stride);
   // The planar form: the decoded planes, or a copy with text and area drawn in.
-  void PresentPlanar(const PlanarPicture& picture);
+  void PresentPlanar(const PlanarPicture& picture, uint64_t changes);
   Area ClippedMarkedArea() const;
+  // The sink's last picture again, when nothing it shows has changed since.
+  bool PresentRepeat(const PlanarPicture& picture);
+  void HandToSink(const platform::display::Picture& shown, const uint8_t* from, uint64_t changes);
 
   QZ_MEDIA_WINDOW window_ = nullptr;
   bool has_sink_ = false;
@@ -93,6 +104,15 @@ class VideoDisplay {
   Area area_;
   OsdText text_;
   std::atomic<int> show_info_;
+  // Counts changes of what a picture is drawn with (text, area, show-info
+  // flag, draw callback), so a picture shown again is redrawn after one.
+  std::atomic<uint64_t> changes_{0};
+  // What the sink was handed last (player's thread); the pixels stay in
+  // surface_ or planes_, the planes are the decoder's until it decodes again.
+  bool handed_ = false;
+  uint64_t handed_changes_ = 0;
+  platform::display::Picture handed_picture_;
+  const uint8_t* handed_from_ = nullptr;  // the decoded picture's luma plane
 
   std::mutex callback_lock_;
   void* callback_decoder_ = nullptr;

@@ -14,6 +14,7 @@ QZ_DVR_MEDIA_PICTURE_S ToPublicPicture(const platform::display::Picture& p) {
   out.v = p.v;
   out.y_stride = p.y_stride;
   out.uv_stride = p.uv_stride;
+  out.repeated = p.repeated ? 1 : 0;
   return out;
 }
 

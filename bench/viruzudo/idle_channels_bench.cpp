@@ -1,5 +1,6 @@
 // Players that have nothing to do must cost nothing: 64 live channels started
-// and given no data, and 64 file players paused, each over a few seconds of
+// and given no data, and 64 file players paused on a picture they showed
+// (they show it again without converting it), each over a few seconds of
 // the process's processor time. A decoder thread that spins or wakes without
 // work shows here.
 //
@@ -58,22 +59,29 @@ int main(int argc, char** argv) {
   const std::string path = dir + "/recording.264";
   mkstream::WriteFile(path, mkstream::MakeRecordedFile(h, units, {}, {}).bytes);
   // A file player needs a window to play into: a memory sink each, which
-  // keeps no pictures.
+  // keeps no pictures. Each is paused once it has shown a picture, so the
+  // paused players have a picture to show again.
   std::vector<void*> files;
   std::vector<QZ_MEDIA_WINDOW> windows;
+  std::vector<std::shared_ptr<platform::display::MemorySink>> sinks;
   for (int i = 0; i < kChannels; ++i) {
     files.push_back(QZ_DVR_MEDIA_OpenFileDecoderRP3(path.c_str(), nullptr, 0));
-    QZ_MEDIA_WINDOW window = platform::display::SinkRegistry::Get().Register(
-        std::make_shared<platform::display::MemorySink>(platform::display::kTakesYuy2, 0));
+    sinks.push_back(std::make_shared<platform::display::MemorySink>(platform::display::kTakesYuy2, 0));
+    QZ_MEDIA_WINDOW window = platform::display::SinkRegistry::Get().Register(sinks.back());
     windows.push_back(window);
-    if (!files.back() || QZ_DVR_MEDIA_StartPlay(files.back(), &window, 1, &channel, 1, 0) != 0) {
+    if (!files.back() || QZ_DVR_MEDIA_StartPlay(files.back(), &window, 1, &channel, 1, 0) != 0 ||
+        !sinks.back()->WaitFor(1, std::chrono::seconds(30))) {
       bench::Failed("64 paused file players, CPU", "a player did not start");
       return 1;
     }
     QZ_DVR_MEDIA_PCPause(files.back(), 1);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  int presented = 0, repeated = 0;
+  for (const auto& s : sinks) presented -= s->count(), repeated -= s->repeats();
   const double file_load = IdleLoad(seconds);
+  for (const auto& s : sinks) presented += s->count(), repeated += s->repeats();
+  std::printf("paused players: %d pictures presented, %d of them repeated unchanged\n", presented, repeated);
   for (void* d : files) QZ_DVR_MEDIA_CloseDecoder(d);
   for (QZ_MEDIA_WINDOW w : windows) platform::display::SinkRegistry::Get().Unregister(w);
   bench::RemoveScratch(dir);

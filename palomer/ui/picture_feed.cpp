@@ -23,10 +23,16 @@ PictureFeed::~PictureFeed() {
 void PictureFeed::Present(const Picture& picture) {
   presented_.fetch_add(1);
   const int tw = width_.load(), th = height_.load();
-  if (!visible_.load() || tw < 2 || th < 2) return;  // nobody can see it
   QImage out;
   {
     std::lock_guard<std::mutex> hold(lock_);
+    if (!visible_.load() || tw < 2 || th < 2) {  // nobody can see it
+      held_ = QSize();
+      return;
+    }
+    // The picture the surface has, or is about to get, at this size.
+    if (picture.repeated && held_ == QSize(tw, th)) return;
+    held_ = QSize();
     out = std::move(spare_);
   }
   if (out.width() != tw || out.height() != th || out.format() != QImage::Format_RGB32)
@@ -44,6 +50,7 @@ void PictureFeed::Present(const Picture& picture) {
     std::lock_guard<std::mutex> hold(lock_);
     if (spare_.isNull()) spare_ = std::move(ready_);  // a picture nobody took yet
     ready_ = std::move(out);
+    held_ = QSize(tw, th);
     post = !posted_;
     posted_ = true;
     converted_.fetch_add(1);
@@ -61,6 +68,7 @@ void PictureFeed::Clear() {
   {
     std::lock_guard<std::mutex> hold(lock_);
     ready_ = QImage();
+    held_ = QSize();
     clear_ = true;
     post = !posted_;
     posted_ = true;
@@ -72,6 +80,7 @@ void PictureFeed::Reset() {
   {
     std::lock_guard<std::mutex> hold(lock_);
     ready_ = QImage();
+    held_ = QSize();
     clear_ = false;
   }
   if (surface_) surface_->ClearPicture();

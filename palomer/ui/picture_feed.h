@@ -6,7 +6,9 @@
 // queued call, without a copy. Pictures that arrive while that thread is
 // busy replace each other, so the surface always shows the latest and the
 // players never wait for it. A surface that is hidden, or whose window is
-// minimised, costs no conversion.
+// minimised, costs no conversion, nor does a picture presented again
+// unchanged (a paused player's) while the surface still holds it at its size;
+// after a resize, or once shown again, it is converted at the new size.
 //
 // Both programs show video through it: Palomer's live, playback and map
 // windows (VideoSurfaceSink, for the media library) and the local file
@@ -80,6 +82,10 @@ class PictureFeed : public QObject {
   std::mutex lock_;
   QImage ready_;  // the newest finished picture, not yet delivered
   QImage spare_;  // memory to reuse for the next picture
+  // The size of the last picture converted for the surface, until it is
+  // cleared, hidden or resized: a repeated picture at that size is not
+  // converted again.
+  QSize held_;
   bool clear_ = false;
   bool posted_ = false;
 

@@ -41,6 +41,7 @@ void MemorySink::Present(const Picture& picture) {
   }
   std::lock_guard<std::mutex> lock(lock_);
   ++count_;
+  if (picture.repeated) ++repeats_;
   if (keep_ > 0) {
     recent_.push_back(std::move(r));
     while (recent_.size() > keep_) recent_.pop_front();
@@ -61,6 +62,11 @@ void MemorySink::SetObserver(std::function<void(const Picture&)> observer) {
 int MemorySink::count() const {
   std::lock_guard<std::mutex> lock(lock_);
   return count_;
+}
+
+int MemorySink::repeats() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return repeats_;
 }
 
 int MemorySink::clears() const {

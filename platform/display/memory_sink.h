@@ -1,5 +1,5 @@
 // A video sink that records what it is shown, for tests: the number of
-// pictures, a copy of the last few (pixels and planes, rows tight), and an
+// pictures (and of those handed again unchanged), a copy of the last few (pixels and planes, rows tight), and an
 // optional observer called with every picture as it is presented.
 #pragma once
 
@@ -34,6 +34,8 @@ class MemorySink : public VideoSink {
   void SetObserver(std::function<void(const Picture&)> observer);
   int count() const;
   int clears() const;
+  // Of count(), the pictures handed again unchanged (Picture::repeated).
+  int repeats() const;
   // Waits until at least `n` pictures came; false on time-out.
   bool WaitFor(int n, std::chrono::milliseconds limit);
   // The last pictures, oldest first (at most `keep`).
@@ -51,6 +53,7 @@ class MemorySink : public VideoSink {
   std::deque<RecordedPicture> recent_;
   int count_ = 0;
   int clears_ = 0;
+  int repeats_ = 0;
 };
 
 }  // namespace platform::display

@@ -43,6 +43,10 @@ struct Picture {
   // the picture keeps its shape.
   int aspect_num = 1;
   int aspect_den = 1;
+  // The same picture as the one this sink was handed last, unchanged (a
+  // paused player showing its picture again): a sink that still shows it at
+  // the same size need not convert it again.
+  bool repeated = false;
 };
 
 // Bytes of one row of pixels of each form, without padding.

@@ -72,12 +72,14 @@ struct Window {
   mutable std::mutex lock;
   std::vector<std::string> md5s;
   std::vector<Clock::time_point> times;
+  std::vector<bool> repeated;  // handed again unchanged
   Window() {
     sink->SetObserver([this](const Picture& p) {
       const std::string m = test::PlanesMd5(p);
       std::lock_guard<std::mutex> g(lock);
       md5s.push_back(m);
       times.push_back(Clock::now());
+      repeated.push_back(p.repeated);
     });
     handle = SinkRegistry::Get().Register(sink);
   }
@@ -89,6 +91,10 @@ struct Window {
   std::vector<std::string> Md5s(std::size_t from = 0) const {
     std::lock_guard<std::mutex> g(lock);
     return {md5s.begin() + static_cast<long>(std::min(from, md5s.size())), md5s.end()};
+  }
+  std::vector<bool> Repeated(std::size_t from = 0) const {
+    std::lock_guard<std::mutex> g(lock);
+    return {repeated.begin() + static_cast<long>(std::min(from, repeated.size())), repeated.end()};
   }
   std::string Last() const {
     std::lock_guard<std::mutex> g(lock);
@@ -240,6 +246,59 @@ TEST(FilePlayback, SeeksAndSingleStepsShowTheExpectedPictures) {
   EXPECT_EQ(QZ_DVR_MEDIA_PCSetRate(dec.d, 2), 1);
   EXPECT_EQ(QZ_DVR_MEDIA_PCSetRate(dec.d, 0), 1);
   EXPECT_EQ(QZ_DVR_MEDIA_PCSetRate(dec.d, 5), QZ_MEDIA_E_NOT_SERVED);
+}
+
+// A paused player shows its picture again without converting it again; new
+// on-screen text and a step each give a freshly converted picture, and
+// resuming plays on.
+TEST(FilePlayback, PausedPlayerShowsItsPictureAgainWithoutConvertingIt) {
+  const RecordedFile f = MakeRecordedFile(Dir(), "paused_again.264", NewLayout(kRateByPlayerModel), 400);
+  Window window;
+  FileDecoder dec(f.path);
+  ASSERT_NE(dec.d, nullptr);
+  ASSERT_EQ(dec.Start(window.handle), 0);
+  ASSERT_TRUE(window.sink->WaitFor(5, 30s));
+  ASSERT_EQ(QZ_DVR_MEDIA_PCPause(dec.d, 1), 0);
+  const std::string still = window.WaitStill(0);
+  ASSERT_FALSE(still.empty());
+  // Once still, every picture is the same one handed again.
+  std::size_t from = window.count();
+  ASSERT_TRUE(window.sink->WaitFor(static_cast<int>(from) + 4, 30s));
+  for (bool r : window.Repeated(from)) EXPECT_TRUE(r);
+  for (const auto& m : window.Md5s(from)) EXPECT_EQ(m, still);
+
+  // Text while paused: drawn on the next picture, which is converted again
+  // (the sink takes packed pixels: the text is in those), then handed again.
+  const unsigned char text[] = "PAUSED";
+  from = window.count();
+  ASSERT_EQ(QZ_DVR_MEDIA_SetOsd(dec.d, 0, 1, text, 0, 0), 0);
+  std::size_t redrawn = 0;
+  ASSERT_TRUE(Eventually([&] {
+    const auto repeated = window.Repeated(from);
+    const auto it = std::find(repeated.begin(), repeated.end(), false);
+    redrawn = from + static_cast<std::size_t>(it - repeated.begin());
+    return it != repeated.end();
+  }, 30s));
+  ASSERT_TRUE(window.sink->WaitFor(static_cast<int>(redrawn) + 4, 30s));
+  const auto after_text = window.Repeated(redrawn + 1);
+  EXPECT_EQ(std::count(after_text.begin(), after_text.end(), false), 0);
+  ASSERT_EQ(QZ_DVR_MEDIA_SetOsd(dec.d, 0, 0, nullptr, 0, 0), 0);
+
+  // A step shows the next picture, converted.
+  const int index = ReferenceIndex(still);
+  ASSERT_GE(index, 0);
+  from = window.count();
+  ASSERT_EQ(QZ_DVR_MEDIA_PCNextFrame(dec.d), 0);
+  const std::string next = Reference()[static_cast<std::size_t>((index + 1) % 100)];
+  ASSERT_TRUE(Eventually([&] { return window.Last() == next; }, 30s));
+  const auto md5s = window.Md5s(from);
+  const auto repeated = window.Repeated(from);
+  const auto first_next = std::find(md5s.begin(), md5s.end(), next) - md5s.begin();
+  EXPECT_FALSE(repeated[static_cast<std::size_t>(first_next)]);
+
+  const std::size_t paused_at = window.Distinct().size();
+  ASSERT_EQ(QZ_DVR_MEDIA_PCPause(dec.d, 0), 0);
+  EXPECT_TRUE(Eventually([&] { return window.Distinct().size() > paused_at + 10; }, 30s));
 }
 
 // Backwards, one key frame per tick, each earlier than the one before.

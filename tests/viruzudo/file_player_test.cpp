@@ -255,13 +255,14 @@ TEST(FilePlayer, PauseAndResumeAfterSteps) {
   ASSERT_EQ(h.player->Pause(1), kOk);
   EXPECT_EQ(h.player->saved_pause(), 1);
   EXPECT_EQ(controls->Count("pause 1"), 1);
-  // Paused ticks only wake the players.
-  EXPECT_TRUE(Eventually([&] { return record->Posts(kMsgWakePaused) >= 2; }));
   ASSERT_EQ(h.player->NextFrame(), kOk);
   EXPECT_EQ(h.player->step_state(), 1);
   EXPECT_EQ(controls->Count("file audio 2"), 1);
   EXPECT_EQ(controls->Count("step 1"), 1);
   EXPECT_GE(record->Posts(kMsgCloseSound), 1);
+  // Paused ticks have nothing to tell the players: they show their picture
+  // again on their own.
+  EXPECT_EQ(record->Posts(kMsgWakePaused), 0);
   // Resuming after steps puts the rate back, opens the sound and tells the players.
   ASSERT_EQ(h.player->Pause(0), kOk);
   EXPECT_EQ(h.player->step_state(), 0);

@@ -2,7 +2,9 @@
 // marked area and the on-screen text, each on small pictures made here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "display/memory_sink.h"
@@ -186,6 +188,76 @@ TEST(VideoDisplay, PlanarSinkGetsThePlanesAndPackedPixelsOnlyForADrawCallback) {
     EXPECT_EQ(packed[3], 70);
   }
   platform::display::SinkRegistry::Get().Unregister(window);
+}
+
+// A picture presented again with nothing changed is handed to the sink as it
+// was, marked repeated, without converting it again: the planes changed
+// behind the display's back here do not show. Anything the picture is drawn
+// with, a new picture or a new size gives a freshly converted one.
+TEST(VideoDisplay, PictureShownAgainUnchangedIsNotConvertedAgain) {
+  struct Case {
+    const char* what;
+    unsigned caps;
+    bool text;  // planar sinks: text drawn into a copy of the planes
+    std::function<void(VideoDisplay&, Flat&)> change;  // null: nothing changes
+  };
+  const unsigned yuy2 = platform::display::kTakesYuy2, planar = yuy2 | platform::display::kTakesYuv420;
+  const unsigned char text[] = "CAM 01";
+  const Case cases[] = {
+      {"YUY2, nothing changed", yuy2, false, nullptr},
+      {"planar with text, nothing changed", planar, true, nullptr},
+      {"planar, nothing changed", planar, false, nullptr},
+      {"marked area", yuy2, false, [](VideoDisplay& d, Flat&) { d.SetMarkedArea(0, 1, 0, 1); }},
+      {"on-screen text", planar, true,
+       [&](VideoDisplay& d, Flat&) { d.SetOsdText(1, text, 1, 0); }},
+      {"show-info flag", yuy2, false, [](VideoDisplay& d, Flat&) { d.SetShowInfo(1); }},
+      {"draw callback", yuy2, false,
+       [](VideoDisplay& d, Flat&) { d.SetDrawCallback(nullptr, [](void*, void*, void*) {}, nullptr); }},
+      {"new size", yuy2, false, [](VideoDisplay& d, Flat&) { d.SetPictureSize(d.window(), 64, 48); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto sink = std::make_shared<platform::display::MemorySink>(c.caps, 1);
+    void* window = platform::display::SinkRegistry::Get().Register(sink);
+    Flat flat(64, 48, 50, 60, 70);
+    {
+      VideoDisplay d;
+      ASSERT_GE(d.SetPictureSize(window, 64, 48), 0);
+      if (c.text) ASSERT_EQ(d.SetOsdText(1, text, 0, 0), kOk);
+      d.Present(flat.p);
+      const auto first = sink->Recent().back();
+      // Decoded into the same buffer, but nobody says so: not looked at
+      // again unless something else changed.
+      std::fill(flat.y.begin(), flat.y.end(), uint8_t{200});
+      if (c.change) c.change(d, flat);
+      d.Present(flat.p, /*again=*/true);
+      ASSERT_EQ(sink->count(), 2);
+      const auto second = sink->Recent().back();
+      if (!c.change) {
+        EXPECT_EQ(sink->repeats(), 1);
+        // The packed pixels, or the planes the text was drawn into, as they
+        // were (without text the planes are the decoder's own, unchanged by
+        // the caller's word).
+        if (c.caps == yuy2) EXPECT_EQ(second.pixels, first.pixels) << "not packed again";
+        if (c.text) EXPECT_EQ(second.planes, first.planes) << "not drawn again";
+      } else {
+        EXPECT_EQ(sink->repeats(), 0);
+        const std::size_t luma_at = c.caps == yuy2 ? 2 * (40 * 64 + 40) : 40 * 64 + 40;
+        const auto& shown = c.caps == yuy2 ? second.pixels : second.planes;
+        ASSERT_GT(shown.size(), luma_at);
+        EXPECT_EQ(shown[luma_at], 200) << "converted from the planes again";
+      }
+      // A picture decoded since is always converted.
+      std::fill(flat.y.begin(), flat.y.end(), uint8_t{90});
+      const int repeats = sink->repeats();
+      d.Present(flat.p);
+      EXPECT_EQ(sink->repeats(), repeats);
+      const auto third = sink->Recent().back();
+      EXPECT_EQ((c.caps == yuy2 ? third.pixels : third.planes)[c.caps == yuy2 ? 2 * (40 * 64 + 40) : 40 * 64 + 40],
+                90);
+    }
+    platform::display::SinkRegistry::Get().Unregister(window);
+  }
 }
 
 TEST(OsdText, RecordsAndRefusals) {

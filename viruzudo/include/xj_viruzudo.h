@@ -109,6 +109,10 @@ typedef struct {
   const unsigned char* v;
   int y_stride;
   int uv_stride;
+  /* 1: the same picture as the one this sink was handed last, unchanged (a
+   * paused player showing its picture again); a sink that still shows it at
+   * the same size need not convert it again. */
+  int repeated;
 } QZ_DVR_MEDIA_PICTURE_S;
 
 /* What a sink takes, by which a player picks the pixel form: YUY2 that the

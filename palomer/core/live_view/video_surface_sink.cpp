@@ -42,6 +42,7 @@ void VideoSurfaceSink::PresentCallback(void* user, const QZ_DVR_MEDIA_PICTURE_S*
   picture.v = p->v;
   picture.y_stride = p->y_stride;
   picture.uv_stride = p->uv_stride;
+  picture.repeated = p->repeated != 0;
   static_cast<VideoSurfaceSink*>(user)->Present(picture);
 }
 

@@ -156,6 +156,47 @@ TEST_F(LiveViewSink, NothingIsConvertedForAHiddenSurface) {
   EXPECT_TRUE(WaitFor([&] { return surface_.HasPicture(); }));
 }
 
+// A picture handed again unchanged (a paused player's) is not converted
+// again while the surface holds it at its size; after a resize, a hide and
+// show, or a clear, it is.
+TEST_F(LiveViewSink, APictureHandedAgainIsConvertedOnlyWhenTheSurfaceNeedsIt) {
+  auto again = [](Yuy2 picture) {
+    Picture p = picture.picture();
+    p.repeated = true;
+    return p;
+  };
+  Yuy2 red = Red();
+  auto present = [&](const Picture& p) { std::thread([&] { sink_->Present(p); }).join(); };
+  present(red.picture());
+  ASSERT_TRUE(WaitFor([&] { return sink_->Delivered() == 1; }));
+  for (int i = 0; i < 3; ++i) present(again(red));
+  QTest::qWait(50);
+  EXPECT_EQ(sink_->Presented(), 4);
+  EXPECT_EQ(sink_->Converted(), 1);
+
+  surface_.resize(300, 200);
+  QTest::qWait(20);
+  present(again(red));
+  ASSERT_TRUE(WaitFor([&] { return sink_->Delivered() == 2; }));
+  EXPECT_EQ(sink_->Converted(), 2);
+  EXPECT_EQ(surface_.grab().toImage().size(), QSize(300, 200));
+  EXPECT_TRUE(Near(Middle(surface_), 255, 0, 0));
+
+  surface_.hide();
+  QTest::qWait(20);
+  present(again(red));
+  surface_.show();
+  QTest::qWait(20);
+  present(again(red));
+  ASSERT_TRUE(WaitFor([&] { return sink_->Delivered() == 3; })) << "shown again after being hidden";
+
+  std::thread([&] { sink_->Clear(); }).join();
+  ASSERT_TRUE(WaitFor([&] { return !surface_.HasPicture(); }));
+  present(again(red));
+  ASSERT_TRUE(WaitFor([&] { return surface_.HasPicture(); })) << "shown again after a clear";
+  EXPECT_EQ(sink_->Converted(), 4);
+}
+
 TEST_F(LiveViewSink, ClearAndResetLeaveTheSurfaceBlack) {
   PresentOnAnotherThread(Red());
   ASSERT_TRUE(WaitFor([&] { return surface_.HasPicture(); }));
