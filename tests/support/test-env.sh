@@ -4,6 +4,11 @@
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-disk}"
 export SDL_DISKAUDIOFILE="${SDL_DISKAUDIOFILE:-/dev/null}"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+# No session bus: without an address, D-Bus clients (SDL's audio start, Qt)
+# fork a child to autolaunch one; under the sanitizers a fork from a process
+# with threads can leave that child stuck in malloc and its parent waiting on
+# it. An address that cannot be reached makes them go on without a bus.
+export DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-unix:path=/nonexistent/palomer-tests-have-no-session-bus}"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
 # ThreadSanitizer: Qt, FFmpeg, GStreamer and SDL are not built with it, so the

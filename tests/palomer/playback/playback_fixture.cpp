@@ -242,7 +242,18 @@ bool PlaybackWindowTest::PlayRow(int row) {
 }
 
 bool PlaybackWindowTest::WaitForPictures(int pane, long pictures) {
-  return WaitFor([&] { return window_->Panes()->Pane(pane)->Sink()->Delivered() >= pictures; });
+  auto* shown = window_->Panes()->Pane(pane);
+  if (WaitFor([&] { return shown->Sink()->Delivered() >= pictures; })) return true;
+  // Where the pictures stopped: the device's bytes, the player, the sink.
+  const PlayPane& p = window_->Control()->Pane(pane);
+  ADD_FAILURE() << "pane " << pane << ": received " << p.received.load() << " of " << p.file_length
+                << " bytes, device ended " << p.device_ended.load() << ", position " << p.position.load()
+                << ", waiting for data " << p.waiting_for_data.load() << ", ended " << p.ended.load()
+                << ", active " << p.Active() << "; sink presented " << shown->Sink()->Presented() << ", converted "
+                << shown->Sink()->Converted() << ", delivered " << shown->Sink()->Delivered() << "; surface "
+                << shown->Surface()->width() << "x" << shown->Surface()->height() << " visible "
+                << shown->Surface()->isVisible();
+  return false;
 }
 
 void PlaybackWindowTest::Drag(int pane, QPoint from, QPoint to) {
