@@ -47,6 +47,11 @@ uint32_t High(uint64_t v) { return static_cast<uint32_t>(v >> 32); }
 
 ChannelPlayer::ChannelPlayer() : display_(MediaLibraryContext::Get().show_info_default.load()) {
   show_info_ = MediaLibraryContext::Get().show_info_default.load();
+  // Paused, the thread waits for messages: a picture shown again would now
+  // differ, or the window wants it again.
+  display_.SetWakeListener([this] {
+    if (paused_) messages_.Post(kMsgWakeUp);
+  });
   if (!queue_.Allocate(kPlayerQueueBytes)) throw std::bad_alloc();
 }
 
@@ -129,8 +134,14 @@ void ChannelPlayer::Run(std::promise<void>* started) {
     InstallPendingCallback();
     if (mode_ == 1) go_on = QueueDepthRound();
     else if (paused_ && !step_request_) {
+      // Shown again: the sink gets it marked repeated, not converted again,
+      // unless something it is drawn with changed. Then the thread waits for
+      // a message (a step, the end of the pause, a seek, a change the display
+      // reports, the window asking for the picture again, stop); a draw
+      // callback may draw something new each time, so with one the picture
+      // is shown again every period.
       if (ready_) Present(/*again=*/presented_last_decode_);
-      go_on = SleepFor(kPausedPeriod);
+      go_on = display_.DrawnOver() ? SleepFor(kPausedPeriod) : WaitForMessage();
     } else {
       go_on = TimeStampRound();
     }
@@ -508,8 +519,9 @@ bool ChannelPlayer::CopyPictureWithin(uint8_t* rgb, std::size_t capacity, unsign
 
 void ChannelPlayer::RequestStep(bool audio_lock) {
   audio_lock_ = audio_lock;
-  messages_.Post(kMsgDataArrived);
+  // Set before the wake: a paused thread woken by it must see the request.
   step_request_ = true;
+  messages_.Post(kMsgDataArrived);
 }
 
 void ChannelPlayer::SetRate(int exponent) {

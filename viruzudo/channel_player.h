@@ -7,7 +7,11 @@
 // Pacing: by queue depth in mode 1, by time stamps in every other mode (with
 // the audio position holding video back or letting it catch up while audio
 // lock is set). The thread waits on its messages: data arriving, sound and
-// volume changes, stop; it never polls an empty queue.
+// volume changes, stop; it never polls an empty queue. Paused, it shows its
+// picture once more and waits for a message: a step, the end of the pause,
+// a change the display reports (text, marked area, draw callback) or the
+// window asking for the picture again; only with a draw callback installed
+// does it show the picture again every 40 ms.
 //
 // Threads: the feeding thread pushes into the queue and hands audio in; the
 // caller's thread posts messages, sets flags, opens and closes the sound and
@@ -77,7 +81,10 @@ class ChannelPlayer : public ChannelPlayerInput {
   bool CopyPicture(uint8_t* rgb) override;
   bool CopyPictureWithin(uint8_t* rgb, std::size_t capacity, unsigned* width, unsigned* height) override;
 
-  void SetPaused(bool paused) override { paused_ = paused; }
+  // The end of a pause wakes the thread: paused, it waits for messages.
+  void SetPaused(bool paused) override {
+    if (paused_.exchange(paused) && !paused) messages_.Post(kMsgWakeUp);
+  }
   void RequestStep(bool audio_lock) override;
   void SetRate(int exponent) override;
   void Flush() override;

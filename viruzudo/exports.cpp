@@ -51,6 +51,17 @@ QZ_MEDIA_API int QZ_DVR_MEDIA_UnregisterVideoSink(QZ_MEDIA_WINDOW window) {
   }
 }
 
+QZ_MEDIA_API int QZ_DVR_MEDIA_RefreshVideoSink(QZ_MEDIA_WINDOW window) {
+  try {
+    auto& registry = platform::display::SinkRegistry::Get();
+    if (!registry.Capabilities(window)) return kBadArgument;
+    registry.WantPictureAgain(window);
+    return kOk;
+  } catch (...) {
+    return kNotServed;
+  }
+}
+
 QZ_MEDIA_API void* QZ_DVR_MEDIA_OpenDecoder(uint32_t model_code, uint32_t stream_type_code, int /*reserved*/,
                                             int audio_option) {
   try {

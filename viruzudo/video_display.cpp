@@ -144,10 +144,13 @@ int VideoDisplay::SetPictureSize(QZ_MEDIA_WINDOW window, int width, int height) 
   width_ = width;
   height_ = height;
   mode_ = mode;
+  if (has_sink_ && wake_) watch_token_ = SinkRegistry::Get().Watch(window, [this] { wake_(); });
   return mode;
 }
 
 void VideoDisplay::Reset() {
+  if (watch_token_ != 0) SinkRegistry::Get().Unwatch(window_, watch_token_);
+  watch_token_ = 0;
   if (window_) SinkRegistry::Get().Clear(window_);
   surface_.clear();
   surface_.shrink_to_fit();
@@ -168,9 +171,7 @@ void VideoDisplay::Present(const PlanarPicture& picture, bool again) {
   if (again && PresentRepeat(picture)) return;
   handed_ = false;
   const int mode = mode_.load();
-  std::unique_lock<std::mutex> callback_lock(callback_lock_);
-  const bool drawn_over = callback_ != nullptr;
-  callback_lock.unlock();
+  const bool drawn_over = DrawnOver();
   // Read before drawing: a change while drawing is drawn by the next picture.
   const uint64_t changes = changes_.load();
   if (planar_ && !drawn_over) return PresentPlanar(picture, changes);
@@ -210,11 +211,7 @@ void VideoDisplay::Present(const PlanarPicture& picture, bool again) {
 
 bool VideoDisplay::PresentRepeat(const PlanarPicture& picture) {
   if (!handed_ || handed_from_ != picture.y || handed_changes_ != changes_.load()) return false;
-  {
-    // A draw callback may draw something new each time.
-    std::lock_guard<std::mutex> lock(callback_lock_);
-    if (callback_) return false;
-  }
+  if (DrawnOver()) return false;  // it may draw something new each time
   platform::display::Picture shown = handed_picture_;
   shown.repeated = true;
   SinkRegistry::Get().Present(window_, shown);
@@ -301,7 +298,7 @@ void VideoDisplay::SetMarkedArea(int x0, int x1, int y0, int y1) {
     std::lock_guard<std::mutex> lock(area_lock_);
     area_ = a;
   }
-  changes_.fetch_add(1);
+  Changed();
 }
 
 VideoDisplay::Area VideoDisplay::marked_area() const {
@@ -356,11 +353,18 @@ void VideoDisplay::DrawText(uint8_t* pixels, std::ptrdiff_t stride) {
 }
 
 void VideoDisplay::SetDrawCallback(void* decoder, QZ_DVR_MEDIA_DRAWFUN_CALLBACK callback, void* user) {
+  {
+    std::lock_guard<std::mutex> lock(callback_lock_);
+    callback_decoder_ = decoder;
+    callback_ = callback;
+    callback_user_ = user;
+  }
+  Changed();
+}
+
+bool VideoDisplay::DrawnOver() {
   std::lock_guard<std::mutex> lock(callback_lock_);
-  callback_decoder_ = decoder;
-  callback_ = callback;
-  callback_user_ = user;
-  changes_.fetch_add(1);
+  return callback_ != nullptr;
 }
 
 }  // namespace viruzudo

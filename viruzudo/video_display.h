@@ -11,7 +11,10 @@
 // callback over each picture, and converts the last picture for snapshots.
 // A picture shown again unchanged (same picture, window, size, marked area,
 // text and show-info flag, no draw callback) is not converted again: the
-// sink gets what it was handed last, marked as repeated.
+// sink gets what it was handed last, marked as repeated. The display's owner
+// hears (SetWakeListener) when a picture shown again would differ, or when
+// the sink wants its picture again, so a paused player need not present it
+// again on the chance.
 //
 // Threads: SetPictureSize, Reset and Present run on the player's thread;
 // the text, the marked area, the show-info flag and snapshots may be used
@@ -20,6 +23,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -64,16 +68,22 @@ class VideoDisplay {
 
   int32_t SetOsdText(int enable, const unsigned char* text, int position_mode, int value) {
     const int32_t status = text_.Set(enable, text, position_mode, value);
-    changes_.fetch_add(1);
+    Changed();
     return status;
   }
   OsdState osd() const { return text_.Get(); }
   int SetShowInfo(int flag) {
     show_info_ = flag;
-    changes_.fetch_add(1);
+    Changed();
     return 1;
   }
   void SetDrawCallback(void* decoder, QZ_DVR_MEDIA_DRAWFUN_CALLBACK callback, void* user);
+  // A draw callback is installed: it may draw something new over each
+  // picture, so a paused player shows its picture again and again.
+  bool DrawnOver();
+  // Called, on any thread, when what a picture is drawn with changed or the
+  // sink wants its last picture again. Set before the display is used.
+  void SetWakeListener(std::function<void()> wake) { wake_ = std::move(wake); }
   bool SetPictureAdjust(int, int, int) { return true; }
 
   int mode() const { return mode_.load(); }
@@ -87,6 +97,10 @@ class VideoDisplay {
   // The planar form: the decoded planes, or a copy with text and area drawn in.
   void PresentPlanar(const PlanarPicture& picture, uint64_t changes);
   Area ClippedMarkedArea() const;
+  void Changed() {
+    changes_.fetch_add(1);
+    if (wake_) wake_();
+  }
   // The sink's last picture again, when nothing it shows has changed since.
   bool PresentRepeat(const PlanarPicture& picture);
   void HandToSink(const platform::display::Picture& shown, const uint8_t* from, uint64_t changes);
@@ -113,6 +127,8 @@ class VideoDisplay {
   uint64_t handed_changes_ = 0;
   platform::display::Picture handed_picture_;
   const uint8_t* handed_from_ = nullptr;  // the decoded picture's luma plane
+  std::function<void()> wake_;
+  uint64_t watch_token_ = 0;  // the sink's watch (player's thread)
 
   std::mutex callback_lock_;
   void* callback_decoder_ = nullptr;

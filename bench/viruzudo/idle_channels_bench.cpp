@@ -1,6 +1,6 @@
 // Players that have nothing to do must cost nothing: 64 live channels started
 // and given no data, and 64 file players paused on a picture they showed
-// (they show it again without converting it), each over a few seconds of
+// (they wait, and show it again only when asked), each over a few seconds of
 // the process's processor time. A decoder thread that spins or wakes without
 // work shows here.
 //

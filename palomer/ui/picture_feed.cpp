@@ -136,9 +136,17 @@ void PictureFeed::TrackSurface() {
     top_ = top;
     if (top && top != surface_) top->installEventFilter(this);
   }
-  width_.store(surface_->width());
-  height_.store(surface_->height());
-  visible_.store(surface_->isVisible() && !(top && top->isMinimized()));
+  const QSize size = surface_->size();
+  const bool visible = surface_->isVisible() && !(top && top->isMinimized());
+  width_.store(size.width());
+  height_.store(size.height());
+  visible_.store(visible);
+  if (!ask_ || !visible || size.width() < 2 || size.height() < 2) return;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (held_ == size || presented_.load() == 0) return;
+  }
+  ask_();
 }
 
 }  // namespace palomer::ui

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 #include "display/video_sink.h"
@@ -47,6 +48,10 @@ class PictureFeed : public QObject {
   // Surface thread: forgets a picture not yet delivered and shows black (its
   // player was closed; its last pictures must not come back).
   void Reset();
+  // Surface thread: `ask` is called when the surface is resized or shown
+  // again and holds no picture made for its size, to have the player present
+  // its last picture again (a paused player presents it only when asked).
+  void SetPictureWanted(std::function<void()> ask) { ask_ = std::move(ask); }
 
   // Pictures presented by players and pictures handed to the surface.
   long Presented() const { return presented_.load(); }
@@ -74,6 +79,7 @@ class PictureFeed : public QObject {
   std::atomic<bool> visible_{false};
   // The window the surface sits in, watched for being minimised.
   QPointer<QWidget> top_;
+  std::function<void()> ask_;  // surface thread
 
   // Player side: the scaler of the last picture form (one player at a time).
   PictureScaler scaler_;

@@ -29,6 +29,12 @@ bool SinkRegistry::Unregister(void* window) {
     entry = std::move(it->second);
     entries_.erase(it);
   }
+  {
+    // No watcher is told about a sink that is gone.
+    std::lock_guard<std::mutex> watch(entry->watch_lock);
+    entry->wanted = nullptr;
+    entry->watch_token = 0;
+  }
   if (entry->caller.load() == std::this_thread::get_id()) {
     // From inside the sink's own call: that call finishes, no other follows.
     entry->removed = true;
@@ -69,6 +75,34 @@ bool SinkRegistry::Present(void* window, const Picture& picture) {
 
 void SinkRegistry::Clear(void* window) {
   CallSink(window, [](VideoSink& sink) { sink.Clear(); });
+}
+
+uint64_t SinkRegistry::Watch(void* window, std::function<void()> wanted) {
+  const auto entry = Find(window);
+  if (!entry || !wanted) return 0;
+  const uint64_t token = next_token_.fetch_add(1);
+  std::lock_guard<std::mutex> lock(entry->watch_lock);
+  entry->wanted = std::move(wanted);
+  entry->watch_token = token;
+  return token;
+}
+
+void SinkRegistry::Unwatch(void* window, uint64_t token) {
+  const auto entry = Find(window);
+  if (!entry || token == 0) return;
+  std::lock_guard<std::mutex> lock(entry->watch_lock);
+  if (entry->watch_token != token) return;
+  entry->wanted = nullptr;
+  entry->watch_token = 0;
+}
+
+bool SinkRegistry::WantPictureAgain(void* window) {
+  const auto entry = Find(window);
+  if (!entry) return false;
+  std::lock_guard<std::mutex> lock(entry->watch_lock);
+  if (!entry->wanted) return false;
+  entry->wanted();
+  return true;
 }
 
 }  // namespace platform::display

@@ -101,14 +101,15 @@ struct Window {
     return md5s.empty() ? "" : md5s.back();
   }
   // Waits until a picture shown after the first `from` is shown twice in a
-  // row (a paused player shows its picture again; playing, each picture
-  // differs from the one before) and is not `unlike`; that picture, or ""
-  // on time-out.
+  // row (a paused player shows its picture again when the window asks for it,
+  // as it does here each time it looks; playing, each picture differs from
+  // the one before) and is not `unlike`; that picture, or "" on time-out.
   std::string WaitStill(std::size_t from, const std::string& unlike = "",
                         std::chrono::milliseconds limit = std::chrono::seconds(30)) const {
     std::string still;
     Eventually(
         [&] {
+          QZ_DVR_MEDIA_RefreshVideoSink(handle);
           std::lock_guard<std::mutex> g(lock);
           const std::size_t n = md5s.size();
           if (n < from + 2 || md5s[n - 1] != md5s[n - 2] || md5s[n - 1] == unlike) return false;
@@ -248,10 +249,11 @@ TEST(FilePlayback, SeeksAndSingleStepsShowTheExpectedPictures) {
   EXPECT_EQ(QZ_DVR_MEDIA_PCSetRate(dec.d, 5), QZ_MEDIA_E_NOT_SERVED);
 }
 
-// A paused player shows its picture again without converting it again; new
-// on-screen text and a step each give a freshly converted picture, and
-// resuming plays on.
-TEST(FilePlayback, PausedPlayerShowsItsPictureAgainWithoutConvertingIt) {
+// A paused player shows its picture again only when asked, and then without
+// converting it again: the window asking for it gets it marked repeated; new
+// on-screen text and a step each give a freshly converted picture; resuming
+// plays on.
+TEST(FilePlayback, PausedPlayerShowsItsPictureAgainOnlyWhenAskedAndUnconverted) {
   const RecordedFile f = MakeRecordedFile(Dir(), "paused_again.264", NewLayout(kRateByPlayerModel), 400);
   Window window;
   FileDecoder dec(f.path);
@@ -259,30 +261,29 @@ TEST(FilePlayback, PausedPlayerShowsItsPictureAgainWithoutConvertingIt) {
   ASSERT_EQ(dec.Start(window.handle), 0);
   ASSERT_TRUE(window.sink->WaitFor(5, 30s));
   ASSERT_EQ(QZ_DVR_MEDIA_PCPause(dec.d, 1), 0);
+  // The paused player shows its last picture once more, handed again.
   const std::string still = window.WaitStill(0);
   ASSERT_FALSE(still.empty());
-  // Once still, every picture is the same one handed again.
-  std::size_t from = window.count();
-  ASSERT_TRUE(window.sink->WaitFor(static_cast<int>(from) + 4, 30s));
-  for (bool r : window.Repeated(from)) EXPECT_TRUE(r);
-  for (const auto& m : window.Md5s(from)) EXPECT_EQ(m, still);
+  EXPECT_TRUE(window.Repeated().back());
+  auto asked = [&] {
+    const std::size_t from = window.count();
+    EXPECT_EQ(QZ_DVR_MEDIA_RefreshVideoSink(window.handle), 0);
+    EXPECT_TRUE(window.sink->WaitFor(static_cast<int>(from) + 1, 30s));
+    return from;
+  };
+  std::size_t from = asked();
+  EXPECT_EQ(window.Md5s(from).front(), still);
+  EXPECT_TRUE(window.Repeated(from).front()) << "not converted again";
 
-  // Text while paused: drawn on the next picture, which is converted again
-  // (the sink takes packed pixels: the text is in those), then handed again.
+  // Text while paused: drawn on a picture converted again (the sink takes
+  // packed pixels: the text is in those), which is then handed again.
   const unsigned char text[] = "PAUSED";
   from = window.count();
   ASSERT_EQ(QZ_DVR_MEDIA_SetOsd(dec.d, 0, 1, text, 0, 0), 0);
-  std::size_t redrawn = 0;
-  ASSERT_TRUE(Eventually([&] {
-    const auto repeated = window.Repeated(from);
-    const auto it = std::find(repeated.begin(), repeated.end(), false);
-    redrawn = from + static_cast<std::size_t>(it - repeated.begin());
-    return it != repeated.end();
-  }, 30s));
-  ASSERT_TRUE(window.sink->WaitFor(static_cast<int>(redrawn) + 4, 30s));
-  const auto after_text = window.Repeated(redrawn + 1);
-  EXPECT_EQ(std::count(after_text.begin(), after_text.end(), false), 0);
-  ASSERT_EQ(QZ_DVR_MEDIA_SetOsd(dec.d, 0, 0, nullptr, 0, 0), 0);
+  ASSERT_TRUE(window.sink->WaitFor(static_cast<int>(from) + 1, 30s));
+  EXPECT_FALSE(window.Repeated(from).front());
+  from = asked();
+  EXPECT_TRUE(window.Repeated(from).front());
 
   // A step shows the next picture, converted.
   const int index = ReferenceIndex(still);

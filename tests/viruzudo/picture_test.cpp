@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -258,6 +259,36 @@ TEST(VideoDisplay, PictureShownAgainUnchangedIsNotConvertedAgain) {
     }
     platform::display::SinkRegistry::Get().Unregister(window);
   }
+}
+
+// The display's owner hears of every change a picture shown again would show,
+// and of its sink wanting the picture again, until the display lets the
+// window go.
+TEST(VideoDisplay, TellsItsOwnerWhenAPictureShownAgainWouldDiffer) {
+  auto sink = std::make_shared<platform::display::MemorySink>(platform::display::kTakesYuy2, 0);
+  auto& registry = platform::display::SinkRegistry::Get();
+  void* window = registry.Register(sink);
+  std::atomic<int> woken{0};
+  {
+    VideoDisplay d;
+    d.SetWakeListener([&] { ++woken; });
+    EXPECT_FALSE(registry.WantPictureAgain(window)) << "nobody presents to it yet";
+    ASSERT_GE(d.SetPictureSize(window, 64, 48), 0);
+    const unsigned char text[] = "A";
+    d.SetMarkedArea(0, 1, 0, 1);
+    d.SetOsdText(1, text, 0, 0);
+    d.SetShowInfo(1);
+    d.SetDrawCallback(nullptr, nullptr, nullptr);
+    EXPECT_EQ(woken, 4);
+    EXPECT_TRUE(registry.WantPictureAgain(window));
+    EXPECT_EQ(woken, 5);
+    d.Reset();
+    EXPECT_FALSE(registry.WantPictureAgain(window));
+    ASSERT_GE(d.SetPictureSize(window, 64, 48), 0);
+  }
+  EXPECT_FALSE(registry.WantPictureAgain(window)) << "the display is gone";
+  EXPECT_EQ(woken, 5);
+  registry.Unregister(window);
 }
 
 TEST(OsdText, RecordsAndRefusals) {

@@ -147,6 +147,11 @@ QZ_MEDIA_API QZ_MEDIA_WINDOW QZ_DVR_MEDIA_RegisterVideoSink(const QZ_DVR_MEDIA_V
  * another thread is waited for; from inside the sink's own callback the
  * running call simply finishes). 0x80060000 for a handle that names no sink. */
 QZ_MEDIA_API int QZ_DVR_MEDIA_UnregisterVideoSink(QZ_MEDIA_WINDOW window);
+/* The sink wants its last picture again (its window was resized or shown
+ * again): a paused player presenting to it presents it once more (marked
+ * repeated) instead of presenting it again and again on the chance. Any
+ * thread; 0, or 0x80060000 for a handle that names no sink. */
+QZ_MEDIA_API int QZ_DVR_MEDIA_RefreshVideoSink(QZ_MEDIA_WINDOW window);
 
 /* The library's version text, "1.1.0.3". */
 QZ_MEDIA_API const char* QZ_DVR_MEDIA_GetDecoderSDKVersion(void);

@@ -16,6 +16,9 @@ VideoSurfaceSink::VideoSurfaceSink(CVideoStatic* surface) : feed_(surface) {
   callbacks_.present = &VideoSurfaceSink::PresentCallback;
   callbacks_.clear = &VideoSurfaceSink::ClearCallback;
   window_ = QZ_DVR_MEDIA_RegisterVideoSink(&callbacks_, this);
+  feed_.SetPictureWanted([this] {
+    if (window_) QZ_DVR_MEDIA_RefreshVideoSink(window_);
+  });
 }
 
 VideoSurfaceSink::~VideoSurfaceSink() {

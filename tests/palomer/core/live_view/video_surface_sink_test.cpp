@@ -77,6 +77,16 @@ QRgb Middle(CVideoStatic& surface) {
   return shot.pixel(shot.width() / 2, shot.height() / 2);
 }
 
+// Samples of the surface, every 7th pixel both ways, that are not dark.
+int LitSamples(CVideoStatic& surface) {
+  const QImage shot = surface.grab().toImage();
+  int lit = 0;
+  for (int y = 0; y < shot.height(); y += 7)
+    for (int x = 0; x < shot.width(); x += 7)
+      if (qGray(shot.pixel(x, y)) > 40) ++lit;
+  return lit;
+}
+
 class LiveViewSink : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -197,6 +207,33 @@ TEST_F(LiveViewSink, APictureHandedAgainIsConvertedOnlyWhenTheSurfaceNeedsIt) {
   EXPECT_EQ(sink_->Converted(), 4);
 }
 
+// A paused file player presents its picture only when something asks for
+// it: resizing the surface asks, and the picture comes at the new size.
+TEST_F(LiveViewSink, APausedPlayersPictureComesAgainWhenTheSurfaceIsResized) {
+  const auto units = mkstream::ReadAccessUnits(test::Fixture("h264_352x288"));
+  mkstream::HeaderOptions header;
+  ASSERT_TRUE(mkstream::SetModel(header, 0x01000207));
+  const std::string path = test::ScratchDir("live_view_sink") + "/paused.264";
+  ASSERT_TRUE(mkstream::WriteFile(path, mkstream::MakeRecordedFile(header, units, {}, {}).bytes));
+  void* decoder = QZ_DVR_MEDIA_OpenFileDecoderRP3(path.c_str(), nullptr, 0);
+  ASSERT_NE(decoder, nullptr);
+  QZ_MEDIA_WINDOW window = sink_->Window();
+  int channel = 0;
+  ASSERT_EQ(QZ_DVR_MEDIA_StartPlay(decoder, &window, 1, &channel, 1, 0), 0);
+  ASSERT_TRUE(WaitFor([&] { return sink_->Delivered() >= 3; }, 30s));
+  ASSERT_EQ(QZ_DVR_MEDIA_PCPause(decoder, 1), 0);
+  // Paused, the player shows its picture once more, handed again unchanged:
+  // presented without a conversion.
+  ASSERT_TRUE(WaitFor([&] { return sink_->Presented() > sink_->Converted(); }, 30s));
+  const long converted = sink_->Converted(), shown = surface_.PicturesShown();
+  surface_.resize(240, 180);
+  ASSERT_TRUE(WaitFor([&] { return surface_.PicturesShown() > shown; }, 30s)) << "no picture after the resize";
+  EXPECT_GT(sink_->Converted(), converted);
+  EXPECT_GT(LitSamples(surface_), 20) << "the picture is not black";
+  EXPECT_EQ(QZ_DVR_MEDIA_RefreshVideoSink(nullptr), QZ_MEDIA_E_BAD_ARGUMENT);
+  QZ_DVR_MEDIA_CloseDecoder(decoder);
+}
+
 TEST_F(LiveViewSink, ClearAndResetLeaveTheSurfaceBlack) {
   PresentOnAnotherThread(Red());
   ASSERT_TRUE(WaitFor([&] { return surface_.HasPicture(); }));
@@ -277,12 +314,7 @@ TEST_F(LiveViewSink, ARealPlayersPicturesReachTheSurface) {
   stop = true;
   feeder.join();
   EXPECT_TRUE(shown) << "presented " << sink_->Presented();
-  const QImage shot = surface_.grab().toImage();
-  int lit = 0;
-  for (int y = 0; y < shot.height(); y += 7)
-    for (int x = 0; x < shot.width(); x += 7)
-      if (qGray(shot.pixel(x, y)) > 40) ++lit;
-  EXPECT_GT(lit, 20) << "the picture is not black";
+  EXPECT_GT(LitSamples(surface_), 20) << "the picture is not black";
   QZ_DVR_MEDIA_StopPlay(decoder, 0);
   QZ_DVR_MEDIA_CloseDecoder(decoder);
 }
