@@ -125,6 +125,7 @@ class FilePlayer {
   uint16_t channel_mask() const { return mask_; }
   uint32_t model_code() const { return model_; }
   bool growing_thread_active() const { return growing_active_; }
+  bool pacing_timer_resting() const { return pacing_timer_.Held(); }
   int64_t position();
   StreamDecoderManager* manager() const { return manager_view_.load(); }
 
@@ -175,8 +176,8 @@ class FilePlayer {
   // Waits while paused (not stalled) until the pause ends, a seek starts,
   // pacing is kicked or stopped (false).
   bool PausedWait();
-  // Ends the reader thread's wait at once (after a seek, at the end of a
-  // pause, at a stall).
+  // Ends the reader thread's wait at once and releases a resting pacing
+  // timer (after a seek, at the end of a pause, at a stall).
   void KickPacing();
 
   // Growing files.

@@ -50,6 +50,7 @@ void FilePlayer::KickPacing() {
     kick_ = true;
   }
   wait_wake_.notify_all();
+  pacing_timer_.Release();
 }
 
 int64_t FilePlayer::DiskSize() {
@@ -191,9 +192,16 @@ void FilePlayer::Tick() {
         stalled_ = false;
       }
     }
-    // Paused: the players show their last picture again on their own, so a
-    // tick has nothing to tell them.
-    if (paused_) return;
+    // Paused: the players show their last picture on their own, so a tick
+    // has nothing to tell them, and the timer rests until the pause ends, a
+    // seek or a stall (each kicks pacing; a stall is watched every tick).
+    if (paused_) {
+      if (!stalled_) {
+        pacing_timer_.Hold();
+        if (!paused_ || stalled_) pacing_timer_.Release();  // it ended meanwhile
+      }
+      return;
+    }
     if (direction_ == kBackward) {
       StepInner(true);
       return;

@@ -21,6 +21,25 @@ void MediaTimer::StopThread(std::unique_lock<std::mutex>& lock) {
   lock.lock();
 }
 
+void MediaTimer::Hold() {
+  std::lock_guard<std::mutex> guard(lock_);
+  held_ = true;
+}
+
+bool MediaTimer::Held() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return held_;
+}
+
+void MediaTimer::Release() {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!held_) return;
+    held_ = false;
+  }
+  wake_.notify_all();
+}
+
 void MediaTimer::Kill() {
   std::unique_lock<std::mutex> lock(lock_);
   StopThread(lock);
@@ -34,6 +53,7 @@ int32_t MediaTimer::Set(int period_ms, Callback callback, void* user) {
   callback_ = callback;
   user_ = user;
   stop_ = false;
+  held_ = false;
   try {
     thread_ = std::thread(&MediaTimer::Run, this, std::chrono::milliseconds(period_ms));
   } catch (...) {
@@ -47,7 +67,12 @@ void MediaTimer::Run(std::chrono::milliseconds period) {
   auto due = std::chrono::steady_clock::now() + period;
   std::unique_lock<std::mutex> lock(lock_);
   while (!stop_) {
-    if (wake_.wait_until(lock, due, [this] { return stop_; })) break;
+    if (held_) {
+      wake_.wait(lock, [this] { return stop_ || !held_; });
+      due = std::chrono::steady_clock::now() + period;
+      continue;
+    }
+    if (wake_.wait_until(lock, due, [this] { return stop_ || held_; })) continue;
     due += period;
     const auto now = std::chrono::steady_clock::now();
     if (due < now) due = now + period;  // late ticks are not made up

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 
@@ -252,9 +253,18 @@ TEST(FilePlayer, PauseAndResumeAfterSteps) {
   ASSERT_EQ(h.Start(), kOk);
   auto controls = h.factory.LastControls();
   auto record = h.factory.records.back();
+  // Paused, the pacing timer has nothing to do and rests; resumed, its ticks
+  // feed the players again.
+  ASSERT_EQ(h.player->Pause(1), kOk);
+  ASSERT_TRUE(Eventually([&] { return h.player->pacing_timer_resting(); }));
+  int fed = record->Posts(kMsgDataArrived);
+  ASSERT_EQ(h.player->Pause(0), kOk);
+  EXPECT_TRUE(Eventually([&] { return record->Posts(kMsgDataArrived) > fed + 2; }));
+  EXPECT_FALSE(h.player->pacing_timer_resting());
+
   ASSERT_EQ(h.player->Pause(1), kOk);
   EXPECT_EQ(h.player->saved_pause(), 1);
-  EXPECT_EQ(controls->Count("pause 1"), 1);
+  EXPECT_EQ(controls->Count("pause 1"), 2);
   ASSERT_EQ(h.player->NextFrame(), kOk);
   EXPECT_EQ(h.player->step_state(), 1);
   EXPECT_EQ(controls->Count("file audio 2"), 1);
@@ -263,10 +273,13 @@ TEST(FilePlayer, PauseAndResumeAfterSteps) {
   // Paused ticks have nothing to tell the players: they show their picture
   // again on their own.
   EXPECT_EQ(record->Posts(kMsgWakePaused), 0);
-  // Resuming after steps puts the rate back, opens the sound and tells the players.
+  // Resuming after steps puts the rate back, opens the sound and tells the
+  // players; the ticks feed them again.
+  fed = record->Posts(kMsgDataArrived);
   ASSERT_EQ(h.player->Pause(0), kOk);
+  EXPECT_TRUE(Eventually([&] { return record->Posts(kMsgDataArrived) > fed + 2; }));
   EXPECT_EQ(h.player->step_state(), 0);
-  EXPECT_EQ(controls->Count("pause 0"), 1);
+  EXPECT_EQ(controls->Count("pause 0"), 2);
   EXPECT_EQ(record->Posts(kMsgPauseEnded), 1);
   EXPECT_GE(record->sound_opens, 1);
   EXPECT_EQ(h.player->current_interval(), h.player->normal_interval());
@@ -490,15 +503,22 @@ TEST(FilePlayer, GrowingFileWaitsStallsAndResumes) {
   EXPECT_FALSE(h.player->opened()) << "20000 bytes are not enough";
   append(600000);
   ASSERT_TRUE(h.log.WaitFor(QZ_DVR_MEDIA_PLAY_START, 5s));
-  EXPECT_EQ(h.log.Entries().front().code, QZ_DVR_MEDIA_PLAY_CHANNELS);
+  // The start and end times are delivered at once, on the starting thread;
+  // the other records come queued, the channels first.
+  const auto entries = h.log.Entries();
+  const auto first_queued = std::find_if(entries.begin(), entries.end(), [](const StatusLog::Entry& e) {
+    return e.code != QZ_DVR_MEDIA_PLAY_START_TIME && e.code != QZ_DVR_MEDIA_PLAY_END_TIME;
+  });
+  ASSERT_NE(first_queued, entries.end());
+  EXPECT_EQ(first_queued->code, QZ_DVR_MEDIA_PLAY_CHANNELS);
   EXPECT_TRUE(h.log.WaitFor(QZ_DVR_MEDIA_PLAY_FILE_LENGTH, 10s, f.Size()));
   // The data runs out: wait, then stall.
   auto frames = Consume(
       h, [&] { return h.log.Count(QZ_DVR_MEDIA_PLAY_STALL) > 0; }, 20s);
   EXPECT_TRUE(h.log.WaitFor(QZ_DVR_MEDIA_PLAY_WAIT_DATA, 10s));
   EXPECT_TRUE(h.log.WaitFor(QZ_DVR_MEDIA_PLAY_STALL, 10s, 0));
-  EXPECT_TRUE(h.player->paused());
-  EXPECT_TRUE(h.player->stalled());
+  // The record is queued before the pause: it may come first.
+  EXPECT_TRUE(Eventually([&] { return h.player->paused() && h.player->stalled(); }));
   // 0.3 x 1048576 bytes past the last read are not enough; one byte more resumes.
   const int64_t read_to = h.player->position();
   EXPECT_EQ(read_to, 600000);

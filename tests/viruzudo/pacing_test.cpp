@@ -1,6 +1,12 @@
-// The channel player's pacing rules, case by case.
+// The channel player's pacing rules, case by case, and the periodic timer
+// that paces file players.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "viruzudo/media_timer.h"
 #include "viruzudo/pacing.h"
 
 namespace viruzudo {
@@ -48,6 +54,39 @@ TEST(Pacing, AudioComparisonAndReferenceTick) {
   for (const auto& [m, k] : cases) EXPECT_EQ(ReferenceTickOffsetMs(m, false), k) << m;
   EXPECT_EQ(ReferenceTickOffsetMs(0, false), 9);
   EXPECT_EQ(ReferenceTickOffsetMs(0, true), 7);
+}
+
+// A timer held from its own callback ticks no more (a second timer of the
+// same period keeps time meanwhile) until it is released from elsewhere.
+TEST(MediaTimer, HeldFromItsCallbackRestsUntilReleased) {
+  struct Ticks {
+    MediaTimer* timer = nullptr;
+    std::atomic<int> count{0};
+    int hold_at = 0;  // 0: never held
+  };
+  auto tick = [](void* user) {
+    auto* t = static_cast<Ticks*>(user);
+    if (++t->count == t->hold_at) t->timer->Hold();
+  };
+  auto wait_for = [](auto done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return done();
+  };
+  MediaTimer held_timer, clock;
+  Ticks held, clock_ticks;
+  held.timer = &held_timer;
+  held.hold_at = 3;
+  ASSERT_EQ(held_timer.Set(5, tick, &held), 0);
+  ASSERT_TRUE(wait_for([&] { return held.count >= 3; }));
+  ASSERT_EQ(clock.Set(5, tick, &clock_ticks), 0);
+  ASSERT_TRUE(wait_for([&] { return clock_ticks.count >= 10; }));
+  EXPECT_EQ(held.count, 3) << "ticked while held";
+  EXPECT_TRUE(held_timer.Running());
+  held_timer.Release();
+  EXPECT_TRUE(wait_for([&] { return held.count >= 6; }));
+  held_timer.Kill();
+  EXPECT_FALSE(held_timer.Running());
 }
 
 }  // namespace
