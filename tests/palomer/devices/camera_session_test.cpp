@@ -328,7 +328,9 @@ TEST_F(CameraSessionTest, ScheduleFilesAcrossLostStreamsAreNeverOverwrittenAndOn
   EXPECT_TRUE(stream.RotateScheduleFile()) << "same hour";
   EXPECT_EQ(stream.RecordFilePath(), first);
 
-  ASSERT_TRUE(WaitFor([&] { return stream.IsStreamLost(); }, 60s));
+  // The loss is flagged before its file is finished: the size is taken once
+  // the file is closed.
+  ASSERT_TRUE(WaitFor([&] { return stream.IsStreamLost() && stream.RecordFilePath().empty(); }, 60s));
   EXPECT_FALSE(stream.RotateScheduleFile()) << "nothing while the stream is lost";
   std::error_code ec;
   const auto size = std::filesystem::file_size(first, ec);
