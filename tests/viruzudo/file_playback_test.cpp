@@ -280,8 +280,14 @@ TEST(FilePlayback, PausedPlayerShowsItsPictureAgainOnlyWhenAskedAndUnconverted) 
   const unsigned char text[] = "PAUSED";
   from = window.count();
   ASSERT_EQ(QZ_DVR_MEDIA_SetOsd(dec.d, 0, 1, text, 0, 0), 0);
-  ASSERT_TRUE(window.sink->WaitFor(static_cast<int>(from) + 1, 30s));
-  EXPECT_FALSE(window.Repeated(from).front());
+  // A repeat already on its way may come first: the text's picture is the
+  // first one converted again.
+  EXPECT_TRUE(Eventually(
+      [&] {
+        const auto r = window.Repeated(from);
+        return std::find(r.begin(), r.end(), false) != r.end();
+      },
+      30s));
   from = asked();
   EXPECT_TRUE(window.Repeated(from).front());
 
