@@ -143,6 +143,9 @@ class CBrenvikDlg : public QMainWindow,
   QString GetDownloadPath() const override;
   void StartRecycleTimer();
   void RestartDiskRecycling() override { StartRecycleTimer(); }
+  // Where the recycling learns the record drive's free space (the drive
+  // itself unless a test gives another source). Takes effect at the next run.
+  void SetFreeSpaceSource(std::function<std::uint64_t(const std::string& folder)> source);
   palomer::CADOInterface* Database() const override;
   // Recording by the channels' weekly schedules (timer 1001).
   int StartScheduleRecord() override;
@@ -528,6 +531,7 @@ class CBrenvikDlg : public QMainWindow,
   QMenu* menu_template_ = nullptr;
   QTimer* recycle_timer_ = nullptr;
   std::unique_ptr<palomer::DiskRecycler> recycler_;
+  std::function<std::uint64_t(const std::string& folder)> free_space_source_;
   std::unique_ptr<palomer::ScheduleRecorder> schedule_;
   QTimer* schedule_timer_ = nullptr;
   CPagePTZCtrl* ptz_page_ = nullptr;

@@ -33,8 +33,19 @@ std::set<std::string> CBrenvikDlg::RecordingFilesInUse() const {
   return files;
 }
 
+void CBrenvikDlg::SetFreeSpaceSource(std::function<std::uint64_t(const std::string& folder)> source) {
+  free_space_source_ = std::move(source);
+  if (recycler_) {
+    recycler_->Stop();
+    recycler_.reset();
+  }
+}
+
 void CBrenvikDlg::OnRecycleTimer() {
-  if (!recycler_) recycler_ = std::make_unique<palomer::DiskRecycler>(&palomer::devices::GetDiskFreeBytes);
+  if (!recycler_) {
+    recycler_ = std::make_unique<palomer::DiskRecycler>(
+        free_space_source_ ? free_space_source_ : palomer::DiskRecycler::FreeSpaceSource(&palomer::devices::GetDiskFreeBytes));
+  }
   palomer::DiskRecycler::Run run;
   run.record_folder = GetRecordPath().toStdString();
   run.reserved_gb = local_paths_.reserved_gb;

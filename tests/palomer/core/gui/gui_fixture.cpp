@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -69,6 +70,9 @@ bool OpenProgram(const CBrenvikApp::Folders& folders, int rights, std::unique_pt
   (*app)->CurrentUser().AUTH = rights;
   std::strcpy((*app)->CurrentUser().USERNAME, "Admin");
   *dlg = std::make_unique<CBrenvikDlg>(**app);
+  // The recycling would delete the tests' recordings whenever the machine's
+  // own drive runs below the reserve: give it a drive with room to spare.
+  (*dlg)->SetFreeSpaceSource([](const std::string&) { return std::uint64_t{1} << 50; });
   (*dlg)->LoadLocalPaths();
   return (*dlg)->OnInitDialog();
 }
