@@ -3,13 +3,15 @@
 namespace viruzudo {
 
 void PlayerMessages::Post(uint32_t id, intptr_t parameter) {
+  bool wake = true;
   {
     std::lock_guard<std::mutex> guard(lock_);
     // A wake-up already waiting says all a second one would.
     if (!(id == kMsgWakeUp && !messages_.empty() && messages_.back().id == kMsgWakeUp))
       messages_.push_back({id, parameter});
+    wake = id != kMsgWakeUp || !timed_wait_;
   }
-  posted_.notify_one();
+  if (wake) posted_.notify_one();
 }
 
 bool PlayerMessages::TryTake(PlayerMessage* message) {
@@ -22,7 +24,10 @@ bool PlayerMessages::TryTake(PlayerMessage* message) {
 
 bool PlayerMessages::TakeUntil(Clock::time_point deadline, PlayerMessage* message) {
   std::unique_lock<std::mutex> guard(lock_);
-  if (!posted_.wait_until(guard, deadline, [this] { return !messages_.empty(); })) return false;
+  timed_wait_ = true;
+  const bool any = posted_.wait_until(guard, deadline, [this] { return !messages_.empty(); });
+  timed_wait_ = false;
+  if (!any) return false;
   *message = messages_.front();
   messages_.pop_front();
   return true;
