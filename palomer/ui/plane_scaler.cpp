@@ -131,10 +131,18 @@ __attribute__((target("avx2"))) inline __m256i Pair(const int16_t* c) {
 // DownPlain, 32 columns at a time, then 16, then one by one. The
 // coefficients of a pair of rows lie side by side, so they load as one
 // 32-bit value (the filter's stride is even, the one past an odd count 0).
+// The `ahead_rows` source rows from `ahead` (those the next target row reads
+// and this one does not) are fetched into the cache meanwhile, a line per 64
+// columns: a decoded picture is often no longer in cache when it is shown,
+// and the processor's own fetching ahead does not follow a dozen rows read
+// side by side.
 __attribute__((target("avx2"))) void DownWide(const uint8_t* top, std::ptrdiff_t stride, int count,
-                                              const int16_t* c, int width, int16_t* out) {
+                                              const int16_t* c, int width, int16_t* out, const uint8_t* ahead,
+                                              int ahead_rows) {
   int x = 0;
   for (; x + 32 <= width; x += 32) {
+    if ((x & 63) == 0)
+      for (int k = 0; k < ahead_rows; ++k) _mm_prefetch(reinterpret_cast<const char*>(ahead + k * stride + x), _MM_HINT_T0);
     __m256i lo0 = _mm256_setzero_si256(), hi0 = lo0, lo1 = lo0, hi1 = lo0;
     for (int j = 0; j < count; j += 2) {
       const __m256i p = Pair(c + j);
@@ -282,7 +290,14 @@ bool PlaneScaler::ScaleRows(const PlaneSource& source, int width, int height, in
     uint8_t* out = target + std::ptrdiff_t(r - first) * target_stride;
 #if PALOMER_PLANE_SCALER_AVX2
     if (wide_) {
-      DownWide(top, source.stride, down_.count[r], c, source.width, between);
+      // The rows the next target row adds to this one's.
+      int ahead_from = 0, ahead_rows = 0;
+      if (r + 1 < height) {
+        ahead_from = std::max(down_.first[r + 1], down_.first[r] + down_.count[r]);
+        ahead_rows = std::max(0, down_.first[r + 1] + down_.count[r + 1] - ahead_from);
+      }
+      DownWide(top, source.stride, down_.count[r], c, source.width, between,
+               source.data + std::ptrdiff_t(ahead_from) * source.stride, ahead_rows);
       AlongWide(between, along_, out);
       continue;
     }
