@@ -194,7 +194,7 @@ bool ChannelPlayer::TimeStampRound() {
     return WaitForMessage();
   }
   const auto now = Clock::now();
-  const auto due_at = reference_tick_ + std::chrono::microseconds(scaled / 1000 * 1000);
+  const auto due_at = DueAt(scaled);
   bool due = now >= due_at || (paused && step_request_);
   if (!paused && audio_lock_ && rate == 0 && clock_current_ != 0 && clock_next_ != 0) {
     uint64_t first = 0, second = 0;
@@ -215,9 +215,36 @@ bool ChannelPlayer::TimeStampRound() {
   step_request_ = false;
   ShowOneFrame();
   if (delta == 0 && !SleepFor(kAfterZeroDelta)) return false;
-  if (rate == 0 && mode_ != 3 && !SleepFor(kAfterFrame)) return false;
+  if (rate == 0 && mode_ != 3 && !RestAfterFrame()) return false;
   if (rate == 4 && mode_ == 3) ShowOneFrame();
   return true;
+}
+
+// The rest after a picture, in one wait where the next round would only
+// wait again. With nothing queued, the next round would wait for a unit:
+// the thread waits for it (or any message) now, and a unit that comes
+// before the rest's end still waits for that end. With the next picture
+// queued and no sound to follow, the next round would sleep to its due
+// time: the rest lasts until then when that is later.
+bool ChannelPlayer::RestAfterFrame() {
+  const auto end = Clock::now() + kAfterFrame;
+  if (queue_.Count() == 0 && !paused_) {
+    do {
+      if (!WaitForMessage()) return false;
+    } while (queue_.Count() == 0 && !paused_);
+    if (Clock::now() >= end) {
+      // The queue was still empty at the rest's end, as the next round finds it.
+      clock_current_ = 0;
+      clock_next_ = 0;
+      return true;
+    }
+    return SleepUntil(end);
+  }
+  if (queue_.Count() > 0 && !paused_ && !audio_lock_) {
+    const auto due_at = DueAt(ScaledDeltaUs(FrameDeltaUs(current_, next_), rate_, false));
+    if (due_at > end) return SleepUntil(due_at);
+  }
+  return SleepUntil(end);
 }
 
 void ChannelPlayer::ShowOneFrame() {

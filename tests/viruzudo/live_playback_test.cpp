@@ -351,6 +351,61 @@ TEST(StoppingFromCallbacks, CallbackUsingTheDecoderWhileAnotherThreadStops) {
 // Done-when 5: 16 decoders, each channel started and stopped 200 times (four
 // threads at it, four decoders each) while another thread feeds them all;
 // every start and stop succeeds, nothing left behind (AddressSanitizer).
+// A live camera channel's pictures keep their rest after each picture and
+// their time stamps' pace whether the next unit is already queued, comes
+// during the rest, or comes after it; none waits longer than its time.
+TEST(LivePacing, RestAfterAPictureAndTheNextOnesTime) {
+  using Clock = std::chrono::steady_clock;
+  const auto& units = Units("h264_352x288");
+  ASSERT_GE(units.size(), 13u);
+  std::mutex lock;
+  std::vector<Clock::time_point> shown;
+  Window w(platform::display::kTakesYuy2, /*hash=*/false);
+  w.sink->SetObserver([&](const Picture&) {
+    std::lock_guard<std::mutex> g(lock);
+    shown.push_back(Clock::now());
+  });
+  Decoder d(kCameraModel, kCameraType);
+  ASSERT_EQ(d.Start(w.handle, 2), 0);
+  uint64_t ts = 1700000000000000;
+  auto feed = [&](std::size_t i, uint64_t step_us) {
+    ts += step_us;
+    ASSERT_EQ(QZ_IPCAM_MEDIA_InputDataToDecoder(d.d, 1, reinterpret_cast<const char*>(units[i].bytes.data()),
+                                                static_cast<int>(units[i].bytes.size()), static_cast<uint32_t>(ts),
+                                                static_cast<uint32_t>(ts >> 32)),
+              0);
+  };
+  auto at = [&](int n) {
+    EXPECT_TRUE(w.sink->WaitFor(n, 5s)) << "picture " << n << " never came";
+    std::lock_guard<std::mutex> g(lock);
+    return shown.size() >= static_cast<std::size_t>(n) ? shown[n - 1] : Clock::time_point{};
+  };
+  auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+
+  // Time stamps 5 ms apart: each picture is due before the rest ends.
+  feed(0, 0);
+  for (int i = 1; i < 3; ++i) at(i), feed(i, 5000);
+  // Each unit fed as soon as the last picture is shown comes during the
+  // rest, and waits for its end.
+  for (int i = 3; i < 6; ++i) {
+    const auto last = at(i);
+    feed(i, 5000);
+    EXPECT_GE(ms(at(i + 1) - last), 18.0) << "picture " << i + 1;
+  }
+  // Fed well after the rest, due at once: shown without waiting.
+  std::this_thread::sleep_for(60ms);
+  const auto fed = Clock::now();
+  feed(6, 5000);
+  EXPECT_LT(ms(at(7) - fed), 1000.0);
+  // Queued together: 5 ms apart each waits out the rest; 40 ms apart each
+  // waits for its time.
+  for (int i = 7; i < 10; ++i) feed(i, 5000);
+  for (int i = 10; i < 13; ++i) feed(i, 40000);
+  for (int n = 8; n <= 13; ++n)
+    EXPECT_GE(ms(at(n) - at(n - 1)), n <= 10 ? 18.0 : 30.0) << "picture " << n;
+  QZ_DVR_MEDIA_StopPlay(d.d, 0);
+}
+
 TEST(Stress, SixteenChannelsStartedAndStoppedWhileFed) {
   constexpr int kHandles = 16, kRounds = 200, kThreads = 4;
   mkstream::StreamOptions o;
