@@ -114,7 +114,9 @@ class ChannelPlayer : public ChannelPlayerInput {
   bool TimeStampRound();
   bool RestAfterFrame();
   // When the next picture is due: `scaled` microseconds after the reference tick.
-  Clock::time_point DueAt(int64_t scaled) const { return reference_tick_ + std::chrono::microseconds(scaled / 1000 * 1000); }
+  Clock::time_point DueAt(int64_t scaled) const {
+    return reference_tick_ + std::chrono::microseconds(scaled / 1000 * 1000);
+  }
 
   void ShowOneFrame();
   void ShowH264Frame();

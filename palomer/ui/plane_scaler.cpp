@@ -142,7 +142,8 @@ __attribute__((target("avx2"))) void DownWide(const uint8_t* top, std::ptrdiff_t
   int x = 0;
   for (; x + 32 <= width; x += 32) {
     if ((x & 63) == 0)
-      for (int k = 0; k < ahead_rows; ++k) _mm_prefetch(reinterpret_cast<const char*>(ahead + k * stride + x), _MM_HINT_T0);
+      for (int k = 0; k < ahead_rows; ++k)
+        _mm_prefetch(reinterpret_cast<const char*>(ahead + k * stride + x), _MM_HINT_T0);
     __m256i lo0 = _mm256_setzero_si256(), hi0 = lo0, lo1 = lo0, hi1 = lo0;
     for (int j = 0; j < count; j += 2) {
       const __m256i p = Pair(c + j);

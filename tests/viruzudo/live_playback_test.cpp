@@ -371,8 +371,8 @@ TEST(LivePacing, RestAfterAPictureAndTheNextOnesTime) {
   auto feed = [&](std::size_t i, uint64_t step_us) {
     ts += step_us;
     ASSERT_EQ(QZ_IPCAM_MEDIA_InputDataToDecoder(d.d, 1, reinterpret_cast<const char*>(units[i].bytes.data()),
-                                                static_cast<int>(units[i].bytes.size()), static_cast<uint32_t>(ts),
-                                                static_cast<uint32_t>(ts >> 32)),
+                                                static_cast<int>(units[i].bytes.size()),
+                                                static_cast<uint32_t>(ts), static_cast<uint32_t>(ts >> 32)),
               0);
   };
   auto at = [&](int n) {
@@ -401,8 +401,7 @@ TEST(LivePacing, RestAfterAPictureAndTheNextOnesTime) {
   // waits for its time.
   for (int i = 7; i < 10; ++i) feed(i, 5000);
   for (int i = 10; i < 13; ++i) feed(i, 40000);
-  for (int n = 8; n <= 13; ++n)
-    EXPECT_GE(ms(at(n) - at(n - 1)), n <= 10 ? 18.0 : 30.0) << "picture " << n;
+  for (int n = 8; n <= 13; ++n) EXPECT_GE(ms(at(n) - at(n - 1)), n <= 10 ? 18.0 : 30.0) << "picture " << n;
   QZ_DVR_MEDIA_StopPlay(d.d, 0);
 }
 

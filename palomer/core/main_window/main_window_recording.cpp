@@ -44,7 +44,8 @@ void CBrenvikDlg::SetFreeSpaceSource(std::function<std::uint64_t(const std::stri
 void CBrenvikDlg::OnRecycleTimer() {
   if (!recycler_) {
     recycler_ = std::make_unique<palomer::DiskRecycler>(
-        free_space_source_ ? free_space_source_ : palomer::DiskRecycler::FreeSpaceSource(&palomer::devices::GetDiskFreeBytes));
+        free_space_source_ ? free_space_source_
+                           : palomer::DiskRecycler::FreeSpaceSource(&palomer::devices::GetDiskFreeBytes));
   }
   palomer::DiskRecycler::Run run;
   run.record_folder = GetRecordPath().toStdString();
