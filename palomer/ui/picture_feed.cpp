@@ -8,7 +8,7 @@ namespace palomer::ui {
 
 using platform::display::Picture;
 
-PictureFeed::PictureFeed(CVideoStatic* surface) : surface_(surface) {
+PictureFeed::PictureFeed(CVideoStatic* surface) : surface_(surface), pacer_(PaintPacer::OfThisThread()) {
   if (surface) {
     surface->installEventFilter(this);
     TrackSurface();
@@ -16,6 +16,7 @@ PictureFeed::PictureFeed(CVideoStatic* surface) : surface_(surface) {
 }
 
 PictureFeed::~PictureFeed() {
+  pacer_->Forget(this);
   if (surface_) surface_->removeEventFilter(this);
   if (top_ && top_ != surface_) top_->removeEventFilter(this);
 }
@@ -86,10 +87,7 @@ void PictureFeed::Reset() {
   if (surface_) surface_->ClearPicture();
 }
 
-void PictureFeed::PostDelivery() {
-  // A queued call to this object: dropped by Qt if the feed is gone by then.
-  QMetaObject::invokeMethod(this, [this] { Deliver(); }, Qt::QueuedConnection);
-}
+void PictureFeed::PostDelivery() { pacer_->Want(this); }
 
 void PictureFeed::Deliver() {
   QImage picture;

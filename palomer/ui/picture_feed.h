@@ -2,8 +2,8 @@
 // their pictures over on their own threads; each one, normally the decoded
 // planes themselves, is scaled and converted there in one pass to the
 // surface's current size (PictureScaler), into one of three reused buffers,
-// and the finished picture goes to the surface on the surface's thread by a
-// queued call, without a copy. Pictures that arrive while that thread is
+// and the finished picture goes to the surface on the surface's thread,
+// without a copy, at the next screen refresh (PaintPacer). Pictures that arrive while that thread is
 // busy replace each other, so the surface always shows the latest and the
 // players never wait for it. A surface that is hidden, or whose window is
 // minimised, costs no conversion, nor does a picture presented again
@@ -21,16 +21,18 @@
 #include <QWidget>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 #include "display/video_sink.h"
+#include "ui/paint_pacer.h"
 #include "ui/picture_scaler.h"
 
 class CVideoStatic;
 
 namespace palomer::ui {
 
-class PictureFeed : public QObject {
+class PictureFeed : public QObject, private PaintPacer::Client {
   Q_OBJECT
 
  public:
@@ -70,10 +72,12 @@ class PictureFeed : public QObject {
 
  private:
   void TrackSurface();
+  void HandOver() override { Deliver(); }
   void Deliver();  // surface thread
   void PostDelivery();
 
   QPointer<CVideoStatic> surface_;
+  std::shared_ptr<PaintPacer> pacer_;  // hands the finished pictures over
   // The surface's size and whether it can be seen (set on its thread).
   std::atomic<int> width_{0}, height_{0};
   std::atomic<bool> visible_{false};
