@@ -25,6 +25,26 @@ constexpr int kAlongGroup = 8;
 
 using Filter = PlaneScaler::Filter;
 
+// The byte order for AlongFour's loads: target samples 2k and 2k + 1 of
+// each 8 take their 4 values each out of the 8 from sample 2k's first.
+// Empty where a pair's second sample starts more than 4 past its first.
+std::vector<uint8_t> MakePicks(const PlaneScaler::Filter& f) {
+  const int whole = f.target / 8 * 8;
+  std::vector<uint8_t> picks(std::size_t(whole) * 8);
+  for (int x = 0; x < whole; x += 2) {
+    const int offset = f.first[x + 1] - f.first[x];
+    if (offset < 0 || offset > 4) return {};
+    for (int j = 0; j < 4; ++j) {
+      for (int t = 0; t < 2; ++t) {
+        const int from = 2 * (j + t * offset);  // bytes into the pair's 8 values
+        picks[std::size_t(x) * 8 + 8 * t + 2 * j] = uint8_t(from);
+        picks[std::size_t(x) * 8 + 8 * t + 2 * j + 1] = uint8_t(from + 1);
+      }
+    }
+  }
+  return picks;
+}
+
 // Target sample i's centre lies at source position (i + 1/2) * source /
 // target - 1/2. The tent reaches one source sample either side when
 // enlarging and source / target samples when shrinking. Samples past an edge
@@ -69,7 +89,11 @@ Filter MakeFilter(int source, int target, int group) {
     all[i].assign(c.begin() + begin, c.begin() + end);
     f.taps = std::max(f.taps, f.count[i]);
   }
-  f.stride = group == kAlongGroup && f.taps <= 4 ? 4 : (f.taps + group - 1) / group * group;
+  f.stride = (f.taps + group - 1) / group * group;
+  if (group == kAlongGroup && f.taps <= 4) {
+    f.picks = MakePicks(f);
+    if (!f.picks.empty()) f.stride = 4;
+  }
   f.coefficients.assign(std::size_t(target) * f.stride, 0);
   for (int i = 0; i < target; ++i) std::copy(all[i].begin(), all[i].end(), f.coefficients.begin() + i * f.stride);
   return f;
@@ -170,10 +194,14 @@ __attribute__((target("avx2"))) inline void AlongStore(__m256i sums, uint8_t* ou
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
 }
 
-inline int64_t Four(const int16_t* at) {
-  int64_t v;
-  std::memcpy(&v, at, sizeof v);
-  return v;
+// The values of target samples a, a + 1 (low half) and a + 2, a + 3 (high
+// half), 4 each, out of one load of 8 from each pair's first, put in order
+// by the filter's picks for them.
+__attribute__((target("avx2"))) inline __m256i FourPairs(const int16_t* row, const int* first,
+                                                         const uint8_t* picks) {
+  const __m256i eights = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(row + first[2]),
+                                             reinterpret_cast<const __m128i*>(row + first[0]));
+  return _mm256_shuffle_epi8(eights, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(picks)));
 }
 
 // AlongPlain for up to 4 coefficients a sample (enlarging, and mild
@@ -182,12 +210,12 @@ inline int64_t Four(const int16_t* at) {
 __attribute__((target("avx2"))) void AlongFour(const int16_t* row, const Filter& f, uint8_t* out) {
   const int* first = f.first.data();
   const int16_t* coefficients = f.coefficients.data();
+  const uint8_t* picks = f.picks.data();
   const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
   int x = 0;
   for (; x + 8 <= f.target; x += 8) {
-    const int* p = first + x;
-    const __m256i v0 = _mm256_setr_epi64x(Four(row + p[0]), Four(row + p[1]), Four(row + p[2]), Four(row + p[3]));
-    const __m256i v1 = _mm256_setr_epi64x(Four(row + p[4]), Four(row + p[5]), Four(row + p[6]), Four(row + p[7]));
+    const __m256i v0 = FourPairs(row, first + x, picks + std::size_t(x) * 8);
+    const __m256i v1 = FourPairs(row, first + x + 4, picks + std::size_t(x) * 8 + 32);
     const __m256i* c = reinterpret_cast<const __m256i*>(coefficients + std::size_t(x) * 4);
     // [x0 x0 x1 x1 | x2 x2 x3 x3] and [x4 x4 x5 x5 | x6 x6 x7 x7], folded to
     // [x0 x1 x4 x5 | x2 x3 x6 x7].

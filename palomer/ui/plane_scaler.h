@@ -55,6 +55,11 @@ class PlaneScaler {
     std::vector<int> first;
     std::vector<int> count;  // non-zero span of each target sample (first + count <= source)
     std::vector<int16_t> coefficients;
+    // With 4 coefficients a sample (stride 4, used only where each pair of
+    // neighbouring target samples reads within 8 source samples of the
+    // pair's first): per 8 target samples, the byte order that picks each
+    // one's 4 values out of the 8 from its pair's first (16 bytes a pair).
+    std::vector<uint8_t> picks;
   };
 
  private:
