@@ -162,8 +162,7 @@ __attribute__((target("avx2"))) inline __m256i Pair(const int16_t* c) {
 // side by side.
 __attribute__((target("avx2"))) void DownWide(const uint8_t* top, std::ptrdiff_t stride, int count,
                                               const int16_t* c, int width, int16_t* out, const uint8_t* ahead,
-                                              int ahead_rows) {
-  int x = 0;
+                                              int ahead_rows, int x = 0) {
   for (; x + 32 <= width; x += 32) {
     if ((x & 63) == 0)
       for (int k = 0; k < ahead_rows; ++k)
@@ -207,12 +206,11 @@ __attribute__((target("avx2"))) inline __m256i FourPairs(const int16_t* row, con
 // AlongPlain for up to 4 coefficients a sample (enlarging, and mild
 // reductions): four samples per register, each the multiply-add of 4 values
 // of the row with its 4 coefficients, then the pairs of sums folded.
-__attribute__((target("avx2"))) void AlongFour(const int16_t* row, const Filter& f, uint8_t* out) {
+__attribute__((target("avx2"))) void AlongFour(const int16_t* row, const Filter& f, uint8_t* out, int x = 0) {
   const int* first = f.first.data();
   const int16_t* coefficients = f.coefficients.data();
   const uint8_t* picks = f.picks.data();
   const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
-  int x = 0;
   for (; x + 8 <= f.target; x += 8) {
     const __m256i v0 = FourPairs(row, first + x, picks + std::size_t(x) * 8);
     const __m256i v1 = FourPairs(row, first + x + 4, picks + std::size_t(x) * 8 + 32);
@@ -271,25 +269,175 @@ void AlongWide(const int16_t* row, const Filter& f, uint8_t* out) {
   }
 }
 
+// The widest build: 512-bit registers, where a multiply-add also adds to
+// its sums in one instruction. The same sums as the 256-bit build, in the
+// same order, so the same bytes.
+#define PALOMER_WIDEST __attribute__((target("avx2,avx512f,avx512bw,avx512vnni")))
+// The compiler's own 512-bit intrinsics leave lanes undefined on purpose and
+// then warn about them.
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// DownPair for 32 columns: sums of columns 0-3, 8-11, 16-19 and 24-27 in
+// `lo`, the others in `hi`.
+PALOMER_WIDEST inline void DownPairWidest(const uint8_t* at, std::ptrdiff_t stride, bool single, __m512i pair,
+                                          __m512i& lo, __m512i& hi) {
+  const __m512i a = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
+  const __m512i b =
+      single ? _mm512_setzero_si512()
+             : _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + stride)));
+  lo = _mm512_dpwssd_epi32(lo, _mm512_unpacklo_epi16(a, b), pair);
+  hi = _mm512_dpwssd_epi32(hi, _mm512_unpackhi_epi16(a, b), pair);
+}
+
+PALOMER_WIDEST inline void DownStoreWidest(__m512i lo, __m512i hi, int16_t* out) {
+  const __m512i round = _mm512_set1_epi32(1 << (kBetweenBits - 1));
+  lo = _mm512_srai_epi32(_mm512_add_epi32(lo, round), kBetweenBits);
+  hi = _mm512_srai_epi32(_mm512_add_epi32(hi, round), kBetweenBits);
+  _mm512_storeu_si512(out, _mm512_packs_epi32(lo, hi));
+}
+
+// DownWide, 64 columns at a time, the rest by DownWide.
+PALOMER_WIDEST void DownWidest(const uint8_t* top, std::ptrdiff_t stride, int count, const int16_t* c,
+                               int width, int16_t* out, const uint8_t* ahead, int ahead_rows) {
+  int x = 0;
+  for (; x + 64 <= width; x += 64) {
+    for (int k = 0; k < ahead_rows; ++k)
+      _mm_prefetch(reinterpret_cast<const char*>(ahead + k * stride + x), _MM_HINT_T0);
+    __m512i lo0 = _mm512_setzero_si512(), hi0 = lo0, lo1 = lo0, hi1 = lo0;
+    for (int j = 0; j < count; j += 2) {
+      int32_t both;
+      std::memcpy(&both, c + j, sizeof both);
+      const __m512i p = _mm512_set1_epi32(both);
+      const uint8_t* at = top + j * stride + x;
+      DownPairWidest(at, stride, j + 1 == count, p, lo0, hi0);
+      DownPairWidest(at + 32, stride, j + 1 == count, p, lo1, hi1);
+    }
+    DownStoreWidest(lo0, hi0, out + x);
+    DownStoreWidest(lo1, hi1, out + x + 32);
+  }
+  DownWide(top, stride, count, c, width, out, ahead, ahead_rows, x);
+}
+
+// Four 128-bit values in one register, `a` lowest.
+PALOMER_WIDEST inline __m512i Quarters(const int16_t* a, const int16_t* b, const int16_t* c,
+                                       const int16_t* d) {
+  const __m256i low =
+      _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(b), reinterpret_cast<const __m128i*>(a));
+  const __m256i high =
+      _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(d), reinterpret_cast<const __m128i*>(c));
+  return _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
+}
+
+// AlongEights with four samples per register, one in each 128-bit lane.
+template <int kGroups>
+PALOMER_WIDEST void AlongEightsWidest(const int16_t* row, const Filter& f, uint8_t* out) {
+  const int groups = kGroups ? kGroups : f.stride / 8;
+  const int* first = f.first.data();
+  const int16_t* coefficients = f.coefficients.data();
+  const std::size_t stride = std::size_t(groups) * 8;
+  // Element 0 and 1 of each lane, in lane order: samples x to x + 7.
+  const __m512i order = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 0, 0, 0, 0, 0, 0, 0, 0);
+  int x = 0;
+  for (; x + 8 <= f.target; x += 8) {
+    __m512i sums[2];
+    for (int k = 0; k < 2; ++k) {
+      const int a = x + 4 * k;
+      const int16_t* ca = coefficients + a * stride;
+      __m512i acc = _mm512_setzero_si512();
+      for (int g = 0; g < groups; ++g) {
+        const __m512i v = Quarters(row + first[a] + 8 * g, row + first[a + 1] + 8 * g,
+                                   row + first[a + 2] + 8 * g, row + first[a + 3] + 8 * g);
+        const __m512i w = groups == 1 ? _mm512_loadu_si512(ca)
+                                      : Quarters(ca + 8 * g, ca + stride + 8 * g, ca + 2 * stride + 8 * g,
+                                                 ca + 3 * stride + 8 * g);
+        acc = _mm512_dpwssd_epi32(acc, v, w);
+      }
+      sums[k] = acc;
+    }
+    // Each lane's four sums added up: lane i ends with sample x + i in
+    // element 0 and x + 4 + i in element 1.
+    const __m512i t =
+        _mm512_add_epi32(_mm512_unpacklo_epi32(sums[0], sums[1]), _mm512_unpackhi_epi32(sums[0], sums[1]));
+    const __m512i u = _mm512_add_epi32(t, _mm512_shuffle_epi32(t, _MM_PERM_BADC));
+    AlongStore(_mm512_castsi512_si256(_mm512_permutexvar_epi32(order, u)), out + x);
+  }
+  AlongPlain(row, f, out, x);
+}
+
+// AlongFour, 16 samples at a time: each 128-bit lane holds a pair's 8
+// values put in order for its two samples, the multiply-adds' neighbouring
+// sums are added and the even ones taken in order. Levels below 0 become 0
+// and the saturating narrowing keeps the rest to 255, as AlongStore does.
+PALOMER_WIDEST void AlongFourWidest(const int16_t* row, const Filter& f, uint8_t* out) {
+  constexpr int kShift = kBits + kBetweenBits;
+  const int* first = f.first.data();
+  const int16_t* coefficients = f.coefficients.data();
+  const uint8_t* picks = f.picks.data();
+  const __m512i evens = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+  const __m512i round = _mm512_set1_epi32(1 << (kShift - 1));
+  int x = 0;
+  for (; x + 16 <= f.target; x += 16) {
+    __m512i sums[2];
+    for (int k = 0; k < 2; ++k) {
+      const int a = x + 8 * k;
+      const __m512i eights =
+          Quarters(row + first[a], row + first[a + 2], row + first[a + 4], row + first[a + 6]);
+      const __m512i v = _mm512_shuffle_epi8(eights, _mm512_loadu_si512(picks + std::size_t(a) * 8));
+      const __m512i m = _mm512_madd_epi16(v, _mm512_loadu_si512(coefficients + std::size_t(a) * 4));
+      sums[k] = _mm512_add_epi32(m, _mm512_shuffle_epi32(m, _MM_PERM_CDAB));
+    }
+    __m512i s = _mm512_permutex2var_epi32(sums[0], evens, sums[1]);
+    s = _mm512_max_epi32(_mm512_srai_epi32(_mm512_add_epi32(s, round), kShift), _mm512_setzero_si512());
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm512_cvtusepi32_epi8(s));
+  }
+  AlongFour(row, f, out, x);
+}
+
+PALOMER_WIDEST void AlongWidest(const int16_t* row, const Filter& f, uint8_t* out) {
+  switch (f.stride) {
+    case 4:
+      return AlongFourWidest(row, f, out);
+    case 8:
+      return AlongEightsWidest<1>(row, f, out);
+    case 16:
+      return AlongEightsWidest<2>(row, f, out);
+    default:
+      return AlongEightsWidest<0>(row, f, out);
+  }
+}
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
 #endif  // PALOMER_PLANE_SCALER_AVX2
 
 }  // namespace
 
 namespace {
 
-bool HasWideVectors() {
+// The widest build the processor runs, no wider than asked for.
+PlaneScaler::Instructions Usable(PlaneScaler::Instructions asked) {
+  using Instructions = PlaneScaler::Instructions;
 #if PALOMER_PLANE_SCALER_AVX2
   __builtin_cpu_init();  // a scaler may be made before main, by a static object's constructor
-  return __builtin_cpu_supports("avx2");
+  const bool avx2 = __builtin_cpu_supports("avx2");
+  const bool avx512 = avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                      __builtin_cpu_supports("avx512vnni");
+  if ((asked == Instructions::kBest || asked == Instructions::kAvx512) && avx512)
+    return Instructions::kAvx512;
+  if (asked != Instructions::kBaseline && avx2) return Instructions::kAvx2;
 #else
-  return false;
+  (void)asked;
 #endif
+  return Instructions::kBaseline;
 }
 
 }  // namespace
 
-PlaneScaler::PlaneScaler(Instructions instructions)
-    : wide_(instructions == Instructions::kBest && HasWideVectors()) {}
+PlaneScaler::PlaneScaler(Instructions instructions) : used_(Usable(instructions)) {}
 
 void PlaneScaler::Prepare(int source_width, int source_height, int width, int height) {
   if (down_.source != source_height || down_.target != height) down_ = MakeFilter(source_height, height, kDownGroup);
@@ -318,16 +466,21 @@ bool PlaneScaler::ScaleRows(const PlaneSource& source, int width, int height, in
     const int16_t* c = down_.coefficients.data() + std::size_t(r) * down_.stride;
     uint8_t* out = target + std::ptrdiff_t(r - first) * target_stride;
 #if PALOMER_PLANE_SCALER_AVX2
-    if (wide_) {
+    if (used_ != Instructions::kBaseline) {
       // The rows the next target row adds to this one's.
       int ahead_from = 0, ahead_rows = 0;
       if (r + 1 < height) {
         ahead_from = std::max(down_.first[r + 1], down_.first[r] + down_.count[r]);
         ahead_rows = std::max(0, down_.first[r + 1] + down_.count[r + 1] - ahead_from);
       }
-      DownWide(top, source.stride, down_.count[r], c, source.width, between,
-               source.data + std::ptrdiff_t(ahead_from) * source.stride, ahead_rows);
-      AlongWide(between, along_, out);
+      const uint8_t* ahead = source.data + std::ptrdiff_t(ahead_from) * source.stride;
+      if (used_ == Instructions::kAvx512) {
+        DownWidest(top, source.stride, down_.count[r], c, source.width, between, ahead, ahead_rows);
+        AlongWidest(between, along_, out);
+      } else {
+        DownWide(top, source.stride, down_.count[r], c, source.width, between, ahead, ahead_rows);
+        AlongWide(between, along_, out);
+      }
       continue;
     }
 #endif

@@ -12,8 +12,8 @@
 // rows is done on the target's rows only. The coefficients and the row in
 // between are worked out once and kept while the source and target sizes
 // stay the same, so scaling a picture allocates nothing. Built for the wide
-// vector units where the processor has them, with a plain build elsewhere;
-// both give the same bytes. No GUI toolkit here.
+// vector units where the processor has them (256- or 512-bit), with a plain
+// build elsewhere; all give the same bytes. No GUI toolkit here.
 #pragma once
 
 #include <cstddef>
@@ -31,7 +31,10 @@ struct PlaneSource {
 
 class PlaneScaler {
  public:
-  enum class Instructions { kBest, kBaseline };  // kBaseline: the plain build, for tests
+  // The build used: the widest the processor runs (kBest), no wider than
+  // 256-bit vectors (kAvx2), or the plain one (kBaseline); the narrower ones
+  // are for tests. All give the same bytes.
+  enum class Instructions { kBest, kAvx512, kAvx2, kBaseline };
 
   explicit PlaneScaler(Instructions instructions = Instructions::kBest);
 
@@ -65,7 +68,7 @@ class PlaneScaler {
  private:
   void Prepare(int source_width, int source_height, int width, int height);
 
-  bool wide_;   // the wide vector build is used
+  Instructions used_;  // never kBest
   Filter down_;  // rows (source height to target height)
   Filter along_; // columns (source width to target width)
   std::vector<int16_t> between_;  // one row filtered down, then room the vector code may read past it

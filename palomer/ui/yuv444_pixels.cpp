@@ -13,18 +13,20 @@ constexpr int kUToBlue = 132201;  // 1.772 * 255 / 224
 
 inline int Level(int value) { return value < 0 ? 0 : value > 255 ? 255 : value; }
 
-// Built twice, for AVX2 and for any x86-64, and picked when the program is
-// loaded. Under ThreadSanitizer that pick would run before the sanitizer's
-// runtime is up and crash, so such builds keep the plain one.
+// Built three times, for 512-bit vectors (x86-64-v4), for AVX2 and for any
+// x86-64, and picked when the program is loaded. Under ThreadSanitizer that
+// pick would run before the sanitizer's runtime is up and crash, so such
+// builds keep the plain one.
 #if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
-#define PALOMER_AVX2_AND_PLAIN __attribute__((target_clones("avx2", "default")))
+#define PALOMER_WIDE_AND_PLAIN __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
-#define PALOMER_AVX2_AND_PLAIN
+#define PALOMER_WIDE_AND_PLAIN
 #endif
 
 // One row; a plain loop the compiler turns into vector code (32-bit lanes,
 // no lookups, no branches once the clamps become min/max).
-PALOMER_AVX2_AND_PLAIN void Row(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint32_t* out, int width) {
+PALOMER_WIDE_AND_PLAIN void Row(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint32_t* out,
+                                int width) {
   for (int x = 0; x < width; ++x) {
     const int luma = (y[x] - 16) * kLuma + (1 << 15);
     const int cb = u[x] - 128, cr = v[x] - 128;

@@ -2,7 +2,7 @@
 // odd, one-sample-wide and unchanged sizes: within one level of the same
 // tent filter worked out in floating point, close in peak signal to noise
 // to libswscale's bilinear scaling of the same plane (8-bit grey), the same
-// bytes from the wide vector build and the plain one, the same bytes whether
+// bytes from the wide vector builds and the plain one, the same bytes whether
 // scaled whole or in bands, and nothing written past a row.
 #include <gtest/gtest.h>
 
@@ -163,11 +163,14 @@ TEST(PlaneScaler, MatchesSwscaleBilinearOnATableOfSizes) {
     Plane want(c.tw, c.th);
     ASSERT_TRUE(Swscale(in, want));
 
-    Plane wide(c.tw, c.th, 5), plain(c.tw, c.th, 5), banded(c.tw, c.th, 5);
-    PlaneScaler wide_scaler, plain_scaler(PlaneScaler::Instructions::kBaseline);
+    Plane wide(c.tw, c.th, 5), avx2(c.tw, c.th, 5), plain(c.tw, c.th, 5), banded(c.tw, c.th, 5);
+    PlaneScaler wide_scaler, avx2_scaler(PlaneScaler::Instructions::kAvx2),
+        plain_scaler(PlaneScaler::Instructions::kBaseline);
     ASSERT_TRUE(wide_scaler.Scale(in.Source(), wide.bytes.data(), wide.stride, c.tw, c.th));
+    ASSERT_TRUE(avx2_scaler.Scale(in.Source(), avx2.bytes.data(), avx2.stride, c.tw, c.th));
     ASSERT_TRUE(plain_scaler.Scale(in.Source(), plain.bytes.data(), plain.stride, c.tw, c.th));
-    EXPECT_TRUE(wide.bytes == plain.bytes) << "the wide and plain builds differ";
+    EXPECT_TRUE(wide.bytes == plain.bytes) << "the widest and plain builds differ";
+    EXPECT_TRUE(avx2.bytes == plain.bytes) << "the 256-bit and plain builds differ";
     // In bands of 3 rows, by the scaler that did the whole plane.
     for (int first = 0; first < c.th; first += 3) {
       const int rows = std::min(3, c.th - first);
