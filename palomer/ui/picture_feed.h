@@ -3,9 +3,9 @@
 // planes themselves, is scaled and converted there in one pass to the
 // surface's current size (PictureScaler), into one of three reused buffers,
 // and the finished picture goes to the surface on the surface's thread,
-// without a copy, at the next screen refresh (PaintPacer). Pictures that arrive while that thread is
-// busy replace each other, so the surface always shows the latest and the
-// players never wait for it. A surface that is hidden, or whose window is
+// without a copy, at the next screen refresh (PaintPacer). Pictures that
+// arrive while that thread is busy replace each other, so the surface always
+// shows the latest and the players never wait for it. A surface that is hidden, or whose window is
 // minimised, costs no conversion, nor does a picture presented again
 // unchanged (a paused player's) while the surface still holds it at its size;
 // after a resize, or once shown again, it is converted at the new size.
