@@ -19,7 +19,7 @@ constexpr std::size_t kDrainChunk = 16384;
 
 StreamSession::StreamSession(const LiveLogin& login, int channel, int kind, LiveEvents* events)
     : login_(login), channel_(channel), kind_(kind), stream_number_(StreamNumberOf(channel, kind)),
-      events_(events) {}
+      events_(events), gate_(events) {}
 
 StreamSession::~StreamSession() { Close(); }
 
@@ -38,6 +38,7 @@ int StreamSession::Start(int flags, const StreamNumberQuestion& ask_stream_numbe
   const int status = Open(flags);
   if (status == 0) {
     events_->OnNotify(kNotifyStarted, true, &info_);
+    gate_.Open();
     return 0;
   }
   Close();
@@ -77,6 +78,9 @@ int StreamSession::Open(int flags) {
 }
 
 void StreamSession::Close() {
+  // Receivers held at the gate must be able to end; after a failed set-up
+  // what they reported goes out before the failure.
+  gate_.Open();
   keep_alive_.Stop();
   // Receivers first: they read the connections closed below.
   video_.reset();
@@ -92,7 +96,7 @@ RtpReceiver::Options StreamSession::ReceiverOptions(int packing) const {
   options.packing = packing;
   options.receive_timeout_ms = login_.receive_timeout_ms;
   options.info = info_;
-  options.events = events_;
+  options.events = &gate_;
   // Sound and pictures come from the camera we are talking to.
   options.udp_source = PeerAddress(control_fd_);
   options.rtsp_answers = login_.stream_protocol == kProtocolRtsp || login_.stream_protocol == kProtocolTunnel;

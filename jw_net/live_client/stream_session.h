@@ -16,6 +16,7 @@
 #include "jw_net/live_client/media_info.h"
 #include "jw_net/live_client/rtp_receiver.h"
 #include "jw_net/live_client/rtsp_keepalive.h"
+#include "jw_net/live_client/start_gate.h"
 #include "jw_net/live_client/udp_ports.h"
 
 namespace jwnet::live {
@@ -71,7 +72,8 @@ class StreamSession {
   // the stream runs (notified "started" with its description); otherwise a
   // status, notified "failed", with receivers stopped and connections
   // closed. The login copy then holds the receive time-out, transport and
-  // packing to store back in the login.
+  // packing to store back in the login. What the receivers report (frames,
+  // a loss) comes after "started", or before "failed".
   using StreamNumberQuestion = std::function<std::optional<uint32_t>()>;
   int Start(int flags, const StreamNumberQuestion& ask_stream_number);
   // Stops the receivers (waiting for their threads), ends an RTSP session
@@ -115,6 +117,8 @@ class StreamSession {
   int kind_;
   int stream_number_;
   LiveEvents* events_;
+  // The receivers report through it: nothing of theirs before the start's own report.
+  mutable StartGate gate_;
   bool started_ = false;
   int kinds_ = 0;            // stream flags of the kinds set up
   int control_fd_ = -1;      // control connection (the GET connection of the tunnel)

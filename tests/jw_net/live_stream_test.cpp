@@ -5,6 +5,7 @@
 // its login.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -38,6 +39,12 @@ struct Calls {
   std::vector<Notify> notifies;
   std::vector<Data> data;
   std::vector<int> messages;
+  // Both callbacks in the order they came: "n<state>" and "d<type>", each
+  // with its handle. A notification is noted when its callback returns.
+  std::vector<std::pair<void*, std::string>> sequence;
+  // How long the "started" callback lingers, unless its stream's loss is
+  // reported meanwhile (which must not happen before it returns).
+  std::chrono::milliseconds linger_on_started{0};
 
   template <typename F>
   bool WaitFor(F ready, std::chrono::seconds timeout = std::chrono::seconds(10)) {
@@ -58,8 +65,15 @@ struct Calls {
 
 int OnNotify(void* handle, int state, void* user, const JW_NET_MEDIA_INFO_S* info) {
   auto* c = static_cast<Calls*>(user);
-  std::lock_guard lock(c->mutex);
+  std::unique_lock lock(c->mutex);
+  if (state == 2 && c->linger_on_started.count() > 0) {
+    const std::pair<void*, std::string> loss(handle, "d256");
+    c->changed.wait_for(lock, c->linger_on_started, [&] {
+      return std::find(c->sequence.begin(), c->sequence.end(), loss) != c->sequence.end();
+    });
+  }
   c->notifies.push_back({handle, state, info != nullptr});
+  c->sequence.emplace_back(handle, "n" + std::to_string(state));
   c->changed.notify_all();
   return 0;
 }
@@ -69,6 +83,7 @@ int OnData(JW_NET_SESSION session, int type, const char* data, int length, uint3
   auto* c = static_cast<Calls*>(user);
   std::lock_guard lock(c->mutex);
   c->data.push_back({session, type, data == nullptr, length, high, info != nullptr, info ? info->width : 0});
+  c->sequence.emplace_back(session, "d" + std::to_string(type));
   c->changed.notify_all();
   return 0;
 }
@@ -192,6 +207,48 @@ TEST_F(LiveStreamTest, CameraDyingIsReportedOnce) {
   }
   EXPECT_EQ(calls_.States(3), 1);
   EXPECT_EQ(calls_.States(4), 0);
+}
+
+// A camera that sends one frame with its reply and closes: the stream's
+// receiver finds the frame and the end at once, while the start is still
+// returning. Round after round, each session's callbacks come in the order
+// of the events: connecting, started, the frames, the loss (data callback,
+// then notify), and nothing after it. The first rounds linger in the
+// "started" callback, giving the receiver every chance to report early.
+TEST_F(LiveStreamTest, AStreamDroppedAtOnceReportsStartedBeforeItsFrameAndItsLoss) {
+  LogInWith(JW_NET_PROTO_HTTP_LIVE);
+  auto b = behaviour_;
+  b.fps = 0;
+  b.frame_limit = 1;
+  b.close_at_limit = true;
+  sim_.live().SetBehaviour(b);
+  for (int round = 0; round < 1000; ++round) {
+    SCOPED_TRACE(round);
+    {
+      std::lock_guard lock(calls_.mutex);
+      calls_.linger_on_started = std::chrono::milliseconds(round < 3 ? 100 : 0);
+    }
+    JW_NET_SESSION s = nullptr;
+    ASSERT_EQ(Start(&s), 0);
+    ASSERT_TRUE(calls_.WaitFor([&] {
+      for (const auto& n : calls_.notifies)
+        if (n.handle == s && n.state == 3) return true;
+      return false;
+    }));
+    EXPECT_EQ(JW_NET_StopStream(s), 0);
+    std::lock_guard lock(calls_.mutex);
+    // Frames (video "d1", sound "d2") in a row are written "frames".
+    std::string seen;
+    for (const auto& [handle, what] : calls_.sequence) {
+      if (handle != s) continue;
+      const bool frame = what == "d1" || what == "d2";
+      if (frame && seen.ends_with("frames ")) continue;
+      seen += (frame ? "frames" : what) + " ";
+    }
+    EXPECT_EQ(seen, "n0 n2 frames d256 n3 ");
+    calls_.sequence.clear();
+    calls_.notifies.clear();
+  }
 }
 
 TEST_F(LiveStreamTest, UnreachableCameraAfterLogin) {
