@@ -138,14 +138,23 @@ bool IpcChannelStream::Reconnect() {
     login = login_;
     kind = live_ ? kind_ : kMainStream;
   }
+  // The new stream can be reported lost before its start returns here.
+  const std::uint64_t losses = LossesSoFar();
   if (OpenStream(login, kAllStreams, kind, nullptr) != 0) return false;
-  OnStreamBack();
+  OnStreamBack(losses);
   return true;
 }
 
 palomer::devices::SessionHost* IpcChannelStream::Host() const { return owner_ ? owner_->Host() : host_; }
 
+std::uint64_t IpcChannelStream::LossesSoFar() const {
+  std::lock_guard<std::mutex> state(state_lock_);
+  return losses_;
+}
+
 void IpcChannelStream::OnStreamLost() {
+  std::lock_guard<std::mutex> state(state_lock_);
+  ++losses_;
   if (lost_.exchange(true)) return;
   {
     // No file covers time it has no pictures for: the recording's file
@@ -157,7 +166,9 @@ void IpcChannelStream::OnStreamLost() {
   if (palomer::devices::SessionHost* host = Host()) host->OnStreamState(owner_, channel_, true);
 }
 
-void IpcChannelStream::OnStreamBack() {
+void IpcChannelStream::OnStreamBack(std::uint64_t losses_before) {
+  std::lock_guard<std::mutex> state(state_lock_);
+  if (losses_ != losses_before) return;
   if (!lost_.exchange(false)) return;
   if (manual_ || schedule_) {
     // The record folder of the recording's start (the host is asked on its

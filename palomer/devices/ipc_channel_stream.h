@@ -116,8 +116,13 @@ class IpcChannelStream {
   bool Reconnect();
   // A loss report: the recording's file is finished, the host told.
   void OnStreamLost();
-  // The stream runs again: a recording goes on in a new file.
-  void OnStreamBack();
+  // The loss reports so far (a reconnect notes them before it opens the stream).
+  std::uint64_t LossesSoFar() const;
+  // The stream opened after `losses_before` loss reports runs again: a
+  // recording goes on in a new file, the host is told. Nothing when that
+  // stream was reported lost meanwhile: it stays lost, and the worker that
+  // was told of the loss tries again.
+  void OnStreamBack(std::uint64_t losses_before);
   palomer::devices::SessionHost* Host() const;
   int StartRecording(const char* path, std::atomic<bool>& own_flag, std::atomic<bool>& other_flag,
                      JW_NET_LOGIN login);
@@ -146,6 +151,11 @@ class IpcChannelStream {
   std::atomic<bool> live_{false};
   std::atomic<bool> lost_{false};
   std::atomic<bool> bare_sound_{false};
+  // Orders the loss and return reports (from the receive and the reconnect
+  // threads) and what they tell the host: the host learns them in the order
+  // they happened.
+  mutable std::mutex state_lock_;
+  std::uint64_t losses_ = 0;  // under state_lock_
 
   mutable std::mutex address_lock_;
   std::function<std::time_t()> clock_;  // under address_lock_; empty: the system clock

@@ -69,8 +69,13 @@ void ReconnectWorker::Run() {
     if (!Sleep(interval_)) break;
     if (attempt && attempt()) {
       std::lock_guard<std::mutex> lock(mutex_);
-      // A loss reported while this attempt ran means the new stream is gone too.
-      if (!pending_loss_ || stop_) break;
+      // A loss reported while this attempt ran means the new stream is gone
+      // too. The worker ends in the same hold of the lock: a loss reported
+      // after this look starts a new worker instead of being left pending.
+      if (!pending_loss_ || stop_) {
+        running_ = false;
+        return;
+      }
       pending_loss_ = false;
     }
   }

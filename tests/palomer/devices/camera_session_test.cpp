@@ -310,6 +310,30 @@ TEST_F(CameraSessionTest, DroppedStreamReconnectsAndTheRecordingGoesOnInANewFile
   }
 }
 
+// A camera that drops every stream as soon as it starts, then goes away: each
+// restarted stream is lost while its start is still returning. The host
+// hears of losses and returns in turn, beginning with a loss, and the last
+// it hears once the camera is gone is a loss, as the stream itself says.
+TEST_F(CameraSessionTest, AStreamLostAtEachStartEndsReportedLost) {
+  behaviour_.frame_limit = 1;
+  behaviour_.close_at_limit = true;
+  CDeviceIpcam& s = Connect();
+  ASSERT_EQ(s.OpenChannel(nullptr, 0, 0, "", ""), 0);
+  ASSERT_TRUE(WaitFor([&] { return LiveSessions() >= 2 && sim_->live().Sessions()[1].ended; }, 60s));
+  sim_->Stop();
+  IpcChannelStream& stream = s.Stream(0);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const auto states = host_->StreamStates();
+        return stream.IsStreamLost() && !states.empty() && states.back().lost;
+      },
+      30s));
+  const auto states = host_->StreamStates();
+  for (std::size_t i = 0; i < states.size(); ++i) EXPECT_EQ(states[i].lost, i % 2 == 0) << i;
+  EXPECT_TRUE(s.HasLostStream());
+  s.CloseChannel(0);
+}
+
 // Schedule recording on a clock the test holds, over a stream that drops
 // every 75 frames: the file ends at each loss. A return within the second
 // the file began cannot reuse its name: that file stays whole and the

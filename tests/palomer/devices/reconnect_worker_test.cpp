@@ -78,5 +78,32 @@ TEST(ReconnectWorker, SleepInsideAnAttemptEndsOnStop) {
   EXPECT_FALSE(slept_full);
 }
 
+// A loss reported just as an attempt succeeds is never dropped: either the
+// running worker tries again or a new one starts. Many rounds, each with the
+// loss reported the moment the attempt returns.
+TEST(ReconnectWorker, ALossRightAfterASuccessfulAttemptIsRetried) {
+  ReconnectWorker worker(0ms);
+  auto ended = [&] {
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (worker.Running())
+      if (std::chrono::steady_clock::now() > until) return false;
+    return true;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::atomic<int> attempts{0};
+    std::atomic<bool> returning{false};
+    auto attempt = [&] {
+      ++attempts;
+      returning = true;
+      return true;
+    };
+    ASSERT_TRUE(worker.Trigger(attempt)) << round;
+    while (!returning) std::this_thread::yield();
+    worker.Trigger(attempt);
+    ASSERT_TRUE(ended());
+    ASSERT_EQ(attempts, 2) << "round " << round;
+  }
+}
+
 }  // namespace
 }  // namespace palomer::devices
