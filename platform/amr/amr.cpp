@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "avlog/codec_log.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
@@ -36,6 +38,7 @@ extern "C" {
 int AMR_Decode_Init(void** state) {
   if (!state) return -1;
   *state = nullptr;
+  platform::avlog::RouteToTrace();
   const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_AMR_NB);
   if (!codec) return -1;
   auto* d = new AmrDecoder;

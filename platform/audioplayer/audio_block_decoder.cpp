@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "avlog/codec_log.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
@@ -51,6 +53,7 @@ AudioBlockDecoder::~AudioBlockDecoder() = default;
 AudioBlockDecoder::Codec* AudioBlockDecoder::CodecFor(int kind) {
   auto it = codecs_.find(kind);
   if (it != codecs_.end()) return it->second.get();
+  platform::avlog::RouteToTrace();
   const AVCodec* codec = avcodec_find_decoder(CodecIdOf(kind));
   if (!codec) return nullptr;
   auto c = std::make_unique<Codec>();

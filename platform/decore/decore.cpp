@@ -1,5 +1,7 @@
 #include "decore/decore.h"
 
+#include "avlog/codec_log.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
@@ -20,6 +22,7 @@ struct Mpeg4 {
 
 int Open(void** out) {
   if (!out) return -1;
+  platform::avlog::RouteToTrace();
   const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG4);
   if (!codec) return -1;
   auto* d = new Mpeg4;

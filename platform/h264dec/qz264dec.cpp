@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "avlog/codec_log.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
@@ -57,6 +59,8 @@ extern "C" {
 
 void* Qz264DecCreate(const Qz264DecParams* params) {
   if (!params) return nullptr;
+  // Damaged units make the decoder complain once per picture: trace lines.
+  platform::avlog::RouteToTrace();
   const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
   if (!codec) return nullptr;
   auto* d = new Decoder;

@@ -6,6 +6,7 @@
 
 #include <deque>
 
+#include "avlog/codec_log.h"
 #include "kvplayer_sdk.h"
 #include "playersdk/container_source.h"
 #include "playersdk/raw_h264_source.h"
@@ -55,6 +56,9 @@ bool FirstPictureDecodes(MediaSource& source, VideoDecoder& decoder) {
 
 int32_t OpenMedia(const std::string& path, bool raw_h264, int frames_per_second, OpenedMedia* media) {
   if (path.empty() || !Readable(path)) return QZ_PLAYER_E_FILE_OPEN;
+  // Every container, decoder and scaler of the engine comes after an open:
+  // their complaints about a damaged file become trace lines from here on.
+  platform::avlog::RouteToTrace();
   auto source = OpenSource(path, raw_h264, frames_per_second);
   if (!source) return QZ_PLAYER_E_NOT_SUPPORTED;
   auto decoder = std::make_unique<VideoDecoder>();
