@@ -10,11 +10,12 @@
 #   OWN_MAIN: the sources define main() (for example to make a QApplication).
 #   A test that calls GTEST_SKIP is reported by CTest as skipped, never as passed.
 #
-# palomer_add_fuzzer(<name> SOURCES ... [LIBS ...] [CORPUS dir])
+# palomer_add_fuzzer(<name> SOURCES ... [LIBS ...] [INCLUDES ...] [DEFINES ...] [CORPUS dir])
 #   A libFuzzer target in the fuzz configuration; in the test configuration the
 #   same entry point replays the corpus files as a regression test. Each target
 #   is also listed in <build>/fuzzers.txt (name, program, corpus) for
-#   scripts/fuzz.sh.
+#   scripts/fuzz.sh. The helpers of fuzz/support/ are on the include path, with
+#   INCLUDES; DEFINES are compile definitions of both programs.
 
 function(palomer_add_test name)
   cmake_parse_arguments(T "NETNS;MOUNTNS;XVFB;OWN_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
@@ -61,10 +62,12 @@ function(palomer_add_test name)
 endfunction()
 
 function(palomer_add_fuzzer name)
-  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS;INCLUDES;DEFINES" ${ARGN})
   if(PALOMER_FUZZ)
     add_executable(${name} ${F_SOURCES})
     target_link_libraries(${name} PRIVATE ${F_LIBS})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/support ${F_INCLUDES})
+    target_compile_definitions(${name} PRIVATE ${F_DEFINES})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     if(NOT TARGET fuzzers)
       add_custom_target(fuzzers)
@@ -79,6 +82,8 @@ function(palomer_add_fuzzer name)
   elseif(PALOMER_TESTS)
     add_executable(${name}_replay ${F_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay_main.cpp)
     target_link_libraries(${name}_replay PRIVATE ${F_LIBS})
+    target_include_directories(${name}_replay PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/support ${F_INCLUDES})
+    target_compile_definitions(${name}_replay PRIVATE ${F_DEFINES})
     add_test(NAME fuzz_replay.${name} COMMAND ${name}_replay ${F_CORPUS})
     set_tests_properties(fuzz_replay.${name} PROPERTIES LABELS unit)
   endif()

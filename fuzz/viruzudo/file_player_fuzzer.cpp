@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* args = data;
   data += 8;
   size -= 8;
-  const viruzudo::fuzz::MemoryFile file(data, size);
+  const palomer::fuzz::MemoryFile file(data, size);
   if (!file.ok()) return 0;
   {
     viruzudo::test::RecordingFactory factory;

@@ -33,7 +33,7 @@ AudioOutput::~AudioOutput() {
   avcodec_free_context(&context_);
 }
 
-bool AudioOutput::Open(const AudioFormat& format) {
+bool AudioOutput::Open(const AudioFormat& format, bool with_device) {
   if (format.block_kind >= 0) {
     blocks_ = std::make_unique<platform::audioplayer::AudioBlockDecoder>();
     block_kind_ = format.block_kind;
@@ -60,6 +60,7 @@ bool AudioOutput::Open(const AudioFormat& format) {
   } else {
     return false;
   }
+  if (!with_device) return true;
   out_ = platform::wave::WaveOut::Open(platform::wave::PcmFormat{channels_, rate_},
                                        [this](platform::wave::WaveBuffer* b) { Released(b); });
   if (!out_) return false;

@@ -31,8 +31,10 @@ class AudioOutput {
  public:
   AudioOutput();
   ~AudioOutput();
-  // False when the sound cannot be decoded; the file then plays without it.
-  bool Open(const AudioFormat& format);
+  // False when the sound cannot be decoded or, `with_device` true, the sound
+  // output cannot be opened; the file then plays without it. Without the
+  // device the sound is decoded only (Take's `play` changes nothing).
+  bool Open(const AudioFormat& format, bool with_device = true);
   // Decodes a packet and plays it (`play` false: decodes it only).
   void Take(const Packet& packet, bool play);
   // Drops what is queued for the device and what the decoder holds.

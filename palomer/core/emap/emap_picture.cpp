@@ -1,6 +1,7 @@
 #include "core/emap/emap_picture.h"
 
 #include <QFile>
+#include <algorithm>
 
 #include "core/base/le_bytes.h"
 #include "core/emap/emap_index.h"
@@ -12,6 +13,12 @@ constexpr std::size_t kBmpHeaders = 54;
 // The largest picture file taken (the database keeps it whole).
 constexpr qint64 kLargestPicture = 256LL * 1024 * 1024;
 }  // namespace
+
+std::size_t PictureLength(const std::vector<std::uint8_t>& picture) {
+  if (picture.size() < 6) return picture.size();
+  const std::size_t claimed = le::Get32(picture.data() + 2);
+  return std::min(claimed, picture.size());
+}
 
 PictureRead ReadPictureFile(const QString& path, std::vector<std::uint8_t>* bytes) {
   if (!bytes || path.isEmpty()) return PictureRead::kUnreadable;

@@ -42,12 +42,6 @@ bool Rewrite(CADOInterface* db, const char* table, Fill fill) {
 
 }  // namespace
 
-std::size_t PictureLength(const std::vector<std::uint8_t>& picture) {
-  if (picture.size() < 6) return picture.size();
-  const std::size_t claimed = le::Get32(picture.data() + 2);
-  return std::min(claimed, picture.size());
-}
-
 bool LoadSceneTable(CADOInterface* db, EMapIndex* index, IdCounters* counters) {
   if (!Usable(db) || !index || !counters) return false;
   QSqlQuery q(db->GetConnection());

@@ -1,5 +1,5 @@
-// A file in memory with the fuzz input's bytes, opened by path like a
-// recording on disk (/proc/self/fd/N), for the targets that read files.
+// A file in memory with the fuzz input's bytes, opened by path like a file
+// on disk (/proc/self/fd/N), for the targets that read files.
 #pragma once
 
 #include <sys/mman.h>
@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <string>
 
-namespace viruzudo::fuzz {
+namespace palomer::fuzz {
 
 class MemoryFile {
  public:
-  MemoryFile(const uint8_t* data, std::size_t size) : fd_(memfd_create("recording", MFD_CLOEXEC)) {
+  MemoryFile(const uint8_t* data, std::size_t size) : fd_(memfd_create("fuzz-input", MFD_CLOEXEC)) {
     if (fd_ >= 0 && size > 0 && write(fd_, data, size) != static_cast<ssize_t>(size)) {
       close(fd_);
       fd_ = -1;
@@ -34,4 +34,4 @@ class MemoryFile {
   std::string path_;
 };
 
-}  // namespace viruzudo::fuzz
+}  // namespace palomer::fuzz
