@@ -1,10 +1,12 @@
-// The engine's file input on arbitrary bytes: opened as a raw H.264 stream
-// and, behind a recognised stream header, as a device recording; a few
-// pictures decoded from the start and after a seek into the middle. The
-// first byte chooses the block size the splitter is also fed in.
+// The engine's file input on arbitrary bytes: told whether it starts as a
+// raw H.264 stream, opened as one and, behind a recognised stream header, as
+// a device recording; a few pictures decoded from the start and after a seek
+// into the middle. The first byte chooses the block size the splitter is
+// also fed in.
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "mkstream.h"
+#include "playersdk/annexb_probe.h"
 #include "playersdk/annexb_splitter.h"
 #include "playersdk/open_media.h"
 
@@ -61,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::size_t block = 1 + data[0];
   ++data;
   --size;
+  playersdk::StartsAsAnnexB(data, std::min(size, playersdk::kAnnexBProbeBytes));
   // The splitter alone, in blocks.
   playersdk::AnnexBSplitter splitter;
   splitter.Reset(0);

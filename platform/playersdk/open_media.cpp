@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <deque>
+#include <vector>
 
 #include "avlog/codec_log.h"
 #include "kvplayer_sdk.h"
+#include "playersdk/annexb_probe.h"
 #include "playersdk/container_source.h"
 #include "playersdk/raw_h264_source.h"
 #include "playersdk/recording_source.h"
@@ -19,11 +22,25 @@ namespace {
 constexpr int kProbePackets = 600;
 constexpr int64_t kProbeBytes = 32 << 20;
 
-bool Readable(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+// Reads the first bytes of `path` into `head`; false unless it names a
+// regular file that can be opened for reading. The type is looked at before
+// the file is opened, as opening a named pipe waits for a writer; the open
+// itself does not wait either, should the name have changed meanwhile.
+bool ReadHead(const std::string& path, std::vector<uint8_t>* head) {
   struct stat st {};
-  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return false;
+  bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  head->resize(kAnnexBProbeBytes);
+  ssize_t n = -1;
+  if (regular) {
+    do {
+      n = ::pread(fd, head->data(), head->size(), 0);
+    } while (n < 0 && errno == EINTR);
+    regular = n >= 0;
+  }
+  head->resize(n > 0 ? static_cast<std::size_t>(n) : 0);
   ::close(fd);
   return regular;
 }
@@ -31,6 +48,8 @@ bool Readable(const std::string& path) {
 std::unique_ptr<MediaSource> OpenSource(const std::string& path, bool raw_h264, int frames_per_second) {
   RecordingSource::OpenResult recording = RecordingSource::OpenResult::kNotRecording;
   if (auto s = RecordingSource::Open(path, &recording)) return s;
+  // A raw stream, asked for or known by its first bytes (libavformat would
+  // take it too, but its reader of such streams gives no times to play by).
   if (raw_h264) return RawH264Source::Open(path, frames_per_second);
   ContainerSource::OpenResult container = ContainerSource::OpenResult::kNotContainer;
   return ContainerSource::Open(path, &container);
@@ -55,7 +74,9 @@ bool FirstPictureDecodes(MediaSource& source, VideoDecoder& decoder) {
 }  // namespace
 
 int32_t OpenMedia(const std::string& path, bool raw_h264, int frames_per_second, OpenedMedia* media) {
-  if (path.empty() || !Readable(path)) return QZ_PLAYER_E_FILE_OPEN;
+  std::vector<uint8_t> head;
+  if (path.empty() || !ReadHead(path, &head)) return QZ_PLAYER_E_FILE_OPEN;
+  raw_h264 = raw_h264 || StartsAsAnnexB(head.data(), head.size());
   // Every container, decoder and scaler of the engine comes after an open:
   // their complaints about a damaged file become trace lines from here on.
   platform::avlog::RouteToTrace();

@@ -1,7 +1,9 @@
-// Opening a file for play: the source is chosen by the content (a device
+// Opening a file for play: only a regular file is opened (its type is looked
+// at before it is opened), the source is chosen by the content (a device
 // recording when the file begins with a recognised stream header, a raw H.264
-// stream when the caller asks for one, else whatever libavformat reads), and
-// the file is accepted only when a picture of it decodes.
+// stream when the caller asks for one or the file begins as one, else
+// whatever libavformat reads), and the file is accepted only when a picture
+// of it decodes.
 #pragma once
 
 #include <memory>

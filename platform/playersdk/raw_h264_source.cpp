@@ -16,7 +16,7 @@ constexpr std::size_t kBlock = 256 * 1024;
 
 std::unique_ptr<RawH264Source> RawH264Source::Open(const std::string& path, int frames_per_second) {
   std::unique_ptr<RawH264Source> s(new RawH264Source());
-  s->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  s->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (s->fd_ < 0) return nullptr;
   struct stat st {};
   if (::fstat(s->fd_, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;

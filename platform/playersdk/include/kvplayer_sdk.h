@@ -60,9 +60,12 @@ extern "C" {
 #define QZ_PLAYER_STATE_SINGLE_FRAME 5
 
 /* The media attributes for the next open.
- *   word 0  0: decide from the content of the file; 4: a raw H.264 Annex-B
- *           stream (a file that begins with a stream header still plays as a
- *           recording). Other values count as 0.
+ *   word 0  0: decide from the content of the file (one that begins with a
+ *           start code and parameter sets plays as a raw H.264 stream, its
+ *           length in time); 4: a raw H.264 Annex-B stream (a file that
+ *           begins with a stream header still plays as a recording). Other
+ *           values count as 0. The engine keeps the record for every later
+ *           open until it is set again.
  *   word 1..3  kept and handed back by QZ_PLAYER_GetMediaAttr; the engine
  *           does not use them (the player writes 1280, 2048 and 5120000).
  *   word 4  frames per second of a raw stream, 1 to 120; other values give 25. */
@@ -156,7 +159,8 @@ QZ_PLAYER_API int QZ_PLAYER_SetMediaAttr(uint32_t handle, int reserved, const PL
 QZ_PLAYER_API int QZ_PLAYER_SetDrawWnd(uint32_t handle, QZ_PLAYER_WINDOW window);
 
 /* Opens a file (state 1); a refused open leaves state 0. A file is already
- * open: QZ_PLAYER_E_REFUSED. */
+ * open: QZ_PLAYER_E_REFUSED. Only a regular file is opened (a named pipe, a
+ * device or a folder: QZ_PLAYER_E_FILE_OPEN, at once). */
 QZ_PLAYER_API int QZ_PLAYER_OpenFile(uint32_t handle, const char* path);
 QZ_PLAYER_API int QZ_PLAYER_GetFileAttr(uint32_t handle, PLAYER_FILE_ATTR* attr);
 /* Closes the file (state 0). */

@@ -1,13 +1,17 @@
 // The engine against real files: each kind plays to its end with every
 // picture ffmpeg decodes shown once and in order, its file record agreeing
 // with ffprobe; files it cannot play are refused with their codes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <iterator>
 #include <random>
 
 #include "kvplayer_sdk.h"
@@ -64,7 +68,8 @@ TEST_P(PlaysToTheEnd, EveryPictureOnceWithTheRightRecord) {
 
 INSTANTIATE_TEST_SUITE_P(Files, PlaysToTheEnd,
                          ::testing::Values("frame_avi", "frame_avi_cut", "stream_avi", "recording_new_g711",
-                                           "recording_old_adpcm", "mp4", "asf", "raw_264", "raw_h264"));
+                                           "recording_old_adpcm", "mp4", "asf", "raw_264", "raw_h264",
+                                           "raw_264_by_content", "raw_h264x_by_content"));
 
 struct Refused {
   const char* name;
@@ -82,6 +87,8 @@ std::string MakeRefused(const std::string& dir, const std::string& name) {
   if (name == "missing.avi") return path;
   if (name == "folder.avi") {
     std::filesystem::create_directory(path);
+  } else if (name.rfind("fifo.", 0) == 0) {
+    EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
   } else if (name == "empty.avi") {
     write({});
   } else if (name == "text.avi") {
@@ -94,6 +101,23 @@ std::string MakeRefused(const std::string& dir, const std::string& name) {
     auto bytes = ReadFileBytes(PlayableFile("recording_new_g711").path);
     bytes.resize(300);
     write(bytes);
+  } else if (name == "slices_only.264") {
+    // A stream without its parameter sets: nothing in it can be decoded.
+    const auto bytes = ReadFileBytes(PlayableFile("raw_264").path);
+    std::vector<std::size_t> codes;  // every "00 00 01"
+    for (std::size_t i = 0; i + 3 < bytes.size(); ++i)
+      if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1) codes.push_back(i);
+    std::vector<uint8_t> slices;
+    for (std::size_t n = 0; n < codes.size(); ++n) {
+      const std::size_t end = n + 1 < codes.size() ? codes[n + 1] : bytes.size();
+      const int type = bytes[codes[n] + 3] & 0x1F;
+      if (type != 1 && type != 5) continue;
+      slices.push_back(0);
+      slices.insert(slices.end(), bytes.begin() + static_cast<std::ptrdiff_t>(codes[n]),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+    EXPECT_FALSE(slices.empty()) << "no slices";
+    write(slices);
   } else if (name == "random.264") {
     std::mt19937 rng(7);
     std::vector<uint8_t> bytes(200000);
@@ -103,19 +127,33 @@ std::string MakeRefused(const std::string& dir, const std::string& name) {
   return path;
 }
 
+// Opens with a deadline: an open still waiting after it (on a named pipe
+// without a writer) fails the test, and a writer opened then releases it.
+int OpenWithin(Player& p, const std::string& path, bool raw) {
+  auto open = std::async(std::launch::async, [&] { return p.Open(path, raw); });
+  if (open.wait_for(std::chrono::seconds(20)) == std::future_status::ready) return open.get();
+  ADD_FAILURE() << "the open of " << path << " waits";
+  const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  const int code = open.get();
+  if (writer >= 0) ::close(writer);
+  return code;
+}
+
 TEST(OpenRefused, EachWithItsCodeAndTheNextOpenSucceeds) {
   const Refused cases[] = {
       {"missing.avi", QZ_PLAYER_E_FILE_OPEN, false},    {"folder.avi", QZ_PLAYER_E_FILE_OPEN, false},
+      {"fifo.avi", QZ_PLAYER_E_FILE_OPEN, false},       {"fifo.264", QZ_PLAYER_E_FILE_OPEN, true},
       {"empty.avi", QZ_PLAYER_E_NOT_SUPPORTED, false},  {"text.avi", QZ_PLAYER_E_NOT_SUPPORTED, false},
       {"audio_only.mp4", QZ_PLAYER_E_NOT_SUPPORTED, false}, {"cut_header.dat", QZ_PLAYER_E_NOT_SUPPORTED, false},
-      {"random.264", QZ_PLAYER_E_NOT_SUPPORTED, true},
+      {"random.264", QZ_PLAYER_E_NOT_SUPPORTED, true},  {"slices_only.264", QZ_PLAYER_E_NOT_SUPPORTED, false},
+      {"slices_only.264", QZ_PLAYER_E_NOT_SUPPORTED, true},
   };
   const std::string dir = ScratchDir("refused");
   const PlayerFile& good = PlayableFile("frame_avi");
   Player p;
   for (const Refused& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(p.Open(MakeRefused(dir, c.name), c.raw), c.code);
+    SCOPED_TRACE(testing::Message() << c.name << (c.raw ? " as raw" : ""));
+    EXPECT_EQ(OpenWithin(p, MakeRefused(dir, c.name), c.raw), c.code);
     EXPECT_EQ(p.State(), 0u);
     EXPECT_EQ(QZ_PLAYER_Play(p.handle(), 1), QZ_PLAYER_E_NO_FILE);
     PLAYER_FILE_ATTR attr{};
@@ -124,7 +162,7 @@ TEST(OpenRefused, EachWithItsCodeAndTheNextOpenSucceeds) {
     EXPECT_EQ(p.State(), 1u);
     ASSERT_EQ(QZ_PLAYER_CloseFile(p.handle()), 0);
   }
-  EXPECT_TRUE(p.log().WaitFor(0, 7));
+  EXPECT_TRUE(p.log().WaitFor(0, static_cast<int>(std::size(cases))));
 }
 
 TEST(Handles, StaleAndForeignHandlesAndNullArgumentsAreRefused) {

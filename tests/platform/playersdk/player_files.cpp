@@ -104,6 +104,11 @@ void MakeFfmpegFiles(const std::string& dir, std::vector<PlayerFile>* files) {
   std::filesystem::copy_file(h264, dir + "/clip.h264", std::filesystem::copy_options::overwrite_existing);
   files->push_back({"raw_264", dir + "/clip.264", dir + "/clip.264", kPictures / 25.0, true});
   files->push_back({"raw_h264", dir + "/clip.h264", dir + "/clip.h264", kPictures / 25.0, true});
+  // Raw streams the caller leaves to the content (media word 0 = 0), by any
+  // name; their length is their pictures at the 30 per second asked for.
+  std::filesystem::copy_file(h264, dir + "/x.H264X", std::filesystem::copy_options::overwrite_existing);
+  files->push_back({"raw_264_by_content", dir + "/clip.264", dir + "/clip.264", kPictures / 30.0});
+  files->push_back({"raw_h264x_by_content", dir + "/x.H264X", dir + "/x.H264X", kPictures / 30.0});
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The files the engine tests play, made at test time: AVI files from the
 // program's two recording writers (closed, and cut before closing), device
 // recordings from the stream generator in both header layouts, MP4 and ASF
-// from ffmpeg, raw H.264 streams; with what real tools say about them.
+// from ffmpeg, raw H.264 streams (named as such, or left to the content);
+// with what real tools say about them.
 #pragma once
 
 #include <string>
