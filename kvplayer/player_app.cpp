@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QMenu>
+#include <QSettings>
 #include <QTimer>
 #include <QWindow>
 #include <functional>
@@ -32,6 +33,11 @@ class ReportOnChange : public QObject {
 }  // namespace
 
 void CPlayerApp::Prepare() {
+  // Nothing is kept between runs: Qt's own settings of the user (where its
+  // file dialog would keep its history and last folder) get a folder that
+  // can never be made, so they are neither read nor written.
+  for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+    QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
   Q_INIT_RESOURCE(kvplayer_resources);
   palomer::ui::ResourceImages::SetPictureFolder(QStringLiteral(":/kvplayer/pictures"));
   palomer::ui::SetTextLookup([](const QString& key) { return kvplayer::GetUiText(key); });

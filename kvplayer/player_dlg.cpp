@@ -108,6 +108,7 @@ CPlayerDlg::CPlayerDlg(const kvplayer::EngineCalls& engine, QWidget* parent)
   connect(&pos_timer_, &QTimer::timeout, this, &CPlayerDlg::UpdatePos);
 
   CreateControls();
+  if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
   // OnInitDialog.
   SetupUi();
   initialised_ = true;
@@ -280,18 +281,23 @@ void CPlayerDlg::OnFileOpen() {
   if (const auto& hook = OpenFileHook()) {
     path = hook(this);
   } else {
-    QFileDialog dialog(nullptr, QString(), QString(),
+    // The dialog's folder and history live in the window for this run only
+    // (the program gives Qt's own settings nowhere to go).
+    QFileDialog dialog(nullptr, QString(), open_folder_,
                        QStringLiteral("Media Files (*.avi *.mp4 *.asf *.264 *.h264);;AVI Files (*.avi);;"
                                       "MP4 Files (*.mp4);;ASF Files (*.asf);;H264 Raw Files (*.h264);;"
                                       "All Files (*)"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
+    if (!open_history_.isEmpty()) dialog.setHistory(open_history_);
     QTimer::singleShot(0, &dialog, [&dialog] {
       dialog.activateWindow();
       palomer::ReportShownWhenReady(QStringLiteral("open"), &dialog,
                                     {{"name", dialog.findChild<QWidget*>(QStringLiteral("fileNameEdit"))}}, true);
     });
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) path = dialog.selectedFiles().front();
+    open_folder_ = dialog.directory().absolutePath();
+    open_history_ = dialog.history();
   }
   if (path.isEmpty()) return;
   current_file_ = path;
@@ -454,21 +460,32 @@ void CPlayerDlg::mouseDoubleClickEvent(QMouseEvent* event) {
     ToggleFullScreen();
 }
 
-void CPlayerDlg::keyPressEvent(QKeyEvent* event) {
+bool CPlayerDlg::PreTranslateKey(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
     if (full_screen_) ToggleFullScreen();
-    panes_->PreTranslate(event);
+    if (panes_) panes_->PreTranslate(event);
     event->accept();
-    return;
+    return true;
   }
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     event->accept();
-    return;
+    return true;
   }
-  QDialog::keyPressEvent(event);
+  return false;
 }
 
-bool CPlayerDlg::eventFilter(QObject* watched, QEvent* event) { return QDialog::eventFilter(watched, event); }
+void CPlayerDlg::keyPressEvent(QKeyEvent* event) {
+  if (!PreTranslateKey(event)) QDialog::keyPressEvent(event);
+}
+
+bool CPlayerDlg::eventFilter(QObject* watched, QEvent* event) {
+  // Escape and Enter are the window's whichever of its controls has the
+  // keyboard (a slider keeps it after a click and takes every key).
+  if (event->type() == QEvent::KeyPress && watched != this && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == this && PreTranslateKey(static_cast<QKeyEvent*>(event)))
+    return true;
+  return QDialog::eventFilter(watched, event);
+}
 
 void CPlayerDlg::OnCommand(int id) {
   switch (id) {
@@ -492,6 +509,7 @@ void CPlayerDlg::OnCommand(int id) {
 void CPlayerDlg::OnDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
+  if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
   if (handle_ && engine_.Stop) engine_.Stop(handle_);
   CloseCurrent();
   StopPosTimer();

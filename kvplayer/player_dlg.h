@@ -24,6 +24,7 @@ class CPaneLayout;
 class CVideoHostWnd;
 class CVideoStatic;
 class CxSkinButton;
+class QKeyEvent;
 class QLabel;
 class QRubberBand;
 namespace kvplayer {
@@ -131,6 +132,8 @@ class CPlayerDlg : public QDialog, public PlayerMenuOwner, public PlayerFolders 
   void CreatePanes();
   void SelectLanguageFile(const QString& wish);
   void SetWindowShape();
+  // Escape and Enter, for the window or any of its controls: true when taken.
+  bool PreTranslateKey(QKeyEvent* event);
 
   uint32_t EngineState() const;
   int OpenStream(const QString& path);
@@ -182,6 +185,9 @@ class CPlayerDlg : public QDialog, public PlayerMenuOwner, public PlayerFolders 
   bool dragging_ = false;
   std::vector<unsigned char> snapshot_;
   QString current_file_;
+  // The open dialog's folder and history, for this run only.
+  QString open_folder_;
+  QStringList open_history_;
   int language_index_ = 0;
   QString capture_path_;
   QString watermark_path_;

@@ -78,11 +78,9 @@ const Place kTimeBar[] = {
     {CPlayerDlg::kIdTimeEnd, W(-67), H(-51), N(60), N(11)},
 };
 
-// The stop button is hidden by the window's template and stays so; the two
-// buttons without a function are hidden too.
-bool AlwaysHidden(int id) {
-  return id == CPlayerDlg::kIdStop || id == CPlayerDlg::kIdNext || id == CPlayerDlg::kIdPrev;
-}
+// The two buttons without a function stay hidden; every other button shows
+// where the layout places it.
+bool AlwaysHidden(int id) { return id == CPlayerDlg::kIdNext || id == CPlayerDlg::kIdPrev; }
 
 }  // namespace
 

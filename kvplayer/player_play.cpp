@@ -50,7 +50,9 @@ void CPlayerDlg::OpenAndPlay(const QString& path) {
   CloseCurrent();
   PLAYER_MEDIA_ATTR media{};
   if (engine_.GetMediaAttr) engine_.GetMediaAttr(handle_, 0, &media);
-  if (raw) media.words[0] = QZ_PLAYER_MEDIA_RAW_H264;
+  // From this file's own name each time: the engine keeps the record for the
+  // next open.
+  media.words[0] = raw ? QZ_PLAYER_MEDIA_RAW_H264 : 0;
   media.words[1] = 1280;
   media.words[2] = 2048;
   media.words[3] = 5120000;
@@ -272,7 +274,11 @@ void CPlayerDlg::OnPlayerState(uint32_t event, uint32_t state) {
       case QZ_PLAYER_STATE_STOPPED:
         StopPosTimer();
         Slider(kIdProgress)->SetPos(0);
-        Slider(kIdProgress)->Enable(false);
+        // The window hears of a state after its own calls: a file stopped
+        // and closed for the next one reports its stop with the next already
+        // open. Only while the engine is still stopped does the slider go, so
+        // the stop of a file no longer open leaves it to the one that is.
+        if (EngineState() == QZ_PLAYER_STATE_STOPPED) Slider(kIdProgress)->Enable(false);
         SetPlayLook(false);
         Button(kIdPlay)->SetToolTipText(kvplayer::GetUiText(QStringLiteral("IDS_TIP_PLAY")));
         Label(kIdSpeed)->setText(QStringLiteral(" "));

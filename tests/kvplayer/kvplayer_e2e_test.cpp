@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -122,18 +123,33 @@ void Shot(const std::string& name) {
   EXPECT_EQ(RunCommand({"import", "-window", "root", folder + "/e2e_" + name + ".png"}, &out), 0) << out;
 }
 
+// Makes `clip` with ffmpeg from a test picture and the further arguments.
+void MakeClip(const std::string& clip, const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                   "testsrc=size=640x480:rate=25"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  argv.push_back(clip);
+  std::string out;
+  ASSERT_EQ(RunCommand(argv, &out), 0) << out;
+}
+
+// The open button, then the file's path typed into the dialog.
+void OpenThroughTheDialog(Player& player, const std::string& clip) {
+  Click(player.At("player.open").cx(), player.At("player.open").cy());
+  ASSERT_TRUE(player.WaitFor("shown open"));
+  Click(player.At("open.name").cx(), player.At("open.name").cy());
+  Xdo({"type", "--delay", "10", clip});
+  Xdo({"key", "Return"});
+}
+
 TEST(KvPlayerEndToEnd, PlaysAFileLikeAPersonWould) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const std::string clip = dir.filePath("clip.avi").toStdString();
   std::string out;
   // Thirty seconds of H.264 with a tone, in an AVI.
-  ASSERT_EQ(RunCommand({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=640x480:rate=25",
-                        "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000", "-t", "30", "-c:v", "libx264",
-                        "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le", clip},
-                       &out),
-            0)
-      << out;
+  ASSERT_NO_FATAL_FAILURE(MakeClip(clip, {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000", "-t", "30",
+                                          "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le"}));
   const QString home = dir.filePath("home");
   QDir().mkpath(home + "/Pictures");
   const std::string sound = dir.filePath("sound.raw").toStdString();
@@ -150,12 +166,7 @@ TEST(KvPlayerEndToEnd, PlaysAFileLikeAPersonWould) {
   EXPECT_TRUE(QFile::exists(home + "/Language/Multi_eng.ini"));
   Shot("idle");
 
-  // Open: the button, then the file's path typed into the dialog.
-  Click(player.At("player.open").cx(), player.At("player.open").cy());
-  ASSERT_TRUE(player.WaitFor("shown open"));
-  Click(player.At("open.name").cx(), player.At("open.name").cy());
-  Xdo({"type", "--delay", "10", clip});
-  Xdo({"key", "Return"});
+  ASSERT_NO_FATAL_FAILURE(OpenThroughTheDialog(player, clip));
   ASSERT_TRUE(player.WaitFor("event state 0 3"));
   ASSERT_TRUE(player.WaitFor("event picture"));
   Shot("playing");
@@ -242,6 +253,45 @@ TEST(KvPlayerEndToEnd, PlaysAFileLikeAPersonWould) {
   ASSERT_EQ(RunCommand({"identify", "-format", "%m %w %h", (home + "/Pictures/" + shots[0]).toStdString()}, &out), 0)
       << out;
   EXPECT_EQ(out, "JPEG 640 480");
+}
+
+// Every file below `root` (hidden ones too), relative to it.
+QStringList FilesBelow(const QString& root) {
+  QStringList files;
+  QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext()) files << QDir(root).relativeFilePath(it.next());
+  return files;
+}
+
+TEST(KvPlayerEndToEnd, KeepsNothingInAFreshHome) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string clip = dir.filePath("clip.avi").toStdString();
+  ASSERT_NO_FATAL_FAILURE(MakeClip(clip, {"-t", "5", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}));
+  const QStringList roots = {dir.filePath("home"), dir.filePath("config"), dir.filePath("data"), dir.filePath("cache")};
+  for (const QString& root : roots) ASSERT_TRUE(QDir().mkpath(root));
+  setenv("HOME", roots[0].toUtf8().constData(), 1);
+  setenv("XDG_CONFIG_HOME", roots[1].toUtf8().constData(), 1);
+  setenv("XDG_DATA_HOME", roots[2].toUtf8().constData(), 1);
+  setenv("XDG_CACHE_HOME", roots[3].toUtf8().constData(), 1);
+  unsetenv("KVPLAYER_HOME");
+  setenv("PALOMER_TEST_PROBE", "1", 1);
+
+  Player player;
+  ASSERT_TRUE(player.Start());
+  ASSERT_TRUE(player.WaitFor("shown player"));
+  EXPECT_TRUE(QFile::exists(roots[2] + "/kvplayer/Language/Multi_eng.ini"));
+  // A file opened through the dialog, then the dialog once more, cancelled.
+  ASSERT_NO_FATAL_FAILURE(OpenThroughTheDialog(player, clip));
+  ASSERT_TRUE(player.WaitFor("event state 0 3"));
+  Click(player.At("player.open").cx(), player.At("player.open").cy());
+  ASSERT_TRUE(player.WaitFor("shown open"));
+  Shot("fresh_home_open_again");
+  Xdo({"key", "Escape"});
+  Click(player.At("player.close").cx(), player.At("player.close").cy());
+  EXPECT_EQ(player.Wait(), 0);
+  // The UI-text files were the only ones, and they went at exit.
+  for (const QString& root : roots) EXPECT_EQ(FilesBelow(root).join(' ').toStdString(), "") << root.toStdString();
 }
 
 }  // namespace

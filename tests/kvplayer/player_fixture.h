@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,18 @@
 
 namespace kvplayer::test {
 
+// Runs the event loop until `done` holds; false when it did not within
+// `limit_ms`. (QtTest's QTRY macros leave a GoogleTest test silently.)
+template <typename Done>
+bool Until(Done done, int limit_ms = 10000) {
+  QDeadlineTimer deadline(limit_ms);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QTest::qWait(10);
+  }
+  return true;
+}
+
 class PlayerFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -28,7 +41,7 @@ class PlayerFixture : public ::testing::Test {
       return static_cast<int>(palomer::ui::kIdOk);
     });
     CPlayerDlg::SetOpenFileHook([this](QWidget*) { return next_open; });
-    dlg = std::make_unique<CPlayerDlg>(FakeEngineCalls());
+    dlg = std::make_unique<CPlayerDlg>(Engine());
     dlg->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
   }
@@ -37,6 +50,9 @@ class PlayerFixture : public ::testing::Test {
     palomer::ui::SetMessageBoxHook({});
     CPlayerDlg::SetOpenFileHook({});
   }
+  // The engine the window plays with: the scripted one unless a fixture
+  // takes the real one.
+  virtual const EngineCalls& Engine() const { return FakeEngineCalls(); }
   static void Settle() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   }

@@ -45,7 +45,7 @@ const std::vector<Expected>& Layout() {
       {CPlayerDlg::kIdSlow, [](int w, int h) { return QRect(w / 2 - 97, h - 38, 24, 32); }, true},
       {CPlayerDlg::kIdFast, [](int w, int h) { return QRect(w / 2 + 35, h - 38, 24, 32); }, true},
       {CPlayerDlg::kIdStep, [](int w, int h) { return QRect(w / 2 + 4, h - 38, 24, 32); }, true},
-      {CPlayerDlg::kIdStop, [](int w, int h) { return QRect(w / 2 - 66, h - 38, 24, 32); }, false},
+      {CPlayerDlg::kIdStop, [](int w, int h) { return QRect(w / 2 - 66, h - 38, 24, 32); }, true},
       {CPlayerDlg::kIdSnapshot, [](int, int h) { return QRect(54, h - 35, 24, 24); }, true},
       {CPlayerDlg::kIdOpen, [](int, int h) { return QRect(6, h - 35, 24, 24); }, true},
       {CPlayerDlg::kIdSpeed, [](int w, int h) { return QRect(w - 135, h - 30, 24, 24); }, true},
@@ -257,7 +257,7 @@ TEST_F(PlayerWindow, VolumeAndSeekActOnReleaseOnly) {
   Settle();
   EXPECT_EQ(Fake().CallsNamed("SetPlayPos"), (std::vector<std::string>{"SetPlayPos " + std::to_string(held)}));
   EXPECT_FALSE(dlg->Dragging());
-  QTRY_COMPARE(progress->GetPos(), 10);  // the timer's next reading
+  EXPECT_TRUE(Until([&] { return progress->GetPos() == 10; }));  // the timer's next reading
 }
 
 TEST(PlayerVolume, StartsAtTheMeanOfBothChannels) {
@@ -336,6 +336,13 @@ TEST_F(PlayerWindow, StateReportsSetTheLookTimerAndSlider) {
   Fake().Report(3, 1);
   Settle();
   EXPECT_EQ(play->NormalId(), 146);
+  // A stop that comes when the next file already plays (the one before was
+  // stopped and closed for it) leaves the slider to that file.
+  Open();
+  ASSERT_TRUE(progress->IsEnabled());
+  Fake().callback(0, QZ_PLAYER_EVENT_STATE, QZ_PLAYER_STATE_STOPPED, Fake().user);
+  Settle();
+  EXPECT_TRUE(progress->IsEnabled());
 }
 
 TEST_F(PlayerWindow, EscapeAndEnterNeverCloseEscapeLeavesFullScreen) {
