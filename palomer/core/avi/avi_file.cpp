@@ -1,5 +1,6 @@
 #include "avi/avi_file.h"
 
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,7 +8,7 @@
 #include <vector>
 
 #include "avi/avi_header.h"
-#include "avi/le_bytes.h"
+#include "avi/avi_layout.h"
 #include "avi/recording_path.h"
 
 namespace palomer::core::avi {
@@ -15,32 +16,6 @@ namespace {
 
 constexpr size_t kAviBuffer = 1 << 20;
 constexpr size_t kIndexBuffer = 64 << 10;
-constexpr size_t kIndexCopyEntries = 4096;
-
-bool WriteAt(int fd, const uint8_t* data, size_t length, uint64_t offset) {
-  while (length > 0) {
-    const ssize_t n = ::pwrite(fd, data, length, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n, length -= static_cast<size_t>(n), offset += static_cast<uint64_t>(n);
-  }
-  return true;
-}
-
-// Reads up to `length` bytes; the count read, or -1 on error.
-ssize_t ReadAt(int fd, uint8_t* data, size_t length, uint64_t offset) {
-  size_t done = 0;
-  while (done < length) {
-    const ssize_t n = ::pread(fd, data + done, length - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return static_cast<ssize_t>(done);
-}
-
-uint32_t Padded(uint32_t length) { return length + (length & 1u); }
 
 }  // namespace
 
@@ -80,6 +55,9 @@ bool AviFile::OpenFiles(const std::string& wanted) {
   }
   std::setvbuf(avi, nullptr, _IOFBF, kAviBuffer);
   std::setvbuf(index, nullptr, _IOFBF, kIndexBuffer);
+  // Locked while it is written: the finishing of files a crash left open
+  // passes it over.
+  (void)::flock(fileno(avi), LOCK_EX | LOCK_NB);
   avi_ = avi;
   index_ = index;
   path_ = path;
@@ -111,14 +89,14 @@ bool AviFile::RefreshHeader() {
 
 bool AviFile::WriteVideo(const uint8_t* data, uint32_t length, bool key) {
   if (!MakeRoom(length, key)) return false;
-  if (!WriteChunk("00dc", data, length, key ? kIndexKeyFrame : 0)) return false;
+  if (!WriteChunk(kVideoChunkId, data, length, key ? kIndexKeyFrame : 0)) return false;
   ++record_.video_frames;
   return true;
 }
 
 bool AviFile::WriteAudio(const uint8_t* data, uint32_t length) {
   if (!MakeRoom(length, false)) return false;
-  if (!WriteChunk("01wb", data, length, kIndexKeyFrame)) return false;
+  if (!WriteChunk(kAudioChunkId, data, length, kIndexKeyFrame)) return false;
   ++record_.audio_chunks;
   audio_bytes_ += length;
   return true;
@@ -127,7 +105,7 @@ bool AviFile::WriteAudio(const uint8_t* data, uint32_t length) {
 bool AviFile::MakeRoom(uint32_t length, bool key) {
   if (!is_open() || failed_ || !data_started_) return false;
   const uint64_t limit = size_limit_;
-  const uint64_t chunk = 8 + static_cast<uint64_t>(Padded(length));
+  const uint64_t chunk = kChunkHeadSize + static_cast<uint64_t>(PaddedLength(length));
   const auto file_size = [&](uint64_t movi, uint64_t entries) {
     return kHeaderSize + movi + chunk + 8 + kIndexEntrySize * entries;
   };
@@ -141,21 +119,16 @@ bool AviFile::MakeRoom(uint32_t length, bool key) {
 }
 
 bool AviFile::WriteChunk(const char (&tag)[5], const uint8_t* data, uint32_t length, uint32_t flags) {
-  uint8_t head[8];
-  PutTag(head, tag);
-  PutU32(head + 4, length);
-  uint8_t entry[kIndexEntrySize];
-  PutTag(entry, tag);
-  PutU32(entry + 4, flags);
-  PutU32(entry + 8, static_cast<uint32_t>(record_.movi_bytes) + 4u);
-  PutU32(entry + 12, length);
+  const auto head = ChunkHead(tag, length);
+  const auto entry = IndexEntry(tag, flags, static_cast<uint32_t>(record_.movi_bytes) + 4u, length);
   static const uint8_t kPad = 0;
-  const bool ok = std::fwrite(head, 1, sizeof head, avi_) == sizeof head &&
+  const bool ok = std::fwrite(head.data(), 1, head.size(), avi_) == head.size() &&
                   (length == 0 || std::fwrite(data, 1, length, avi_) == length) &&
                   ((length & 1u) == 0 || std::fwrite(&kPad, 1, 1, avi_) == 1) &&
-                  std::fwrite(entry, 1, sizeof entry, index_) == sizeof entry;
+                  std::fwrite(entry.data(), 1, entry.size(), index_) == entry.size();
   if (!ok) return Fail();
-  record_.movi_bytes = static_cast<int32_t>(static_cast<uint32_t>(record_.movi_bytes) + 8u + Padded(length));
+  record_.movi_bytes =
+      static_cast<int32_t>(static_cast<uint32_t>(record_.movi_bytes) + kChunkHeadSize + PaddedLength(length));
   ++record_.index_entries;
   return true;
 }
@@ -181,49 +154,19 @@ bool AviFile::FinishCurrent() {
   bool ok = !failed_;
   if (data_started_) {
     const int fd = fileno(avi_);
-    const bool audio_only = record_.video_frames == 0 && record_.audio_chunks > 0;
-    const uint64_t movi = static_cast<uint32_t>(record_.movi_bytes);
-    const uint64_t index_at = kHeaderSize + movi;
-    const auto header = BuildClosedHeader(record_, audio_bytes_);
-    uint8_t index_head[8];
-    PutTag(index_head, "idx1");
-    PutU32(index_head + 4, static_cast<uint32_t>(kIndexEntrySize * static_cast<uint32_t>(record_.index_entries)));
+    const int index_fd = fileno(index_);
+    const auto read = [index_fd](uint64_t first, size_t count, uint8_t* out) {
+      const size_t bytes = count * kIndexEntrySize;
+      return ReadAt(index_fd, out, bytes, first * kIndexEntrySize) == static_cast<ssize_t>(bytes);
+    };
     ok = std::fflush(avi_) == 0 && std::fflush(index_) == 0 && ok;
-    ok = WriteAt(fd, header.data(), header.size(), 0) && ok;
-    ok = WriteAt(fd, index_head, sizeof index_head, index_at) && ok;
-    ok = CopyIndex(index_at + sizeof index_head, audio_only) && ok;
+    ok = WriteIndexList(fd, record_, read) && ok;
+    ok = WriteClosedHeader(fd, record_, audio_bytes_) && ok;
   }
   CloseHandles();
   std::remove(index_path_.c_str());
   if (!ok) failed_ = true;
   return ok;
-}
-
-// Copies the temporary index behind the "idx1" header. In a file without
-// video the audio is the only stream, so its chunks are retagged as stream 0.
-bool AviFile::CopyIndex(uint64_t at, bool audio_only) {
-  const int avi_fd = fileno(avi_);
-  const int index_fd = fileno(index_);
-  const uint64_t movi = static_cast<uint32_t>(record_.movi_bytes);
-  const uint64_t total = kIndexEntrySize * static_cast<uint64_t>(static_cast<uint32_t>(record_.index_entries));
-  std::vector<uint8_t> block(kIndexEntrySize * kIndexCopyEntries);
-  for (uint64_t done = 0; done < total;) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(block.size(), total - done));
-    const ssize_t got = ReadAt(index_fd, block.data(), want, done);
-    if (got != static_cast<ssize_t>(want)) return false;
-    if (audio_only) {
-      for (size_t e = 0; e < want; e += kIndexEntrySize) {
-        uint8_t* entry = block.data() + e;
-        PutTag(entry, "00wb");
-        const uint64_t offset = GetU32(entry + 8);
-        if (offset < 4 || offset + 4 > movi + 4) return false;
-        if (!WriteAt(avi_fd, entry, 4, kMoviIdOffset + offset)) return false;
-      }
-    }
-    if (!WriteAt(avi_fd, block.data(), want, at + done)) return false;
-    done += want;
-  }
-  return true;
 }
 
 bool AviFile::Fail() {

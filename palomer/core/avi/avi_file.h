@@ -79,7 +79,6 @@ class AviFile {
   bool MakeRoom(uint32_t length, bool key);
   bool ContinueInNextFile();
   bool FinishCurrent();
-  bool CopyIndex(uint64_t at, bool audio_only);
   bool Fail();
   void CloseHandles();
 

@@ -229,6 +229,7 @@ int CBrenvikDlg::HasRight(int mask) const { return app_.HasRight(mask); }
 const std::string& CBrenvikDlg::DataFolder() const { return app_.DataFolder(); }
 
 bool CBrenvikDlg::OnInitDialog() {
+  FinishOpenRecordings();
   LoadDeviceList();
   TieChannelsToDevices();
   palomer::LoadSceneTable(app_.Database(), &map_index_, &lists_.counters);

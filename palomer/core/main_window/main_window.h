@@ -425,6 +425,11 @@ class CBrenvikDlg : public QMainWindow,
   void ComposeBackground();
   void OnScreenChanged();
   // Recording services (main_window_recording.cpp).
+  palomer::DiskRecycler& Recycler();
+  // Finishes, off the window's thread, the recordings an ended run left
+  // open in the record folder, before the recycling's first run; each one
+  // is named in the operation log.
+  void FinishOpenRecordings();
   void OnRecycleTimer();
   void StopDiskRecycling();
   void DeleteTempStreamFiles();

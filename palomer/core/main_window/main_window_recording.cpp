@@ -1,13 +1,17 @@
 // The main window's recording services: recording by the channels' weekly
 // schedules (timer 1001, every 500 ms), the disk recycling run every ten
 // seconds (timer 1002) off the window's thread, the files the recorders
-// hold open, and the start-up clean-up of stale play-by-time files.
+// hold open, and at start-up the finishing of recordings an ended run left
+// open and the clean-up of stale play-by-time files.
+#include <QMetaObject>
 #include <QTimer>
+#include <cstdio>
 
 #include "core/base/ado_interface.h"
 #include "core/users/app_context.h"
 #include "core/base/le_bytes.h"
 #include "core/main_window/main_window.h"
+#include "core/base/test_probe.h"
 #include "core/recycling/disk_recycler.h"
 #include "core/recycling/stale_stream_files.h"
 #include "core/schedule/schedule_recorder.h"
@@ -41,18 +45,65 @@ void CBrenvikDlg::SetFreeSpaceSource(std::function<std::uint64_t(const std::stri
   }
 }
 
-void CBrenvikDlg::OnRecycleTimer() {
+palomer::DiskRecycler& CBrenvikDlg::Recycler() {
   if (!recycler_) {
     recycler_ = std::make_unique<palomer::DiskRecycler>(
         free_space_source_ ? free_space_source_
                            : palomer::DiskRecycler::FreeSpaceSource(&palomer::devices::GetDiskFreeBytes));
   }
+  return *recycler_;
+}
+
+namespace {
+
+// Names each recording the start-up pass found open in the operation log
+// and on standard error; runs on the recycler's thread with copies of the
+// texts and the log's place.
+struct OpenRecordingLogger {
+  palomer::LogRecorder log;
+  std::string finished_text, left_text, user;
+
+  void operator()(const std::string& path, const palomer::core::avi::FinishResult& r) const {
+    using Status = palomer::core::avi::FinishResult::Status;
+    if (r.status == Status::kFinished) {
+      std::fprintf(stderr,
+                   "palomer: finished the interrupted recording %s: %u chunks from %s, %llu bytes cut%s%s\n",
+                   path.c_str(), r.chunks, r.from_index ? "its index and a scan" : "a scan",
+                   static_cast<unsigned long long>(r.cut_bytes), r.reason.empty() ? "" : "; ",
+                   r.reason.c_str());
+      log.Write(finished_text, path, user);
+      return;
+    }
+    std::fprintf(stderr, "palomer: the interrupted recording %s was left as it is: %s\n", path.c_str(),
+                 r.reason.c_str());
+    if (r.status != Status::kInUse) log.Write(left_text, path + " (" + r.reason + ")", user);
+  }
+};
+
+}  // namespace
+
+void CBrenvikDlg::FinishOpenRecordings() {
+  palomer::DiskRecycler::FinishingRun run;
+  run.record_folder = GetRecordPath().toStdString();
+  run.in_use = RecordingFilesInUse();
+  run.report = OpenRecordingLogger{log_, GetLangText("IDS_RECORDING_FINISHED").toStdString(),
+                                   GetLangText("IDS_RECORDING_NOT_FINISHED").toStdString(),
+                                   app_.CurrentUser().USERNAME};
+  run.done = [this](const palomer::OpenRecordingsSummary& summary) {
+    const QString event =
+        QStringLiteral("open recordings finished %1 left %2").arg(summary.finished).arg(summary.left);
+    QMetaObject::invokeMethod(this, [event] { palomer::ReportEvent(event); }, Qt::QueuedConnection);
+  };
+  Recycler().StartFinishing(std::move(run));
+}
+
+void CBrenvikDlg::OnRecycleTimer() {
   palomer::DiskRecycler::Run run;
   run.record_folder = GetRecordPath().toStdString();
   run.reserved_gb = local_paths_.reserved_gb;
   if (palomer::CADOInterface* db = app_.Database()) run.database_path = db->path();
   run.in_use = RecordingFilesInUse();
-  recycler_->Start(std::move(run));  // refused while the last run still goes on
+  Recycler().Start(std::move(run));  // refused while the last run (or the finishing) still goes on
 }
 
 void CBrenvikDlg::StopDiskRecycling() {

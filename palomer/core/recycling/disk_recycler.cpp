@@ -16,46 +16,13 @@
 #include <vector>
 
 #include "core/recycling/recording_name.h"
+#include "core/recycling/recordings_below.h"
 
 namespace palomer {
 namespace {
 
 constexpr std::uint64_t kUnknown = ~std::uint64_t{0};
 constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
-
-struct Recording {
-  std::string path;
-  std::int64_t size = 0;
-  std::int64_t ctime = 0;
-};
-
-// Birth time when the file system keeps one, else the modification time.
-std::int64_t CreationTime(const std::string& path, const struct stat& st) {
-  struct statx sx{};
-  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME))
-    return sx.stx_btime.tv_sec;
-  return st.st_mtim.tv_sec;
-}
-
-// The program's recordings below `root` (which ends with '/'): regular files
-// reached without following a link.
-std::vector<Recording> FindRecordings(const std::string& root, const std::atomic<bool>& stop) {
-  namespace fs = std::filesystem;
-  std::vector<Recording> out;
-  std::error_code ec;
-  if (!fs::is_directory(fs::symlink_status(root, ec))) return out;
-  fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
-  for (; !ec && !stop && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    // Below IP_<address>/<YYYYMM>/chNN/ there is nothing of ours.
-    if (it.depth() >= 3) it.disable_recursion_pending();
-    const std::string path = it->path().string();
-    struct stat st{};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (!IsRecordingPath(std::string_view(path).substr(root.size()))) continue;
-    out.push_back({path, static_cast<std::int64_t>(st.st_size), CreationTime(path, st)});
-  }
-  return out;
-}
 
 // A connection to the database of this thread only, removed with the object.
 class ThreadConnection {
@@ -80,7 +47,7 @@ class ThreadConnection {
   bool open_ = false;
 };
 
-bool RebuildFilesTable(QSqlDatabase db, const std::vector<Recording>& recordings) {
+bool RebuildFilesTable(QSqlDatabase db, const std::vector<RecordingFile>& recordings) {
   if (!db.transaction()) return false;
   QSqlQuery q(db);
   bool ok = q.exec(QStringLiteral(R"(DELETE FROM "FILES")")) &&
@@ -115,20 +82,31 @@ void DiskRecycler::Join() {
   if (thread_.joinable()) thread_.join();
 }
 
-bool DiskRecycler::Start(Run run) {
+bool DiskRecycler::Launch(std::function<void()> job) {
   if (running_) return false;
   Join();
   stop_ = false;
   running_ = true;
-  thread_ = std::thread([this, run = std::move(run)] {
-    const Result r = RunNow(run);
-    {
-      std::lock_guard<std::mutex> lock(result_lock_);
-      result_ = r;
-    }
+  thread_ = std::thread([this, job = std::move(job)] {
+    job();
     running_ = false;
   });
   return true;
+}
+
+bool DiskRecycler::Start(Run run) {
+  return Launch([this, run = std::move(run)] {
+    const Result r = RunNow(run);
+    std::lock_guard<std::mutex> lock(result_lock_);
+    result_ = r;
+  });
+}
+
+bool DiskRecycler::StartFinishing(FinishingRun run) {
+  return Launch([this, run = std::move(run)] {
+    const OpenRecordingsSummary summary = FinishOpenRecordings(run.record_folder, run.in_use, stop_, run.report);
+    if (run.done) run.done(summary);
+  });
 }
 
 void DiskRecycler::Wait() { Join(); }

@@ -6,10 +6,14 @@
 // recordings (never through a link, never outside the record folder, never
 // a file a recorder holds open).
 //
+// At start-up, StartFinishing() first finishes the recordings an ended run
+// left open (open_recordings.h) on the same thread, so the recycling's
+// first run comes after it.
+//
 // Threads: Start() runs one run on a thread of the recycler's own, with a
-// database connection of that thread; a second Start() while a run goes on
-// is refused. Stop() (and the destructor) ends the run between two files
-// and joins the thread.
+// database connection of that thread; a second Start() while a run (or the
+// finishing) goes on is refused. Stop() (and the destructor) ends the run
+// between two files and joins the thread.
 #pragma once
 
 #include <atomic>
@@ -19,6 +23,8 @@
 #include <set>
 #include <string>
 #include <thread>
+
+#include "core/recycling/open_recordings.h"
 
 namespace palomer {
 
@@ -46,8 +52,19 @@ class DiskRecycler {
   DiskRecycler(const DiskRecycler&) = delete;
   DiskRecycler& operator=(const DiskRecycler&) = delete;
 
+  struct FinishingRun {
+    std::string record_folder;
+    std::set<std::string> in_use;  // files the recorders hold open
+    OpenRecordingReport report;    // called on the recycler's thread
+    // Called on the recycler's thread when the pass has ended.
+    std::function<void(const OpenRecordingsSummary&)> done;
+  };
+
   // Starts one run; false while the last one still runs.
   bool Start(Run run);
+  // Starts the finishing of the recordings left open; false while a run
+  // still goes on.
+  bool StartFinishing(FinishingRun run);
   bool Running() const { return running_; }
   // Waits for the current run to end.
   void Wait();
@@ -59,6 +76,7 @@ class DiskRecycler {
 
  private:
   void Join();
+  bool Launch(std::function<void()> job);
 
   FreeSpaceSource free_space_;
   std::thread thread_;

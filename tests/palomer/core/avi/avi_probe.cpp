@@ -70,6 +70,15 @@ std::vector<ProbedStream> ProbeStreams(const std::string& path) {
   return streams;
 }
 
+double ProbeDuration(const std::string& path) {
+  std::string out;
+  if (RunCommand({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path}, &out) != 0)
+    return std::nan("");
+  const auto lines = Lines(out);
+  if (lines.empty() || lines[0] == "N/A") return std::nan("");
+  return std::strtod(lines[0].c_str(), nullptr);
+}
+
 const ProbedStream* FindStream(const std::vector<ProbedStream>& streams, const std::string& type) {
   for (const auto& s : streams) {
     if (s.Text("codec_type") == type) return &s;

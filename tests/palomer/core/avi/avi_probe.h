@@ -32,6 +32,10 @@ struct ProbedPacket {
 // input format).
 std::vector<ProbedPacket> ProbePackets(const std::string& path, const std::vector<std::string>& extra = {});
 
+// The duration ffprobe gives the file (-show_entries format=duration), in
+// seconds; NaN when it gives none.
+double ProbeDuration(const std::string& path);
+
 // What `ffmpeg -v error -xerror -i path -f null -` prints (empty when it
 // decodes cleanly); "exit <n>" is added when it fails.
 std::string DecodeErrors(const std::string& path);
