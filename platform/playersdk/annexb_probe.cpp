@@ -5,7 +5,8 @@
 namespace playersdk {
 namespace {
 
-constexpr int kSliceNonIdr = 1, kSliceIdr = 5, kSei = 6, kSps = 7, kPps = 8, kDelimiter = 9, kSpsExtension = 13;
+constexpr int kSliceNonIdr = 1, kSliceIdr = 5, kSei = 6, kSps = 7, kPps = 8, kDelimiter = 9,
+              kSpsExtension = 13;
 
 // Index of the header byte after the start code at `at` ("00 00 01" after
 // any further zeros), or `size` when no start code begins there.
@@ -48,13 +49,18 @@ bool StartsAsAnnexB(const uint8_t* data, std::size_t size) {
         if (end - header < 4) return false;
         sps = true;
         break;
-      case kPps: pps = true; break;
+      case kPps:
+        pps = true;
+        break;
       case kSei:
       case kDelimiter:
-      case kSpsExtension: break;
+      case kSpsExtension:
+        break;
       case kSliceNonIdr:
-      case kSliceIdr: return sps && pps;
-      default: return false;
+      case kSliceIdr:
+        return sps && pps;
+      default:
+        return false;
     }
     if (end >= size) break;
     header = AfterStartCode(data, size, end);

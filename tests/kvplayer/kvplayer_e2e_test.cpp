@@ -148,8 +148,8 @@ TEST(KvPlayerEndToEnd, PlaysAFileLikeAPersonWould) {
   const std::string clip = dir.filePath("clip.avi").toStdString();
   std::string out;
   // Thirty seconds of H.264 with a tone, in an AVI.
-  ASSERT_NO_FATAL_FAILURE(MakeClip(clip, {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000", "-t", "30",
-                                          "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le"}));
+  ASSERT_NO_FATAL_FAILURE(MakeClip(clip, {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000", "-t",
+                                          "30", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le"}));
   const QString home = dir.filePath("home");
   QDir().mkpath(home + "/Pictures");
   const std::string sound = dir.filePath("sound.raw").toStdString();
@@ -267,8 +267,10 @@ TEST(KvPlayerEndToEnd, KeepsNothingInAFreshHome) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const std::string clip = dir.filePath("clip.avi").toStdString();
-  ASSERT_NO_FATAL_FAILURE(MakeClip(clip, {"-t", "5", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}));
-  const QStringList roots = {dir.filePath("home"), dir.filePath("config"), dir.filePath("data"), dir.filePath("cache")};
+  ASSERT_NO_FATAL_FAILURE(
+      MakeClip(clip, {"-t", "5", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}));
+  const QStringList roots = {dir.filePath("home"), dir.filePath("config"), dir.filePath("data"),
+                             dir.filePath("cache")};
   for (const QString& root : roots) ASSERT_TRUE(QDir().mkpath(root));
   setenv("HOME", roots[0].toUtf8().constData(), 1);
   setenv("XDG_CONFIG_HOME", roots[1].toUtf8().constData(), 1);
@@ -291,7 +293,8 @@ TEST(KvPlayerEndToEnd, KeepsNothingInAFreshHome) {
   Click(player.At("player.close").cx(), player.At("player.close").cy());
   EXPECT_EQ(player.Wait(), 0);
   // The UI-text files were the only ones, and they went at exit.
-  for (const QString& root : roots) EXPECT_EQ(FilesBelow(root).join(' ').toStdString(), "") << root.toStdString();
+  for (const QString& root : roots)
+    EXPECT_EQ(FilesBelow(root).join(' ').toStdString(), "") << root.toStdString();
 }
 
 }  // namespace

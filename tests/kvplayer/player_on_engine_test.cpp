@@ -29,8 +29,9 @@ struct Files {
 };
 
 void Ffmpeg(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
-                                   "-f",     "lavfi",    "-i",           "testsrc=size=320x240:rate=25"};
+  std::vector<std::string> argv = {
+      "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error",
+      "-y",     "-f",       "lavfi",        "-i",        "testsrc=size=320x240:rate=25"};
   argv.insert(argv.end(), args.begin(), args.end());
   std::string out;
   ASSERT_EQ(RunCommand(argv, &out), 0) << out;
@@ -44,7 +45,8 @@ const Files& TestFiles() {
     files.raw = dir.filePath(QStringLiteral("clip.264")).toStdString();
     files.avi = dir.filePath(QStringLiteral("clip.avi")).toStdString();
     files.second = dir.filePath(QStringLiteral("second.avi")).toStdString();
-    const std::vector<std::string> h264 = {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25"};
+    const std::vector<std::string> h264 = {"-c:v",     "libx264", "-preset", "ultrafast",
+                                           "-pix_fmt", "yuv420p", "-g",      "25"};
     std::vector<std::string> args = {"-t", "2"};
     args.insert(args.end(), h264.begin(), h264.end());
     args.insert(args.end(), {"-f", "h264", files.raw});

@@ -1,10 +1,11 @@
 // The test that tells a raw H.264 stream by its first bytes: on a stream
 // ffmpeg made, and on hand-made starts that are and are not such a stream.
+#include "playersdk/annexb_probe.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "playersdk/annexb_probe.h"
 #include "support/fixtures.h"
 
 namespace playersdk::test {
