@@ -3,15 +3,35 @@
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "core/base/ado_interface.h"
 #include "core/base/data_folder.h"
+#include "core/base/data_folder_lock.h"
+#include "core/base/database_start.h"
+#include "core/base/lang_texts.h"
 #include "core/users/first_admin_dialog.h"
 #include "core/users/login_dialog.h"
 #include "core/main_window/main_window.h"
 #include "core/base/test_probe.h"
 #include "ui/message_box.h"
 #include "ui/ui_texts.h"
+
+namespace {
+
+// Language texts of the start, before the main window (which owns the
+// texts of the run) exists.
+palomer::TextLookup StartTexts(const std::string& program_folder) {
+  auto texts = std::make_shared<palomer::LangTexts>(program_folder, palomer::LanguageIndexFromEnvironment());
+  return [texts](std::string_view key) { return texts->Get(key); };
+}
+
+void Warn(const std::string& text) {
+  palomer::ui::MessageBox(nullptr, QString::fromStdString(text), QStringLiteral("Palomer"), palomer::ui::kMbOk,
+                          palomer::ui::kIconWarning);
+}
+
+}  // namespace
 
 CBrenvikApp::CBrenvikApp(Folders folders) : folders_(std::move(folders)) {
   if (folders_.program.empty()) folders_.program = palomer::ProgramFolder();
@@ -31,11 +51,31 @@ palomer::UserStore CBrenvikApp::Users() const { return palomer::UserStore(databa
 
 int CBrenvikApp::OpenDatabase() {
   database_ = std::make_unique<palomer::CADOInterface>();
+  const std::string path = folders_.data + "MapDB.db";
+  const palomer::DatabaseStart start = palomer::OpenCheckedDatabase(database_.get(), path, std::time(nullptr));
+  if (!start.damage.empty()) {
+    const palomer::TextLookup text = StartTexts(folders_.program);
+    const std::vector<std::string> notice = palomer::DamagedDatabaseNotice(start, path, text);
+    log_.Write(palomer::AsLogEvent(notice), text("IDS_SYSTEM"), std::string());
+    Warn(palomer::AsMessage(notice));
+  } else if (!start.open) {
+    Warn(start.error);
+  }
+  return start.open ? 1 : 0;
+}
+
+bool CBrenvikApp::LockDataFolder() {
+  folder_lock_ = std::make_unique<palomer::DataFolderLock>(folders_.data);
+  long long holder = 0;
   std::string error;
-  if (database_->Open(folders_.data + "MapDB.db", &error)) return 1;
-  palomer::ui::MessageBox(nullptr, QString::fromStdString(error), QStringLiteral("Palomer"), palomer::ui::kMbOk,
-                          palomer::ui::kIconWarning);
-  return 0;
+  const auto result = folder_lock_->TryLock(&holder, &error);
+  if (result == palomer::DataFolderLock::Result::kLocked) return true;
+  folder_lock_.reset();
+  if (result == palomer::DataFolderLock::Result::kHeldByOther)
+    error = palomer::FillFormat(StartTexts(folders_.program)("IDS_MSGALREADYRUNNING"), {folders_.data, holder});
+  std::fprintf(stderr, "palomer: %s\n", error.c_str());
+  Warn(error);
+  return false;
 }
 
 int CBrenvikApp::CloseDatabase() {
@@ -64,14 +104,18 @@ int CBrenvikApp::InitInstance() {
                             palomer::ui::kIconWarning);
     return 1;
   }
+  if (palomer::TestProbeEnabled())
+    palomer::ui::SetMessageBoxShownHook([](QWidget* box) { palomer::ReportShown(QStringLiteral("message"), box); });
+  if (!LockDataFolder()) {
+    palomer::ui::SetMessageBoxShownHook(nullptr);
+    return 1;
+  }
   scrambler_ = palomer::LoadScramblerSettings(ProfilePath());
   OpenDatabase();
 
   main_window_ = std::make_unique<CBrenvikDlg>(*this);
   CBrenvikDlg* main = main_window_.get();
   palomer::ui::SetTextLookup([main](const QString& key) { return main->GetLangText(key.toStdString()); });
-  if (palomer::TestProbeEnabled())
-    palomer::ui::SetMessageBoxShownHook([](QWidget* box) { palomer::ReportShown(QStringLiteral("message"), box); });
 
   bool logged_in = false;
   if (ChooseFirstAdminPassword()) {
@@ -96,4 +140,6 @@ void CBrenvikApp::ExitInstance() {
     main_window_.reset();
   }
   CloseDatabase();
+  // Everything is saved: another start may take the folder.
+  folder_lock_.reset();
 }

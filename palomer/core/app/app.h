@@ -16,6 +16,7 @@
 
 namespace palomer {
 class CADOInterface;
+class DataFolderLock;
 }
 
 class CBrenvikDlg;
@@ -35,11 +36,13 @@ class CBrenvikApp : public palomer::AppContext {
   CBrenvikApp& operator=(const CBrenvikApp&) = delete;
 
   // The whole run; returns the process's exit code (0 after a normal exit
-  // and after a cancelled login, 1 when the data folder cannot be used).
+  // and after a cancelled login, 1 when the data folder cannot be used or
+  // another Palomer runs on it).
   int InitInstance();
 
   // Opens MapDB.db in the data folder, showing the database's own error
-  // text when it cannot; 1 when open.
+  // text when it cannot; a damaged file is moved aside and replaced by a
+  // new database, and the operator is told. 1 when open.
   int OpenDatabase();
   // Closes and drops the connection; returns 1.
   int CloseDatabase();
@@ -65,6 +68,9 @@ class CBrenvikApp : public palomer::AppContext {
   // First start: the built-in administrator gets its password. False when
   // the operator cancels.
   bool ChooseFirstAdminPassword();
+  // Takes the data folder's lock; false, after telling the operator, when
+  // another Palomer holds it or it cannot be made.
+  bool LockDataFolder();
   void ExitInstance();
 
   Folders folders_;
@@ -73,4 +79,5 @@ class CBrenvikApp : public palomer::AppContext {
   palomer::LogRecorder log_;
   palomer::ScramblerSettings scrambler_;
   std::unique_ptr<CBrenvikDlg> main_window_;
+  std::unique_ptr<palomer::DataFolderLock> folder_lock_;
 };

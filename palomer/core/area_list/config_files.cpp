@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <ctime>
 
 #include "core/base/le_bytes.h"
-#include "files/atomic_file.h"
 
 namespace palomer {
 namespace {
@@ -30,13 +28,6 @@ long Utf8Characters(std::string_view s) {
     i += n;
   }
   return count;
-}
-
-bool ReadFile(const std::string& path, std::string* bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
 }
 
 }  // namespace
@@ -62,16 +53,21 @@ bool IsAcceptedConfigName(std::string_view name) {
 
 std::string ConfigFileOf(std::string_view name) { return std::string(name) + ".dat"; }
 
-std::vector<_FileInfo> ParseGroupList(std::string_view bytes) {
+std::vector<_FileInfo> ParseGroupList(std::string_view bytes, bool* whole) {
   std::vector<_FileInfo> entries;
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  bool all = bytes.size() % kFileInfoSize == 0;
   for (std::size_t at = 0; bytes.size() - at >= kFileInfoSize; at += kFileInfoSize) {
     _FileInfo e;
     e.row = static_cast<std::int32_t>(le::Get32(data + at));
     const char* field = bytes.data() + at + 4;
     e.name.assign(field, strnlen(field, kFileInfoNameSize));
-    if (IsAcceptedConfigName(e.name)) entries.push_back(std::move(e));
+    if (IsAcceptedConfigName(e.name))
+      entries.push_back(std::move(e));
+    else
+      all = false;
   }
+  if (whole) *whole = all;
   return entries;
 }
 
@@ -86,14 +82,28 @@ std::string SerializeGroupList(const std::vector<_FileInfo>& entries) {
   return out;
 }
 
-std::vector<_FileInfo> LoadGroupList(const std::string& path) {
-  std::string bytes;
-  return ReadFile(path, &bytes) ? ParseGroupList(bytes) : std::vector<_FileInfo>{};
+std::vector<_FileInfo> LoadGroupList(const std::string& path, StateFileCheck* check) {
+  std::vector<_FileInfo> entries;
+  const StateFileCheck read = ReadStateFile(
+      path,
+      [&entries](std::string_view bytes) {
+        bool whole = false;
+        entries = ParseGroupList(bytes, &whole);
+        return whole;
+      },
+      std::time(nullptr));
+  if (check) *check = read;
+  return entries;
 }
 
 bool SaveGroupList(const std::string& path, const std::vector<_FileInfo>& entries, std::string* error) {
-  return platform::files::WriteFileAtomically(path, SerializeGroupList(entries), 0644,
-                                              platform::files::ModePolicy::kKeepExisting, error);
+  const auto reads_whole = [](std::string_view bytes) {
+    bool whole = false;
+    ParseGroupList(bytes, &whole);
+    return whole;
+  };
+  return SaveKeepingLastGood(path, SerializeGroupList(entries), 0644, platform::files::ModePolicy::kKeepExisting,
+                             reads_whole, error);
 }
 
 }  // namespace palomer

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/state_file.h"
+
 namespace palomer {
 
 constexpr std::size_t kFileInfoSize = 136;
@@ -40,12 +42,15 @@ bool IsAcceptedConfigName(std::string_view name);
 std::string ConfigFileOf(std::string_view name);
 
 // grouplist.dat: whole records in order; a short last record and records
-// whose name is not accepted are dropped.
-std::vector<_FileInfo> ParseGroupList(std::string_view bytes);
+// whose name is not accepted are dropped. `whole`, when given, says whether
+// nothing was dropped.
+std::vector<_FileInfo> ParseGroupList(std::string_view bytes, bool* whole = nullptr);
 std::string SerializeGroupList(const std::vector<_FileInfo>& entries);
-// A missing or unreadable file gives no entries.
-std::vector<_FileInfo> LoadGroupList(const std::string& path);
-// Replaced atomically; false with `error` set when it cannot be written.
+// A missing or unreadable file gives no entries; a file that does not read
+// whole is copied aside (see ReadStateFile), and `check`, when given, says so.
+std::vector<_FileInfo> LoadGroupList(const std::string& path, StateFileCheck* check = nullptr);
+// Replaced atomically, the file replaced kept as grouplist.dat.bak when it
+// reads whole; false with `error` set when it cannot be written.
 bool SaveGroupList(const std::string& path, const std::vector<_FileInfo>& entries, std::string* error = nullptr);
 
 // The configuration files themselves are read and written as list.dat is

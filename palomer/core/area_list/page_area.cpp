@@ -13,7 +13,9 @@
 #include "core/device_manager/name_dialogs.h"
 #include "core/device_tree/device_directory.h"
 #include "core/device_tree/device_list_file.h"
+#include "core/base/lang_texts.h"
 #include "core/users/operator_context.h"
+#include "core/users/operator_notice.h"
 #include "ui/colour_button.h"
 #include "ui/message_box.h"
 #include "ui/resource_images.h"
@@ -79,7 +81,15 @@ void CPageArea::OnInitDialog(const QSize& screen) {
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list_->setGeometry(7, 47, 158, screen.height() - 247);
 
-  entries_ = palomer::LoadGroupList(PathOf(palomer::kGroupListFile));
+  palomer::StateFileCheck check;
+  entries_ = palomer::LoadGroupList(PathOf(palomer::kGroupListFile), &check);
+  if (!check.whole) {
+    const palomer::TextLookup text = palomer::TextsOf(context_);
+    const long long recovered = static_cast<long long>(entries_.size());
+    palomer::TellOperator(context_, this,
+                          palomer::DamagedFileNotice(text, palomer::kGroupListFile, check,
+                                                     palomer::FillFormat(text("IDS_MSGGROUPSRECOVERED"), {recovered})));
+  }
   list_->clear();
   for (const _FileInfo& e : entries_) AppendRow(QString::fromStdString(e.name));
 }

@@ -28,9 +28,28 @@ const char* const kUserTable =
     R"(CREATE TABLE "UserList" ("USERNAME" TEXT NOT NULL UNIQUE COLLATE NOCASE,
          "PASSWORD" TEXT NOT NULL DEFAULT '', "AUTH" INTEGER, "TYPE" INTEGER))";
 
+// The database's own words when it gave any (without Qt's driver text).
 std::string Describe(const QSqlError& e) {
-  QString t = e.text().trimmed();
-  return t.toStdString();
+  const QString own = e.databaseText().trimmed();
+  return (own.isEmpty() ? e.text().trimmed() : own).toStdString();
+}
+
+// The database engine's codes for a file that is no database or a damaged one.
+constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteNotADatabase = 26;
+
+CADOInterface::Failure FailureOf(const QSqlError& e) {
+  bool number = false;
+  const int code = e.nativeErrorCode().toInt(&number);
+  return number && (code == kSqliteCorrupt || code == kSqliteNotADatabase) ? CADOInterface::Failure::kDamaged
+                                                                            : CADOInterface::Failure::kUnreachable;
+}
+
+// Sets `error` and `failure` from `e`; returns false.
+bool Fail(const QSqlError& e, std::string* error, CADOInterface::Failure* failure) {
+  if (error) *error = Describe(e);
+  if (failure) *failure = FailureOf(e);
+  return false;
 }
 
 }  // namespace
@@ -45,9 +64,10 @@ CADOInterface::~CADOInterface() {
   if (QSqlDatabase::contains(name_)) QSqlDatabase::removeDatabase(name_);
 }
 
-bool CADOInterface::Open(const std::string& path, std::string* error) {
+bool CADOInterface::Open(const std::string& path, std::string* error, Failure* failure) {
   Close();
   path_ = path;
+  if (failure) *failure = Failure::kUnreachable;
   // The file holds password hashes: readable by the user only.
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) {
@@ -64,32 +84,25 @@ bool CADOInterface::Open(const std::string& path, std::string* error) {
     return false;
   }
   db.setDatabaseName(QString::fromStdString(path));
-  if (!db.open()) {
-    if (error) *error = Describe(db.lastError());
-    return false;
-  }
-  if (!CreateTables(error)) {
+  if (!db.open()) return Fail(db.lastError(), error, failure);
+  if (!CreateTables(error, failure)) {
     db.close();
     return false;
   }
+  if (failure) *failure = Failure::kNone;
   return true;
 }
 
-bool CADOInterface::CreateTables(std::string* error) {
+bool CADOInterface::CreateTables(std::string* error, Failure* failure) {
   QSqlDatabase db = QSqlDatabase::database(name_, false);
   QSqlQuery q(db);
   // A file that is not a database fails here, on its first read.
   if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name='UserList'")) ||
-      !q.next()) {
-    if (error) *error = Describe(q.lastError());
-    return false;
-  }
+      !q.next())
+    return Fail(q.lastError(), error, failure);
   const bool have_users = q.value(0).toInt() > 0;
   q.finish();
-  if (!db.transaction()) {
-    if (error) *error = Describe(db.lastError());
-    return false;
-  }
+  if (!db.transaction()) return Fail(db.lastError(), error, failure);
   bool ok = true;
   for (const char* sql : kTables) ok = ok && q.exec(QString::fromUtf8(sql));
   if (ok && !have_users) {
@@ -103,15 +116,29 @@ bool CADOInterface::CreateTables(std::string* error) {
     }
   }
   if (!ok) {
-    if (error) *error = Describe(q.lastError());
+    const QSqlError e = q.lastError();
     db.rollback();
-    return false;
+    return Fail(e, error, failure);
   }
-  if (!db.commit()) {
-    if (error) *error = Describe(db.lastError());
-    return false;
-  }
+  if (!db.commit()) return Fail(db.lastError(), error, failure);
   return true;
+}
+
+bool CADOInterface::QuickCheck(std::string* problem) const {
+  QSqlQuery q(GetConnection());
+  if (!q.exec(QStringLiteral("PRAGMA quick_check"))) {
+    if (problem) *problem = Describe(q.lastError());
+    return false;
+  }
+  // One row "ok" for a whole file, else one row per finding.
+  if (!q.next()) {
+    if (problem) *problem = Describe(q.lastError());
+    return false;
+  }
+  const QString first = q.value(0).toString();
+  if (first == QStringLiteral("ok")) return true;
+  if (problem) *problem = first.toStdString();
+  return false;
 }
 
 bool CADOInterface::IsOpen() const {

@@ -20,19 +20,26 @@ class CADOInterface {
   CADOInterface(const CADOInterface&) = delete;
   CADOInterface& operator=(const CADOInterface&) = delete;
 
+  // Why an open failed: the file is there but holds no whole database, or
+  // it could not be reached at all (no such folder, no permission, locked).
+  enum class Failure { kNone, kDamaged, kUnreachable };
+
   // Opens (creating when missing) the database file at `path`, readable by
   // the user only, and creates the missing tables. False with `error` set
-  // to the database's own description when it cannot.
-  bool Open(const std::string& path, std::string* error = nullptr);
+  // to the database's own description when it cannot, and `failure` to why.
+  bool Open(const std::string& path, std::string* error = nullptr, Failure* failure = nullptr);
   bool IsOpen() const;
   void Close();
+  // The database's own quick check of the open file (every page and record
+  // readable). False with `problem` set to its first finding when it fails.
+  bool QuickCheck(std::string* problem) const;
 
   // The connection for queries of other code; invalid while closed.
   QSqlDatabase GetConnection() const;
   const std::string& path() const { return path_; }
 
  private:
-  bool CreateTables(std::string* error);
+  bool CreateTables(std::string* error, Failure* failure);
 
   QString name_;
   std::string path_;

@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <ctime>
 
 #include "core/base/data_folder.h"
 #include "core/base/le_bytes.h"
 #include "core/base/log_recorder.h"
-#include "files/atomic_file.h"
 
 namespace palomer {
 
@@ -38,12 +36,23 @@ LocalPathConfig DecodeLocalPaths(std::string_view bytes) {
   return c;
 }
 
-LocalPathConfig LoadLocalPaths(const std::string& path, const std::string& data_folder) {
+bool LocalPathsReadWhole(std::string_view bytes) {
+  if (bytes.size() != kLocalPathConfigSize) return false;
+  for (const std::size_t at : {4u, 264u, 524u})
+    if (bytes.substr(at, 260).find('\0') == std::string_view::npos) return false;
+  return true;
+}
+
+LocalPathConfig LoadLocalPaths(const std::string& path, const std::string& data_folder, StateFileCheck* check) {
   LocalPathConfig c;
-  if (std::ifstream f{path, std::ios::binary}) {
-    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    c = DecodeLocalPaths(bytes);
-  }
+  const StateFileCheck read = ReadStateFile(
+      path,
+      [&c](std::string_view bytes) {
+        c = DecodeLocalPaths(bytes);
+        return LocalPathsReadWhole(bytes);
+      },
+      std::time(nullptr));
+  if (check) *check = read;
   const std::string base = WithSlash(data_folder);
   if (c.record[0] == '\0') le::SetText(c.record, base + "record/");
   if (c.capture[0] == '\0') le::SetText(c.capture, base + "capture/");
@@ -56,8 +65,8 @@ LocalPathConfig LoadLocalPaths(const std::string& path, const std::string& data_
 }
 
 bool SaveLocalPaths(const std::string& path, const LocalPathConfig& c, std::string* error) {
-  return platform::files::WriteFileAtomically(path, EncodeLocalPaths(c), 0644,
-                                              platform::files::ModePolicy::kKeepExisting, error);
+  return SaveKeepingLastGood(path, EncodeLocalPaths(c), 0644, platform::files::ModePolicy::kKeepExisting,
+                             LocalPathsReadWhole, error);
 }
 
 }  // namespace palomer

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/state_file.h"
+
 namespace palomer {
 
 constexpr std::size_t kLocalPathConfigSize = 788;
@@ -22,13 +24,19 @@ struct LocalPathConfig {
 std::string EncodeLocalPaths(const LocalPathConfig& c);
 // Reads up to 788 bytes; a shorter text leaves the rest zero.
 LocalPathConfig DecodeLocalPaths(std::string_view bytes);
+// Whether config.dat bytes read whole: exactly 788 bytes, each folder
+// ending inside its field.
+bool LocalPathsReadWhole(std::string_view bytes);
 
 // Reads config.dat at `path` when it exists, then completes the defaults:
 // an empty folder becomes `data_folder` + "record/", "capture/" or
 // "download/", a reserved space of 0 becomes 10; then creates the three
-// folders. Never writes the file.
-LocalPathConfig LoadLocalPaths(const std::string& path, const std::string& data_folder);
-// Replaces config.dat atomically; false with `error` set when it cannot.
+// folders. Never writes the file; a file that does not read whole is
+// copied aside (see ReadStateFile), and `check`, when given, says so.
+LocalPathConfig LoadLocalPaths(const std::string& path, const std::string& data_folder,
+                               StateFileCheck* check = nullptr);
+// Replaces config.dat atomically, the file replaced kept as config.dat.bak
+// when it reads whole; false with `error` set when it cannot.
 bool SaveLocalPaths(const std::string& path, const LocalPathConfig& c, std::string* error = nullptr);
 
 }  // namespace palomer

@@ -1,11 +1,10 @@
 #include "core/device_tree/device_list_file.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <type_traits>
 
 #include "core/base/le_bytes.h"
+#include "core/base/state_file.h"
 #include "files/atomic_file.h"
 
 namespace palomer {
@@ -26,15 +25,19 @@ void DeviceLists::TieChannelsToDevices() {
   }
 }
 
-void ParseDeviceList(std::string_view bytes, DeviceLists* lists) {
+bool ParseDeviceList(std::string_view bytes, DeviceLists* lists) {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t size = bytes.size();
   std::int32_t max_area = -1, max_device = -1, max_channel = -1;
   std::size_t pos = 0;
+  bool whole = size > 0;
   while (size - pos >= kListHeaderSize) {
     const unsigned char* h = data + pos;
     pos += kListHeaderSize;
-    if (le::Get32(h) != kListMagic) continue;
+    if (le::Get32(h) != kListMagic) {
+      whole = false;
+      continue;
+    }
     const std::uint16_t type = le::Get16(h + 4);
     const std::uint16_t length = le::Get16(h + 6);
     const unsigned char* body = data + pos;
@@ -49,35 +52,51 @@ void ParseDeviceList(std::string_view bytes, DeviceLists* lists) {
       pos += record_size;
       return true;
     };
+    bool taken = true;
     if (type == kRecordArea && length == kAreaRecordSize) {
-      if (!take(lists->areas, kAreaRecordSize, DecodeArea, &max_area)) break;
+      taken = take(lists->areas, kAreaRecordSize, DecodeArea, &max_area);
     } else if (type == kRecordDevice && length == kDeviceRecordSize) {
-      if (!take(lists->devices, kDeviceRecordSize, DecodeDevice, &max_device)) break;
+      taken = take(lists->devices, kDeviceRecordSize, DecodeDevice, &max_device);
     } else if (type == kRecordChannel && length == kChannelRecordSize) {
-      if (!take(lists->channels, kChannelRecordSize, DecodeChannel, &max_channel)) break;
+      taken = take(lists->channels, kChannelRecordSize, DecodeChannel, &max_channel);
     } else if (type == kRecordWindow && length == kWindowRecordSize) {
-      if (left < kWindowRecordSize) break;
-      WndAssignRecord w;
-      DecodeWindow(body, &w);
-      if (w.window >= 0 && w.window < kVideoWindowCount) {
-        lists->windows[static_cast<std::size_t>(w.window)] = w;
-        lists->device_page_mode = true;
+      taken = left >= kWindowRecordSize;
+      if (taken) {
+        WndAssignRecord w;
+        DecodeWindow(body, &w);
+        if (w.window >= 0 && w.window < kVideoWindowCount) {
+          lists->windows[static_cast<std::size_t>(w.window)] = w;
+          lists->device_page_mode = true;
+        }
+        pos += kWindowRecordSize;
       }
-      pos += kWindowRecordSize;
+    } else {
+      // Only its header was consumed; the next 8 bytes are the next header.
+      whole = false;
     }
-    // Anything else: only its header was consumed; the next 8 bytes are the next header.
+    // A body cut short by the end is dropped and ends the file.
+    if (!taken) {
+      whole = false;
+      break;
+    }
   }
+  // A tail shorter than a header.
+  if (pos != size) whole = false;
   lists->counters.device = max_device;
   lists->counters.channel = max_channel;
   lists->counters.area = max_area;
   lists->counters.group = -1;
+  return whole;
+}
+
+bool DeviceListReadsWhole(std::string_view bytes) {
+  DeviceLists scratch;
+  return ParseDeviceList(bytes, &scratch);
 }
 
 bool LoadDeviceList(const std::string& path, DeviceLists* lists) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
-  const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  if (f.bad()) return false;
+  std::string bytes;
+  if (!ReadFileBytes(path, &bytes)) return false;
   ParseDeviceList(bytes, lists);
   return true;
 }
@@ -108,6 +127,11 @@ std::string SerializeDeviceList(const DeviceLists& lists) {
 bool SaveDeviceList(const std::string& path, const DeviceLists& lists, std::string* error) {
   return platform::files::WriteFileAtomically(path, SerializeDeviceList(lists), 0600,
                                               platform::files::ModePolicy::kAlways, error);
+}
+
+bool SaveDeviceListKeepingLastGood(const std::string& path, const DeviceLists& lists, std::string* error) {
+  return SaveKeepingLastGood(path, SerializeDeviceList(lists), 0600, platform::files::ModePolicy::kAlways,
+                             DeviceListReadsWhole, error);
 }
 
 }  // namespace palomer

@@ -47,7 +47,12 @@ struct DeviceLists {
 // length are skipped (their header only); window records with an index
 // outside 0..63 are ignored. The device, channel and area counters become
 // the highest identifiers read (-1 when none), the group counter -1.
-void ParseDeviceList(std::string_view bytes, DeviceLists* lists);
+// Returns whether the bytes read whole: at least one record, and every byte
+// in a record of a known type and length (a file of ours always holds the
+// 64 window records, so an empty one is a file cut short).
+bool ParseDeviceList(std::string_view bytes, DeviceLists* lists);
+// Whether list.dat bytes read whole (see ParseDeviceList).
+bool DeviceListReadsWhole(std::string_view bytes);
 // Reads the file; false (lists untouched) when it does not exist or cannot be read.
 bool LoadDeviceList(const std::string& path, DeviceLists* lists);
 
@@ -58,5 +63,10 @@ std::string SerializeDeviceList(const DeviceLists& lists);
 // passwords). False with `error` set when it cannot be written; the previous
 // file then stays as it was.
 bool SaveDeviceList(const std::string& path, const DeviceLists& lists, std::string* error = nullptr);
+// The same for list.dat itself: the file replaced is kept as "list.dat.bak"
+// when it reads whole, and a list held after a damaged read is not written
+// (see SaveKeepingLastGood).
+bool SaveDeviceListKeepingLastGood(const std::string& path, const DeviceLists& lists,
+                                   std::string* error = nullptr);
 
 }  // namespace palomer

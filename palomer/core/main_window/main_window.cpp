@@ -480,17 +480,6 @@ void CBrenvikDlg::CloseDeviceSessions() {
   }
 }
 
-bool CBrenvikDlg::LoadDeviceList() { return palomer::LoadDeviceList("list.dat", &lists_); }
-
-bool CBrenvikDlg::SaveDeviceList() {
-  std::string error;
-  const bool ok = palomer::SaveDeviceList("list.dat", lists_, &error);
-  if (!ok) std::fprintf(stderr, "palomer: list.dat was not saved: %s\n", error.c_str());
-  return ok;
-}
-
-void CBrenvikDlg::LoadLocalPaths() { local_paths_ = palomer::LoadLocalPaths("config.dat", app_.DataFolder()); }
-
 QString CBrenvikDlg::GetRecordPath() const { return QString::fromStdString(palomer::le::Text(local_paths_.record)); }
 QString CBrenvikDlg::GetCapturePath() const {
   return QString::fromStdString(palomer::le::Text(local_paths_.capture));

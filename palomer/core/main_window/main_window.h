@@ -129,13 +129,16 @@ class CBrenvikDlg : public QMainWindow,
 
   // The device tree's lists, counters and window assignments.
   palomer::DeviceLists& Lists() override { return lists_; }
+  // Reads list.dat; one that does not read whole is copied aside and the
+  // operator told what was recovered, and offered its last good copy.
   bool LoadDeviceList();
   // Saves list.dat now (atomically); the device manager calls it whenever
   // the lists change.
   bool SaveDeviceList() override;
   void TieChannelsToDevices() { lists_.TieChannelsToDevices(); }
 
-  // The local paths block (config.dat).
+  // The local paths block (config.dat); one that does not read whole is
+  // copied aside and the operator told.
   void LoadLocalPaths();
   palomer::LocalPathConfig& LocalPaths() override { return local_paths_; }
   QString GetRecordPath() const override;

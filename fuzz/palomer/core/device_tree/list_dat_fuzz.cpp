@@ -1,5 +1,6 @@
 // list.dat and config.dat bytes of any shape: parsing never reads out of
-// bounds, and what was read serializes and parses back to the same bytes.
+// bounds, and what was read serializes to bytes that read whole and parse
+// back to the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   palomer::ParseDeviceList(bytes, &lists);
   const std::string once = palomer::SerializeDeviceList(lists);
   palomer::DeviceLists again;
-  palomer::ParseDeviceList(once, &again);
+  // What the program writes always reads whole.
+  if (!palomer::ParseDeviceList(once, &again)) std::abort();
   if (palomer::SerializeDeviceList(again) != once) std::abort();
 
   const palomer::LocalPathConfig paths = palomer::DecodeLocalPaths(bytes);

@@ -2,6 +2,7 @@
 // first start, the login dialog, the main window in several layouts, and the
 // exit; then a start whose login is cancelled. Screenshots of each step are
 // kept in $PALOMER_SCREENSHOT_DIR for a person to look at.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 #include <QVariant>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -18,6 +20,8 @@
 #include <thread>
 
 #include "core/base/ado_interface.h"
+#include "core/device_tree/device_list_file.h"
+#include "core/users/user_store.h"
 #include "core/base/lang_texts.h"
 #include "gui/gui_fixture.h"
 #include "ini/ini_profile.h"
@@ -38,7 +42,9 @@ struct Area {
 // The running program and what its probe reported.
 class Program {
  public:
-  bool Start(const std::string& home, const std::string& config, bool give_admin_password) {
+  // With `stderr_path`, what the program writes to standard error goes to that file.
+  bool Start(const std::string& home, const std::string& config, bool give_admin_password,
+             const std::string& stderr_path = std::string()) {
     setenv("PALOMER_HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     setenv("PALOMER_LANGUAGE", "0", 1);
@@ -47,6 +53,8 @@ class Program {
       setenv("PALOMER_ADMIN_PASSWORD", "e2e-Secret", 1);
     else
       unsetenv("PALOMER_ADMIN_PASSWORD");
+    if (!stderr_path.empty())
+      return child_.Start({"/bin/sh", "-c", "exec \"$0\" 2>\"$1\"", PALOMER_BIN, stderr_path});
     return child_.Start({PALOMER_BIN});
   }
   // Reads probe lines until `window` is reported shown.
@@ -134,6 +142,11 @@ class Program {
       while (auto line = child_.ReadLine(10ms)) lines_.push_back(*line);
     }
     return -1;
+  }
+  // Ends the program as a crash or a kill would: nothing of it runs on.
+  void Kill() {
+    ::kill(child_.pid(), SIGKILL);
+    Wait(10s);
   }
 
  private:
@@ -256,6 +269,121 @@ TEST(PalomerEndToEnd, FirstStartLoginLayoutsExitThenCancelledLogin) {
   EXPECT_EQ(second.Wait(60s), 0);
   EXPECT_FALSE(second.Saw("shown main"));
   EXPECT_EQ(ReadText(home + "/log.txt"), log);
+}
+
+// The way a tester spoils the state files, then a start as an operator
+// makes it: each message is seen (and its screenshot kept) and answered,
+// the damaged database is replaced and asks for the administrator again,
+// the originals are kept aside, and the last good device list is taken.
+TEST(PalomerEndToEnd, SpoiledStateFilesAreKeptAsideAndTheOperatorTold) {
+  const std::string dir = ScratchDir("palomer_e2e_spoiled");
+  const std::string home = dir + "/home", config = dir + "/config";
+  mkdir(home.c_str(), 0700);
+  {
+    palomer::CADOInterface db;
+    ASSERT_TRUE(db.Open(home + "/MapDB.db"));
+    ASSERT_TRUE(palomer::UserStore(&db, 1000).SetFirstAdminPassword("old-Secret"));
+  }
+  {
+    std::fstream f(home + "/MapDB.db", std::ios::in | std::ios::out | std::ios::binary);
+    f.write(std::string(100, 'x').data(), 100);  // its header overwritten
+  }
+  palomer::DeviceLists lists;
+  lists.areas.push_back(std::make_unique<palomer::_GroupInfo>());
+  std::snprintf(lists.areas[0]->name, sizeof(lists.areas[0]->name), "Site");
+  lists.devices.push_back(std::make_unique<palomer::_devInfo>());
+  std::snprintf(lists.devices[0]->name, sizeof(lists.devices[0]->name), "Gate");
+  for (int i = 0; i < 4; ++i) {
+    lists.channels.push_back(std::make_unique<palomer::_ChnlInfo>());
+    lists.channels.back()->id = i;
+  }
+  for (auto& w : lists.windows) w.channel_id = -1;
+  ASSERT_TRUE(palomer::SaveDeviceList(home + "/list.dat.bak", lists));
+  const std::string whole = ReadText(home + "/list.dat.bak");
+  const std::string files[][2] = {{"MapDB.db", ReadText(home + "/MapDB.db")},
+                                  {"list.dat", whole.substr(0, whole.size() * 3 / 10)},
+                                  {"config.dat", std::string("\1\2\3\4", 4)},
+                                  {"grouplist.dat", std::string(300, 'g')}};
+  for (const auto& f : files) std::ofstream(home + "/" + f[0], std::ios::binary) << f[1];
+
+  Program p;
+  ASSERT_TRUE(p.Start(home, config, false));
+  // Each message: seen, its screenshot kept, answered with Enter (the first
+  // button: OK, or Yes).
+  int messages = 0;
+  auto answer = [&](const char* shot) {
+    ASSERT_TRUE(p.WaitLines("shown message", ++messages)) << shot;
+    std::this_thread::sleep_for(500ms);
+    Screenshot(shot);
+    Command({"xdotool", "mousemove", std::to_string(p.At("message").cx()), std::to_string(p.At("message").cy())});
+    Command({"xdotool", "key", "Return"});
+  };
+  answer("palomer-damaged-database");
+  ASSERT_TRUE(p.WaitShown("firstadmin"));
+  TypeInto(p.At("firstadmin.password"), "new-Secret");
+  TypeInto(p.At("firstadmin.repeat"), "new-Secret");
+  Click(p.At("firstadmin.ok"));
+  ASSERT_TRUE(p.WaitShown("login"));
+  TypeInto(p.At("login.user"), "Admin");
+  TypeInto(p.At("login.password"), "new-Secret");
+  Click(p.At("login.ok"));
+  answer("palomer-damaged-config");
+  answer("palomer-damaged-list");  // Yes: the last good copy
+  answer("palomer-damaged-grouplist");
+  ASSERT_TRUE(p.WaitShown("main"));
+  std::this_thread::sleep_for(700ms);
+  Screenshot("palomer-main-after-damaged-files");
+  Click(p.At("main.exit"));
+  EXPECT_EQ(p.Wait(60s), 0);
+
+  // Every original kept aside, whole; the list the program ran with is the
+  // last good one.
+  for (const auto& f : files) {
+    std::vector<std::string> aside;
+    for (const auto& e : std::filesystem::directory_iterator(home))
+      if (e.path().filename().string().rfind(f[0] + ".damaged-", 0) == 0) aside.push_back(e.path().string());
+    ASSERT_EQ(aside.size(), 1u) << f[0];
+    EXPECT_EQ(ReadText(aside[0]), f[1]) << f[0];
+  }
+  palomer::DeviceLists saved;
+  ASSERT_TRUE(palomer::LoadDeviceList(home + "/list.dat", &saved));
+  EXPECT_EQ(saved.channels.size(), 4u);
+  EXPECT_EQ(saved.devices.size(), 1u);
+  const std::string log = ReadText(home + "/log.txt");
+  for (const char* told : {"[The map database MapDB.db could not be read: ", "[The file config.dat could not",
+                           "[The file list.dat could not", "[The file grouplist.dat could not"})
+    EXPECT_NE(log.find(told), std::string::npos) << told << "\n" << log;
+}
+
+// A second start on a data folder in use says so and ends with a non-zero
+// code; once the first is killed, its lock is taken over by the next start.
+TEST(PalomerEndToEnd, OneProgramPerDataFolder) {
+  const std::string dir = ScratchDir("palomer_e2e_folder_lock");
+  const std::string home = dir + "/home", config = dir + "/config";
+  Program first;
+  ASSERT_TRUE(first.Start(home, config, true));
+  ASSERT_TRUE(first.WaitShown("login"));
+
+  Program second;
+  ASSERT_TRUE(second.Start(home, config, true, dir + "/second.stderr"));
+  ASSERT_TRUE(second.WaitLines("shown message", 1));
+  std::this_thread::sleep_for(500ms);
+  Screenshot("palomer-already-running");
+  Command({"xdotool", "mousemove", std::to_string(second.At("message").cx()),
+           std::to_string(second.At("message").cy())});
+  Command({"xdotool", "key", "Return"});
+  EXPECT_EQ(second.Wait(60s), 1);
+  EXPECT_FALSE(second.Saw("shown login"));
+  const std::string said = ReadText(dir + "/second.stderr");
+  EXPECT_NE(said.find("Palomer is already running on the data folder " + home + "/"), std::string::npos) << said;
+
+  first.Kill();
+  Program third;
+  ASSERT_TRUE(third.Start(home, config, true));
+  ASSERT_TRUE(third.WaitShown("login"));
+  EXPECT_FALSE(third.Saw("shown message"));
+  Click(third.At("login.cancel"));
+  EXPECT_EQ(third.Wait(60s), 0);
 }
 
 // The log query window and the area list page driven through the program:

@@ -1,5 +1,9 @@
 // The whole run of the program in this process: first start, login, main
-// window, close; and a cancelled login.
+// window, close; a cancelled login; spoiled state files and a data folder
+// another program holds.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -7,12 +11,20 @@
 #include <QTimer>
 #include <QVariant>
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
+#include "core/area_list/config_files.h"
 #include "core/base/ado_interface.h"
+#include "core/base/data_folder.h"
+#include "core/base/data_folder_lock.h"
+#include "core/base/le_bytes.h"
+#include "core/device_tree/device_list_file.h"
 #include "core/users/first_admin_dialog.h"
 #include "core/users/login_dialog.h"
 #include "core/main_window/main_window.h"
+#include "../base/state_file_fixture.h"
 #include "../gui/gui_fixture.h"
 
 namespace palomer {
@@ -42,13 +54,15 @@ void LogIn(const char* name, const char* password) {
   });
 }
 
-// Closes the main window once it is up, noting that it was shown.
-void CloseMainWhenShown(CBrenvikApp* app, bool* shown) {
+// Closes the main window once it is up, noting that it was shown (and
+// letting `look` see it first).
+void CloseMainWhenShown(CBrenvikApp* app, bool* shown, std::function<void(CBrenvikDlg&)> look = nullptr) {
   auto* timer = new QTimer(qApp);
-  QObject::connect(timer, &QTimer::timeout, [app, shown, timer] {
+  QObject::connect(timer, &QTimer::timeout, [app, shown, timer, look] {
     CBrenvikDlg* main = app->MainWindow();
     if (!main || !main->isVisible()) return;
     *shown = true;
+    if (look) look(*main);
     timer->stop();
     timer->deleteLater();
     main->OnClose();
@@ -120,6 +134,219 @@ TEST(StartUp, CancelledFirstStartEndsTheProgram) {
   EXPECT_EQ(app.InitInstance(), 0);
   EXPECT_FALSE(shown);
   EXPECT_TRUE(palomer::test::ReadText(folders.data + "log.txt").empty());
+}
+
+using palomer::test::WriteBytes;
+
+// The files of a folder whose names begin with `prefix`.
+std::vector<std::string> FilesStartingWith(const std::string& dir, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path().string());
+  return out;
+}
+
+// When a file was last written, as the program's messages show it.
+std::string SavedAt(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return "(missing)";
+  std::tm local{};
+  localtime_r(&st.st_mtime, &local);
+  char text[32];
+  std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+// One area with one device of `channels` channels, no window showing any.
+std::string DeviceListBytes(int channels) {
+  DeviceLists l;
+  auto a = std::make_unique<_GroupInfo>();
+  a->id = 0;
+  le::SetText(a->name, "Site");
+  l.areas.push_back(std::move(a));
+  auto d = std::make_unique<_devInfo>();
+  d->id = 0;
+  d->area_id = 0;
+  le::SetText(d->name, "Gate");
+  d->channel_count = static_cast<std::uint8_t>(channels);
+  l.devices.push_back(std::move(d));
+  for (int i = 0; i < channels; ++i) {
+    auto c = std::make_unique<_ChnlInfo>();
+    c->id = i;
+    c->channel = static_cast<std::uint8_t>(i);
+    le::SetText(c->name, "Gate_Ch0" + std::to_string(i + 1));
+    l.channels.push_back(std::move(c));
+  }
+  for (auto& w : l.windows) w.channel_id = -1;
+  return SerializeDeviceList(l);
+}
+
+TEST(StartUp, ADamagedDatabaseIsMovedAsideAndTheAdministratorChosenAgain) {
+  const auto folders = palomer::test::RunFolders("startup_damaged_db");
+  ASSERT_TRUE(MakeFolders(folders.data));
+  {
+    CADOInterface db;
+    ASSERT_TRUE(db.Open(folders.data + "MapDB.db"));
+    ASSERT_TRUE(UserStore(&db, 1000).SetFirstAdminPassword("old-password"));
+  }
+  std::filesystem::resize_file(folders.data + "MapDB.db", 3000);  // cut in half
+  const std::string spoiled = palomer::test::ReadText(folders.data + "MapDB.db");
+  WriteBytes(folders.data + "config.dat", std::string(788, '\0'));
+
+  palomer::test::MessageRecorder messages;
+  std::size_t messages_before_first_admin = 99;
+  OnModal(IsFirstAdmin, [&](QWidget* w) {
+    messages_before_first_admin = messages.seen.size();
+    auto* d = qobject_cast<CDlgFirstAdmin*>(w);
+    d->PasswordEdit()->setText("new-password");
+    d->RepeatEdit()->setText("new-password");
+    d->OnConfirm();
+  });
+  LogIn("Admin", "new-password");
+  CBrenvikApp app(folders);
+  bool shown = false;
+  CloseMainWhenShown(&app, &shown);
+  EXPECT_EQ(app.InitInstance(), 0);
+  EXPECT_TRUE(shown);
+
+  // Told first, then asked for the administrator's password.
+  EXPECT_EQ(messages_before_first_admin, 1u);
+  ASSERT_FALSE(messages.seen.empty());
+  const QString text = messages.seen[0].text;
+  EXPECT_TRUE(text.startsWith("The map database MapDB.db could not be read: ")) << text.toStdString();
+  EXPECT_TRUE(text.contains("\nThe administrator password must be set again: choose it in the next window."))
+      << text.toStdString();
+  EXPECT_EQ(messages.seen[0].icon, palomer::ui::kIconWarning);
+  // The damaged file aside, its bytes intact; config.dat as it was.
+  const auto aside = FilesStartingWith(folders.data, "MapDB.db.damaged-");
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_TRUE(text.contains(QString::fromStdString(aside[0]))) << text.toStdString();
+  EXPECT_EQ(palomer::test::ReadText(aside[0]), spoiled);
+  EXPECT_EQ(palomer::test::ReadText(folders.data + "config.dat"), std::string(788, '\0'));
+  // The log names it before the login.
+  const std::string log = palomer::test::ReadText(folders.data + "log.txt");
+  const auto at_damage = log.find("[The map database MapDB.db could not be read: ");
+  ASSERT_NE(at_damage, std::string::npos) << log;
+  EXPECT_LT(at_damage, log.find(En("IDS_USER_LOGIN").toStdString())) << log;
+  CADOInterface db;
+  ASSERT_TRUE(db.Open(folders.data + "MapDB.db"));
+  EXPECT_TRUE(UserStore(&db, 1000).CheckUser("Admin", "new-password"));
+}
+
+TEST(StartUp, ADamagedDeviceListIsKeptAsideAndItsLastGoodCopyTakenWhenTheOperatorSaysSo) {
+  const struct {
+    const char* name;
+    int answer;
+    std::size_t channels;  // in the lists the program runs with
+  } cases[] = {
+      {"last good copy taken", palomer::ui::kIdYes, 4},
+      {"what was recovered kept", palomer::ui::kIdNo, 2},
+  };
+  for (const auto& c : cases) {
+    const auto folders = palomer::test::RunFolders("startup_damaged_list");
+    ASSERT_TRUE(MakeFolders(folders.data));
+    // Two whole channel records and part of a third; the rest cut off.
+    const std::string spoiled = DeviceListBytes(4).substr(0, 2 * 348 + 100);
+    WriteBytes(folders.data + "list.dat", spoiled);
+    WriteBytes(folders.data + "list.dat.bak", DeviceListBytes(4));
+    palomer::test::MessageRecorder messages;
+    messages.answers.push_back(c.answer);
+    setenv("PALOMER_ADMIN_PASSWORD", "given-1", 1);
+    LogIn("Admin", "given-1");
+    CBrenvikApp app(folders);
+    std::size_t channels = 0, devices = 0;
+    bool shown = false;
+    CloseMainWhenShown(&app, &shown, [&](CBrenvikDlg& main) {
+      channels = main.Lists().channels.size();
+      devices = main.Lists().devices.size();
+    });
+    EXPECT_EQ(app.InitInstance(), 0) << c.name;
+    EXPECT_TRUE(shown) << c.name;
+    unsetenv("PALOMER_ADMIN_PASSWORD");
+
+    EXPECT_EQ(channels, c.channels) << c.name;
+    EXPECT_EQ(devices, c.answer == palomer::ui::kIdYes ? 1u : 0u) << c.name;
+    ASSERT_FALSE(messages.seen.empty()) << c.name;
+    const palomer::ui::MessageRequest& asked = messages.seen[0];
+    EXPECT_EQ(asked.buttons, palomer::ui::kMbYesNo) << c.name;
+    const auto aside = FilesStartingWith(folders.data, "list.dat.damaged-");
+    ASSERT_EQ(aside.size(), 1u) << c.name;
+    EXPECT_EQ(palomer::test::ReadText(aside[0]), spoiled) << c.name;
+    EXPECT_EQ(asked.text.toStdString(),
+              "The file list.dat could not be read whole: it is damaged.\n"
+              "Recovered from it, and kept for this run: areas 0, devices 0, channels 2.\n"
+              "Its original content is kept as " + aside[0] + ".\n"
+              "The last good copy list.dat.bak, saved " + SavedAt(folders.data + "list.dat.bak") +
+                  ", holds areas 1, devices 1, channels 4. Load the last good copy instead?")
+        << c.name;
+    // The exit saved the lists the program ran with; the last good copy
+    // stays, as the damaged file it replaced was no good one.
+    DeviceLists saved;
+    ASSERT_TRUE(LoadDeviceList(folders.data + "list.dat", &saved));
+    EXPECT_EQ(saved.channels.size(), c.channels) << c.name;
+    EXPECT_EQ(palomer::test::ReadText(folders.data + "list.dat.bak"), DeviceListBytes(4)) << c.name;
+    const std::string log = palomer::test::ReadText(folders.data + "log.txt");
+    EXPECT_NE(log.find("[The file list.dat could not be read whole: it is damaged. Recovered from it, and kept for "
+                       "this run: areas 0, devices 0, channels 2."),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("}<Admin>"), std::string::npos) << log;
+  }
+}
+
+TEST(StartUp, DamagedLocalPathsAndAreaListFilesAreKeptAsideAndTold) {
+  const auto folders = palomer::test::RunFolders("startup_damaged_files");
+  ASSERT_TRUE(MakeFolders(folders.data));
+  WriteBytes(folders.data + "config.dat", "\1\2\3\4");
+  const std::string groups = SerializeGroupList({{0, "site1"}, {1, "site2"}}) + std::string(28, 'x');
+  WriteBytes(folders.data + "grouplist.dat", groups);
+  palomer::test::MessageRecorder messages;
+  setenv("PALOMER_ADMIN_PASSWORD", "given-2", 1);
+  LogIn("Admin", "given-2");
+  CBrenvikApp app(folders);
+  bool shown = false;
+  CloseMainWhenShown(&app, &shown);
+  EXPECT_EQ(app.InitInstance(), 0);
+  unsetenv("PALOMER_ADMIN_PASSWORD");
+  EXPECT_TRUE(shown);
+
+  QStringList texts;
+  for (const auto& m : messages.seen) texts << m.text;
+  ASSERT_EQ(texts.size(), 2) << texts.join("|").toStdString();
+  EXPECT_TRUE(texts[0].startsWith("The file config.dat could not be read whole: it is damaged.\nThe folders that "
+                                  "could be read from it are used; the others take their defaults.\n"))
+      << texts[0].toStdString();
+  EXPECT_TRUE(texts[1].startsWith("The file grouplist.dat could not be read whole: it is damaged.\nSaved "
+                                  "configurations recovered from it: 2.\n"))
+      << texts[1].toStdString();
+  const auto paths = FilesStartingWith(folders.data, "config.dat.damaged-");
+  ASSERT_EQ(paths.size(), 1u);
+  EXPECT_EQ(palomer::test::ReadText(paths[0]), std::string("\1\2\3\4", 4));
+  const auto lists = FilesStartingWith(folders.data, "grouplist.dat.damaged-");
+  ASSERT_EQ(lists.size(), 1u);
+  EXPECT_EQ(palomer::test::ReadText(lists[0]), groups);
+  // config.dat is written only by the path page; it stays as it was.
+  EXPECT_EQ(palomer::test::ReadText(folders.data + "config.dat"), std::string("\1\2\3\4", 4));
+}
+
+TEST(StartUp, ASecondStartOnAFolderInUseSaysSoAndEnds) {
+  const auto folders = palomer::test::RunFolders("startup_folder_in_use");
+  ASSERT_TRUE(MakeFolders(folders.data));
+  DataFolderLock first(folders.data);
+  ASSERT_EQ(first.TryLock(nullptr, nullptr), DataFolderLock::Result::kLocked);
+  palomer::test::MessageRecorder messages;
+  CBrenvikApp app(folders);
+  // Ends at once: no first-start or login dialog waits for an answer.
+  EXPECT_EQ(app.InitInstance(), 1);
+  EXPECT_EQ(app.MainWindow(), nullptr);
+  EXPECT_EQ(app.Database(), nullptr);
+  ASSERT_EQ(messages.seen.size(), 1u);
+  EXPECT_EQ(messages.seen[0].text.toStdString(), "Palomer is already running on the data folder " + folders.data +
+                                                     " (process " + std::to_string(getpid()) +
+                                                     "). Only one Palomer may use a data folder at a time.");
+  // Nothing of the folder was opened or written.
+  EXPECT_FALSE(std::filesystem::exists(folders.data + "MapDB.db"));
+  EXPECT_FALSE(std::filesystem::exists(folders.data + "log.txt"));
 }
 
 }  // namespace

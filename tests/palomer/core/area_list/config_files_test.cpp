@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/area_list/config_files.h"
+#include "../base/state_file_fixture.h"
 
 namespace palomer {
 namespace {
@@ -38,7 +39,9 @@ TEST(ConfigFiles, GroupListRecordsRoundTripAndBadNamesAreSkipped) {
   ASSERT_EQ(bytes.size(), 3 * kFileInfoSize);
   EXPECT_EQ(bytes[kFileInfoSize * 2], 2);
   EXPECT_EQ(bytes.substr(4, 4), std::string("one\0", 4));
-  const auto read = ParseGroupList(bytes + std::string(100, 'x'));
+  bool whole = true;
+  const auto read = ParseGroupList(bytes + std::string(100, 'x'), &whole);
+  EXPECT_FALSE(whole);
   ASSERT_EQ(read.size(), 2u);
   EXPECT_EQ(read[0].name, "one");
   EXPECT_EQ(read[1].name, "two");
@@ -47,6 +50,38 @@ TEST(ConfigFiles, GroupListRecordsRoundTripAndBadNamesAreSkipped) {
   std::string full(kFileInfoSize, 'n');
   EXPECT_TRUE(ParseGroupList(full).empty());
   EXPECT_TRUE(LoadGroupList("/nonexistent/grouplist.dat").empty());
+}
+
+TEST(ConfigFiles, GroupListThatDoesNotReadWholeIsKeptAsideAndSavesKeepTheLastGoodOne) {
+  const std::string dir = palomer::test::ScratchDir("grouplist_damaged");
+  const std::string path = dir + "/grouplist.dat";
+  const std::string two = SerializeGroupList({{0, "one"}, {1, "two"}});
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool whole;
+    std::size_t entries;
+  } cases[] = {
+      {"whole", two, true, 2},
+      {"emptied by deleting every entry", "", true, 0},
+      {"300 bytes: a short tail", two + std::string(28, 'x'), false, 2},
+      {"a name of the program's own files", SerializeGroupList({{0, "one"}, {1, "list"}}), false, 1},
+      {"random bytes", std::string(272, '\x07'), false, 0},
+  };
+  for (const auto& c : cases) {
+    palomer::test::ScratchDir("grouplist_damaged");
+    palomer::test::WriteBytes(path, c.bytes);
+    StateFileCheck check;
+    EXPECT_EQ(LoadGroupList(path, &check).size(), c.entries) << c.name;
+    EXPECT_EQ(check.whole, c.whole) << c.name;
+    EXPECT_EQ(check.damaged_copy.empty(), c.whole) << c.name;
+    if (!c.whole) {
+      EXPECT_EQ(palomer::test::ReadBytes(check.damaged_copy), c.bytes) << c.name;
+    }
+    // A save replaces the file; only a whole one becomes the last good copy.
+    ASSERT_TRUE(SaveGroupList(path, {{0, "three"}})) << c.name;
+    EXPECT_EQ(palomer::test::ReadBytes(path + ".bak"), c.whole ? c.bytes : std::string()) << c.name;
+  }
 }
 
 }  // namespace

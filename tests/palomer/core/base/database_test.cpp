@@ -2,14 +2,20 @@
 
 #include <QSqlQuery>
 #include <QVariant>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 
 #include "core/base/ado_interface.h"
+#include "core/base/database_start.h"
+#include "core/base/lang_texts.h"
 #include "core/device_tree/device_list_file.h"
 #include "core/emap/emap_index.h"
 #include "core/emap/emap_tables.h"
 #include "core/base/le_bytes.h"
+#include "core/users/user_store.h"
+#include "state_file_fixture.h"
 #include "support/fixtures.h"
 
 namespace palomer {
@@ -186,6 +192,129 @@ TEST(EMapTables, FailedSaveKeepsThePreviousRows) {
   ASSERT_TRUE(q.next());
   EXPECT_EQ(q.value(0).toInt(), 1);
   EXPECT_FALSE(q.next());
+}
+
+// Every file of a folder with its bytes.
+std::map<std::string, std::string> FolderContent(const std::string& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    out[e.path().filename().string()] = palomer::test::ReadBytes(e.path().string());
+  return out;
+}
+
+// A database in use: the administrator has a password, and scenes with
+// pictures fill a few dozen pages.
+void MakeUsedDatabase(const std::string& path) {
+  CADOInterface db;
+  ASSERT_TRUE(db.Open(path));
+  ASSERT_TRUE(UserStore(&db, 1000).SetFirstAdminPassword("secret-1"));
+  QSqlDatabase connection = db.GetConnection();
+  ASSERT_TRUE(connection.transaction());
+  QSqlQuery q(connection);
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_TRUE(q.prepare(R"(INSERT INTO "SceneInfo" ("KEY", "NAME", "BMP_OLE") VALUES (?, ?, ?))"));
+    q.addBindValue(i);
+    q.addBindValue(QStringLiteral("scene %1").arg(i));
+    q.addBindValue(QByteArray(3000, static_cast<char>('a' + i % 26)));
+    ASSERT_TRUE(q.exec());
+  }
+  ASSERT_TRUE(connection.commit());
+}
+
+TEST(DatabaseStart, DamagedFilesAreMovedAsideAndANewDatabaseAsksForTheAdministrator) {
+  const struct {
+    const char* name;
+    std::function<void(const std::string& path)> spoil;
+    bool renewed;
+  } cases[] = {
+      {"whole", [](const std::string&) {}, false},
+      {"header overwritten",
+       [](const std::string& p) {
+         std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+         f.write(std::string(100, '\x5A').data(), 100);
+       },
+       true},
+      {"cut in half", [](const std::string& p) { std::filesystem::resize_file(p, std::filesystem::file_size(p) / 2); },
+       true},
+      {"a page in the middle overwritten",
+       [](const std::string& p) {
+         std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+         f.seekp(static_cast<std::streamoff>(std::filesystem::file_size(p) / 2));
+         f.write(std::string(8192, '\x33').data(), 8192);
+       },
+       true},
+      {"not a database", [](const std::string& p) { std::ofstream(p, std::ios::binary) << std::string(5000, 't'); },
+       true},
+  };
+  for (const auto& c : cases) {
+    const std::string dir = palomer::test::ScratchDir("db_start");
+    const std::string path = dir + "/MapDB.db";
+    MakeUsedDatabase(path);
+    c.spoil(path);
+    for (const char* other : {"list.dat", "list.dat.bak", "config.dat", "log.txt", "grouplist.dat"})
+      std::ofstream(dir + "/" + other, std::ios::binary) << other << " bytes";
+    const auto before = FolderContent(dir);
+
+    CADOInterface db;
+    const DatabaseStart start = OpenCheckedDatabase(&db, path, std::time(nullptr));
+    EXPECT_TRUE(start.open) << c.name << ": " << start.error;
+    EXPECT_TRUE(db.IsOpen()) << c.name;
+    EXPECT_EQ(start.renewed, c.renewed) << c.name;
+    const UserStore users(&db, 1000);
+    EXPECT_EQ(users.AdminNeedsPassword(), c.renewed) << c.name;
+    EXPECT_EQ(users.CheckUser("Admin", "secret-1").has_value(), !c.renewed) << c.name;
+    db.Close();
+
+    auto after = FolderContent(dir);
+    if (!c.renewed) {
+      EXPECT_TRUE(start.damage.empty()) << c.name;
+      EXPECT_EQ(after.erase("MapDB.db"), 1u);
+      auto expected = before;
+      expected.erase("MapDB.db");
+      EXPECT_EQ(after, expected) << c.name;
+      continue;
+    }
+    EXPECT_FALSE(start.damage.empty()) << c.name;
+    // Moved aside under the dated name, its bytes intact.
+    const std::string aside = std::filesystem::path(start.moved_to).filename().string();
+    EXPECT_EQ(aside.rfind("MapDB.db.damaged-", 0), 0u) << aside;
+    EXPECT_EQ(aside.size(), std::string("MapDB.db.damaged-20240101-120000").size()) << aside;
+    EXPECT_EQ(after[aside], before.at("MapDB.db")) << c.name;
+    after.erase(aside);
+    // A new database in its place; nothing else in the folder touched.
+    EXPECT_EQ(after.erase("MapDB.db"), 1u) << c.name;
+    auto expected = before;
+    expected.erase("MapDB.db");
+    EXPECT_EQ(after, expected) << c.name;
+  }
+}
+
+TEST(DatabaseStart, AFileThatCannotBeReachedIsLeftWhereItIs) {
+  const std::string dir = palomer::test::ScratchDir("db_start_unreachable");
+  CADOInterface db;
+  const DatabaseStart start = OpenCheckedDatabase(&db, dir + "/missing/MapDB.db", std::time(nullptr));
+  EXPECT_FALSE(start.open);
+  EXPECT_FALSE(start.renewed);
+  EXPECT_TRUE(start.damage.empty());
+  EXPECT_FALSE(start.error.empty());
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+TEST(DatabaseStart, TheOperatorIsToldInPlainWords) {
+  const std::string dir = palomer::test::ScratchDir("db_start_notice");
+  const std::string path = dir + "/MapDB.db";
+  std::ofstream(path, std::ios::binary) << std::string(5000, 't');
+  CADOInterface db;
+  const DatabaseStart start = OpenCheckedDatabase(&db, path, std::time(nullptr));
+  ASSERT_TRUE(start.renewed);
+  const LangTexts english(PALOMER_LANG_DIR, kLangEnglish);
+  const auto lines = DamagedDatabaseNotice(start, path, [&](std::string_view key) { return english.Get(key); });
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "The map database MapDB.db could not be read: " + start.damage);
+  EXPECT_NE(start.damage.find("not a database"), std::string::npos) << start.damage;
+  EXPECT_EQ(lines[1], "It was moved aside as " + FullPath(start.moved_to) + ", and a new, empty database was made.");
+  EXPECT_EQ(lines[2], "The electronic maps and the local users it held are not in the new database.");
+  EXPECT_EQ(lines[3], "The administrator password must be set again: choose it in the next window.");
 }
 
 }  // namespace

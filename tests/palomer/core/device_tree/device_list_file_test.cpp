@@ -137,29 +137,36 @@ struct DamageCase {
   std::string bytes;
   std::size_t areas, devices, channels;
   bool page_mode;
+  bool whole;
 };
 
 TEST(ListDat, DamagedShortAndUnknownRecords) {
   const std::string area = Header(0xAA55, 0, 140) + AreaBody().bytes;
   const std::string junk8 = "\x01\x02\x03\x04\x05\x06\x07\x08";
   const DamageCase cases[] = {
-      {"empty file", "", 0, 0, 0, false},
-      {"header alone", Header(0xAA55, 2, 204), 0, 0, 0, false},
-      {"short body dropped", Header(0xAA55, 2, 204) + std::string(203, 'x'), 0, 0, 0, false},
-      {"trailing partial header", area + "\x55\xAA\x00", 1, 0, 0, false},
-      {"bad magic skipped 8 bytes at a time", junk8 + junk8 + area, 1, 0, 0, false},
-      {"unknown type: header only skipped", Header(0xAA55, 6, 16) + std::string(16, '\0') + area, 1, 0, 0, false},
-      // A device header with length 200: the 200 bytes after it are scanned as headers.
-      {"known type with another length", Header(0xAA55, 2, 200) + std::string(200, '\0') + area, 1, 0, 0, false},
-      {"window index 70 ignored", Header(0xAA55, 8, 56) + WindowBody(70, 1, "x").bytes, 0, 0, 0, false},
-      {"window index -1 ignored", Header(0xAA55, 8, 56) + WindowBody(-1, 1, "x").bytes, 0, 0, 0, false},
-      {"window index 63 taken", Header(0xAA55, 8, 56) + WindowBody(63, 1, "x").bytes, 0, 0, 0, true},
-      {"magic in the high half is no magic", Header(0x0000AA55u | 0x10000u, 0, 140) + AreaBody().bytes, 0, 0, 0,
+      // Every file of ours holds the window records: an empty one was cut.
+      {"empty file", "", 0, 0, 0, false, false},
+      {"one whole record", area, 1, 0, 0, false, true},
+      {"header alone", Header(0xAA55, 2, 204), 0, 0, 0, false, false},
+      {"short body dropped", Header(0xAA55, 2, 204) + std::string(203, 'x'), 0, 0, 0, false, false},
+      {"trailing partial header", area + "\x55\xAA\x00", 1, 0, 0, false, false},
+      {"bad magic skipped 8 bytes at a time", junk8 + junk8 + area, 1, 0, 0, false, false},
+      {"unknown type: header only skipped", Header(0xAA55, 6, 16) + std::string(16, '\0') + area, 1, 0, 0, false,
        false},
+      // A device header with length 200: the 200 bytes after it are scanned as headers.
+      {"known type with another length", Header(0xAA55, 2, 200) + std::string(200, '\0') + area, 1, 0, 0, false,
+       false},
+      // A window record of the right shape reads whole, whatever its index.
+      {"window index 70 ignored", Header(0xAA55, 8, 56) + WindowBody(70, 1, "x").bytes, 0, 0, 0, false, true},
+      {"window index -1 ignored", Header(0xAA55, 8, 56) + WindowBody(-1, 1, "x").bytes, 0, 0, 0, false, true},
+      {"window index 63 taken", Header(0xAA55, 8, 56) + WindowBody(63, 1, "x").bytes, 0, 0, 0, true, true},
+      {"magic in the high half is no magic", Header(0x0000AA55u | 0x10000u, 0, 140) + AreaBody().bytes, 0, 0, 0,
+       false, false},
   };
   for (const auto& c : cases) {
     DeviceLists l;
-    ParseDeviceList(c.bytes, &l);
+    EXPECT_EQ(ParseDeviceList(c.bytes, &l), c.whole) << c.name;
+    EXPECT_EQ(DeviceListReadsWhole(c.bytes), c.whole) << c.name;
     EXPECT_EQ(l.areas.size(), c.areas) << c.name;
     EXPECT_EQ(l.devices.size(), c.devices) << c.name;
     EXPECT_EQ(l.channels.size(), c.channels) << c.name;
@@ -218,7 +225,7 @@ TEST(ListDat, SerializeOrderPointerSlotsAndRoundTrip) {
   EXPECT_EQ(le::GetS32(w9), 9);
 
   DeviceLists back;
-  ParseDeviceList(bytes, &back);
+  EXPECT_TRUE(ParseDeviceList(bytes, &back));
   EXPECT_EQ(SerializeDeviceList(back), bytes);
   EXPECT_EQ(back.windows[2].channel_id, 33);
   EXPECT_STREQ(back.windows[63].caption, "Video64");

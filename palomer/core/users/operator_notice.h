@@ -1,0 +1,25 @@
+// Telling the operator something the operation log keeps too: a message
+// box of the sentences, one a line, and one log line of them by the
+// logged-in user (object: the text of "IDS_SYSTEM").
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/base/state_file_notice.h"
+#include "ui/message_box.h"
+
+class QWidget;
+
+namespace palomer {
+
+class OperatorContext;
+
+// The operator's language texts as a lookup (the context must outlive it).
+TextLookup TextsOf(const OperatorContext& op);
+
+// Returns the button the operator chose.
+int TellOperator(const OperatorContext& op, QWidget* parent, const std::vector<std::string>& sentences,
+                 ui::MessageButtons buttons = ui::kMbOk);
+
+}  // namespace palomer
