@@ -18,8 +18,8 @@ constexpr int kLineSize = 1024;
 void ToTrace(void* context, int level, const char* format, va_list args) {
   // The level the process set still applies (the fuzzers silence the codecs).
   if (level > av_log_get_level() || !trace::Enabled()) return;
-  // Whether the next piece starts a line (and takes the "[h264 @ ...]"
-  // prefix): a piece without a line end is continued by the same thread.
+  // Whether the next fragment starts a line (and takes the "[h264 @ ...]"
+  // prefix): a fragment without a line end is continued by the same thread.
   thread_local int print_prefix = 1;
   char line[kLineSize];
   const int needed = av_log_format_line2(context, level, format, args, line, sizeof line, &print_prefix);

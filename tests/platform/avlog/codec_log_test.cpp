@@ -66,7 +66,7 @@ void SetTracing(bool on) {
 }
 
 // The fixture's units with the slices after the first key frame damaged
-// part-way: bytes in the middle of each later unit turned over.
+// midway: bytes in the middle of each later unit turned over.
 std::vector<std::vector<uint8_t>> DamagedUnits() {
   std::vector<std::vector<uint8_t>> units;
   for (auto& u : mkstream::ReadAccessUnits(Fixture("h264_352x288"))) units.push_back(std::move(u.bytes));
