@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <chrono>
+#include <atomic>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -23,8 +24,10 @@
 #include "core/device_tree/device_list_file.h"
 #include "core/users/user_store.h"
 #include "core/base/lang_texts.h"
+#include "core/recycling/recordings_below.h"
 #include "gui/gui_fixture.h"
 #include "ini/ini_profile.h"
+#include "killed_recording.h"
 #include "support/child_process.h"
 #include "support/fixtures.h"
 
@@ -454,6 +457,52 @@ TEST(PalomerEndToEnd, LogQueryAndAreaPageListTheirRows) {
   EXPECT_NE(stat((home + "/site1.dat").c_str(), &st), 0);
   ASSERT_EQ(stat((home + "/grouplist.dat").c_str(), &st), 0);
   EXPECT_EQ(st.st_size, 0);
+}
+
+// A recording process killed with SIGKILL leaves its files open in the
+// record folder; the program's next start finishes them off its window's
+// thread, names each in the operation log, and leaves one whose header is
+// spoiled as it is, named too.
+TEST(PalomerEndToEnd, StartFinishesTheRecordingsAKilledRunLeftOpen) {
+  const std::string dir = ScratchDir("palomer_e2e_open_recordings");
+  const std::string home = dir + "/home", config = dir + "/config";
+  const std::string record = home + "/record/";
+  ASSERT_TRUE(core::avi::test::RecordAndKill(RECORDING_CHILD_BIN, record, 4));
+  const std::atomic<bool> stop{false};
+  std::vector<std::string> killed;
+  for (const RecordingFile& f : FindRecordings(record, stop)) killed.push_back(f.path);
+  ASSERT_EQ(killed.size(), 4u);
+  const std::string spoiled = killed[0].substr(0, killed[0].rfind('/')) + "/ch00000000000001-240101-010000.avi";
+  std::filesystem::copy_file(killed[0], spoiled);
+  std::filesystem::copy_file(killed[0] + ".indx", spoiled + ".indx");
+  {
+    std::FILE* f = std::fopen(spoiled.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    const std::vector<char> zeros(512, 0);
+    std::fwrite(zeros.data(), 1, zeros.size(), f);
+    std::fclose(f);
+  }
+  const std::string spoiled_bytes = ReadText(spoiled);
+
+  Program p;
+  ASSERT_TRUE(p.Start(home, config, true));
+  ASSERT_TRUE(p.WaitShown("login"));
+  TypeInto(p.At("login.user"), "Admin");
+  TypeInto(p.At("login.password"), "e2e-Secret");
+  Click(p.At("login.ok"));
+  ASSERT_TRUE(p.WaitShown("main"));
+  EXPECT_TRUE(p.WaitLines("event open recordings finished 4 left 1", 1, 120s));
+  Click(p.At("main.exit"));
+  EXPECT_EQ(p.Wait(60s), 0);
+
+  for (const auto& f : killed) core::avi::test::ExpectFinishedRecording(f);
+  EXPECT_EQ(ReadText(spoiled), spoiled_bytes);
+  const std::string log = ReadText(home + "/log.txt");
+  for (const auto& f : killed)
+    EXPECT_NE(log.find("[" + En("IDS_RECORDING_FINISHED") + "]{" + f + "}<Admin>"), std::string::npos) << f;
+  EXPECT_NE(log.find("[" + En("IDS_RECORDING_NOT_FINISHED") + "]{" + spoiled + " (no valid recording header)}<Admin>"),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace
