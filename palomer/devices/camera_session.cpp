@@ -194,6 +194,22 @@ void CDeviceIpcam::StopScheduleRecord(int channel) {
   if (ValidChannel(channel)) slots_[static_cast<size_t>(channel)]->stream.StopScheduleRecord();
 }
 
+bool CDeviceIpcam::PauseRecording(int channel) {
+  return ValidChannel(channel) && slots_[static_cast<size_t>(channel)]->stream.PauseRecording();
+}
+
+bool CDeviceIpcam::ResumeRecording(int channel) {
+  return ValidChannel(channel) && slots_[static_cast<size_t>(channel)]->stream.ResumeRecording();
+}
+
+bool CDeviceIpcam::IsRecordingPaused(int channel) const {
+  return ValidChannel(channel) && slots_[static_cast<size_t>(channel)]->stream.IsRecordingPaused();
+}
+
+std::string CDeviceIpcam::RecordRoot(int channel) const {
+  return ValidChannel(channel) ? slots_[static_cast<size_t>(channel)]->stream.RecordRoot() : std::string();
+}
+
 // ---- snapshots -------------------------------------------------------------------
 
 bool CDeviceIpcam::CaptureImage(int channel, unsigned char* buffer, unsigned long capacity, unsigned* width,

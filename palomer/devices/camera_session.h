@@ -92,6 +92,11 @@ class CDeviceIpcam : public palomer::DeviceSession {
   // For the schedule timer; the stream choice is not used.
   bool StartScheduleRecord(int channel, int stream_choice = 0);
   void StopScheduleRecord(int channel);
+  // Recording that waits for room on its drive (see CDevice).
+  bool PauseRecording(int channel);
+  bool ResumeRecording(int channel);
+  bool IsRecordingPaused(int channel) const;
+  std::string RecordRoot(int channel) const;
 
   // ---- snapshots -------------------------------------------------------
   // Needs right 0x20 (else the permission message and false); see

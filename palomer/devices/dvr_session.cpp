@@ -263,21 +263,24 @@ void CDevice::OnRealData(int channel, const char* buffer, int length) {
   if (!s.writer) return;
   RotateRecordFile(channel, s);
   if (!s.writer) return;
+  bool written = true;
   if (s.header_written) {
-    if (rest_length > 0) s.writer->Write(rest, static_cast<size_t>(rest_length));
+    if (rest_length > 0) written = s.writer->Write(rest, static_cast<size_t>(rest_length));
   } else if (header_complete) {
     unsigned char header[kStreamHeaderSize];
     {
       std::lock_guard<std::mutex> live(s.live_lock);
       std::memcpy(header, s.header, sizeof header);
     }
-    s.writer->Write(header, sizeof header);
+    written = s.writer->Write(header, sizeof header);
     s.header_written = true;
     // A header completed by this block is followed by the first chunk,
     // which is kept; a recording that joins a running stream starts with
     // the next block.
-    if (header_done_here && rest_length > 0) s.writer->Write(rest, static_cast<size_t>(rest_length));
+    if (written && header_done_here && rest_length > 0)
+      written = s.writer->Write(rest, static_cast<size_t>(rest_length));
   }
+  if (!written && s.writer->Failed()) PauseAfterFailedWrite(channel, s);
 }
 
 bool CDevice::ReconnectChannel(int channel) {
@@ -311,7 +314,7 @@ void CDevice::OnStreamLost(int channel, Slot& s) {
 
 void CDevice::OnStreamBack(int channel, Slot& s) {
   if (!s.lost.exchange(false)) return;
-  if (s.manual || s.schedule) {
+  if ((s.manual || s.schedule) && !s.paused) {
     std::lock_guard<std::mutex> lock(s.record_lock);
     // The new stream's header opens the new file (StartStream cleared it).
     if (!s.writer) OpenWriter(channel, s, clock_());

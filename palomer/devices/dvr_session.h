@@ -115,6 +115,17 @@ class CDevice : public palomer::DeviceSession {
   bool RotateScheduleFile(int channel);
   // Creates every missing folder of `path` up to its last separator. True.
   static bool CreateFolderPath(const std::string& path);
+  // A recording waits while its drive has no room: pausing finishes the
+  // channel's file and keeps the manual and schedule intent; resuming
+  // starts a new file (not while the stream is lost). A failed write pauses
+  // the channel by itself and tells the host. Pause: true when a file was
+  // finished; resume: true when a new file was begun.
+  bool PauseRecording(int channel);
+  bool ResumeRecording(int channel);
+  bool IsRecordingPaused(int channel) const;
+  // The record folder the channel's recording writes below (also while it
+  // waits); empty when the channel does not record.
+  std::string RecordRoot(int channel) const;
 
   // ---- snapshots -------------------------------------------------------
   // Copies the last decoded picture of a shown channel as 24-bit B, G, R
@@ -210,6 +221,8 @@ class CDevice : public palomer::DeviceSession {
   std::unique_ptr<palomer::core::avi::AviStreamWriter> MakeWriter(int channel, const Slot& s, std::time_t now);
   void StartNewFile(int channel, Slot& s, std::time_t now);
   void CloseWriter(Slot& s);
+  // Under the record lock: finishes the file after a failed write.
+  void PauseAfterFailedWrite(int channel, Slot& s);
   void RotateRecordFile(int channel, Slot& s);
 
   QZ_DVR_NET_HANDLE device_;

@@ -70,8 +70,9 @@ bool CDevice::RotateScheduleFile(int channel) {
   if (!ValidChannel(channel)) return false;
   Slot& s = *slots_[static_cast<size_t>(channel)];
   std::lock_guard<std::mutex> lock(s.record_lock);
-  // A lost stream has no file; its return opens the next one.
-  if (!s.schedule || s.lost) return false;
+  // A lost stream has no file; its return opens the next one. A recording
+  // that waits for room begins its next file when the drive has room.
+  if (!s.schedule || s.lost || s.paused) return false;
   const std::time_t now = clock_();
   if (!s.writer) {
     // The stream returned but its file could not be made then (the
@@ -95,6 +96,51 @@ void CDevice::CloseWriter(Slot& s) {
   s.writer.reset();
 }
 
+void CDevice::PauseAfterFailedWrite(int channel, Slot& s) {
+  CloseWriter(s);
+  s.header_written = false;
+  s.paused = true;
+  if (host_) host_->OnRecordingPaused(this, channel, s.record_root);
+}
+
+bool CDevice::PauseRecording(int channel) {
+  if (!ValidChannel(channel)) return false;
+  Slot& s = *slots_[static_cast<size_t>(RecordSlotOf(channel))];
+  std::lock_guard<std::mutex> lock(s.record_lock);
+  if (!s.manual && !s.schedule) return false;
+  const bool had_file = s.writer != nullptr;
+  CloseWriter(s);
+  s.header_written = false;
+  s.paused = true;
+  return had_file;
+}
+
+bool CDevice::ResumeRecording(int channel) {
+  if (!ValidChannel(channel)) return false;
+  const int slot = RecordSlotOf(channel);
+  Slot& s = *slots_[static_cast<size_t>(slot)];
+  std::lock_guard<std::mutex> lock(s.record_lock);
+  if (!s.paused || (!s.manual && !s.schedule)) return false;
+  // A lost stream's return opens the file itself.
+  s.paused = false;
+  if (s.lost || s.writer) return false;
+  s.header_written = false;  // the new file starts with the stream header
+  if (OpenWriter(slot, s, clock_())) return true;
+  s.paused = true;
+  return false;
+}
+
+bool CDevice::IsRecordingPaused(int channel) const {
+  return ValidChannel(channel) && slots_[static_cast<size_t>(RecordSlotOf(channel))]->paused;
+}
+
+std::string CDevice::RecordRoot(int channel) const {
+  if (!ValidChannel(channel)) return {};
+  Slot& s = *slots_[static_cast<size_t>(RecordSlotOf(channel))];
+  std::lock_guard<std::mutex> lock(s.record_lock);
+  return s.manual || s.schedule ? s.record_root : std::string();
+}
+
 void CDevice::RotateRecordFile(int channel, Slot& s) {
   if (!s.schedule || rotation_by_owner_) return;
   const std::time_t now = clock_();
@@ -116,6 +162,7 @@ bool CDevice::StartRecord(int channel) {
   std::lock_guard<std::mutex> lock(s.record_lock);
   CloseWriter(s);
   s.header_written = false;
+  s.paused = false;
   s.record_root = host_ ? host_->GetRecordPath() : std::string();
   s.record_address = host_ ? host_->GetFolderAddress(this, address_) : address_;
   if (!OpenWriter(channel, s, clock_())) return false;
@@ -128,7 +175,10 @@ bool CDevice::StopRecord(int channel) {
   channel = RecordSlotOf(channel);
   Slot& s = *slots_[static_cast<size_t>(channel)];
   std::lock_guard<std::mutex> lock(s.record_lock);
-  if (!s.schedule) CloseWriter(s);
+  if (!s.schedule) {
+    CloseWriter(s);
+    s.paused = false;
+  }
   s.manual = false;
   return true;
 }
@@ -145,6 +195,7 @@ bool CDevice::StartRecordWithoutView(int channel, int stream_choice) {
     std::lock_guard<std::mutex> lock(s.record_lock);
     CloseWriter(s);
     s.header_written = false;
+    s.paused = false;
     s.record_root = host_ ? host_->GetRecordPath() : std::string();
     s.record_address = host_ ? host_->GetFolderAddress(this, address_) : address_;
     if (!OpenWriter(channel, s, clock_())) return false;
@@ -176,6 +227,7 @@ void CDevice::StopRecordWithoutView(int channel) {
   {
     std::lock_guard<std::mutex> lock(s.record_lock);
     CloseWriter(s);
+    s.paused = false;
   }
   if (!s.live) StopStream(channel);
 }

@@ -30,6 +30,7 @@ struct CDevice::Slot {
   std::atomic<bool> manual{false};       // manual recording
   std::atomic<bool> schedule{false};     // schedule recording
   std::atomic<bool> lost{false};         // the stream is lost and being restarted
+  std::atomic<bool> paused{false};       // recording waits for room on its drive
 
   std::unique_ptr<palomer::core::avi::AviStreamWriter> writer;
   bool header_written = false;

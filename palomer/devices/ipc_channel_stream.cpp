@@ -170,20 +170,12 @@ void IpcChannelStream::OnStreamBack(std::uint64_t losses_before) {
   std::lock_guard<std::mutex> state(state_lock_);
   if (losses_ != losses_before) return;
   if (!lost_.exchange(false)) return;
-  if (manual_ || schedule_) {
-    // The record folder of the recording's start (the host is asked on its
-    // own thread only).
-    std::string root;
-    {
-      std::lock_guard<std::mutex> lock(address_lock_);
-      root = record_root_;
-    }
+  if ((manual_ || schedule_) && !paused_) {
     // A file of the same name (a return within the second the recording
     // began) is kept; the new one takes a suffixed name.
-    const std::time_t at = RecordClockNow();
-    const std::string file = RecordFilePathIn(root, at);
+    const NextFile next = NextFileOfRecording();
     std::lock_guard<std::mutex> lock(writer_lock_);
-    if (!writer_) OpenFileLocked(file, at);
+    if (!writer_) OpenFileLocked(next.path, next.at);
   }
   if (palomer::devices::SessionHost* host = Host()) host->OnStreamState(owner_, channel_, false);
 }
@@ -238,12 +230,19 @@ void IpcChannelStream::FeedRecorder(int type, const char* data, int length, cons
     const int32_t audio[9] = {format, 8000, 8, 64000, 1, 1, 0, 0, 0};
     writer_->SetFormat(video, audio);
   }
+  bool written = false;
   if (type == JW_NET_FRAME_VIDEO)
-    writer_->WriteFrame(AviFrameWriter::kVideoFrame, data, length);
+    written = writer_->WriteFrame(AviFrameWriter::kVideoFrame, data, length);
   else if (bare_sound_)
-    writer_->WriteSoundSamples(data, length);
+    written = writer_->WriteSoundSamples(data, length);
   else
-    writer_->WriteFrame(AviFrameWriter::kAudioFrame, data, length);
+    written = writer_->WriteFrame(AviFrameWriter::kAudioFrame, data, length);
+  if (written || !writer_->Failed()) return;
+  // The drive is full: the file keeps what reached it, the recording waits.
+  writer_->Close();
+  writer_.reset();
+  paused_ = true;
+  if (palomer::devices::SessionHost* host = Host()) host->OnRecordingPaused(owner_, channel_, RecordRoot());
 }
 
 int IpcChannelStream::StreamMsgCallBack(JW_NET_SESSION, int type, const char* data, int length, std::uint32_t, int,
@@ -337,6 +336,7 @@ int IpcChannelStream::StartRecording(const char* path, std::atomic<bool>& own_fl
   {
     std::lock_guard<std::mutex> lock(writer_lock_);
     if (!writer_ && !OpenFileLocked(file, at)) return 0;
+    paused_ = false;
   }
   own_flag = true;
   if (stream_open_) return 1;
@@ -361,6 +361,7 @@ void IpcChannelStream::StopRecording(std::atomic<bool>& own_flag, std::atomic<bo
     std::lock_guard<std::mutex> lock(writer_lock_);
     if (writer_) writer_->Close();
     writer_.reset();
+    paused_ = false;
   }
   // A stream that ran only for the recording ends with it.
   if (!live_) CloseStream();
@@ -391,7 +392,7 @@ int IpcChannelStream::StartScheduleRecord() {
 }
 
 bool IpcChannelStream::RotateScheduleFile() {
-  if (!schedule_ || lost_) return false;
+  if (!schedule_ || lost_ || paused_) return false;
   const std::time_t now = RecordClockNow();
   std::tm a{}, b{};
   localtime_r(&now, &a);
@@ -414,4 +415,46 @@ void IpcChannelStream::StopScheduleRecord() { StopRecording(schedule_, manual_);
 std::string IpcChannelStream::RecordFilePath() const {
   std::lock_guard<std::mutex> lock(writer_lock_);
   return writer_ ? writer_->path() : std::string();
+}
+
+bool IpcChannelStream::PauseRecording() {
+  std::lock_guard<std::mutex> lock(writer_lock_);
+  if (!manual_ && !schedule_) return false;
+  paused_ = true;
+  if (!writer_) return false;
+  writer_->Close();
+  writer_.reset();
+  return true;
+}
+
+IpcChannelStream::NextFile IpcChannelStream::NextFileOfRecording() {
+  // The record folder of the recording's start (the host is asked on its
+  // own thread only).
+  std::string root;
+  {
+    std::lock_guard<std::mutex> lock(address_lock_);
+    root = record_root_;
+  }
+  const std::time_t at = RecordClockNow();
+  return {RecordFilePathIn(root, at), at};
+}
+
+bool IpcChannelStream::ResumeRecording() {
+  if (!paused_ || (!manual_ && !schedule_)) return false;
+  const NextFile next = NextFileOfRecording();
+  std::lock_guard<std::mutex> lock(writer_lock_);
+  // A lost stream's return opens the file itself.
+  if (lost_ || writer_) {
+    paused_ = false;
+    return false;
+  }
+  if (!OpenFileLocked(next.path, next.at)) return false;
+  paused_ = false;
+  return true;
+}
+
+std::string IpcChannelStream::RecordRoot() const {
+  if (!manual_ && !schedule_) return {};
+  std::lock_guard<std::mutex> lock(address_lock_);
+  return record_root_;
 }

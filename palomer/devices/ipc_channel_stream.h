@@ -106,6 +106,13 @@ class IpcChannelStream {
   bool IsScheduleRecording() const { return schedule_; }
   // The file being recorded; empty when the channel does not record.
   std::string RecordFilePath() const;
+  // A recording waits while its drive has no room (see CDevice): pausing
+  // finishes the file and keeps the intent, resuming begins a new file.
+  bool PauseRecording();
+  bool ResumeRecording();
+  bool IsRecordingPaused() const { return paused_; }
+  // The record folder of the recording; empty when the channel does not record.
+  std::string RecordRoot() const;
 
  private:
   void FeedDecoder(int type, const char* data, int length, std::uint32_t ts_low, std::uint32_t ts_high,
@@ -131,6 +138,13 @@ class IpcChannelStream {
   // The default record file in `root` for a file begun at `at`; creates its folder.
   std::string RecordFilePathIn(const std::string& root, std::time_t at) const;
   std::string BuildRecordFilePath(std::time_t at);
+  // The next file of a running recording: in its record folder, named from
+  // the clock now (its folder made).
+  struct NextFile {
+    std::string path;
+    std::time_t at = 0;
+  };
+  NextFile NextFileOfRecording();
   // The record clock's time (the system clock unless one was given).
   std::time_t RecordClockNow() const;
   // Under writer_lock_: replaces the writer by one for `file`, begun at `at`.
@@ -168,6 +182,7 @@ class IpcChannelStream {
   // The recording: flags read by the receive thread, the writer under its lock.
   std::atomic<bool> manual_{false};
   std::atomic<bool> schedule_{false};
+  std::atomic<bool> paused_{false};  // the recording waits for room on its drive
   mutable std::mutex writer_lock_;
   std::unique_ptr<palomer::core::avi::AviFrameWriter> writer_;
   std::time_t file_start_ = 0;  // under writer_lock_: the clock time that named the file

@@ -49,6 +49,17 @@ class SessionHost {
     (void)channel;
     (void)lost;
   }
+  // A write of the recording of `channel` (0-based) of `session` failed (a
+  // full drive): its file is finished with what reached the disk, and the
+  // recording waits, still wanted, until ResumeRecording. `folder` is the
+  // record folder it wrote below. Called on a library thread: the
+  // implementation copies what it needs and posts the work to the
+  // user-interface thread.
+  virtual void OnRecordingPaused(const palomer::DeviceSession* session, int channel, const std::string& folder) {
+    (void)session;
+    (void)channel;
+    (void)folder;
+  }
 };
 
 }  // namespace palomer::devices

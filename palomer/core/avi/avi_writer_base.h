@@ -15,6 +15,9 @@ class AviWriterBase {
   AviWriterBase& operator=(const AviWriterBase&) = delete;
 
   bool IsOpen() const { return file_.is_open(); }
+  // A write failed (a full drive): the recording takes nothing more, and
+  // closing keeps what reached the disk.
+  bool Failed() const { return file_.failed(); }
   const AviRecord& record() const { return file_.record(); }
   // The file being written; it changes when a recording continues in a new
   // file at the size limit.

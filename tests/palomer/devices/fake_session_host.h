@@ -1,7 +1,7 @@
 // A session host for tests: a record folder, device folder names the test
 // chooses, language texts "<key> text",
-// and logs of permission messages, notice lines, camera alarms and stream
-// losses and returns.
+// and logs of permission messages, notice lines, camera alarms, stream
+// losses and returns, and recordings paused by a failed write.
 #pragma once
 
 #include <chrono>
@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "devices/session_host.h"
@@ -58,6 +59,17 @@ class FakeSessionHost : public SessionHost {
     return changed_.wait_for(lock, timeout, [&] { return stream_states_.size() >= n; });
   }
 
+  void OnRecordingPaused(const palomer::DeviceSession*, int channel, const std::string& folder) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    paused_.push_back({channel, folder});
+    changed_.notify_all();
+  }
+  // The recordings reported paused after a failed write: channel, folder.
+  std::vector<std::pair<int, std::string>> Paused() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return paused_;
+  }
+
   std::vector<CameraAlarm> Alarms() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return alarms_;
@@ -78,6 +90,7 @@ class FakeSessionHost : public SessionHost {
   mutable std::condition_variable changed_;
   std::vector<CameraAlarm> alarms_;
   std::vector<StreamState> stream_states_;
+  std::vector<std::pair<int, std::string>> paused_;
 };
 
 }  // namespace palomer::devices::test
