@@ -7,50 +7,37 @@
 // session is never sent.
 #pragma once
 
-#include <array>
-#include <cstdint>
-
 #include "config/page/dvr_config_page.h"
+#include "config/page/record_page.h"
+#include "devices/records/dvr_records.h"
 
 class QComboBox;
 class QLineEdit;
 
 namespace palomer::config {
 
-class CDlgFtpSetting : public CDvrConfigPage {
+class CDlgFtpSetting : public RecordPage<CDvrConfigPage, records::dvr::FtpAttr> {
   Q_OBJECT
 
  public:
-  static constexpr int kRecordBytes = 124;
-  static constexpr int kHostWidth = 30, kUserWidth = 24, kPasswordWidth = 24;
   static constexpr int kIdOnOff = 311, kIdPort = 305, kIdUser = 306, kIdPassword = 307, kIdHost = 308;
   static constexpr int kIdRestore = 226, kIdSave = 227, kIdRefresh = 225;
 
   explicit CDlgFtpSetting(const PageContext& context, QWidget* parent = nullptr);
-  ~CDlgFtpSetting() override;
 
-  int LoadParams() override;
-  void ResetRecords() override;
-  int Refresh();
-
-  const std::array<std::uint8_t, kRecordBytes>& Record() const { return record_; }
   QComboBox* OnOffList() const { return on_off_; }
   QLineEdit* PortEdit() const { return port_; }
   QLineEdit* UserEdit() const { return user_; }
   QLineEdit* PasswordEdit() const { return password_; }
   QLineEdit* HostEdit() const { return host_; }
 
- private:
-  void ShowRecord();
-  void ApplyEnabledState();
-  void OnSave();
-  void OnRestore();
-  // The record with the controls' values; false (and a message) when one
-  // of them is refused.
-  bool RecordFromControls(std::array<std::uint8_t, kRecordBytes>* out);
+ protected:
+  void ShowRecord() override;
 
-  std::array<std::uint8_t, kRecordBytes> record_{};
-  bool read_ = false;
+ private:
+  void ApplyEnabledState();
+  void OnRestore();
+
   QComboBox* on_off_;
   QLineEdit* port_;
   QLineEdit* user_;

@@ -9,21 +9,20 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 
 #include "config/page/dvr_config_page.h"
+#include "config/page/record_page.h"
+#include "devices/records/dvr_records.h"
 
 class QComboBox;
 class QLineEdit;
 
 namespace palomer::config {
 
-class CDlgSmsSetting : public CDvrConfigPage {
+class CDlgSmsSetting : public RecordPage<CDvrConfigPage, records::dvr::SmsAttr> {
   Q_OBJECT
 
  public:
-  static constexpr int kRecordBytes = 160;
-  static constexpr int kFieldWidth = 24;
   static constexpr int kIdOnOff = 311, kIdInterval = 312, kIdUser = 305, kIdPassword = 306;
   static constexpr int kIdPhone1 = 336, kIdPhone2 = 337, kIdPhone3 = 338;
   static constexpr int kIdRestore = 226, kIdSave = 715, kIdRefresh = 225;
@@ -32,28 +31,18 @@ class CDlgSmsSetting : public CDvrConfigPage {
   explicit CDlgSmsSetting(const PageContext& context, QWidget* parent = nullptr);
   ~CDlgSmsSetting() override;
 
-  int LoadParams() override;
-  void ResetRecords() override;
-  // Reads the record and shows it; -1 without a session, else 0.
-  int Refresh();
-
-  const std::array<std::uint8_t, kRecordBytes>& Record() const { return record_; }
   QComboBox* OnOffList() const { return on_off_; }
   QComboBox* IntervalList() const { return interval_; }
   // By control number (305, 306, 336, 337, 338); null for another.
   QLineEdit* TextEdit(int id) const;
 
- private:
-  void ShowRecord();
-  void ApplySwitchRule();
-  void OnSave();
-  void OnRestore();
-  // The record with the controls' values; false (and a message) when a text
-  // is refused.
-  bool RecordFromControls(std::array<std::uint8_t, kRecordBytes>* out);
+ protected:
+  void ShowRecord() override;
 
-  std::array<std::uint8_t, kRecordBytes> record_{};
-  bool read_ = false;
+ private:
+  void ApplySwitchRule();
+  void OnRestore();
+
   QComboBox* on_off_;
   QComboBox* interval_;
   std::array<QLineEdit*, kTextEdits> edits_{};

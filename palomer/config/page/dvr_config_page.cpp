@@ -5,10 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "XJ_VorEvi.h"
 #include "core/device_tree/device_tree_base.h"
 #include "devices/dvr_session.h"
-#include "ini/text_codec.h"
 
 namespace palomer::config {
 
@@ -72,7 +70,7 @@ bool CDvrConfigPage::SaveRecords(const std::vector<Call>& sets, bool numbered,
     next = last;
     if (ok && after_set) after_set(first);
   }
-  if (ok) RunCalls([&] { ok = QZ_ZOPT_DEV_SaveFlash(handle) == 0; });
+  if (ok) RunCalls([&] { ok = records::dvr::SaveFlash(handle) == 0; });
   QString text = Text(ok ? "IDS_MSGSAVESUCCESS" : "IDS_MSGSAVEFAILED");
   if (numbered && failed < sets.size()) text += QString::number(failed + 1);
   MessageText(text);
@@ -80,12 +78,9 @@ bool CDvrConfigPage::SaveRecords(const std::vector<Call>& sets, bool numbered,
 }
 
 bool CDvrConfigPage::ParsePort(const QString& text, int* port) {
-  if (text.isEmpty() || text.size() > 5) return false;
-  for (QChar c : text)
-    if (c < QChar('0') || c > QChar('9')) return false;
-  const int value = text.toInt();
-  if (value > 65535) return false;
-  if (port) *port = value;
+  const std::optional<std::int64_t> value = DecimalIn(text, 0, 65535);
+  if (!value) return false;
+  if (port) *port = static_cast<int>(*value);
   return true;
 }
 
@@ -95,9 +90,9 @@ QString CDvrConfigPage::FieldText(const std::uint8_t* field, std::size_t width) 
 }
 
 bool CDvrConfigPage::TextBytes(const QString& text, std::size_t max_bytes, std::string* out) {
-  std::string bytes = platform::ini::Utf8ToGbk(text.toStdString());
-  if (bytes.size() > max_bytes || bytes.find('\0') != std::string::npos) return false;
-  if (out) *out = std::move(bytes);
+  std::optional<std::string> bytes = records::WholeBytes(text.toStdString(), max_bytes);
+  if (!bytes) return false;
+  if (out) *out = std::move(*bytes);
   return true;
 }
 
@@ -137,7 +132,7 @@ bool CDvrConfigPage::PasswordBytes(const QString& typed, std::size_t max_bytes, 
   return true;
 }
 std::vector<int> CDvrConfigPage::ReadSeries(const std::vector<Call>& reads) {
-  std::vector<int> results(reads.size(), QZ_ZOPT_E_NOT_OPEN);
+  std::vector<int> results(reads.size(), records::dvr::kNotOpen);
   if (!session_) return results;
   void* handle = session_->GetLoginHandle();
   RunCalls([&] {
@@ -152,17 +147,7 @@ std::vector<int> CDvrConfigPage::ReadSeries(const std::vector<Call>& reads) {
   return results;
 }
 
-bool CDvrConfigPage::IsTransportFailure(int result) {
-  switch (result) {
-    case QZ_ZOPT_E_CONNECT:
-    case QZ_ZOPT_E_NOT_OPEN:
-    case QZ_ZOPT_E_RECEIVE_TIMEOUT:
-    case QZ_ZOPT_E_RECEIVE:
-      return true;
-    default:
-      return false;
-  }
-}
+bool CDvrConfigPage::IsTransportFailure(int result) { return records::dvr::IsTransportFailure(result); }
 
 void CDvrConfigPage::RefreshFailed(const QString& prefix) { MessageText(prefix + Text("IDS_MSGREFRESHFAILED")); }
 

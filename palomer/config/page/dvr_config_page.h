@@ -8,6 +8,7 @@
 #include <QString>
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +19,8 @@
 #include <vector>
 
 #include "config/page/config_page.h"
+#include "config/page/field_binding.h"
+#include "devices/records/dvr_calls.h"
 
 class CDevice;
 class QPushButton;
@@ -63,6 +66,94 @@ class CDvrConfigPage : public CConfigPage {
   bool SaveRecords(const std::vector<Call>& sets, bool numbered = false,
                    const std::function<void(std::size_t)>& after_set = {});
   // Save of a page that edits one record: nothing without a session, and
+  // "IDS_GET_PARA_FAIL" with nothing sent unless the record was `read`.
+  // `edit`, when given, fills a copy of the record from the controls (false
+  // when it refused an entry and said why: nothing sent, the record kept);
+  // the edited copy becomes `record`. Then `record` is written and stored
+  // in flash (SaveRecords). True when all succeeded.
+  template <class R>
+  bool SaveEditedRecord(bool read, R* record, const std::function<bool(R*)>& edit = {}) {
+    if (!Session()) return false;
+    if (!read) {
+      Message("IDS_GET_PARA_FAIL");
+      return false;
+    }
+    if (edit) {
+      R edited = *record;
+      const bool ok = edit(&edited);
+      if (ok) *record = edited;
+      records::Wipe(edited);
+      if (!ok) return false;
+    }
+    return SaveRecords({WriteRecord(*record)});
+  }
+  // A read of one record into `into`, which the page keeps apart from its
+  // own copy until the read is back; `into` keeps its fields when the read
+  // fails.
+  template <class R>
+  static Call ReadRecord(R* into) {
+    return [into](void* handle) { return records::dvr::Read(handle, into); };
+  }
+  // A write of a copy of `from`; the copy (it may hold a password) is wiped
+  // when the call goes.
+  template <class R>
+  static Call WriteRecord(const R& from) {
+    std::shared_ptr<R> copy(new R(from), [](R* p) {
+      records::Wipe(*p);
+      delete p;
+    });
+    return [copy](void* handle) { return records::dvr::Write(handle, *copy); };
+  }
+
+  // ---- for RecordPage: a session at load (the write buttons shown as it
+  // allows), one record read, an edited record saved.
+  bool OpenSession() {
+    if (!Session()) return false;
+    ShowWriteButtons();
+    return true;
+  }
+  template <class R>
+  int ReadInto(R* record) {
+    return ReadSeries({ReadRecord(record)})[0];
+  }
+  template <class R>
+  bool WriteEdited(R* record, const std::function<bool(R*)>& edit) {
+    return SaveEditedRecord(IsRead(), record, edit);
+  }
+  // What was read from the current session (slot: a record as the page
+  // counts them).
+  void MarkRead(int slot = 0) { reads_.set(static_cast<std::size_t>(slot) % reads_.size()); }
+  bool IsRead(int slot = 0) const { return reads_.test(static_cast<std::size_t>(slot) % reads_.size()); }
+  void ClearRead() { reads_.reset(); }
+
+  // Password member M of a record (an element of it when M is an array)
+  // bound to an edit: shown as the operator typed it, taken in the form the
+  // session uses (PasswordText, PasswordBytes).
+  template <auto M, class R>
+  void BindPassword(FieldBinding<R>& binding, QLineEdit* edit, std::size_t element = 0) {
+    binding.Custom(
+        [this, edit, element](const R& r) { edit->setText(PasswordText(FieldBinding<R>::template Element<M>(r, element))); },
+        [this, edit, element](R& r) {
+          return TakePassword(edit->text(), records::InfoOf<M>(), &FieldBinding<R>::template ElementRef<M>(r, element));
+        });
+  }
+  // The password a text field holds, as the operator typed it.
+  template <std::size_t W>
+  QString PasswordText(const records::TextField<W>& field) const {
+    return PasswordText(reinterpret_cast<const std::uint8_t*>(field.bytes.data()), W);
+  }
+  // A typed password into a field in the form the session uses; false (the
+  // field unchanged) when it takes more bytes than the field's limit.
+  template <std::size_t W>
+  bool TakePassword(const QString& typed, const records::FieldInfo& info, records::TextField<W>* field) const {
+    std::string bytes;
+    const bool ok = PasswordBytes(typed, static_cast<std::size_t>(info.range_max), &bytes);
+    if (ok) field->Assign(bytes);
+    explicit_bzero(bytes.data(), bytes.size());
+    return ok;
+  }
+
+  // Save of a page that edits one record (library record calls):
   // "IDS_GET_PARA_FAIL" with nothing sent unless the record was `read`.
   // `edit`, when given, fills a copy of the record from the controls (false
   // when it refused an entry and said why: nothing sent, the record kept);
@@ -148,6 +239,7 @@ class CDvrConfigPage : public CConfigPage {
   void PlaceButtonRow();
 
   CDevice* session_ = nullptr;
+  std::bitset<64> reads_;
   QPushButton* row_[3] = {nullptr, nullptr, nullptr};
 };
 

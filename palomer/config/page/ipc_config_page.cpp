@@ -7,6 +7,7 @@
 
 #include "core/device_tree/device_tree_base.h"
 #include "devices/camera_session.h"
+#include "devices/records/ipc_calls.h"
 #include "ini/text_codec.h"
 
 namespace palomer::config {
@@ -46,10 +47,10 @@ int CIpcConfigPage::Exchange(std::vector<RecordCall>& calls) {
       }
       if (c.kind == RecordCall::kGet) {
         unsigned size = c.size;
-        c.result = c.record ? JW_NET_GetServerConfig(login, c.code, c.record, &size) : -1;
+        c.result = c.record ? records::ipc::GetConfig(login, c.code, c.record, &size) : -1;
         c.reply_size = c.result == 0 ? size : 0;
       } else {
-        c.result = JW_NET_SetServerConfig(login, c.code, c.record, c.record ? c.size : 0);
+        c.result = records::ipc::SetConfig(login, c.code, c.record, c.record ? c.size : 0);
       }
       if (IsTransportFailure(c.result)) broken = c.result;
     }
@@ -86,6 +87,14 @@ int CIpcConfigPage::RefreshRecord(std::uint32_t code, std::uint8_t* record, unsi
   std::copy(copy.begin(), copy.end(), record);
   MarkRead(slot);
   return 0;
+}
+
+int CIpcConfigPage::Run(Batch& batch) {
+  const int result = Exchange(batch.calls_);
+  for (const auto& back : batch.backs_)
+    if (back) back();
+  for (const auto& bytes : batch.buffers_) explicit_bzero(bytes->data(), bytes->size());
+  return result;
 }
 
 int CIpcConfigPage::SendCommand(std::uint32_t code) {

@@ -182,7 +182,8 @@ TEST_F(SmsSettingTest, RestoreDefaultsWithTheProfilesPassword) {
   EXPECT_TRUE(Edit(*page, CDlgSmsSetting::kIdPhone1)->text().isEmpty());
   EXPECT_FALSE(Edit(*page, CDlgSmsSetting::kIdPhone1)->isEnabled());
   EXPECT_TRUE(RpcMethods(dvr).empty());
-  EXPECT_EQ(Bytes(page->Record().begin(), page->Record().end()), seeded);
+  const auto shown = devices::records::Encoded(page->Record());
+  EXPECT_EQ(Bytes(shown.begin(), shown.end()), seeded);
 
   ClickButton(page->RefreshButton());
   EXPECT_EQ(page->OnOffList()->currentIndex(), 1);
