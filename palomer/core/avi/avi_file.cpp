@@ -1,21 +1,24 @@
 #include "avi/avi_file.h"
 
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "avi/avi_header.h"
 #include "avi/avi_layout.h"
+#include "avi/le_bytes.h"
 #include "avi/recording_path.h"
 
 namespace palomer::core::avi {
 namespace {
 
-constexpr size_t kAviBuffer = 1 << 20;
-constexpr size_t kIndexBuffer = 64 << 10;
+constexpr size_t kIndexCopyEntries = 4096;
 
 }  // namespace
 
@@ -26,6 +29,7 @@ AviFile::~AviFile() {
 bool AviFile::Open(const std::string& path) {
   if (is_open() || path.empty()) return false;
   failed_ = false;
+  left_unfinished_ = false;
   part_ = 1;
   if (!OpenFiles(path)) return false;
   first_path_ = path_;
@@ -42,24 +46,24 @@ bool AviFile::OpenFiles(const std::string& wanted) {
   std::string path;
   for (int n = 1; n <= kMostSuffixes && avi == nullptr; ++n) {
     path = n == 1 ? wanted : SuffixedPath(wanted, n);
-    avi = std::fopen(path.c_str(), "w+bx");
+    avi = std::fopen(path.c_str(), "w+bxe");
     if (avi == nullptr && errno != EEXIST) return false;
   }
   if (avi == nullptr) return false;
   const std::string index_path = path + ".indx";
-  std::FILE* index = std::fopen(index_path.c_str(), "w+b");
-  if (index == nullptr) {
+  if (!index_.Create(index_path)) {
     std::fclose(avi);
     std::remove(path.c_str());
     return false;
   }
-  std::setvbuf(avi, nullptr, _IOFBF, kAviBuffer);
-  std::setvbuf(index, nullptr, _IOFBF, kIndexBuffer);
+  // A buffer of our own: given none, the C library would keep its default
+  // of a few KiB whatever size is asked for.
+  if (!avi_buffer_) avi_buffer_ = std::make_unique_for_overwrite<char[]>(kAviBuffer);
+  std::setvbuf(avi, avi_buffer_.get(), _IOFBF, kAviBuffer);
   // Locked while it is written: the finishing of files a crash left open
   // passes it over.
   (void)::flock(fileno(avi), LOCK_EX | LOCK_NB);
   avi_ = avi;
-  index_ = index;
   path_ = path;
   index_path_ = index_path;
   record_.index_entries = record_.audio_chunks = record_.video_frames = record_.movi_bytes = 0;
@@ -122,10 +126,11 @@ bool AviFile::WriteChunk(const char (&tag)[5], const uint8_t* data, uint32_t len
   const auto head = ChunkHead(tag, length);
   const auto entry = IndexEntry(tag, flags, static_cast<uint32_t>(record_.movi_bytes) + 4u, length);
   static const uint8_t kPad = 0;
-  const bool ok = std::fwrite(head.data(), 1, head.size(), avi_) == head.size() &&
+  // The entry goes first: a chunk that reaches the disk is always indexed;
+  // finishing drops the entries of chunks that did not reach it whole.
+  const bool ok = index_.Append(entry) && std::fwrite(head.data(), 1, head.size(), avi_) == head.size() &&
                   (length == 0 || std::fwrite(data, 1, length, avi_) == length) &&
-                  ((length & 1u) == 0 || std::fwrite(&kPad, 1, 1, avi_) == 1) &&
-                  std::fwrite(entry.data(), 1, entry.size(), index_) == entry.size();
+                  ((length & 1u) == 0 || std::fwrite(&kPad, 1, 1, avi_) == 1);
   if (!ok) return Fail();
   record_.movi_bytes =
       static_cast<int32_t>(static_cast<uint32_t>(record_.movi_bytes) + kChunkHeadSize + PaddedLength(length));
@@ -152,21 +157,104 @@ bool AviFile::Finish() {
 
 bool AviFile::FinishCurrent() {
   bool ok = !failed_;
-  if (data_started_) {
-    const int fd = fileno(avi_);
-    const int index_fd = fileno(index_);
-    const auto read = [index_fd](uint64_t first, size_t count, uint8_t* out) {
-      const size_t bytes = count * kIndexEntrySize;
-      return ReadAt(index_fd, out, bytes, first * kIndexEntrySize) == static_cast<ssize_t>(bytes);
-    };
-    ok = std::fflush(avi_) == 0 && std::fflush(index_) == 0 && ok;
-    ok = WriteIndexList(fd, record_, read) && ok;
-    ok = WriteClosedHeader(fd, record_, audio_bytes_) && ok;
+  if (!data_started_) {
+    // A header cut short is no file: it is emptied, as one never begun.
+    if (!ok && avi_ != nullptr) (void)!::ftruncate(fileno(avi_), 0);
+    CloseHandles();
+    std::remove(index_path_.c_str());
+    if (!ok) failed_ = true;
+    return ok;
   }
-  CloseHandles();
-  std::remove(index_path_.c_str());
+  // The stream is closed first, so that nothing it still holds can land
+  // behind the index later; the file itself stays open for the finish.
+  ok = std::fflush(avi_) == 0 && ok;
+  const int fd = ::fcntl(fileno(avi_), F_DUPFD_CLOEXEC, 0);
+  ok = std::fclose(avi_) == 0 && ok;
+  avi_ = nullptr;
+  avi_buffer_.reset();
   if (!ok) failed_ = true;
-  return ok;
+  const bool finished = fd >= 0 && FinishClosedFile(fd);
+  left_unfinished_ = !finished;
+  if (finished) {
+    std::remove(index_path_.c_str());
+  } else if (index_.in_memory()) {
+    index_.RestoreDiskFile();  // as far as the drive takes it
+  } else {
+    index_.Flush();
+  }
+  if (fd >= 0) ::close(fd);
+  CloseHandles();
+  if (!finished) failed_ = true;
+  return ok && finished;
+}
+
+// Writes the index and the closed header of the file open as `fd`. After a
+// failed write the file is cut back to the chunks that reached the disk
+// whole first; when the index still does not fit, the temporary index's
+// own space is given to it. False when the file is left unfinished.
+bool AviFile::FinishClosedFile(int fd) {
+  if (!failed_ && index_.Flush() && WriteTail(fd)) return true;
+  // The entries the drive did not take are held in memory.
+  if (index_.whole_fd() < 0 && !index_.MoveToMemory()) return false;
+  if (!CutToDisk(fd)) return false;
+  if (WriteTail(fd)) return true;
+  return index_.MoveToMemory() && index_.ReleaseDiskFile() && WriteTail(fd);
+}
+
+// Keeps the chunks that lie whole in the file as it is on disk: the counts
+// and the index are cut back to them and the file to their end.
+bool AviFile::CutToDisk(int fd) {
+  struct stat st {};
+  const int index_fd = index_.whole_fd();
+  if (index_fd < 0 || ::fstat(fd, &st) != 0) return false;
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  AviRecord cut = record_;
+  cut.index_entries = cut.audio_chunks = cut.video_frames = cut.movi_bytes = 0;
+  uint64_t movi = 0, audio_bytes = 0, kept = 0;
+  const uint64_t total = index_.count();
+  std::vector<uint8_t> block(kIndexEntrySize * kIndexCopyEntries);
+  for (bool more = true; more && kept < total;) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(kIndexCopyEntries, total - kept));
+    if (ReadAt(index_fd, block.data(), want * kIndexEntrySize, kept * kIndexEntrySize) !=
+        static_cast<ssize_t>(want * kIndexEntrySize))
+      return false;
+    for (size_t i = 0; i < want && more; ++i) {
+      const uint8_t* entry = block.data() + i * kIndexEntrySize;
+      const uint32_t length = GetU32(entry + 12);
+      const uint64_t end = kHeaderSize + movi + kChunkHeadSize + PaddedLength(length);
+      more = GetU32(entry + 8) == movi + 4 && end <= size;
+      if (!more) break;
+      movi = end - kHeaderSize;
+      ++kept;
+      if (std::memcmp(entry, kAudioChunkId, 4) == 0) {
+        ++cut.audio_chunks;
+        audio_bytes += length;
+      } else {
+        ++cut.video_frames;
+      }
+    }
+  }
+  if (!index_.Truncate(kept) || ::ftruncate(fd, static_cast<off_t>(kHeaderSize + movi)) != 0) return false;
+  cut.index_entries = static_cast<int32_t>(kept);
+  cut.movi_bytes = static_cast<int32_t>(movi);
+  record_ = cut;
+  audio_bytes_ = audio_bytes;
+  return true;
+}
+
+// Appends "idx1" and the index behind the chunks, then writes the closed
+// header over the first 512 bytes. On failure the file is cut back to the
+// chunks' end and keeps its open header.
+bool AviFile::WriteTail(int fd) {
+  const int index_fd = index_.whole_fd();
+  const auto read = [index_fd](uint64_t first, size_t count, uint8_t* out) {
+    const size_t bytes = count * kIndexEntrySize;
+    return ReadAt(index_fd, out, bytes, first * kIndexEntrySize) == static_cast<ssize_t>(bytes);
+  };
+  if (index_fd >= 0 && WriteIndexList(fd, record_, read) && WriteClosedHeader(fd, record_, audio_bytes_))
+    return true;
+  (void)!::ftruncate(fd, static_cast<off_t>(kHeaderSize + static_cast<uint32_t>(record_.movi_bytes)));
+  return false;
 }
 
 bool AviFile::Fail() {
@@ -176,8 +264,9 @@ bool AviFile::Fail() {
 
 void AviFile::CloseHandles() {
   if (avi_ != nullptr) std::fclose(avi_);
-  if (index_ != nullptr) std::fclose(index_);
-  avi_ = index_ = nullptr;
+  avi_ = nullptr;
+  avi_buffer_.reset();
+  index_.Close();
   data_started_ = false;
 }
 

@@ -3,14 +3,22 @@
 // and on finishing writes the header over the first 512 bytes, appends the
 // index and deletes the temporary file. A recording that would outgrow one
 // file continues in the next (see SetSizeLimit).
+//
+// A write that fails (a full drive) ends the recording: finishing then
+// keeps exactly the chunks that reached the disk whole (the file is cut
+// after the last of them) and indexes those. When even the index cannot be
+// written, the file stays as it was being written (the open header, the
+// chunks and the temporary index beside it) for the start-up repair.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "avi/avi_index_spool.h"
 #include "avi/avi_record.h"
 
 namespace palomer::core::avi {
@@ -36,6 +44,8 @@ class AviFile {
   // nothing is left behind and is_open() stays false.
   bool Open(const std::string& path);
   bool is_open() const { return avi_ != nullptr; }
+  // The AVI stream's buffer: every write reaches the file in pieces of this size.
+  static constexpr size_t kAviBuffer = 1 << 20;
   // An I/O error happened; data since then were not stored.
   bool failed() const { return failed_; }
   const std::string& path() const { return path_; }
@@ -59,8 +69,12 @@ class AviFile {
 
   // Finishes the file (header, index) when data were written, leaves it
   // empty otherwise, closes both files and deletes the temporary index.
-  // False when any write of the recording failed.
+  // False when any write of the recording failed; the file then holds the
+  // chunks that reached the disk whole, indexed, or (when the index could
+  // not be written) stays in its unfinished form with its temporary index.
   bool Finish();
+  // After a failed Finish: whether the file was left unfinished.
+  bool left_unfinished() const { return left_unfinished_; }
 
   // Where a recording continues when it reaches the size limit. Default:
   // ContinuationPath() of the first file with the current time.
@@ -79,11 +93,16 @@ class AviFile {
   bool MakeRoom(uint32_t length, bool key);
   bool ContinueInNextFile();
   bool FinishCurrent();
+  bool FinishClosedFile(int fd);
+  bool CutToDisk(int fd);
+  bool WriteTail(int fd);
   bool Fail();
   void CloseHandles();
 
   std::FILE* avi_ = nullptr;
-  std::FILE* index_ = nullptr;
+  // The AVI stream's buffer; it outlives the stream it serves.
+  std::unique_ptr<char[]> avi_buffer_;
+  AviIndexSpool index_;
   std::string path_;
   std::string index_path_;
   std::string first_path_;
@@ -92,6 +111,7 @@ class AviFile {
   uint64_t audio_bytes_ = 0;
   bool data_started_ = false;
   bool failed_ = false;
+  bool left_unfinished_ = false;
   uint64_t size_limit_ = kDefaultSizeLimit;
   uint64_t key_frame_margin_ = kDefaultKeyFrameMargin;
   NextPathFn next_path_;
