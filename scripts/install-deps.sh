@@ -9,7 +9,7 @@ PACKAGES=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libsdl2-dev libssl-dev libjpeg62-turbo-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  ffmpeg xvfb xdotool imagemagick libjpeg-turbo-progs sqlite3
+  ffmpeg xvfb xdotool x11-utils openbox imagemagick libjpeg-turbo-progs sqlite3
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-rtsp
   libgstrtspserver-1.0-dev python3-gi gir1.2-gst-rtsp-server-1.0

@@ -1,10 +1,16 @@
 #include "ui/grid_ctrl.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QStyle>
+#include <algorithm>
 
 namespace {
 const QColor kFixedCell(212, 208, 200);
+// The smallest pixel size a header text is drawn at to fit its cell.
+constexpr int kSmallestHeaderPixels = 9;
 }
 
 CGridCtrl::CGridCtrl(QWidget* parent) : QTableWidget(parent) {
@@ -73,7 +79,11 @@ void CGridCtrl::StyleFixedCells() {
 }
 
 void CGridCtrl::SetItemText(int row, int column, const QString& text) {
-  if (QTableWidgetItem* item = Cell(row, column)) item->setText(text);
+  QTableWidgetItem* item = Cell(row, column);
+  if (!item) return;
+  item->setText(text);
+  // A header's text may ask for a wider column or a taller row.
+  if (row < fixed_rows_ || column < fixed_columns_) ExpandToFit();
 }
 
 QString CGridCtrl::GetItemText(int row, int column) const {
@@ -113,12 +123,81 @@ void CGridCtrl::SetSelectedRange(const CellRange& range) {
   if (range.IsValid()) setRangeSelected(QTableWidgetSelectionRange(range.min_row, range.min_col, range.max_row, range.max_col), true);
 }
 
+QSize CGridCtrl::TextRoom(const QString& text, const QFont& font) const {
+  // A cell draws its text inside the focus frame's margin on either side,
+  // and the grid line takes one pixel more.
+  const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+  const QFontMetrics metrics(font);
+  return QSize(metrics.horizontalAdvance(text) + 2 * margin + 1, metrics.height() + 2 * margin + 1);
+}
+
+QSize CGridCtrl::CellTextRoom(int row, int column) const {
+  const QTableWidgetItem* cell = item(row, column);
+  if (!cell) return QSize();
+  const QVariant own = cell->data(Qt::FontRole);
+  return TextRoom(cell->text(), own.isValid() ? own.value<QFont>() : font());
+}
+
+void CGridCtrl::FitHeaderTexts() {
+  const int full = QFontInfo(font()).pixelSize();
+  for (int r = 0; r < rowCount(); ++r)
+    for (int c = 0; c < columnCount(); ++c) {
+      QTableWidgetItem* cell = item(r, c);
+      if (!cell || (r >= fixed_rows_ && c >= fixed_columns_) || cell->text().isEmpty()) continue;
+      QFont smaller = font();
+      int size = full;
+      auto fits = [&] {
+        const QSize need = TextRoom(cell->text(), smaller);
+        return need.width() <= columnWidth(c) && need.height() <= rowHeight(r);
+      };
+      while (size > kSmallestHeaderPixels && !fits()) smaller.setPixelSize(--size);
+      if (size == full)
+        cell->setData(Qt::FontRole, QVariant());
+      else
+        cell->setFont(smaller);
+    }
+}
+
+std::vector<int> CGridCtrl::SectionSizes(int count, int fixed, int length,
+                                         const std::function<int(int)>& need) {
+  std::vector<int> sizes(static_cast<std::size_t>(count), 1);
+  fixed = std::clamp(fixed, 0, count);
+  const int equal = std::max(1, length / count);
+  int used = 0;
+  for (int i = 0; i < fixed; ++i) {
+    sizes[static_cast<std::size_t>(i)] = std::max(equal, need(i));
+    used += sizes[static_cast<std::size_t>(i)];
+  }
+  if (count > fixed) {
+    // Equal shares; the pixels left over go one each to the first sections.
+    const int rest = std::max(0, length - used), share = std::max(1, rest / (count - fixed));
+    int left_over = std::max(0, rest - share * (count - fixed));
+    for (int i = fixed; i < count; ++i)
+      sizes[static_cast<std::size_t>(i)] = share + (left_over-- > 0 ? 1 : 0);
+  }
+  return sizes;
+}
+
 void CGridCtrl::ExpandToFit() {
   if (rowCount() == 0 || columnCount() == 0) return;
   const QSize area = viewport()->size();
-  const int w = area.width() / columnCount(), h = area.height() / rowCount();
-  for (int c = 0; c < columnCount(); ++c) setColumnWidth(c, std::max(1, w));
-  for (int r = 0; r < rowCount(); ++r) setRowHeight(r, std::max(1, h));
+  const std::vector<int> widths =
+      SectionSizes(columnCount(), fixed_columns_, area.width(), [this](int column) {
+        int widest = 0;
+        for (int r = 0; r < rowCount(); ++r)
+          widest = std::max(widest, TextRoom(GetItemText(r, column), font()).width());
+        return widest;
+      });
+  const std::vector<int> heights = SectionSizes(rowCount(), fixed_rows_, area.height(), [this](int row) {
+    int tallest = 0;
+    for (int c = 0; c < columnCount(); ++c)
+      if (!GetItemText(row, c).isEmpty())
+        tallest = std::max(tallest, TextRoom(GetItemText(row, c), font()).height());
+    return tallest;
+  });
+  for (int c = 0; c < columnCount(); ++c) setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
+  for (int r = 0; r < rowCount(); ++r) setRowHeight(r, heights[static_cast<std::size_t>(r)]);
+  FitHeaderTexts();
 }
 
 void CGridCtrl::SetEditable(bool editable) {

@@ -1,13 +1,16 @@
 // CGridCtrl: a table of cells for the week-by-hour schedules: fixed header
 // rows and columns, cell texts and background colours, a rectangular
 // selection reported on every change, and cells that stretch to fill the
-// control. A cell's background is either a colour or "no colour" (the
-// table's own look), which is not the window colour. Cells are never edited.
+// control (header cells at least as large as their texts). A cell's
+// background is either a colour or "no colour" (the table's own look),
+// which is not the window colour. Cells are never edited.
 #pragma once
 
 #include <QColor>
 #include <QString>
 #include <QTableWidget>
+#include <functional>
+#include <vector>
 
 class CGridCtrl : public QTableWidget {
   Q_OBJECT
@@ -36,7 +39,14 @@ class CGridCtrl : public QTableWidget {
   CellRange GetSelectedCellRange() const;
   // Selects a rectangle of cells as the mouse would.
   void SetSelectedRange(const CellRange& range);
+  // Sizes the cells to the control: header columns and rows as large as
+  // their texts need (at least an equal share), the other columns and rows
+  // sharing what is left equally. A header text that still does not fit its
+  // cell is drawn smaller, down to a smallest size.
   void ExpandToFit();
+  // The room a cell's text needs in the font it is drawn with: its width
+  // and height with the margins the cell draws around it.
+  QSize CellTextRoom(int row, int column) const;
   void SetEditable(bool editable);
   void SetGridBkColor(const QColor& colour);
   // Whether a press on a fixed (header) cell begins a selection; with
@@ -57,6 +67,12 @@ class CGridCtrl : public QTableWidget {
  private:
   QTableWidgetItem* Cell(int row, int column);
   void StyleFixedCells();
+  // Sizes for `count` sections over `length` pixels: the first `fixed` as
+  // large as `need` asks (at least an equal share), the rest equal.
+  static std::vector<int> SectionSizes(int count, int fixed, int length, const std::function<int(int)>& need);
+  QSize TextRoom(const QString& text, const QFont& font) const;
+  // Draws each header text that does not fit its cell in a smaller font.
+  void FitHeaderTexts();
 
   int fixed_rows_ = 0;
   int fixed_columns_ = 0;

@@ -1,8 +1,8 @@
 #include "ui/led_button.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPainter>
-
 #include <algorithm>
 
 #include "ui/resource_images.h"
@@ -49,6 +49,17 @@ void CLedButton::SetCaptionFont(int pointSizeTenths, const QString& face) {
   update();
 }
 
+QFont CLedButton::CaptionFont() const {
+  QFont font(face_);
+  font.setPointSizeF(pointTenths_ / 10.0);
+  return font;
+}
+
+int CLedButton::WidthForCaption() const {
+  // The caption is drawn from the offset up to two pixels before the edge.
+  return captionOffset_ + QFontMetrics(CaptionFont()).horizontalAdvance(text()) + 2;
+}
+
 QPoint CLedButton::LedPosition() const {
   const int h = height();
   const int s = std::min(h / 2 - 5, 6);
@@ -67,9 +78,7 @@ void CLedButton::paintEvent(QPaintEvent*) {
   }
   const QString caption = text();
   if (caption.isEmpty()) return;
-  QFont font(face_);
-  font.setPointSizeF(pointTenths_ / 10.0);
-  p.setFont(font);
+  p.setFont(CaptionFont());
   p.setPen(QColor::fromRgb(kCaptionColour));
   QRect area = rect();
   area.setLeft(area.left() + captionOffset_);

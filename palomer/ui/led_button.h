@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QPoint>
 
@@ -47,6 +48,12 @@ class CLedButton : public QAbstractButton, public DlgCtrlId {
   // size in tenths of a point, face name).
   void SetBkColor(QColor colour);
   void SetCaptionFont(int pointSizeTenths, const QString& face);
+
+  // The caption's font, where the caption begins (after the LED) and the
+  // width that shows the whole caption on one line.
+  QFont CaptionFont() const;
+  int CaptionOffset() const { return captionOffset_; }
+  int WidthForCaption() const;
 
   // Where the image list's LED goes, from the button's height.
   QPoint LedPosition() const;

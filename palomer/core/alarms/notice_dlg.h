@@ -2,10 +2,15 @@
 // lines and a close button; the main window makes it when a notice arrives
 // and it has none, appends the line and shows it. Closing (the button or
 // Escape) destroys the window; the next notice makes a new one.
+//
+// The window is as wide as its longest line, within the part of the screen
+// its opener gives it (the part that holds no toolbar button); a longer
+// line wraps. It sits at the top of that part, in the middle.
 #pragma once
 
 #include <QDialog>
 #include <QListWidget>
+#include <QRect>
 
 #include "ui/dlg_ctrl_id.h"
 
@@ -13,7 +18,11 @@ class CNoticeListCtrl : public QListWidget, public DlgCtrlId {
   Q_OBJECT
 
  public:
-  explicit CNoticeListCtrl(QWidget* parent = nullptr) : QListWidget(parent) {}
+  // Lines wrap at the list's width; there is no horizontal scroll bar.
+  explicit CNoticeListCtrl(QWidget* parent = nullptr);
+
+  // The list width that shows `text` on one line.
+  int WidthForOneLine(const QString& text) const;
 };
 
 class CDlgNotice : public QDialog {
@@ -21,13 +30,30 @@ class CDlgNotice : public QDialog {
 
  public:
   enum { kDialogId = 254, kListId = 819, kCloseId = 1 };
+  static constexpr int kLeastWidth = 360;
+  static constexpr int kHeight = 220;
+  // Room kept for the window manager's side borders until the frame is known.
+  static constexpr int kFrameAllowance = 8;
 
   // OK and Cancel (the close button, Escape) destroy the window.
   explicit CDlgNotice(QWidget* parent);
+  // The screen rectangle the window may cover, its frame included. Until
+  // one is given, the screen's.
+  void SetArea(const QRect& area);
+  QRect Area() const { return area_; }
   void AppendLine(const QString& text);
   CNoticeListCtrl* List() const { return list_; }
   QStringList Lines() const;
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+
  private:
+  // Width for the longest line and place inside the area.
+  void Fit();
+
   CNoticeListCtrl* list_;
+  QRect area_;
+  bool fitting_ = false;
 };

@@ -12,8 +12,12 @@
 #include "core/users/operator_context.h"
 #include "ui/message_box.h"
 
+// A dialog-type window is a transient of its parent: the window manager
+// keeps it above the main window, also when the main window takes the focus
+// back or a modal window over both closes. A plain window would be stacked
+// on its own and could open behind the main window.
 EMapShowMain::EMapShowMain(const palomer::EMapHosts& hosts, QWidget* parent)
-    : QWidget(parent, Qt::Window), hosts_(hosts) {
+    : QWidget(parent, Qt::Dialog), hosts_(hosts) {
   tree_ = new CIndexTreeCtrl_EE(this);
   tree_->SetLists(&hosts_.map.MapIndex());
   frame_ = new QWidget(this);

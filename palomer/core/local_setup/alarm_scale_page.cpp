@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <algorithm>
 
 #include "core/local_setup/alarm_poll_file.h"
 #include "core/local_setup/local_setup_host.h"
@@ -28,10 +29,15 @@ CDlgAlarmScale::CDlgAlarmScale(OperatorContext& op, LocalSetupHost& host, QWidge
   };
   motion_ = check(1135, "IDS_MDALARM", kMotion, 80);
   input_ = check(2247, "IDS_IOALARM", kInput, 110);
-  connect(AddButton(kStart, "IDS_ALARMSAVE", QRect(40, 160, 120, 26)), &QPushButton::clicked, this,
-          &CDlgAlarmScale::OnStartPolling);
-  connect(AddButton(kStop, "IDS_ALARMCLOSE", QRect(180, 160, 120, 26)), &QPushButton::clicked, this,
-          &CDlgAlarmScale::OnStopPolling);
+  // Each button at least as wide as its caption asks.
+  start_ =
+      AddButton(kStart, "IDS_ALARMSAVE", QRect(40, 160, std::max(120, ButtonWidthFor("IDS_ALARMSAVE")), 26));
+  const int stop_x = start_->geometry().right() + 21;
+  stop_ = AddButton(kStop, "IDS_ALARMCLOSE",
+                    QRect(stop_x, 160, std::max(120, ButtonWidthFor("IDS_ALARMCLOSE")), 26));
+  connect(start_, &QPushButton::clicked, this, &CDlgAlarmScale::OnStartPolling);
+  connect(stop_, &QPushButton::clicked, this, &CDlgAlarmScale::OnStopPolling);
+  UpdateButtons();
 
   const AlarmPollChoice choice = ParseAlarmLine(ReadAlarmFile(FilePath()));
   interval_->setCurrentIndex(choice.index);
@@ -50,10 +56,17 @@ void CDlgAlarmScale::WriteAndTell() {
   ui::MessageBox(this, Text(ok ? "IDS_MSGSAVESUCCESS" : "IDS_MSGSAVEFAILED"), QStringLiteral("Palomer"));
 }
 
+void CDlgAlarmScale::UpdateButtons() {
+  const bool polling = host_.IsAlarmPolling();
+  start_->setEnabled(!polling);
+  stop_->setEnabled(polling);
+}
+
 void CDlgAlarmScale::OnStartPolling() {
   host_.SetAlarmPollInterval(kAlarmIntervalMs[interval_->currentIndex()]);
   host_.SetAlarmPollMd(motion_->isChecked() ? 1 : 0);
   host_.SetAlarmPollIo(input_->isChecked() ? 1 : 0);
+  UpdateButtons();
   WriteAndTell();
 }
 
@@ -61,6 +74,7 @@ void CDlgAlarmScale::OnStopPolling() {
   host_.SetAlarmPollMd(0);
   host_.SetAlarmPollIo(0);
   host_.SetAlarmPollInterval(kAlarmIntervalMs[interval_->currentIndex()]);
+  UpdateButtons();
   WriteAndTell();
 }
 

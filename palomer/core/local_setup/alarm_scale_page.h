@@ -2,12 +2,15 @@
 // hands the chosen interval and the motion and input switches to the
 // program's alarm handling, Stop switches both off; each writes the choices
 // to Alarm.dat, from which the page fills itself the next time it opens.
+// Only the button that applies is enabled: Start while polling is off, Stop
+// while it runs.
 #pragma once
 
 #include "core/local_setup/setup_page_base.h"
 
 class QCheckBox;
 class QComboBox;
+class QPushButton;
 
 namespace palomer {
 
@@ -26,15 +29,20 @@ class CDlgAlarmScale : public SetupPageBase {
   QComboBox* IntervalList() const { return interval_; }
   QCheckBox* MotionBox() const { return motion_; }
   QCheckBox* InputBox() const { return input_; }
+  QPushButton* StartButton() const { return start_; }
+  QPushButton* StopButton() const { return stop_; }
 
  private:
   std::string FilePath() const;
   void WriteAndTell();
+  void UpdateButtons();
 
   LocalSetupHost& host_;
   QComboBox* interval_ = nullptr;
   QCheckBox* motion_ = nullptr;
   QCheckBox* input_ = nullptr;
+  QPushButton* start_ = nullptr;
+  QPushButton* stop_ = nullptr;
 };
 
 }  // namespace palomer

@@ -5,14 +5,16 @@
 #include <QTabWidget>
 
 #include "core/base/test_probe.h"
+#include "core/local_setup/setup_page_base.h"
 #include "core/users/operator_context.h"
+#include "ui/message_box.h"
 #include "ui/pub_skin.h"
 
 namespace palomer {
 
 CDlgLocalSetup::CDlgLocalSetup(OperatorContext& op, DeviceDirectory& directory, LocalSetupHost& host,
                                QWidget* parent)
-    : QDialog(parent) {
+    : QDialog(parent), op_(op) {
   setWindowTitle(op.GetLangText("IDS_LOCALSETTING"));
   setFixedSize(820, 600);
   tabs_ = new QTabWidget(this);
@@ -30,6 +32,8 @@ CDlgLocalSetup::CDlgLocalSetup(OperatorContext& op, DeviceDirectory& directory, 
     tabs_->addTab(w, page->Title());
   }
   if (!pages_.empty()) tabs_->setCurrentIndex(0);
+  shown_page_ = tabs_->currentWidget();
+  connect(tabs_, &QTabWidget::currentChanged, this, &CDlgLocalSetup::OnTabChanged);
 }
 
 CDlgLocalSetup::~CDlgLocalSetup() { DestroyPages(); }
@@ -43,12 +47,44 @@ std::vector<QString> CDlgLocalSetup::TabTitles() const {
 }
 
 void CDlgLocalSetup::DestroyPages() {
+  // Taking the tabs away changes the current one: nothing is asked then.
+  shown_page_ = nullptr;
+  const QSignalBlocker quiet(tabs_);
   while (tabs_->count() > 0) {
     QWidget* w = tabs_->widget(0);
     tabs_->removeTab(0);
     delete w;
   }
   pages_.clear();
+}
+
+bool CDlgLocalSetup::MayLeave(QWidget* page) {
+  auto* setup_page = qobject_cast<SetupPageBase*>(page);
+  if (!setup_page || !setup_page->HasUnsavedChanges()) return true;
+  if (ui::MessageBox(this, op_.GetLangText("IDS_MSGSAVEPATHCHANGES"), windowTitle(), ui::kMbYesNo,
+                     ui::kIconQuestion) != ui::kIdYes) {
+    setup_page->DropChanges();
+    return true;
+  }
+  return setup_page->SaveChanges();
+}
+
+void CDlgLocalSetup::OnTabChanged(int index) {
+  QWidget* next = tabs_->widget(index);
+  if (next == shown_page_ || !shown_page_) {
+    shown_page_ = next;
+    return;
+  }
+  QWidget* left = shown_page_;
+  // While asking, the operator still sees the page the changes are on.
+  {
+    const QSignalBlocker quiet(tabs_);
+    tabs_->setCurrentWidget(left);
+  }
+  if (!MayLeave(left)) return;
+  shown_page_ = next;
+  const QSignalBlocker quiet(tabs_);
+  tabs_->setCurrentWidget(next);
 }
 
 void CDlgLocalSetup::paintEvent(QPaintEvent*) {
@@ -66,6 +102,7 @@ void CDlgLocalSetup::showEvent(QShowEvent* event) {
 }
 
 void CDlgLocalSetup::done(int result) {
+  if (!MayLeave(tabs_->currentWidget())) return;
   // The pages go with the window (the user page saves as it goes).
   DestroyPages();
   QDialog::done(result);

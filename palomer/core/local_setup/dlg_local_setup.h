@@ -3,8 +3,10 @@
 // schedule (0x80), user management (0x100) and alarm polling (0x100 or
 // 0x200). The pages register with the window's page registry
 // (local_setup_pages.cpp); the window makes the permitted ones and shows the
-// first. Closing the window destroys the pages (the user page writes its
-// users back then).
+// first. Leaving a page that holds unsaved changes (another tab, or closing
+// the window) asks whether to save them: Yes saves (a page that cannot save
+// stays open), No goes back to the saved values. Closing the window
+// destroys the pages (the user page writes its users back then).
 #pragma once
 
 #include <QDialog>
@@ -53,11 +55,17 @@ class CDlgLocalSetup : public QDialog {
 
  private:
   void RegisterPages(OperatorContext& op, DeviceDirectory& directory, LocalSetupHost& host);
+  // Asks about the unsaved changes of `page`, if it holds any; false when
+  // the operator should stay on it (they could not be saved).
+  bool MayLeave(QWidget* page);
+  void OnTabChanged(int index);
 
   ui::PageRegistry registry_;
   QTabWidget* tabs_ = nullptr;
   QPushButton* close_ = nullptr;
   std::vector<QWidget*> pages_;
+  OperatorContext& op_;
+  QWidget* shown_page_ = nullptr;  // the page the operator was on
 };
 
 }  // namespace palomer

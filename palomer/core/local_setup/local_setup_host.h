@@ -35,6 +35,8 @@ class LocalSetupHost {
   virtual void SetAlarmPollMd(int on) = 0;
   virtual void SetAlarmPollIo(int on) = 0;
   virtual void SetAlarmPollInterval(int milliseconds) = 0;
+  // Whether alarm polling runs: the motion or the input switch is on.
+  virtual bool IsAlarmPolling() const = 0;
 };
 
 }  // namespace palomer

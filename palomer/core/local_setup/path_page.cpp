@@ -25,6 +25,10 @@ bool FolderFits(const QString& folder) {
          folder.toUtf8().size() < static_cast<qsizetype>(sizeof(LocalPathConfig::record));
 }
 
+QString FieldText(const char (&field)[260]) {
+  return QString::fromUtf8(field, static_cast<qsizetype>(strnlen(field, sizeof field)));
+}
+
 void SetField(char (&field)[260], const QString& folder) {
   const QByteArray bytes = folder.toUtf8();
   std::memset(field, 0, sizeof field);
@@ -38,21 +42,19 @@ void CDlgLocalSetup_Path::SetFolderPicker(FolderPicker picker) { g_picker = std:
 CDlgLocalSetup_Path::CDlgLocalSetup_Path(OperatorContext& op, LocalSetupHost& host, QWidget* parent)
     : SetupPageBase(op, parent), host_(host) {
   setWindowTitle(Text("IDS_TEXT_LOCALSETUP_TITLE"));
-  const LocalPathConfig& block = host_.LocalPaths();
   struct Row {
     int label, edit, browse;
     const char* key;
-    const char* field;
   };
   const Row rows[] = {
-      {kRecordLabel, kRecordEdit, kRecordBrowse, "IDS_STATIC_LOCALSETUP_RECORD_PATH", block.record},
-      {kCaptureLabel, kCaptureEdit, kCaptureBrowse, "IDS_STATIC_LOCALSETUP_CAPTURE_PATH", block.capture},
-      {kDownloadLabel, kDownloadEdit, kDownloadBrowse, "IDS_STATIC_LOCALSETUP_FILE_PATH", block.download},
+      {kRecordLabel, kRecordEdit, kRecordBrowse, "IDS_STATIC_LOCALSETUP_RECORD_PATH"},
+      {kCaptureLabel, kCaptureEdit, kCaptureBrowse, "IDS_STATIC_LOCALSETUP_CAPTURE_PATH"},
+      {kDownloadLabel, kDownloadEdit, kDownloadBrowse, "IDS_STATIC_LOCALSETUP_FILE_PATH"},
   };
   int y = 30;
   for (const Row& r : rows) {
-    AddKeyLabel(r.label, r.key, QRect(30, y, 200, 22));
-    auto* edit = new QLineEdit(QString::fromUtf8(r.field, static_cast<qsizetype>(strnlen(r.field, sizeof block.record))), this);
+    AddKeyLabel(r.label, r.key, QRect(30, y, 420, 22));
+    auto* edit = new QLineEdit(this);
     Number(edit, r.edit);
     edit->setReadOnly(true);
     edit->setGeometry(30, y + 26, 420, 24);
@@ -61,8 +63,8 @@ CDlgLocalSetup_Path::CDlgLocalSetup_Path(OperatorContext& op, LocalSetupHost& ho
     connect(browse, &QPushButton::clicked, this, [this, edit_id] { OnBrowse(edit_id); });
     y += 70;
   }
-  AddKeyLabel(kReservedLabel, "IDS_RESERVEDISKSPACE", QRect(30, y, 200, 22));
-  auto* reserved = new QLineEdit(QString::number(block.reserved_gb), this);
+  AddKeyLabel(kReservedLabel, "IDS_RESERVEDISKSPACE", QRect(30, y, 420, 22));
+  auto* reserved = new QLineEdit(this);
   Number(reserved, kReservedEdit);
   reserved->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), reserved));
   reserved->setGeometry(30, y + 26, 120, 24);
@@ -70,7 +72,27 @@ CDlgLocalSetup_Path::CDlgLocalSetup_Path(OperatorContext& op, LocalSetupHost& ho
   QPushButton* save = AddButton(kSave, "IDS_SAVE", QRect(460, y + 80, 90, 26));
   connect(save, &QPushButton::clicked, this, [this] { OnSave(); });
   AddButton(kCancel, "IDS_CANCEL", QRect(360, y + 80, 90, 26))->hide();
+  ShowValuesInEffect();
 }
+
+void CDlgLocalSetup_Path::ShowValuesInEffect() {
+  const LocalPathConfig& block = host_.LocalPaths();
+  Edit(kRecordEdit)->setText(FieldText(block.record));
+  Edit(kCaptureEdit)->setText(FieldText(block.capture));
+  Edit(kDownloadEdit)->setText(FieldText(block.download));
+  Edit(kReservedEdit)->setText(QString::number(block.reserved_gb));
+}
+
+bool CDlgLocalSetup_Path::HasUnsavedChanges() const {
+  const LocalPathConfig& block = host_.LocalPaths();
+  bool number = false;
+  const int reserved = Edit(kReservedEdit)->text().toInt(&number);
+  return Edit(kRecordEdit)->text() != FieldText(block.record) ||
+         Edit(kCaptureEdit)->text() != FieldText(block.capture) ||
+         Edit(kDownloadEdit)->text() != FieldText(block.download) || !number || reserved != block.reserved_gb;
+}
+
+void CDlgLocalSetup_Path::DropChanges() { ShowValuesInEffect(); }
 
 QLineEdit* CDlgLocalSetup_Path::Edit(int id) const { return ControlAs<QLineEdit>(id); }
 

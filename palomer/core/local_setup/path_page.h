@@ -1,7 +1,8 @@
 // CDlgLocalSetup_Path: the local setup window's path page. The operator
 // picks the record, snapshot and download folders and the disk space the
 // recycling keeps free; Save checks them, writes config.dat (replaced
-// atomically) and hands them to the running program.
+// atomically) and hands them to the running program. Changes not saved are
+// offered for saving when the operator leaves the page (the window asks).
 #pragma once
 
 #include <functional>
@@ -36,6 +37,12 @@ class CDlgLocalSetup_Path : public SetupPageBase {
   // Checks, writes config.dat and applies the values; true when written.
   bool OnSave();
 
+  // A folder or the reserved space differs from the values in effect.
+  bool HasUnsavedChanges() const override;
+  bool SaveChanges() override { return OnSave(); }
+  // Shows the values in effect again.
+  void DropChanges() override;
+
   // Tests answer the folder picker themselves (an empty function shows it).
   using FolderPicker = std::function<QString()>;
   static void SetFolderPicker(FolderPicker picker);
@@ -43,6 +50,7 @@ class CDlgLocalSetup_Path : public SetupPageBase {
  private:
   QLineEdit* Edit(int id) const;
   bool Validate();
+  void ShowValuesInEffect();
 
   LocalSetupHost& host_;
 };

@@ -57,11 +57,13 @@ CDlgLocalSetup_Rec::CDlgLocalSetup_Rec(OperatorContext& op, DeviceDirectory& dir
     b->SetCaptionFont(90, Text("IDS_FONTMSSHELLDLG"));
     b->SetBkColor(background);
     b->setText(Text(key));
-    b->setGeometry(at);
+    // At least as wide as its caption asks.
+    b->setGeometry(at.x(), at.y(), std::max(at.width(), b->WidthForCaption()), at.height());
     return b;
   };
   radio_record_ = radio(kRadioRecord, "IDS_STRRADIONORMAL", kRecordColour, QRect(360, y0, 120, 24));
-  radio_none_ = radio(kRadioNone, "IDS_STRRADIONO", ui::kLabelBackground, QRect(490, y0, 120, 24));
+  radio_none_ = radio(kRadioNone, "IDS_STRRADIONO", ui::kLabelBackground,
+                      QRect(radio_record_->geometry().right() + 11, y0, 120, 24));
   schedule_->AddPaintButton(radio_record_, 1);
   schedule_->AddPaintButton(radio_none_, 0);
 
@@ -72,18 +74,23 @@ CDlgLocalSetup_Rec::CDlgLocalSetup_Rec(OperatorContext& op, DeviceDirectory& dir
   target_day_ = new QComboBox(this);
   Number(target_day_, kTargetDay);
   ui::WeekScheduleGrid::FillDayLists(source_day_, target_day_, text);
-  source_day_->setGeometry(320, y1, 110, 24);
-  AddLabel(kDayArrow, QStringLiteral("-->"), QRect(436, y1, 34, 24));
-  target_day_->setGeometry(476, y1, 110, 24);
-  copy_day_ = AddButton(kCopyDay, "IDS_STRCOPY", QRect(600, y1, 90, 24));
-
   AddKeyLabel(kChannelCopyLabel, "IDS_STRCOPY", QRect(220, y2, 90, 24));
-  AddLabel(kChannelArrow, QStringLiteral("-->"), QRect(436, y2, 34, 24));
   target_channel_ = new QComboBox(this);
   Number(target_channel_, kTargetChannel);
   target_channel_->addItem(Text("IDS_STRALLCHANNEL"));
-  target_channel_->setGeometry(476, y2, 110, 24);
-  copy_channel_ = AddButton(kCopyChannel, "IDS_STRCOPY", QRect(600, y2, 90, 24));
+  // The lists as wide as their longest item asks, at least 110 pixels.
+  constexpr int kListWidth = 110;
+  const int source_w = std::max(kListWidth, source_day_->sizeHint().width());
+  const int target_w =
+      std::max({kListWidth, target_day_->sizeHint().width(), target_channel_->sizeHint().width()});
+  const int arrow_x = 320 + source_w + 6, target_x = arrow_x + 40, copy_x = target_x + target_w + 14;
+  source_day_->setGeometry(320, y1, source_w, 24);
+  AddLabel(kDayArrow, QStringLiteral("-->"), QRect(arrow_x, y1, 34, 24));
+  target_day_->setGeometry(target_x, y1, target_w, 24);
+  copy_day_ = AddButton(kCopyDay, "IDS_STRCOPY", QRect(copy_x, y1, 90, 24));
+  AddLabel(kChannelArrow, QStringLiteral("-->"), QRect(arrow_x, y2, 34, 24));
+  target_channel_->setGeometry(target_x, y2, target_w, 24);
+  copy_channel_ = AddButton(kCopyChannel, "IDS_STRCOPY", QRect(copy_x, y2, 90, 24));
 
   const int y3 = y2 + 50;
   save_ = AddButton(kSave, "IDS_OK", QRect(380, y3, 100, 28));

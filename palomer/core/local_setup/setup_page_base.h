@@ -1,11 +1,13 @@
 // What the pages of the local setup window share: the page colour painted
-// behind everything, labels in the house label style, plain buttons, and
-// controls found by their control numbers (each control's object name is
-// its number).
+// behind everything, labels in the house label style and plain buttons
+// whose captions are drawn smaller where they would not fit, controls found
+// by their control numbers (each control's object name is its number), and
+// the changes a page holds unsaved.
 #pragma once
 
 #include <QString>
 #include <QWidget>
+#include <initializer_list>
 
 class CLabel;
 class QPushButton;
@@ -29,6 +31,14 @@ class SetupPageBase : public QWidget {
   // The operator's text of a key.
   QString Text(const char* key) const;
 
+  // Changes the operator made on the page and has not saved yet: whether
+  // there are any, saving them (false when they could not be saved; the
+  // page has told why) and going back to the saved values. A page that
+  // saves as it goes has none.
+  virtual bool HasUnsavedChanges() const { return false; }
+  virtual bool SaveChanges() { return true; }
+  virtual void DropChanges() {}
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   // A label in the house style showing `text` as it stands.
@@ -36,6 +46,11 @@ class SetupPageBase : public QWidget {
   // A label showing the text of `key`.
   CLabel* AddKeyLabel(int id, const char* key, const QRect& at) { return AddLabel(id, Text(key), at); }
   QPushButton* AddButton(int id, const char* key, const QRect& at);
+  // The width a label in the house style needs to show the text of each
+  // key on one line: the widest of them.
+  int LabelWidthFor(std::initializer_list<const char*> keys) const;
+  // The width a plain button needs to show the text of `key` whole.
+  int ButtonWidthFor(const char* key) const;
   // Gives `w` the number `id`.
   static void Number(QWidget* w, int id);
 

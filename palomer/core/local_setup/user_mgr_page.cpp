@@ -6,11 +6,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "core/base/ado_interface.h"
 #include "core/local_setup/local_setup_host.h"
 #include "core/local_setup/text_fill.h"
 #include "core/users/operator_context.h"
+#include "core/users/password_rule.h"
 #include "ui/label.h"
 #include "ui/message_box.h"
 
@@ -41,40 +43,55 @@ CDlgUserMgr::CDlgUserMgr(OperatorContext& op, LocalSetupHost& host, QWidget* par
   list_->setGeometry(20, 36, 370, 420);
   connect(list_, &QTreeWidget::itemClicked, this, [this] { OnUserListClick(); });
 
-  AddKeyLabel(1473, "IDS_CURRENTUSER", QRect(410, 10, 200, 22));
-  auto field = [this](int label_id, const char* key, int id, int y, bool password) {
-    AddKeyLabel(label_id, key, QRect(410, y, 120, 22));
+  // The right half: labels as wide as their texts ask (within bounds), the
+  // boxes beside them; the rights in two columns where their labels fit,
+  // else in one.
+  constexpr int kLeft = 410, kRight = 780;
+  AddKeyLabel(1473, "IDS_CURRENTUSER", QRect(kLeft, 10, kRight - kLeft, 22));
+  const int label_w = std::clamp(
+      LabelWidthFor({"IDS_USERNAME", "IDS_STATSENDERPSD", "IDS_CONFIRMPWD", "IDS_TYPE"}), 120, 200);
+  const int box_x = kLeft + label_w + 10, box_w = kRight - box_x;
+  auto field = [&](int label_id, const char* key, int id, int y, bool password) {
+    AddKeyLabel(label_id, key, QRect(kLeft, y, label_w, 22));
     auto* e = new QLineEdit(this);
     Number(e, id);
     if (password) e->setEchoMode(QLineEdit::Password);
-    e->setGeometry(540, y, 230, 22);
+    e->setGeometry(box_x, y, box_w, 22);
     return e;
   };
   name_ = field(1455, "IDS_USERNAME", kNameEdit, 40, false);
   password_ = field(1456, "IDS_STATSENDERPSD", kPasswordEdit, 70, true);
   repeat_ = field(1457, "IDS_CONFIRMPWD", kRepeatEdit, 100, true);
-  AddKeyLabel(1458, "IDS_TYPE", QRect(410, 130, 120, 22));
+  AddKeyLabel(1458, "IDS_TYPE", QRect(kLeft, 130, label_w, 22));
   type_ = new QComboBox(this);
   Number(type_, kTypeList);
   type_->addItems({Text("IDS_TYPE_ADMIN"), Text("IDS_TYPE_NORMALUSER")});
   type_->setCurrentIndex(1);
   type_->setEnabled(false);
-  type_->setGeometry(540, 130, 230, 22);
+  type_->setGeometry(box_x, 130, box_w, 22);
 
-  AddKeyLabel(1459, "IDS_USERAUTH", QRect(410, 164, 360, 22));
+  AddKeyLabel(1459, "IDS_USERAUTH", QRect(kLeft, 164, kRight - kLeft, 22));
+  constexpr int kBoxRoom = 22, kColumnGap = 5;
+  int rights_w = 0;
+  for (const RightBox& r : kRightBoxes) rights_w = std::max(rights_w, LabelWidthFor({r.key}));
+  const int two_column_w = (kRight - kLeft) / 2 - kBoxRoom - kColumnGap;
+  const int columns = rights_w <= two_column_w ? 2 : 1;
+  const int row_h = columns == 2 ? 28 : 24;
+  const int rights_label_w = columns == 2 ? two_column_w : kRight - kLeft - kBoxRoom;
   for (int i = 0; i < 10; ++i) {
     const RightBox& r = kRightBoxes[i];
-    const int x = 410 + (i % 2) * 185, y = 192 + (i / 2) * 28;
+    const int x = kLeft + (i % columns) * ((kRight - kLeft) / 2), y = 192 + (i / columns) * row_h;
     auto* box = new QCheckBox(this);
     Number(box, r.box);
     box->setGeometry(x, y + 2, 18, 18);
-    AddKeyLabel(r.label, r.key, QRect(x + 22, y, 160, 22));
+    AddKeyLabel(r.label, r.key, QRect(x + kBoxRoom, y, rights_label_w, 22));
     boxes_.push_back(box);
   }
-  add_ = AddButton(kAdd, "IDS_ADDUSER", QRect(410, 340, 85, 26));
-  modify_ = AddButton(kModify, "IDS_MODIFYUSER", QRect(500, 340, 85, 26));
-  delete_ = AddButton(kDelete, "IDS_DELUSER", QRect(590, 340, 85, 26));
-  save_ = AddButton(kSave, "IDS_BTNSAVE", QRect(680, 340, 85, 26));
+  const int buttons_y = 192 + (10 / columns) * row_h + 8;
+  add_ = AddButton(kAdd, "IDS_ADDUSER", QRect(kLeft, buttons_y, 85, 26));
+  modify_ = AddButton(kModify, "IDS_MODIFYUSER", QRect(kLeft + 90, buttons_y, 85, 26));
+  delete_ = AddButton(kDelete, "IDS_DELUSER", QRect(kLeft + 180, buttons_y, 85, 26));
+  save_ = AddButton(kSave, "IDS_BTNSAVE", QRect(kLeft + 270, buttons_y, 85, 26));
   connect(add_, &QPushButton::clicked, this, &CDlgUserMgr::OnAddUser);
   connect(modify_, &QPushButton::clicked, this, &CDlgUserMgr::OnModifyUser);
   connect(delete_, &QPushButton::clicked, this, &CDlgUserMgr::OnDeleteUser);
@@ -197,8 +214,11 @@ void CDlgUserMgr::OnSaveUser() {
     Show("IDS_USERANDPWDNOTNULL");
     return;
   }
-  if (password != repeat_->text()) {
-    Show("IDS_PWDNOTACCEPT");
+  // Every user's password follows the administrator's rule.
+  if (const char* refusal = NewPasswordRefusal(password.toStdString(), repeat_->text().toStdString(),
+                                               "IDS_PWDNOTACCEPT", "IDS_PASSWORD_TOO_SHORT");
+      refusal && !keep_password) {
+    Show(refusal);
     return;
   }
   if (name.toUtf8().size() > kMaxFieldBytes || password.toUtf8().size() > kMaxFieldBytes) {

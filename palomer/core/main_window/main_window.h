@@ -373,6 +373,7 @@ class CBrenvikDlg : public QMainWindow,
   void SetAlarmPollMd(int on) override;
   void SetAlarmPollIo(int on) override;
   void SetAlarmPollInterval(int milliseconds) override;
+  bool IsAlarmPolling() const override;
   // The grid layout of an alarm, under the alarm lock.
   void LayoutGridLocked(int index, int count);
   // Appends a line to the notice window, making the window when needed.
@@ -500,7 +501,7 @@ class CBrenvikDlg : public QMainWindow,
   std::unique_ptr<palomer::devices::DeviceConnector> connector_;
   // After the connector: its workers end before it does.
   std::unique_ptr<palomer::devices::ConnectWorkers> connect_workers_;
-  std::mutex alarm_lock_;  // guards the alarm state shared with library threads
+  mutable std::mutex alarm_lock_;        // guards the alarm state shared with library threads
   palomer::AlarmSwitchGate alarm_gate_;  // under alarm_lock_
   unsigned last_device_type_ = 0;
   int sound_state_ = 0;

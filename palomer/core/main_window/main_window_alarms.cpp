@@ -9,13 +9,12 @@
 // a queued call, and everything else happens there. The switch settings,
 // the time of the last switch and the alarm's grid layout are guarded by
 // the alarm lock.
-#include <QGuiApplication>
 #include <QMetaObject>
-#include <QScreen>
 #include <mutex>
 
 #include "core/alarms/alarm_show_dlg.h"
 #include "core/live_view/dlg_video_output.h"
+#include "core/live_view/grid_layout.h"
 #include "core/main_window/main_window.h"
 #include "core/alarms/nid_alarm_dlg.h"
 #include "core/alarms/notice_dlg.h"
@@ -93,6 +92,11 @@ void CBrenvikDlg::SetAlarmPollIo(int on) {
 void CBrenvikDlg::SetAlarmPollInterval(int milliseconds) {
   std::lock_guard lock(alarm_lock_);
   alarm_gate_.SetInterval(milliseconds);
+}
+
+bool CBrenvikDlg::IsAlarmPolling() const {
+  std::lock_guard lock(alarm_lock_);
+  return alarm_gate_.MotionSwitch() != 0 || alarm_gate_.SensorSwitch() != 0;
 }
 
 void CBrenvikDlg::LayoutGridLocked(int index, int count) {
@@ -185,12 +189,11 @@ std::vector<palomer::AlarmWindowView> CBrenvikDlg::AlarmWindowViews() const {
 }
 
 void CBrenvikDlg::ShowNotice(const QString& text) {
-  if (!notice_) {
-    notice_ = new CDlgNotice(this);
-    const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry().size()
-                                                          : QSize(screen_width_, screen_height_);
-    notice_->move((screen.width() - notice_->width()) / 2, 0);
-  }
+  if (!notice_) notice_ = new CDlgNotice(this);
+  // Over the video grid, where it covers no toolbar button.
+  const QRect grid = palomer::VideoArea(screen_width_, screen_height_, full_screen_ || maximized_);
+  const QWidget* client = centralWidget();
+  notice_->SetArea(QRect(client ? client->mapToGlobal(grid.topLeft()) : grid.topLeft(), grid.size()));
   notice_->AppendLine(text);
   notice_->show();
   notice_->raise();

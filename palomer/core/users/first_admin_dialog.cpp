@@ -9,6 +9,7 @@
 
 #include "core/base/ado_interface.h"
 #include "core/base/test_probe.h"
+#include "core/users/password_rule.h"
 #include "ui/message_box.h"
 #include "ui/ui_texts.h"
 
@@ -62,13 +63,10 @@ void CDlgFirstAdmin::OnConfirm() {
     palomer::ui::MessageBox(this, UiText(QStringLiteral("IDS_USERANDPWDNOTNULL")), title);
     return;
   }
-  if (pw != again) {
-    palomer::ui::MessageBox(this, UiText(QStringLiteral("IDS_MSGMATCHERRORADMIN")), title);
-    return;
-  }
   // The administrator's password guards every right: a short one is refused.
-  if (password_->text().size() < kLeastPasswordLength) {
-    palomer::ui::MessageBox(this, UiText(QStringLiteral("IDS_ADMIN_PASSWORD_TOO_SHORT")), title);
+  if (const char* refusal =
+          palomer::NewPasswordRefusal(pw, again, "IDS_MSGMATCHERRORADMIN", "IDS_ADMIN_PASSWORD_TOO_SHORT")) {
+    palomer::ui::MessageBox(this, UiText(QLatin1String(refusal)), title);
     return;
   }
   if (!users_.SetFirstAdminPassword(pw)) {

@@ -13,9 +13,6 @@ class CDlgFirstAdmin : public QDialog {
   Q_OBJECT
 
  public:
-  // The fewest characters the first administrator's password may have.
-  static constexpr int kLeastPasswordLength = 6;
-
   explicit CDlgFirstAdmin(const palomer::UserStore& users, QWidget* parent = nullptr);
 
   void OnConfirm();

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "core/base/test_probe.h"
+#include "core/users/password_rule.h"
 #include "ui/message_box.h"
 #include "ui/ui_texts.h"
 
@@ -52,9 +53,14 @@ void CDlgModifyPwd::OnConfirm() {
     palomer::ui::MessageBox(this, UiText(QStringLiteral("IDS_USERANDPWDNOTNULL")), title);
     return;
   }
-  // The repetition is compared first: a failed check then never costs a hash.
-  if (new_pw != repeat ||
-      users_.ChangePassword(name, old_pw, new_pw) == palomer::UserStore::ChangeResult::kCheckFailed) {
+  // The repetition and the length are checked first: a failed check then
+  // never costs a hash.
+  if (const char* refusal =
+          palomer::NewPasswordRefusal(new_pw, repeat, "IDS_INPUTPARAMINVALID", "IDS_PASSWORD_TOO_SHORT")) {
+    palomer::ui::MessageBox(this, UiText(QLatin1String(refusal)), title);
+    return;
+  }
+  if (users_.ChangePassword(name, old_pw, new_pw) == palomer::UserStore::ChangeResult::kCheckFailed) {
     palomer::ui::MessageBox(this, UiText(QStringLiteral("IDS_INPUTPARAMINVALID")), title);
     return;
   }

@@ -1,7 +1,9 @@
 // The alarm list, the alarm pop-up and the notice window on their own.
 #include <QApplication>
 #include <QHeaderView>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -154,6 +156,61 @@ TEST_F(AlarmWindows, NoticeWindowGoesOnCloseAndComesBackEmpty) {
   QTest::keyClick(notice, Qt::Key_Escape);
   EXPECT_TRUE(QTest::qWaitFor([&] { return notice.isNull(); }, 2000));
   EXPECT_TRUE(notice.isNull());
+}
+
+// Every line can be read whole: the window widens to its longest line
+// within its area, and a line longer than the area allows wraps onto more
+// rows; there is never a horizontal scroll bar. The window keeps to the top
+// middle of its area.
+TEST_F(AlarmWindows, NoticeLinesShowWholeInsideTheArea) {
+  const QString short_line = QStringLiteral("2024-05-01 10:00:00 Device DVR (127.0.0.1:9000) lost");
+  const QString long_line = short_line.repeated(4);
+  struct Case {
+    const char* name;
+    QRect area;
+    QStringList lines;
+    bool wraps;  // the longest line takes more than one row
+  };
+  const Case cases[] = {
+      {"one short line", QRect(100, 80, 1000, 700), {short_line}, false},
+      {"long line in a wide area", QRect(0, 60, 1900, 700), {short_line, long_line}, false},
+      {"long line in a narrow area", QRect(50, 60, 600, 500), {long_line, short_line}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget parent;
+    QPointer<CDlgNotice> notice = new CDlgNotice(&parent);
+    notice->SetArea(c.area);
+    for (const QString& line : c.lines) notice->AppendLine(line);
+    notice->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(notice));
+    CNoticeListCtrl* list = notice->List();
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(c.area.contains(notice->frameGeometry()));
+    EXPECT_EQ(notice->frameGeometry().top(), c.area.top());
+    // In the middle, give or take the room kept for a window manager's borders.
+    EXPECT_LE(std::abs(notice->frameGeometry().center().x() - c.area.center().x()),
+              CDlgNotice::kFrameAllowance);
+    EXPECT_GE(notice->width(), CDlgNotice::kLeastWidth);
+    const int one_row = list->fontMetrics().height();
+    int tallest = 0;
+    for (int i = 0; i < list->count(); ++i) {
+      const QRect row = list->visualItemRect(list->item(i));
+      // Each row lies inside the list's view, none cut at the right.
+      EXPECT_LE(row.right(), list->viewport()->width()) << i;
+      tallest = std::max(tallest, row.height());
+    }
+    if (c.wraps) {
+      EXPECT_GE(notice->frameGeometry().width(), c.area.width() - CDlgNotice::kFrameAllowance);
+      EXPECT_GE(tallest, 2 * one_row);
+    } else {
+      EXPECT_LT(tallest, 2 * one_row);
+      const int longest = list->fontMetrics().horizontalAdvance(
+          c.lines.back().size() > c.lines.front().size() ? c.lines.back() : c.lines.front());
+      EXPECT_GE(list->viewport()->width(), longest);
+    }
+    delete notice;
+  }
 }
 
 }  // namespace

@@ -77,4 +77,22 @@ bool OpenProgram(const CBrenvikApp::Folders& folders, int rights, std::unique_pt
   return (*dlg)->OnInitDialog();
 }
 
+std::vector<QWidget*> ToolbarButtons(const CBrenvikDlg& dlg) {
+  std::vector<QWidget*> out;
+  for (int id : {CBrenvikDlg::kBtnDeviceManager, CBrenvikDlg::kBtnPlayback,     CBrenvikDlg::kBtnLocalSetup,
+                 CBrenvikDlg::kBtnEMap,          CBrenvikDlg::kBtnRemoteSetup,  CBrenvikDlg::kBtnExit,
+                 CBrenvikDlg::kBtnLayout1,       CBrenvikDlg::kBtnLayout4,      CBrenvikDlg::kBtnLayout9,
+                 CBrenvikDlg::kBtnLayout16,      CBrenvikDlg::kBtnLayout36,     CBrenvikDlg::kBtnLayout64,
+                 CBrenvikDlg::kBtnFullScreen,    CBrenvikDlg::kBtnSingleWindow, CBrenvikDlg::kBtnCapture,
+                 CBrenvikDlg::kBtnRecord,        CBrenvikDlg::kBtnSound,        CBrenvikDlg::kBtnLogQuery,
+                 CBrenvikDlg::kBtnLocalPlayer,   CBrenvikDlg::kAlarmButton})
+    if (QWidget* button = dlg.Control(id)) out.push_back(button);
+  return out;
+}
+
+QRect ScreenRect(const QWidget& w) {
+  if (w.isWindow()) return w.frameGeometry();
+  return QRect(w.mapToGlobal(QPoint(0, 0)), w.size());
+}
+
 }  // namespace palomer::test

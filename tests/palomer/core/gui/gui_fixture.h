@@ -47,4 +47,9 @@ std::string ReadText(const std::string& path);
 bool OpenProgram(const CBrenvikApp::Folders& folders, int rights, std::unique_ptr<CBrenvikApp>* app,
                  std::unique_ptr<CBrenvikDlg>* dlg);
 
+// The buttons of the main window's top and bottom toolbars, in their order.
+std::vector<QWidget*> ToolbarButtons(const CBrenvikDlg& dlg);
+// A widget's rectangle on the screen (a window's with its frame).
+QRect ScreenRect(const QWidget& w);
+
 }  // namespace palomer::test

@@ -2,6 +2,8 @@
 // Stop hand to the program and write, and a write that fails.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -76,6 +78,49 @@ TEST_F(AlarmScalePageTest, AFailedWriteIsShownAndTheValuesStillApply) {
   EXPECT_EQ(host_.interval, 3000);
   EXPECT_EQ(host_.md, 1);
   EXPECT_EQ(boxes_.Texts(), std::vector<QString>{"IDS_MSGSAVEFAILED"});
+}
+
+// Only the button that applies is enabled: Start while polling is off,
+// Stop while a switch is on; a press on a disabled button does nothing.
+TEST_F(AlarmScalePageTest, OnlyTheButtonThatAppliesIsEnabled) {
+  struct Case {
+    const char* name;
+    int md, io;          // the program's switches when the page opens (-1: never set)
+    bool motion, input;  // the boxes checked before Start
+    bool polling_after_start;
+  };
+  const Case cases[] = {
+      {"never started, both boxes", -1, -1, true, true, true},
+      {"stopped, input box only", 0, 0, false, true, true},
+      {"stopped, no box", 0, 0, false, false, false},
+      {"running motion polling", 1, 0, true, false, true},
+      {"running input polling", 0, 1, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_.md = c.md;
+    host_.io = c.io;
+    CDlgAlarmScale page(*op_, host_);
+    const bool running = c.md > 0 || c.io > 0;
+    EXPECT_EQ(page.StartButton()->isEnabled(), !running);
+    EXPECT_EQ(page.StopButton()->isEnabled(), running);
+    // The disabled button does nothing.
+    QTest::mouseClick(running ? page.StartButton() : page.StopButton(), Qt::LeftButton);
+    EXPECT_EQ(host_.md, c.md);
+    EXPECT_EQ(host_.io, c.io);
+    if (running) {
+      QTest::mouseClick(page.StopButton(), Qt::LeftButton);
+      EXPECT_EQ(host_.md, 0);
+      EXPECT_EQ(host_.io, 0);
+      EXPECT_TRUE(page.StartButton()->isEnabled());
+      EXPECT_FALSE(page.StopButton()->isEnabled());
+    }
+    page.MotionBox()->setChecked(c.motion);
+    page.InputBox()->setChecked(c.input);
+    QTest::mouseClick(page.StartButton(), Qt::LeftButton);
+    EXPECT_EQ(page.StartButton()->isEnabled(), !c.polling_after_start);
+    EXPECT_EQ(page.StopButton()->isEnabled(), c.polling_after_start);
+  }
 }
 
 TEST(AlarmLine, FormatsEveryChoice) {

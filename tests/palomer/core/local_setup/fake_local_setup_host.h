@@ -33,6 +33,7 @@ class FakeSetupHost : public LocalSetupHost {
   void SetAlarmPollMd(int on) override { md = on; }
   void SetAlarmPollIo(int on) override { io = on; }
   void SetAlarmPollInterval(int ms) override { interval = ms; }
+  bool IsAlarmPolling() const override { return md > 0 || io > 0; }
 
   LocalPathConfig paths{};
   CADOInterface* db = nullptr;

@@ -2,10 +2,13 @@
 // order and which is current; its caption, close button and colour; a
 // picture of every tab kept for a person; and its test probe report.
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "core/local_setup/dlg_local_setup.h"
 #include "../gui/tree_fixture.h"
@@ -74,6 +77,120 @@ TEST_F(LocalSetupWindowTest, CaptionButtonAndColour) {
   QTest::mouseClick(dlg.CloseButton(), Qt::LeftButton);
   EXPECT_FALSE(dlg.isVisible());
   EXPECT_EQ(dlg.Tabs()->count(), 0);
+}
+
+// Leaving the path page with a change not saved, for another tab or by
+// closing the window, asks whether to save it: Yes saves (a refused value
+// keeps the operator on the page, the window open), No shows the values in
+// effect again. Without a change nothing is asked.
+TEST_F(LocalSetupWindowTest, UnsavedPathChangesAreOfferedForSavingOnLeaving) {
+  enum class Leave { kOtherTab, kClose };
+  struct Case {
+    const char* name;
+    int edit;  // 0: nothing changed
+    const char* value;
+    Leave leave;
+    int answer;
+    std::vector<QString> messages;
+    bool left;  // the operator left the page (or the window closed)
+    const char* record_after;
+    int reserved_after;
+  };
+  const QString ask = "IDS_MSGSAVEPATHCHANGES";
+  const Case cases[] = {
+      {"folder, tab, no",
+       CDlgLocalSetup_Path::kRecordEdit,
+       "/new/r/",
+       Leave::kOtherTab,
+       ui::kIdNo,
+       {ask},
+       true,
+       "/old/r/",
+       10},
+      {"folder, tab, yes",
+       CDlgLocalSetup_Path::kRecordEdit,
+       "/new/r/",
+       Leave::kOtherTab,
+       ui::kIdYes,
+       {ask, "IDS_MSGSAVESUCCESS"},
+       true,
+       "/new/r/",
+       10},
+      {"space out of range, tab, yes",
+       CDlgLocalSetup_Path::kReservedEdit,
+       "5",
+       Leave::kOtherTab,
+       ui::kIdYes,
+       {ask, "IDS_MSGRESERVEDRANGE"},
+       false,
+       "/old/r/",
+       10},
+      {"folder, close, no",
+       CDlgLocalSetup_Path::kCaptureEdit,
+       "/new/c/",
+       Leave::kClose,
+       ui::kIdNo,
+       {ask},
+       true,
+       "/old/r/",
+       10},
+      {"space, close, yes",
+       CDlgLocalSetup_Path::kReservedEdit,
+       "20",
+       Leave::kClose,
+       ui::kIdYes,
+       {ask, "IDS_MSGSAVESUCCESS"},
+       true,
+       "/old/r/",
+       20},
+      {"space out of range, close, yes",
+       CDlgLocalSetup_Path::kReservedEdit,
+       "5",
+       Leave::kClose,
+       ui::kIdYes,
+       {ask, "IDS_MSGRESERVEDRANGE"},
+       false,
+       "/old/r/",
+       10},
+      {"nothing changed, tab", 0, "", Leave::kOtherTab, ui::kIdYes, {}, true, "/old/r/", 10},
+      {"nothing changed, close", 0, "", Leave::kClose, ui::kIdYes, {}, true, "/old/r/", 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::strcpy(host_.paths.record, "/old/r/");
+    std::strcpy(host_.paths.capture, "/old/c/");
+    std::strcpy(host_.paths.download, "/old/d/");
+    host_.paths.reserved_gb = 10;
+    boxes_.Clear();
+    CDlgLocalSetup dlg(*op_, directory_, host_);
+    auto* path = dlg.FindPage<CDlgLocalSetup_Path>();
+    ASSERT_NE(path, nullptr);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    if (c.edit) path->ControlAs<QLineEdit>(c.edit)->setText(c.value);
+    boxes_.answers = {c.answer};
+    if (c.leave == Leave::kOtherTab) {
+      dlg.Tabs()->setCurrentIndex(1);
+      EXPECT_EQ(dlg.CurrentPage() != path, c.left);
+      EXPECT_EQ(path->isVisible(), !c.left);
+    } else {
+      QTest::mouseClick(dlg.CloseButton(), Qt::LeftButton);
+      EXPECT_EQ(dlg.isVisible(), !c.left);
+    }
+    EXPECT_EQ(boxes_.Texts(), c.messages);
+    EXPECT_STREQ(host_.paths.record, c.record_after);
+    EXPECT_EQ(host_.paths.reserved_gb, c.reserved_after);
+    if (c.leave == Leave::kOtherTab && c.left) {
+      // No: the page shows what is in effect again; nothing more is asked.
+      EXPECT_EQ(path->ControlAs<QLineEdit>(CDlgLocalSetup_Path::kRecordEdit)->text(), c.record_after);
+      EXPECT_FALSE(path->HasUnsavedChanges());
+      boxes_.Clear();
+      dlg.Tabs()->setCurrentIndex(0);
+      QTest::mouseClick(dlg.CloseButton(), Qt::LeftButton);
+      EXPECT_FALSE(dlg.isVisible());
+      EXPECT_TRUE(boxes_.Texts().empty());
+    }
+  }
 }
 
 // With the test probe on, the shown window reports its tab titles, itself

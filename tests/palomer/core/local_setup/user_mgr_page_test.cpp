@@ -90,9 +90,14 @@ TEST_F(UserMgrPageTest, AddsModifiesDeletesAndRefusesWithItsMessages) {
         {"", "x", "x", "IDS_USERANDPWDNOTNULL"},
         {"bob", "", "", "IDS_USERANDPWDNOTNULL"},
         {"bob", "a", "b", "IDS_PWDNOTACCEPT"},
-        {"ADMIN", "x", "x", "The user ADMIN already exists."},
-        {"Alice", "x", "x", "The user Alice already exists."},
-        {long_name, "x", "x", "IDS_MSGUSERFIELDTOOLONG"},
+        {"ADMIN", "secret", "secret", "The user ADMIN already exists."},
+        {"Alice", "secret", "secret", "The user Alice already exists."},
+        {long_name, "secret", "secret", "IDS_MSGUSERFIELDTOOLONG"},
+        // Every user's password has at least six characters, as the
+        // administrator's (characters, not bytes).
+        {"bob", "x", "x", "IDS_PASSWORD_TOO_SHORT"},
+        {"bob", "12345", "12345", "IDS_PASSWORD_TOO_SHORT"},
+        {"bob", "äöüßé", "äöüßé", "IDS_PASSWORD_TOO_SHORT"},
         {"bob", QString(128, QLatin1Char('p')), QString(128, QLatin1Char('p')), "IDS_MSGUSERFIELDTOOLONG"},
     };
     for (const Case& c : refusals) {
@@ -108,10 +113,10 @@ TEST_F(UserMgrPageTest, AddsModifiesDeletesAndRefusesWithItsMessages) {
     // A name that looks like a format is shown as it stands.
     boxes_.Clear();
     page.OnAddUser();
-    Fill(page, "%s%n", "x", "x");
+    Fill(page, "%s%n", "secret", "secret");
     page.OnSaveUser();
     page.OnAddUser();
-    Fill(page, "%S%N", "x", "x");
+    Fill(page, "%S%N", "secret", "secret");
     page.OnSaveUser();
     EXPECT_EQ(boxes_.Texts(), (std::vector<QString>{"IDS_ADDSUCCESS", "The user %S%N already exists."}));
 
@@ -149,10 +154,16 @@ TEST_F(UserMgrPageTest, AddsModifiesDeletesAndRefusesWithItsMessages) {
     EXPECT_EQ(page.Users()[1].auth, 0x11);
     EXPECT_EQ(page.Users()[1].password_hash, alice_hash);
 
-    // Modify carol with a new password.
+    // Modify carol: a short password is refused, then a new one taken.
     Click(page, "carol");
+    const std::string carol_hash = page.Users()[2].password_hash;
     page.OnModifyUser();
+    boxes_.Clear();
     Fill(page, "", "new-c", "new-c");
+    page.OnSaveUser();
+    EXPECT_EQ(boxes_.Texts(), std::vector<QString>{"IDS_PASSWORD_TOO_SHORT"});
+    EXPECT_EQ(page.Users()[2].password_hash, carol_hash);
+    Fill(page, "", "пароль", "пароль");
     page.OnSaveUser();
 
     // Delete: none chosen, then cancelled, then done.
@@ -186,7 +197,7 @@ TEST_F(UserMgrPageTest, AddsModifiesDeletesAndRefusesWithItsMessages) {
   EXPECT_EQ(rows[3].type, 1);
   const UserStore store(&db_);
   EXPECT_TRUE(store.CheckUser("alice", "pw-a")) << "an empty box kept the password";
-  EXPECT_TRUE(store.CheckUser("carol", "new-c"));
+  EXPECT_TRUE(store.CheckUser("carol", "пароль"));
   EXPECT_FALSE(store.CheckUser("carol", "pw-c"));
   EXPECT_TRUE(store.CheckUser("bob", "secret-b"));
 }
@@ -199,7 +210,7 @@ TEST_F(UserMgrPageTest, AFailedRewriteIsShownAndTheTableKeepsItsRows) {
   {
     CDlgUserMgr page(*op_, host_);
     page.OnAddUser();
-    Fill(page, "bad", "x", "x");
+    Fill(page, "bad", "secret", "secret");
     page.OnSaveUser();
     boxes_.Clear();
   }

@@ -13,8 +13,10 @@
 #include "core/alarms/nid_alarm_dlg.h"
 #include "core/alarms/notice_dlg.h"
 #include "core/device_tree/page_device.h"
+#include "core/live_view/grid_layout.h"
 #include "core/ptz/ptz_page.h"
 #include "../gui/english_ui_texts.h"
+#include "../gui/gui_fixture.h"
 #include "ui/bmp_button.h"
 #include "ui/color_tab_ctrl.h"
 #include "ui/label.h"
@@ -210,8 +212,16 @@ TEST_F(MainWindowAlarms, NoticeWindowMadeOnDemand) {
   ASSERT_NE(notice, nullptr);
   EXPECT_TRUE(notice->isVisible());
   EXPECT_EQ(notice->Lines(), (QStringList{"first", "second"}));
-  EXPECT_EQ(notice->y(), 0);
-  notice->accept();
+  // Over the video grid, clear of every toolbar button.
+  const QRect grid = VideoArea(dlg_->ScreenWidth(), dlg_->ScreenHeight(), false);
+  EXPECT_EQ(notice->Area(), QRect(dlg_->ClientArea()->mapToGlobal(grid.topLeft()), grid.size()));
+  EXPECT_TRUE(notice->Area().contains(test::ScreenRect(*notice)));
+  const std::vector<QWidget*> buttons = test::ToolbarButtons(*dlg_);
+  EXPECT_EQ(buttons.size(), 20u);
+  for (QWidget* button : buttons)
+    EXPECT_FALSE(test::ScreenRect(*notice).intersects(test::ScreenRect(*button)))
+        << button->objectName().toStdString();
+  QTest::keyClick(notice->List(), Qt::Key_Escape);
   EXPECT_TRUE(QTest::qWaitFor([&] { return notice.isNull(); }, 2000));
   ASSERT_TRUE(notice.isNull());
   dlg_->ShowNotice("third");

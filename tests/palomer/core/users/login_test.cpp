@@ -139,13 +139,27 @@ TEST_F(Login, PasswordChangeDialog) {
     dlg.RepeatEdit()->setText(repeat);
     dlg.OnConfirm();
   };
-  fill("Admin", "adminpw", "", "");
-  EXPECT_EQ(messages_.seen.at(0).text, En("IDS_USERANDPWDNOTNULL"));
-  fill("Admin", "wrong", "abc", "abc");
-  EXPECT_EQ(messages_.seen.at(0).text, En("IDS_INPUTPARAMINVALID"));
-  fill("Admin", "adminpw", "abc", "ABC");  // the repetition's letter case counts
-  EXPECT_EQ(messages_.seen.at(0).text, En("IDS_INPUTPARAMINVALID"));
+  struct Refusal {
+    const char *name, *old_pw, *new_pw, *repeat, *message;
+  };
+  const Refusal refusals[] = {
+      {"Admin", "adminpw", "", "", "IDS_USERANDPWDNOTNULL"},
+      {"Admin", "wrong", "abcdef", "abcdef", "IDS_INPUTPARAMINVALID"},
+      {"Admin", "adminpw", "abcdef", "ABCDEF",
+       "IDS_INPUTPARAMINVALID"},  // the repetition's letter case counts
+      // Every user's new password has at least six characters.
+      {"Admin", "adminpw", "abc", "abc", "IDS_PASSWORD_TOO_SHORT"},
+      {"o'brien", "it's", "12345", "12345", "IDS_PASSWORD_TOO_SHORT"},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(std::string(r.name) + " " + r.new_pw);
+    fill(r.name, r.old_pw, r.new_pw, r.repeat);
+    ASSERT_EQ(messages_.seen.size(), 1u);
+    EXPECT_EQ(messages_.seen.at(0).text, En(r.message));
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+  }
   EXPECT_TRUE(users_.CheckUser("Admin", "adminpw"));
+  EXPECT_TRUE(users_.CheckUser("o'brien", "it's"));
   fill("ADMIN", "adminpw", "n3w'pw", "n3w'pw");
   EXPECT_TRUE(messages_.seen.empty());
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
