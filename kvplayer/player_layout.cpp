@@ -95,9 +95,12 @@ void CPlayerDlg::LayoutFrame(bool show) {
     if (place.id == kIdLogo) visible = show && (state == QZ_PLAYER_STATE_NONE || state == QZ_PLAYER_STATE_STOPPED);
     c->setVisible(visible);
   }
-  // Frame pictures at the back, then the pane host, the video area and the
-  // logo above it; labels, sliders and buttons come above all of them.
-  for (int id : {kIdVideoHost, kIdVideo, kIdLogo, kIdTitle})
+  // Frame pictures at the back, the title above them, then the pane host,
+  // the video area and the logo; the other labels, sliders and buttons come
+  // above all of them. The video area covers the title's last rows, which
+  // its text never reaches, so a picture shown repaints the video area alone
+  // and not the title's text as well.
+  for (int id : {kIdTitle, kIdVideoHost, kIdVideo, kIdLogo})
     if (QWidget* c = Control(id)) c->raise();
   if (host_ && panes_) panes_->SetLayout(CPaneLayout::kSinglePane, host_);
 }

@@ -13,14 +13,6 @@
 #include "ini/ini_profile.h"
 
 namespace palomer::devices {
-namespace {
-
-template <std::size_t N>
-std::string FieldText(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
-}
-
-}  // namespace
 
 ConnectionSettings LoadConnectionSettings(const std::string& profile_path) {
   ConnectionSettings s;
@@ -94,9 +86,9 @@ CDevice* DeviceConnector::OpenDvrDevice(const char* address, int media_port, con
   return session;
 }
 
-std::unique_ptr<CDeviceMap> DeviceConnector::OpenMapDvrDevice(const _devInfo& entry) {
-  if (entry.kind != kDeviceKindDvr) return nullptr;
-  std::unique_ptr<DeviceSession> session(OpenEntrySession(entry, nullptr));
+std::unique_ptr<CDeviceMap> DeviceConnector::OpenMapDvrDevice(const SessionTarget& target) {
+  if (target.kind != kDeviceKindDvr) return nullptr;
+  std::unique_ptr<DeviceSession> session(OpenSession(target, nullptr));
   auto* dvr = dynamic_cast<CDevice*>(session.get());
   if (!dvr) return nullptr;
   session.release();
@@ -106,18 +98,18 @@ std::unique_ptr<CDeviceMap> DeviceConnector::OpenMapDvrDevice(const _devInfo& en
   return std::make_unique<CDeviceMap>(std::move(device));
 }
 
-std::unique_ptr<CDeviceIpcamMap> DeviceConnector::LoginMapCamera(const _devInfo& entry) {
-  if (entry.kind != kDeviceKindCamera) return nullptr;
-  std::unique_ptr<DeviceSession> session(OpenEntrySession(entry, nullptr));
+std::unique_ptr<CDeviceIpcamMap> DeviceConnector::LoginMapCamera(const SessionTarget& target) {
+  if (target.kind != kDeviceKindCamera) return nullptr;
+  std::unique_ptr<DeviceSession> session(OpenSession(target, nullptr));
   auto* camera = dynamic_cast<CDeviceIpcam*>(session.get());
   if (!camera) return nullptr;
   session.release();
   return std::make_unique<CDeviceIpcamMap>(std::unique_ptr<CDeviceIpcam>(camera));
 }
 
-std::string DeviceConnector::ConnectFailedNotice(const _devInfo& entry) const {
+std::string DeviceConnector::ConnectFailedNotice(const SessionTarget& target) const {
   if (!host_) return std::string();
-  return DeviceNotice(LocalTimeNow(), host_->GetLangText("IDS_DEVICE"), FieldText(entry.display),
+  return DeviceNotice(LocalTimeNow(), host_->GetLangText("IDS_DEVICE"), target.display,
                       host_->GetLangText("IDS_TEXT"));
 }
 
@@ -155,15 +147,15 @@ CDeviceIpcam* DeviceConnector::LoginCamera(const char* address, int port, const 
   return session;
 }
 
-DeviceSession* DeviceConnector::OpenEntrySession(const _devInfo& entry, ConnectFailure* failure) {
+DeviceSession* DeviceConnector::OpenSession(const SessionTarget& target, ConnectFailure* failure) {
   ConnectFailure why = ConnectFailure::kOther;
   DeviceSession* result = nullptr;
-  const std::string address = FieldText(entry.address);
-  const std::string& user = entry.user;
-  const std::string& password = entry.password;
-  if (entry.kind == kDeviceKindDvr) {
-    CDevice* session = OpenDvrDevice(address.c_str(), entry.media_port, user.c_str(), password.c_str(),
-                                     entry.command_port, &why);
+  const std::string& address = target.address;
+  const std::string& user = target.user;
+  const std::string& password = target.password;
+  if (target.kind == kDeviceKindDvr) {
+    CDevice* session = OpenDvrDevice(address.c_str(), target.media_port, user.c_str(), password.c_str(),
+                                     target.command_port, &why);
     // The scrambled form is worth a try only where the device answered.
     const bool retry = why == ConnectFailure::kWrongLogin || why == ConnectFailure::kOther;
     if (session) {
@@ -171,46 +163,23 @@ DeviceSession* DeviceConnector::OpenEntrySession(const _devInfo& entry, ConnectF
     } else if (retry) {
       const std::string scrambled = ScramblePassword(password);
       ConnectFailure second = ConnectFailure::kOther;
-      session = OpenDvrDevice(address.c_str(), entry.media_port, user.c_str(), scrambled.c_str(),
-                              entry.command_port, &second);
+      session = OpenDvrDevice(address.c_str(), target.media_port, user.c_str(), scrambled.c_str(),
+                              target.command_port, &second);
       if (session) session->SetPasswordScrambled(true);
       why = session ? ConnectFailure::kNone : MoreTelling(why, second);
     }
     result = session;
-  } else if (entry.kind == kDeviceKindCamera) {
-    result = LoginCamera(address.c_str(), entry.command_port, user.c_str(), password.c_str(), &why);
+  } else if (target.kind == kDeviceKindCamera) {
+    result = LoginCamera(address.c_str(), target.command_port, user.c_str(), password.c_str(), &why);
   }
   if (failure) *failure = result ? ConnectFailure::kNone : why;
   return result;
 }
 
-void DeviceConnector::NoticeConnectFailure(const _devInfo& entry, ConnectFailure failure) {
+void DeviceConnector::NoticeConnectFailure(const SessionTarget& target, ConnectFailure failure) {
   if (!host_) return;
-  host_->AddNotice(DeviceNotice(LocalTimeNow(), host_->GetLangText("IDS_DEVICE"), FieldText(entry.display),
+  host_->AddNotice(DeviceNotice(LocalTimeNow(), host_->GetLangText("IDS_DEVICE"), target.display,
                                 host_->GetLangText(ConnectFailureKey(failure))));
-}
-
-bool DeviceConnector::ConnectDeviceEntry(_devInfo* entry) {
-  if (!entry) return false;
-  if (entry->session) return true;
-  ConnectFailure failure = ConnectFailure::kOther;
-  entry->session = OpenEntrySession(*entry, &failure);
-  if (entry->session) return true;
-  NoticeConnectFailure(*entry, failure);
-  return false;
-}
-
-void DisconnectDevice(DeviceLists& lists, _devInfo& device, const DisconnectHooks& hooks) {
-  for (auto& c : lists.channels) {
-    if (!c || c->device_id != device.id) continue;
-    if (hooks.release_windows) hooks.release_windows(*c);
-    c->live_session = nullptr;
-    c->session = nullptr;
-  }
-  if (hooks.refresh_device_node) hooks.refresh_device_node(device);
-  DiscardSession(device.session);
-  device.session = nullptr;
-  if (hooks.reload_tree) hooks.reload_tree();
 }
 
 void DiscardSession(DeviceSession* session) {

@@ -1,23 +1,22 @@
 // Device connection: opens a DVR or NVR (retrying with the scrambled form
 // of the password when the device refuses it as typed) or logs in to a
 // camera, and wraps the result in its session, telling why when it cannot;
-// writes the notice line when a connection fails; and disconnects a
-// device, ending everything its session runs. The opens and logins may run
-// on any thread (the program runs them on its connect workers); the notice
-// and the disconnect run on the user-interface thread.
+// writes the notice line when a connection fails; and ends a session. The
+// opens and logins may run on any thread (the program runs them on its
+// connect workers); the notice runs on the user-interface thread. The
+// device list's entries reach the connector through a SessionTarget
+// (core/device_tree/entry_sessions.h).
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <ctime>
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "XJ_VorEvi.h"
-#include "core/device_tree/device_list_file.h"
-#include "core/device_tree/device_records.h"
 #include "core/base/password_decoder.h"
+#include "core/device_tree/device_records.h"
 #include "devices/connect_failure.h"
 #include "jw_net.h"
 
@@ -50,6 +49,21 @@ ConnectionSettings LoadConnectionSettings(const std::string& profile_path);
 std::string DeviceNotice(const std::tm& local_time, const std::string& device_text, const std::string& display_text,
                          const std::string& what_text);
 
+// What the connector needs to reach a device: its kind, the address text,
+// the two ports (a camera has only the command port), the user name and
+// password as typed, and the texts that name the device: its name and its
+// display text "name(address)", which notices show.
+struct SessionTarget {
+  std::int32_t kind = kDeviceKindDvr;
+  std::string name;
+  std::string display;
+  std::string address;
+  std::uint16_t command_port = 8000;
+  std::uint16_t media_port = 9000;
+  std::string user;
+  std::string password;
+};
+
 class DeviceConnector {
  public:
   explicit DeviceConnector(SessionHost* host, ConnectionSettings settings = ConnectionSettings());
@@ -70,32 +84,25 @@ class DeviceConnector {
   CDeviceIpcam* LoginCamera(const char* address, int port, const char* user, const char* password,
                             ConnectFailure* failure = nullptr);
 
-  // The session of a device entry of known kind: a DVR by its typed
-  // password, else by the scrambled form of it (the session then carries
-  // the scrambled flag); a camera by its login. Null with the reason in
-  // `failure` when it cannot be connected. Touches neither the entry nor
-  // the host: safe on a worker thread.
-  DeviceSession* OpenEntrySession(const _devInfo& entry, ConnectFailure* failure);
-  // The notice line of an entry that could not be connected, with the
+  // The session of a device of known kind: a DVR by its typed password,
+  // else by the scrambled form of it (the session then carries the
+  // scrambled flag); a camera by its login. Null with the reason in
+  // `failure` when it cannot be connected. Touches nothing but the
+  // connector's last port and type: safe on a worker thread.
+  DeviceSession* OpenSession(const SessionTarget& target, ConnectFailure* failure);
+  // The notice line of a device that could not be connected, with the
   // reason; goes to the host. User-interface thread.
-  void NoticeConnectFailure(const _devInfo& entry, ConnectFailure failure);
+  void NoticeConnectFailure(const SessionTarget& target, ConnectFailure failure);
 
-
-  // Connects a device entry whose session is null on the calling thread
-  // (OpenEntrySession); the session goes into the entry. On failure the
-  // notice line goes to the host and the result is false. True at once for
-  // an entry already connected.
-  bool ConnectDeviceEntry(_devInfo* entry);
-
-  // The electronic map's own sessions of a device entry (the entry keeps
+  // The electronic map's own sessions of a device (the device list keeps
   // no link to them): a DVR opened by its typed password, else by the
   // scrambled form, without alarm subscription; a camera by its login.
-  // Null on failure (nothing written to the notice window) and for an
-  // entry of another kind.
-  std::unique_ptr<CDeviceMap> OpenMapDvrDevice(const _devInfo& entry);
-  std::unique_ptr<CDeviceIpcamMap> LoginMapCamera(const _devInfo& entry);
-  // The notice line about a device entry that could not be connected.
-  std::string ConnectFailedNotice(const _devInfo& entry) const;
+  // Null on failure (nothing written to the notice window) and for a
+  // target of another kind.
+  std::unique_ptr<CDeviceMap> OpenMapDvrDevice(const SessionTarget& target);
+  std::unique_ptr<CDeviceIpcamMap> LoginMapCamera(const SessionTarget& target);
+  // The notice line about a device that could not be connected.
+  std::string ConnectFailedNotice(const SessionTarget& target) const;
 
   const ConnectionSettings& Settings() const { return settings_; }
   int GetLastCommandPort() const { return last_command_port_; }
@@ -117,25 +124,9 @@ class DeviceConnector {
   std::atomic<std::uint32_t> last_device_type_{0};
 };
 
-// What a disconnect needs of the windows around it.
-struct DisconnectHooks {
-  // Empties every live-view window that shows `channel` (stopping its manual
-  // recording first); the windows close the channel in the session.
-  std::function<void(_ChnlInfo& channel)> release_windows;
-  // Shows the device's node as disconnected.
-  std::function<void(_devInfo& device)> refresh_device_node;
-  // Refills the device tree from the lists.
-  std::function<void()> reload_tree;
-};
-
-// Disconnects `device`: releases the windows of its channels, clears the
-// channels' session links, ends the alarm reports, deletes the session
-// (which stops every stream, recording and worker) and, for a camera, logs
-// out. A device that was never connected only has its links cleared.
-void DisconnectDevice(DeviceLists& lists, _devInfo& device, const DisconnectHooks& hooks);
-
-// Ends a session no entry holds (one whose entry went away while it was
-// being connected): alarms, streams, and for a camera the login.
+// Ends a session: its alarm reports, then every stream, recording and
+// worker, and for a camera the login. Also for a session no entry holds
+// (one whose entry went away while it was being connected).
 void DiscardSession(DeviceSession* session);
 
 }  // namespace palomer::devices

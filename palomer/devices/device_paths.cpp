@@ -1,9 +1,6 @@
 #include "devices/device_paths.h"
 
-#include <strings.h>
-
 #include <cstdio>
-#include <cstring>
 
 #include "avi/recording_path.h"
 
@@ -53,39 +50,6 @@ std::string SnapshotFileName(const std::tm& t) {
   std::snprintf(name, sizeof name, "%4d%02d%02d%02d%02d%02d.bmp", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
                 t.tm_hour, t.tm_min, t.tm_sec);
   return name;
-}
-
-std::uint16_t DevicePort(const palomer::_devInfo& device) {
-  return device.kind == palomer::kDeviceKindCamera ? device.command_port : device.media_port;
-}
-
-std::string DeviceNameAndAddress(const palomer::_devInfo& device) {
-  return std::string(device.name, strnlen(device.name, sizeof device.name)) + " (" +
-         std::string(device.address, strnlen(device.address, sizeof device.address)) + ":" +
-         std::to_string(DevicePort(device)) + ")";
-}
-
-std::string FolderAddressIn(const std::vector<std::unique_ptr<palomer::_devInfo>>& devices,
-                            const palomer::_devInfo& device) {
-  const std::string address(device.address, strnlen(device.address, sizeof device.address));
-  for (const auto& other : devices) {
-    if (!other || other.get() == &device) continue;
-    if (strncasecmp(other->address, device.address, sizeof device.address) == 0)
-      return address + "_" + std::to_string(DevicePort(device));
-  }
-  return address;
-}
-
-std::string FolderAddressOfSession(const std::vector<std::unique_ptr<palomer::_devInfo>>& devices,
-                                   const palomer::DeviceSession* session, const std::string& address) {
-  if (!session) return address;
-  for (const auto& device : devices)
-    // A channel reached on an address of its own keeps that address.
-    if (device && device->session == session)
-      return strncasecmp(address.c_str(), device->address, sizeof device->address) == 0
-                 ? FolderAddressIn(devices, *device)
-                 : address;
-  return address;
 }
 
 std::tm LocalTimeNow() {

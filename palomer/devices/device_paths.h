@@ -2,17 +2,12 @@
 // folder "<root>IP_<address>/<YYYYMM>/chNN/" with files
 // "chNNNNNNNNNNNNNN-YYMMDD-hhmmss.avi", and the snapshot folder
 // "<root>IP_<address>/ch_NN/" with files "YYYYMMDDhhmmss.bmp". The device
-// address ("<address>_<port>" when two devices of the list share it) is made
-// safe as one path component first.
+// address ("<address>_<port>" when two devices of the list share it, see
+// core/device_tree/device_names.h) is made safe as one path component first.
 #pragma once
 
-#include <cstdint>
 #include <ctime>
-#include <memory>
 #include <string>
-#include <vector>
-
-#include "core/device_tree/device_records.h"
 
 namespace palomer::devices {
 
@@ -37,27 +32,6 @@ std::string RecordFileName(int channel, const std::tm& local_time);
 std::string SnapshotFolder(const std::string& root, const std::string& address, int channel);
 // Snapshot file name for `local_time`.
 std::string SnapshotFileName(const std::tm& local_time);
-
-// The port a device is reached on: the command port of a camera, the
-// media port of any other kind.
-std::uint16_t DevicePort(const palomer::_devInfo& device);
-
-// How messages and log lines name a device, so that two devices behind one
-// address stay apart: "<name> (<address>:<port>)".
-std::string DeviceNameAndAddress(const palomer::_devInfo& device);
-
-// The device's folder name below the record and snapshot folders: its
-// address, with "_<port>" when another device of `devices` has the same
-// address (compared without case), so two devices behind one address never
-// share a folder. The port is DevicePort().
-std::string FolderAddressIn(const std::vector<std::unique_ptr<palomer::_devInfo>>& devices,
-                            const palomer::_devInfo& device);
-
-// The folder name of the device in `devices` that holds `session` (see
-// FolderAddressIn); `address` when none does or when `address` is not the
-// device's (a channel reached on an address of its own).
-std::string FolderAddressOfSession(const std::vector<std::unique_ptr<palomer::_devInfo>>& devices,
-                                   const palomer::DeviceSession* session, const std::string& address);
 
 // The current local time.
 std::tm LocalTimeNow();

@@ -1,13 +1,15 @@
-// The player window against the scripted engine: layout, raw files, speed
-// steps, play and pause by state, volume and seeking, drops, open errors,
-// state reports, keys and the exit sequence.
+// The player window against the scripted engine: layout and what a picture
+// repaints, raw files, speed steps, play and pause by state, volume and
+// seeking, drops, open errors, state reports, keys and the exit sequence.
 #include <QDropEvent>
 #include <QMimeData>
 #include <QScreen>
 #include <QUrl>
 #include <functional>
+#include <map>
 
 #include "player_fixture.h"
+#include "ui/video_static.h"
 #include "video_host_wnd.h"
 #include "video_pane.h"
 
@@ -96,6 +98,44 @@ TEST_F(PlayerWindow, ControlsSitWhereTheLayoutPutsThemAtEverySize) {
   Settle();
   EXPECT_EQ(dlg->geometry(), before);
   for (const Expected& e : Layout()) EXPECT_EQ(dlg->Control(e.id)->isVisible(), e.shown) << e.id;
+}
+
+// Counts the paint events of every widget of a window.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* window) {
+    for (QWidget* w : window->findChildren<QWidget*>()) w->installEventFilter(this);
+  }
+  std::map<QObject*, int> paints;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints[watched];
+    return false;
+  }
+};
+
+TEST_F(PlayerWindow, APictureShownRepaintsTheVideoAreaAlone) {
+  // The title reaches into the video area's first rows; a picture there must
+  // not repaint the title's text, nor anything else, 25 times a second. (The
+  // logo above the video area goes with the first picture.)
+  const QRect title = dlg->Control(CPlayerDlg::kIdTitle)->geometry();
+  ASSERT_TRUE(title.intersects(dlg->VideoArea()->geometry()));
+  dlg->Control(CPlayerDlg::kIdLogo)->hide();
+  Settle();
+  PaintCounter counter(dlg.get());
+  QImage picture(dlg->VideoArea()->size(), QImage::Format_RGB32);
+  for (int i = 0; i < 3; ++i) {
+    picture.fill(QColor(40 * i, 80, 120));
+    const int before = counter.paints[dlg->VideoArea()];
+    dlg->VideoArea()->ShowPicture(picture);
+    ASSERT_TRUE(Until([&] { return counter.paints[dlg->VideoArea()] > before; }));
+  }
+  Settle();
+  for (const auto& [widget, count] : counter.paints)
+    EXPECT_TRUE(widget == dlg->VideoArea() || count == 0)
+        << widget->metaObject()->className() << " at " << static_cast<QWidget*>(widget)->x() << ","
+        << static_cast<QWidget*>(widget)->y() << " painted " << count;
 }
 
 TEST_F(PlayerWindow, RawStreamsAreKnownByTheirExactEnding) {

@@ -43,6 +43,7 @@
 #include "control_driver.h"
 #include "core/device_manager/index_tree_ctrl.h"
 #include "core/device_tree/device_records.h"
+#include "core/device_tree/entry_sessions.h"
 #include "devices/camera_session.h"
 #include "devices/connect_failure.h"
 #include "devices/device_connection.h"
@@ -325,7 +326,7 @@ int Run(int argc, char** argv) {
   entry->user = o.user;
   entry->password = o.password;
   palomer::devices::ConnectFailure why = palomer::devices::ConnectFailure::kOther;
-  palomer::DeviceSession* session = connector.OpenEntrySession(*entry, &why);
+  palomer::DeviceSession* session = connector.OpenSession(palomer::SessionTargetOf(*entry), &why);
   if (!session) {
     std::fprintf(stderr, "page_driver: cannot open the device: %s\n",
                  op.GetLangText(palomer::devices::ConnectFailureKey(why)).toUtf8().constData());

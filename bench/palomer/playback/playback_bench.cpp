@@ -38,6 +38,7 @@
 #include "core/base/data_folder.h"
 #include "core/base/le_bytes.h"
 #include "core/device_manager/index_tree_ctrl.h"
+#include "core/device_tree/entry_sessions.h"
 #include "core/live_view/video_surface_sink.h"
 #include "devices/device_connection.h"
 #include "dvr_sim.h"
@@ -192,7 +193,7 @@ class Rig {
   bool Show() {
     host_ = std::make_unique<palomer::devices::test::FakeSessionHost>(data_ + "record/");
     connector_ = std::make_unique<palomer::devices::DeviceConnector>(host_.get());
-    if (!connector_->ConnectDeviceEntry(directory_.lists.devices.front().get())) return false;
+    if (!palomer::ConnectDeviceEntry(*connector_, directory_.lists.devices.front().get())) return false;
     window_ = std::make_unique<CDlgDealRemoteFile>(*operator_, directory_);
     window_->show();
     QTreeWidgetItem* area = window_->Tree()->topLevelItem(0);
@@ -236,7 +237,7 @@ class Rig {
 
   void Close() {
     window_.reset();
-    for (auto& d : directory_.lists.devices) palomer::devices::DisconnectDevice(directory_.lists, *d, {});
+    for (auto& d : directory_.lists.devices) palomer::DisconnectDevice(directory_.lists, *d, {});
     if (dvr_) dvr_->Stop();
     palomer::ui::SetMessageBoxHook(nullptr);
     bench::RemoveScratch(data_);

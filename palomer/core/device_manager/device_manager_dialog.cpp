@@ -14,7 +14,7 @@
 #include "core/device_manager/new_device_connection.h"
 #include "core/device_manager/index_tree_ctrl.h"
 #include "core/base/lang_texts.h"
-#include "devices/device_paths.h"
+#include "core/device_tree/device_names.h"
 #include "ui/label.h"
 #include "ui/menu_resources.h"
 #include "ui/menu_x.h"
@@ -377,7 +377,7 @@ palomer::devices::ConnectFailure CDlgDeviceMana::ConnectAndStore(std::unique_ptr
 }
 
 QString CDlgDeviceMana::ConnectFailureText(const palomer::_devInfo& entry, palomer::devices::ConnectFailure why) const {
-  return Key("IDS_DEVICE") + QString::fromStdString(palomer::devices::DeviceNameAndAddress(entry)) +
+  return Key("IDS_DEVICE") + QString::fromStdString(palomer::DeviceNameAndAddress(entry)) +
          QStringLiteral(": ") + Key(palomer::devices::ConnectFailureKey(why));
 }
 

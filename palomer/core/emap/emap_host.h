@@ -12,9 +12,7 @@ struct IdCounters;
 class OperatorContext;
 class DeviceDirectory;
 class WindowLauncher;
-namespace devices {
 class SessionConnector;
-}
 
 class EMapHost {
  public:
@@ -34,7 +32,7 @@ class EMapHost {
 struct EMapHosts {
   OperatorContext& context;
   DeviceDirectory& directory;
-  devices::SessionConnector& sessions;
+  SessionConnector& sessions;
   WindowLauncher& launcher;
   EMapHost& map;
 };

@@ -13,13 +13,15 @@
 #include "core/base/log_recorder.h"
 #include "core/base/window_launcher.h"
 #include "core/device_tree/device_directory.h"
+#include "core/device_tree/device_names.h"
 #include "core/device_tree/device_records.h"
+#include "core/device_tree/entry_sessions.h"
+#include "core/device_tree/session_connector.h"
 #include "core/live_view/video_surface_sink.h"
 #include "core/users/operator_context.h"
 #include "devices/device_connection.h"
 #include "devices/device_paths.h"
 #include "devices/map_sessions.h"
-#include "devices/session_connector.h"
 #include "devices/snapshot.h"
 #include "ui/menu_resources.h"
 #include "ui/message_box.h"
@@ -127,17 +129,18 @@ void CVideo::Open() {
   // A channel that plays already keeps its session.
   if (channel && device && !open_) {
     palomer::devices::DeviceConnector& connector = sessions_.Connector();
+    const palomer::devices::SessionTarget target = palomer::SessionTargetOf(*device);
     if (device->kind == palomer::kDeviceKindDvr) {
-      std::unique_ptr<CDeviceMap> session = connector.OpenMapDvrDevice(*device);
+      std::unique_ptr<CDeviceMap> session = connector.OpenMapDvrDevice(target);
       if (!session) {
-        launcher_.ShowNotice(QString::fromStdString(connector.ConnectFailedNotice(*device)));
+        launcher_.ShowNotice(QString::fromStdString(connector.ConnectFailedNotice(target)));
         return;
       }
       StartDvrChannel(std::move(session), channel->channel, channel->stream, device->user, device->password);
     } else if (device->kind == palomer::kDeviceKindCamera) {
-      std::unique_ptr<CDeviceIpcamMap> session = connector.LoginMapCamera(*device);
+      std::unique_ptr<CDeviceIpcamMap> session = connector.LoginMapCamera(target);
       if (!session) {
-        launcher_.ShowNotice(QString::fromStdString(connector.ConnectFailedNotice(*device)));
+        launcher_.ShowNotice(QString::fromStdString(connector.ConnectFailedNotice(target)));
         return;
       }
       StartIpcChannel(std::move(session), channel->channel, channel->stream, device->user, device->password);
@@ -252,7 +255,7 @@ void CVideo::OnCaptureImage() {
   // The device's folder carries its port when another device shares its address.
   const palomer::_ChnlInfo* channel = mark_ ? directory_.FindChannelByKey(mark_->CHNL_KEY) : nullptr;
   const palomer::_devInfo* device = channel ? directory_.FindDeviceOfChannel(channel) : nullptr;
-  const std::string address = device ? palomer::devices::FolderAddressIn(directory_.Lists().devices, *device)
+  const std::string address = device ? palomer::FolderAddressIn(directory_.Lists().devices, *device)
                                      : (dvr_ ? dvr_->GetAddress() : camera_->GetAddress());
   const std::string folder =
       palomer::devices::SnapshotFolder(context_.GetCapturePath().toStdString(), address, channel_);

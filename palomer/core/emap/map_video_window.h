@@ -33,9 +33,7 @@ class DeviceDirectory;
 class OperatorContext;
 class VideoSurfaceSink;
 class WindowLauncher;
-namespace devices {
 class SessionConnector;
-}
 }  // namespace palomer
 
 class CVideo : public QWidget, public palomer::MapVideoWindow {
@@ -55,7 +53,7 @@ class CVideo : public QWidget, public palomer::MapVideoWindow {
   struct Hosts {
     palomer::OperatorContext& context;
     palomer::DeviceDirectory& directory;
-    palomer::devices::SessionConnector& sessions;
+    palomer::SessionConnector& sessions;
     palomer::WindowLauncher& launcher;
   };
   // The window of `mark` (not owned); `owner` is the display window it is
@@ -125,7 +123,7 @@ class CVideo : public QWidget, public palomer::MapVideoWindow {
 
   palomer::OperatorContext& context_;
   palomer::DeviceDirectory& directory_;
-  palomer::devices::SessionConnector& sessions_;
+  palomer::SessionConnector& sessions_;
   palomer::WindowLauncher& launcher_;
   palomer::_EmapChnlInfo* mark_;
   QWidget* owner_;

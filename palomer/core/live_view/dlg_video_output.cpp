@@ -13,6 +13,7 @@
 #include "core/base/lang_texts.h"
 #include "core/base/window_launcher.h"
 #include "core/device_tree/device_directory.h"
+#include "core/device_tree/device_names.h"
 #include "core/live_view/dlg_capture.h"
 #include "core/live_view/live_view_grid.h"
 #include "core/live_view/video_surface_sink.h"
@@ -107,7 +108,7 @@ void CDlgVideoOutput::Log(const char* event_key) {
     const palomer::_devInfo* d = directory_.Lists().devices[i].get();
     if (d && d->session == Session()) device = d;
   }
-  log_.Write(event, device ? palomer::devices::DeviceNameAndAddress(*device) : GetDeviceAddress(),
+  log_.Write(event, device ? palomer::DeviceNameAndAddress(*device) : GetDeviceAddress(),
              context_.CurrentUser().USERNAME);
 }
 
@@ -399,7 +400,7 @@ void CDlgVideoOutput::OnSnapshot() {
   // Two devices behind one address keep their pictures apart: the folder
   // then carries the device's port.
   const std::string address =
-      device ? palomer::devices::FolderAddressIn(directory_.Lists().devices, *device) : GetDeviceAddress();
+      device ? palomer::FolderAddressIn(directory_.Lists().devices, *device) : GetDeviceAddress();
   const std::string folder =
       palomer::devices::SnapshotFolder(context_.GetCapturePath().toStdString(), address, channel_);
   CDevice::CreateFolderPath(folder);

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/device_manager/background_call.h"
+#include "core/device_tree/entry_sessions.h"
 #include "core/main_window/main_window.h"
 #include "devices/connect_workers.h"
 #include "devices/device_connection.h"
@@ -21,6 +22,7 @@ bool CBrenvikDlg::ConnectDeviceEntry(_devInfo* device) {
 std::set<int> CBrenvikDlg::ConnectDeviceEntries(const std::vector<_devInfo*>& devices) {
   struct Attempt {
     _devInfo entry;  // a copy: the worker never touches the lists
+    palomer::devices::SessionTarget target;
     palomer::DeviceSession* session = nullptr;
     ConnectFailure failure = ConnectFailure::kOther;
   };
@@ -36,9 +38,10 @@ std::set<int> CBrenvikDlg::ConnectDeviceEntries(const std::vector<_devInfo*>& de
     auto attempt = std::make_shared<Attempt>();
     attempt->entry = *d;
     attempt->entry.session = nullptr;
+    attempt->target = palomer::SessionTargetOf(*d);
     attempts.push_back(attempt);
     jobs.emplace_back(d->id, [attempt, connector] {
-      attempt->session = connector->OpenEntrySession(attempt->entry, &attempt->failure);
+      attempt->session = connector->OpenSession(attempt->target, &attempt->failure);
     });
   }
   if (jobs.empty()) return failed;
@@ -62,7 +65,7 @@ std::set<int> CBrenvikDlg::ConnectDeviceEntries(const std::vector<_devInfo*>& de
       now->session = a->session;
       continue;
     }
-    connector_->NoticeConnectFailure(*now, a->failure);
+    connector_->NoticeConnectFailure(palomer::SessionTargetOf(*now), a->failure);
     failed.insert(a->entry.id);
   }
   return failed;

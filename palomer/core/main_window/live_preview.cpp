@@ -11,6 +11,7 @@
 
 #include "core/users/app_context.h"
 #include "core/device_tree/device_tree_ctrl.h"
+#include "core/device_tree/entry_sessions.h"
 #include "core/base/le_bytes.h"
 #include "core/live_view/dlg_video_output.h"
 #include "core/main_window/main_window.h"
@@ -464,7 +465,7 @@ void CBrenvikDlg::OnDisconnectDevice() {
 void CBrenvikDlg::DisconnectDeviceEntry(_devInfo& device) {
   devices_with_lost_streams_.erase(device.id);
   CDoubleClkTreeCtrl* tree = DeviceTree();
-  palomer::devices::DisconnectHooks hooks;
+  palomer::DisconnectHooks hooks;
   hooks.release_windows = [this](_ChnlInfo& channel) {
     // The channel's map video window hides; its own session keeps playing.
     HideMapVideosOfChannel(channel.id);
@@ -489,7 +490,7 @@ void CBrenvikDlg::DisconnectDeviceEntry(_devInfo& device) {
       tree->UpdateBranchStates(item, palomer::kItemDevice);
   };
   hooks.reload_tree = [this] { ReloadDeviceTree(); };
-  palomer::devices::DisconnectDevice(lists_, device, hooks);
+  palomer::DisconnectDevice(lists_, device, hooks);
 }
 
 void CBrenvikDlg::OnConnectSubStream() { ConnectSelectedDevice(1); }

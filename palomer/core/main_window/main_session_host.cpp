@@ -4,15 +4,15 @@
 #include <QPointer>
 #include <QString>
 
+#include "core/device_tree/device_names.h"
 #include "core/main_window/main_window.h"
-#include "devices/device_paths.h"
 #include "ui/message_box.h"
 
 std::string MainSessionHost::GetRecordPath() const { return main_.GetRecordPath().toStdString(); }
 
 std::string MainSessionHost::GetFolderAddress(const palomer::DeviceSession* session,
                                               const std::string& address) const {
-  return palomer::devices::FolderAddressOfSession(main_.Lists().devices, session, address);
+  return palomer::FolderAddressOfSession(main_.Lists().devices, session, address);
 }
 
 std::string MainSessionHost::GetLangText(const char* key) const {

@@ -46,10 +46,10 @@
 #include "core/base/system_monitor.h"
 #include "core/base/window_launcher.h"
 #include "core/device_tree/device_directory.h"
+#include "core/device_tree/session_connector.h"
 #include "core/live_view/live_view_grid.h"
 #include "core/local_setup/local_setup_host.h"
 #include "core/users/operator_context.h"
-#include "devices/session_connector.h"
 #include "ui/page_registry.h"
 
 class CBmpButton;
@@ -87,7 +87,7 @@ class CBrenvikDlg : public QMainWindow,
                     public palomer::LiveViewGrid,
                     public palomer::WindowLauncher,
                     public palomer::LocalSetupHost,
-                    public palomer::devices::SessionConnector,
+                    public palomer::SessionConnector,
                     public palomer::EMapHost {
   Q_OBJECT
 

@@ -5,6 +5,7 @@
 // stream runs again.
 #include <QDateTime>
 
+#include "core/device_tree/device_names.h"
 #include "core/device_tree/device_tree_ctrl.h"
 #include "core/users/app_context.h"
 #include "core/live_view/dlg_video_output.h"
@@ -15,7 +16,7 @@
 using palomer::_devInfo;
 
 QString CBrenvikDlg::DeviceLabel(const _devInfo& device) {
-  return QString::fromStdString(palomer::devices::DeviceNameAndAddress(device));
+  return QString::fromStdString(palomer::DeviceNameAndAddress(device));
 }
 
 void CBrenvikDlg::OnStreamState(const palomer::DeviceSession* session, int channel, bool lost) {

@@ -8,8 +8,9 @@
 #include <memory>
 #include <thread>
 
-#include "devices/camera_session.h"
 #include "core/base/le_bytes.h"
+#include "core/device_tree/entry_sessions.h"
+#include "devices/camera_session.h"
 #include "devices/dvr_session.h"
 #include "dvr_sim.h"
 #include "fake_session_host.h"
@@ -55,7 +56,7 @@ TEST(DeviceConnection, DvrAcceptingOnlyTheScrambledPasswordConnectsThroughTheRet
   auto sim = StartDvr(true, settings);
   DeviceConnector connector(&host, settings);
   _devInfo entry = DvrEntry(*sim, "s3cret-longer");
-  ASSERT_TRUE(connector.ConnectDeviceEntry(&entry));
+  ASSERT_TRUE(ConnectDeviceEntry(connector, &entry));
   auto* session = static_cast<CDevice*>(entry.session);
   ASSERT_NE(session, nullptr);
   EXPECT_TRUE(session->IsPasswordScrambled());
@@ -75,12 +76,12 @@ TEST(DeviceConnection, DvrAcceptingTheTypedPasswordIsNotMarkedScrambled) {
   auto sim = StartDvr(false, ConnectionSettings());
   DeviceConnector connector(&host);
   _devInfo entry = DvrEntry(*sim, "s3cret-longer");
-  ASSERT_TRUE(connector.ConnectDeviceEntry(&entry));
+  ASSERT_TRUE(ConnectDeviceEntry(connector, &entry));
   auto* session = static_cast<CDevice*>(entry.session);
   EXPECT_FALSE(session->IsPasswordScrambled());
   EXPECT_EQ(session->GetUserName(), "admin");
   // A connected entry is left as it is.
-  EXPECT_TRUE(connector.ConnectDeviceEntry(&entry));
+  EXPECT_TRUE(ConnectDeviceEntry(connector, &entry));
   EXPECT_EQ(entry.session, session);
   delete session;
 }
@@ -122,7 +123,7 @@ TEST(DeviceConnection, FailedConnectionWritesTheNoticeLineWithWhatFailed) {
     _devInfo entry = DvrEntry(*sim, c.password);
     le::SetText(entry.address, c.address);
     entry.media_port = static_cast<std::uint16_t>(c.media_port);
-    EXPECT_FALSE(connector.ConnectDeviceEntry(&entry)) << c.what;
+    EXPECT_FALSE(ConnectDeviceEntry(connector, &entry)) << c.what;
     EXPECT_EQ(entry.session, nullptr) << c.what;
     ASSERT_EQ(host.notices.size(), 1u) << c.what;
     EXPECT_TRUE(FitsPattern(host.notices[0],
@@ -190,10 +191,10 @@ TEST(DeviceConnection, CameraLoginRefusedForBadCredentialsWritesTheNotice) {
   entry.command_port = sim.port();
   entry.user = "admin";
   entry.password = "nope";
-  EXPECT_FALSE(connector.ConnectDeviceEntry(&entry));
+  EXPECT_FALSE(ConnectDeviceEntry(connector, &entry));
   EXPECT_EQ(host.notices.size(), 1u);
   entry.password = "admin";
-  EXPECT_TRUE(connector.ConnectDeviceEntry(&entry));
+  EXPECT_TRUE(ConnectDeviceEntry(connector, &entry));
   DeviceLists lists;
   DisconnectDevice(lists, entry, {});
   EXPECT_EQ(entry.session, nullptr);
@@ -213,7 +214,7 @@ TEST(DeviceConnection, DisconnectReleasesTheWindowsAndEndsEveryStream) {
     c->channel = static_cast<std::uint8_t>(ch);
     lists.channels.push_back(std::move(c));
   }
-  ASSERT_TRUE(connector.ConnectDeviceEntry(&entry));
+  ASSERT_TRUE(ConnectDeviceEntry(connector, &entry));
   auto* session = static_cast<CDevice*>(entry.session);
   for (auto& c : lists.channels) {
     c->session = session;

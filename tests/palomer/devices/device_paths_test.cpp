@@ -43,50 +43,6 @@ TEST(DevicePaths, AddressBecomesOnePathComponent) {
   EXPECT_EQ(RecordFolder("/rec/", "../..", DateTime(2020, 1, 1, 0, 0, 0), 0), "/rec/IP_.._../202001/ch01/");
 }
 
-// Two devices behind one address never share a record folder: each adds its
-// media port; a device alone at its address keeps the plain address.
-TEST(DevicePaths, FolderAddressCarriesThePortWhenTheAddressIsShared) {
-  struct Entry {
-    const char* address;
-    std::uint16_t port;
-    std::int32_t kind = palomer::kDeviceKindDvr;
-  };
-  struct Case {
-    const char* name;
-    std::vector<Entry> devices;
-    std::vector<const char*> folders;  // one per device
-  } cases[] = {
-      {"one device", {{"127.0.0.1", 9000}}, {"127.0.0.1"}},
-      {"two addresses", {{"10.0.0.1", 9000}, {"10.0.0.2", 9000}}, {"10.0.0.1", "10.0.0.2"}},
-      {"one address, two ports", {{"127.0.0.1", 9000}, {"127.0.0.1", 9100}}, {"127.0.0.1_9000", "127.0.0.1_9100"}},
-      {"a camera: its command port", {{"127.0.0.1", 9000}, {"127.0.0.1", 8100, palomer::kDeviceKindCamera}},
-       {"127.0.0.1_9000", "127.0.0.1_8100"}},
-      {"host names differ in case only", {{"Dvr.Example", 9000}, {"dvr.example", 9100}, {"other", 9000}},
-       {"Dvr.Example_9000", "dvr.example_9100", "other"}},
-  };
-  for (const Case& c : cases) {
-    std::vector<std::unique_ptr<palomer::_devInfo>> devices;
-    for (const Entry& e : c.devices) {
-      auto d = std::make_unique<palomer::_devInfo>();
-      std::snprintf(d->address, sizeof d->address, "%s", e.address);
-      d->kind = e.kind;
-      (e.kind == palomer::kDeviceKindCamera ? d->command_port : d->media_port) = e.port;
-      devices.push_back(std::move(d));
-    }
-    for (std::size_t i = 0; i < devices.size(); ++i)
-      EXPECT_EQ(FolderAddressIn(devices, *devices[i]), c.folders[i]) << c.name << " " << i;
-  }
-  EXPECT_EQ(RecordFolder("/rec/", "127.0.0.1_9100", DateTime(2020, 1, 1, 0, 0, 0), 2), "/rec/IP_127.0.0.1_9100/202001/ch03/");
-  // Messages and log lines name the device with the same port.
-  palomer::_devInfo camera;
-  camera.kind = palomer::kDeviceKindCamera;
-  std::snprintf(camera.name, sizeof camera.name, "Cam");
-  std::snprintf(camera.address, sizeof camera.address, "127.0.0.1");
-  camera.media_port = 0;
-  camera.command_port = 8100;
-  EXPECT_EQ(DeviceNameAndAddress(camera), "Cam (127.0.0.1:8100)");
-}
-
 TEST(DvrChannelCount, Table) {
   struct Case {
     std::uint32_t code;

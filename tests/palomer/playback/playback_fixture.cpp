@@ -10,6 +10,7 @@
 #include "core/base/data_folder.h"
 #include "core/base/le_bytes.h"
 #include "core/device_manager/index_tree_ctrl.h"
+#include "core/device_tree/entry_sessions.h"
 #include "devices/dvr_session.h"
 #include "mkstream_source.h"
 #include "recorded_stream.h"
@@ -71,7 +72,7 @@ void PlaybackWindowTest::TearDown() {
   window_.reset();
   palomer::ui::SetMessageBoxHook(nullptr);
   // Sessions end as a disconnect ends them (a camera's login too).
-  for (auto& d : directory_.lists.devices) devices::DisconnectDevice(directory_.lists, *d, {});
+  for (auto& d : directory_.lists.devices) DisconnectDevice(directory_.lists, *d, {});
   if (dvr_) dvr_->Stop();
   if (camera_) camera_->Stop();
   SetEZoomMode(false);
@@ -180,7 +181,7 @@ void PlaybackWindowTest::ConnectEntry() {
   session_host_ = std::make_unique<devices::test::FakeSessionHost>(data_ + "record/");
   connector_ = std::make_unique<devices::DeviceConnector>(session_host_.get());
   _devInfo* device = directory_.lists.devices.front().get();
-  ASSERT_TRUE(connector_->ConnectDeviceEntry(device));
+  ASSERT_TRUE(ConnectDeviceEntry(*connector_, device));
 }
 
 void PlaybackWindowTest::ShowWindow() {

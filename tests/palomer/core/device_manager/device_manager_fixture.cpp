@@ -1,5 +1,7 @@
 #include "device_manager_fixture.h"
 
+#include "core/device_tree/entry_sessions.h"
+
 namespace palomer::test {
 
 DeviceManagerFixture::DeviceManagerFixture(const std::string& list_path) : list_path_(list_path) {
@@ -23,7 +25,7 @@ CDlgDeviceMana& DeviceManagerFixture::Open() {
     return palomer::SaveDeviceList(list_path_, lists_);
   };
   s.close_session = [this](palomer::_devInfo& d) {
-    palomer::devices::DisconnectDevice(lists_, d, {});
+    palomer::DisconnectDevice(lists_, d, {});
   };
   manager_ = std::make_unique<CDlgDeviceMana>(lists_, s);
   return *manager_;
@@ -31,7 +33,7 @@ CDlgDeviceMana& DeviceManagerFixture::Open() {
 
 void DeviceManagerFixture::CloseSessions() {
   for (auto& d : lists_.devices)
-    if (d && d->session) palomer::devices::DisconnectDevice(lists_, *d, {});
+    if (d && d->session) palomer::DisconnectDevice(lists_, *d, {});
 }
 
 }  // namespace palomer::test

@@ -5,6 +5,7 @@
 
 #include "core/base/data_folder.h"
 #include "core/base/le_bytes.h"
+#include "core/device_tree/entry_sessions.h"
 #include "core/live_view/dlg_video_output.h"
 #include "core/live_view/video_surface_sink.h"
 #include "core/main_window/main_window.h"
@@ -117,7 +118,7 @@ _ChnlInfo* LiveViewTest::Channel(int key) { return dlg_->FindChannelByKey(key); 
 void LiveViewTest::Connect(int device_id) {
   _devInfo* d = Device(device_id);
   ASSERT_NE(d, nullptr);
-  ASSERT_TRUE(dlg_->Connector().ConnectDeviceEntry(d));
+  ASSERT_TRUE(ConnectDeviceEntry(dlg_->Connector(), d));
   ASSERT_NE(d->session, nullptr);
   for (auto& c : dlg_->Lists().channels)
     if (c && c->device_id == device_id) c->session = d->session;

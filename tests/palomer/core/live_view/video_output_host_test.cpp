@@ -16,6 +16,7 @@
 
 #include "core/base/data_folder.h"
 #include "core/base/le_bytes.h"
+#include "core/device_tree/entry_sessions.h"
 #include "core/live_view/video_surface_sink.h"
 #include "core/users/user_store.h"
 #include "devices/device_connection.h"
@@ -127,7 +128,7 @@ TEST_F(VideoOutputOnFakeHosts, ShowsTheSimulatedDvrsPicture) {
   devices::DeviceConnector connector(&session_host);
   _devInfo* device = directory_.lists.devices.front().get();
   _ChnlInfo* channel = directory_.lists.channels.front().get();
-  ASSERT_TRUE(connector.ConnectDeviceEntry(device));
+  ASSERT_TRUE(ConnectDeviceEntry(connector, device));
   auto* session = dynamic_cast<CDevice*>(device->session);
   ASSERT_NE(session, nullptr);
   channel->session = session;

@@ -5,12 +5,11 @@
 #pragma once
 
 namespace palomer {
+
 struct _devInfo;
-}
-
-namespace palomer::devices {
-
+namespace devices {
 class DeviceConnector;
+}
 
 class SessionConnector {
  public:
@@ -22,7 +21,7 @@ class SessionConnector {
   // Ends the entry's session after emptying the live-view windows that
   // show its channels; the tree shows it disconnected.
   virtual void DisconnectDeviceEntry(_devInfo& device) = 0;
-  virtual DeviceConnector& Connector() = 0;
+  virtual devices::DeviceConnector& Connector() = 0;
 };
 
-}  // namespace palomer::devices
+}  // namespace palomer
