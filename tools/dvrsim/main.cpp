@@ -6,19 +6,26 @@
 //          [--directory-port D --entry ID=a.b.c.d:MEDIA:COMMAND ...] [--no-pace]
 //          [--recording CH:YYMMDD:HHMMSS:SECONDS[:TYPE] ...] [--lan-search FROM]
 //          [--alarm-inputs N] [--model-number 38418] [--capability C] [--mask M]
-//          [--rpc-log FILE] [--alarm-every SECONDS]
+//          [--rpc-log FILE] [--alarm-every SECONDS] [--record-encoding FPS:CODE]
 //
 // --channels 1, 4, 8 or 16 also picks a model of that many channels (type
-// 150 with sub-type 16, 2, 3 or 20), unless --type, --sub-type or --model
-// say otherwise; other counts keep the 4-channel model (the configuration
-// side still reports the count). Without --video the channels stream a
-// clip that ffmpeg makes at start (a test picture and a tone).
+// 150 with sub-type 16, 2, 3 or 20, model numbers 0x9610, 0x9602, 0x9603
+// and 0x9614; models_by_count.h), unless --type, --sub-type or --model say
+// otherwise; other counts keep the 4-channel model and model number 0x9612
+// (the configuration side still reports the count). The record streams
+// start at CIF and the full frame rate when the model's encoder takes that
+// on every channel, else at the highest rate it takes (encoding_seeds.h).
+// Without --video the channels stream a clip that ffmpeg makes at start (a
+// test picture and a tone).
 // --recording keeps a recording of channel CH (0-based) made from the clip;
 // --lan-search answers LAN search probes on UDP port 5555 from the address
 // FROM of this machine. --model-number is the decimal model number of the
 // device information; --capability and --mask are the words of the login
 // answer; --rpc-log appends one line per configuration request to FILE: the
-// method, then each segment in hex.
+// method, then each segment in hex. --record-encoding sets every channel's
+// record stream to FPS frames a second at resolution CODE (1 CIF, 2 HD1,
+// 3 D1) in place of the model's first settings, such as a device whose
+// settings ask more of its encoder than it has (16 channels at 25:3).
 //
 // Alarms: a line "alarm motion N" or "alarm sensor N" on standard input
 // raises that alarm on channel N (1-based); --alarm-every S raises a motion
@@ -28,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -36,6 +44,7 @@
 #include "dvr_sim.h"
 #include "lan_responder.h"
 #include "mkstream_source.h"
+#include "models_by_count.h"
 
 namespace {
 
@@ -51,7 +60,7 @@ void OnSignal(int) { g_stop = 1; }
                "[--scrambled-only [--scramble-key K] [--scramble-offset N]] "
                "[--recording CH:YYMMDD:HHMMSS:SECONDS[:TYPE]] [--lan-search FROM] "
                "[--alarm-inputs N] [--model-number N] [--capability C] [--mask M] [--rpc-log FILE] "
-               "[--alarm-every SECONDS]\n"
+               "[--alarm-every SECONDS] [--record-encoding FPS:CODE]\n"
                "--channels 1, 4, 8 or 16 picks a model of that many channels; without --video a clip is made "
                "with ffmpeg; lines \"alarm motion N\" or \"alarm sensor N\" on standard input raise alarms\n",
                why);
@@ -96,17 +105,29 @@ void AddRecording(dvrsim::DvrSim& sim, const dvrsim::LiveMedia& media, const std
       static_cast<int>(seconds), type));
 }
 
-// A model of each channel count the device reports by its type and
-// sub-type, with the codes its stream header carries.
-struct ModelOfCount {
-  int channels;
-  std::uint8_t sub_type;
-  std::uint32_t stream_type;
+// "FPS:CODE": the frame rate and resolution code of every channel's record
+// stream.
+struct RecordEncoding {
+  std::int32_t fps = 0, code = 0;
 };
-constexpr std::uint8_t kModelType = 150;
-constexpr std::uint32_t kModelCode = 0x01000207;
-constexpr ModelOfCount kModelsByCount[] = {
-    {1, 16, 0x05019610}, {4, 2, 0x02079602}, {8, 3, 0x02079603}, {16, 20, 0x02079614}};
+RecordEncoding ParseRecordEncoding(const std::string& spec) {
+  unsigned fps = 0, code = 0;
+  char end = 0;
+  if (std::sscanf(spec.c_str(), "%u:%u%c", &fps, &code, &end) != 2 || fps > 30 || code < 1 || code > 3)
+    Usage("bad --record-encoding");
+  return {static_cast<std::int32_t>(fps), static_cast<std::int32_t>(code)};
+}
+
+void SetRecordEncoding(dvrsim::DvrSim& sim, RecordEncoding encoding) {
+  constexpr std::size_t kRecordSize = 72, kFpsAt = 12, kResolutionAt = 24;
+  auto stream = sim.mctp().Stored("QZ_ZOPT_MEDIA_GetVideoAttr", "0");
+  if (!stream) return;
+  for (std::size_t at = 0; at + kRecordSize <= stream->bytes.size(); at += kRecordSize) {
+    std::memcpy(stream->bytes.data() + at + kFpsAt, &encoding.fps, 4);
+    std::memcpy(stream->bytes.data() + at + kResolutionAt, &encoding.code, 4);
+  }
+  sim.mctp().Store("QZ_ZOPT_MEDIA_GetVideoAttr", "0", *stream);
+}
 
 }  // namespace
 
@@ -118,8 +139,9 @@ int main(int argc, char** argv) {
   std::vector<std::string> entries, recordings;
   std::string lan_search_from;
   std::shared_ptr<dvrsim::LiveMedia> media;
-  bool model_given = false;
+  bool model_given = false, model_number_given = false;
   long alarm_every = 0;
+  std::optional<RecordEncoding> record_encoding;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> const char* {
@@ -132,8 +154,10 @@ int main(int argc, char** argv) {
       config.channels = static_cast<int>(Number(value(), 32));
       if (config.channels < 1) Usage("--channels is 1..32");
     } else if (arg == "--alarm-inputs") config.alarm_inputs = static_cast<int>(Number(value(), 32));
-    else if (arg == "--model-number") config.model_number = std::to_string(Number(value(), 0xFFFFFFFF));
-    else if (arg == "--capability") config.capability = static_cast<std::int32_t>(Number(value(), 0xFFFFFFFF));
+    else if (arg == "--model-number") {
+      model_number_given = true;
+      config.model_number = std::to_string(Number(value(), 0xFFFFFFFF));
+    } else if (arg == "--capability") config.capability = static_cast<std::int32_t>(Number(value(), 0xFFFFFFFF));
     else if (arg == "--mask") config.mask = static_cast<std::int32_t>(Number(value(), 0xFFFFFFFF));
     else if (arg == "--rpc-log") config.rpc_log = value();
     else if (arg == "--user") config.user = value();
@@ -162,16 +186,15 @@ int main(int argc, char** argv) {
     else if (arg == "--no-pace") config.pace = false;
     else if (arg == "--recording") recordings.push_back(value());
     else if (arg == "--lan-search") lan_search_from = value();
+    else if (arg == "--record-encoding") record_encoding = ParseRecordEncoding(value());
     else Usage(("unknown option " + arg).c_str());
   }
-  if (!model_given) {
-    for (const ModelOfCount& m : kModelsByCount) {
-      if (m.channels != config.channels) continue;
-      config.type = kModelType;
-      config.sub_type = m.sub_type;
-      model = kModelCode;
-      stream_type = m.stream_type;
-    }
+  if (const dvrsim::ModelOfCount* m = dvrsim::ModelOfChannels(config.channels); m && !model_given) {
+    config.type = m->type;
+    config.sub_type = m->sub_type;
+    model = m->model_code;
+    stream_type = m->stream_type;
+    if (!model_number_given) config.model_number = m->model_number;
   }
   mkstream::MadeClip clip;
   struct ClipRemover {
@@ -208,6 +231,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dvrsim: cannot listen on the given ports\n");
     return 1;
   }
+  if (record_encoding) SetRecordEncoding(sim, *record_encoding);
   std::printf("dvrsim: device port %u, text-RPC port %u", sim.port(), sim.rpc_port());
   if (config.directory) std::printf(", directory port %u", sim.directory_port());
   std::printf("\n");

@@ -10,6 +10,7 @@
 
 #include "XJ_VorEvi.h"
 #include "config/dvr/dlg_copy_channel_to.h"
+#include "core/base/lang_texts.h"
 #include "core/base/le_bytes.h"
 #include "devices/dvr_session.h"
 #include "ui/label.h"
@@ -131,15 +132,31 @@ void CDlgCodeVideoPara::SetField(int stream, int channel, int offset, std::int32
   le::PutS32(Rec(stream, channel) + offset, value);
 }
 
-int CDlgCodeVideoPara::Load(int channel) const {
-  return Field(0, channel, kFpsAt) * Weight(Field(0, channel, kResolutionAt));
+long long CDlgCodeVideoPara::Load(int channel) const {
+  return static_cast<long long>(Field(0, channel, kFpsAt)) * Weight(Field(0, channel, kResolutionAt));
 }
 
-int CDlgCodeVideoPara::OtherLoad(int channel) const {
-  int sum = 0;
+long long CDlgCodeVideoPara::OtherLoad(int channel) const {
+  long long sum = 0;
   for (int c = 0; c < count_; ++c)
     if (c != channel) sum += Load(c);
   return sum;
+}
+
+bool CDlgCodeVideoPara::RefusedByBudget(long long after, const QString& fits, const char* what_key) {
+  const long long now = OtherLoad(-1);
+  if (after <= budget_ || after <= now) return false;
+  if (now <= budget_) {
+    Plain(fits);
+    return true;
+  }
+  // The device's own settings are above the budget: only a change that
+  // raises the load is refused, and the operator is told why.
+  const std::string what = FillFormat(Text(what_key).toStdString(), {static_cast<long long>(channel_index_) + 1});
+  const std::string refused =
+      FillFormat(Text("IDS_MSGVIDEOLOADABOVE").toStdString(), {what, now, after, static_cast<long long>(budget_)});
+  Plain(QString::fromStdString(refused) + QLatin1Char('\n') + Text("IDS_MSGVIDEOLOADRULE"));
+  return true;
 }
 
 bool CDlgCodeVideoPara::SharedResolution() const {
@@ -328,9 +345,10 @@ void CDlgCodeVideoPara::OnFrameRateDone() {
   }
   if (!BudgetExempt()) {
     const int weight = Weight(Field(0, c, kResolutionAt));
-    const int other = OtherLoad(c);
-    if (v * weight + other > budget_) {
-      Plain(QStringLiteral("%1 %2!").arg(Text("IDS_MAXINFO")).arg(std::max(0, (budget_ - other) / weight)));
+    const long long other = OtherLoad(c);
+    const QString fits =
+        QStringLiteral("%1 %2!").arg(Text("IDS_MAXINFO")).arg(std::max(0LL, (budget_ - other) / weight));
+    if (RefusedByBudget(static_cast<long long>(v) * weight + other, fits, "IDS_VIDEOLOAD_FRAMERATE")) {
       fps_->setText(QString::number(Field(0, c, kFpsAt)));
       return;
     }
@@ -347,12 +365,12 @@ void CDlgCodeVideoPara::OnResolution(int index) {
   } else if (Session() && Session()->GetStreamTypeCode() == 0x10009615) {
     SetField(0, c, kResolutionAt, code);
   } else {
-    const int fps = Field(0, c, kFpsAt);
-    const int other = OtherLoad(c);
-    if (fps * Weight(code) + other > budget_) {
-      // A frame rate of 0 leaves no quotient: the smallest resolution is named.
-      const int q = fps > 0 ? (budget_ - other) / fps : 0;
-      Plain(QString::fromLatin1(q < 2 ? "%1 CIF!" : "%1 HD1!").arg(Text("IDS_MAXINFO")));
+    const long long fps = Field(0, c, kFpsAt);
+    const long long other = OtherLoad(c);
+    // A frame rate of 0 leaves no quotient: the smallest resolution is named.
+    const long long q = fps > 0 ? (budget_ - other) / fps : 0;
+    const QString fits = QString::fromLatin1(q < 2 ? "%1 CIF!" : "%1 HD1!").arg(Text("IDS_MAXINFO"));
+    if (RefusedByBudget(fps * Weight(code) + other, fits, "IDS_VIDEOLOAD_RESOLUTION")) {
       const int old = Field(0, c, kResolutionAt);
       resolution_->setCurrentIndex(old >= 1 && old <= 3 ? old - 1 : -1);
       return;
@@ -430,7 +448,8 @@ void CDlgCodeVideoPara::OnCopy() {
 void CDlgCodeVideoPara::CopyToChannels(const std::array<std::int32_t, kMaxChannels>& ticked) {
   const int c = channel_index_;
   if (!BudgetExempt()) {
-    int k = 1, other = 0;
+    int k = 1;
+    long long other = 0;
     for (int ch = 0; ch < count_; ++ch) {
       if (ch == c) continue;
       if (ticked[static_cast<std::size_t>(ch)] == 1)
@@ -439,10 +458,10 @@ void CDlgCodeVideoPara::CopyToChannels(const std::array<std::int32_t, kMaxChanne
         other += Load(ch);
     }
     const int weight = Weight(Field(0, c, kResolutionAt));
-    if (Field(0, c, kFpsAt) * k * weight + other > budget_) {
-      Plain(QStringLiteral("%1 %2!").arg(Text("IDS_MAXINFO")).arg(std::max(0, (budget_ - other) / k / weight)));
-      return;
-    }
+    const QString fits =
+        QStringLiteral("%1 %2!").arg(Text("IDS_MAXINFO")).arg(std::max(0LL, (budget_ - other) / k / weight));
+    const long long after = static_cast<long long>(Field(0, c, kFpsAt)) * k * weight + other;
+    if (RefusedByBudget(after, fits, "IDS_VIDEOLOAD_COPY")) return;
   }
   for (int ch = 0; ch < count_; ++ch) {
     if (ch == c || ticked[static_cast<std::size_t>(ch)] != 1) continue;

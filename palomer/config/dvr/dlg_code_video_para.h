@@ -4,6 +4,9 @@
 // encoding load (frame rate times resolution weight, summed over the
 // channels) are tested against a budget that depends on the model number
 // and the video standard; a refused edit names the largest value that fits.
+// On a device whose own settings are already above the budget, edits that
+// lower or keep the load are taken and a refused one names the load and the
+// budget.
 // Save writes both streams and makes the DVR store them; records not read
 // from this session are never sent.
 #pragma once
@@ -72,8 +75,17 @@ class CDlgCodeVideoPara : public CDvrConfigPage {
   std::uint8_t* Rec(int stream, int channel);
   const std::uint8_t* Rec(int stream, int channel) const;
   void SetField(int stream, int channel, int offset, std::int32_t value);
-  int Load(int channel) const;
-  int OtherLoad(int channel) const;
+  // Loads in 64 bits: a device's frame rates are any 32-bit numbers.
+  long long Load(int channel) const;
+  long long OtherLoad(int channel) const;
+  // Whether the budget refuses a change that makes the device's load
+  // `after`: one that raises the load above the budget. The refusal is
+  // shown: `fits` (the largest value that fits) when the device's settings
+  // are within the budget; when they are already above it (a device may
+  // report so), the load now and after, the budget and what is changed (the
+  // text of what_key with the current channel's number). A change that
+  // lowers or keeps the load is taken.
+  bool RefusedByBudget(long long after, const QString& fits, const char* what_key);
   bool BudgetExempt() const;
   bool SharedResolution() const;
   bool LowRateList() const;

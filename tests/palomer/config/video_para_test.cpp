@@ -1,5 +1,7 @@
 // The DVR video encoding page against the DVR simulator: the encoding
-// budget on frame rate, resolution and copy, the save of both streams, the
+// budget on frame rate, resolution and copy (on devices within their budget
+// and above it), the simulator's models starting within the budget the page
+// computes for them, the save of both streams, the
 // video standard read again after the system page wrote it, the devices
 // whose channels share one resolution, the lists of model 0x9000 and of 16
 // channels, Restore, a reply the device holds back, and the Copy button's
@@ -21,6 +23,7 @@
 #include "config_fixture.h"
 #include "core/base/le_bytes.h"
 #include "devices/dvr_session.h"
+#include "models_by_count.h"
 
 namespace palomer::test {
 namespace {
@@ -47,10 +50,18 @@ std::vector<QString> Items(const QComboBox* list) {
   return out;
 }
 
+// An operator who reads the English texts, so a message is checked as the
+// operator reads it.
+class EnglishOperator : public FakeOperator {
+ public:
+  using FakeOperator::FakeOperator;
+  QString GetLangText(std::string_view key) const override { return En(std::string(key).c_str()); }
+};
+
 class VideoParaTest : public ::testing::Test {
  protected:
-  std::unique_ptr<CDlgCodeVideoPara> Make(CDevice* session) {
-    auto page = std::make_unique<CDlgCodeVideoPara>(config::PageContext{&op_, &worker_});
+  std::unique_ptr<CDlgCodeVideoPara> Make(CDevice* session, const OperatorContext* op = nullptr) {
+    auto page = std::make_unique<CDlgCodeVideoPara>(config::PageContext{op ? op : &op_, &worker_});
     page->resize(760, 560);
     page->SetSession(session);
     page->show();
@@ -80,6 +91,7 @@ class VideoParaTest : public ::testing::Test {
 // PAL, model 0x9612, 8 channels all CIF at 25 fps: the budget of 200 is full.
 TEST_F(VideoParaTest, FullBudgetRefusesHigherRatesAndResolutions) {
   DvrUnderTest dvr(10, 8);
+  SetRecordStream(dvr, std::vector<std::pair<int, int>>(8, {25, 1}));
   auto page = Make(dvr.session);
   ASSERT_EQ(page->LoadParams(), 0);
   EXPECT_TRUE(messages_.seen.empty());
@@ -170,15 +182,17 @@ TEST_F(VideoParaTest, CopyIsTestedAgainstTheBudget) {
   }
 }
 
-// A channel at 0 fps whose resolution cannot fit names CIF, no division.
+// A channel at 0 fps loads nothing at any resolution: on a device whose
+// other channels alone load 201, above the budget of 200, its D1 keeps the
+// load and is taken (no division by its frame rate).
 TEST_F(VideoParaTest, ZeroFrameRateAndTheVideoStandard) {
   DvrUnderTest dvr(10, 8);
-  // The other channels alone load 201, above the budget of 200.
   SetRecordStream(dvr, {{0, 1}, {25, 3}, {25, 3}, {1, 1}, {0, 1}, {0, 1}, {0, 1}, {0, 1}});
   auto page = Make(dvr.session);
   ASSERT_EQ(page->LoadParams(), 0);
   page->ResolutionList()->activated(2);
-  EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_MAXINFO CIF!"});
+  EXPECT_TRUE(messages_.seen.empty());
+  EXPECT_EQ(page->Field(0, 0, kResolution), 3);
 
   auto system = dvr.sim->mctp().Stored("QZ_ZOPT_SYS_GetSystemAttr");
   ASSERT_TRUE(system);
@@ -417,6 +431,171 @@ TEST_F(VideoParaTest, TwentyChannelsShowSixteenAndAFailedReadSendsNothing) {
   ClickButton(page->SaveButton());
   EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_GET_PARA_FAIL"});
   EXPECT_TRUE(RpcMethods(second).empty());
+}
+
+// The 16-channel model 0x9614: a budget of 400 on PAL. On a device within
+// it an edit that raises the load above the budget is refused, naming the
+// largest value that fits, and one that stays within it is taken. A device
+// may report settings above the budget (16 channels at D1 and 25 fps load
+// 1600): a change that lowers or keeps the load is taken, one that raises it
+// is refused with what was changed, the load and the budget. Save sends what
+// was taken, byte for byte.
+TEST_F(VideoParaTest, BudgetOfDevicesWithinAndAboveIt) {
+  constexpr int kChannels = 16;
+  enum Edit { kFrameRate, kResolutionPosition, kCopyToChannels123 };
+  struct Case {
+    const char* name;
+    std::pair<int, int> every;                       // (fps, resolution code) of every channel
+    std::vector<std::array<int, 3>> except;          // channel, fps, resolution code
+    int channel;                                     // the one shown and edited
+    Edit edit;
+    int value;                                       // frame rate or resolution list position
+    std::string message;                             // empty: taken
+    std::vector<std::pair<int, std::int32_t>> sets;  // record fields the edit changes (offset, value)
+  };
+  const std::string too_large = En("IDS_MAXINFO").toStdString();
+  const std::string rule = "\nThe load is each channel's record frame rate times 1 for CIF, 2 for HD1 or 4 for D1, summed "
+                       "over the channels. A change that lowers it is taken.";
+  const Case cases[] = {
+      // Within the budget: the others load 375.
+      {"within, D1 at 6 fps loads 399", {25, 1}, {{0, 5, 3}}, 0, kFrameRate, 6, "", {{kFps, 6}}},
+      {"within, D1 at 7 fps would load 403", {25, 1}, {{0, 5, 3}}, 0, kFrameRate, 7, too_large + " 6!", {}},
+      // 512 kbit/s is the CIF row's "better": HD1 "better" is 768.
+      {"within, HD1 at 10 fps loads 395", {25, 1}, {{0, 10, 1}}, 0, kResolutionPosition, 1, "",
+       {{kResolution, 2}, {kRate, 768}}},
+      {"within, D1 at 10 fps would load 415", {25, 1}, {{0, 10, 1}}, 0, kResolutionPosition, 2, too_large + " HD1!",
+       {}},
+      // Above the budget.
+      {"above, the rate the device reported", {25, 3}, {}, 0, kFrameRate, 25, "", {}},
+      {"above, a lower rate", {25, 3}, {}, 0, kFrameRate, 10, "", {{kFps, 10}}},
+      // 512 kbit/s is below the D1 row: "normal", CIF "normal" is 384.
+      {"above, CIF", {25, 3}, {}, 0, kResolutionPosition, 0, "", {{kResolution, 1}, {kRate, 384}}},
+      {"above, a higher rate", {25, 3}, {{3, 20, 3}}, 3, kFrameRate, 25,
+       "Record frame rate of channel 4: not taken. It would raise the encoding load from 1580 to 1600, and the "
+       "device's settings are already above its model's budget of 400." + rule,
+       {}},
+      {"above, a higher resolution", {25, 3}, {{1, 25, 1}}, 1, kResolutionPosition, 1,
+       "Record resolution of channel 2: not taken. It would raise the encoding load from 1525 to 1550, and the "
+       "device's settings are already above its model's budget of 400." + rule,
+       {}},
+      {"above, copying a CIF channel", {25, 3}, {{0, 25, 1}}, 0, kCopyToChannels123, 0, "", {}},
+      {"above, copying a D1 channel onto CIF ones", {25, 3}, {{1, 25, 1}, {2, 25, 1}, {3, 25, 1}}, 0,
+       kCopyToChannels123, 0,
+       "Copy of channel 1 to other channels: not taken. It would raise the encoding load from 1375 to 1600, and "
+       "the device's settings are already above its model's budget of 400." + rule,
+       {}},
+  };
+  EnglishOperator english{"Admin", 0x3FF, "/tmp/"};
+  DvrUnderTest dvr(10, kChannels, [](dvrsim::DvrSimConfig& config) { config.model_number = "38420"; });
+  const Bytes seed = StreamRecords(dvr, 0), network = StreamRecords(dvr, 1);
+  ASSERT_EQ(seed.size(), std::size_t{kChannels} * kRecordBytes);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes device = seed;
+    for (int ch = 0; ch < kChannels; ++ch) {
+      le::PutS32(device.data() + ch * kRecordBytes + kFps, c.every.first);
+      le::PutS32(device.data() + ch * kRecordBytes + kResolution, c.every.second);
+    }
+    for (const auto& [ch, fps, code] : c.except) {
+      le::PutS32(device.data() + ch * kRecordBytes + kFps, fps);
+      le::PutS32(device.data() + ch * kRecordBytes + kResolution, code);
+    }
+    dvr.sim->mctp().Store("QZ_ZOPT_MEDIA_GetVideoAttr", "0", {device, kChannels});
+    dvr.sim->mctp().Store("QZ_ZOPT_MEDIA_GetVideoAttr", "1", {network, kChannels});
+    auto page = Make(dvr.session, &english);
+    ASSERT_EQ(page->LoadParams(), 0);
+    ASSERT_EQ(page->Budget(), 400);
+    messages_.seen.clear();
+    page->ChannelList()->setCurrentIndex(c.channel);
+    page->ChannelList()->activated(c.channel);
+    if (c.edit == kFrameRate) Enter(page->FrameRateEdit(), QString::number(c.value));
+    if (c.edit == kResolutionPosition) {
+      page->ResolutionList()->setCurrentIndex(c.value);
+      page->ResolutionList()->activated(c.value);
+    }
+    if (c.edit == kCopyToChannels123) {
+      std::array<std::int32_t, 16> ticked{};
+      ticked[1] = ticked[2] = ticked[3] = 1;
+      page->CopyToChannels(ticked);
+    }
+    std::vector<std::string> shown;
+    for (const QString& text : MessageTexts(messages_)) shown.push_back(text.toStdString());
+    EXPECT_EQ(shown, c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+
+    Bytes sent = device, sent_network = network;
+    for (const auto& [offset, value] : c.sets) le::PutS32(sent.data() + c.channel * kRecordBytes + offset, value);
+    if (c.edit == kCopyToChannels123 && c.message.empty())
+      for (int ch : {1, 2, 3}) {
+        std::copy_n(device.begin(), kRecordBytes, sent.begin() + ch * kRecordBytes);
+        le::PutS32(sent.data() + ch * kRecordBytes + kChannel, ch);
+      }
+    // A refused edit leaves the page showing what it holds.
+    if (c.edit == kFrameRate) EXPECT_EQ(page->FrameRateEdit()->text(), QString::number(At(sent, c.channel, kFps)));
+    if (c.edit == kResolutionPosition)
+      EXPECT_EQ(page->ResolutionList()->currentIndex(), At(sent, c.channel, kResolution) - 1);
+    messages_.seen.clear();
+    dvr.sim->mctp().ClearLogs();
+    ClickButton(page->SaveButton());
+    EXPECT_EQ(RpcMethods(dvr), (std::vector<std::string>{"QZ_ZOPT_MEDIA_SetVideoAttr", "QZ_ZOPT_MEDIA_SetVideoAttr",
+                                                         "QZ_ZOPT_DEV_SaveFlash"}));
+    EXPECT_EQ(StreamRecords(dvr, 0), sent);
+    EXPECT_EQ(StreamRecords(dvr, 1), sent_network);
+  }
+}
+
+// Every model the DVR simulator offers starts within the budget the page
+// computes for it, and every channel takes its own frame rate again: the
+// program's model of each channel count (the 16-channel one at CIF and
+// 25 fps on every channel, all its budget of 400), and the library's default
+// model number with several channel counts, beside the models of the
+// smallest and a large budget.
+TEST_F(VideoParaTest, SimulatorModelsStartWithinTheirBudget) {
+  struct Model {
+    std::string name;
+    int channels;
+    std::uint8_t type, sub_type;
+    std::string number;
+  };
+  std::vector<Model> models;
+  for (const dvrsim::ModelOfCount& m : dvrsim::ModelsByCount())
+    models.push_back({"program, " + std::to_string(m.channels), m.channels, m.type, m.sub_type, m.model_number});
+  const dvrsim::DvrSimConfig plain;
+  for (int channels : {4, 8, 9, 16})
+    models.push_back({"library, " + std::to_string(channels), channels, plain.type, plain.sub_type, plain.model_number});
+  models.push_back({"0x1513, 16", 16, plain.type, plain.sub_type, "5395"});
+  models.push_back({"0x9000, 8", 8, plain.type, plain.sub_type, "36864"});
+  for (const Model& m : models) {
+    SCOPED_TRACE(m.name);
+    DvrUnderTest dvr(10, m.channels, [&](dvrsim::DvrSimConfig& config) {
+      config.type = m.type;
+      config.sub_type = m.sub_type;
+      config.model_number = m.number;
+    });
+    ASSERT_NE(dvr.session, nullptr);
+    messages_.seen.clear();
+    auto page = Make(dvr.session);
+    ASSERT_EQ(page->LoadParams(), 0);
+    EXPECT_TRUE(messages_.seen.empty());
+    ASSERT_EQ(page->ChannelCount(), m.channels);
+    long long load = 0;
+    for (int c = 0; c < m.channels; ++c)
+      load += page->Field(0, c, kFps) * CDlgCodeVideoPara::Weight(page->Field(0, c, kResolution));
+    EXPECT_GT(load, 0);
+    EXPECT_LE(load, page->Budget());
+    for (int c = 0; c < m.channels; ++c) {
+      page->ChannelList()->setCurrentIndex(c);
+      page->ChannelList()->activated(c);
+      Enter(page->FrameRateEdit(), page->FrameRateEdit()->text());
+    }
+    EXPECT_TRUE(messages_.seen.empty());
+    if (m.channels == 16 && m.name.rfind("program", 0) == 0) {
+      EXPECT_EQ(page->Budget(), 400);
+      for (int c = 0; c < 16; ++c) {
+        EXPECT_EQ(page->Field(0, c, kFps), 25) << c;
+        EXPECT_EQ(page->Field(0, c, kResolution), 1) << c;
+      }
+    }
+  }
 }
 
 }  // namespace

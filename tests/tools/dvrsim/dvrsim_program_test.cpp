@@ -60,7 +60,8 @@ TEST(DvrsimProgram, ServesADeviceUntilStopped) {
 }
 
 // The options of the configuration side: channels above 16, the model
-// number, the login words and the request log with its segments in hex.
+// number, the record streams' encoding, the login words and the request log
+// with its segments in hex.
 TEST(DvrsimProgram, ConfigurationOptionsAndRequestLog) {
   const std::string log = "/tmp/dvrsim_rpc_log_" + std::to_string(::getpid()) + ".txt";
   std::remove(log.c_str());
@@ -68,7 +69,7 @@ TEST(DvrsimProgram, ConfigurationOptionsAndRequestLog) {
   ASSERT_TRUE(sim.Start({DVRSIM_PROGRAM, "--port", "0", "--rpc-port", "0", "--channels", "20",
                          "--alarm-inputs", "8", "--model-number", "0x9000", "--capability", "0x17",
                          "--mask", "0x3", "--rpc-log", log.c_str(), "--user", "admin", "--password",
-                         "admin"}));
+                         "admin", "--record-encoding", "20:2"}));
   const auto line = sim.ReadLine(10s);
   ASSERT_TRUE(line.has_value());
   unsigned port = 0, rpc_port = 0;
@@ -100,6 +101,15 @@ TEST(DvrsimProgram, ConfigurationOptionsAndRequestLog) {
   std::int32_t channel15 = -1;
   std::memcpy(&channel15, video[15].bytes, 4);
   EXPECT_EQ(channel15, 15);
+  count = 16;
+  ASSERT_EQ(QZ_ZOPT_MEDIA_GetVideoAttr(h, 0, video, &count), 0);
+  for (const QZ_ZOPT_VIDEO_ATTR_S& v : video) {
+    std::int32_t fps = 0, resolution = 0;
+    std::memcpy(&fps, v.bytes + 12, 4);
+    std::memcpy(&resolution, v.bytes + 24, 4);
+    EXPECT_EQ(fps, 20);
+    EXPECT_EQ(resolution, 2);
+  }
   EXPECT_EQ(QZ_DVR_NET_Close_Device(h), 0);
   EXPECT_EQ(sim.Stop(), 0);
 
@@ -115,7 +125,8 @@ TEST(DvrsimProgram, ConfigurationOptionsAndRequestLog) {
 }
 
 // Run by hand without a clip: --channels picks a model of that many
-// channels, the channels stream the clip made at start, --alarm-every
+// channels with its model number (the 16-channel one records every channel
+// at CIF and 25 fps), the channels stream the clip made at start, --alarm-every
 // raises motion alarms on channel 1 and lines on standard input raise the
 // alarms they name.
 std::atomic<std::uint32_t> g_motion{0}, g_sensor{0};  // channels seen in alarm records (bit 0: channel 1)
@@ -135,8 +146,10 @@ TEST(DvrsimProgram, ChannelsPickTheModelAndAMadeClipStreamsAndAlarmsCome) {
   struct Case {
     int channels;
     std::uint32_t stream_type;  // as the open reports it
+    const char* model_number;   // of the device information
   };
-  const Case cases[] = {{1, 0x05019610}, {4, 0x02079602}, {8, 0x02079603}, {16, 0x02079614}};
+  const Case cases[] = {
+      {1, 0x05019610, "38416"}, {4, 0x02079602, "38402"}, {8, 0x02079603, "38403"}, {16, 0x02079614, "38420"}};
   for (const Case& c : cases) {
     palomer::test::ChildProcess sim;
     ASSERT_TRUE(sim.Start({DVRSIM_PROGRAM, "--port", "0", "--rpc-port", "0", "--channels",
@@ -152,7 +165,21 @@ TEST(DvrsimProgram, ChannelsPickTheModelAndAMadeClipStreamsAndAlarmsCome) {
                                                     "admin", "admin1", &model, &stream_type, &error, nullptr, 0);
     ASSERT_NE(h, nullptr) << std::hex << error;
     EXPECT_EQ(static_cast<std::uint32_t>(stream_type), c.stream_type) << c.channels;
+    QZ_ZOPT_DEVICE_INFO_S info{};
+    ASSERT_EQ(QZ_ZOPT_DEV_GetDeviceInfo(h, &info), 0);
+    EXPECT_STREQ(reinterpret_cast<const char*>(info.bytes + 96), c.model_number);
     if (c.channels == 16) {
+      QZ_ZOPT_VIDEO_ATTR_S video[16] = {};
+      int count = 16;
+      ASSERT_EQ(QZ_ZOPT_MEDIA_GetVideoAttr(h, 0, video, &count), 0);
+      ASSERT_EQ(count, 16);
+      for (const QZ_ZOPT_VIDEO_ATTR_S& v : video) {
+        std::int32_t fps = 0, resolution = 0;
+        std::memcpy(&fps, v.bytes + 12, 4);
+        std::memcpy(&resolution, v.bytes + 24, 4);
+        EXPECT_EQ(fps, 25);
+        EXPECT_EQ(resolution, 1);  // CIF
+      }
       // The last channel streams pictures of the made clip.
       g_bytes = 0;
       QZ_DVR_NET_SetRealDataCallBack(h, 15, nullptr, Count);
@@ -187,6 +214,8 @@ TEST(SimulatorPrograms, BadOptionsGiveTheUsage) {
       {{DVRSIM_PROGRAM, "--bogus"}, "--channels 1, 4, 8 or 16 picks a model of that many channels"},
       {{DVRSIM_PROGRAM, "--alarm-every", "x"}, "bad number"},
       {{DVRSIM_PROGRAM, "--alarm-every", "86401"}, "bad number"},
+      {{DVRSIM_PROGRAM, "--record-encoding", "25:4"}, "bad --record-encoding"},
+      {{DVRSIM_PROGRAM, "--record-encoding", "25"}, "bad --record-encoding"},
       {{IPCSIM_PROGRAM, "--bogus"}, "\"alarm motion N\""},
       {{IPCSIM_PROGRAM, "--alarm-every", "-1"}, "--alarm-every is 0 to 86400 seconds"},
   };

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "alarm_seeds.h"
+#include "encoding_seeds.h"
 #include "recorder_seeds.h"
 #include "system_seeds.h"
 #include "user_table.h"
@@ -99,22 +100,7 @@ void MctpRecordStore::Seed() {
   PutU32(dns, 0, inet_addr("127.0.0.53"));
   Put("QZ_ZOPT_NET_Network_GetDNSList", kNoKey, {dns, 1});
 
-  // One video encoding record per channel for the record and network
-  // streams: channel number, frame rate at 12, rate control at 16, bit rate
-  // at 20, resolution at 24. Recording: CIF at 25 fps and 512 kbit/s;
-  // network: 10 fps, variable, 128 kbit/s.
-  for (int stream = 0; stream < 2; ++stream) {
-    Bytes video = Records(ch, 72);
-    for (int c = 0; c < ch; ++c) {
-      const std::size_t at = static_cast<std::size_t>(c) * 72;
-      PutInt(video, at, c);
-      PutInt(video, at + 12, stream == 0 ? 25 : 10);
-      PutInt(video, at + 16, 0);
-      PutInt(video, at + 20, stream == 0 ? 512 : 128);
-      PutInt(video, at + 24, stream == 0 ? 1 : 0);
-    }
-    Put("QZ_ZOPT_MEDIA_GetVideoAttr", std::to_string(stream), {video, ch});
-  }
+  SeedEncodingRecords(device_, *this);
 
   // Four disk bays: states at 520, total sizes at 552, free sizes at 616.
   // Bay 1 normal, bay 2 not formatted, bay 3 empty, bay 4 bad.
