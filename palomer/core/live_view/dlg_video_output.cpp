@@ -13,6 +13,7 @@
 #include "core/base/lang_texts.h"
 #include "core/base/window_launcher.h"
 #include "core/device_tree/device_directory.h"
+#include "core/device_tree/device_list_file.h"
 #include "core/device_tree/device_names.h"
 #include "core/live_view/dlg_capture.h"
 #include "core/live_view/live_view_grid.h"
