@@ -68,6 +68,7 @@ CDlgLocalSetup_Path::CDlgLocalSetup_Path(OperatorContext& op, LocalSetupHost& ho
   Number(reserved, kReservedEdit);
   reserved->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), reserved));
   reserved->setGeometry(30, y + 26, 120, 24);
+  reserved->setToolTip(Text("IDS_RESERVEDISKSPACE_TIP"));
   AddLabel(kUnitLabel, QStringLiteral("G"), QRect(156, y + 26, 20, 24));
   QPushButton* save = AddButton(kSave, "IDS_SAVE", QRect(460, y + 80, 90, 26));
   connect(save, &QPushButton::clicked, this, [this] { OnSave(); });

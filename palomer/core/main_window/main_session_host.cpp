@@ -30,14 +30,23 @@ void MainSessionHost::OnCameraAlarm(int kind, int channel_number, const std::str
   main_.OnCameraAlarm(kind, channel_number, address);
 }
 
-void MainSessionHost::OnStreamState(const palomer::DeviceSession* session, int channel, bool lost) {
-  // The session is only compared on the window's thread, never used: it may
-  // be gone by then.
+void MainSessionHost::PostToWindow(std::function<void(CBrenvikDlg&)> work) {
   QPointer<CBrenvikDlg> main(&main_);
   QMetaObject::invokeMethod(
       &main_,
-      [main, session, channel, lost] {
-        if (main) main->OnStreamState(session, channel, lost);
+      [main, work = std::move(work)] {
+        if (main) work(*main);
       },
       Qt::QueuedConnection);
+}
+
+// The session is only compared on the window's thread, never used: it may
+// be gone by then.
+void MainSessionHost::OnStreamState(const palomer::DeviceSession* session, int channel, bool lost) {
+  PostToWindow([session, channel, lost](CBrenvikDlg& main) { main.OnStreamState(session, channel, lost); });
+}
+
+void MainSessionHost::OnRecordingPaused(const palomer::DeviceSession* session, int channel,
+                                        const std::string& folder) {
+  PostToWindow([session, channel, folder](CBrenvikDlg& main) { main.OnRecordingPaused(session, channel, folder); });
 }

@@ -5,6 +5,8 @@
 // window hands each alarm to its own thread).
 #pragma once
 
+#include <functional>
+
 #include "devices/session_host.h"
 
 class CBrenvikDlg;
@@ -20,7 +22,11 @@ class MainSessionHost : public palomer::devices::SessionHost {
   void AddNotice(const std::string& line) override;
   void OnCameraAlarm(int kind, int channel_number, const std::string& address) override;
   void OnStreamState(const palomer::DeviceSession* session, int channel, bool lost) override;
+  void OnRecordingPaused(const palomer::DeviceSession* session, int channel, const std::string& folder) override;
 
  private:
+  // Runs `work` on the window's thread, unless the window is gone by then.
+  void PostToWindow(std::function<void(CBrenvikDlg&)> work);
+
   CBrenvikDlg& main_;
 };

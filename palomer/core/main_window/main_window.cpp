@@ -299,6 +299,7 @@ bool CBrenvikDlg::OnInitDialog() {
     StartAssignedChannels();
   DeviceTree()->StartReachabilityThread();
   StartRecycleTimer();
+  StartRecordDriveWatch();
   DeleteTempStreamFiles();
   {
     std::lock_guard lock(alarm_lock_);

@@ -50,9 +50,13 @@
 #include "core/live_view/live_view_grid.h"
 #include "core/local_setup/local_setup_host.h"
 #include "core/users/operator_context.h"
+#include "devices/disk_space.h"
+#include "devices/record_drive_watch.h"
 #include "ui/page_registry.h"
 
 class CBmpButton;
+class CDevice;
+class CDeviceIpcam;
 class EMapShowMain;
 class CDlgVideoOutput;
 class CDoubleClkTreeCtrl;
@@ -63,6 +67,7 @@ class MainSessionHost;
 namespace palomer {
 class DiskRecycler;
 class ScheduleRecorder;
+struct RecycleResult;
 class AppContext;
 class DevicePageHost;
 }
@@ -149,6 +154,13 @@ class CBrenvikDlg : public QMainWindow,
   // Where the recycling learns the record drive's free space (the drive
   // itself unless a test gives another source). Takes effect at the next run.
   void SetFreeSpaceSource(std::function<std::uint64_t(const std::string& folder)> source);
+  // Where the recording services learn a drive's free and total space (the
+  // drive itself unless a test gives another source); the recycling takes
+  // its free space from it too.
+  void SetDiskSpaceSource(palomer::devices::DiskSpaceSource source);
+  // A recording's write failed (its session told the host): the drive
+  // counts as full. Window's thread only.
+  void OnRecordingPaused(const palomer::DeviceSession* session, int channel, const std::string& folder);
   palomer::CADOInterface* Database() const override;
   // Recording by the channels' weekly schedules (timer 1001).
   int StartScheduleRecord() override;
@@ -436,6 +448,26 @@ class CBrenvikDlg : public QMainWindow,
   void FinishOpenRecordings();
   void OnRecycleTimer();
   void StopDiskRecycling();
+  // The record drives' watch and the recycling's reports (record_drive.cpp).
+  struct RecordingChannel {
+    CDevice* dvr = nullptr;
+    CDeviceIpcam* camera = nullptr;
+    int channel = 0;
+    std::string root;  // the record folder it writes below
+  };
+  void ForEachRecordingChannel(const std::function<void(RecordingChannel&)>& act);
+  palomer::devices::DiskSpace DiskSpaceOf(const std::string& folder) const;
+  palomer::devices::RecordDriveWatch& DriveWatch();
+  void StartRecordDriveWatch();
+  void StopRecordDriveWatch();
+  void OnRecordDriveTimer();
+  // Pauses (or resumes) every recording on the drive of `folder`.
+  void SetRecordingsOnDrive(const std::string& folder, bool pause);
+  void RefreshRecordTitles();
+  void TellDriveFull(const palomer::devices::RecordDriveWatch::Drive& drive);
+  // What a recycling run calls when it ends (posts its result to the window).
+  std::function<void(const palomer::RecycleResult&)> RecycleReport();
+  void OnRecycleRunDone(const palomer::RecycleResult& result);
   void DeleteTempStreamFiles();
   std::set<std::string> RecordingFilesInUse() const;
   void SaveWindowAssignments();
@@ -541,6 +573,11 @@ class CBrenvikDlg : public QMainWindow,
   QTimer* recycle_timer_ = nullptr;
   std::unique_ptr<palomer::DiskRecycler> recycler_;
   std::function<std::uint64_t(const std::string& folder)> free_space_source_;
+  palomer::devices::DiskSpaceSource disk_space_source_;
+  std::unique_ptr<palomer::devices::RecordDriveWatch> drive_watch_;
+  QTimer* drive_timer_ = nullptr;
+  bool drive_full_box_shown_ = false;
+  bool recycle_unreachable_told_ = false;
   std::unique_ptr<palomer::ScheduleRecorder> schedule_;
   QTimer* schedule_timer_ = nullptr;
   CPagePTZCtrl* ptz_page_ = nullptr;

@@ -101,13 +101,16 @@ void CBrenvikDlg::OnRecycleTimer() {
   palomer::DiskRecycler::Run run;
   run.record_folder = GetRecordPath().toStdString();
   run.reserved_gb = local_paths_.reserved_gb;
+  run.drive_bytes = DiskSpaceOf(run.record_folder).total;
   if (palomer::CADOInterface* db = app_.Database()) run.database_path = db->path();
   run.in_use = RecordingFilesInUse();
+  run.done = RecycleReport();
   Recycler().Start(std::move(run));  // refused while the last run (or the finishing) still goes on
 }
 
 void CBrenvikDlg::StopDiskRecycling() {
   if (recycle_timer_) recycle_timer_->stop();
+  StopRecordDriveWatch();
   if (recycler_) recycler_->Stop();
 }
 

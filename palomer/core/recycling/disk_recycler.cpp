@@ -12,7 +12,10 @@
 #include <QString>
 #include <QVariant>
 #include <atomic>
+#include <ctime>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "core/recycling/recording_name.h"
@@ -63,6 +66,29 @@ bool RebuildFilesTable(QSqlDatabase db, const std::vector<RecordingFile>& record
   return ok;
 }
 
+struct FilesRow {
+  std::string path;
+  std::uint64_t size = 0;
+};
+
+// The newest of each channel's recordings among `rows` (oldest first): a
+// channel is a device folder's "chNN" folder, whatever the month folder.
+std::set<std::string> NewestOfEachChannel(const std::vector<FilesRow>& rows, const std::string& root) {
+  std::map<std::string, std::string> newest;  // channel -> path
+  for (const FilesRow& row : rows) {
+    if (row.path.compare(0, root.size(), root) != 0) continue;
+    const std::string relative = row.path.substr(root.size());
+    const auto first = relative.find('/');
+    const auto second = first == std::string::npos ? first : relative.find('/', first + 1);
+    const auto third = second == std::string::npos ? second : relative.find('/', second + 1);
+    if (third == std::string::npos) continue;
+    newest[relative.substr(0, first) + relative.substr(second, third - second)] = row.path;
+  }
+  std::set<std::string> out;
+  for (const auto& [channel, path] : newest) out.insert(path);
+  return out;
+}
+
 // Whether the folder of `path` is reached from `canonical_root` without a
 // link: its resolved form is the root followed by the same names.
 bool FolderReachedWithoutLinks(const std::string& path, const std::string& root, const std::string& canonical_root) {
@@ -97,8 +123,11 @@ bool DiskRecycler::Launch(std::function<void()> job) {
 bool DiskRecycler::Start(Run run) {
   return Launch([this, run = std::move(run)] {
     const Result r = RunNow(run);
-    std::lock_guard<std::mutex> lock(result_lock_);
-    result_ = r;
+    {
+      std::lock_guard<std::mutex> lock(result_lock_);
+      result_ = r;
+    }
+    if (run.done) run.done(r);
   });
 }
 
@@ -124,10 +153,14 @@ DiskRecycler::Result DiskRecycler::LastResult() const {
 DiskRecycler::Result DiskRecycler::RunNow(const Run& run) {
   Result result;
   if (!free_space_ || run.record_folder.empty() || run.reserved_gb <= 0) return result;
-  const std::uint64_t threshold = static_cast<std::uint64_t>(run.reserved_gb) * kGiB;
+  std::uint64_t threshold = static_cast<std::uint64_t>(run.reserved_gb) * kGiB;
+  // A reserve the drive cannot keep would delete every recording on it.
+  if (run.drive_bytes > 0 && threshold > run.drive_bytes / 2) threshold = run.drive_bytes / 2;
+  result.reserve = threshold;
   std::uint64_t free = free_space_(run.record_folder);
   if (free == kUnknown) return result;
   result.measured = true;
+  result.free = free;
   if (free > threshold) return result;
   result.needed = true;
 
@@ -143,24 +176,41 @@ DiskRecycler::Result DiskRecycler::RunNow(const Run& run) {
   if (ec) return result;
   if (!canonical_root.empty() && canonical_root.back() == '/') canonical_root.pop_back();
 
-  QSqlQuery q(connection.Db());
-  q.setForwardOnly(true);
-  if (!q.exec(QStringLiteral(R"(SELECT "FILE", "SIZE" FROM "FILES" ORDER BY "CTIME", "FILE")"))) return result;
-  while (!stop_ && q.next()) {
-    const std::string path = q.value(0).toString().toStdString();
-    if (run.in_use.count(path)) continue;
+  std::vector<FilesRow> rows;
+  {
+    QSqlQuery q(connection.Db());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral(R"(SELECT "FILE", "SIZE" FROM "FILES" ORDER BY "CTIME", "FILE")"))) return result;
+    while (q.next())
+      rows.push_back({q.value(0).toString().toStdString(), static_cast<std::uint64_t>(q.value(1).toLongLong())});
+  }
+  const std::set<std::string> newest = NewestOfEachChannel(rows, root);
+  const std::int64_t recent = static_cast<std::int64_t>(std::time(nullptr)) - kKeepRecentSeconds;
+  bool reached = false;
+  for (const FilesRow& row : rows) {
+    if (stop_) return result;
+    const std::string& path = row.path;
+    if (run.in_use.count(path) || newest.count(path)) continue;
     // The row still names a regular recording of ours, not a link put there since.
     struct stat st{};
     if (path.compare(0, root.size(), root) != 0 || !IsRecordingPath(std::string_view(path).substr(root.size())) ||
         ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
         !FolderReachedWithoutLinks(path, root, canonical_root))
       continue;
+    if (st.st_mtim.tv_sec >= recent) continue;
     if (::unlink(path.c_str()) != 0) continue;
     ++result.deleted;
-    result.freed += static_cast<std::uint64_t>(q.value(1).toLongLong());
+    result.freed += row.size;
+    result.deleted_files.push_back({path, row.size});
     free = free_space_(run.record_folder);
-    if (free == kUnknown || free > threshold) break;
+    if (free == kUnknown) return result;
+    result.free = free;
+    if (free > threshold) {
+      reached = true;
+      break;
+    }
   }
+  result.reserve_unreachable = !reached;
   return result;
 }
 

@@ -1,10 +1,12 @@
 // DiskRecycler: keeps free space on the record folder's drive by deleting
 // the oldest recordings. A run measures the free space; when it is at most
-// the reserved space it rebuilds table FILES from the recordings below the
-// record folder and deletes them oldest first until the free space exceeds
-// the reserve. It deletes only regular files named like this program's
-// recordings (never through a link, never outside the record folder, never
-// a file a recorder holds open).
+// the reserved space (at most half the drive) it rebuilds table FILES from
+// the recordings below the record folder and deletes them oldest first
+// until the free space exceeds the reserve. It deletes only regular files
+// named like this program's recordings (never through a link, never outside
+// the record folder), and never a file a recorder holds open, the newest
+// recording of a channel or a file written in the last hour: when the
+// reserve cannot be reached without them the run stops and says so.
 //
 // At start-up, StartFinishing() first finishes the recordings an ended run
 // left open (open_recordings.h) on the same thread, so the recycling's
@@ -23,29 +25,50 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/recycling/open_recordings.h"
 
 namespace palomer {
+
+// What one recycling run did.
+struct RecycleResult {
+  struct Deleted {
+    std::string path;
+    std::uint64_t size = 0;
+  };
+  bool measured = false;   // the free space could be read
+  bool needed = false;     // it was at most the reserve
+  bool indexed = false;    // FILES was rebuilt
+  int deleted = 0;
+  std::uint64_t freed = 0;
+  std::uint64_t reserve = 0;  // the space kept free, after the cap at half the drive
+  std::uint64_t free = 0;     // the free space when the run ended
+  // Every file the run could delete was deleted and the free space is
+  // still at most the reserve.
+  bool reserve_unreachable = false;
+  std::vector<Deleted> deleted_files;  // in the order deleted
+};
 
 class DiskRecycler {
  public:
   // Free bytes of the file system of a folder; all bits set when unknown.
   using FreeSpaceSource = std::function<std::uint64_t(const std::string& folder)>;
 
+  // A recording written less than this long ago is never deleted.
+  static constexpr std::int64_t kKeepRecentSeconds = 3600;
+
   struct Run {
     std::string record_folder;    // ends with '/'
     std::int64_t reserved_gb = 0;  // space to keep free, units of 2^30 bytes
+    // The drive's size; a reserve above half of it is taken as half. 0: unknown.
+    std::uint64_t drive_bytes = 0;
     std::string database_path;    // MapDB.db
     std::set<std::string> in_use;  // files the recorders hold open
+    // Called on the recycler's thread with the run's result when Start's run ends.
+    std::function<void(const RecycleResult&)> done;
   };
-  struct Result {
-    bool measured = false;   // the free space could be read
-    bool needed = false;     // it was at most the reserve
-    bool indexed = false;    // FILES was rebuilt
-    int deleted = 0;
-    std::uint64_t freed = 0;
-  };
+  using Result = RecycleResult;
 
   explicit DiskRecycler(FreeSpaceSource free_space);
   ~DiskRecycler();

@@ -33,14 +33,16 @@ void LiveViewTest::TearDown() {
 
 void LiveViewTest::StartDvr(DvrOptions options) {
   dvrsim::DvrSimConfig config;
-  config.channels = 4;
+  dvr_channels_ = options.channels == 16 ? 16 : 4;
+  config.channels = dvr_channels_;
+  if (dvr_channels_ == 16) config.type = 150, config.sub_type = 20;  // the 16-channel model
   config.capability = options.capability;
   config.log_streams = false;
   if (options.stream_video) {
     auto media = dvrsim::LoadLiveMedia(Fixture("h264_352x288"), Fixture("g711u_8k"));
     ASSERT_TRUE(media);
     media->model_code = 0x01000207;
-    media->stream_type_code = 0x02079602;  // 4 channels
+    media->stream_type_code = dvr_channels_ == 16 ? 0x02079614 : 0x02079602;  // 16 or 4 channels
     config.live_source = dvrsim::MkstreamSourceFactory(media);
   }
   dvr_ = std::make_unique<dvrsim::DvrSim>(config);
@@ -93,7 +95,7 @@ void LiveViewTest::WriteDeviceList(const char* area) {
     }
     lists.devices.push_back(std::move(d));
   };
-  if (dvr_) device(kDvrId, kDeviceKindDvr, dvr_->port(), dvr_->rpc_port(), "DVR", 4);
+  if (dvr_) device(kDvrId, kDeviceKindDvr, dvr_->port(), dvr_->rpc_port(), "DVR", dvr_channels_);
   if (camera_) device(kCameraId, kDeviceKindCamera, 0, camera_->port(), "Camera", 1);
   for (int i = 0; i < kVideoWindowCount; ++i) lists.windows[static_cast<std::size_t>(i)].channel_id = -1;
   std::string error;

@@ -30,6 +30,7 @@ namespace palomer::test {
 struct DvrOptions {
   std::int32_t capability = 0x1F;
   bool stream_video = true;  // false: the channels send their header and then nothing
+  int channels = 4;          // 4 or 16
 };
 
 class LiveViewTest : public ::testing::Test {
@@ -83,6 +84,7 @@ class LiveViewTest : public ::testing::Test {
   std::unique_ptr<CBrenvikApp> app_;
   std::unique_ptr<CBrenvikDlg> dlg_;
   std::unique_ptr<dvrsim::DvrSim> dvr_;
+  int dvr_channels_ = 4;
   std::unique_ptr<ipcsim::IpcSim> camera_;
 };
 

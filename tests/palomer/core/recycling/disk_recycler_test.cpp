@@ -122,6 +122,9 @@ TEST_F(DiskRecyclerTest, DeletesFromFoldersWithAndWithoutThePort) {
                                           second, RecordingName("127.0.0.1_9100", 2)};
   for (std::size_t i = 0; i < files.size(); ++i)
     MakeFile(record_ + files[i], 10 * kKiB, base_time + static_cast<std::time_t>(i) * 60);
+  // The newest recording of each channel stays whatever its age.
+  for (const char* device : {"127.0.0.1", "127.0.0.1_9000", "127.0.0.1_9100"})
+    MakeFile(record_ + RecordingName(device, 20), kKiB, base_time + 3600);
   // 25 KiB short: the three oldest go.
   const std::uint64_t start_bytes = BytesBelow(record_);
   DiskRecycler recycler([&](const std::string&) { return kGiB + start_bytes - 25 * kKiB - BytesBelow(record_); });
@@ -129,7 +132,7 @@ TEST_F(DiskRecyclerTest, DeletesFromFoldersWithAndWithoutThePort) {
   EXPECT_EQ(r.deleted, 3);
   for (std::size_t i = 0; i < files.size(); ++i)
     EXPECT_EQ(std::filesystem::exists(record_ + files[i]), i == 3) << files[i];
-  EXPECT_EQ(FilesRows().size(), 4u);
+  EXPECT_EQ(FilesRows().size(), 7u);
 }
 
 TEST_F(DiskRecyclerTest, NothingHappensWithEnoughSpaceOrWithoutAMeasure) {

@@ -1,0 +1,207 @@
+// The main window's watch over the drives recordings go to. Every second it
+// measures them: a drive whose free space falls below its floor (or one a
+// recording failed to write to) has every recording on it finished and
+// waiting, their "R" cleared, and the operator is told once (a notice line,
+// a log line and, the first time in a run, a message box); once the drive has
+// room again each waiting recording begins a new file. It also reports what
+// the disk recycling did: every file it deleted goes to the log, and a
+// reserve it could not reach is told once.
+#include <QMetaObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "core/live_view/dlg_video_output.h"
+#include "core/main_window/main_window.h"
+#include "core/recycling/disk_recycler.h"
+#include "core/users/app_context.h"
+#include "devices/camera_session.h"
+#include "devices/device_connection.h"
+#include "devices/device_paths.h"
+#include "devices/dvr_session.h"
+#include "ui/message_box.h"
+
+namespace {
+
+constexpr int kDriveWatchMs = 1000;
+
+QString SizeText(std::uint64_t bytes) {
+  char text[32];
+  if (bytes >= 1'000'000'000)
+    std::snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / 1e9);
+  else
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+  return QString::fromLatin1(text);
+}
+
+QString DriveText(const palomer::devices::RecordDriveWatch::Drive& d) {
+  const QString mount = QString::fromStdString(d.mount);
+  const QString folder = QString::fromStdString(d.folder);
+  return folder.isEmpty() || folder == mount || folder == mount + QLatin1Char('/') ? mount
+                                                                                   : mount + " (" + folder + ")";
+}
+
+QString NoticeTime() {
+  // The same stamp as the device notices.
+  const std::string line = palomer::devices::DeviceNotice(palomer::devices::LocalTimeNow(), "", "", "");
+  return QString::fromStdString(line).trimmed() + QLatin1Char(' ');
+}
+
+}  // namespace
+
+void CBrenvikDlg::SetDiskSpaceSource(palomer::devices::DiskSpaceSource source) {
+  disk_space_source_ = source;
+  drive_watch_.reset();
+  SetFreeSpaceSource(source ? std::function<std::uint64_t(const std::string&)>(
+                                  [source](const std::string& folder) { return source(folder).free; })
+                            : nullptr);
+}
+
+palomer::devices::DiskSpace CBrenvikDlg::DiskSpaceOf(const std::string& folder) const {
+  return disk_space_source_ ? disk_space_source_(folder) : palomer::devices::GetDiskSpace(folder);
+}
+
+palomer::devices::RecordDriveWatch& CBrenvikDlg::DriveWatch() {
+  if (!drive_watch_) {
+    drive_watch_ = std::make_unique<palomer::devices::RecordDriveWatch>(
+        [this](const std::string& folder) { return DiskSpaceOf(folder); });
+  }
+  return *drive_watch_;
+}
+
+void CBrenvikDlg::StartRecordDriveWatch() {
+  if (!drive_timer_) {
+    drive_timer_ = new QTimer(this);
+    connect(drive_timer_, &QTimer::timeout, this, [this] { OnRecordDriveTimer(); });
+  }
+  drive_timer_->start(kDriveWatchMs);
+}
+
+void CBrenvikDlg::StopRecordDriveWatch() {
+  if (drive_timer_) drive_timer_->stop();
+}
+
+void CBrenvikDlg::ForEachRecordingChannel(const std::function<void(RecordingChannel&)>& act) {
+  for (const auto& d : lists_.devices) {
+    if (!d || !d->session) continue;
+    RecordingChannel c;
+    if ((c.dvr = dynamic_cast<CDevice*>(d->session))) {
+      for (c.channel = 0; c.channel < c.dvr->GetChannelCount(); ++c.channel)
+        if (!(c.root = c.dvr->RecordRoot(c.channel)).empty()) act(c);
+    } else if ((c.camera = dynamic_cast<CDeviceIpcam*>(d->session))) {
+      for (c.channel = 0; c.channel < c.camera->GetChannelCount() && c.channel < CDeviceIpcam::kMaxChannels;
+           ++c.channel)
+        if (!(c.root = c.camera->RecordRoot(c.channel)).empty()) act(c);
+    }
+  }
+}
+
+void CBrenvikDlg::OnRecordDriveTimer() {
+  palomer::devices::RecordDriveWatch& watch = DriveWatch();
+  // The record folder's drive, and the drives of recordings begun before
+  // the folder changed.
+  std::set<std::string> folders = {GetRecordPath().toStdString()};
+  ForEachRecordingChannel([&](RecordingChannel& c) { folders.insert(c.root); });
+  std::set<std::string> measured;
+  for (const std::string& folder : folders) {
+    if (!measured.insert(watch.MountOf(folder)).second) continue;
+    const auto change = watch.Measure(folder);
+    if (change == palomer::devices::RecordDriveWatch::Change::kRoomAgain) {
+      SetRecordingsOnDrive(folder, false);
+    } else if (watch.IsFull(folder)) {
+      // Also the recordings started on it since it filled.
+      SetRecordingsOnDrive(folder, true);
+      if (change == palomer::devices::RecordDriveWatch::Change::kFull) TellDriveFull(watch.DriveOf(folder));
+    }
+  }
+}
+
+void CBrenvikDlg::OnRecordingPaused(const palomer::DeviceSession* session, int channel, const std::string& folder) {
+  (void)channel;
+  if (!FindDeviceBySession(session)) return;  // ended meanwhile
+  const std::string where = folder.empty() ? GetRecordPath().toStdString() : folder;
+  palomer::devices::RecordDriveWatch& watch = DriveWatch();
+  // The other recordings on the drive end now, while their indexes still fit.
+  const auto change = watch.WriteFailed(where);
+  SetRecordingsOnDrive(where, true);
+  if (change == palomer::devices::RecordDriveWatch::Change::kFull) TellDriveFull(watch.DriveOf(where));
+}
+
+void CBrenvikDlg::SetRecordingsOnDrive(const std::string& folder, bool pause) {
+  palomer::devices::RecordDriveWatch& watch = DriveWatch();
+  const std::string mount = watch.MountOf(folder);
+  bool changed = false;
+  ForEachRecordingChannel([&](RecordingChannel& c) {
+    if (watch.MountOf(c.root) != mount) return;
+    if (pause) {
+      const bool paused = c.dvr ? c.dvr->IsRecordingPaused(c.channel) : c.camera->IsRecordingPaused(c.channel);
+      if (paused) return;
+      c.dvr ? c.dvr->PauseRecording(c.channel) : c.camera->PauseRecording(c.channel);
+    } else {
+      c.dvr ? c.dvr->ResumeRecording(c.channel) : c.camera->ResumeRecording(c.channel);
+    }
+    changed = true;
+  });
+  if (changed) RefreshRecordTitles();
+}
+
+void CBrenvikDlg::RefreshRecordTitles() {
+  for (int i = 0; i < kVideoWindows; ++i)
+    if (CDlgVideoOutput* window = VideoWindow(i)) window->RefreshRecordTitle();
+}
+
+void CBrenvikDlg::TellDriveFull(const palomer::devices::RecordDriveWatch::Drive& drive) {
+  const QString where = DriveText(drive);
+  const QString free = drive.space.known() ? SizeText(drive.space.free) : QStringLiteral("?");
+  ShowNotice(NoticeTime() + GetLangText("IDS_MSGRECORDDRIVEFULL").arg(where, free));
+  log_.Write(GetLangText("IDS_RECORD_DRIVE_FULL").toStdString(), (where + ", " + free).toStdString(),
+             app_.CurrentUser().USERNAME);
+  if (drive_full_box_shown_) return;
+  drive_full_box_shown_ = true;
+  // After the handler returns: the box waits for the operator.
+  const QString text = GetLangText("IDS_MSGRECORDDRIVEFULL").arg(where, free);
+  QPointer<CBrenvikDlg> self(this);
+  QMetaObject::invokeMethod(
+      this,
+      [self, text] {
+        if (self)
+          palomer::ui::MessageBox(self, text, QStringLiteral("Palomer"), palomer::ui::kMbOk,
+                                  palomer::ui::kIconWarning);
+      },
+      Qt::QueuedConnection);
+}
+
+std::function<void(const palomer::RecycleResult&)> CBrenvikDlg::RecycleReport() {
+  QPointer<CBrenvikDlg> self(this);
+  return [self](const palomer::RecycleResult& r) {
+    QMetaObject::invokeMethod(
+        self.data(),
+        [self, r] {
+          if (self) self->OnRecycleRunDone(r);
+        },
+        Qt::QueuedConnection);
+  };
+}
+
+void CBrenvikDlg::OnRecycleRunDone(const palomer::RecycleResult& r) {
+  const std::string user = app_.CurrentUser().USERNAME;
+  const std::string deleted = GetLangText("IDS_RECYCLE_DELETED").toStdString();
+  for (const auto& file : r.deleted_files)
+    log_.Write(deleted, file.path + " (" + SizeText(file.size).toStdString() + ")", user);
+  if (!r.measured) return;
+  if (!r.reserve_unreachable) {
+    // Told again only after the reserve was kept once more.
+    if (!r.needed || r.free > r.reserve) recycle_unreachable_told_ = false;
+    return;
+  }
+  if (recycle_unreachable_told_) return;
+  recycle_unreachable_told_ = true;
+  palomer::devices::RecordDriveWatch::Drive drive = DriveWatch().DriveOf(GetRecordPath().toStdString());
+  drive.folder = GetRecordPath().toStdString();
+  if (drive.mount.empty()) drive.mount = DriveWatch().MountOf(drive.folder);
+  const QString where = DriveText(drive);
+  ShowNotice(NoticeTime() + GetLangText("IDS_MSGRECYCLEUNREACHABLE").arg(where, SizeText(r.free), SizeText(r.reserve)));
+  log_.Write(GetLangText("IDS_RECYCLE_RESERVE_UNREACHABLE").toStdString(),
+             (where + ", " + SizeText(r.free) + " / " + SizeText(r.reserve)).toStdString(), user);
+}

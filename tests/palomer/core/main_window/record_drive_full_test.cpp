@@ -1,0 +1,162 @@
+// Sixteen channels of a simulated DVR recording onto a 40 MiB drive that
+// fills up, as the operator sees it: the recordings stop with their "R"
+// marks, a message box, a notice line and a log line name the drive and its
+// free space; the recycling, whose 10 GB reserve is more than the drive,
+// keeps half the drive instead, finds nothing it may delete and says so
+// once; every file left is a finished recording, none was deleted. When
+// room comes back the channels record again into new files. Screenshots of
+// both states are kept under the build folder.
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "avi_probe.h"
+#include "core/alarms/notice_dlg.h"
+#include "core/base/le_bytes.h"
+#include "core/live_view/dlg_video_output.h"
+#include "core/main_window/main_window.h"
+#include "devices/disk_space.h"
+#include "devices/dvr_session.h"
+#include "finished_layout_check.h"
+#include "live_view/live_view_fixture.h"
+#include "local_setup/tmpfs_mount.h"
+#include "session_test_util.h"
+#include "support/fixtures.h"
+
+namespace palomer::test {
+namespace {
+
+using namespace std::chrono_literals;
+constexpr int kChannels = 16;
+constexpr std::uint64_t kMiB = 1 << 20;
+
+class RecordDriveFullTest : public LiveViewTest {
+ protected:
+  QStringList Notices() {
+    CDlgNotice* notice = dlg_->NoticeWindow();
+    return notice ? notice->Lines() : QStringList();
+  }
+  int NoticesWith(const QString& text) {
+    int n = 0;
+    for (const QString& line : Notices()) n += line.contains(text);
+    return n;
+  }
+  int LogLinesWith(const std::string& text) {
+    int n = 0;
+    for (const std::string& line : LogLines()) n += line.find(text) != std::string::npos;
+    return n;
+  }
+  int TitlesWithR() {
+    int n = 0;
+    for (int i = 0; i < kChannels; ++i) n += Window(i)->Title().endsWith("   R");
+    return n;
+  }
+  std::set<std::string> Recordings() {
+    std::set<std::string> out;
+    for (const std::string& f : devices::test::FilesBelow(record_))
+      if (f.size() > 4 && f.substr(f.size() - 4) == ".avi") out.insert(record_ + f);
+    return out;
+  }
+  void Screenshot(const char* name) {
+    const std::string folder = std::string(PALOMER_SCREENSHOT_DIR) + "/record_drive_full";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(dlg_->grab().save(QString::fromStdString(folder + "/" + name + ".png")));
+  }
+  std::string record_;
+  ScopedTmpfs tmpfs_;
+};
+
+TEST_F(RecordDriveFullTest, SixteenRecordingsOnAFullDriveStopValidAndNoneIsDeleted) {
+  const std::string drive = ScratchDir("record_drive_full") + "/drive";
+  std::string why;
+  if (!tmpfs_.Mount(drive, 40 * kMiB, &why)) GTEST_SKIP() << why;
+  record_ = drive + "/record/";
+  std::filesystem::create_directories(record_);
+  // Something else fills the drive but for 6 MiB.
+  const std::string filler = drive + "/other.bin";
+  {
+    std::ofstream out(filler, std::ios::binary);
+    const std::vector<char> block(kMiB, 'x');
+    for (int i = 0; i < 34; ++i) out.write(block.data(), kMiB);
+  }
+
+  DvrOptions options;
+  options.channels = kChannels;
+  StartDvr(options);
+  WriteDeviceList("Hall");
+  OpenMainWindow();
+  dlg_->SetDiskSpaceSource(&devices::GetDiskSpace);  // the drive itself
+  le::SetText(dlg_->LocalPaths().record, record_);
+  ASSERT_EQ(dlg_->LocalPaths().reserved_gb, 10);
+  dlg_->RestartDiskRecycling();
+  Connect(kDvrId);
+  dlg_->ReloadDeviceTree();
+  dlg_->LayoutGrid(0, kChannels);
+  for (int i = 0; i < kChannels; ++i) ASSERT_EQ(Show(i, DvrChannelKey(i)), 0) << i;
+  for (int i = 0; i < kChannels; ++i) ASSERT_TRUE(WaitForPictures(i, 1)) << i;
+  for (int i = 0; i < kChannels; ++i) Window(i)->StartRecord();
+  auto* session = dynamic_cast<CDevice*>(Device(kDvrId)->session);
+  ASSERT_NE(session, nullptr);
+  std::set<std::string> written;
+  for (int i = 0; i < kChannels; ++i) {
+    ASSERT_TRUE(session->IsRecording(i)) << i;
+    written.insert(session->RecordFilePath(i));
+  }
+  EXPECT_EQ(TitlesWithR(), kChannels);
+
+  // The drive fills: the operator is told, every "R" goes.
+  const QString told = En("IDS_MSGRECORDDRIVEFULL").section('%', 0, 0).trimmed();
+  ASSERT_TRUE(WaitFor([&] { return NoticesWith(told) > 0; }, 120s)) << "the drive never filled";
+  ASSERT_TRUE(WaitFor([&] { return TitlesWithR() == 0; }, 10s));
+  for (int i = 0; i < kChannels; ++i) {
+    EXPECT_TRUE(session->IsRecording(i)) << "still wanted";
+    EXPECT_TRUE(session->RecordFilePath(i).empty()) << i;
+  }
+  const auto boxes = [&] {
+    int n = 0;
+    for (const auto& m : messages_.seen) n += m.text.startsWith(told);
+    return n;
+  };
+  EXPECT_TRUE(WaitFor([&] { return boxes() == 1; }, 10s));
+  const QString notice = Notices().filter(told).front();
+  EXPECT_TRUE(notice.contains(QString::fromStdString(drive))) << notice.toStdString();
+  EXPECT_TRUE(notice.contains(" MB")) << notice.toStdString();
+  EXPECT_EQ(LogLinesWith(En("IDS_RECORD_DRIVE_FULL").toStdString() + "]{" + drive), 1);
+
+  // The recycling cannot keep half the drive free without deleting what it
+  // must keep: it says so once and deletes nothing.
+  const QString unreachable = En("IDS_MSGRECYCLEUNREACHABLE").section('%', 0, 0).trimmed();
+  ASSERT_TRUE(WaitFor([&] { return NoticesWith(unreachable) > 0; }, 30s));
+  QTest::qWait(50);
+  Screenshot("full");
+  EXPECT_EQ(LogLinesWith(En("IDS_RECYCLE_RESERVE_UNREACHABLE").toStdString()), 1);
+  EXPECT_EQ(LogLinesWith(En("IDS_RECYCLE_DELETED").toStdString()), 0);
+  const std::set<std::string> kept = Recordings();
+  for (const std::string& path : written) EXPECT_TRUE(kept.count(path)) << path << " was deleted";
+  for (const std::string& path : kept) {
+    EXPECT_FALSE(core::avi::test::FileExists(path + ".indx")) << path;
+    EXPECT_EQ(core::avi::test::CheckFinishedLayout(palomer::test::ReadFileBytes(path)), "") << path;
+  }
+  EXPECT_EQ(core::avi::test::DecodeErrors(*written.begin()), "");
+
+  // Room comes back: every channel records into a new file.
+  std::filesystem::remove(filler);
+  ASSERT_TRUE(WaitFor([&] { return TitlesWithR() == kChannels; }, 10s));
+  for (int i = 0; i < kChannels; ++i) {
+    const std::string path = session->RecordFilePath(i);
+    EXPECT_FALSE(path.empty()) << i;
+    EXPECT_FALSE(written.count(path)) << "a new file: " << path;
+  }
+  Screenshot("resumed");
+  for (int i = 0; i < kChannels; ++i) Window(i)->StopRecord();
+  for (const std::string& path : Recordings())
+    EXPECT_EQ(core::avi::test::CheckFinishedLayout(palomer::test::ReadFileBytes(path)), "") << path;
+  EXPECT_EQ(NoticesWith(unreachable), 1) << "told once";
+  EXPECT_EQ(boxes(), 1) << "one message box in the run";
+}
+
+}  // namespace
+}  // namespace palomer::test

@@ -1,0 +1,112 @@
+// The DVR session recording onto a drive that fills up: the failed write
+// finishes the file with what reached the drive (a finished, indexed file
+// ffprobe reads), the host is told, the channel keeps its recording intent
+// but writes no file; once room is back it begins a new file, and a channel
+// paused by its owner does the same.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "avi_probe.h"
+#include "devices/device_connection.h"
+#include "devices/dvr_session.h"
+#include "dvr_sim.h"
+#include "fake_session_host.h"
+#include "finished_layout_check.h"
+#include "local_setup/tmpfs_mount.h"
+#include "mkstream_source.h"
+#include "session_test_util.h"
+#include "support/fixtures.h"
+
+namespace palomer::devices::test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace avi_test = palomer::core::avi::test;
+
+class RecordFullDriveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    drive_ = palomer::test::ScratchDir(std::string("record_full_drive_") + info->name()) + "/drive";
+    std::string why;
+    if (!tmpfs_.Mount(drive_, 3 << 20, &why)) GTEST_SKIP() << why;
+    host_ = std::make_unique<FakeSessionHost>(drive_ + "/record/");
+    dvrsim::DvrSimConfig c;
+    c.live_source = dvrsim::MkstreamSourceFactory(dvrsim::LoadLiveMedia(
+        palomer::test::Fixture("h264_704x576"), palomer::test::Fixture("g711u_8k")));
+    sim_ = std::make_unique<dvrsim::DvrSim>(c);
+    ASSERT_TRUE(sim_->Start());
+    DeviceConnector connector(host_.get());
+    session_.reset(connector.OpenDvrDevice("127.0.0.1", sim_->port(), c.user.c_str(), c.password.c_str(),
+                                           sim_->rpc_port()));
+    ASSERT_TRUE(session_);
+  }
+  void TearDown() override { session_.reset(); }
+
+  // Every recording below the drive passes the layout check and ffprobe.
+  void ExpectEveryFileFinished(std::size_t at_least) {
+    const auto files = FilesBelow(drive_ + "/record");
+    EXPECT_GE(files.size(), at_least);
+    for (const std::string& f : files) {
+      const std::string path = drive_ + "/record/" + f;
+      EXPECT_EQ(f.find(".indx"), std::string::npos) << f;
+      EXPECT_EQ(avi_test::CheckFinishedLayout(palomer::test::ReadFileBytes(path)), "") << f;
+      EXPECT_EQ(avi_test::DecodeErrors(path), "") << f;
+    }
+  }
+
+  std::string drive_;
+  palomer::test::ScopedTmpfs tmpfs_;
+  std::unique_ptr<FakeSessionHost> host_;
+  std::unique_ptr<dvrsim::DvrSim> sim_;
+  std::unique_ptr<CDevice> session_;
+};
+
+TEST_F(RecordFullDriveTest, AFullDriveEndsTheRecordingsValidAndRoomBackBeginsNewFiles) {
+  const auto c = sim_->config();
+  for (int ch : {0, 1}) {
+    ASSERT_EQ(session_->OpenChannel(nullptr, ch, 0, c.user, c.password), 0);
+    ASSERT_TRUE(session_->StartRecord(ch));
+  }
+  const std::string first = session_->RecordFilePath(0);
+  // The drive fills: both channels fail a write, each is told once.
+  ASSERT_TRUE(WaitFor([&] { return host_->Paused().size() >= 2; }, 60s)) << "the drive never filled";
+  for (int ch : {0, 1}) {
+    EXPECT_TRUE(session_->IsRecording(ch)) << "the operator's intent stays";
+    EXPECT_TRUE(session_->IsRecordingPaused(ch));
+    EXPECT_TRUE(session_->RecordFilePath(ch).empty()) << "no file is written";
+    EXPECT_EQ(session_->RecordRoot(ch), drive_ + "/record/");
+  }
+  EXPECT_EQ(host_->Paused()[0].second, drive_ + "/record/");
+  ExpectEveryFileFinished(2);
+  const auto probe = ProbeRecording(first);
+  EXPECT_TRUE(probe.has_video);
+  EXPECT_GT(probe.video_packets, 5);
+
+  // Room comes back: each channel begins a new file and records into it.
+  for (const std::string& f : FilesBelow(drive_ + "/record"))
+    std::filesystem::remove(drive_ + "/record/" + f);
+  for (int ch : {0, 1}) EXPECT_TRUE(session_->ResumeRecording(ch));
+  EXPECT_FALSE(session_->ResumeRecording(0)) << "only a waiting recording resumes";
+  const std::string second = session_->RecordFilePath(0);
+  ASSERT_FALSE(second.empty());
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::file_size(second) > 100'000; }, 30s));
+
+  // The owner pauses a channel (its drive went below the floor): the file
+  // is finished at once, still wanted.
+  EXPECT_TRUE(session_->PauseRecording(0));
+  EXPECT_TRUE(session_->IsRecordingPaused(0));
+  EXPECT_TRUE(session_->RecordFilePath(0).empty());
+  EXPECT_EQ(avi_test::CheckFinishedLayout(palomer::test::ReadFileBytes(second)), "");
+  // Stopping a waiting recording ends the intent: nothing resumes.
+  EXPECT_TRUE(session_->StopRecord(0));
+  EXPECT_FALSE(session_->IsRecordingPaused(0));
+  EXPECT_FALSE(session_->ResumeRecording(0));
+  EXPECT_TRUE(session_->StopRecord(1));
+  ExpectEveryFileFinished(2);
+}
+
+}  // namespace
+}  // namespace palomer::devices::test
