@@ -1,6 +1,7 @@
 // The play thread of an open file: reads packets a little ahead, plays the
-// sound that belongs to the coming pictures, decodes the pictures and shows
-// each one when it is due at the current speed.
+// sound that belongs to the coming pictures, decodes the pictures (while
+// playing, several ahead in one go) and shows each one when it is due at the
+// current speed.
 #include <chrono>
 #include <deque>
 
@@ -24,6 +25,12 @@ constexpr std::size_t kVideoAhead = 12;       // packets read ahead of the pictu
 constexpr std::size_t kAudioHeld = 4096;      // audio packets held at most
 constexpr int64_t kSoundLead = 400000;        // us of sound handed to the device ahead
 constexpr int64_t kLateSkip = 40000;          // us: at 4x and 8x a picture this late is not shown
+// Pictures decoded ahead while playing: once the queue has run down to one,
+// the time before that one is due goes to decoding the next ones until this
+// many wait. The decoder then runs for several pictures in a row instead of
+// starting again after every wait for a picture's time, with its caches gone
+// cold meanwhile, which costs it a tenth more.
+constexpr std::size_t kPicturesAhead = 6;
 
 int SpeedOf(int step) { return 1 << step; }
 
@@ -45,11 +52,37 @@ void PlayerEngine::Run(Session* session) {
   int64_t base_pts = 0;
   bool sound_was = false;
   int speed_seen = 0;
+  bool refilling = false;          // decoding ahead until kPicturesAhead wait
+  Clock::duration decode_time{};  // one packet's decoding, smoothed
   Packet packet;
 
   auto picture_before_target = [&](const DecodedPicture& p) {
     if (drop_before < 0) return false;
     return info.by_bytes ? p.position < drop_before : p.pts_us < drop_before;
+  };
+  // Reads ahead and decodes the next video packet (or drains the decoder at
+  // the end); the pictures before a seek's target are dropped.
+  auto decode_next = [&] {
+    const auto start = Clock::now();
+    while (video.size() < kVideoAhead && !source_end) {
+      if (!source.Read(&packet)) {
+        source_end = true;
+      } else if (packet.kind == PacketKind::kVideo) {
+        video.push_back(std::move(packet));
+      } else if (audio) {
+        sound.push_back(std::move(packet));
+      }
+      packet = Packet{};
+    }
+    if (!video.empty()) {
+      decoder.Decode(video.front(), &pictures);
+      video.pop_front();
+    } else {
+      decoder.Drain(&pictures);
+      drained = true;
+    }
+    while (!pictures.empty() && picture_before_target(pictures.front())) pictures.pop_front();
+    decode_time = (3 * decode_time + (Clock::now() - start)) / 4;
   };
   // Hands the device the sound up to `until` (us); drops it when not playing.
   auto pump_sound = [&](int64_t until, bool play) {
@@ -108,26 +141,7 @@ void PlayerEngine::Run(Session* session) {
         continue;
       }
       lock.unlock();
-      while (pictures.empty() && !drained) {
-        while (video.size() < kVideoAhead && !source_end) {
-          if (!source.Read(&packet)) {
-            source_end = true;
-          } else if (packet.kind == PacketKind::kVideo) {
-            video.push_back(std::move(packet));
-          } else if (audio) {
-            sound.push_back(std::move(packet));
-          }
-          packet = Packet{};
-        }
-        if (!video.empty()) {
-          decoder.Decode(video.front(), &pictures);
-          video.pop_front();
-        } else {
-          decoder.Drain(&pictures);
-          drained = true;
-        }
-        while (!pictures.empty() && picture_before_target(pictures.front())) pictures.pop_front();
-      }
+      while (pictures.empty() && !drained) decode_next();
       lock.lock();
       continue;
     }
@@ -146,6 +160,15 @@ void PlayerEngine::Run(Session* session) {
       lock.unlock();
       pump_sound(picture.pts_us + kSoundLead, sound_on);
       lock.lock();
+      if (pictures.size() <= 1) refilling = true;
+      if (pictures.size() >= kPicturesAhead || drained) refilling = false;
+      if (refilling && now + 2 * decode_time < due) {
+        // Time to spare before this picture: the next one is decoded now.
+        lock.unlock();
+        decode_next();
+        lock.lock();
+        continue;
+      }
       if (now < due) {
         const uint64_t seen = generation_;
         if (wake_.wait_until(lock, due, [&] { return generation_ != seen || session->quit; })) continue;
