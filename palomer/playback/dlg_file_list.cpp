@@ -115,8 +115,7 @@ CDlgFileList::CDlgFileList(palomer::OperatorContext& context, pb::DeviceWorker& 
     for (QWidget* wdg : std::initializer_list<QWidget*>{list_, select_all_, download_, replay_}) wdg->setEnabled(true);
   });
 
-  connect(&control_, &CDlgPlayBkCtrl::downloadFinished, this, &CDlgFileList::OnDownloadFinished);
-  connect(&control_, &CDlgPlayBkCtrl::downloadRefused, this, &CDlgFileList::OnDownloadRefused);
+  connect(&control_, &CDlgPlayBkCtrl::downloadEnded, this, &CDlgFileList::OnDownloadEnded);
   connect(&control_, &CDlgPlayBkCtrl::downloadStopped, this, &CDlgFileList::OnDownloadStopped);
 }
 
@@ -320,7 +319,7 @@ void CDlgFileList::OnDownload() {
     return;
   }
   queue_.clear();
-  incomplete_.clear();
+  outcomes_.clear();
   for (int i = 0; i < list_->topLevelItemCount() && i < static_cast<int>(rows_.size()); ++i) {
     const pb::RecordingRow& r = rows_[static_cast<std::size_t>(i)];
     if (Item(i)->checkState(kColCheck) == Qt::Checked && pb::ChannelIndexOf(r) >= 0) queue_.push_back(r);
@@ -344,7 +343,9 @@ void CDlgFileList::DownloadNext() {
 void CDlgFileList::StartQueueEntry() {
   if (!queue_running_ || queue_pos_ >= queue_.size()) return;
   const pb::RecordingRow row = queue_[queue_pos_++];
-  if (!control_.DownloadFile(QString::fromStdString(pb::TimeText(row)), row)) EndQueue(false);
+  // A file that does not start is reported like one that ended, and the
+  // queue goes on with the next.
+  control_.DownloadFile(QString::fromStdString(pb::TimeText(row)), row);
 }
 
 void CDlgFileList::EndQueue(bool show_result) {
@@ -354,25 +355,17 @@ void CDlgFileList::EndQueue(bool show_result) {
   queue_running_ = false;
   download_->setText(Text("IDS_STRDOWNLOAD"));
   SetPlayingRow(playing_row_, 0);
-  if (show_result) {
-    QString text = Text("IDS_DOWNRESULT");
-    for (const QString& name : incomplete_) text += "\n" + name;
-    Message(text);
-  }
-  incomplete_.clear();
+  if (show_result)
+    Message(QString::fromStdString(
+        pb::QueueReport(outcomes_, [this](const char* key) { return Text(key).toStdString(); })));
+  outcomes_.clear();
   emit calendarEnabled(true);
 }
 
-void CDlgFileList::OnDownloadFinished(int outcome, const QString& path) {
+void CDlgFileList::OnDownloadEnded(const pb::DownloadOutcome& outcome) {
   if (!queue_running_) return;
-  if (outcome != static_cast<int>(pb::DownloadWriter::Outcome::kComplete))
-    incomplete_.push_back(path.isEmpty() ? Text("IDS_MSGSAVEFAILED") : path);
+  outcomes_.push_back(outcome);
   DownloadNext();
-}
-
-void CDlgFileList::OnDownloadRefused(const QString& message) {
-  if (!message.isEmpty()) Message(message);
-  EndQueue(false);
 }
 
 void CDlgFileList::OnDownloadStopped() {

@@ -3,13 +3,16 @@
 // worker), shows one row per recording (time span, channel, size) with a
 // check box and a type icon, filters by channel and type, plays the selected
 // row in the play control's current pane, and downloads the checked rows
-// one after the other, 1000 ms apart, through the play control.
+// one after the other, 1000 ms apart, through the play control; a file that
+// does not start is passed over, and the box at the end of the queue says
+// what each file came to.
 #pragma once
 
 #include <QString>
 #include <QWidget>
 #include <vector>
 
+#include "playback/download_report.h"
 #include "playback/playback_records.h"
 
 class CDlgPlayBkCtrl;
@@ -95,8 +98,7 @@ class CDlgFileList : public QWidget {
   void DownloadNext();
   void StartQueueEntry();
   void EndQueue(bool show_result);
-  void OnDownloadFinished(int outcome, const QString& path);
-  void OnDownloadRefused(const QString& message);
+  void OnDownloadEnded(const palomer::playback::DownloadOutcome& outcome);
   void OnDownloadStopped();
   QTreeWidgetItem* Item(int row) const;
 
@@ -129,7 +131,7 @@ class CDlgFileList : public QWidget {
   bool queue_running_ = false;
   std::vector<palomer::playback::RecordingRow> queue_;
   std::size_t queue_pos_ = 0;
-  std::vector<QString> incomplete_;
+  std::vector<palomer::playback::DownloadOutcome> outcomes_;
   QTimer* gap_timer_;
   QTimer* debounce_;
 };

@@ -153,11 +153,15 @@ std::string CDlgPlayBkCtrl::DeviceFolder(const QString& root, const char* sub) c
          palomer::devices::SafePathComponent(source_ ? source_->Address() : std::string()) + "/" + sub + "/";
 }
 
-bool CDlgPlayBkCtrl::EnoughSpace(std::uint32_t size) {
+bool CDlgPlayBkCtrl::HasSpaceFor(std::uint32_t size) const {
   const std::string folder = context_.GetDownloadPath().toStdString();
   MakeFolder(folder);
   const std::uint64_t free = free_space_ ? free_space_(folder) : UINT64_MAX;
-  if (free > static_cast<std::uint64_t>(size) + kSpaceMargin) return true;
+  return free > static_cast<std::uint64_t>(size) + kSpaceMargin;
+}
+
+bool CDlgPlayBkCtrl::EnoughSpace(std::uint32_t size) {
+  if (HasSpaceFor(size)) return true;
   Message("IDS_STR_NOSPACE");
   return false;
 }
@@ -210,8 +214,10 @@ bool CDlgPlayBkCtrl::PlayRecording(const pb::RecordingRow& row, const pb::Date& 
   pane.file_length = row.size;
   pane.channel = channel;
   pane.play_channel = source_->PlayChannel(row, channel);
-  pane.sound_channel = source_->SoundChannel(row, channel);
   pane.local_path = path;
+  pane.file_channels = 0;
+  pane.player_started = false;
+  pane.sound_open = false;
   {
     std::lock_guard<std::mutex> guard(pane.lock);
     pane.file = file;
@@ -247,11 +253,14 @@ bool CDlgPlayBkCtrl::PlayRecording(const pb::RecordingRow& row, const pb::Date& 
       void* decoder = QZ_DVR_MEDIA_OpenFileDecoderRP3(path.c_str(), name.c_str(), mode);
       if (decoder) {
         pane.decoder = decoder;
+        // The status is heard before the player can start: the file's
+        // channels and its start come from the player's own thread as soon
+        // as enough of the file has arrived.
+        QZ_DVR_MEDIA_RegistFilePlayInfoCallBack(decoder, &pane, &CDlgPlayBkCtrl::FilePlayInfoCallBack);
         QZ_MEDIA_WINDOW w = window;
         int ch = play_channel;
         if (QZ_DVR_MEDIA_StartPlay(decoder, &w, 1, &ch, 1, mode) == 0) {
           QZ_DVR_MEDIA_SetFileLengthRP3(decoder, length, name.c_str(), mode);
-          QZ_DVR_MEDIA_RegistFilePlayInfoCallBack(decoder, &pane, &CDlgPlayBkCtrl::FilePlayInfoCallBack);
           ok = true;
         }
       }
@@ -291,8 +300,7 @@ void CDlgPlayBkCtrl::FinishStart(int index, int generation, bool ok) {
 void CDlgPlayBkCtrl::CloseOtherSound(const PlayPane& except) {
   for (PlayPane& p : panes_) {
     if (&p == &except || !p.decoder.load() || !p.sound) continue;
-    QZ_DVR_MEDIA_CloseSound(p.decoder.load(), p.sound_channel);
-    p.sound = false;
+    ClosePaneSound(p);
     break;
   }
 }
@@ -302,13 +310,51 @@ void CDlgPlayBkCtrl::MoveSoundTo(PlayPane& pane) {
   if (!decoder) return;
   CloseOtherSound(pane);
   pane.volume = volume_->GetPos();
-  if (!pane.sound) {
-    QZ_DVR_MEDIA_OpenSound(decoder, pane.sound_channel);
-    pane.sound = true;
-  }
-  QZ_DVR_MEDIA_SetVolume(decoder, pane.sound_channel, pane.volume);
-  sound_button_->SetToggleBitmaps(563, 565);
+  pane.sound = true;
+  ShowSoundButton(true);
+  if (pane.sound_open)
+    QZ_DVR_MEDIA_SetVolume(decoder, pane.file_channels.load(), pane.volume);
+  else
+    OpenPaneSound(pane);
 }
+
+void CDlgPlayBkCtrl::OpenPaneSound(PlayPane& pane) {
+  void* decoder = pane.decoder.load();
+  // Before the player has started the file it has no channel to open; the
+  // start opens the sound the pane holds by then.
+  if (!pane.sound || pane.sound_open || !decoder || !pane.player_started.load()) return;
+  // The file player hears the lowest channel of the mask it is given: the
+  // file's own channels are the one it plays, whatever the recording's
+  // channel on the device.
+  const int channels = pane.file_channels.load();
+  const int status = QZ_DVR_MEDIA_OpenSound(decoder, channels);
+  // Models outside the audio service answer "not served" for a sound they
+  // opened.
+  if (status == QZ_MEDIA_OK || status == QZ_MEDIA_E_NOT_SERVED || status == QZ_MEDIA_E_ALREADY_RUNNING) {
+    pane.sound_open = true;
+    QZ_DVR_MEDIA_SetVolume(decoder, channels, pane.volume);
+    if (pane_area_ && pane_area_->Pane(pane.index)) pane_area_->Pane(pane.index)->SetNotice(QString());
+    return;
+  }
+  pane.sound = false;
+  if (pane_area_ && pane_area_->Pane(pane.index)) pane_area_->Pane(pane.index)->SetNotice(Text("IDS_PB_NOSOUND"));
+  if (pane.index == current_) ShowSoundButton(false);
+}
+
+void CDlgPlayBkCtrl::ClosePaneSound(PlayPane& pane) {
+  void* decoder = pane.decoder.load();
+  if (decoder && pane.sound_open) QZ_DVR_MEDIA_CloseSound(decoder, pane.file_channels.load());
+  pane.sound_open = false;
+  pane.sound = false;
+}
+
+void CDlgPlayBkCtrl::OnPlayerStarted(int index, int generation) {
+  PlayPane& pane = panes_[static_cast<std::size_t>(index)];
+  if (pane.generation.load() != generation) return;  // stopped meanwhile
+  OpenPaneSound(pane);
+}
+
+void CDlgPlayBkCtrl::ShowSoundButton(bool on) { sound_button_->SetToggleState(on ? 1 : 0); }
 
 void CDlgPlayBkCtrl::StopPane(int index) {
   if (index < 0 || index >= kPanes) return;
@@ -317,13 +363,14 @@ void CDlgPlayBkCtrl::StopPane(int index) {
   if (pane.starting.load()) worker_.Drain();
   ++pane.generation;
   if (void* session = pane.playback.exchange(nullptr); session && source_) source_->StopPlayback(session);
+  ClosePaneSound(pane);
   if (void* decoder = pane.decoder.exchange(nullptr)) {
-    QZ_DVR_MEDIA_CloseSound(decoder, pane.sound_channel);
-    pane.sound = false;
     QZ_DVR_MEDIA_StopPlay(decoder, pane.play_channel);
     QZ_DVR_MEDIA_CloseDecoder(decoder);
     if (pane_area_ && pane_area_->Pane(index)) pane_area_->Pane(index)->ResetPicture();
   }
+  if (pane_area_ && pane_area_->Pane(index)) pane_area_->Pane(index)->SetNotice(QString());
+  pane.player_started = false;
   std::FILE* file = nullptr;
   {
     std::lock_guard<std::mutex> guard(pane.lock);
@@ -408,6 +455,16 @@ void CDlgPlayBkCtrl::OnPanePlayInfo(PlayPane& pane, int code, int value) {
     case QZ_DVR_MEDIA_PLAY_END:
       pane.ended = true;
       break;
+    case QZ_DVR_MEDIA_PLAY_CHANNELS:
+      pane.file_channels = value;
+      break;
+    case QZ_DVR_MEDIA_PLAY_START: {
+      pane.player_started = true;
+      const int index = pane.index, generation = pane.generation.load();
+      QMetaObject::invokeMethod(
+          this, [this, index, generation] { OnPlayerStarted(index, generation); }, Qt::QueuedConnection);
+      break;
+    }
     case QZ_DVR_MEDIA_PLAY_WAIT_DATA:
       pane.waiting_for_data = true;
       if (pane.device_ended.load()) pane.ended = true;
@@ -597,24 +654,19 @@ void CDlgPlayBkCtrl::OnSound(int state) {
   void* d = p.decoder.load();
   if (!d || state < 0) return;
   if (state == 0) {
-    QZ_DVR_MEDIA_CloseSound(d, p.sound_channel);
-    p.sound = false;
+    ClosePaneSound(p);
     p.volume = 0;
     return;
   }
-  CloseOtherSound(p);
-  QZ_DVR_MEDIA_OpenSound(d, p.sound_channel);
-  p.sound = true;
-  p.volume = volume_->GetPos();
-  QZ_DVR_MEDIA_SetVolume(d, p.sound_channel, p.volume);
+  MoveSoundTo(p);
 }
 
 int CDlgPlayBkCtrl::OnVolumeMoved() {
   PlayPane& p = panes_[static_cast<std::size_t>(current_)];
   void* d = p.decoder.load();
-  if (!d || !p.sound) return -1;
+  if (!d || !p.sound_open) return -1;
   p.volume = volume_->GetPos();
-  QZ_DVR_MEDIA_SetVolume(d, p.sound_channel, p.volume);
+  QZ_DVR_MEDIA_SetVolume(d, p.file_channels.load(), p.volume);
   return 0;
 }
 
@@ -701,27 +753,47 @@ void CDlgPlayBkCtrl::RefreshZoom() {
 
 // ---- download ----------------------------------------------------------------
 
+pb::DownloadOutcome CDlgPlayBkCtrl::OutcomeOf(const pb::RecordingRow& row, const std::string& file) const {
+  pb::DownloadOutcome outcome;
+  outcome.file = file;
+  outcome.expected = row.size;
+  outcome.span_seconds = row.end.Seconds() - row.start.Seconds();
+  if (outcome.span_seconds < 0) outcome.span_seconds += 24 * 3600;  // over midnight
+  return outcome;
+}
+
+void CDlgPlayBkCtrl::RefuseDownload(pb::DownloadOutcome outcome, pb::StartFailure why) {
+  outcome.kind = pb::DownloadOutcome::Kind::kNotStarted;
+  outcome.failure = std::move(why);
+  QMetaObject::invokeMethod(this, [this, outcome] { emit downloadEnded(outcome); }, Qt::QueuedConnection);
+}
+
 bool CDlgPlayBkCtrl::DownloadFile(const QString& title, const pb::RecordingRow& row) {
   if (writer_) {
     StopDownload();
     return false;
   }
-  if (!source_) return false;
-  if (!EnoughSpace(row.size)) return false;
   const auto local = pb::LocalNameOf(row);
+  pb::DownloadOutcome outcome = OutcomeOf(row, local ? pb::DownloadFileName(*local) : row.name);
+  if (!source_) {
+    RefuseDownload(outcome, {"IDS_DOWN_UNREACHABLE", {}});
+    return false;
+  }
   if (!local) {
-    Message("IDS_MSGSAVEFAILED");
+    RefuseDownload(outcome, {"IDS_DOWN_BADNAME", {}});
+    return false;
+  }
+  if (!HasSpaceFor(row.size)) {
+    RefuseDownload(outcome, {"IDS_STR_NOSPACE", {}});
     return false;
   }
   const std::string folder = DeviceFolder(context_.GetDownloadPath(), "Download");
-  if (!MakeFolder(folder)) return false;
-  const std::string target = folder + pb::DownloadFileName(*local);
+  const std::string target = folder + outcome.file;
   const int seq = ++download_seq_;
   auto writer = std::make_shared<pb::DownloadWriter>(
-      [this, seq](pb::DownloadWriter::Outcome outcome, const std::string& path) {
-        const QString p = QString::fromStdString(path);
+      [this, seq](const pb::DownloadWriter::Result& result) {
         QMetaObject::invokeMethod(
-            this, [this, seq, outcome, p] { OnDownloadDone(seq, outcome, p); }, Qt::QueuedConnection);
+            this, [this, seq, result] { OnDownloadDone(seq, result); }, Qt::QueuedConnection);
       },
       [this](int per_mille) {
         down_pos_ = per_mille;
@@ -734,26 +806,26 @@ bool CDlgPlayBkCtrl::DownloadFile(const QString& title, const pb::RecordingRow& 
             },
             Qt::QueuedConnection);
       });
-  if (!writer->Open(target, pb::ChannelIndexOf(row), source_->WriterCode())) return false;
+  if (!MakeFolder(folder) || !writer->Open(target, pb::ChannelIndexOf(row), source_->WriterCode())) {
+    RefuseDownload(outcome, {"IDS_DOWN_CANNOTCREATE", {}});
+    return false;
+  }
   writer_ = writer;
+  download_ = outcome;
   download_bar_->SetPos(0);
   download_title_->SetText(title);
   pb::PlaybackSource* source = source_;
   const std::string name = row.name;
-  const bool camera = source->kind() == pb::PlaybackSource::kCamera;
-  worker_.Run([this, source, writer, name, camera] {
+  worker_.Run([this, source, writer, name] {
     // A download that ended by itself still has its thread in the library:
     // it is reaped before the next starts.
     source->StopDownload();
     const int status = source->StartDownload(name, writer.get());
     if (status == 0) return;
-    const char* key = "IDS_STRDOWN_OTHERTASKEXIST";
-    if (!camera && status == static_cast<int>(0x80F00003u)) key = "IDS_MSGPARASEND";
-    if (!camera && status == 0x20016) key = "IDS_MSGDOWNLOADING";
-    const std::string k = key;
+    const pb::StartFailure why = source->DownloadStartFailure(status);
     QMetaObject::invokeMethod(
         this,
-        [this, writer, k] {
+        [this, writer, why] {
           if (writer_ != writer) return;
           writer_.reset();
           const std::string temp = writer->temporary_path();
@@ -763,26 +835,47 @@ bool CDlgPlayBkCtrl::DownloadFile(const QString& title, const pb::RecordingRow& 
           std::filesystem::remove(temp, ec);
           download_title_->SetText(QString());
           download_bar_->SetPos(0);
-          emit downloadRefused(Text(k.c_str()));
+          pb::DownloadOutcome outcome = download_;
+          outcome.kind = pb::DownloadOutcome::Kind::kNotStarted;
+          outcome.failure = why;
+          emit downloadEnded(outcome);
         },
         Qt::QueuedConnection);
   });
   return true;
 }
 
-void CDlgPlayBkCtrl::OnDownloadDone(int seq, pb::DownloadWriter::Outcome outcome, const QString& path) {
+void CDlgPlayBkCtrl::OnDownloadDone(int seq, const pb::DownloadWriter::Result& result) {
   if (!writer_ || seq != download_seq_) return;  // stopped, or an earlier download
   std::shared_ptr<pb::DownloadWriter> writer = std::move(writer_);
   writer_.reset();
   download_title_->SetText(QString());
-  if (outcome == pb::DownloadWriter::Outcome::kComplete) download_bar_->SetPos(1000);
+  pb::DownloadOutcome outcome = download_;
+  outcome.received = result.received;
+  if (result.total != 0) outcome.expected = result.total;
+  outcome.received_ms = result.written_ms;
+  outcome.kept = result.path;
+  switch (result.outcome) {
+    case pb::DownloadWriter::Outcome::kComplete:
+      outcome.kind = pb::DownloadOutcome::Kind::kComplete;
+      download_bar_->SetPos(1000);
+      break;
+    case pb::DownloadWriter::Outcome::kPartial:
+      // Only the device ends a download this way here: a stop by the
+      // operator forgot the writer before its end came.
+      outcome.kind = pb::DownloadOutcome::Kind::kCutShort;
+      break;
+    default:
+      outcome.kind = pb::DownloadOutcome::Kind::kWriteFailed;
+      break;
+  }
   // The library may still hold the writer as its callback's user value
   // until its download thread has ended: the worker reaps that thread first.
   pb::PlaybackSource* source = source_;
   worker_.Run([source, writer] {
     if (source) source->StopDownload();
   });
-  emit downloadFinished(static_cast<int>(outcome), path);
+  emit downloadEnded(outcome);
 }
 
 void CDlgPlayBkCtrl::StopDownload() {

@@ -7,6 +7,10 @@
 // received), volume and sound, capture and electronic zoom, a status text,
 // and the progress bar and title of the file download it also carries out.
 //
+// A pane's sound is asked of the file player once it has started the file,
+// for the channels it reports the file to hold (the player hears the lowest
+// of them); a sound it cannot open is said on the pane.
+//
 // Threads: device calls run on the window's device worker; the playback and
 // download data arrive on the libraries' threads, the play status on the
 // media library's; each only writes its pane's file or the download writer
@@ -27,6 +31,7 @@
 #include <string>
 
 #include "playback/dlg_ezoom.h"
+#include "playback/download_report.h"
 #include "playback/download_writer.h"
 #include "playback/playback_records.h"
 #include "playback/playback_source.h"
@@ -60,8 +65,12 @@ struct PlayPane final : palomer::playback::PlaybackDataTarget {
   std::uint32_t file_length = 0;
   int channel = 0;        // 0-based channel index
   int play_channel = 0;   // channel argument of the playing calls
-  int sound_channel = 0;  // channel argument of the sound calls
   std::string local_path;
+
+  // What the file player reported of the file (status thread): the file's
+  // channel mask, the argument of the sound calls, and its start.
+  std::atomic<int> file_channels{0};
+  std::atomic<bool> player_started{false};
 
   // The data callback's side, under `lock`.
   std::mutex lock;
@@ -81,7 +90,8 @@ struct PlayPane final : palomer::playback::PlaybackDataTarget {
   int play_command = 0;  // 0 stopped, 1 playing, 2 paused, 3 faster, 4 slower, 5 next, 6 previous
   int rate = 0;
   bool paused = false;
-  bool sound = false;
+  bool sound = false;       // the pane holds the window's sound
+  bool sound_open = false;  // and the file player has opened it
   int volume = 0;
   std::atomic<int> position{0};
   std::atomic<bool> ended{false};
@@ -130,9 +140,10 @@ class CDlgPlayBkCtrl : public QWidget {
                      std::function<void(bool)> done);
   bool Starting() const;
 
-  // Download of one recording; the outcome arrives as downloadFinished, a
-  // refused start as downloadRefused. False when refused at once (with its
-  // message).
+  // Download of one recording. Its outcome arrives as downloadEnded, also
+  // for a start that is refused (after this returns); false when it was
+  // refused at once. A call while a download runs stops that one instead
+  // (downloadStopped) and returns false.
   bool DownloadFile(const QString& title, const palomer::playback::RecordingRow& row);
   void StopDownload();
   bool Downloading() const { return static_cast<bool>(writer_); }
@@ -172,8 +183,7 @@ class CDlgPlayBkCtrl : public QWidget {
   void OnPanePlayInfo(PlayPane& pane, int code, int value);
 
  signals:
-  void downloadFinished(int outcome, const QString& path);
-  void downloadRefused(const QString& message);
+  void downloadEnded(const palomer::playback::DownloadOutcome& outcome);
   void downloadStopped();
 
  protected:
@@ -186,6 +196,9 @@ class CDlgPlayBkCtrl : public QWidget {
   QString Text(const char* key) const;
   void Message(const char* key);
   std::string DeviceFolder(const QString& root, const char* sub) const;
+  // Free space on the download folder's drive for `size` bytes and the
+  // margin; EnoughSpace says so when there is not.
+  bool HasSpaceFor(std::uint32_t size) const;
   bool EnoughSpace(std::uint32_t size);
   void ApplyPlayCommand();
   // Sets the current pane's play command and applies it (nothing without a playback).
@@ -194,10 +207,22 @@ class CDlgPlayBkCtrl : public QWidget {
   void UpdateStatusText();
   void MoveSoundTo(PlayPane& pane);
   void CloseOtherSound(const PlayPane& except);
+  // Opens the pane's sound in its file player once that has started the
+  // file (a sound it cannot open is said on the pane); closes it.
+  void OpenPaneSound(PlayPane& pane);
+  void ClosePaneSound(PlayPane& pane);
+  void OnPlayerStarted(int index, int generation);
+  void ShowSoundButton(bool on);
   void FinishStart(int index, int generation, bool ok);
   void PostRecvPos(PlayPane& pane);
   void PostPlayPos(PlayPane& pane);
-  void OnDownloadDone(int seq, palomer::playback::DownloadWriter::Outcome outcome, const QString& path);
+  void OnDownloadDone(int seq, const palomer::playback::DownloadWriter::Result& result);
+  // What a download of `row` into the file `file` came to, as far as the
+  // row tells.
+  palomer::playback::DownloadOutcome OutcomeOf(const palomer::playback::RecordingRow& row,
+                                               const std::string& file) const;
+  // Reports a download that did not start (after the caller returns).
+  void RefuseDownload(palomer::playback::DownloadOutcome outcome, palomer::playback::StartFailure why);
   void LayoutControls();
 
   palomer::OperatorContext& context_;
@@ -209,6 +234,7 @@ class CDlgPlayBkCtrl : public QWidget {
   CDlgPlaybackOutput* pane_area_ = nullptr;
 
   std::shared_ptr<palomer::playback::DownloadWriter> writer_;
+  palomer::playback::DownloadOutcome download_;  // the running download, as far as the row tells
   int download_seq_ = 0;
   std::atomic<bool> down_post_pending_{false};
   std::atomic<int> down_pos_{0};

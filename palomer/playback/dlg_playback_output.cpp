@@ -1,7 +1,9 @@
 #include "playback/dlg_playback_output.h"
 
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -45,6 +47,13 @@ CDlgVideo::CDlgVideo(int index, QWidget* parent)
     : QWidget(parent), index_(index), surface_(new CVideoStatic(this)) {
   surface_->SetDlgCtrlID(kVideoId);
   overlay_ = new SelectionOverlay(this, surface_);
+  notice_ = new QLabel(surface_);
+  notice_->setObjectName("PaneNotice");
+  notice_->setWordWrap(true);
+  notice_->setAlignment(Qt::AlignCenter);
+  notice_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  notice_->setStyleSheet("QLabel { color: #FFFFFF; background-color: rgba(0, 0, 0, 170); padding: 3px; }");
+  notice_->hide();
   surface_->installEventFilter(this);
   sink_ = std::make_unique<palomer::VideoSurfaceSink>(surface_);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -58,6 +67,21 @@ void CDlgVideo::ResetPicture() {
   if (sink_) sink_->Reset();
 }
 
+void CDlgVideo::SetNotice(const QString& text) {
+  notice_->setText(text);
+  notice_->setVisible(!text.isEmpty());
+  PlaceNotice();
+}
+
+QString CDlgVideo::Notice() const { return notice_->text(); }
+
+void CDlgVideo::PlaceNotice() {
+  const int w = std::max(1, surface_->width() - 8);
+  const int h = std::min(notice_->heightForWidth(w), std::max(1, surface_->height() - 8));
+  notice_->setGeometry(4, surface_->height() - 4 - h, w, h);
+  notice_->raise();
+}
+
 void CDlgVideo::SetHighlight(bool on) {
   highlighted_ = on;
   update();
@@ -66,6 +90,7 @@ void CDlgVideo::SetHighlight(bool on) {
 void CDlgVideo::resizeEvent(QResizeEvent*) {
   surface_->setGeometry(rect().adjusted(1, 1, -1, -1));
   overlay_->setGeometry(surface_->rect());
+  PlaceNotice();
 }
 
 void CDlgVideo::paintEvent(QPaintEvent*) {

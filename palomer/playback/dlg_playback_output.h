@@ -4,10 +4,12 @@
 // of its own. A click makes a pane current, a double click toggles between
 // the grid and that pane alone, and in electronic-zoom mode a drag over a
 // pane marks a rectangle (drawn in red over the picture) that the play
-// control then shows enlarged in the zoom window.
+// control then shows enlarged in the zoom window. A pane can show a short
+// notice along the bottom of its picture (a sound that could not be opened).
 #pragma once
 
 #include <QPoint>
+#include <QString>
 #include <QWidget>
 #include <array>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "xj_viruzudo.h"
 
 class CVideoStatic;
+class QLabel;
 
 namespace palomer {
 class VideoSurfaceSink;
@@ -45,6 +48,9 @@ class CDlgVideo : public QWidget {
   palomer::VideoSurfaceSink* Sink() const { return sink_.get(); }
   // Forgets the shown picture (the pane was stopped).
   void ResetPicture();
+  // The notice over the bottom of the picture; empty hides it.
+  void SetNotice(const QString& text);
+  QString Notice() const;
 
   void SetHighlight(bool on);
   bool Highlighted() const { return highlighted_; }
@@ -69,6 +75,7 @@ class CDlgVideo : public QWidget {
   void OnPress(const QPoint& at);
   void OnMove(const QPoint& at);
   void OnRelease(const QPoint& at);
+  void PlaceNotice();
 
   int index_;
   bool highlighted_ = false;
@@ -76,6 +83,7 @@ class CDlgVideo : public QWidget {
   QPoint start_, end_;
   CVideoStatic* surface_;
   SelectionOverlay* overlay_;
+  QLabel* notice_;
   std::unique_ptr<palomer::VideoSurfaceSink> sink_;
 };
 

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <filesystem>
 
+#include "avi/avi_record.h"
 #include "avi/avi_stream_writer.h"
 
 namespace palomer::playback {
@@ -62,19 +63,32 @@ void DownloadWriter::Stop() {
 }
 
 void DownloadWriter::FinishLocked(Outcome outcome) {
+  Result result;
+  result.received = received_;
+  result.total = total_;
+  const core::avi::AviRecord& record = writer_->record();
+  if (record.frames_per_second > 0 && record.video_frames >= 0)
+    result.written_ms = static_cast<std::int64_t>(record.video_frames) * 1000 / record.frames_per_second;
+  const bool empty = record.video_frames <= 0 && record.audio_chunks <= 0;
   const bool written = writer_->Close();
   writer_.reset();
   if (outcome == Outcome::kComplete && !written) outcome = Outcome::kFailed;
-  result_path_ = outcome == Outcome::kComplete ? final_path_ : partial_path();
   std::error_code ec;
-  std::filesystem::rename(temp_path_, result_path_, ec);
-  if (ec) {
+  if (outcome != Outcome::kComplete && empty) {
+    // Nothing playable arrived: no file is left behind.
     std::filesystem::remove(temp_path_, ec);
-    result_path_.clear();
-    if (outcome == Outcome::kComplete) outcome = Outcome::kFailed;
+  } else {
+    result.path = outcome == Outcome::kComplete ? final_path_ : partial_path();
+    std::filesystem::rename(temp_path_, result.path, ec);
+    if (ec) {
+      std::filesystem::remove(temp_path_, ec);
+      result.path.clear();
+      if (outcome == Outcome::kComplete) outcome = Outcome::kFailed;
+    }
   }
   outcome_ = outcome;
-  if (done_) done_(outcome, result_path_);
+  result.outcome = outcome;
+  if (done_) done_(result);
 }
 
 DownloadWriter::Outcome DownloadWriter::outcome() const {

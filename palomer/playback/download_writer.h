@@ -4,9 +4,10 @@
 // bytes received reach the size the device announced (with no size
 // announced: at the end marker). A stop, a device that ends early or a
 // failed write finish what arrived as a valid AVI file under the partial
-// name instead. One lock serialises the download thread's completion and the
-// window's stop around the writer; whichever comes first decides, and the
-// outcome is reported once.
+// name instead; one that kept no picture or sound leaves no file. One lock
+// serialises the download thread's completion and the window's stop around
+// the writer; whichever comes first decides, and the outcome is reported
+// once, with how much arrived.
 #pragma once
 
 #include <cstdint>
@@ -27,9 +28,18 @@ class DownloadWriter final : public DownloadDataTarget {
  public:
   enum class Outcome { kRunning, kComplete, kPartial, kFailed };
 
-  // Called once with the outcome, on the thread that ended the download
+  // How a download ended.
+  struct Result {
+    Outcome outcome = Outcome::kRunning;
+    std::string path;              // the file left: final or partial name; empty: none
+    std::uint64_t received = 0;    // stream bytes that arrived
+    std::uint64_t total = 0;       // the size the device announced (0: none)
+    std::int64_t written_ms = -1;  // playing time of the pictures written; -1 unknown
+  };
+
+  // Called once with the result, on the thread that ended the download
   // (the library's download thread or the caller of Stop).
-  using DoneCallback = std::function<void(Outcome outcome, const std::string& path)>;
+  using DoneCallback = std::function<void(const Result& result)>;
   // Called on the download thread with the progress in per mille.
   using ProgressCallback = std::function<void(int per_mille)>;
 
@@ -61,7 +71,6 @@ class DownloadWriter final : public DownloadDataTarget {
   std::unique_ptr<core::avi::AviStreamWriter> writer_;
   std::string final_path_;
   std::string temp_path_;
-  std::string result_path_;
   std::uint64_t total_ = 0;
   std::uint64_t received_ = 0;
   Outcome outcome_ = Outcome::kRunning;

@@ -1,5 +1,6 @@
 #include "playback/playback_source.h"
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -56,6 +57,13 @@ int CameraFileData(void* user, const JW_NET_FILE_DATA_S* block) {
   return 0;
 }
 
+// A library status as the operator may quote it: "0x80010003".
+std::string StatusText(int status) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(status));
+  return text;
+}
+
 bool ValidSpan(const PlaybackRequest& r) {
   return IsValidDate(r.date) && r.date.year >= 2000 && r.date.year <= 2099 && r.row.start.Valid() &&
          r.row.end.Valid();
@@ -71,9 +79,6 @@ class DvrSource final : public PlaybackSource {
   std::uint32_t WriterCode() const override { return s_.GetStreamTypeCode(); }
   int MediaMode() const override { return 0; }
   int PlayChannel(const RecordingRow&, int channel_index) const override { return channel_index; }
-  int SoundChannel(const RecordingRow&, int channel_index) const override {
-    return channel_index >= 0 && channel_index < 16 ? 1 << channel_index : 0;
-  }
   Date GetPlaybackDate() const override {
     return {s_.playback_date.year, s_.playback_date.month, s_.playback_date.day};
   }
@@ -125,6 +130,27 @@ class DvrSource final : public PlaybackSource {
     QZ_DVR_NET_SetFileDataCallBackVMS(s_.GetLoginHandle(), target, DvrFileData);
     return QZ_DVR_NET_VodDownloadClipVMS(s_.GetLoginHandle(), name.c_str(), 0, 0, 0, 0);
   }
+  StartFailure DownloadStartFailure(int status) const override {
+    switch (status) {
+      case QZ_DVR_NET_E_CONNECT:
+      case QZ_DVR_NET_E_SEND:
+      case QZ_DVR_NET_E_ADDRESS:
+      case QZ_DVR_NET_E_RESOLVE:
+        return {"IDS_DOWN_UNREACHABLE", {}};
+      case QZ_DVR_NET_E_RECEIVE:
+        return {"IDS_DOWN_NOANSWER", {}};
+      case QZ_DVR_NET_E_FORMAT_RUNNING:
+        return {"IDS_MSGPARASEND", {}};
+      case 0x20016:  // the device is sending another download
+        return {"IDS_MSGDOWNLOADING", {}};
+      default:
+        break;
+    }
+    // A failure of the library has the high bit; anything else is the code
+    // the device answered with.
+    if (status < 0) return {"IDS_DOWN_NOTSTARTED_STATUS", StatusText(status)};
+    return {"IDS_DOWN_DEVICEERROR", std::to_string(status)};
+  }
   void StopDownload() override {
     if (QZ_DVR_NET_StopDownLoadVideoFile(s_.GetLoginHandle()) == 0)
       QZ_DVR_NET_SetFileDataCallBackVMS(s_.GetLoginHandle(), nullptr, nullptr);
@@ -155,11 +181,8 @@ class CameraSource final : public PlaybackSource {
   std::uint32_t WriterCode() const override { return s_.GetKindCode(); }
   int MediaMode() const override { return 3; }
   // The camera's record names its channels by mask: the playing calls take
-  // the index of its lowest bit, the sound calls the mask itself.
+  // the index of its lowest bit.
   int PlayChannel(const RecordingRow& row, int) const override { return ChannelIndexOf(row); }
-  int SoundChannel(const RecordingRow& row, int) const override {
-    return static_cast<int>(row.channel_mask & 0xFFFF);
-  }
   Date GetPlaybackDate() const override {
     return {s_.playback_date.year, s_.playback_date.month, s_.playback_date.day};
   }
@@ -213,6 +236,19 @@ class CameraSource final : public PlaybackSource {
     JW_NET_CLIP_REQ_S request{};
     std::strncpy(request.file_name, name.c_str(), sizeof request.file_name - 1);
     return JW_NET_VodDownloadClipVMS(s_.GetLoginHandle(), request);
+  }
+  StartFailure DownloadStartFailure(int status) const override {
+    switch (status) {
+      case JW_NET_ERR_CONNECT:
+      case JW_NET_ERR_ARGUMENT:
+      case JW_NET_ERR_SEND:
+        return {"IDS_DOWN_UNREACHABLE", {}};
+      case JW_NET_ERR_COMMAND:
+      case JW_NET_ERR_FAILED:
+        return {"IDS_DOWN_NOTACCEPTED", {}};
+      default:
+        return {"IDS_DOWN_NOTSTARTED_STATUS", std::to_string(status)};
+    }
   }
   void StopDownload() override {
     if (JW_NET_StopDownLoadVideoFile(s_.GetLoginHandle()) == 0)

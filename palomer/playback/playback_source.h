@@ -41,6 +41,13 @@ class DownloadDataTarget {
   ~DownloadDataTarget() = default;
 };
 
+// Why a download did not start: the language text of the reason and, for a
+// text that takes one, the value it shows (a status code).
+struct StartFailure {
+  std::string key;
+  std::string value;
+};
+
 // What a playback asks the device for.
 struct PlaybackRequest {
   RecordingRow row;  // name, times, type and channel mask of the recording
@@ -61,10 +68,10 @@ class PlaybackSource {
   virtual std::uint32_t WriterCode() const = 0;
   // The play mode of the media library's file decoder.
   virtual int MediaMode() const = 0;
-  // The media library's channel arguments for a row: an index for the
-  // playing calls, a mask for the sound calls.
+  // The media library's channel argument of the playing calls for a row.
+  // (The sound calls take the channels the file player reports for the
+  // file it plays.)
   virtual int PlayChannel(const RecordingRow& row, int channel_index) const = 0;
-  virtual int SoundChannel(const RecordingRow& row, int channel_index) const = 0;
 
   // The playback date the calendar and the file list share (in the session).
   virtual Date GetPlaybackDate() const = 0;
@@ -84,6 +91,8 @@ class PlaybackSource {
   virtual void StopPlayback(void* session) = 0;
   // Starts the download of a file by its device name; 0 or the status.
   virtual int StartDownload(const std::string& name, DownloadDataTarget* target) = 0;
+  // What a non-zero status of StartDownload means to the operator.
+  virtual StartFailure DownloadStartFailure(int status) const = 0;
   // Stops a running download (its end block arrives first) and removes the
   // data callback.
   virtual void StopDownload() = 0;

@@ -31,6 +31,13 @@ void CAngerBtn::SetToggleBitmaps(int state1Id, int state0Id) {
   update();
 }
 
+void CAngerBtn::SetToggleState(int state) {
+  if (toggle_ == -1) return;
+  toggle_ = state == 1 ? 1 : 0;
+  current_ = toggle_ == 1 ? state1_ : state0_;
+  update();
+}
+
 void CAngerBtn::paintEvent(QPaintEvent*) {
   if (current_.isNull()) return;
   QPainter p(this);

@@ -24,6 +24,9 @@ class CAngerBtn : public QAbstractButton, public DlgCtrlId {
   bool SetHoverBitmap(int id);
   // Loads both toggle bitmaps, shows the state-1 one, toggle state 1.
   void SetToggleBitmaps(int state1Id, int state0Id);
+  // Shows a toggle button in state 1 or 0 without telling anyone; nothing
+  // for a push button.
+  void SetToggleState(int state);
   void SetToolTipText(const QString& text) { setToolTip(text); }
 
   // -1 for a push button, else 0 or 1.

@@ -391,14 +391,14 @@ int Run(int seconds) {
   std::vector<double> raw_ms;
   raw_ms.push_back(RawLoopbackCopyMs(big_bytes, rig.Scratch() + "raw.bin"));
   int outcome = -1;
-  QObject::connect(rig.Control(), &CDlgPlayBkCtrl::downloadFinished,
-                   [&](int result, const QString&) { outcome = result; });
+  QObject::connect(rig.Control(), &CDlgPlayBkCtrl::downloadEnded,
+                   [&](const pb::DownloadOutcome& ended) { outcome = static_cast<int>(ended.kind); });
   const auto t0 = Clock::now();
   const bool started = rig.Control()->DownloadFile("big", rig.Files()->Rows()[static_cast<std::size_t>(big_row)]);
   ok = started && WaitFor([&] { return outcome >= 0; }, std::chrono::seconds(600));
   const double download_ms = MsSince(t0);
   raw_ms.push_back(RawLoopbackCopyMs(big_bytes, rig.Scratch() + "raw.bin"));
-  const bool complete = outcome == static_cast<int>(pb::DownloadWriter::Outcome::kComplete);
+  const bool complete = outcome == static_cast<int>(pb::DownloadOutcome::Kind::kComplete);
   const double raw = bench::Median(raw_ms);
   std::printf("%.0f MB download into AVI: %.0f ms (%s); raw loopback copy into a file: %.0f ms\n",
               static_cast<double>(big_bytes.size()) / (1 << 20), download_ms, complete ? "complete" : "incomplete",

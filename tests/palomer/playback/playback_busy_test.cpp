@@ -28,8 +28,6 @@ constexpr std::uint32_t kPlaybackCommand = 29;
 
 class PlaybackBusy : public PlaybackWindowTest {
  protected:
-  CDlgFileList* Files() { return window_->FileList(); }
-  CDlgPlayBkCtrl* Control() { return window_->Control(); }
   CDlgSearchPannel* Panel() { return window_->Calendar(); }
   // A gate the DVR's next answer to `command` waits at.
   std::shared_ptr<dvrsim::ReplyGate> Hold(std::uint32_t command) {

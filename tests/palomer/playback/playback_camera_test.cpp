@@ -39,11 +39,7 @@ std::vector<std::uint8_t> Slice(const std::vector<std::uint8_t>& b, std::size_t 
   return std::vector<std::uint8_t>(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + n));
 }
 
-class PlaybackCamera : public PlaybackWindowTest {
- protected:
-  CDlgFileList* Files() { return window_->FileList(); }
-  CDlgPlayBkCtrl* Control() { return window_->Control(); }
-};
+using PlaybackCamera = PlaybackWindowTest;
 
 TEST_F(PlaybackCamera, NvrCalendarAndSearchFiltersGiveTheRequestsAndRows) {
   StartCamera();
@@ -141,11 +137,14 @@ TEST_F(PlaybackCamera, NvrPlaysTheRecordsSpanInAPane) {
   const std::string local = DownloadFolder() + "R240506_100000_02.264";
   EXPECT_EQ(pane.local_path, local);
   EXPECT_EQ(pane.play_channel, 1) << "the index of the mask's channel";
-  EXPECT_EQ(pane.sound_channel, 2) << "the mask itself";
   ASSERT_TRUE(WaitFor([&] { return SizeOf(local) > 100000; }));
   ASSERT_TRUE(WaitForPictures(0));
   EXPECT_EQ(Files()->PlayingRow(), 0);
   EXPECT_TRUE(pane.sound);
+  // The sound is opened for the file's channels as the file player reports
+  // them (the recorder's files name none: all eight of the header).
+  EXPECT_TRUE(WaitFor([&] { return pane.sound_open; }));
+  EXPECT_EQ(pane.file_channels.load(), 0xFF);
 
   // Pause and the rates work on the camera's file as on the DVR's.
   Control()->OnPause();

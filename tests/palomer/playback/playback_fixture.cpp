@@ -5,9 +5,11 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "core/base/data_folder.h"
+#include "core/base/lang_texts.h"
 #include "core/base/le_bytes.h"
 #include "core/device_manager/index_tree_ctrl.h"
 #include "core/device_tree/entry_sessions.h"
@@ -26,6 +28,21 @@
 #include "ui/message_box.h"
 
 namespace palomer::playback::test {
+
+namespace {
+
+// The fake operator with the texts of the English language file.
+class EnglishOperator final : public palomer::test::FakeOperator {
+ public:
+  explicit EnglishOperator(const std::string& data)
+      : FakeOperator("Operator7", 0x3FF, data), texts_(PALOMER_LANG_DIR, palomer::kLangEnglish) {}
+  QString GetLangText(std::string_view key) const override { return QString::fromStdString(texts_.Get(key)); }
+
+ private:
+  palomer::LangTexts texts_;
+};
+
+}  // namespace
 
 std::uintmax_t SizeOf(const std::string& path) {
   std::error_code ec;
@@ -54,6 +71,15 @@ std::vector<std::string> FilesIn(const std::string& folder) {
   return names;
 }
 
+QImage Shoot(QWidget* widget, const char* name) {
+  const char* dir = std::getenv("PALOMER_SCREENSHOT_DIR");
+  const std::string folder = std::string(dir ? dir : "screenshots") + "/playback";
+  std::filesystem::create_directories(folder);
+  QCoreApplication::processEvents();
+  const QImage picture = widget->grab().toImage();
+  return picture.save(QString::fromStdString(folder + "/" + name + ".png")) ? picture : QImage();
+}
+
 void PlaybackWindowTest::SetUp() {
   data_ = palomer::test::ScratchDir(std::string("playback_") +
                                     ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "_" +
@@ -67,6 +93,10 @@ void PlaybackWindowTest::SetUp() {
   });
   SetEZoomMode(false);
 }
+
+PlayPane& PlaybackWindowTest::CurrentPane() const { return Control()->Pane(Control()->CurrentPane()); }
+
+void PlaybackWindowTest::UseEnglishTexts() { operator_ = std::make_unique<EnglishOperator>(data_); }
 
 void PlaybackWindowTest::TearDown() {
   window_.reset();

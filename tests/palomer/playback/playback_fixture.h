@@ -5,6 +5,7 @@
 // the window's worker and read what the simulator was asked.
 #pragma once
 
+#include <QImage>
 #include <QPoint>
 #include <QString>
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include "playback/playback_records.h"
 
 class CDevice;
+struct PlayPane;
 
 namespace palomer::playback::test {
 
@@ -36,6 +38,9 @@ std::uintmax_t SizeOf(const std::string& path);
 long ProbeFrames(const std::string& path);
 // The names in a folder, sorted.
 std::vector<std::string> FilesIn(const std::string& folder);
+// Saves the widget's picture as screenshots/playback/<name>.png for a
+// person to look at; the picture, or a null one when saving failed.
+QImage Shoot(QWidget* widget, const char* name);
 
 struct DvrSetup {
   int channels = 4;
@@ -56,6 +61,15 @@ class PlaybackWindowTest : public ::testing::Test {
 
   void SetUp() override;
   void TearDown() override;
+
+  // The operator reads the English language file (before the window
+  // opens): its messages then carry their filled-in values.
+  void UseEnglishTexts();
+  CDlgPlayBkCtrl* Control() const { return window_->Control(); }
+  CDlgFileList* Files() const { return window_->FileList(); }
+  PlayPane& CurrentPane() const;
+  // The last message box that was shown, empty when none.
+  QString LastMessage() const { return messages_.empty() ? QString() : messages_.back(); }
 
   // The simulator, its media and its entry in the directory.
   void StartDvr(DvrSetup setup = {});

@@ -2,8 +2,10 @@
 // DVR through the playback window: the playback request's channel and
 // times, the growing local file and the pictures, the play controls, four
 // panes with one heard, the zoom window, BMP captures ImageMagick reads, and
-// downloads into AVI files ffprobe reads whole (also stopped, cut short and
-// with unsafe device names), and closing the window in the middle of it all.
+// downloads into AVI files ffprobe reads whole (also stopped, stalled, with
+// too little space and with unsafe device names), and closing the window in
+// the middle of it all. (What a queue that does not come whole says, a file
+// cut short included: playback_download_test.)
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -41,12 +43,7 @@ std::uint32_t Be32(const std::vector<std::uint8_t>& b, std::size_t at) {
   return static_cast<std::uint32_t>(b[at]) << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3];
 }
 
-class PlaybackPlay : public PlaybackWindowTest {
- protected:
-  CDlgPlayBkCtrl* Control() { return window_->Control(); }
-  CDlgFileList* Files() { return window_->FileList(); }
-  PlayPane& CurrentPane() { return Control()->Pane(Control()->CurrentPane()); }
-};
+using PlaybackPlay = PlaybackWindowTest;
 
 TEST_F(PlaybackPlay, PlaysTheSpanInALocalFileWithThePlayControls) {
   StartDvr();
@@ -295,6 +292,8 @@ TEST_F(PlaybackPlay, DownloadsCheckedRowsIntoAviFilesOneAfterTheOther) {
   EXPECT_GE(between.size(), 3u) << ::testing::PrintToString(bar);
   EXPECT_TRUE(std::is_sorted(between.begin(), between.end())) << ::testing::PrintToString(bar);
   ASSERT_TRUE(WaitFor([&] { return SawMessage("IDS_DOWNRESULT"); }, std::chrono::seconds(60)));
+  EXPECT_EQ(messages_.back(), "IDS_DOWNRESULT\nIDS_DOWN_FILE_COMPLETE\nIDS_DOWN_FILE_COMPLETE\nIDS_DOWN_FILE_COMPLETE")
+      << "every file came whole";
   EXPECT_EQ(Files()->DownloadButton()->text(), "IDS_STRDOWNLOAD");
   EXPECT_FALSE(Files()->IsDownloading());
   EXPECT_EQ(Control()->DownloadBar()->GetPos(), 1000);
@@ -305,35 +304,19 @@ TEST_F(PlaybackPlay, DownloadsCheckedRowsIntoAviFilesOneAfterTheOther) {
   EXPECT_FALSE(fs::exists("/a/b/c.avi"));
 }
 
-TEST_F(PlaybackPlay, AStoppedOrCutDownloadLeavesAValidPartialFile) {
+TEST_F(PlaybackPlay, AStoppedDownloadLeavesAValidPartialFile) {
   StartDvr({.pace = false});
   AddRecording(0, 6, {10, 0, 0}, 4);
   AddRecording(1, 6, {10, 0, 0}, 4);
   OpenWindow();
   SelectDevice();
   SearchDay(6);
-  const std::string first = DownloadFolder() + "R240506_100000_0.avi";
-  // The device closes the connection part-way.
-  dvrsim::StreamScript cut;
-  cut.end_after = 150000;
-  cut.end = dvrsim::StreamEnd::kClose;
-  dvr_->ScriptStream(cut);
-  Files()->SetChecked(0, true);
-  Files()->OnDownload();
-  ASSERT_TRUE(WaitFor([&] { return SawMessage("IDS_DOWNRESULT"); }, std::chrono::seconds(60)));
-  EXPECT_FALSE(fs::exists(first));
-  EXPECT_TRUE(fs::exists(PartialFileName(first)));
-  EXPECT_GT(ProbeFrames(PartialFileName(first)), 0);
-  bool named = false;
-  for (const QString& m : messages_) named |= m.contains(QString::fromStdString(PartialFileName(first)));
-  EXPECT_TRUE(named) << "the result names the incomplete file";
 
   // The operator stops a download the device stalls.
   dvrsim::StreamScript stall;
   stall.end_after = 150000;
   stall.end = dvrsim::StreamEnd::kSilent;
   dvr_->ScriptStream(stall);
-  Files()->SetChecked(0, false);
   Files()->SetChecked(1, true);
   Files()->OnDownload();
   const std::string second = DownloadFolder() + *LocalNameOf(Files()->Rows()[1]);
@@ -348,13 +331,15 @@ TEST_F(PlaybackPlay, AStoppedOrCutDownloadLeavesAValidPartialFile) {
   EXPECT_GT(ProbeFrames(PartialFileName(second_avi)), 0);
   (void)second;
 
-  // Too little free space: refused before anything is written.
+  // Too little free space: refused before anything is written, and the
+  // box at the end of the queue says so.
   Control()->SetFreeSpaceProbe([](const std::string&) { return std::uint64_t{1000}; });
   const auto before = FilesIn(DownloadFolder());
   messages_.clear();
   Files()->OnDownload();
-  ASSERT_TRUE(WaitFor([&] { return SawMessage("IDS_STR_NOSPACE"); }));
+  ASSERT_TRUE(WaitFor([&] { return !messages_.empty(); }));
   Settle();
+  EXPECT_EQ(messages_, std::vector<QString>{"IDS_DOWNRESULT_INCOMPLETE\nIDS_DOWN_FILE_NOTSTARTED"});
   EXPECT_FALSE(Files()->IsDownloading());
   EXPECT_EQ(Files()->DownloadButton()->text(), "IDS_STRDOWNLOAD");
   EXPECT_EQ(FilesIn(DownloadFolder()), before);

@@ -7,8 +7,6 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <set>
 
 #include "playback/dlg_ezoom.h"
@@ -22,20 +20,6 @@
 
 namespace palomer::playback::test {
 namespace {
-
-std::string ShotPath(const char* name) {
-  const char* dir = std::getenv("PALOMER_SCREENSHOT_DIR");
-  const std::string folder = std::string(dir ? dir : "screenshots") + "/playback";
-  std::filesystem::create_directories(folder);
-  return folder + "/" + name + ".png";
-}
-
-// Saves the widget's picture; the picture, or a null one when saving failed.
-QImage Shoot(QWidget* w, const char* name) {
-  QCoreApplication::processEvents();
-  const QImage picture = w->grab().toImage();
-  return picture.save(QString::fromStdString(ShotPath(name))) ? picture : QImage();
-}
 
 // More than a handful of colours: a picture, not an empty surface.
 bool ShowsAPicture(const QImage& image) {

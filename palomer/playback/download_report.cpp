@@ -1,0 +1,65 @@
+#include "playback/download_report.h"
+
+#include <cstdio>
+
+#include "core/base/lang_texts.h"
+
+namespace palomer::playback {
+
+std::string DurationText(std::int64_t ms) {
+  const std::int64_t s = ms < 0 ? 0 : ms / 1000;
+  char text[32];
+  if (s >= 3600)
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(s / 3600),
+                  static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
+  else
+    std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(s / 60), static_cast<long long>(s % 60));
+  return text;
+}
+
+std::string AmountText(std::uint64_t bytes) {
+  char text[32];
+  if (bytes < (1u << 20))
+    std::snprintf(text, sizeof text, "%lluK", static_cast<unsigned long long>((bytes + 1023) / 1024));
+  else
+    std::snprintf(text, sizeof text, "%0.1fM", static_cast<double>(bytes) / (1u << 20));
+  return text;
+}
+
+std::int64_t ArrivedMs(const DownloadOutcome& o) {
+  if (o.received_ms >= 0) return o.received_ms;
+  if (o.expected == 0 || o.span_seconds <= 0) return 0;
+  const double share = o.received >= o.expected ? 1.0 : static_cast<double>(o.received) / static_cast<double>(o.expected);
+  return static_cast<std::int64_t>(share * static_cast<double>(o.span_seconds) * 1000.0);
+}
+
+std::string OutcomeLine(const DownloadOutcome& o, const TextOf& text) {
+  using Kind = DownloadOutcome::Kind;
+  const std::string arrived = DurationText(ArrivedMs(o));
+  switch (o.kind) {
+    case Kind::kComplete:
+      return FillFormat(text("IDS_DOWN_FILE_COMPLETE"), {o.file, arrived, AmountText(o.received)});
+    case Kind::kCutShort:
+      if (o.kept.empty()) return FillFormat(text("IDS_DOWN_FILE_NOTHING"), {o.file});
+      return FillFormat(text("IDS_DOWN_FILE_CUTSHORT"),
+                        {o.file, arrived, DurationText(o.span_seconds * 1000), AmountText(o.received),
+                         AmountText(o.expected), o.kept});
+    case Kind::kWriteFailed:
+      if (o.kept.empty()) return FillFormat(text("IDS_DOWN_FILE_NOTSAVED"), {o.file});
+      return FillFormat(text("IDS_DOWN_FILE_WRITEFAILED"), {o.file, arrived, AmountText(o.received), o.kept});
+    case Kind::kNotStarted:
+      break;
+  }
+  const std::string reason = FillFormat(text(o.failure.key.c_str()), {o.failure.value});
+  return FillFormat(text("IDS_DOWN_FILE_NOTSTARTED"), {o.file, reason});
+}
+
+std::string QueueReport(const std::vector<DownloadOutcome>& outcomes, const TextOf& text) {
+  bool whole = true;
+  for (const DownloadOutcome& o : outcomes) whole &= o.kind == DownloadOutcome::Kind::kComplete;
+  std::string report = text(whole ? "IDS_DOWNRESULT" : "IDS_DOWNRESULT_INCOMPLETE");
+  for (const DownloadOutcome& o : outcomes) report += "\n" + OutcomeLine(o, text);
+  return report;
+}
+
+}  // namespace palomer::playback

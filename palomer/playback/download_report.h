@@ -1,0 +1,47 @@
+// What each download of a queue came to, and the text the closing box shows
+// for the queue: a heading and one line per file in the operator's words
+// (whole, cut short by the device with how much arrived and the file kept,
+// a failed write, or why it did not start), from the language texts. No GUI
+// toolkit.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "playback/playback_source.h"
+
+namespace palomer::playback {
+
+struct DownloadOutcome {
+  enum class Kind { kComplete, kCutShort, kWriteFailed, kNotStarted };
+  Kind kind = Kind::kNotStarted;
+  std::string file;                 // the name of the AVI file the download aimed at
+  std::string kept;                 // the file left on disk; empty: none
+  std::uint64_t received = 0;       // stream bytes that arrived
+  std::uint64_t expected = 0;       // the size the device announced, else the listed size
+  std::int64_t received_ms = -1;    // playing time of what was written; -1 unknown
+  std::int64_t span_seconds = 0;    // the recording's length as listed
+  StartFailure failure;             // kNotStarted
+};
+
+// The language text of a key.
+using TextOf = std::function<std::string(const char* key)>;
+
+// "m:ss", or "h:mm:ss" from an hour on.
+std::string DurationText(std::int64_t ms);
+// "512K" below 1 MiB, else "3.0M" (MiB with one decimal, as the file list
+// shows sizes).
+std::string AmountText(std::uint64_t bytes);
+// The playing time that arrived: the written time when known, else the
+// listed span in proportion to the bytes.
+std::int64_t ArrivedMs(const DownloadOutcome& outcome);
+
+// One file's line.
+std::string OutcomeLine(const DownloadOutcome& outcome, const TextOf& text);
+// The closing box of a queue: "IDS_DOWNRESULT" when every file came whole,
+// else "IDS_DOWNRESULT_INCOMPLETE", then a line per file in queue order.
+std::string QueueReport(const std::vector<DownloadOutcome>& outcomes, const TextOf& text);
+
+}  // namespace palomer::playback

@@ -1,0 +1,116 @@
+// What the operator is told when downloads do not all come whole, with the
+// English texts: a file the device cuts short (the time and size that
+// arrived, and the partial file, which ffprobe reads for that time), a
+// queue that lists each file's outcome and goes on past a file the device
+// refuses, and a device that can no longer be reached.
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+
+#include "playback/dlg_file_list.h"
+#include "playback/dlg_play_bk_ctrl.h"
+#include "playback/download_report.h"
+#include "playback_fixture.h"
+#include "ui/style_button.h"
+
+namespace palomer::playback::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t kDownloadCommand = 7;
+
+class PlaybackDownload : public PlaybackWindowTest {
+ protected:
+  // Starts the DVR with `recordings` (channel, start minute, seconds) of
+  // 2024-05-06 from 10:00 and lists the day, English texts in the window.
+  void ListRecordings(const std::vector<std::array<int, 3>>& recordings) {
+    StartDvr({.pace = false});
+    for (const auto& [channel, minute, seconds] : recordings)
+      AddRecording(channel, 6, {10, static_cast<std::uint8_t>(minute), 0}, seconds);
+    UseEnglishTexts();
+    OpenWindow();
+    SelectDevice();
+    SearchDay(6);
+    ASSERT_EQ(Files()->Rows().size(), recordings.size());
+  }
+  // Downloads the rows and waits for the box at the end of the queue.
+  QString DownloadRows(const std::vector<int>& rows) {
+    for (int row : rows) Files()->SetChecked(row, true);
+    messages_.clear();
+    Files()->OnDownload();
+    if (!WaitFor([&] { return !messages_.empty(); }, std::chrono::seconds(90))) return {};
+    Settle();
+    return LastMessage();
+  }
+  std::string Avi(int row) { return DownloadFolder() + DownloadFileName(*LocalNameOf(Files()->Rows()[row])); }
+  // The playing time ffprobe finds in a file of 25 pictures a second.
+  static std::string ProbedTime(const std::string& path) { return DurationText(ProbeFrames(path) * 1000 / 25); }
+};
+
+TEST_F(PlaybackDownload, ACutDownloadSaysHowMuchArrivedAndWhichFileKeepsIt) {
+  ListRecordings({{0, 0, 4}});
+  const std::string avi = Avi(0), partial = PartialFileName(avi);
+  const std::uint32_t size = Files()->Rows()[0].size;
+  // The device closes the connection part-way through the file.
+  dvrsim::StreamScript cut;
+  cut.end_after = 150000;
+  cut.end = dvrsim::StreamEnd::kClose;
+  dvr_->ScriptStream(cut);
+  const QString box = DownloadRows({0});
+  ASSERT_FALSE(box.isEmpty());
+  EXPECT_FALSE(box.contains("Download finished")) << box.toStdString();
+  EXPECT_FALSE(fs::exists(avi));
+  ASSERT_TRUE(fs::exists(partial));
+  ASSERT_GT(ProbeFrames(partial), 0);
+  // The time that arrived is the partial file's own playing time.
+  const QString expected = QString::fromStdString("Not every file was downloaded whole:\nR240506_100000_0.avi: the device cut "
+                                                  "the download short. " + ProbedTime(partial) + " of 0:04 (" + AmountText(150000) +
+                                                  " of " + AmountText(size) + ") arrived and is kept as " + partial);
+  EXPECT_EQ(box, expected);
+  EXPECT_EQ(FilesIn(DownloadFolder()), std::vector<std::string>{fs::path(partial).filename().string()});
+  EXPECT_FALSE(Files()->IsDownloading());
+  EXPECT_EQ(Files()->DownloadButton()->text(), "Download");
+}
+
+TEST_F(PlaybackDownload, AQueueListsEachFileAndGoesOnPastOneThatDoesNotStart) {
+  ListRecordings({{0, 0, 3}, {1, 1, 4}, {2, 2, 3}});
+  // The device refuses the first file, cuts the second short and sends
+  // the third whole.
+  dvr_->ScriptReply(kDownloadCommand, dvrsim::Overwrite(4, 7));
+  dvrsim::StreamScript cut;
+  cut.end_after = 150000;
+  cut.end = dvrsim::StreamEnd::kClose;
+  dvr_->ScriptStream(cut);
+  const QString box = DownloadRows({0, 1, 2});
+  EXPECT_EQ(Requests(kDownloadCommand).size(), 3u) << "the queue went on after the refusal";
+  const QStringList lines = box.split('\n');
+  ASSERT_EQ(lines.size(), 4) << box.toStdString();
+  EXPECT_EQ(lines[0], "Not every file was downloaded whole:");
+  EXPECT_EQ(lines[1], "R240506_100000_0.avi: not downloaded. The device refused the download (code 7).");
+  EXPECT_TRUE(lines[2].startsWith("R240506_100100_1.avi: the device cut the download short. ")) << box.toStdString();
+  EXPECT_TRUE(lines[2].endsWith("arrived and is kept as " + QString::fromStdString(PartialFileName(Avi(1)))));
+  const QRegularExpression whole(R"(^R240506_100200_2\.avi: downloaded whole, 0:0[23], \d+K\.$)");
+  EXPECT_TRUE(whole.match(lines[3]).hasMatch()) << lines[3].toStdString();
+  EXPECT_EQ(FilesIn(DownloadFolder()),
+            (std::vector<std::string>{"R240506_100100_1.partial.avi", "R240506_100200_2.avi"}));
+  EXPECT_GT(ProbeFrames(Avi(2)), 50);
+}
+
+TEST_F(PlaybackDownload, ADeviceGoneIsSaidForEveryFileOfTheQueue) {
+  ListRecordings({{0, 0, 3}, {1, 1, 3}});
+  dvr_->Stop();
+  const QString box = DownloadRows({0, 1});
+  EXPECT_EQ(box,
+            "Not every file was downloaded whole:\n"
+            "R240506_100000_0.avi: not downloaded. The device could not be reached.\n"
+            "R240506_100100_1.avi: not downloaded. The device could not be reached.");
+  EXPECT_TRUE(FilesIn(DownloadFolder()).empty()) << "nothing is left behind";
+  EXPECT_EQ(Control()->DownloadTitle(), "");
+  EXPECT_FALSE(Files()->IsDownloading());
+}
+
+}  // namespace
+}  // namespace palomer::playback::test
