@@ -192,7 +192,7 @@ void EncodeMember(const FieldInfo& f, const typename MemberOf<M>::Class& r, std:
 }
 
 // Refuses (at compile time) a width that is not the member's.
-consteval void Require(bool holds, const char* what) {
+constexpr void Require(bool holds, const char* what) {
   if (!holds) throw what;
 }
 
@@ -207,7 +207,7 @@ struct Field {
   void (*encode)(const FieldInfo&, const R&, std::uint8_t*) = nullptr;
 
   // Values an element may take.
-  consteval Field In(std::int64_t min, std::int64_t max) const {
+  constexpr Field In(std::int64_t min, std::int64_t max) const {
     detail::Require(info.kind == Kind::kUnsigned || info.kind == Kind::kSigned, "a range is for integers");
     Field f = *this;
     f.info.range_min = min;
@@ -215,7 +215,7 @@ struct Field {
     return f;
   }
   // Bytes from one element of a repeated field to the next.
-  consteval Field Every(std::size_t stride) const {
+  constexpr Field Every(std::size_t stride) const {
     detail::Require(stride >= info.width, "elements overlap");
     Field f = *this;
     f.info.stride = stride;
@@ -228,7 +228,7 @@ namespace detail {
 // The row of member M: `width` bytes an element, contiguous unless Every
 // says otherwise.
 template <auto M>
-consteval auto RowOf(std::string_view name, std::size_t offset, std::size_t width, Kind kind) {
+constexpr auto RowOf(std::string_view name, std::size_t offset, std::size_t width, Kind kind) {
   using T = typename MemberOf<M>::Type;
   Field<typename MemberOf<M>::Class> f;
   f.info.name = name;
@@ -249,7 +249,7 @@ using ElementOf = typename Repeated<typename MemberOf<M>::Type>::Element;
 
 // A field of integers (one, or a std::array of them) of `width` bytes each.
 template <auto M>
-consteval auto Int(std::string_view name, std::size_t offset, std::size_t width) {
+constexpr auto Int(std::string_view name, std::size_t offset, std::size_t width) {
   using E = detail::ElementOf<M>;
   static_assert(detail::Integer<E>, "an integer field needs an integer member");
   detail::Require(width == sizeof(E), "width differs from the member's");
@@ -264,7 +264,7 @@ consteval auto Int(std::string_view name, std::size_t offset, std::size_t width)
 // A text field (or a std::array of them) of `width` bytes, taking texts of at
 // most `limit` bytes the way `code` says.
 template <auto M>
-consteval auto Text(std::string_view name, std::size_t offset, std::size_t width, TextCode code,
+constexpr auto Text(std::string_view name, std::size_t offset, std::size_t width, TextCode code,
                     std::size_t limit) {
   using E = detail::ElementOf<M>;
   static_assert(detail::kIsText<E>, "a text field needs a TextField member");
@@ -279,7 +279,7 @@ consteval auto Text(std::string_view name, std::size_t offset, std::size_t width
 // A record inside the record (or a std::array of them, each its own record
 // with what its fields do not cover).
 template <auto M>
-consteval auto Nested(std::string_view name, std::size_t offset, std::size_t width) {
+constexpr auto Nested(std::string_view name, std::size_t offset, std::size_t width) {
   using E = detail::ElementOf<M>;
   static_assert(detail::RecordType<E>, "a nested field needs a record member");
   detail::Require(width == E::kSize, "width differs from the member's");
@@ -289,7 +289,7 @@ consteval auto Nested(std::string_view name, std::size_t offset, std::size_t wid
 // The table of a record type R of `size` bytes: its fields in any order,
 // checked to lie inside the record and apart from each other.
 template <class R, class... F>
-consteval auto Table(F... fields) {
+constexpr auto Table(F... fields) {
   std::array<Field<R>, sizeof...(F)> table{fields...};
   for (std::size_t i = 0; i < table.size(); ++i) {
     detail::Require(table[i].info.End() <= R::kSize, "a field lies past the record's end");
