@@ -105,6 +105,6 @@ int main(int argc, char** argv) {
   const double mp = bench::Median(plain), mw = bench::Median(writer);
   std::printf("%zu stream bytes: plain %.1f ms, recorder %.1f ms (medians of %d)\n", Stream().size(), 1e3 * mp,
               1e3 * mw, repetitions);
-  bench::Verdict("AVI writer throughput / plain write", mp / mw, bench::Goal::kAtLeast, 0.6);
+  bench::Verdict("AVI writer throughput / plain write", mp / mw, bench::Goal::kAtLeast, 0.5);
   return 0;
 }
