@@ -1,20 +1,23 @@
-// The DVR session recording onto a drive that fills up: the failed write
-// finishes the file with what reached the drive (a finished, indexed file
-// ffprobe reads), the host is told, the channel keeps its recording intent
-// but writes no file; once room is back it begins a new file, and a channel
-// paused by its owner does the same.
+// The DVR and camera sessions recording onto a drive that fills up: the
+// failed write finishes the file with what reached the drive (a finished,
+// indexed file ffprobe reads), the host is told, the channel keeps its
+// recording intent but writes no file; once room is back it begins a new
+// file, and a channel paused by its owner does the same.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "avi_probe.h"
+#include "devices/camera_session.h"
 #include "devices/device_connection.h"
 #include "devices/dvr_session.h"
 #include "dvr_sim.h"
 #include "fake_session_host.h"
 #include "finished_layout_check.h"
+#include "ipc_sim.h"
 #include "local_setup/tmpfs_mount.h"
+#include "mkstream.h"
 #include "mkstream_source.h"
 #include "session_test_util.h"
 #include "support/fixtures.h"
@@ -33,6 +36,16 @@ class RecordFullDriveTest : public ::testing::Test {
     std::string why;
     if (!tmpfs_.Mount(drive_, 3 << 20, &why)) GTEST_SKIP() << why;
     host_ = std::make_unique<FakeSessionHost>(drive_ + "/record/");
+  }
+  void TearDown() override {
+    session_.reset();
+    if (!camera_) return;
+    JW_NET_LOGIN login = camera_->GetLoginHandle();
+    camera_.reset();
+    JW_NET_Logout(login);
+  }
+
+  void OpenDvr() {
     dvrsim::DvrSimConfig c;
     c.live_source = dvrsim::MkstreamSourceFactory(dvrsim::LoadLiveMedia(
         palomer::test::Fixture("h264_704x576"), palomer::test::Fixture("g711u_8k")));
@@ -43,17 +56,31 @@ class RecordFullDriveTest : public ::testing::Test {
                                            sim_->rpc_port()));
     ASSERT_TRUE(session_);
   }
-  void TearDown() override { session_.reset(); }
 
-  // Every recording below the drive passes the layout check and ffprobe.
-  void ExpectEveryFileFinished(std::size_t at_least) {
+  void OpenCamera() {
+    ipcsim::LiveBehaviour b;
+    for (auto& u : mkstream::ReadAccessUnits(palomer::test::Fixture("h264_704x576"))) b.video_frames.push_back(u.bytes);
+    b.audio = palomer::test::ReadFileBytes(palomer::test::Fixture("g711u_8k"));
+    b.fps = 25;
+    b.close_at_limit = false;
+    ipcsim_ = std::make_unique<ipcsim::IpcSim>(ipcsim::Options{});
+    ipcsim_->live().SetBehaviour(b);
+    ASSERT_TRUE(ipcsim_->Start());
+    DeviceConnector connector(host_.get());
+    camera_.reset(connector.LoginCamera("127.0.0.1", ipcsim_->port(), "admin", "admin"));
+    ASSERT_TRUE(camera_);
+  }
+
+  // Every recording below the drive passes the layout check and, with
+  // `decodes` (a DVR recording begins at a key frame), decodes cleanly.
+  void ExpectEveryFileFinished(std::size_t at_least, bool decodes = true) {
     const auto files = FilesBelow(drive_ + "/record");
     EXPECT_GE(files.size(), at_least);
     for (const std::string& f : files) {
       const std::string path = drive_ + "/record/" + f;
       EXPECT_EQ(f.find(".indx"), std::string::npos) << f;
       EXPECT_EQ(avi_test::CheckFinishedLayout(palomer::test::ReadFileBytes(path)), "") << f;
-      EXPECT_EQ(avi_test::DecodeErrors(path), "") << f;
+      if (decodes) EXPECT_EQ(avi_test::DecodeErrors(path), "") << f;
     }
   }
 
@@ -62,9 +89,12 @@ class RecordFullDriveTest : public ::testing::Test {
   std::unique_ptr<FakeSessionHost> host_;
   std::unique_ptr<dvrsim::DvrSim> sim_;
   std::unique_ptr<CDevice> session_;
+  std::unique_ptr<ipcsim::IpcSim> ipcsim_;
+  std::unique_ptr<CDeviceIpcam> camera_;
 };
 
 TEST_F(RecordFullDriveTest, AFullDriveEndsTheRecordingsValidAndRoomBackBeginsNewFiles) {
+  OpenDvr();
   const auto c = sim_->config();
   for (int ch : {0, 1}) {
     ASSERT_EQ(session_->OpenChannel(nullptr, ch, 0, c.user, c.password), 0);
@@ -106,6 +136,45 @@ TEST_F(RecordFullDriveTest, AFullDriveEndsTheRecordingsValidAndRoomBackBeginsNew
   EXPECT_FALSE(session_->ResumeRecording(0));
   EXPECT_TRUE(session_->StopRecord(1));
   ExpectEveryFileFinished(2);
+}
+
+}  // namespace
+}  // namespace palomer::devices::test
+
+namespace palomer::devices::test {
+namespace {
+
+TEST_F(RecordFullDriveTest, ACameraRecordingOnAFullDriveEndsValidAndResumes) {
+  OpenCamera();
+  ASSERT_EQ(camera_->OpenChannel(nullptr, 0, 0, "", ""), 0);
+  ASSERT_TRUE(camera_->StartRecord(0));
+  const std::string first = camera_->Stream(0).RecordFilePath();
+  // A file the size of the drive: the recording fills what is left.
+  {
+    std::ofstream filler(drive_ + "/other.bin", std::ios::binary);
+    const std::vector<char> block(1 << 20, 'x');
+    for (int i = 0; i < 2; ++i) filler.write(block.data(), block.size());
+  }
+  ASSERT_TRUE(WaitFor([&] { return !host_->Paused().empty(); }, 120s)) << "the drive never filled";
+  EXPECT_EQ(host_->Paused()[0].first, 0);
+  EXPECT_TRUE(camera_->IsRecording(0));
+  EXPECT_TRUE(camera_->IsRecordingPaused(0));
+  EXPECT_TRUE(camera_->Stream(0).RecordFilePath().empty());
+  EXPECT_EQ(camera_->RecordRoot(0), drive_ + "/record/");
+  EXPECT_FALSE(camera_->Stream(0).RotateScheduleFile()) << "no new file while it waits";
+  // A camera recording begins with the frame in hand, not a key frame.
+  ExpectEveryFileFinished(1, false);
+  EXPECT_TRUE(ProbeRecording(first).has_video);
+
+  std::filesystem::remove(drive_ + "/other.bin");
+  EXPECT_TRUE(camera_->ResumeRecording(0));
+  const std::string second = camera_->Stream(0).RecordFilePath();
+  ASSERT_FALSE(second.empty());
+  EXPECT_NE(second, first);
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::file_size(second) >= 512; }, 30s));
+  EXPECT_TRUE(camera_->StopRecord(0));
+  EXPECT_FALSE(camera_->IsRecordingPaused(0));
+  ExpectEveryFileFinished(2, false);
 }
 
 }  // namespace
