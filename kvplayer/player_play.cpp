@@ -236,7 +236,12 @@ void CPlayerDlg::StopPosTimer() { pos_timer_.stop(); }
 void CPlayerDlg::UpdatePos() {
   if (dragging_) return;
   uint32_t p = 0;
-  if (engine_.GetPlayPos && engine_.GetPlayPos(handle_, &p) == 0) Slider(kIdProgress)->SetPos(static_cast<int>(p));
+  if (!engine_.GetPlayPos || engine_.GetPlayPos(handle_, &p) != 0) return;
+  // The bar moves once a hundredth of the file: a reading that finds it
+  // where it is leaves it alone, rather than repainting it, the bottom bar
+  // and the time label under it ten times a second.
+  CBitmapSlider* bar = Slider(kIdProgress);
+  if (bar->GetPos() != static_cast<int>(p)) bar->SetPos(static_cast<int>(p));
 }
 
 int CPlayerDlg::PlayerStateCallback(uint32_t, uint32_t event, uint32_t state, void* user) {

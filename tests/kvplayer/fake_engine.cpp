@@ -103,6 +103,7 @@ int OneByOne(uint32_t) {
   return F().step_result;
 }
 int GetPlayPos(uint32_t, uint32_t* position) {
+  ++F().position_reads;
   if (F().position_result == 0) *position = F().position;
   return F().position_result;
 }

@@ -32,6 +32,7 @@ struct FakeEngine {
   uint32_t volume_set_left = 0, volume_set_right = 0;
   uint32_t position_set = 0;
   int mute_set = -1;
+  int position_reads = 0;  // GetPlayPos calls (not logged: the window reads ten a second)
   std::string opened;
   QZ_PLAYER_STATE_CALLBACK callback = nullptr;
   void* user = nullptr;

@@ -300,6 +300,23 @@ TEST_F(PlayerWindow, VolumeAndSeekActOnReleaseOnly) {
   EXPECT_TRUE(Until([&] { return progress->GetPos() == 10; }));  // the timer's next reading
 }
 
+TEST_F(PlayerWindow, PositionReadingsRepaintTheBarOnlyWhenItMoves) {
+  CBitmapSlider* progress = dlg->Slider(CPlayerDlg::kIdProgress);
+  Open();
+  Fake().position = 10;
+  Fake().Report(3);
+  ASSERT_TRUE(Until([&] { return progress->GetPos() == 10; }));
+  Settle();
+  PaintCounter counter(dlg.get());
+  const int reads = Fake().position_reads;
+  ASSERT_TRUE(Until([&] { return Fake().position_reads >= reads + 3; }));
+  Settle();
+  EXPECT_EQ(counter.paints[progress], 0);
+  Fake().position = 11;
+  ASSERT_TRUE(Until([&] { return counter.paints[progress] > 0; }));
+  EXPECT_EQ(progress->GetPos(), 11);
+}
+
 TEST(PlayerVolume, StartsAtTheMeanOfBothChannels) {
   ResetFake();
   Fake().volume_left = 65535;
