@@ -59,7 +59,11 @@ void CBrenvikDlg::SetDiskSpaceSource(palomer::devices::DiskSpaceSource source) {
 }
 
 palomer::devices::DiskSpace CBrenvikDlg::DiskSpaceOf(const std::string& folder) const {
-  return disk_space_source_ ? disk_space_source_(folder) : palomer::devices::GetDiskSpace(folder);
+  if (disk_space_source_) return disk_space_source_(folder);
+  // A caller that gave only the free space: the drive's size is its own.
+  palomer::devices::DiskSpace space = palomer::devices::GetDiskSpace(folder);
+  if (free_space_source_) space.free = free_space_source_(folder);
+  return space;
 }
 
 palomer::devices::RecordDriveWatch& CBrenvikDlg::DriveWatch() {
