@@ -6,10 +6,10 @@
 
 namespace palomer::playback {
 
-std::string DurationText(std::int64_t ms) {
+std::string DurationText(std::int64_t ms, bool hours) {
   const std::int64_t s = ms < 0 ? 0 : ms / 1000;
   char text[32];
-  if (s >= 3600)
+  if (s >= 3600 || hours)
     std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(s / 3600),
                   static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
   else
@@ -42,8 +42,8 @@ std::string OutcomeLine(const DownloadOutcome& o, const TextOf& text) {
     case Kind::kCutShort:
       if (o.kept.empty()) return FillFormat(text("IDS_DOWN_FILE_NOTHING"), {o.file});
       return FillFormat(text("IDS_DOWN_FILE_CUTSHORT"),
-                        {o.file, arrived, DurationText(o.span_seconds * 1000), AmountText(o.received),
-                         AmountText(o.expected), o.kept});
+                        {o.file, DurationText(ArrivedMs(o), o.span_seconds >= 3600),
+                         DurationText(o.span_seconds * 1000), AmountText(o.received), AmountText(o.expected), o.kept});
     case Kind::kWriteFailed:
       if (o.kept.empty()) return FillFormat(text("IDS_DOWN_FILE_NOTSAVED"), {o.file});
       return FillFormat(text("IDS_DOWN_FILE_WRITEFAILED"), {o.file, arrived, AmountText(o.received), o.kept});

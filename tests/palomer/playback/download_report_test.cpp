@@ -30,6 +30,7 @@ TEST(DownloadReport, TimesAndSizesAsTheLinesWriteThem) {
       {-1, "0:00"}, {0, "0:00"}, {999, "0:00"}, {61500, "1:01"}, {3599999, "59:59"}, {3600000, "1:00:00"},
       {36061000, "10:01:01"}};
   for (const auto& [ms, text] : times) EXPECT_EQ(DurationText(ms), text) << ms;
+  EXPECT_EQ(DurationText(796640, true), "0:13:16") << "beside a time of an hour or more";
   const std::pair<std::uint64_t, const char*> sizes[] = {
       {0, "0K"}, {1, "1K"}, {1024, "1K"}, {1025, "2K"}, {(1u << 20) - 1, "1024K"}, {1u << 20, "1.0M"},
       {3145728, "3.0M"}, {5ull << 30, "5120.0M"}};
@@ -56,7 +57,12 @@ TEST(DownloadReport, EachOutcomeInTheOperatorsWords) {
   refused.failure = {"IDS_DOWN_DEVICEERROR", "7"};
   DownloadOutcome gone = Outcome(Kind::kNotStarted);
   gone.failure = {"IDS_DOWN_UNREACHABLE", {}};
+  DownloadOutcome long_cut = cut;
+  long_cut.span_seconds = 3600;
   const std::pair<DownloadOutcome, const char*> cases[] = {
+      {long_cut,
+       "R240506_100000_0.avi: the device cut the download short. 0:01:01 of 1:00:00 (600K of 3.0M) arrived and "
+       "is kept as /d/IP_1/Download/R240506_100000_0.partial.avi"},
       {cut,
        "R240506_100000_0.avi: the device cut the download short. 1:01 of 2:05 (600K of 3.0M) arrived and is "
        "kept as /d/IP_1/Download/R240506_100000_0.partial.avi"},

@@ -72,6 +72,7 @@ TEST_F(PlaybackSound, ASoundTheFilePlayerCannotOpenIsSaidOnThePane) {
   media_->model_code = 0x01000205;
   media_->stream_type_code = 0x02056702;
   AddRecording(1, 6, {10, 0, 0}, 120);
+  UseEnglishTexts();
   OpenWindow();
   SelectDevice();
   SearchDay(6);
@@ -80,7 +81,8 @@ TEST_F(PlaybackSound, ASoundTheFilePlayerCannotOpenIsSaidOnThePane) {
   PlayPane& pane = CurrentPane();
   CDlgVideo* shown = window_->Panes()->Pane(0);
   ASSERT_TRUE(WaitFor([&] { return !shown->Notice().isEmpty(); }));
-  EXPECT_EQ(shown->Notice(), "IDS_PB_NOSOUND");
+  const QString notice = "No sound: the sound of this recording could not be opened.";
+  EXPECT_EQ(shown->Notice(), notice);
   EXPECT_FALSE(pane.sound);
   EXPECT_FALSE(pane.sound_open);
   EXPECT_EQ(Control()->SoundButton()->ToggleState(), 0) << "the button does not say the sound is on";
@@ -88,7 +90,7 @@ TEST_F(PlaybackSound, ASoundTheFilePlayerCannotOpenIsSaidOnThePane) {
   // The operator asks again: the same answer. Stopping clears the notice.
   QTest::mouseClick(Control()->SoundButton(), Qt::LeftButton);
   EXPECT_EQ(Control()->SoundButton()->ToggleState(), 0);
-  EXPECT_EQ(shown->Notice(), "IDS_PB_NOSOUND");
+  EXPECT_EQ(shown->Notice(), notice);
   Control()->OnStop();
   EXPECT_EQ(shown->Notice(), "");
 }
