@@ -45,7 +45,9 @@
 #include "core/local_setup/dlg_local_setup.h"
 #include "core/log_query/dlg_log_query.h"
 #include "core/recycling/disk_recycler.h"
-#include "core/schedule/schedule_recorder.h"
+#include "core/alarms/alarm_switching.h"
+#include "core/local_setup/local_setup_services.h"
+#include "core/schedule/schedule_recording.h"
 #include "playback/dlg_deal_remote_file.h"
 #include "ui/bmp_button.h"
 #include "ui/color_tab_ctrl.h"
@@ -144,6 +146,16 @@ void SplitString(const QString& text, QChar separator, QStringList* pieces) {
   if (start < text.size()) pieces->append(text.mid(start));
 }
 
+void CBrenvikDlg::ShowScheduleCaption(palomer::_ChnlInfo& channel, bool recording) {
+  CDlgVideoOutput* window = channel.window;
+  if (!window) return;
+  const QString name = palomer::DeviceText(channel.name);
+  if (recording)
+    window->SetCaption(name + QStringLiteral("   R"));
+  else if (!window->IsRecording())
+    window->SetCaption(name);
+}
+
 QString GetDefaultBackupPath(const std::string& data_folder) {
   return QString::fromStdString(data_folder) + QStringLiteral("DVR/BACKUP/");
 }
@@ -158,7 +170,18 @@ CBrenvikDlg::CBrenvikDlg(palomer::AppContext& app, QWidget* parent)
       session_host_(std::make_unique<MainSessionHost>(*this)),
       connector_(std::make_unique<palomer::devices::DeviceConnector>(
           session_host_.get(), palomer::devices::LoadConnectionSettings(app.ProfilePath()))),
-      connect_workers_(std::make_unique<palomer::devices::ConnectWorkers>()) {
+      connect_workers_(std::make_unique<palomer::devices::ConnectWorkers>()),
+      schedule_(std::make_unique<palomer::ScheduleRecording>(*this, &ShowScheduleCaption)),
+      alarm_switching_(std::make_unique<palomer::AlarmSwitching>([this](int index) {
+        current_window_ = index;
+        first_window_ = index;
+        window_count_ = 1;
+        LayoutGrid(index, 1);
+      })),
+      local_setup_(std::make_unique<palomer::LocalSetupServices>(
+          app, *schedule_, *alarm_switching_,
+          palomer::LocalSetupServices::Calls{[this] { StartRecycleTimer(); }, [this] { return SaveDeviceList(); }})),
+      local_paths_(local_setup_->LocalPaths()) {
   g_bBackgroundAlarm = 1;
   SetAlarmReceiver(this);
   // Every DVR session this window opens reports its alarms here.
@@ -301,10 +324,7 @@ bool CBrenvikDlg::OnInitDialog() {
   StartRecycleTimer();
   StartRecordDriveWatch();
   DeleteTempStreamFiles();
-  {
-    std::lock_guard lock(alarm_lock_);
-    alarm_gate_.SetLastSwitch(palomer::AlarmTickCount());
-  }
+  alarm_switching_->SetLastSwitch(palomer::AlarmTickCount());
   palomer::ReportShown(QStringLiteral("main"), client_,
                        {{"exit", Control(kBtnExit)}, {"layout1", Control(kBtnLayout1)},
                         {"layout4", Control(kBtnLayout4)}, {"layout9", Control(kBtnLayout9)},
@@ -439,7 +459,7 @@ void CBrenvikDlg::OnClose() {
   StopLivePreviewWorkers();
   StopDiskRecycling();
   // The schedule's files are finished before the sessions close.
-  StopScheduleRecord();
+  schedule_->Stop();
   // Saved in this order: map tables, window assignments, list.dat.
   palomer::SaveSceneTable(app_.Database(), map_index_);
   palomer::SaveMarkTable(app_.Database(), map_index_);
@@ -558,11 +578,9 @@ void CBrenvikDlg::ShowWindowNotAvailable() {
 }
 
 void CBrenvikDlg::OpenLocalSetup() {
-  palomer::CDlgLocalSetup dlg(*this, *this, *this);
+  palomer::CDlgLocalSetup dlg(*this, *this, *local_setup_);
   dlg.exec();
 }
-
-palomer::CADOInterface* CBrenvikDlg::Database() const { return app_.Database(); }
 
 void CBrenvikDlg::OpenRemoteSetup() {
   // Modal and without a parent, over the lists of areas and devices.

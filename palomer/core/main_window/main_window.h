@@ -48,7 +48,6 @@
 #include "core/device_tree/device_directory.h"
 #include "core/device_tree/session_connector.h"
 #include "core/live_view/live_view_grid.h"
-#include "core/local_setup/local_setup_host.h"
 #include "core/users/operator_context.h"
 #include "devices/disk_space.h"
 #include "devices/record_drive_watch.h"
@@ -66,7 +65,9 @@ class QTreeWidgetItem;
 class MainSessionHost;
 namespace palomer {
 class DiskRecycler;
-class ScheduleRecorder;
+class AlarmSwitching;
+class LocalSetupServices;
+class ScheduleRecording;
 struct RecycleResult;
 class AppContext;
 class DevicePageHost;
@@ -91,7 +92,6 @@ class CBrenvikDlg : public QMainWindow,
                     public palomer::DeviceDirectory,
                     public palomer::LiveViewGrid,
                     public palomer::WindowLauncher,
-                    public palomer::LocalSetupHost,
                     public palomer::SessionConnector,
                     public palomer::EMapHost {
   Q_OBJECT
@@ -139,18 +139,21 @@ class CBrenvikDlg : public QMainWindow,
   bool LoadDeviceList();
   // Saves list.dat now (atomically); the device manager calls it whenever
   // the lists change.
-  bool SaveDeviceList() override;
+  bool SaveDeviceList();
   void TieChannelsToDevices() { lists_.TieChannelsToDevices(); }
 
   // The local paths block (config.dat); one that does not read whole is
   // copied aside and the operator told.
   void LoadLocalPaths();
-  palomer::LocalPathConfig& LocalPaths() override { return local_paths_; }
+  // What the local setup window changes: the local paths block, the
+  // schedule recording, the alarm-polling settings.
+  palomer::LocalSetupServices& LocalSetup() { return *local_setup_; }
+  palomer::ScheduleRecording& Schedule() { return *schedule_; }
+  palomer::AlarmSwitching& AlarmSwitch() { return *alarm_switching_; }
   QString GetRecordPath() const override;
   QString GetCapturePath() const override;
   QString GetDownloadPath() const override;
   void StartRecycleTimer();
-  void RestartDiskRecycling() override { StartRecycleTimer(); }
   // Where the recycling learns the record drive's free space (the drive
   // itself unless a test gives another source). Takes effect at the next run.
   void SetFreeSpaceSource(std::function<std::uint64_t(const std::string& folder)> source);
@@ -161,17 +164,6 @@ class CBrenvikDlg : public QMainWindow,
   // A recording's write failed (its session told the host): the drive
   // counts as full. Window's thread only.
   void OnRecordingPaused(const palomer::DeviceSession* session, int channel, const std::string& folder);
-  palomer::CADOInterface* Database() const override;
-  // Recording by the channels' weekly schedules (timer 1001).
-  int StartScheduleRecord() override;
-  void StopScheduleRecord() override;
-  bool IsScheduleRecording() const override;
-  // The clock of the schedule (the system clock unless a test gives one):
-  // it decides the hours and names the schedule's files.
-  void SetScheduleClock(std::function<std::time_t()> clock);
-  // One step of timer 1001 (the timer calls it every 500 ms).
-  void OnScheduleTimer();
-  QTimer* ScheduleTimer() const { return schedule_timer_; }
 
   // --- The electronic map (main_window_emap.cpp) ---
   palomer::EMapIndex& MapIndex() override { return map_index_; }
@@ -380,14 +372,6 @@ class CBrenvikDlg : public QMainWindow,
   static void OnDvrAlarm(const char* record, int length, const char* address);
   // A camera's alarm: kind 4 motion, 8 sensor; channel 1-based.
   void OnCameraAlarm(int kind, int channel, const std::string& address);
-  // The alarm-polling settings: motion switch, sensor switch, least time in
-  // milliseconds between two switches to an alarmed window.
-  void SetAlarmPollMd(int on) override;
-  void SetAlarmPollIo(int on) override;
-  void SetAlarmPollInterval(int milliseconds) override;
-  bool IsAlarmPolling() const override;
-  // The grid layout of an alarm, under the alarm lock.
-  void LayoutGridLocked(int index, int count);
   // Appends a line to the notice window, making the window when needed.
   void ShowNotice(const QString& text) override;
   // A channel stream of `session` was lost or runs again (stream_state.cpp):
@@ -468,6 +452,8 @@ class CBrenvikDlg : public QMainWindow,
   // What a recycling run calls when it ends (posts its result to the window).
   std::function<void(const palomer::RecycleResult&)> RecycleReport();
   void OnRecycleRunDone(const palomer::RecycleResult& result);
+  // A channel's schedule recording began or ended: its window's caption.
+  static void ShowScheduleCaption(palomer::_ChnlInfo& channel, bool recording);
   void DeleteTempStreamFiles();
   std::set<std::string> RecordingFilesInUse() const;
   void SaveWindowAssignments();
@@ -493,7 +479,6 @@ class CBrenvikDlg : public QMainWindow,
                       const std::tm& time);
   void HandleCameraAlarm(int kind, int channel, const std::string& address, std::uint32_t tick,
                          const std::tm& time);
-  void SwitchToAlarmedWindows(palomer::AlarmKind kind, const std::vector<int>& windows, std::uint32_t tick);
   std::vector<palomer::AlarmWindowView> AlarmWindowViews() const;
   void AnnounceAlarm(const std::string& address, const palomer::AlarmRow& row, const std::tm& time);
   void ShowWindowNotAvailable();
@@ -520,7 +505,6 @@ class CBrenvikDlg : public QMainWindow,
   int language_index_;
   palomer::LangTexts texts_;
   palomer::DeviceLists lists_;
-  palomer::LocalPathConfig local_paths_{};
   palomer::EMapIndex map_index_;
   QPointer<EMapShowMain> emap_show_;
   palomer::EMapHosts EMapHostsOfThis();
@@ -533,8 +517,12 @@ class CBrenvikDlg : public QMainWindow,
   std::unique_ptr<palomer::devices::DeviceConnector> connector_;
   // After the connector: its workers end before it does.
   std::unique_ptr<palomer::devices::ConnectWorkers> connect_workers_;
-  mutable std::mutex alarm_lock_;        // guards the alarm state shared with library threads
-  palomer::AlarmSwitchGate alarm_gate_;  // under alarm_lock_
+  // The schedule, the alarm switching and the local setup's services
+  // before the paths block that the local setup holds.
+  std::unique_ptr<palomer::ScheduleRecording> schedule_;
+  std::unique_ptr<palomer::AlarmSwitching> alarm_switching_;
+  std::unique_ptr<palomer::LocalSetupServices> local_setup_;
+  palomer::LocalPathConfig& local_paths_;
   unsigned last_device_type_ = 0;
   int sound_state_ = 0;
   int record_state_ = 0;
@@ -578,8 +566,6 @@ class CBrenvikDlg : public QMainWindow,
   QTimer* drive_timer_ = nullptr;
   bool drive_full_box_shown_ = false;
   bool recycle_unreachable_told_ = false;
-  std::unique_ptr<palomer::ScheduleRecorder> schedule_;
-  QTimer* schedule_timer_ = nullptr;
   CPagePTZCtrl* ptz_page_ = nullptr;
   CPageArea* area_page_ = nullptr;
   std::unique_ptr<palomer::AreaPageHost> area_host_;

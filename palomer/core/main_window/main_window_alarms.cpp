@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "core/alarms/alarm_show_dlg.h"
+#include "core/alarms/alarm_switching.h"
 #include "core/live_view/dlg_video_output.h"
 #include "core/live_view/grid_layout.h"
 #include "core/main_window/main_window.h"
@@ -79,31 +80,6 @@ void CBrenvikDlg::OnCameraAlarm(int kind, int channel, const std::string& addres
   });
 }
 
-void CBrenvikDlg::SetAlarmPollMd(int on) {
-  std::lock_guard lock(alarm_lock_);
-  alarm_gate_.SetMotionSwitch(on);
-}
-
-void CBrenvikDlg::SetAlarmPollIo(int on) {
-  std::lock_guard lock(alarm_lock_);
-  alarm_gate_.SetSensorSwitch(on);
-}
-
-void CBrenvikDlg::SetAlarmPollInterval(int milliseconds) {
-  std::lock_guard lock(alarm_lock_);
-  alarm_gate_.SetInterval(milliseconds);
-}
-
-bool CBrenvikDlg::IsAlarmPolling() const {
-  std::lock_guard lock(alarm_lock_);
-  return alarm_gate_.MotionSwitch() != 0 || alarm_gate_.SensorSwitch() != 0;
-}
-
-void CBrenvikDlg::LayoutGridLocked(int index, int count) {
-  std::lock_guard lock(alarm_lock_);
-  LayoutGrid(index, count);
-}
-
 void CBrenvikDlg::CreateAlarmWindows() {
   if (g_pAlarmShowDlg) return;
   g_pAlarmShowDlg = new CDlgAlarmShow(this);
@@ -123,31 +99,14 @@ void CBrenvikDlg::PlaceAlarmList() {
   g_pAlarmShowDlg->List()->setGeometry(0, 0, screen_width_ - 178, kListHeight);
 }
 
-void CBrenvikDlg::SwitchToAlarmedWindows(palomer::AlarmKind kind, const std::vector<int>& windows,
-                                         std::uint32_t tick) {
-  {
-    std::lock_guard lock(alarm_lock_);
-    if (!alarm_gate_.MaySwitch(kind, tick)) return;
-  }
-  // Each matching window is shown alone in turn; the last one stays.
-  for (int i : windows) {
-    current_window_ = i;
-    first_window_ = i;
-    window_count_ = 1;
-    LayoutGridLocked(i, 1);
-    std::lock_guard lock(alarm_lock_);
-    alarm_gate_.SetLastSwitch(tick);
-  }
-}
-
 void CBrenvikDlg::HandleDvrAlarm(palomer::DvrAlarmFlags flags, const std::string& address, std::uint32_t tick,
                                  const std::tm& time) {
   if (closed_) return;
   const std::vector<palomer::AlarmWindowView> views = AlarmWindowViews();
-  SwitchToAlarmedWindows(palomer::AlarmKind::kMotion, palomer::DvrAlarmedWindows(views, address, flags.motion),
-                         tick);
-  SwitchToAlarmedWindows(palomer::AlarmKind::kSensor, palomer::DvrAlarmedWindows(views, address, flags.sensor),
-                         tick);
+  alarm_switching_->SwitchTo(palomer::AlarmKind::kMotion, palomer::DvrAlarmedWindows(views, address, flags.motion),
+                             tick);
+  alarm_switching_->SwitchTo(palomer::AlarmKind::kSensor, palomer::DvrAlarmedWindows(views, address, flags.sensor),
+                             tick);
   for (const palomer::AlarmRow& row : palomer::DvrAlarmRows(flags)) AnnounceAlarm(address, row, time);
 }
 
@@ -156,8 +115,8 @@ void CBrenvikDlg::HandleCameraAlarm(int kind, int channel, const std::string& ad
   if (closed_) return;
   // Only motion alarms of cameras bring their window forward.
   if (kind == palomer::kCameraMotionAlarm)
-    SwitchToAlarmedWindows(palomer::AlarmKind::kMotion,
-                           palomer::CameraAlarmedWindows(AlarmWindowViews(), address, channel), tick);
+    alarm_switching_->SwitchTo(palomer::AlarmKind::kMotion,
+                               palomer::CameraAlarmedWindows(AlarmWindowViews(), address, channel), tick);
   for (const palomer::AlarmRow& row : palomer::CameraAlarmRows(kind, channel)) AnnounceAlarm(address, row, time);
 }
 

@@ -8,6 +8,7 @@
 #include "core/area_list/area_page_host.h"
 #include "core/area_list/page_area.h"
 #include "core/main_window/main_window.h"
+#include "core/schedule/schedule_recording.h"
 
 class CBrenvikDlg::AreaHost : public palomer::AreaPageHost {
  public:
@@ -37,7 +38,7 @@ CPageArea* CBrenvikDlg::CreateAreaPage(QWidget* parent) {
 }
 
 void CBrenvikDlg::EndSessionsOfLists() {
-  StopScheduleRecord();
+  schedule_->Stop();
   for (auto& d : lists_.devices)
     if (d && d->session) DisconnectDeviceEntry(*d);
   // Windows that still name a channel of the old lists let it go.

@@ -1,5 +1,4 @@
-// The main window's recording services: recording by the channels' weekly
-// schedules (timer 1001, every 500 ms), the disk recycling run every ten
+// The main window's recording services: the disk recycling run every ten
 // seconds (timer 1002) off the window's thread, the files the recorders
 // hold open, and at start-up the finishing of recordings an ended run left
 // open and the clean-up of stale play-by-time files.
@@ -14,7 +13,6 @@
 #include "core/base/test_probe.h"
 #include "core/recycling/disk_recycler.h"
 #include "core/recycling/stale_stream_files.h"
-#include "core/schedule/schedule_recorder.h"
 #include "core/device_tree/device_tree_base.h"
 #include "core/live_view/dlg_video_output.h"
 #include "devices/camera_session.h"
@@ -116,45 +114,4 @@ void CBrenvikDlg::StopDiskRecycling() {
 
 void CBrenvikDlg::DeleteTempStreamFiles() {
   palomer::DeleteTempStreamFiles(palomer::le::Text(local_paths_.download));
-}
-
-namespace {
-constexpr int kScheduleTimerMs = 500;
-}  // namespace
-
-void CBrenvikDlg::SetScheduleClock(std::function<std::time_t()> clock) {
-  if (!schedule_) schedule_ = std::make_unique<palomer::ScheduleRecorder>(*this, nullptr);
-  schedule_->SetClock(std::move(clock));
-}
-
-int CBrenvikDlg::StartScheduleRecord() {
-  if (!schedule_) schedule_ = std::make_unique<palomer::ScheduleRecorder>(*this, nullptr);
-  schedule_->SetCaptionChange([](palomer::_ChnlInfo& channel, bool recording) {
-    CDlgVideoOutput* window = channel.window;
-    if (!window) return;
-    const QString name = palomer::DeviceText(channel.name);
-    if (recording)
-      window->SetCaption(name + QStringLiteral("   R"));
-    else if (!window->IsRecording())
-      window->SetCaption(name);
-  });
-  if (!schedule_->Start()) return 0;
-  if (!schedule_timer_) {
-    schedule_timer_ = new QTimer(this);
-    connect(schedule_timer_, &QTimer::timeout, this, [this] { OnScheduleTimer(); });
-  }
-  if (!schedule_timer_->isActive()) schedule_timer_->start(kScheduleTimerMs);
-  return 1;
-}
-
-void CBrenvikDlg::StopScheduleRecord() {
-  if (!schedule_ || !schedule_->Running()) return;
-  if (schedule_timer_) schedule_timer_->stop();
-  schedule_->Stop();
-}
-
-bool CBrenvikDlg::IsScheduleRecording() const { return schedule_ && schedule_->Running(); }
-
-void CBrenvikDlg::OnScheduleTimer() {
-  if (schedule_) schedule_->Tick();
 }

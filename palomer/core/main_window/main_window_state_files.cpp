@@ -6,13 +6,13 @@
 #include <ctime>
 
 #include "core/device_tree/device_list_start.h"
+#include "core/local_setup/local_setup_services.h"
 #include "core/main_window/main_window.h"
 #include "core/users/operator_notice.h"
 
 namespace {
 
 constexpr const char kListFile[] = "list.dat";
-constexpr const char kPathsFile[] = "config.dat";
 
 }  // namespace
 
@@ -33,11 +33,4 @@ bool CBrenvikDlg::SaveDeviceList() {
   return ok;
 }
 
-void CBrenvikDlg::LoadLocalPaths() {
-  palomer::StateFileCheck check;
-  local_paths_ = palomer::LoadLocalPaths(kPathsFile, DataFolder(), &check);
-  if (check.whole) return;
-  const palomer::TextLookup text = palomer::TextsOf(*this);
-  palomer::TellOperator(*this, this,
-                        palomer::DamagedFileNotice(text, kPathsFile, check, text("IDS_MSGPATHSRECOVERED")));
-}
+void CBrenvikDlg::LoadLocalPaths() { local_setup_->LoadLocalPaths(*this, this); }

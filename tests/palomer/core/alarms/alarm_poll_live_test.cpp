@@ -18,6 +18,7 @@
 
 #include "core/alarms/alarm_show_dlg.h"
 #include "core/local_setup/alarm_scale_page.h"
+#include "core/local_setup/local_setup_services.h"
 #include "core/main_window/main_window.h"
 #include "live_view/live_view_fixture.h"
 
@@ -49,7 +50,7 @@ class AlarmPollLive : public LiveViewTest {
   }
   // What the page's Start (or Stop) hands the main window.
   void UsePage(bool start, bool motion) {
-    CDlgAlarmScale page(*dlg_, *dlg_);
+    CDlgAlarmScale page(*dlg_, dlg_->LocalSetup());
     page.IntervalList()->setCurrentIndex(0);
     ASSERT_EQ(page.IntervalList()->currentText(), "3s");
     page.MotionBox()->setChecked(motion);

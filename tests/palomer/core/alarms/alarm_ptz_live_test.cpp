@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "core/alarms/alarm_show_dlg.h"
+#include "core/alarms/alarm_switching.h"
 #include "core/device_tree/device_tree_ctrl.h"
 #include "core/live_view/dlg_video_output.h"
 #include "core/main_window/main_window.h"
@@ -272,9 +273,9 @@ TEST_F(AlarmPtzLive, DvrAlarmsFillTheListAndBringTheWindowForwardWithinTheInterv
   dlg_->SetLayoutByCount(4);
   ASSERT_TRUE(dvr_->alarms().WaitForSubscribers(1, 10s));
   // The interval runs from the window's start: a short one here.
-  dlg_->SetAlarmPollMd(1);
-  dlg_->SetAlarmPollIo(1);
-  dlg_->SetAlarmPollInterval(100);
+  dlg_->AlarmSwitch().SetAlarmPollMd(1);
+  dlg_->AlarmSwitch().SetAlarmPollIo(1);
+  dlg_->AlarmSwitch().SetAlarmPollInterval(100);
   QTest::qWait(300);
   ASSERT_EQ(AlarmButton()->GetState(), 1);
 
@@ -291,7 +292,7 @@ TEST_F(AlarmPtzLive, DvrAlarmsFillTheListAndBringTheWindowForwardWithinTheInterv
   EXPECT_FALSE(Window(0)->isVisible());
 
   // Within the interval a sensor alarm on channel 2 adds rows only.
-  dlg_->SetAlarmPollInterval(20000);
+  dlg_->AlarmSwitch().SetAlarmPollInterval(20000);
   dlg_->SetLayoutByCount(4);
   PushDvrAlarm(0, 1u << 1);
   ASSERT_TRUE(WaitFor([&] { return Rows() == 2; }, 20s));
@@ -299,7 +300,7 @@ TEST_F(AlarmPtzLive, DvrAlarmsFillTheListAndBringTheWindowForwardWithinTheInterv
   EXPECT_EQ(dlg_->WindowCount(), 4);
 
   // Past the interval it switches.
-  dlg_->SetAlarmPollInterval(100);
+  dlg_->AlarmSwitch().SetAlarmPollInterval(100);
   QTest::qWait(300);
   PushDvrAlarm(0, 1u << 1);
   ASSERT_TRUE(WaitFor([&] { return Rows() == 3; }, 20s));
@@ -328,8 +329,8 @@ TEST_F(AlarmPtzLive, CameraAlarmMessagesFillTheListAndBringTheWindowForward) {
   WriteDeviceList();
   OpenMainWindow();
   Connect(kCameraId);
-  dlg_->SetAlarmPollMd(1);
-  dlg_->SetAlarmPollInterval(100);
+  dlg_->AlarmSwitch().SetAlarmPollMd(1);
+  dlg_->AlarmSwitch().SetAlarmPollInterval(100);
   QTest::qWait(300);
   g_NidAlarmDlg.Create(dlg_.get());
   g_NidAlarmDlg.OnClose();

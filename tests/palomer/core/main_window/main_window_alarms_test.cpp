@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/alarms/alarm_show_dlg.h"
+#include "core/alarms/alarm_switching.h"
 #include "core/base/data_folder.h"
 #include "core/main_window/main_window.h"
 #include "core/alarms/nid_alarm_dlg.h"
@@ -183,9 +184,9 @@ TEST_F(MainWindowAlarms, PopUpOnlyInTheTrayWithBackgroundAlarmsOn) {
 }
 
 TEST_F(MainWindowAlarms, AlarmsWithoutMatchingWindowsSwitchNothing) {
-  dlg_->SetAlarmPollMd(1);
-  dlg_->SetAlarmPollIo(1);
-  dlg_->SetAlarmPollInterval(0);
+  dlg_->AlarmSwitch().SetAlarmPollMd(1);
+  dlg_->AlarmSwitch().SetAlarmPollIo(1);
+  dlg_->AlarmSwitch().SetAlarmPollInterval(0);
   QTest::qWait(5);
   const auto record = Record({0, 1, 2, 3}, {0, 1, 2, 3});
   FromThread([&] { CBrenvikDlg::OnDvrAlarm(record.data(), 88, "10.4.4.4"); });

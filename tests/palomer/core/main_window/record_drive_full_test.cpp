@@ -17,6 +17,7 @@
 #include "core/alarms/notice_dlg.h"
 #include "core/base/le_bytes.h"
 #include "core/live_view/dlg_video_output.h"
+#include "core/local_setup/local_setup_services.h"
 #include "core/main_window/main_window.h"
 #include "devices/disk_space.h"
 #include "devices/dvr_session.h"
@@ -89,9 +90,9 @@ TEST_F(RecordDriveFullTest, SixteenRecordingsOnAFullDriveStopValidAndNoneIsDelet
   WriteDeviceList("Hall");
   OpenMainWindow();
   dlg_->SetDiskSpaceSource(&devices::GetDiskSpace);  // the drive itself
-  le::SetText(dlg_->LocalPaths().record, record_);
-  ASSERT_EQ(dlg_->LocalPaths().reserved_gb, 10);
-  dlg_->RestartDiskRecycling();
+  le::SetText(dlg_->LocalSetup().LocalPaths().record, record_);
+  ASSERT_EQ(dlg_->LocalSetup().LocalPaths().reserved_gb, 10);
+  dlg_->LocalSetup().RestartDiskRecycling();
   Connect(kDvrId);
   dlg_->ReloadDeviceTree();
   dlg_->LayoutGrid(0, kChannels);

@@ -15,6 +15,7 @@
 
 #include "core/live_view/dlg_video_output.h"
 #include "core/main_window/main_window.h"
+#include "core/schedule/schedule_recording.h"
 #include "devices/camera_session.h"
 #include "devices/dvr_session.h"
 #include "live_view/live_view_fixture.h"
@@ -38,7 +39,7 @@ std::set<std::string> AviFilesBelow(const std::string& root) {
 class ScheduleRecordingTest : public LiveViewTest {
  protected:
   void UseClock() {
-    dlg_->SetScheduleClock([this] { return now_.load(); });
+    dlg_->Schedule().SetClock([this] { return now_.load(); });
   }
   void Mark(int key, std::initializer_list<int> bytes) {
     _ChnlInfo* c = Channel(key);
@@ -52,7 +53,7 @@ class ScheduleRecordingTest : public LiveViewTest {
   // Ticks the schedule until `done` holds.
   bool TickUntil(const std::function<bool()>& done) {
     return WaitFor([&] {
-      dlg_->OnScheduleTimer();
+      dlg_->Schedule().Tick();
       return done();
     });
   }
@@ -90,20 +91,20 @@ TEST_F(ScheduleRecordingTest, RecordsTheScheduledHoursOneFilePerHour) {
   // Sunday 7 January 2024, 00:10: Sunday's hours 0 and 1 are marked.
   now_ = LocalTime(2024, 1, 7, 0, 10, 5);
   UseClock();
-  EXPECT_EQ(dlg_->StartScheduleRecord(), 0) << "no channel has a schedule yet";
-  EXPECT_FALSE(dlg_->IsScheduleRecording());
+  EXPECT_EQ(dlg_->Schedule().Start(), 0) << "no channel has a schedule yet";
+  EXPECT_FALSE(dlg_->Schedule().Running());
   Mark(DvrChannelKey(0), {0, 1});
   Mark(DvrChannelKey(1), {0, 1});
   Mark(CameraChannelKey(0), {0, 1});
   Connect(kDvrId);
   ASSERT_EQ(Show(0, DvrChannelKey(0)), 0);
-  ASSERT_EQ(dlg_->StartScheduleRecord(), 1);
-  QTimer* timer = dlg_->ScheduleTimer();
+  ASSERT_EQ(dlg_->Schedule().Start(), 1);
+  QTimer* timer = dlg_->Schedule().Timer();
   ASSERT_NE(timer, nullptr);
   EXPECT_TRUE(timer->isActive());
   EXPECT_EQ(timer->interval(), 500);
-  EXPECT_EQ(dlg_->StartScheduleRecord(), 1);
-  EXPECT_EQ(dlg_->ScheduleTimer(), timer) << "one timer";
+  EXPECT_EQ(dlg_->Schedule().Start(), 1);
+  EXPECT_EQ(dlg_->Schedule().Timer(), timer) << "one timer";
 
   ASSERT_TRUE(TickUntil([&] { return Dvr()->IsScheduleRecording(0) && Dvr()->IsScheduleRecording(1); }));
   const std::string first0 = Dvr()->RecordFilePath(0), first1 = Dvr()->RecordFilePath(1);
@@ -122,7 +123,7 @@ TEST_F(ScheduleRecordingTest, RecordsTheScheduledHoursOneFilePerHour) {
 
   // 01:00: exactly one new file per channel, however often the timer runs.
   now_ = LocalTime(2024, 1, 7, 1, 0, 1);
-  for (int i = 0; i < 5; ++i) dlg_->OnScheduleTimer();
+  for (int i = 0; i < 5; ++i) dlg_->Schedule().Tick();
   const std::string second0 = Dvr()->RecordFilePath(0);
   EXPECT_NE(second0.find("ch00000000000001-240107-010001.avi"), std::string::npos) << second0;
   EXPECT_NE(Dvr()->RecordFilePath(1).find("ch00000000000002-240107-010001.avi"), std::string::npos);
@@ -140,19 +141,19 @@ TEST_F(ScheduleRecordingTest, RecordsTheScheduledHoursOneFilePerHour) {
            Grows(Camera()->Stream(0).RecordFilePath());
   }));
   now_ = LocalTime(2024, 1, 7, 1, 30, 0);
-  for (int i = 0; i < 3; ++i) dlg_->OnScheduleTimer();
+  for (int i = 0; i < 3; ++i) dlg_->Schedule().Tick();
   EXPECT_EQ(Dvr()->RecordFilePath(0), second0);
 
   // 02:00 is not marked: the schedule's streams end, the caption loses its mark.
   now_ = LocalTime(2024, 1, 7, 2, 0, 2);
-  dlg_->OnScheduleTimer();
+  dlg_->Schedule().Tick();
   EXPECT_FALSE(Dvr()->IsScheduleRecording(0));
   EXPECT_FALSE(Dvr()->IsScheduleRecording(1));
   EXPECT_FALSE(Camera()->IsScheduleRecording(0));
   EXPECT_FALSE(Window(0)->SavedCaption().endsWith("   R"));
   EXPECT_TRUE(Dvr()->IsLive(0)) << "the shown channel goes on";
-  dlg_->StopScheduleRecord();
-  EXPECT_FALSE(dlg_->IsScheduleRecording());
+  dlg_->Schedule().Stop();
+  EXPECT_FALSE(dlg_->Schedule().Running());
   EXPECT_FALSE(timer->isActive());
 
   const std::set<std::string> files = AviFilesBelow(dlg_->GetRecordPath().toStdString());
@@ -181,9 +182,9 @@ TEST_F(ScheduleRecordingTest, TheWeekStartsOnSundayAtMidnight) {
   // no thread the schedule started is left.
   now_ = LocalTime(2024, 1, 7, 0, 0, 10);
   Mark(DvrChannelKey(0), {0});
-  ASSERT_EQ(dlg_->StartScheduleRecord(), 1);
+  ASSERT_EQ(dlg_->Schedule().Start(), 1);
   ASSERT_TRUE(TickUntil([&] { return Dvr()->IsScheduleRecording(0); }));
-  dlg_->StopScheduleRecord();
+  dlg_->Schedule().Stop();
   ASSERT_TRUE(WaitFor([&] { return dvr_->RunningStreams() == 0; }));
   const int threads = palomer::test::ThreadCount();
   // 6 January 2024 was a Saturday.
@@ -196,15 +197,15 @@ TEST_F(ScheduleRecordingTest, TheWeekStartsOnSundayAtMidnight) {
     std::fill(std::begin(channel->schedule), std::end(channel->schedule), 1);
     channel->schedule[c.byte] = 0;
     channel->schedule_flag = 1;
-    ASSERT_EQ(dlg_->StartScheduleRecord(), 1);
-    for (int i = 0; i < 3; ++i) dlg_->OnScheduleTimer();
+    ASSERT_EQ(dlg_->Schedule().Start(), 1);
+    for (int i = 0; i < 3; ++i) dlg_->Schedule().Tick();
     EXPECT_FALSE(Dvr()->IsScheduleRecording(0));
-    dlg_->StopScheduleRecord();
+    dlg_->Schedule().Stop();
     // Only the one: it records.
     Mark(DvrChannelKey(0), {c.byte});
-    ASSERT_EQ(dlg_->StartScheduleRecord(), 1);
+    ASSERT_EQ(dlg_->Schedule().Start(), 1);
     ASSERT_TRUE(TickUntil([&] { return Dvr()->IsScheduleRecording(0); }));
-    dlg_->StopScheduleRecord();
+    dlg_->Schedule().Stop();
     EXPECT_FALSE(Dvr()->IsScheduleRecording(0));
     EXPECT_TRUE(WaitFor([&] { return palomer::test::ThreadCount() <= threads; }))
         << palomer::test::ThreadCount() << " > " << threads;
@@ -229,7 +230,7 @@ TEST_F(ScheduleRecordingTest, ALostStreamEndsItsFileAndTheReturnGoesOnInTheHours
   Mark(DvrChannelKey(1), {0, 1});
   Connect(kDvrId);
   ASSERT_EQ(Show(0, DvrChannelKey(0)), 0);
-  ASSERT_EQ(dlg_->StartScheduleRecord(), 1);
+  ASSERT_EQ(dlg_->Schedule().Start(), 1);
   ASSERT_TRUE(TickUntil([&] { return Dvr()->IsScheduleRecording(0) && Dvr()->IsScheduleRecording(1); }));
   ASSERT_TRUE(BothRecordInto("-001005.avi"));
   const std::string first0 = Dvr()->RecordFilePath(0), first1 = Dvr()->RecordFilePath(1);
@@ -238,7 +239,7 @@ TEST_F(ScheduleRecordingTest, ALostStreamEndsItsFileAndTheReturnGoesOnInTheHours
   // Lost and back while the clock still reads the files' first second.
   KillDvr();
   ASSERT_TRUE(WaitFor([&] { return BothLost(); }));
-  for (int i = 0; i < 3; ++i) dlg_->OnScheduleTimer();
+  for (int i = 0; i < 3; ++i) dlg_->Schedule().Tick();
   EXPECT_TRUE(Dvr()->RecordFilePath(0).empty());
   EXPECT_TRUE(Dvr()->RecordFilePath(1).empty());
   EXPECT_TRUE(Dvr()->IsScheduleRecording(0) && Dvr()->IsScheduleRecording(1)) << "the schedule waits for the stream";
@@ -248,7 +249,7 @@ TEST_F(ScheduleRecordingTest, ALostStreamEndsItsFileAndTheReturnGoesOnInTheHours
   ReviveDvr();
   ASSERT_TRUE(TickUntil([&] { return BothRecordInto("-001005-2.avi"); }))
       << Dvr()->RecordFilePath(0) << " " << Dvr()->RecordFilePath(1);
-  for (int i = 0; i < 3; ++i) dlg_->OnScheduleTimer();
+  for (int i = 0; i < 3; ++i) dlg_->Schedule().Tick();
   EXPECT_TRUE(BothRecordInto("-001005-2.avi")) << "one file for the rest of the hour";
   ASSERT_TRUE(WaitFor([&] { return Grows(Dvr()->RecordFilePath(0)) && Grows(Dvr()->RecordFilePath(1)); }));
   EXPECT_EQ(std::filesystem::file_size(first0, ec), size0) << "never over the first file";
@@ -260,16 +261,16 @@ TEST_F(ScheduleRecordingTest, ALostStreamEndsItsFileAndTheReturnGoesOnInTheHours
   KillDvr();
   ASSERT_TRUE(WaitFor([&] { return BothLost(); }));
   now_ = LocalTime(2024, 1, 7, 1, 0, 1);
-  for (int i = 0; i < 3; ++i) dlg_->OnScheduleTimer();
+  for (int i = 0; i < 3; ++i) dlg_->Schedule().Tick();
   EXPECT_EQ(AviFilesBelow(dlg_->GetRecordPath().toStdString()), before);
   ReviveDvr();
   ASSERT_TRUE(TickUntil([&] { return BothRecordInto("-010001.avi"); }))
       << Dvr()->RecordFilePath(0) << " " << Dvr()->RecordFilePath(1);
   const std::string hour0 = Dvr()->RecordFilePath(0), hour1 = Dvr()->RecordFilePath(1);
   now_ = LocalTime(2024, 1, 7, 1, 0, 2);
-  for (int i = 0; i < 3; ++i) dlg_->OnScheduleTimer();
+  for (int i = 0; i < 3; ++i) dlg_->Schedule().Tick();
   now_ = LocalTime(2024, 1, 7, 1, 30, 0);
-  for (int i = 0; i < 3; ++i) dlg_->OnScheduleTimer();
+  for (int i = 0; i < 3; ++i) dlg_->Schedule().Tick();
   EXPECT_EQ(Dvr()->RecordFilePath(0), hour0);
   EXPECT_EQ(Dvr()->RecordFilePath(1), hour1);
   ASSERT_TRUE(WaitFor([&] { return Grows(hour0) && Grows(hour1); }));
@@ -279,7 +280,7 @@ TEST_F(ScheduleRecordingTest, ALostStreamEndsItsFileAndTheReturnGoesOnInTheHours
   // (The loss is marked before its worker starts: wait for both workers.)
   KillDvr();
   ASSERT_TRUE(WaitFor([&] { return BothLost() && Dvr()->IsReconnecting(0) && Dvr()->IsReconnecting(1); }));
-  dlg_->StopScheduleRecord();
+  dlg_->Schedule().Stop();
   EXPECT_FALSE(Dvr()->IsScheduleRecording(0));
   EXPECT_FALSE(Dvr()->IsScheduleRecording(1));
   EXPECT_FALSE(Dvr()->IsReconnecting(1));
