@@ -774,7 +774,9 @@ bool CDlgPlayBkCtrl::DownloadFile(const QString& title, const pb::RecordingRow& 
     return false;
   }
   const auto local = pb::LocalNameOf(row);
-  pb::DownloadOutcome outcome = OutcomeOf(row, local ? pb::DownloadFileName(*local) : row.name);
+  // A device name that names no local file is not shown either: the row's
+  // times stand for it.
+  pb::DownloadOutcome outcome = OutcomeOf(row, local ? pb::DownloadFileName(*local) : pb::TimeText(row));
   if (!source_) {
     RefuseDownload(outcome, {"IDS_DOWN_UNREACHABLE", {}});
     return false;

@@ -26,10 +26,13 @@ class PlaybackDownload : public PlaybackWindowTest {
  protected:
   // Starts the DVR with `recordings` (channel, start minute, seconds) of
   // 2024-05-06 from 10:00 and lists the day, English texts in the window.
-  void ListRecordings(const std::vector<std::array<int, 3>>& recordings) {
+  void ListRecordings(const std::vector<std::array<int, 3>>& recordings, const std::string& last_name = {}) {
     StartDvr({.pace = false});
-    for (const auto& [channel, minute, seconds] : recordings)
-      AddRecording(channel, 6, {10, static_cast<std::uint8_t>(minute), 0}, seconds);
+    for (std::size_t i = 0; i < recordings.size(); ++i) {
+      const auto& [channel, minute, seconds] = recordings[i];
+      AddRecording(channel, 6, {10, static_cast<std::uint8_t>(minute), 0}, seconds, 0,
+                   i + 1 == recordings.size() ? last_name : std::string());
+    }
     UseEnglishTexts();
     OpenWindow();
     SelectDevice();
@@ -76,24 +79,26 @@ TEST_F(PlaybackDownload, ACutDownloadSaysHowMuchArrivedAndWhichFileKeepsIt) {
 }
 
 TEST_F(PlaybackDownload, AQueueListsEachFileAndGoesOnPastOneThatDoesNotStart) {
-  ListRecordings({{0, 0, 3}, {1, 1, 4}, {2, 2, 3}});
+  ListRecordings({{0, 0, 3}, {1, 1, 4}, {2, 2, 3}, {3, 3, 3}}, "/hdd00/bad\x01name.264");
   // The device refuses the first file, cuts the second short and sends
-  // the third whole.
+  // the third whole; the fourth has a name no local file can have.
   dvr_->ScriptReply(kDownloadCommand, dvrsim::Overwrite(4, 7));
   dvrsim::StreamScript cut;
   cut.end_after = 150000;
   cut.end = dvrsim::StreamEnd::kClose;
   dvr_->ScriptStream(cut);
-  const QString box = DownloadRows({0, 1, 2});
+  const QString box = DownloadRows({0, 1, 2, 3});
   EXPECT_EQ(Requests(kDownloadCommand).size(), 3u) << "the queue went on after the refusal";
   const QStringList lines = box.split('\n');
-  ASSERT_EQ(lines.size(), 4) << box.toStdString();
+  ASSERT_EQ(lines.size(), 5) << box.toStdString();
   EXPECT_EQ(lines[0], "Not every file was downloaded whole:");
   EXPECT_EQ(lines[1], "R240506_100000_0.avi: not downloaded. The device refused the download (code 7).");
   EXPECT_TRUE(lines[2].startsWith("R240506_100100_1.avi: the device cut the download short. ")) << box.toStdString();
   EXPECT_TRUE(lines[2].endsWith("arrived and is kept as " + QString::fromStdString(PartialFileName(Avi(1)))));
   const QRegularExpression whole(R"(^R240506_100200_2\.avi: downloaded whole, 0:0[23], \d+K\.$)");
   EXPECT_TRUE(whole.match(lines[3]).hasMatch()) << lines[3].toStdString();
+  EXPECT_EQ(lines[4], "10:03:00-10:03:03: not downloaded. The device's file name cannot be used for a file on this "
+                      "computer.");
   EXPECT_EQ(FilesIn(DownloadFolder()),
             (std::vector<std::string>{"R240506_100100_1.partial.avi", "R240506_100200_2.avi"}));
   EXPECT_GT(ProbeFrames(Avi(2)), 50);
