@@ -45,6 +45,45 @@ std::vector<uint8_t> MakePicks(const PlaneScaler::Filter& f) {
   return picks;
 }
 
+// The runs of 16 target samples for the 512-bit build (see Filter); none
+// when a run's values do not fit in 64 of the row. Coefficient pairs past a
+// sample's span are 0, their picks anywhere in the 64.
+constexpr int kRun = 16;
+constexpr int kRunReach = 64;
+
+void MakeRuns(Filter& f) {
+  f.run_first.clear();
+  f.run_picks.clear();
+  f.run_coefficients.clear();
+  if (f.target < kRun || (f.stride != 4 && f.stride != 8 && f.stride != 16)) return;
+  const int pairs = f.stride / 2;
+  std::vector<int> starts;
+  for (int s = 0; s + kRun <= f.target; s += kRun) starts.push_back(s);
+  if (f.target % kRun) starts.push_back(f.target - kRun);
+  for (const int s : starts) {
+    int first = f.first[s], end = 0;
+    for (int k = 0; k < kRun; ++k) {
+      first = std::min(first, f.first[s + k]);
+      end = std::max(end, f.first[s + k] + f.count[s + k]);
+    }
+    if (end - first > kRunReach) {
+      f.run_first.clear();
+      f.run_picks.clear();
+      f.run_coefficients.clear();
+      return;
+    }
+    f.run_first.push_back(first);
+    for (int p = 0; p < pairs; ++p)
+      for (int k = 0; k < kRun; ++k)
+        for (int t = 0; t < 2; ++t) {
+          const int j = 2 * p + t;
+          const bool used = j < f.count[s + k];
+          f.run_picks.push_back(static_cast<uint16_t>(used ? f.first[s + k] - first + j : 0));
+          f.run_coefficients.push_back(used ? f.coefficients[std::size_t(s + k) * f.stride + j] : int16_t{0});
+        }
+  }
+}
+
 // Target sample i's centre lies at source position (i + 1/2) * source /
 // target - 1/2. The tent reaches one source sample either side when
 // enlarging and source / target samples when shrinking. Samples past an edge
@@ -280,23 +319,33 @@ void AlongWide(const int16_t* row, const Filter& f, uint8_t* out) {
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-// DownPair for 32 columns: sums of columns 0-3, 8-11, 16-19 and 24-27 in
-// `lo`, the others in `hi`.
+// DownPair for 64 columns: the two rows' bytes interleaved, then widened to
+// pairs of 16-bit values, which meet their two coefficients in one
+// multiply-add. Lane L of sums[i] holds columns 16L + 4i to 16L + 4i + 3.
 PALOMER_WIDEST inline void DownPairWidest(const uint8_t* at, std::ptrdiff_t stride, bool single, __m512i pair,
-                                          __m512i& lo, __m512i& hi) {
-  const __m512i a = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
-  const __m512i b =
-      single ? _mm512_setzero_si512()
-             : _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + stride)));
-  lo = _mm512_dpwssd_epi32(lo, _mm512_unpacklo_epi16(a, b), pair);
-  hi = _mm512_dpwssd_epi32(hi, _mm512_unpackhi_epi16(a, b), pair);
+                                          __m512i sums[4]) {
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i a = _mm512_loadu_si512(at);
+  const __m512i b = single ? zero : _mm512_loadu_si512(at + stride);
+  const __m512i low = _mm512_unpacklo_epi8(a, b), high = _mm512_unpackhi_epi8(a, b);
+  sums[0] = _mm512_dpwssd_epi32(sums[0], _mm512_unpacklo_epi8(low, zero), pair);
+  sums[1] = _mm512_dpwssd_epi32(sums[1], _mm512_unpackhi_epi8(low, zero), pair);
+  sums[2] = _mm512_dpwssd_epi32(sums[2], _mm512_unpacklo_epi8(high, zero), pair);
+  sums[3] = _mm512_dpwssd_epi32(sums[3], _mm512_unpackhi_epi8(high, zero), pair);
 }
 
-PALOMER_WIDEST inline void DownStoreWidest(__m512i lo, __m512i hi, int16_t* out) {
+// The rounded sums of DownPairWidest's 64 columns as the row in between:
+// packed, lane L holds columns 16L to 16L + 7 of the first and 16L + 8 to
+// 16L + 15 of the second, put in order by the last two steps.
+PALOMER_WIDEST inline void DownStoreWidest(const __m512i sums[4], int16_t* out) {
   const __m512i round = _mm512_set1_epi32(1 << (kBetweenBits - 1));
-  lo = _mm512_srai_epi32(_mm512_add_epi32(lo, round), kBetweenBits);
-  hi = _mm512_srai_epi32(_mm512_add_epi32(hi, round), kBetweenBits);
-  _mm512_storeu_si512(out, _mm512_packs_epi32(lo, hi));
+  __m512i r[4];
+  for (int i = 0; i < 4; ++i) r[i] = _mm512_srai_epi32(_mm512_add_epi32(sums[i], round), kBetweenBits);
+  const __m512i first = _mm512_packs_epi32(r[0], r[1]), second = _mm512_packs_epi32(r[2], r[3]);
+  const __m512i lower = _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11);
+  const __m512i upper = _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15);
+  _mm512_storeu_si512(out, _mm512_permutex2var_epi64(first, lower, second));
+  _mm512_storeu_si512(out + 32, _mm512_permutex2var_epi64(first, upper, second));
 }
 
 // DownWide, 64 columns at a time, the rest by DownWide.
@@ -306,17 +355,14 @@ PALOMER_WIDEST void DownWidest(const uint8_t* top, std::ptrdiff_t stride, int co
   for (; x + 64 <= width; x += 64) {
     for (int k = 0; k < ahead_rows; ++k)
       _mm_prefetch(reinterpret_cast<const char*>(ahead + k * stride + x), _MM_HINT_T0);
-    __m512i lo0 = _mm512_setzero_si512(), hi0 = lo0, lo1 = lo0, hi1 = lo0;
+    __m512i sums[4] = {_mm512_setzero_si512(), _mm512_setzero_si512(), _mm512_setzero_si512(),
+                       _mm512_setzero_si512()};
     for (int j = 0; j < count; j += 2) {
       int32_t both;
       std::memcpy(&both, c + j, sizeof both);
-      const __m512i p = _mm512_set1_epi32(both);
-      const uint8_t* at = top + j * stride + x;
-      DownPairWidest(at, stride, j + 1 == count, p, lo0, hi0);
-      DownPairWidest(at + 32, stride, j + 1 == count, p, lo1, hi1);
+      DownPairWidest(top + j * stride + x, stride, j + 1 == count, _mm512_set1_epi32(both), sums);
     }
-    DownStoreWidest(lo0, hi0, out + x);
-    DownStoreWidest(lo1, hi1, out + x + 32);
+    DownStoreWidest(sums, out + x);
   }
   DownWide(top, stride, count, c, width, out, ahead, ahead_rows, x);
 }
@@ -396,7 +442,50 @@ PALOMER_WIDEST void AlongFourWidest(const int16_t* row, const Filter& f, uint8_t
   AlongFour(row, f, out, x);
 }
 
+// One run of 16 samples: the 64 values from its first, for each pair of
+// coefficients the samples' pairs picked into their own 32-bit lanes and
+// multiplied and added in (two chains of sums, so each multiply-add need not
+// wait for the one before), then the sums rounded, levels below 0 made 0 and
+// the rest narrowed with saturation, as AlongStore does. Integer sums: the
+// same bytes in any order.
+template <int kPairs>
+PALOMER_WIDEST inline void RunWidest(const int16_t* at, const uint16_t* picks, const int16_t* coefficients,
+                                     uint8_t* out) {
+  constexpr int kShift = kBits + kBetweenBits;
+  const __m512i a = _mm512_loadu_si512(at), b = _mm512_loadu_si512(at + 32);
+  __m512i sums[2] = {_mm512_set1_epi32(1 << (kShift - 1)), _mm512_setzero_si512()};
+  for (int p = 0; p < kPairs; ++p) {
+    const __m512i values = _mm512_permutex2var_epi16(a, _mm512_loadu_si512(picks + 2 * kRun * p), b);
+    sums[p & 1] = _mm512_dpwssd_epi32(sums[p & 1], values, _mm512_loadu_si512(coefficients + 2 * kRun * p));
+  }
+  const __m512i s = _mm512_srai_epi32(_mm512_add_epi32(sums[0], sums[1]), kShift);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                   _mm512_cvtusepi32_epi8(_mm512_max_epi32(s, _mm512_setzero_si512())));
+}
+
+// Along the row by the filter's runs of 16 samples (`kPairs` pairs of
+// coefficients a sample).
+template <int kPairs>
+PALOMER_WIDEST void AlongRunsWidest(const int16_t* row, const Filter& f, uint8_t* out) {
+  const int runs = static_cast<int>(f.run_first.size());
+  const uint16_t* picks = f.run_picks.data();
+  const int16_t* coefficients = f.run_coefficients.data();
+  constexpr int kStep = 2 * kRun * kPairs;
+  for (int r = 0; r < runs; ++r, picks += kStep, coefficients += kStep) {
+    const int at = r + 1 < runs || f.target % kRun == 0 ? r * kRun : f.target - kRun;
+    RunWidest<kPairs>(row + f.run_first[r], picks, coefficients, out + at);
+  }
+}
+
 PALOMER_WIDEST void AlongWidest(const int16_t* row, const Filter& f, uint8_t* out) {
+  if (!f.run_first.empty()) {
+    switch (f.stride) {
+      case 4: return AlongRunsWidest<2>(row, f, out);
+      case 8: return AlongRunsWidest<4>(row, f, out);
+      case 16: return AlongRunsWidest<8>(row, f, out);
+      default: break;
+    }
+  }
   switch (f.stride) {
     case 4:
       return AlongFourWidest(row, f, out);
@@ -443,9 +532,11 @@ void PlaneScaler::Prepare(int source_width, int source_height, int width, int he
   if (down_.source != source_height || down_.target != height) down_ = MakeFilter(source_height, height, kDownGroup);
   if (along_.source != source_width || along_.target != width) {
     along_ = MakeFilter(source_width, width, kAlongGroup);
+    if (used_ == Instructions::kAvx512) MakeRuns(along_);
     // The wide code reads a whole group of coefficients from each sample's
-    // first, so the row has that much room past its end, never written.
-    between_.assign(std::size_t(source_width) + along_.stride + kAlongGroup, 0);
+    // first, and the widest the 64 values from a run's first, so the row has
+    // that much room past its end, never written.
+    between_.assign(std::size_t(source_width) + std::max(along_.stride + kAlongGroup, kRunReach), 0);
   }
 }
 

@@ -63,6 +63,16 @@ class PlaneScaler {
     // pair's first): per 8 target samples, the byte order that picks each
     // one's 4 values out of the 8 from its pair's first (16 bytes a pair).
     std::vector<uint8_t> picks;
+    // For the 512-bit build, the target samples in runs of 16 (the last run
+    // ending at the last sample): each run's values lie within 64 of the row
+    // from the run's `run_first`, and for each pair of coefficients one
+    // two-register word permutation by `run_picks` puts each sample's pair of
+    // values in a 32-bit lane of its own, where one multiply-add adds them
+    // to its sum with `run_coefficients`. Empty where a run's values lie
+    // further apart (shrinking by more than about 3.7).
+    std::vector<int> run_first;
+    std::vector<uint16_t> run_picks;        // per run, per pair: 32 word indices
+    std::vector<int16_t> run_coefficients;  // per run, per pair: 16 pairs
   };
 
  private:
