@@ -1,7 +1,9 @@
 // The planes-to-pixels step of the video windows against the conversion
 // worked out exactly: every sample within one level, on a table of edge
 // levels (colours past what the pixels can hold clamp, never wrap) and on
-// random planes, at widths that leave vector tails.
+// random planes, at widths that leave vector tails; and for every level of
+// the three planes, the bytes of the fixed-point conversion the windows use,
+// whichever build the processor runs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -76,6 +78,33 @@ TEST(Yuv444Pixels, RandomPlanesMatchTheExactConversion) {
     for (auto* plane : {&p.y, &p.u, &p.v})
       for (auto& b : *plane) b = uint8_t(random());
     ExpectCloseToReference(p);
+  }
+}
+
+// The conversion in 16.16 fixed point, rounded once: the bytes every build
+// gives.
+uint32_t FixedPoint(int y, int u, int v) {
+  const int luma = (y - 16) * 76309 + (1 << 15), cb = u - 128, cr = v - 128;
+  auto level = [](int value) { return uint32_t(std::clamp(value >> 16, 0, 255)); };
+  return level(luma + cb * 132201) | level(luma - cb * 25675 - cr * 53279) << 8 | level(luma + cr * 104597) << 16 |
+         0xFF000000u;
+}
+
+TEST(Yuv444Pixels, EveryLevelGivesTheFixedPointBytes) {
+  // A row a luma level: every (u, v) pair, then some again, so the vector
+  // code also meets pairs at other places and leaves a tail.
+  constexpr int kWidth = 65536 + 45;
+  Planes p(kWidth, 1);
+  std::vector<uint32_t> got(kWidth);
+  for (int y = 0; y < 256; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      p.y[x] = uint8_t(y);
+      p.u[x] = uint8_t((x + (x >= 65536 ? 7 : 0)) >> 8);
+      p.v[x] = uint8_t(x + (x >= 65536 ? 7 : 0));
+    }
+    ASSERT_TRUE(Yuv444ToBgrx(p.View(), kWidth, 1, reinterpret_cast<uint8_t*>(got.data()), kWidth * 4));
+    for (int x = 0; x < kWidth; ++x)
+      ASSERT_EQ(got[x], FixedPoint(y, p.u[x], p.v[x])) << "y " << y << " u " << int(p.u[x]) << " v " << int(p.v[x]);
   }
 }
 
