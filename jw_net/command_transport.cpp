@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "jw_net.h"
+#include "settings.h"
 #include "trace/trace.h"
 
 namespace jwnet {
 
 int DirectTransport::Transact(uint32_t code, const void* payload, std::size_t length, unsigned char* rx,
-                              std::size_t rx_size, std::size_t max_total, std::size_t* total, Socket* keep) {
+                              std::size_t rx_size, std::size_t max_total, std::size_t* total, Socket* keep,
+                              int silence) {
   const int timeout = endpoint_.connect_timeout_ms.load();
+  const int reply_wait = CurrentSettings().command_reply_wait_ms;
   const std::size_t request_total =
       BuildRequest(request_, code, endpoint_.user, endpoint_.password, payload, length);
 
@@ -20,14 +24,17 @@ int DirectTransport::Transact(uint32_t code, const void* payload, std::size_t le
 
   std::memset(rx, 0, rx_size);
   constexpr std::size_t kPrefix = 12;
-  if (TcpRecvSome(conn.get(), rx, kPrefix) < kPrefix) return -5;
+  bool silent = false;
+  const std::size_t got = TcpRecvSome(conn.get(), rx, kPrefix, reply_wait, &silent);
+  if (got == 0 && silent) return silence;
+  if (got < kPrefix) return -5;
   const ReplyPrefix prefix = ReadReplyPrefix(rx);
   if (!prefix.magic_ok || prefix.total < kHeaderSize || prefix.total > rx_size) {
     platform::trace::Line("packetlen erro: %d\n", static_cast<int>(prefix.total));
     return -5;
   }
   const std::size_t rest = prefix.total - kPrefix;
-  if (TcpRecvSome(conn.get(), rx + kPrefix, rest) < rest) return -5;
+  if (TcpRecvSome(conn.get(), rx + kPrefix, rest, reply_wait) < rest) return -5;
   if (!ReplyAccepted(rx, prefix.total, max_total)) return -5;
 
   *total = prefix.total;
@@ -42,9 +49,19 @@ int DirectTransport::Exchange(uint32_t code, const void* payload, std::size_t le
 
 int DirectTransport::ExchangeKeepOpen(uint32_t code, const void* payload, std::size_t length, void* reply,
                                       std::size_t reply_capacity, std::size_t* copied, Socket* data) {
+  return ExchangeCopy(code, payload, length, reply, reply_capacity, copied, data, -5);
+}
+
+int DirectTransport::ExchangeTellingSilence(uint32_t code, const void* payload, std::size_t length, void* reply,
+                                            std::size_t reply_capacity, std::size_t* copied) {
+  return ExchangeCopy(code, payload, length, reply, reply_capacity, copied, nullptr, JW_NET_ERR_NO_REPLY);
+}
+
+int DirectTransport::ExchangeCopy(uint32_t code, const void* payload, std::size_t length, void* reply,
+                                  std::size_t reply_capacity, std::size_t* copied, Socket* data, int silence) {
   std::lock_guard lock(mutex_);
   std::size_t total = 0;
-  const int st = Transact(code, payload, length, reply_, sizeof reply_, kMaxReplyTotal, &total, data);
+  const int st = Transact(code, payload, length, reply_, sizeof reply_, kMaxReplyTotal, &total, data, silence);
   if (st != 0) return st;
   const std::size_t n = std::min(total - kHeaderSize, reply == nullptr ? 0 : reply_capacity);
   if (n > 0) std::memcpy(reply, reply_ + kHeaderSize, n);
@@ -55,7 +72,7 @@ int DirectTransport::ExchangeKeepOpen(uint32_t code, const void* payload, std::s
 int DirectTransport::ExchangeInto(uint32_t code, const void* payload, std::size_t length,
                                   unsigned char* buffer, std::size_t buffer_size, std::size_t* total) {
   std::lock_guard lock(mutex_);
-  return Transact(code, payload, length, buffer, buffer_size, buffer_size, total, nullptr);
+  return Transact(code, payload, length, buffer, buffer_size, buffer_size, total, nullptr, -5);
 }
 
 }  // namespace jwnet

@@ -33,14 +33,21 @@ bool TakeText(const char* text, std::size_t max, std::string* out) {
 int ConnectTimeout(int timeout_ms) { return timeout_ms >= 1 && timeout_ms <= 60000 ? timeout_ms : 5000; }
 
 // Reads the logged-in user's record. 0 (the record is in `reply`, the rest
-// of its JW_NET_LOGIN_REPLY_SIZE bytes zeroed), -49, -12, or -5 when the
-// device refused (the record is then zeroed).
+// of its JW_NET_LOGIN_REPLY_SIZE bytes zeroed), -49, -12, -50 when a direct
+// device sent nothing in the wait, or -5 when the device refused (the
+// record is then zeroed).
 int ReadUserRecord(Login* login, void* reply) {
   unsigned char record[JW_NET_LOGIN_REPLY_SIZE];
   std::memcpy(record, reply, sizeof record);
   std::size_t copied = 0;
-  const int st =
-      login->commands->Exchange(kUserRecordCode, record, sizeof record, record, sizeof record, &copied);
+  // A direct device that never answers is no login: its silence is told
+  // apart from a refusal.
+  const int st = login->direct != nullptr
+                     ? login->direct->ExchangeTellingSilence(kUserRecordCode, record, sizeof record, record,
+                                                             sizeof record, &copied)
+                     : login->commands->Exchange(kUserRecordCode, record, sizeof record, record, sizeof record,
+                                                 &copied);
+  if (st == JW_NET_ERR_NO_REPLY) return st;
   if (st == JW_NET_ERR_COMMAND) {
     std::memset(reply, 0, JW_NET_LOGIN_REPLY_SIZE);
     return st;
@@ -164,7 +171,7 @@ JW_NET_API int JW_NET_Login(JW_NET_LOGIN* out, const char* user, const char* pas
   login->direct = direct.get();
   login->commands = std::move(direct);
   const int st = ReadUserRecord(login.get(), reply);
-  if (st == JW_NET_ERR_UNAUTHORIZED) {
+  if (st == JW_NET_ERR_UNAUTHORIZED || st == JW_NET_ERR_NO_REPLY) {
     login->Notify(login.get(), JW_NET_STATE_FAILED);
     return st;
   }

@@ -42,6 +42,11 @@ void LoadSettingsFromConfig() {
   if (auto v = file.Get("JWNet", "TalkUser")) s.talk_user = *v;
   if (auto v = file.Get("JWNet", "TalkPassword")) s.talk_password = *v;
   if (auto v = file.Get("JWNet", "P2PServer")) s.p2p_server = *v;
+  if (auto v = file.Get("JWNet", "CommandReplyWaitMs")) {
+    char* end = nullptr;
+    const long ms = std::strtol(v->c_str(), &end, 10);
+    if (end != v->c_str() && *end == '\0' && ms >= 1 && ms <= 600000) s.command_reply_wait_ms = static_cast<int>(ms);
+  }
   ApplySettings(s);
 }
 

@@ -96,11 +96,15 @@ bool TcpSendAll(int fd, const void* data, std::size_t length, int timeout_ms) {
   return true;
 }
 
-std::size_t TcpRecvSome(int fd, void* buffer, std::size_t length, int wait_ms) {
+std::size_t TcpRecvSome(int fd, void* buffer, std::size_t length, int wait_ms, bool* silent) {
   auto* p = static_cast<unsigned char*>(buffer);
   std::size_t got = 0;
+  if (silent != nullptr) *silent = false;
   while (got < length) {
-    if (!WaitFor(fd, POLLIN, wait_ms)) break;
+    if (!WaitFor(fd, POLLIN, wait_ms)) {
+      if (silent != nullptr) *silent = true;
+      break;
+    }
     const ssize_t n = ::recv(fd, p + got, length - got, MSG_DONTWAIT);
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;

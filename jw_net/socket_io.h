@@ -29,8 +29,9 @@ int TcpConnect(const char* address, uint16_t port, int timeout_ms, Socket* out);
 bool TcpSendAll(int fd, const void* data, std::size_t length, int timeout_ms);
 
 // Receives up to `length` bytes: each wait for data lasts at most wait_ms;
-// stops early when the peer closes, fails or stays silent. Returns the
-// number of bytes read (0 when nothing came).
-std::size_t TcpRecvSome(int fd, void* buffer, std::size_t length, int wait_ms = kReceiveWaitMs);
+// stops early when the peer closes, fails or stays silent (then *silent is
+// set, when given). Returns the number of bytes read (0 when nothing came).
+std::size_t TcpRecvSome(int fd, void* buffer, std::size_t length, int wait_ms = kReceiveWaitMs,
+                        bool* silent = nullptr);
 
 }  // namespace jwnet

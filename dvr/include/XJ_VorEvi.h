@@ -59,6 +59,7 @@ extern "C" {
 #define QZ_DVR_NET_E_ADDRESS ((int)0x80010005u)           /* neither IPv4 text nor host name */
 #define QZ_DVR_NET_E_RESOLVE ((int)0x80010007u)           /* host name did not resolve */
 #define QZ_DVR_NET_E_RECEIVE ((int)0x80010008u)           /* reply incomplete or connection closed */
+#define QZ_DVR_NET_E_NO_REPLY ((int)0x80010009u)          /* open: no reply byte in the wait */
 #define QZ_DVR_NET_E_STREAM_REFUSED ((int)0x80010020u)    /* device refused the live stream */
 #define QZ_DVR_NET_E_STREAM_OPEN ((int)0x80020001u)       /* channel stream already open */
 #define QZ_DVR_NET_E_UPGRADE_FILE ((int)0x80020005u)
@@ -187,7 +188,11 @@ QZ_DVR_NET_API int QZ_DVR_NET_Cleanup(void);
 /* Opens a device: address check, type probe, administrator check. Returns
  * the handle or NULL; *error gets the status: on success the device's login
  * result (9, 10 or 11), on failure a status code or the refused login
- * result. model, stream_type, error and login may be NULL. */
+ * result; QZ_DVR_NET_E_NO_REPLY when the device took the connection but
+ * sent not one byte of the type answer or of the administrator check's
+ * reply within the reply wait (5 s; setting "OpenReplyWaitMs", environment
+ * XJ_VOREVI_OPEN_REPLY_WAIT_MS). model, stream_type, error and login may be
+ * NULL. */
 QZ_DVR_NET_API QZ_DVR_NET_HANDLE QZ_DVR_NET_Open_Device_Ex(
     const char* address, int device_port, int rpc_port, const char* user, const char* password,
     int* model, int* stream_type, int* error, QZ_DVR_NET_LOGIN_INFO_S* login, int reserved);

@@ -5,6 +5,7 @@
 
 #include "vorevi/byte_order.h"
 #include "vorevi/exchange.h"
+#include "vorevi/net_settings.h"
 #include "vorevi/request_packet.h"
 #include "vorevi/secure_clear.h"
 
@@ -13,7 +14,6 @@ namespace {
 
 constexpr std::uint32_t kCommandAdminCheck = 25;
 constexpr std::size_t kAdminHeadSize = 16;
-constexpr int kAdminWaitSeconds = 5;
 constexpr int kLoginAllRights = 10;
 
 }  // namespace
@@ -123,7 +123,8 @@ int DvrDevice::CheckAdminPwd(const char* user, const char* password,
   DevConnection conn;
   conn.SetAddress(this->address(), this->port());
   std::size_t length = 0;
-  const int rc = ExchangeRequest(conn, packet, &length, true, kAdminWaitSeconds, kAdminHeadSize);
+  const int rc =
+      ExchangeOpenRequest(conn, packet, &length, NetSettings::Instance().OpenReplyWaitMs(), kAdminHeadSize);
   conn.Close();
   if (rc != QZ_DVR_NET_OK) return rc;
 

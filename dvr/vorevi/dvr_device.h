@@ -33,6 +33,8 @@ class DvrDevice final : public ChannelDevice {
   // Refuses address texts longer than 16 characters.
   int Connect(const std::string& address, std::uint16_t port) override;
   int Disconnect() override { return QZ_DVR_NET_E_DISCONNECT; }
+  // Command 25 on a fresh connection, each read waiting the open's reply
+  // wait; QZ_DVR_NET_E_NO_REPLY when the device sent nothing in it.
   int CheckAdminPwd(const char* user, const char* password,
                     QZ_DVR_NET_LOGIN_INFO_S* login) override;
 

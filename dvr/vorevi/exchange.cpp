@@ -35,12 +35,18 @@ ReplyReader::State ReplyReader::Received(std::size_t n) {
   return state_;
 }
 
-int ReadReply(DevConnection& conn, std::uint8_t* buffer, std::size_t capacity,
-              std::size_t head_size, int seconds, std::size_t* length) {
+namespace {
+
+// ReadReply with the wait in milliseconds; `silence` is the status of a
+// device that sent nothing at all within the first wait.
+int ReadReplyWithin(DevConnection& conn, std::uint8_t* buffer, std::size_t capacity,
+                    std::size_t head_size, int wait_ms, int silence, std::size_t* length) {
   ReplyReader reader(buffer, capacity, head_size, capacity);
   int empty_reads = 0;
   while (reader.state() == ReplyReader::State::kNeedMore) {
-    const ReceiveResult r = conn.Receive(reader.next(), reader.want(), seconds);
+    const ReceiveResult r = conn.ReceiveMs(reader.next(), reader.want(), wait_ms);
+    if (r.status == osadpt::RecvStatus::kTimeout && reader.received() == 0 && empty_reads == 0)
+      return silence;
     if (!r.ok()) return QZ_DVR_NET_E_RECEIVE;
     if (r.length == 0 && ++empty_reads > 2) return QZ_DVR_NET_E_RECEIVE;
     reader.Received(r.length);
@@ -50,8 +56,8 @@ int ReadReply(DevConnection& conn, std::uint8_t* buffer, std::size_t capacity,
   return QZ_DVR_NET_OK;
 }
 
-int ExchangeRequest(DevConnection& conn, RequestPacket& packet, std::size_t* length,
-                    bool connect_first, int seconds, std::size_t head_size) {
+int SendAndReadReply(DevConnection& conn, RequestPacket& packet, std::size_t* length, bool connect_first,
+                     int wait_ms, int silence, std::size_t head_size) {
   *length = 0;
   if (connect_first && !conn.Connect()) return QZ_DVR_NET_E_CONNECT;
   if (!conn.SendAll(packet.data(), packet.size())) {
@@ -59,7 +65,24 @@ int ExchangeRequest(DevConnection& conn, RequestPacket& packet, std::size_t* len
     return QZ_DVR_NET_E_SEND;
   }
   packet.Clear();
-  return ReadReply(conn, packet.data(), packet.size(), head_size, seconds, length);
+  return ReadReplyWithin(conn, packet.data(), packet.size(), head_size, wait_ms, silence, length);
+}
+
+}  // namespace
+
+int ReadReply(DevConnection& conn, std::uint8_t* buffer, std::size_t capacity,
+              std::size_t head_size, int seconds, std::size_t* length) {
+  return ReadReplyWithin(conn, buffer, capacity, head_size, seconds * 1000, QZ_DVR_NET_E_RECEIVE, length);
+}
+
+int ExchangeRequest(DevConnection& conn, RequestPacket& packet, std::size_t* length,
+                    bool connect_first, int seconds, std::size_t head_size) {
+  return SendAndReadReply(conn, packet, length, connect_first, seconds * 1000, QZ_DVR_NET_E_RECEIVE, head_size);
+}
+
+int ExchangeOpenRequest(DevConnection& conn, RequestPacket& packet, std::size_t* length, int wait_ms,
+                        std::size_t head_size) {
+  return SendAndReadReply(conn, packet, length, true, wait_ms, QZ_DVR_NET_E_NO_REPLY, head_size);
 }
 
 int ExchangeBytes(DevConnection& conn, const std::uint8_t* data, std::size_t length,

@@ -60,6 +60,12 @@ int ReadReply(DevConnection& conn, std::uint8_t* buffer, std::size_t capacity,
 int ExchangeRequest(DevConnection& conn, RequestPacket& packet, std::size_t* length,
                     bool connect_first, int seconds, std::size_t head_size = kReplyHeadSize);
 
+// ExchangeRequest for device open, which tells a silent device apart: each
+// read waits at most `wait_ms`, and QZ_DVR_NET_E_NO_REPLY when not one byte
+// of the reply came within the first wait.
+int ExchangeOpenRequest(DevConnection& conn, RequestPacket& packet, std::size_t* length, int wait_ms,
+                        std::size_t head_size);
+
 // The same for raw bytes that follow a request on its connection (a
 // configuration block, a piece of an upgrade file): sends `length` bytes of
 // `data`, then reads a reply into `reply` (cleared first; at most `capacity`

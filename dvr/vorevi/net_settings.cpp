@@ -67,6 +67,8 @@ void NetSettings::LoadFile(const std::string& path) {
   if (!ini.loaded()) return;
   if (auto v = ini.Get(kSection, "ConnectTimeoutMs"))
     file_timeout_ms_ = ParseInt(v->c_str(), 1, 600000, kDefaultConnectTimeoutMs);
+  if (auto v = ini.Get(kSection, "OpenReplyWaitMs"))
+    file_open_reply_wait_ms_ = ParseInt(v->c_str(), 1, 600000, kDefaultOpenReplyWaitMs);
   if (auto v = ini.Get(kSection, "DirectoryServers")) file_servers_ = *v;
   if (auto v = ini.Get(kSection, "DirectoryPort"))
     file_port_ = ParseInt(v->c_str(), 1, 65535, kDefaultDirectoryPort);
@@ -82,6 +84,10 @@ void NetSettings::LoadFile(const std::string& path) {
 
 int NetSettings::ConnectTimeoutMs() const {
   return ParseInt(std::getenv("XJ_VOREVI_CONNECT_TIMEOUT_MS"), 1, 600000, file_timeout_ms_);
+}
+
+int NetSettings::OpenReplyWaitMs() const {
+  return ParseInt(std::getenv("XJ_VOREVI_OPEN_REPLY_WAIT_MS"), 1, 600000, file_open_reply_wait_ms_);
 }
 
 std::vector<DirectoryServer> NetSettings::DirectoryServers() const {

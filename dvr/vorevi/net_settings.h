@@ -1,9 +1,9 @@
-// The library settings: the connect time-out, the directory servers, where
-// the LAN search sends its probe and the UDP alarm listener's port and
-// sender check, read from the settings file when the library is loaded; an
-// environment variable of the same meaning overrides the file each time the
-// value is used. Also the address classifier of device open and directory
-// lookup.
+// The library settings: the connect time-out, the reply wait of device
+// open, the directory servers, where the LAN search sends its probe and the
+// UDP alarm listener's port and sender check, read from the settings file
+// when the library is loaded; an environment variable of the same meaning
+// overrides the file each time the value is used. Also the address
+// classifier of device open and directory lookup.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,7 @@ struct DirectoryServer {
 class NetSettings {
  public:
   static constexpr int kDefaultConnectTimeoutMs = 10000;
+  static constexpr int kDefaultOpenReplyWaitMs = 5000;
   static constexpr std::uint16_t kDefaultDirectoryPort = 8888;
   static constexpr const char* kDefaultSearchAddress = "255.255.255.255";
   static constexpr std::uint16_t kDefaultSearchPort = 5555;
@@ -36,6 +37,9 @@ class NetSettings {
   static NetSettings& Instance();
 
   int ConnectTimeoutMs() const;
+  // How long each read of device open (the type answer, the administrator
+  // check's reply) waits for the device.
+  int OpenReplyWaitMs() const;
   std::vector<DirectoryServer> DirectoryServers() const;
   // Destination of the LAN search probe (dotted IPv4 text) and its port.
   std::string SearchAddress() const;
@@ -59,6 +63,7 @@ class NetSettings {
  private:
   NetSettings();
   int file_timeout_ms_ = kDefaultConnectTimeoutMs;
+  int file_open_reply_wait_ms_ = kDefaultOpenReplyWaitMs;
   std::string file_servers_;
   int file_port_ = kDefaultDirectoryPort;
   std::string file_search_address_ = kDefaultSearchAddress;

@@ -128,7 +128,9 @@ void PlaybackSession::PlayLoop() {
     } else if (r.status == osadpt::RecvStatus::kTimeout) {
       if (!thread_.Pause(kIdlePause)) break;
     } else {
-      // The device ended the playback (or the connection broke).
+      // The device ended the playback (or the connection broke): controls
+      // are refused from before the caller hears of the end.
+      opened_.store(false, std::memory_order_release);
       CallOut([&] { cb.fn(handle_, kKindEnd, nullptr, 0, cb.user); });
       break;
     }

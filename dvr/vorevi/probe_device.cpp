@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "vorevi/byte_order.h"
+#include "vorevi/net_settings.h"
 #include "vorevi/request_packet.h"
 
 namespace vorevi {
@@ -29,9 +30,13 @@ int ProbeDevice::AskType(std::uint8_t answer[4]) {
   std::uint8_t reply[kTypeReplySize] = {};
   std::size_t received = 0;
   int empty_reads = 0;
+  const int wait_ms = NetSettings::Instance().OpenReplyWaitMs();
   while (received < kTypeReplySize) {
-    const ReceiveResult r =
-        main_->Receive(reply + received, kTypeReplySize - received, kReplyWaitSeconds);
+    const ReceiveResult r = main_->ReceiveMs(reply + received, kTypeReplySize - received, wait_ms);
+    // A device that took the connection and never answers is told apart
+    // from one whose answer was cut short.
+    if (r.status == osadpt::RecvStatus::kTimeout && received == 0 && empty_reads == 0)
+      return QZ_DVR_NET_E_NO_REPLY;
     if (!r.ok()) return QZ_DVR_NET_E_RECEIVE;
     if (r.length == 0) {
       if (++empty_reads > kMaxEmptyReads) return QZ_DVR_NET_E_RECEIVE;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include <cstring>
@@ -167,6 +168,47 @@ TEST_F(LoginTest, ConnectionFailuresGiveConnectError) {
     ASSERT_EQ(log.calls.size(), 2u);
     EXPECT_EQ(log.calls[1], std::make_pair(static_cast<void*>(nullptr), JW_NET_STATE_FAILED));
   }
+}
+
+TEST_F(LoginTest, DeviceThatNeverAnswersIsNoLogin) {
+  // A short reply wait from the settings file; the built-in one is 8 s.
+  UseScratchSettings("never_answers", "[JWNet]\nCommandReplyWaitMs=300\n");
+  ASSERT_EQ(JW_NET_Init(), 0);
+  struct Case {
+    const char* what;
+    std::size_t bytes_before_silence;
+    int status;
+  };
+  // Silence from the start is told apart; a reply that stops part-way is
+  // a reply that does not check out, which the login accepts.
+  const Case cases[] = {
+      {"not one byte", 0, JW_NET_ERR_NO_REPLY},
+      {"5 bytes, then silence", 5, 0},
+      {"the header's first 12 bytes, then silence", 12, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ipcsim::Script stall;
+    stall.stall_after = c.bytes_before_silence;
+    stall.times = 1;
+    sim_.SetScript(0x1000001E, stall);
+    NotifyLog log;
+    JW_NET_LOGIN login = reinterpret_cast<JW_NET_LOGIN>(0x1);
+    const auto start = std::chrono::steady_clock::now();
+    const int st = JW_NET_Login(&login, "admin", "admin", "127.0.0.1", sim_.port(), 0, 2, 0, 0, 1000,
+                                RecordNotify, login_reply_, &log);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(290));
+    EXPECT_EQ(st, c.status);
+    if (st == 0) {
+      EXPECT_EQ(JW_NET_Logout(login), 0);
+      continue;
+    }
+    EXPECT_EQ(login, nullptr);
+    ASSERT_EQ(log.calls.size(), 2u);
+    EXPECT_EQ(log.calls[1].second, JW_NET_STATE_FAILED);
+  }
+  UseScratchSettings("never_answers_reset");
+  JW_NET_Init();
 }
 
 TEST_F(LoginTest, BadArgumentsAreRefused) {

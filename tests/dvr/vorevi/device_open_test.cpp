@@ -309,6 +309,44 @@ TEST_F(VoreviOpen, TypeAnswerThatStopsHalfWayTimesOut) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, 4900ms);
 }
 
+TEST_F(VoreviOpen, DeviceThatTakesTheConnectionAndFallsSilent) {
+  auto& sim = StartSim();
+  dvrsim::ReplyScript stall_after_5;
+  stall_after_5.stall_after = 5;
+  struct Case {
+    const char* what;
+    std::uint32_t command;
+    dvrsim::ReplyScript script;
+    int error;
+    std::size_t admin_checks;  // command 25 requests the open made
+  };
+  // Not one byte is told apart from an answer cut short; a silent type
+  // answer ends the open before the administrator check.
+  const Case cases[] = {
+      {"type answer never comes", 10, dvrsim::Silent(), QZ_DVR_NET_E_NO_REPLY, 0},
+      {"type answer stops after 400 bytes", 10, dvrsim::ReplaceWith(std::vector<std::uint8_t>(400, 0)),
+       QZ_DVR_NET_E_RECEIVE, 0},
+      {"administrator check never answers", 25, dvrsim::Silent(), QZ_DVR_NET_E_NO_REPLY, 1},
+      {"administrator check stops after 5 bytes", 25, stall_after_5, QZ_DVR_NET_E_RECEIVE, 1},
+  };
+  ::setenv("XJ_VOREVI_OPEN_REPLY_WAIT_MS", "300", 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim.ScriptReply(c.command, c.script);
+    const std::size_t checks_before = sim.Requests(25).size();
+    int error = 0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(OpenEx(&error), nullptr);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(error, c.error) << std::hex << error;
+    EXPECT_EQ(sim.Requests(25).size(), checks_before + c.admin_checks);
+    // One wait of the setting, not the built-in 5 s.
+    EXPECT_GE(took, 290ms);
+    EXPECT_LT(took, 4s);
+  }
+  ::unsetenv("XJ_VOREVI_OPEN_REPLY_WAIT_MS");
+}
+
 TEST_F(VoreviOpen, AdminReplyFaults) {
   auto& sim = StartSim();
   std::vector<std::uint8_t> big(16, 0);
