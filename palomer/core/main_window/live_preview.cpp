@@ -16,6 +16,7 @@
 #include "core/live_view/dlg_video_output.h"
 #include "core/main_window/main_window.h"
 #include "core/device_tree/page_device.h"
+#include "core/emap/emap_services.h"
 #include "devices/camera_session.h"
 #include "devices/device_connection.h"
 #include "devices/dvr_session.h"
@@ -326,7 +327,7 @@ void CBrenvikDlg::StartAssignedChannels() {
     AssignWindow(&start, caption, channel->id);
     if (device->session) {
       OpenChannelWindows(*device, *channel, PreviewVariant::kStartUp);
-      HideMapVideosOfChannel(channel->id);
+      emap_->HideVideosOfChannel(channel->id);
       ReloadDeviceTree();
     }
   }
@@ -448,7 +449,7 @@ void CBrenvikDlg::ConnectSelectedDevice(int stream) {
     if (_ChnlInfo* channel = DeviceTreeBase::ChannelOf(item->child(i))) {
       channel->session = device->session;
       channel->stream = static_cast<std::uint8_t>(stream);
-      TitleMapVideosOfChannel(channel->id);
+      emap_->TitleVideosOfChannel(channel->id);
     }
   }
   tree->UpdateItemStates();
@@ -468,7 +469,7 @@ void CBrenvikDlg::DisconnectDeviceEntry(_devInfo& device) {
   palomer::DisconnectHooks hooks;
   hooks.release_windows = [this](_ChnlInfo& channel) {
     // The channel's map video window hides; its own session keeps playing.
-    HideMapVideosOfChannel(channel.id);
+    emap_->HideVideosOfChannel(channel.id);
     for (int i = 0; i < kVideoWindows; ++i) {
       CDlgVideoOutput* window = VideoWindow(i);
       if (!window) continue;

@@ -25,9 +25,11 @@
 #include "core/base/ado_interface.h"
 #include "core/alarms/alarm_show_dlg.h"
 #include "core/users/app_context.h"
+#include "core/users/right_check.h"
 #include "core/base/data_folder.h"
 #include "core/device_tree/device_tree_ctrl.h"
-#include "core/emap/emap_tables.h"
+#include "core/area_list/area_page_services.h"
+#include "core/emap/emap_services.h"
 #include "core/live_view/grid_layout.h"
 #include "core/base/le_bytes.h"
 #include "core/alarms/nid_alarm_dlg.h"
@@ -182,6 +184,8 @@ CBrenvikDlg::CBrenvikDlg(palomer::AppContext& app, QWidget* parent)
           app, *schedule_, *alarm_switching_,
           palomer::LocalSetupServices::Calls{[this] { StartRecycleTimer(); }, [this] { return SaveDeviceList(); }})),
       local_paths_(local_setup_->LocalPaths()) {
+  emap_ = std::make_unique<palomer::EMapServices>(palomer::EMapServices::Hosts{*this, *this, *this, *this}, app,
+                                                  this, [this] { OnRemotePlayback(); });
   g_bBackgroundAlarm = 1;
   SetAlarmReceiver(this);
   // Every DVR session this window opens reports its alarms here.
@@ -212,7 +216,7 @@ void CBrenvikDlg::OnCommand(int id) {
     case kCmdLocalSetup: OnLocalSetup(); break;
     case kCmdRemoteSetup: OnRemoteSetup(); break;
     case kCmdEMap: OnShowEMap(); break;
-    case kCmdEditEMap: OnEditEMap(); break;
+    case kCmdEditEMap: emap_->OnEditEMap(); break;
     case kCmdLogQuery:
     case kCmdLogQueryHidden: OnLogQuery(); break;
     default: break;
@@ -221,7 +225,7 @@ void CBrenvikDlg::OnCommand(int id) {
 
 CBrenvikDlg::~CBrenvikDlg() {
   SetAlarmReceiver(nullptr);
-  CloseEMapWindows();
+  emap_->CloseWindows();
   monitor_.Stop();
   StopLivePreviewWorkers();
   // Camera sessions live until the end: their channels, recordings and
@@ -255,8 +259,7 @@ bool CBrenvikDlg::OnInitDialog() {
   FinishOpenRecordings();
   LoadDeviceList();
   TieChannelsToDevices();
-  palomer::LoadSceneTable(app_.Database(), &map_index_, &lists_.counters);
-  palomer::LoadMarkTable(app_.Database(), &map_index_, &lists_.counters);
+  emap_->LoadTables(&lists_.counters);
   TranslateMenu();
   setWindowIcon(ProgramIcon());
 
@@ -461,10 +464,9 @@ void CBrenvikDlg::OnClose() {
   // The schedule's files are finished before the sessions close.
   schedule_->Stop();
   // Saved in this order: map tables, window assignments, list.dat.
-  palomer::SaveSceneTable(app_.Database(), map_index_);
-  palomer::SaveMarkTable(app_.Database(), map_index_);
+  emap_->SaveTables();
   // The marks' video windows end their channels, recordings and sessions.
-  CloseEMapWindows();
+  emap_->CloseWindows();
   SaveWindowAssignments();
   // Channels stop (and their recordings are finished) before any session goes.
   for (CDlgVideoOutput* v : video_windows_)
@@ -591,14 +593,10 @@ void CBrenvikDlg::OpenRemoteSetup() {
 }
 void CBrenvikDlg::OpenRemotePlayback() { CDlgDealRemoteFile::Open(*this, *this, this); }
 
-bool CBrenvikDlg::CheckRight(int rights) {
-  if (app_.HasRight(rights)) return true;
-  palomer::ui::MessageBox(this, GetLangText("IDS_NOAUTH"), kTitle);
-  return false;
-}
+void CBrenvikDlg::OnShowEMap() { emap_->ShowOrHide(); }
 
 void CBrenvikDlg::OnRemotePlayback() {
-  if (CheckRight(palomer::kRightRemotePlayback)) OpenRemotePlayback();
+  if (palomer::CheckRight(*this, this, palomer::kRightRemotePlayback)) OpenRemotePlayback();
 }
 
 // The windows these commands open are not part of the program yet: the
@@ -606,16 +604,17 @@ void CBrenvikDlg::OnRemotePlayback() {
 // be missing.
 
 void CBrenvikDlg::OnLocalSetup() {
-  if (CheckRight(palomer::kRightLocalPaths | palomer::kRightRecordSchedule | palomer::kRightUserManagement))
+  if (palomer::CheckRight(*this, this,
+                          palomer::kRightLocalPaths | palomer::kRightRecordSchedule | palomer::kRightUserManagement))
     OpenLocalSetup();
 }
 
 void CBrenvikDlg::OnRemoteSetup() {
-  if (CheckRight(palomer::kRightRemoteConfig)) OpenRemoteSetup();
+  if (palomer::CheckRight(*this, this, palomer::kRightRemoteConfig)) OpenRemoteSetup();
 }
 
 void CBrenvikDlg::OnLogQuery() {
-  if (!CheckRight(palomer::kRightLogQuery)) return;
+  if (!palomer::CheckRight(*this, this, palomer::kRightLogQuery)) return;
   if (!log_query_) log_query_ = new DlgLogQuery(*this, this);
   // Centred on the main window every time it is asked for.
   const QRect frame = frameGeometry();
@@ -628,7 +627,7 @@ void CBrenvikDlg::OnLogQuery() {
 DlgLogQuery* CBrenvikDlg::LogQueryWindow() const { return log_query_; }
 
 void CBrenvikDlg::OnLocalPlayer() {
-  if (!CheckRight(palomer::kRightLocalPlayer)) return;
+  if (!palomer::CheckRight(*this, this, palomer::kRightLocalPlayer)) return;
   const QString folder = QString::fromStdString(palomer::WithSlash(app_.ProgramFolder()));
   if (!QProcess::startDetached(folder + QStringLiteral("kvplayer"), {}, folder)) {
     palomer::ui::MessageBox(this, GetLangText("IDS_LOCAL_PLAY_FAILED"), kTitle);

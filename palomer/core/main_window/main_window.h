@@ -34,11 +34,8 @@
 #include <vector>
 
 #include "core/alarms/alarm_switch.h"
-#include "core/area_list/area_page_host.h"
 #include "core/base/data_folder.h"
 #include "core/device_tree/device_list_file.h"
-#include "core/emap/emap_host.h"
-#include "core/emap/emap_index.h"
 #include "core/base/lang_texts.h"
 #include "core/base/local_paths.h"
 #include "core/base/log_recorder.h"
@@ -66,6 +63,8 @@ class MainSessionHost;
 namespace palomer {
 class DiskRecycler;
 class AlarmSwitching;
+class AreaPageServices;
+class EMapServices;
 class LocalSetupServices;
 class ScheduleRecording;
 struct RecycleResult;
@@ -92,8 +91,7 @@ class CBrenvikDlg : public QMainWindow,
                     public palomer::DeviceDirectory,
                     public palomer::LiveViewGrid,
                     public palomer::WindowLauncher,
-                    public palomer::SessionConnector,
-                    public palomer::EMapHost {
+                    public palomer::SessionConnector {
   Q_OBJECT
 
  public:
@@ -165,22 +163,9 @@ class CBrenvikDlg : public QMainWindow,
   // counts as full. Window's thread only.
   void OnRecordingPaused(const palomer::DeviceSession* session, int channel, const std::string& folder);
 
-  // --- The electronic map (main_window_emap.cpp) ---
-  palomer::EMapIndex& MapIndex() override { return map_index_; }
-  // The map display window (null until command 32904 first makes it).
-  EMapShowMain* EMapWindow() const;
-  // Command 32905 and the display's button 225: the editor, modal.
-  void OnEditEMap() override;
-  // Button 1420 after the operator's Yes: empties the map tables and the
-  // index (closing the marks' video windows) and shows the empty map.
-  void ClearEMapTables() override;
-  // The mark menu's playback command: command 839.
-  void OpenPlayback() override;
-  // Opens a mark's live-video window (from the display's marks).
-  void OpenMapVideo(palomer::_EmapChnlInfo* mark);
-  // Hides the map video windows of a channel; gives them the mark's NAME.
-  void HideMapVideosOfChannel(int channel_id);
-  void TitleMapVideosOfChannel(int channel_id);
+  // The electronic map: its index, display, editor and the marks' video
+  // windows.
+  palomer::EMapServices& Map() { return *emap_; }
   const palomer::LogRecorder& Log() const override { return log_; }
   // The operator of the run (the program's logged-in user).
   const palomer::tagUSERINFO& CurrentUser() const override;
@@ -464,7 +449,6 @@ class CBrenvikDlg : public QMainWindow,
   void ShowSavedChrome(bool show);
   static void SetAlarmReceiver(CBrenvikDlg* dlg);
   CPagePTZCtrl* CreatePtzPage(QWidget* parent);
-  class AreaHost;
   CPageArea* CreateAreaPage(QWidget* parent);
   // The side panel's pages, in tab order (side_panel_pages.cpp).
   class DevicePanelPage;
@@ -482,8 +466,6 @@ class CBrenvikDlg : public QMainWindow,
   std::vector<palomer::AlarmWindowView> AlarmWindowViews() const;
   void AnnounceAlarm(const std::string& address, const palomer::AlarmRow& row, const std::tm& time);
   void ShowWindowNotAvailable();
-  // True when the operator holds any of `rights`; "IDS_NOAUTH" otherwise.
-  bool CheckRight(int rights);
   // Live preview control (live_preview.cpp).
   class PageHost;
   enum class PreviewVariant { kTreeChannel, kTreeDevice, kDrop, kStartUp };
@@ -505,10 +487,7 @@ class CBrenvikDlg : public QMainWindow,
   int language_index_;
   palomer::LangTexts texts_;
   palomer::DeviceLists lists_;
-  palomer::EMapIndex map_index_;
-  QPointer<EMapShowMain> emap_show_;
-  palomer::EMapHosts EMapHostsOfThis();
-  void CloseEMapWindows();
+  std::unique_ptr<palomer::EMapServices> emap_;
   std::unique_ptr<CpubSkin> skin_;
   palomer::LogRecorder log_;
   palomer::PasswordDEcoder scrambler_;
@@ -568,7 +547,7 @@ class CBrenvikDlg : public QMainWindow,
   bool recycle_unreachable_told_ = false;
   CPagePTZCtrl* ptz_page_ = nullptr;
   CPageArea* area_page_ = nullptr;
-  std::unique_ptr<palomer::AreaPageHost> area_host_;
+  std::unique_ptr<palomer::AreaPageServices> area_host_;
   QPointer<CDlgNotice> notice_;
   QPointer<DlgLogQuery> log_query_;
   QSystemTrayIcon* tray_ = nullptr;

@@ -2,36 +2,15 @@
 // taken from the video windows when a configuration is saved, the sessions
 // of the lists a load replaces ended first, and the video windows restarted
 // with the loaded assignment by a queued group preview.
-#include <QMetaObject>
-#include <QPointer>
-
-#include "core/area_list/area_page_host.h"
+#include "core/area_list/area_page_services.h"
 #include "core/area_list/page_area.h"
 #include "core/main_window/main_window.h"
 #include "core/schedule/schedule_recording.h"
 
-class CBrenvikDlg::AreaHost : public palomer::AreaPageHost {
- public:
-  explicit AreaHost(CBrenvikDlg* dlg) : dlg_(dlg) {}
-  void RefreshWindowAssignments() override { dlg_->SaveWindowAssignments(); }
-  void EndSessionsOfLists() override { dlg_->EndSessionsOfLists(); }
-  void PostGroupPreview(std::function<void()> done) override {
-    QMetaObject::invokeMethod(
-        dlg_,
-        [d = QPointer<CBrenvikDlg>(dlg_), done = std::move(done)] {
-          if (!d) return;
-          d->OnGroupPreview();
-          if (done) done();
-        },
-        Qt::QueuedConnection);
-  }
-
- private:
-  CBrenvikDlg* dlg_;
-};
-
 CPageArea* CBrenvikDlg::CreateAreaPage(QWidget* parent) {
-  area_host_ = std::make_unique<AreaHost>(this);
+  area_host_ = std::make_unique<palomer::AreaPageServices>(
+      this, palomer::AreaPageServices::Calls{[this] { SaveWindowAssignments(); }, [this] { EndSessionsOfLists(); },
+                                             [this] { OnGroupPreview(); }});
   area_page_ = new CPageArea(*this, *this, *area_host_, parent);
   area_page_->OnInitDialog(QSize(screen_width_, screen_height_));
   return area_page_;

@@ -6,13 +6,10 @@
 #include "core/device_manager/device_manager_dialog.h"
 #include "core/device_manager/search_results.h"
 #include "core/main_window/main_window.h"
-#include "ui/message_box.h"
+#include "core/users/right_check.h"
 
 void CBrenvikDlg::OpenDeviceManager() {
-  if (!app_.HasRight(palomer::kRightDeviceManagement)) {
-    palomer::ui::MessageBox(this, GetLangText("IDS_NOAUTH"), windowTitle());
-    return;
-  }
+  if (!palomer::CheckRight(*this, this, palomer::kRightDeviceManagement)) return;
   palomer::DeviceManagerServices services;
   services.connector = &Connector();
   services.refresh_tree = [this](int kind) { RefreshTree(kind); };

@@ -21,6 +21,7 @@
 #include "core/emap/map_video_window.h"
 #include "core/emap/scene_tree.h"
 #include "core/live_view/video_surface_sink.h"
+#include "core/emap/emap_services.h"
 #include "core/main_window/main_window.h"
 #include "core/users/app_context.h"
 #include "devices/map_sessions.h"
@@ -84,7 +85,7 @@ TEST_F(EMapDisplay, WithoutTheMapRightNothingOpens) {
   EXPECT_EQ(Texts(messages_), std::vector<std::string>{En("IDS_NOAUTH").toStdString()});
   // The editor's command asks for the same right.
   messages_.seen.clear();
-  dlg_->OnEditEMap();
+  dlg_->Map().OnEditEMap();
   EXPECT_EQ(Texts(messages_), std::vector<std::string>{En("IDS_NOAUTH").toStdString()});
 }
 

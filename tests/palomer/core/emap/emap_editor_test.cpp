@@ -22,6 +22,7 @@
 #include "core/emap/emap_show_main.h"
 #include "core/emap/map_video_window.h"
 #include "core/emap/scene_tree.h"
+#include "core/emap/emap_services.h"
 #include "core/main_window/main_window.h"
 #include "emap_fixture.h"
 #include "support/child_process.h"
@@ -40,7 +41,7 @@ class EMapEditor : public EMapTest {
     EMapTest::TearDown();
   }
   DlgEditEMap* OpenEditor() {
-    editor_ = std::make_unique<DlgEditEMap>(EMapHosts{*dlg_, *dlg_, *dlg_, *dlg_, *dlg_}, nullptr);
+    editor_ = std::make_unique<DlgEditEMap>(EMapHosts{*dlg_, *dlg_, *dlg_, *dlg_, dlg_->Map()}, nullptr);
     editor_->show();
     QTest::qWait(20);
     return editor_.get();
@@ -334,7 +335,7 @@ TEST_F(EMapEditor, RemovingAMarkClosesItsVideoWindowAndTheDisplayFollowsTheEdito
   editor_.reset();
   OnModal([](QWidget* w) { return dynamic_cast<DlgEditEMap*>(w) != nullptr; },
           [](QWidget* w) { dynamic_cast<DlgEditEMap*>(w)->reject(); });
-  dlg_->OnEditEMap();
+  dlg_->Map().OnEditEMap();
   ASSERT_EQ(Display()->Tree()->topLevelItemCount(), 1);
   EXPECT_EQ(SceneTreeBase::SceneOf(Display()->Tree()->topLevelItem(0)), top);
   EXPECT_TRUE(Display()->Map()->MarkWindows().empty());

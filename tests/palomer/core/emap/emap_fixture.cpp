@@ -5,6 +5,7 @@
 #include "core/emap/emap_show_main.h"
 #include "core/emap/map_video_window.h"
 #include "core/live_view/video_surface_sink.h"
+#include "core/emap/emap_services.h"
 #include "core/main_window/main_window.h"
 #include "core/base/le_bytes.h"
 #include "support/child_process.h"
@@ -27,7 +28,7 @@ void EMapTest::SetUp() {
   std::filesystem::create_directories(pictures_);
 }
 
-EMapIndex& EMapTest::Index() { return dlg_->MapIndex(); }
+EMapIndex& EMapTest::Index() { return dlg_->Map().MapIndex(); }
 
 _SceneInfo* EMapTest::AddScene(const char* name, _SceneInfo* parent, int width, int height) {
   auto s = std::make_unique<_SceneInfo>();
@@ -51,7 +52,7 @@ _EmapChnlInfo* EMapTest::AddMark(_SceneInfo* scene, int channel_key, int x, int 
   return palomer::AddMark(Index(), std::move(m));
 }
 
-EMapShowMain* EMapTest::Display() { return dlg_->EMapWindow(); }
+EMapShowMain* EMapTest::Display() { return dlg_->Map().Window(); }
 
 EMapShowMain* EMapTest::ShowDisplay() {
   if (!Display() || !Display()->isVisible()) dlg_->OnShowEMap();

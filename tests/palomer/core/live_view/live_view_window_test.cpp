@@ -24,6 +24,7 @@
 #include "core/live_view/dlg_capture.h"
 #include "core/live_view/dlg_video_output.h"
 #include "core/live_view/video_surface_sink.h"
+#include "core/emap/emap_services.h"
 #include "core/main_window/main_window.h"
 #include "core/alarms/notice_dlg.h"
 #include "devices/camera_session.h"
@@ -518,8 +519,8 @@ TEST_F(LiveViewWindow, CommandsThatOpenOtherWindowsTestTheRightsFirst) {
       EXPECT_TRUE(messages_.seen.empty());
     else if (c.command == CDlgVideoOutput::kCmdEMap) {
       // The electronic map's window opens.
-      ASSERT_NE(dlg_->EMapWindow(), nullptr);
-      EXPECT_TRUE(dlg_->EMapWindow()->isVisible());
+      ASSERT_NE(dlg_->Map().Window(), nullptr);
+      EXPECT_TRUE(dlg_->Map().Window()->isVisible());
       EXPECT_TRUE(messages_.seen.empty());
     } else
       EXPECT_EQ(Texts(messages_), std::vector<std::string>{En("IDS_WINDOW_NOT_AVAILABLE").toStdString()}) << c.command;
@@ -585,8 +586,8 @@ TEST_F(LiveViewWindow, ToolbarAndMenuCommandsTestTheRightsFirst) {
       if (c.button == CBrenvikDlg::kBtnEMap) {
         // The electronic map's window: the button shows it, the menu hides it again.
         EXPECT_TRUE(run(c, from_menu).empty());
-        ASSERT_NE(dlg_->EMapWindow(), nullptr);
-        EXPECT_EQ(dlg_->EMapWindow()->isVisible(), !from_menu);
+        ASSERT_NE(dlg_->Map().Window(), nullptr);
+        EXPECT_EQ(dlg_->Map().Window()->isVisible(), !from_menu);
         continue;
       }
       if (c.button == CBrenvikDlg::kBtnRemoteSetup || c.button == CBrenvikDlg::kBtnPlayback) {

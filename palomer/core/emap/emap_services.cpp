@@ -1,0 +1,92 @@
+#include "core/emap/emap_services.h"
+
+#include <QWidget>
+
+#include "core/emap/dlg_edit_emap.h"
+#include "core/emap/emap_show_main.h"
+#include "core/emap/emap_tables.h"
+#include "core/emap/map_video_window.h"
+#include "core/users/app_context.h"
+#include "core/users/right_check.h"
+#include "core/users/user_store.h"
+
+namespace palomer {
+
+EMapServices::EMapServices(const Hosts& hosts, const AppContext& app, QWidget* window,
+                           std::function<void()> open_playback)
+    : hosts_(hosts), app_(app), window_(window), open_playback_(std::move(open_playback)) {}
+
+EMapServices::~EMapServices() = default;
+
+EMapHosts EMapServices::HostsOfThis() {
+  return EMapHosts{hosts_.context, hosts_.directory, hosts_.sessions, hosts_.launcher, *this};
+}
+
+void EMapServices::LoadTables(IdCounters* counters) {
+  LoadSceneTable(app_.Database(), &index_, counters);
+  LoadMarkTable(app_.Database(), &index_, counters);
+}
+
+void EMapServices::SaveTables() {
+  SaveSceneTable(app_.Database(), index_);
+  SaveMarkTable(app_.Database(), index_);
+}
+
+void EMapServices::ShowOrHide() {
+  if (!CheckRight(hosts_.context, window_, kRightEMap)) return;
+  if (!show_) {
+    show_ = new EMapShowMain(HostsOfThis(), window_);
+    show_->show();
+  } else if (show_->isVisible()) {
+    show_->hide();
+  } else {
+    show_->show();
+  }
+  if (!window_) return;
+  window_->activateWindow();
+  window_->setFocus();
+}
+
+void EMapServices::OnEditEMap() {
+  if (!CheckRight(hosts_.context, window_, kRightEMap)) return;
+  // The display lets go of the scenes and marks the editor may remove.
+  if (show_) show_->Detach();
+  {
+    DlgEditEMap editor(HostsOfThis(), window_);
+    editor.exec();
+  }
+  // The display shows what the editor left.
+  if (show_) show_->Refresh();
+}
+
+void EMapServices::ClearEMapTables() {
+  palomer::ClearEMapTables(app_.Database(), &index_);
+  if (show_) show_->Refresh();
+}
+
+void EMapServices::OpenPlayback() {
+  if (open_playback_) open_playback_();
+}
+
+void EMapServices::OpenMapVideo(_EmapChnlInfo* mark) {
+  if (show_) show_->OpenMapVideo(mark);
+}
+
+void EMapServices::HideVideosOfChannel(int channel_id) {
+  for (_VideoDisplayInfo* v : VideosOfChannel(index_, channel_id))
+    if (v->video) v->video->HideVideo();
+}
+
+void EMapServices::TitleVideosOfChannel(int channel_id) {
+  for (_VideoDisplayInfo* v : VideosOfChannel(index_, channel_id))
+    if (v->video) v->video->ShowMarkTitle();
+}
+
+void EMapServices::CloseWindows() {
+  if (show_) show_->hide();
+  CloseMapVideos(index_);
+}
+
+EMapShowMain* EMapServices::Window() const { return show_.data(); }
+
+}  // namespace palomer

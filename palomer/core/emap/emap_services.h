@@ -1,0 +1,76 @@
+// EMapServices: the electronic map as the program runs it. It holds the map
+// index (the scene and mark tables read at start and saved at exit), the
+// display window (made on first use, shown and hidden by its command), the
+// editor, the clearing of the tables, and what connecting, disconnecting
+// and the start-up do to the marks' video windows. It is the host the map
+// windows are built with; the remote playback command, which lives above
+// this folder, comes in as a call.
+#pragma once
+
+#include <QPointer>
+#include <functional>
+
+#include "core/emap/emap_host.h"
+#include "core/emap/emap_index.h"
+
+class EMapShowMain;
+class QWidget;
+
+namespace palomer {
+
+class AppContext;
+struct IdCounters;
+
+class EMapServices : public EMapHost {
+ public:
+  // What the map windows are built with besides this host.
+  struct Hosts {
+    OperatorContext& context;
+    DeviceDirectory& directory;
+    SessionConnector& sessions;
+    WindowLauncher& launcher;
+  };
+
+  // `window` is the main window: the map windows' parent, and the window
+  // that keeps the focus when the display shows.
+  EMapServices(const Hosts& hosts, const AppContext& app, QWidget* window, std::function<void()> open_playback);
+  ~EMapServices() override;
+  EMapServices(const EMapServices&) = delete;
+  EMapServices& operator=(const EMapServices&) = delete;
+
+  // Start-up: the scene table, then the mark table, into the index.
+  void LoadTables(IdCounters* counters);
+  // Exit: the scene table, then the mark table.
+  void SaveTables();
+
+  // Command 32904 and button 620 (the operator needs the map right): makes
+  // the display on first use and shows it, or hides it when shown.
+  void ShowOrHide();
+  // The display window (null until first made).
+  EMapShowMain* Window() const;
+  // Opens a mark's live-video window (from the display's marks).
+  void OpenMapVideo(_EmapChnlInfo* mark);
+  // Hides the video windows of a channel's marks; gives them the mark's name.
+  void HideVideosOfChannel(int channel_id);
+  void TitleVideosOfChannel(int channel_id);
+  // Hides the display and ends the marks' video windows (their channels,
+  // recordings and sessions).
+  void CloseWindows();
+
+  EMapIndex& MapIndex() override { return index_; }
+  void OnEditEMap() override;
+  void ClearEMapTables() override;
+  void OpenPlayback() override;
+
+ private:
+  EMapHosts HostsOfThis();
+
+  Hosts hosts_;
+  const AppContext& app_;
+  QWidget* window_;
+  std::function<void()> open_playback_;
+  EMapIndex index_;
+  QPointer<EMapShowMain> show_;
+};
+
+}  // namespace palomer
