@@ -55,7 +55,7 @@ PALOMER_WIDE_AND_PLAIN void Row(const uint8_t* y, const uint8_t* u, const uint8_
 // lanes; the unpacks work within each 128-bit quarter and the packs undo
 // them, the saturating narrowing is the clamp, and the last two steps put
 // the quarters' pixels in order.
-#define PALOMER_ROW_WIDEST __attribute__((target("avx2,avx512f,avx512bw")))
+#define PALOMER_ROW_WIDEST __attribute__((target("avx2,avx512f,avx512bw,avx512vl")))
 // The compiler's own 512-bit intrinsics leave lanes undefined on purpose and
 // then warn about them.
 #if !defined(__clang__)
@@ -76,10 +76,10 @@ PALOMER_ROW_WIDEST inline __m512i Rest(__m512i a, __m512i b, __m512i factors, __
   return _mm512_packs_epi32(_mm512_srai_epi32(lo, 16), _mm512_srai_epi32(hi, 16));
 }
 
-// 32 samples less `less`, as 16-bit values.
-PALOMER_ROW_WIDEST inline __m512i Widened(const uint8_t* at, __m512i less) {
-  const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-  return _mm512_sub_epi16(_mm512_cvtepu8_epi16(bytes), less);
+// 32 samples less `less`, as 16-bit values (those `take` leaves out read
+// as 0, and nothing past them is read).
+PALOMER_ROW_WIDEST inline __m512i Widened(const uint8_t* at, __mmask32 take, __m512i less) {
+  return _mm512_sub_epi16(_mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(take, at)), less);
 }
 
 // `first` and `second` in each 32-bit lane, first lowest.
@@ -104,9 +104,12 @@ PALOMER_ROW_WIDEST void RowWidest(const uint8_t* y, const uint8_t* u, const uint
   const __m512i opaque = _mm512_set1_epi16(static_cast<int16_t>(0xFF00));
   const __m512i first = _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11);
   const __m512i second = _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15);
-  int x = 0;
-  for (; x + 32 <= width; x += 32) {
-    const __m512i luma = Widened(y + x, sixteen), cb = Widened(u + x, half), cr = Widened(v + x, half);
+  for (int x = 0; x < width; x += 32) {
+    // The last pixels of a row, fewer than 32, are read and written under masks.
+    const int n = width - x < 32 ? width - x : 32;
+    const __mmask32 take = n == 32 ? ~__mmask32{0} : (__mmask32{1} << n) - 1;
+    const __m512i luma = Widened(y + x, take, sixteen);
+    const __m512i cb = Widened(u + x, take, half), cr = Widened(v + x, take, half);
     // 12257 cr + 2^15 of each pixel, for green.
     const __m512i cr_lo = _mm512_madd_epi16(_mm512_unpacklo_epi16(cr, two), cr_to_green);
     const __m512i cr_hi = _mm512_madd_epi16(_mm512_unpackhi_epi16(cr, two), cr_to_green);
@@ -119,10 +122,11 @@ PALOMER_ROW_WIDEST void RowWidest(const uint8_t* y, const uint8_t* u, const uint
     const __m512i bg = _mm512_or_si512(Clamped(b), _mm512_slli_epi16(Clamped(g), 8));
     const __m512i rx = _mm512_or_si512(Clamped(r), opaque);
     const __m512i low = _mm512_unpacklo_epi16(bg, rx), high = _mm512_unpackhi_epi16(bg, rx);
-    _mm512_storeu_si512(out + x, _mm512_permutex2var_epi64(low, first, high));
-    _mm512_storeu_si512(out + x + 16, _mm512_permutex2var_epi64(low, second, high));
+    const __m512i pixels[2] = {_mm512_permutex2var_epi64(low, first, high),
+                               _mm512_permutex2var_epi64(low, second, high)};
+    _mm512_mask_storeu_epi32(out + x, static_cast<__mmask16>(take), pixels[0]);
+    _mm512_mask_storeu_epi32(out + x + 16, static_cast<__mmask16>(take >> 16), pixels[1]);
   }
-  if (x < width) Row(y + x, u + x, v + x, out + x, width - x);
 }
 #if !defined(__clang__)
 #pragma GCC diagnostic pop
@@ -135,7 +139,7 @@ using RowBuild = void (*)(const uint8_t*, const uint8_t*, const uint8_t*, uint32
 RowBuild PickRow() {
 #if defined(__x86_64__)
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512bw")) return RowWidest;
+  if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")) return RowWidest;
 #endif
   return Row;
 }
