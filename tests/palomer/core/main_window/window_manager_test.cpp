@@ -32,6 +32,7 @@
 #include "core/emap/emap_index.h"
 #include "core/emap/emap_show_main.h"
 #include "core/emap/scene_tree.h"
+#include "core/emap/emap_services.h"
 #include "core/main_window/main_window.h"
 #include "support/child_process.h"
 #include "support/fixtures.h"
@@ -179,7 +180,7 @@ class WindowManagerTest : public ::testing::Test {
     scene->KEY = NextSceneKey(dlg_->Lists().counters);
     le::SetText(scene->NAME, name);
     scene->picture = ReadFileBytes(bmp);
-    dlg_->MapIndex().scenes.push_back(std::move(scene));
+    dlg_->Map().MapIndex().scenes.push_back(std::move(scene));
   }
 
   EnglishUiTexts texts_;
@@ -195,8 +196,8 @@ TEST_F(WindowManagerTest, TheMapStaysAboveTheMainWindow) {
   QWidget* emap_button = dlg_->Control(CBrenvikDlg::kBtnEMap);
   ASSERT_NE(emap_button, nullptr);
   ClickOn(*emap_button);
-  ASSERT_TRUE(WaitFor([&] { return dlg_->EMapWindow() && dlg_->EMapWindow()->isVisible(); }));
-  EMapShowMain* map = dlg_->EMapWindow();
+  ASSERT_TRUE(WaitFor([&] { return dlg_->Map().Window() && dlg_->Map().Window()->isVisible(); }));
+  EMapShowMain* map = dlg_->Map().Window();
   ASSERT_EQ(map->Tree()->topLevelItemCount(), 1);
   // The map is a transient of the main window, for Qt and for the X server.
   ASSERT_NE(map->windowHandle(), nullptr);
