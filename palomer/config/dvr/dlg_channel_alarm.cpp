@@ -6,10 +6,8 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "XJ_VorEvi.h"
 #include "config/dvr/alarm_time_lists.h"
 #include "config/dvr/dlg_locale.h"
-#include "core/base/le_bytes.h"
 #include "devices/dvr_session.h"
 #include "ui/label.h"
 #include "ui/message_box.h"
@@ -20,15 +18,19 @@ namespace {
 constexpr std::uint32_t kInputsModel = 0x1000402, kInputsStream = 0x4000009;
 constexpr std::uint32_t kMotionModel = 0x1000207, kMotionStreamA = 0x5019610, kMotionStreamB = 0x501961A;
 
-// Motion record fields.
-constexpr int kMdChannel = 0, kMdOn = 4, kMdSensitivity = 8, kMdArea = 48;
-constexpr std::array<int, CDlgChannelAlarm::kLinks> kMdLinks = {16, 20, 24, 28, 32, 40};
-// Alarm-output record: timings and the inputs' link tables.
-constexpr int kOutBuzzerDelay = 4, kOutOutputTime = 8, kOutRecordDelay = 12, kOutPreRecord = 16;
-constexpr std::array<int, CDlgChannelAlarm::kLinks> kOutLinks = {48, 64, 80, 96, 112, 144};
+using records::dvr::AlarmOutAttr;
+using records::dvr::MotionAttr;
+
+// What a channel's motion sets off, and what each alarm input does (one
+// byte per input in each table), in the order of the link check boxes.
+constexpr std::array<std::int32_t MotionAttr::*, CDlgChannelAlarm::kLinks> kMotionLinks = {
+    &MotionAttr::link_output,     &MotionAttr::link_record, &MotionAttr::link_buzzer,
+    &MotionAttr::link_pre_record, &MotionAttr::link_email,  &MotionAttr::link_esms};
+using LinkTable = std::array<std::uint8_t, records::dvr::kMaxChannels>;
+constexpr std::array<LinkTable AlarmOutAttr::*, CDlgChannelAlarm::kLinks> kInputLinks = {
+    &AlarmOutAttr::link_output,     &AlarmOutAttr::link_record, &AlarmOutAttr::link_buzzer,
+    &AlarmOutAttr::link_pre_record, &AlarmOutAttr::link_email,  &AlarmOutAttr::link_esms};
 constexpr int kEsms = 5, kEmail = 4;
-// System record: the video standard word (0 PAL).
-constexpr int kSysStandard = 4;
 
 int Clamp16(std::int32_t n) { return std::clamp<std::int32_t>(n, 0, CDlgChannelAlarm::kMaxEntries); }
 
@@ -200,11 +202,8 @@ void CDlgChannelAlarm::ApplyShape() {
 void CDlgChannelAlarm::FetchAndShow(bool with_caps) {
   // The device is read from copies on the worker; the page's records
   // change here, on this thread, once the reads are back.
-  QZ_ZOPT_DEV_CAPS_S caps{};
-  le::PutS32(caps.bytes, 16);
-  std::array<QZ_ZOPT_MD_ATTR_S, kMaxEntries> md{};
-  for (int i = 0; i < kMaxEntries; ++i)
-    std::copy(md_[static_cast<size_t>(i)].begin(), md_[static_cast<size_t>(i)].end(), md[static_cast<size_t>(i)].bytes);
+  records::dvr::DevCaps caps;
+  std::array<MotionRecord, kMaxEntries> md = md_;
   InputRecord in = in_;
   OutputRecord out = out_;
 
@@ -213,26 +212,26 @@ void CDlgChannelAlarm::FetchAndShow(bool with_caps) {
   std::vector<Call> reads;
   if (with_caps)
     reads.push_back([&](void* h) {
-      const int r = QZ_ZOPT_DEV_GetDevCaps(h, &caps);
+      const int r = records::dvr::Read(h, &caps);
       caps_ok = r == 0;
-      if (caps_ok) channels = Clamp16(le::GetS32(caps.bytes));
+      if (caps_ok) channels = Clamp16(caps.channels);
       return r;
     });
   const bool read_md = shape_ != Shape::kInputsOnly;
   if (read_md)
     reads.push_back([&](void* h) {
       int count = channels;
-      return QZ_ZOPT_ALARM_GetMDAttr(h, md.data(), &count);
+      return records::dvr::ReadList(h, std::span<MotionRecord>(md), &count);
     });
-  reads.push_back(ReadRecord(QZ_ZOPT_ALARM_GetAlarmInAttr, &in));
-  reads.push_back(ReadRecord(QZ_ZOPT_ALARM_GetAlarmOutAttr, &out));
+  reads.push_back(ReadRecord(&in));
+  reads.push_back(ReadRecord(&out));
   const std::vector<int> results = ReadSeries(reads);
 
   std::size_t r = 0;
   if (with_caps) {
     if (results[r++] == 0) {
       channels_ = channels;
-      inputs_ = Clamp16(le::GetS32(caps.bytes + 20));
+      inputs_ = Clamp16(caps.alarm_inputs);
     } else {
       Message("IDS_GETDEVCAPS");
     }
@@ -241,9 +240,7 @@ void CDlgChannelAlarm::FetchAndShow(bool with_caps) {
   bool failed = false;
   if (read_md) {
     if (results[r++] == 0) {
-      for (int i = 0; i < kMaxEntries; ++i)
-        std::copy(md[static_cast<size_t>(i)].bytes, md[static_cast<size_t>(i)].bytes + kMotionBytes,
-                  md_[static_cast<size_t>(i)].begin());
+      md_ = md;
       md_read_ = true;
     } else {
       failed = true;
@@ -277,9 +274,9 @@ int CDlgChannelAlarm::RefreshParams(int from_device) {
 }
 
 void CDlgChannelAlarm::ResetRecords() {
-  in_.fill(0);
-  out_.fill(0);
-  for (MotionRecord& m : md_) m.fill(0);
+  in_ = {};
+  out_ = {};
+  for (MotionRecord& m : md_) m = {};
   in_read_ = out_read_ = md_read_ = false;
   current_ = 0;
   channels_ = kMaxEntries;
@@ -303,10 +300,11 @@ void CDlgChannelAlarm::ShowChannelSettings() {
     channel_->setCurrentIndex(inputs_ > 0 ? current_ : -1);
     enable_->addItems({Text("IDS_STROFFENOPEN"), Text("IDS_STROFFENCLOSE"), Text("IDS_OFF")});
     if (inputs_ > 0) {
-      const int mode = in_[static_cast<size_t>(current_)];
+      const int mode = in_.input_mode[static_cast<size_t>(current_)];
       enable_->setCurrentIndex(mode <= 2 ? mode : -1);
       for (int k = 0; k < kLinks; ++k)
-        on[static_cast<size_t>(k)] = out_[static_cast<size_t>(kOutLinks[static_cast<size_t>(k)] + current_)] == 1;
+        on[static_cast<size_t>(k)] =
+            (out_.*kInputLinks[static_cast<size_t>(k)])[static_cast<size_t>(current_)] == 1;
     } else {
       enable_->setCurrentIndex(-1);
     }
@@ -321,12 +319,12 @@ void CDlgChannelAlarm::ShowChannelSettings() {
     sensitivity_->setEnabled(shown);
     area_->setEnabled(shown);
     if (shown) {
-      const std::uint8_t* m = MotionAt(current_);
-      const std::int32_t enabled = le::GetS32(m + kMdOn), sensitivity = le::GetS32(m + kMdSensitivity);
+      const MotionRecord& m = MotionAt(current_);
+      const std::int32_t enabled = m.on, sensitivity = m.sensitivity;
       enable_->setCurrentIndex(enabled == 0 || enabled == 1 ? enabled : -1);
       sensitivity_->setCurrentIndex(sensitivity >= 0 && sensitivity <= 7 ? sensitivity : -1);
       for (int k = 0; k < kLinks; ++k)
-        on[static_cast<size_t>(k)] = le::GetS32(m + kMdLinks[static_cast<size_t>(k)]) == 1;
+        on[static_cast<size_t>(k)] = m.*kMotionLinks[static_cast<size_t>(k)] == 1;
     } else {
       enable_->setCurrentIndex(-1);
       sensitivity_->setCurrentIndex(-1);
@@ -336,12 +334,10 @@ void CDlgChannelAlarm::ShowChannelSettings() {
 }
 
 void CDlgChannelAlarm::ShowTimes() {
-  record_delay_->setCurrentIndex(
-      AlarmPositionOf(AlarmTimeList::kRecordDelay, le::GetS32(out_.data() + kOutRecordDelay)));
-  pre_record_->setCurrentIndex(AlarmPositionOf(AlarmTimeList::kPreRecord, le::GetS32(out_.data() + kOutPreRecord)));
-  buzzer_delay_->setCurrentIndex(
-      AlarmPositionOf(AlarmTimeList::kBuzzerDelay, le::GetS32(out_.data() + kOutBuzzerDelay)));
-  output_time_->setCurrentIndex(AlarmPositionOf(AlarmTimeList::kOutputTime, le::GetS32(out_.data() + kOutOutputTime)));
+  record_delay_->setCurrentIndex(AlarmPositionOf(AlarmTimeList::kRecordDelay, out_.record_delay));
+  pre_record_->setCurrentIndex(AlarmPositionOf(AlarmTimeList::kPreRecord, out_.pre_record));
+  buzzer_delay_->setCurrentIndex(AlarmPositionOf(AlarmTimeList::kBuzzerDelay, out_.buzzer_delay));
+  output_time_->setCurrentIndex(AlarmPositionOf(AlarmTimeList::kOutputTime, out_.output_time));
 }
 
 void CDlgChannelAlarm::OnChannel(int index) {
@@ -354,23 +350,23 @@ void CDlgChannelAlarm::OnEnable(int position) {
   const int event = Event();
   if (position < 0) return;
   if (event == 0 && current_ < channels_)
-    le::PutS32(MotionAt(current_) + kMdOn, position);
+    MotionAt(current_).on = position;
   else if (event == 1 && current_ < inputs_)
-    in_[static_cast<size_t>(current_)] = static_cast<std::uint8_t>(position);
+    in_.input_mode[static_cast<size_t>(current_)] = static_cast<std::uint8_t>(position);
 }
 
 void CDlgChannelAlarm::OnSensitivity(int position) {
   if (position < 0 || position > 7 || current_ >= channels_ || shape_ == Shape::kInputsOnly) return;
-  le::PutS32(MotionAt(current_) + kMdSensitivity, position);
+  MotionAt(current_).sensitivity = position;
 }
 
 void CDlgChannelAlarm::OnLink(int k) {
   const int event = Event();
   auto store = [&](int link, bool on) {
     if (event == 0 && current_ < channels_)
-      le::PutS32(MotionAt(current_) + kMdLinks[static_cast<size_t>(link)], on ? 1 : 0);
+      MotionAt(current_).*kMotionLinks[static_cast<size_t>(link)] = on ? 1 : 0;
     else if (event == 1 && current_ < inputs_)
-      out_[static_cast<size_t>(kOutLinks[static_cast<size_t>(link)] + current_)] = on ? 1 : 0;
+      (out_.*kInputLinks[static_cast<size_t>(link)])[static_cast<size_t>(current_)] = on ? 1 : 0;
   };
   const bool on = links_[static_cast<size_t>(k)]->isChecked();
   store(k, on);
@@ -387,16 +383,16 @@ void CDlgChannelAlarm::OnTime(int id, int position) {
   if (position < 0) return;
   switch (id) {
     case kIdOutputTime:
-      le::PutS32(out_.data() + kOutOutputTime, AlarmSecondsOf(AlarmTimeList::kOutputTime, position));
+      out_.output_time = AlarmSecondsOf(AlarmTimeList::kOutputTime, position);
       break;
     case kIdBuzzerDelay:
-      le::PutS32(out_.data() + kOutBuzzerDelay, AlarmSecondsOf(AlarmTimeList::kBuzzerDelay, position));
+      out_.buzzer_delay = AlarmSecondsOf(AlarmTimeList::kBuzzerDelay, position);
       break;
     case kIdRecordDelay:
-      le::PutS32(out_.data() + kOutRecordDelay, AlarmSecondsOf(AlarmTimeList::kRecordDelay, position));
+      out_.record_delay = AlarmSecondsOf(AlarmTimeList::kRecordDelay, position);
       break;
     case kIdPreRecord:
-      le::PutS32(out_.data() + kOutPreRecord, AlarmSecondsOf(AlarmTimeList::kPreRecord, position));
+      out_.pre_record = AlarmSecondsOf(AlarmTimeList::kPreRecord, position);
       break;
     default:
       break;
@@ -410,31 +406,30 @@ void CDlgChannelAlarm::OnSave() {
     Message("IDS_GET_PARA_FAIL");
     return;
   }
-  std::vector<QZ_ZOPT_MD_ATTR_S> md(static_cast<size_t>(kMaxEntries));
-  for (int i = 0; i < kMaxEntries; ++i)
-    std::copy(md_[static_cast<size_t>(i)].begin(), md_[static_cast<size_t>(i)].end(), md[static_cast<size_t>(i)].bytes);
   const int channels = channels_;
-  std::vector<Call> sets = {WriteRecord(QZ_ZOPT_ALARM_SetAlarmInAttr, in_),
-                            WriteRecord(QZ_ZOPT_ALARM_SetAlarmOutAttr, out_)};
-  if (motion) sets.push_back([md, channels](void* h) { return QZ_ZOPT_ALARM_SetMDAttr(h, md.data(), channels); });
+  std::vector<Call> sets = {WriteRecord(in_), WriteRecord(out_)};
+  if (motion)
+    sets.push_back([md = md_, channels](void* h) {
+      return records::dvr::WriteList(h, std::span<const MotionRecord>(md), channels);
+    });
   SaveRecords(sets);
 }
 
 void CDlgChannelAlarm::OnRestore() {
   for (int n = 0; n < inputs_; ++n) {
-    in_[static_cast<size_t>(n)] = 0;
-    for (int at : kOutLinks) out_[static_cast<size_t>(at + n)] = 1;
+    in_.input_mode[static_cast<size_t>(n)] = 0;
+    for (auto table : kInputLinks) (out_.*table)[static_cast<size_t>(n)] = 1;
   }
   for (int c = 0; c < channels_; ++c) {
-    std::uint8_t* m = MotionAt(c);
-    le::PutS32(m + kMdOn, 0);
-    le::PutS32(m + kMdSensitivity, 3);
-    for (int at : kMdLinks) le::PutS32(m + at, 1);
+    MotionRecord& m = MotionAt(c);
+    m.on = 0;
+    m.sensitivity = 3;
+    for (auto link : kMotionLinks) m.*link = 1;
   }
-  le::PutS32(out_.data() + kOutRecordDelay, 60);
-  le::PutS32(out_.data() + kOutPreRecord, 0);
-  le::PutS32(out_.data() + kOutBuzzerDelay, 0);
-  le::PutS32(out_.data() + kOutOutputTime, 5);
+  out_.record_delay = 60;
+  out_.pre_record = 0;
+  out_.buzzer_delay = 0;
+  out_.output_time = 5;
   RefreshParams(0);
 }
 
@@ -453,33 +448,34 @@ void CDlgChannelAlarm::OnCopied() {
     for (int i = 0; i < channels_; ++i) {
       if (!picker_.Ticked(i)) continue;
       md_[static_cast<size_t>(i)] = md_[static_cast<size_t>(from)];
-      le::PutS32(MotionAt(i) + kMdChannel, i);
+      MotionAt(i).channel = i;
     }
   }
   if (from < inputs_) {
     for (int i = 0; i < inputs_; ++i) {
       if (!picker_.Ticked(i)) continue;
-      in_[static_cast<size_t>(i)] = in_[static_cast<size_t>(from)];
-      for (int at : kOutLinks) out_[static_cast<size_t>(at + i)] = out_[static_cast<size_t>(at + from)];
+      in_.input_mode[static_cast<size_t>(i)] = in_.input_mode[static_cast<size_t>(from)];
+      for (auto table : kInputLinks)
+        (out_.*table)[static_cast<size_t>(i)] = (out_.*table)[static_cast<size_t>(from)];
     }
   }
 }
 
 void CDlgChannelAlarm::OnArea() {
   if (!Session() || current_ >= channels_ || shape_ == Shape::kInputsOnly) return;
-  QZ_ZOPT_SYSTEM_ATTR_S system{};
-  const std::vector<int> r = ReadSeries({[&](void* h) { return QZ_ZOPT_SYS_GetSystemAttr(h, &system); }});
+  records::dvr::SystemAttr system;
+  const std::vector<int> r = ReadSeries({ReadRecord(&system)});
   if (r[0] != 0) {
     MessageText(QString::fromUtf8("获取系统制式失败!\n"));
     return;
   }
-  const bool ntsc = le::GetS32(system.bytes + kSysStandard) != 0;
+  const bool ntsc = system.standard != 0;
   CDlgLocaleDVR editor(Context().op, this);
   editor.SetSession(Session());
   editor.SetChannel(current_);
   editor.SetGrid(1, CDlgLocaleDVR::kColumns, ntsc ? 10 : 12, 0);
-  editor.SetAreaMask(MotionAt(current_) + kMdArea);
-  if (editor.DoModal() == QDialog::Accepted) editor.GetAreaMask(MotionAt(current_) + kMdArea);
+  editor.SetAreaMask(MotionAt(current_).area.data());
+  if (editor.DoModal() == QDialog::Accepted) editor.GetAreaMask(MotionAt(current_).area.data());
 }
 
 }  // namespace palomer::config

@@ -20,6 +20,7 @@
 
 #include "config/dvr/dlg_copy_channel_to.h"
 #include "config/page/dvr_config_page.h"
+#include "devices/records/dvr_records.h"
 
 class QCheckBox;
 class QComboBox;
@@ -33,7 +34,7 @@ class CDlgChannelAlarm : public CDvrConfigPage {
   Q_OBJECT
 
  public:
-  static constexpr int kInputBytes = 88, kOutputBytes = 192, kMotionBytes = 112, kMaxEntries = 16;
+  static constexpr int kMaxEntries = 16;
   static constexpr int kLinks = 6;
 
   enum class Shape { kFull, kMotionOnly, kInputsOnly };
@@ -49,9 +50,9 @@ class CDlgChannelAlarm : public CDvrConfigPage {
   static constexpr std::array<int, kLinks> kLinkIds = {kIdLinkOutput,    kIdLinkRecord, kIdLinkBuzzer,
                                                        kIdLinkPreRecord, kIdLinkEmail,  kIdLinkEsms};
 
-  using InputRecord = std::array<std::uint8_t, kInputBytes>;
-  using OutputRecord = std::array<std::uint8_t, kOutputBytes>;
-  using MotionRecord = std::array<std::uint8_t, kMotionBytes>;
+  using InputRecord = records::dvr::AlarmInAttr;
+  using OutputRecord = records::dvr::AlarmOutAttr;
+  using MotionRecord = records::dvr::MotionAttr;
 
   CDlgChannelAlarm(const PageContext& context, QWidget* parent = nullptr);
 
@@ -96,7 +97,7 @@ class CDlgChannelAlarm : public CDvrConfigPage {
   void OnCopied();
   void OnArea();
 
-  std::uint8_t* MotionAt(int channel) { return md_[static_cast<size_t>(channel)].data(); }
+  MotionRecord& MotionAt(int channel) { return md_[static_cast<size_t>(channel)]; }
 
   InputRecord in_{};
   OutputRecord out_{};

@@ -5,13 +5,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
-#include <cstring>
 #include <memory>
 
-#include "XJ_VorEvi.h"
 #include "config/dvr/dlg_copy_channel_to.h"
 #include "core/base/lang_texts.h"
-#include "core/base/le_bytes.h"
 #include "devices/dvr_session.h"
 #include "ui/label.h"
 #include "ui/message_box.h"
@@ -19,7 +16,10 @@
 namespace palomer::config {
 namespace {
 
-constexpr int kChannelAt = 0, kFpsAt = 12, kControlAt = 16, kRateAt = 20, kResolutionAt = 24;
+using records::dvr::VideoAttr;
+constexpr CDlgCodeVideoPara::VideoField kChannel = &VideoAttr::channel, kFps = &VideoAttr::frame_rate,
+                                        kControl = &VideoAttr::rate_control, kRate = &VideoAttr::bit_rate,
+                                        kResolution = &VideoAttr::resolution;
 
 // Bit rates in kbit/s by resolution row (D1, HD1, CIF), each best, better,
 // normal.
@@ -43,10 +43,6 @@ const RateTable& TableOf(int model) {
 
 constexpr int kLowRates[5] = {32, 64, 96, 128, 160};
 constexpr int kHighRates[5] = {64, 128, 192, 256, 384};
-
-bool IsTransportFailure(int r) {
-  return r == QZ_ZOPT_E_CONNECT || r == QZ_ZOPT_E_NOT_OPEN || (static_cast<unsigned>(r) & 0xFFFFFF00u) == 0xA1528100u;
-}
 
 }  // namespace
 
@@ -92,13 +88,15 @@ CDlgCodeVideoPara::CDlgCodeVideoPara(const PageContext& context, QWidget* parent
   connect(channel_, qOverload<int>(&QComboBox::activated), this, [this](int i) { OnChannel(i); });
   connect(quality_, qOverload<int>(&QComboBox::activated), this, [this](int i) { OnQuality(i); });
   connect(resolution_, qOverload<int>(&QComboBox::activated), this, [this](int i) { OnResolution(i); });
-  connect(net_fps_, qOverload<int>(&QComboBox::activated), this,
-          [this](int i) { if (i >= 0) SetField(1, channel_index_, kFpsAt, i + 5); });
-  connect(net_rate_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
-    if (i >= 0 && i < 5) SetField(1, channel_index_, kRateAt, (LowRateList() ? kLowRates : kHighRates)[i]);
+  connect(net_fps_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
+    if (i >= 0) SetField(1, channel_index_, kFps, i + 5);
   });
-  connect(rate_control_, qOverload<int>(&QComboBox::activated), this,
-          [this](int i) { if (i >= 0) SetField(1, channel_index_, kControlAt, i); });
+  connect(net_rate_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
+    if (i >= 0 && i < 5) SetField(1, channel_index_, kRate, (LowRateList() ? kLowRates : kHighRates)[i]);
+  });
+  connect(rate_control_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
+    if (i >= 0) SetField(1, channel_index_, kControl, i);
+  });
   connect(copy_, &QPushButton::clicked, this, [this] { OnCopy(); });
   connect(SaveButton(), &QPushButton::clicked, this, [this] { OnSave(); });
   connect(RestoreButton(), &QPushButton::clicked, this, [this] { OnRestore(); });
@@ -114,26 +112,23 @@ void CDlgCodeVideoPara::resizeEvent(QResizeEvent* event) {
 
 int CDlgCodeVideoPara::Weight(int code) { return code == 1 ? 1 : code == 2 ? 2 : 4; }
 
-std::uint8_t* CDlgCodeVideoPara::Rec(int stream, int channel) {
-  return records_[static_cast<std::size_t>(stream)].data() + static_cast<std::size_t>(channel) * kRecordBytes;
-}
-const std::uint8_t* CDlgCodeVideoPara::Rec(int stream, int channel) const {
-  return records_[static_cast<std::size_t>(stream)].data() + static_cast<std::size_t>(channel) * kRecordBytes;
-}
-
-std::int32_t CDlgCodeVideoPara::Field(int stream, int channel, int offset) const {
-  if (stream < 0 || stream > 1 || channel < 0 || channel >= kMaxChannels || offset < 0 || offset > kRecordBytes - 4)
-    return 0;
-  return le::GetS32(Rec(stream, channel) + offset);
+const VideoAttr& CDlgCodeVideoPara::Stream(int stream, int channel) const {
+  static const VideoAttr kNone{};
+  if (stream < 0 || stream > 1 || channel < 0 || channel >= kMaxChannels) return kNone;
+  return records_[static_cast<std::size_t>(stream)][static_cast<std::size_t>(channel)];
 }
 
-void CDlgCodeVideoPara::SetField(int stream, int channel, int offset, std::int32_t value) {
+std::int32_t CDlgCodeVideoPara::Field(int stream, int channel, VideoField field) const {
+  return Stream(stream, channel).*field;
+}
+
+void CDlgCodeVideoPara::SetField(int stream, int channel, VideoField field, std::int32_t value) {
   if (channel < 0 || channel >= kMaxChannels) return;
-  le::PutS32(Rec(stream, channel) + offset, value);
+  records_[static_cast<std::size_t>(stream)][static_cast<std::size_t>(channel)].*field = value;
 }
 
 long long CDlgCodeVideoPara::Load(int channel) const {
-  return static_cast<long long>(Field(0, channel, kFpsAt)) * Weight(Field(0, channel, kResolutionAt));
+  return static_cast<long long>(Field(0, channel, kFps)) * Weight(Field(0, channel, kResolution));
 }
 
 long long CDlgCodeVideoPara::OtherLoad(int channel) const {
@@ -185,22 +180,21 @@ int CDlgCodeVideoPara::LoadParams() {
   ShowWriteButtons();
   void* handle = Session()->GetLoginHandle();
   int caps_result = -1, info_result = -1;
-  QZ_ZOPT_DEV_CAPS_S caps{};
-  le::PutS32(caps.bytes, 16);
-  auto info = std::make_unique<QZ_ZOPT_DEVICE_INFO_S>();
+  records::dvr::DevCaps caps;
+  auto info = std::make_unique<records::dvr::DeviceInfo>();
   RunCalls([&] {
-    caps_result = QZ_ZOPT_DEV_GetDevCaps(handle, &caps);
-    if (!IsTransportFailure(caps_result)) info_result = QZ_ZOPT_DEV_GetDeviceInfo(handle, info.get());
+    caps_result = records::dvr::Read(handle, &caps);
+    if (!IsTransportFailure(caps_result)) info_result = records::dvr::Read(handle, info.get());
   });
   if (caps_result == 0) {
-    reported_count_ = le::GetS32(caps.bytes);
+    reported_count_ = caps.channels;
     count_ = std::clamp(reported_count_, 0, kMaxChannels);
   } else {
     Message("IDS_GETDEVCAPS");
   }
   if (info_result == 0) {
     // The decimal model number within its field.
-    const QString text = FieldText(info->bytes + 96, 32);
+    const QString text = TextOf(info->model_number);
     bool ok = false;
     const int model = text.trimmed().toInt(&ok, 10);
     model_ = ok ? model : 0;
@@ -239,12 +233,12 @@ void CDlgCodeVideoPara::FillResolutionList(int channel) {
 
 void CDlgCodeVideoPara::UpdateVideoStandard() {
   if (!Session()) return;
-  QZ_ZOPT_SYSTEM_ATTR_S attr{};
+  records::dvr::SystemAttr attr;
   void* handle = Session()->GetLoginHandle();
   int result = -1;
-  RunCalls([&] { result = QZ_ZOPT_SYS_GetSystemAttr(handle, &attr); });
+  RunCalls([&] { result = records::dvr::Read(handle, &attr); });
   if (result == 0) {
-    standard_ = le::GetS32(attr.bytes + 4);
+    standard_ = attr.standard;
   } else {
     Plain(QStringLiteral("VideoPara:获取系统制式失败，默认为PAL!"));
     standard_ = 0;
@@ -261,15 +255,16 @@ int CDlgCodeVideoPara::RefreshParams(bool from_device) {
   QString message;
   if (from_device) {
     void* handle = Session()->GetLoginHandle();
-    auto reply = std::make_unique<std::array<QZ_ZOPT_VIDEO_ATTR_S, kMaxChannels>>();
+    // One reply buffer for both streams, as the device's answers share it.
+    auto reply = std::make_unique<std::array<VideoAttr, kMaxChannels>>();
     std::array<int, 2> results{-1, -1}, counts{0, 0};
-    std::array<std::array<std::uint8_t, kMaxChannels * kRecordBytes>, 2> got{};
+    auto got = std::make_unique<std::array<std::array<VideoAttr, kMaxChannels>, 2>>();
     RunCalls([&] {
       for (int s = 0; s < 2; ++s) {
         counts[static_cast<std::size_t>(s)] = count_;
         results[static_cast<std::size_t>(s)] =
-            QZ_ZOPT_MEDIA_GetVideoAttr(handle, s, reply->data(), &counts[static_cast<std::size_t>(s)]);
-        std::memcpy(got[static_cast<std::size_t>(s)].data(), reply->data(), sizeof(*reply));
+            records::dvr::ReadVideo(handle, s, *reply, &counts[static_cast<std::size_t>(s)]);
+        (*got)[static_cast<std::size_t>(s)] = *reply;
         if (IsTransportFailure(results[static_cast<std::size_t>(s)])) return;  // one time-out, not two
       }
     });
@@ -283,12 +278,12 @@ int CDlgCodeVideoPara::RefreshParams(bool from_device) {
       if (counts[si] != reported_count_) continue;
       bool has_current = false;
       for (int c = 0; c < count_; ++c)
-        if (le::GetS32(got[si].data() + c * kRecordBytes + kChannelAt) == channel_index_) has_current = true;
+        if ((*got)[si][static_cast<std::size_t>(c)].channel == channel_index_) has_current = true;
       if (!has_current) {
         message = QStringLiteral("Video para:") + Text("IDS_MSGREFRESHFAILED");
         continue;
       }
-      records_[si] = got[si];
+      records_[si] = (*got)[si];
       read_[si] = true;
     }
   }
@@ -301,25 +296,25 @@ int CDlgCodeVideoPara::RefreshParams(bool from_device) {
 void CDlgCodeVideoPara::ShowRecordStream() {
   if (!read_[0]) return;
   const int c = channel_index_;
-  fps_->setText(QString::number(Field(0, c, kFpsAt)));
-  const int code = Field(0, c, kResolutionAt);
+  fps_->setText(QString::number(Field(0, c, kFps)));
+  const int code = Field(0, c, kResolution);
   const int* rates = BitRates(code);
-  const int rate = Field(0, c, kRateAt);
+  const int rate = Field(0, c, kRate);
   quality_->setCurrentIndex(rate >= rates[0] ? 0 : rate >= rates[1] ? 1 : 2);
-  const int shown = SharedResolution() ? Field(0, count_ - 1, kResolutionAt) : code;
+  const int shown = SharedResolution() ? Field(0, count_ - 1, kResolution) : code;
   resolution_->setCurrentIndex(shown >= 1 && shown <= 3 ? shown - 1 : -1);
 }
 
 void CDlgCodeVideoPara::ShowNetworkStream() {
   if (!read_[1]) return;
   const int c = channel_index_;
-  const int fps = Field(1, c, kFpsAt);
+  const int fps = Field(1, c, kFps);
   net_fps_->setCurrentIndex(fps >= 5 && fps - 5 < net_fps_->count() ? fps - 5 : -1);
-  const int rate = Field(1, c, kRateAt);
+  const int rate = Field(1, c, kRate);
   const int* rates = LowRateList() ? kLowRates : kHighRates;
   for (int i = 0; i < 5; ++i)
     if (rates[i] == rate) net_rate_->setCurrentIndex(i);
-  const int control = Field(1, c, kControlAt);
+  const int control = Field(1, c, kControl);
   rate_control_->setCurrentIndex(control == 0 || control == 1 ? control : -1);
 }
 
@@ -340,20 +335,20 @@ void CDlgCodeVideoPara::OnFrameRateDone() {
   const int v = fps_->text().trimmed().toInt();
   if (v < 1 || v > max_fps_) {
     Plain(QStringLiteral("%1：%2").arg(v).arg(Text("IDS_INVALIDPARA")));
-    fps_->setText(QString::number(Field(0, c, kFpsAt)));
+    fps_->setText(QString::number(Field(0, c, kFps)));
     return;
   }
   if (!BudgetExempt()) {
-    const int weight = Weight(Field(0, c, kResolutionAt));
+    const int weight = Weight(Field(0, c, kResolution));
     const long long other = OtherLoad(c);
     const QString fits =
         QStringLiteral("%1 %2!").arg(Text("IDS_MAXINFO")).arg(std::max(0LL, (budget_ - other) / weight));
     if (RefusedByBudget(static_cast<long long>(v) * weight + other, fits, "IDS_VIDEOLOAD_FRAMERATE")) {
-      fps_->setText(QString::number(Field(0, c, kFpsAt)));
+      fps_->setText(QString::number(Field(0, c, kFps)));
       return;
     }
   }
-  SetField(0, c, kFpsAt, v);
+  SetField(0, c, kFps, v);
 }
 
 void CDlgCodeVideoPara::OnResolution(int index) {
@@ -361,30 +356,30 @@ void CDlgCodeVideoPara::OnResolution(int index) {
   const int c = channel_index_;
   const int code = index + 1;
   if (SharedResolution()) {
-    for (int ch = 0; ch < count_; ++ch) SetField(0, ch, kResolutionAt, code);
+    for (int ch = 0; ch < count_; ++ch) SetField(0, ch, kResolution, code);
   } else if (Session() && Session()->GetStreamTypeCode() == 0x10009615) {
-    SetField(0, c, kResolutionAt, code);
+    SetField(0, c, kResolution, code);
   } else {
-    const long long fps = Field(0, c, kFpsAt);
+    const long long fps = Field(0, c, kFps);
     const long long other = OtherLoad(c);
     // A frame rate of 0 leaves no quotient: the smallest resolution is named.
     const long long q = fps > 0 ? (budget_ - other) / fps : 0;
     const QString fits = QString::fromLatin1(q < 2 ? "%1 CIF!" : "%1 HD1!").arg(Text("IDS_MAXINFO"));
     if (RefusedByBudget(fps * Weight(code) + other, fits, "IDS_VIDEOLOAD_RESOLUTION")) {
-      const int old = Field(0, c, kResolutionAt);
+      const int old = Field(0, c, kResolution);
       resolution_->setCurrentIndex(old >= 1 && old <= 3 ? old - 1 : -1);
       return;
     }
-    SetField(0, c, kResolutionAt, code);
+    SetField(0, c, kResolution, code);
   }
   const int column = std::max(0, quality_->currentIndex());
-  SetField(0, c, kRateAt, BitRates(code)[std::min(column, 2)]);
+  SetField(0, c, kRate, BitRates(code)[std::min(column, 2)]);
 }
 
 void CDlgCodeVideoPara::OnQuality(int index) {
   if (index < 0 || index > 2) return;
   const int c = channel_index_;
-  SetField(0, c, kRateAt, BitRates(Field(0, c, kResolutionAt))[index]);
+  SetField(0, c, kRate, BitRates(Field(0, c, kResolution))[index]);
 }
 
 void CDlgCodeVideoPara::OnSave() {
@@ -394,43 +389,41 @@ void CDlgCodeVideoPara::OnSave() {
     return;
   }
   const int n = count_;
-  auto streams = std::make_shared<std::array<std::array<QZ_ZOPT_VIDEO_ATTR_S, kMaxChannels>, 2>>();
-  for (std::size_t s = 0; s < 2; ++s)
-    std::memcpy((*streams)[s].data(), records_[s].data(), records_[s].size());
-  SaveRecords({[streams, n](void* h) { return QZ_ZOPT_MEDIA_SetVideoAttr(h, 0, (*streams)[0].data(), n); },
-               [streams, n](void* h) { return QZ_ZOPT_MEDIA_SetVideoAttr(h, 1, (*streams)[1].data(), n); }});
+  auto streams = std::make_shared<std::array<std::array<VideoAttr, kMaxChannels>, 2>>(records_);
+  SaveRecords({[streams, n](void* h) { return records::dvr::WriteVideo(h, 0, (*streams)[0], n); },
+               [streams, n](void* h) { return records::dvr::WriteVideo(h, 1, (*streams)[1], n); }});
 }
 
 void CDlgCodeVideoPara::OnRestore() {
   if (SharedResolution()) {
     if (!Session()) return;
     void* handle = Session()->GetLoginHandle();
-    QZ_ZOPT_DEV_CAPS_S caps{};
-    QZ_ZOPT_SYSTEM_ATTR_S attr{};
+    records::dvr::DevCaps caps;
+    records::dvr::SystemAttr attr;
     int caps_result = -1;
     RunCalls([&] {
-      caps_result = QZ_ZOPT_DEV_GetDevCaps(handle, &caps);
-      if (!IsTransportFailure(caps_result)) QZ_ZOPT_SYS_GetSystemAttr(handle, &attr);
+      caps_result = records::dvr::Read(handle, &caps);
+      if (!IsTransportFailure(caps_result)) records::dvr::Read(handle, &attr);
     });
-    std::memcpy(system_.data(), attr.bytes, system_.size());
-    const int net_rate = caps_result == 0 && le::GetS32(caps.bytes) == 4 ? 160 : 64;
-    const int fps = le::GetS32(system_.data() + 4) == 1 ? 30 : 25;
+    system_ = attr;
+    const int net_rate = caps_result == 0 && caps.channels == 4 ? 160 : 64;
+    const int fps = system_.standard == 1 ? 30 : 25;
     for (int c = 0; c < count_; ++c) {
-      SetField(0, c, kChannelAt, c);
-      SetField(0, c, kResolutionAt, 3);
-      SetField(0, c, kRateAt, BitRates(3)[1]);
-      SetField(0, c, kFpsAt, fps);
-      SetField(1, c, kChannelAt, c);
-      SetField(1, c, kFpsAt, 5);
-      SetField(1, c, kControlAt, 1);
-      SetField(1, c, kRateAt, net_rate);
+      SetField(0, c, kChannel, c);
+      SetField(0, c, kResolution, 3);
+      SetField(0, c, kRate, BitRates(3)[1]);
+      SetField(0, c, kFps, fps);
+      SetField(1, c, kChannel, c);
+      SetField(1, c, kFps, 5);
+      SetField(1, c, kControl, 1);
+      SetField(1, c, kRate, net_rate);
     }
   } else {
     for (int c = 0; c < count_; ++c) {
-      SetField(0, c, kChannelAt, c);
-      SetField(0, c, kResolutionAt, 1);
-      SetField(0, c, kFpsAt, 25);
-      SetField(0, c, kRateAt, BitRates(1)[1]);
+      SetField(0, c, kChannel, c);
+      SetField(0, c, kResolution, 1);
+      SetField(0, c, kFps, 25);
+      SetField(0, c, kRate, BitRates(1)[1]);
     }
   }
   RefreshParams(false);
@@ -457,23 +450,24 @@ void CDlgCodeVideoPara::CopyToChannels(const std::array<std::int32_t, kMaxChanne
       else
         other += Load(ch);
     }
-    const int weight = Weight(Field(0, c, kResolutionAt));
+    const int weight = Weight(Field(0, c, kResolution));
     const QString fits =
         QStringLiteral("%1 %2!").arg(Text("IDS_MAXINFO")).arg(std::max(0LL, (budget_ - other) / k / weight));
-    const long long after = static_cast<long long>(Field(0, c, kFpsAt)) * k * weight + other;
+    const long long after = static_cast<long long>(Field(0, c, kFps)) * k * weight + other;
     if (RefusedByBudget(after, fits, "IDS_VIDEOLOAD_COPY")) return;
   }
   for (int ch = 0; ch < count_; ++ch) {
     if (ch == c || ticked[static_cast<std::size_t>(ch)] != 1) continue;
     for (int s = 0; s < 2; ++s) {
-      std::memcpy(Rec(s, ch), Rec(s, c), kRecordBytes);
-      SetField(s, ch, kChannelAt, ch);
+      records_[static_cast<std::size_t>(s)][static_cast<std::size_t>(ch)] =
+          records_[static_cast<std::size_t>(s)][static_cast<std::size_t>(c)];
+      SetField(s, ch, kChannel, ch);
     }
   }
 }
 
 void CDlgCodeVideoPara::ResetRecords() {
-  for (auto& r : records_) r.fill(0);
+  for (auto& r : records_) r = {};
   read_ = {false, false};
   channel_index_ = 0;
   fps_->clear();

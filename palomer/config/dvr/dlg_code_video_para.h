@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "config/page/dvr_config_page.h"
+#include "devices/records/dvr_records.h"
 
 class QComboBox;
 class QLineEdit;
@@ -30,7 +31,9 @@ class CDlgCodeVideoPara : public CDvrConfigPage {
 
  public:
   static constexpr int kMaxChannels = 16;
-  static constexpr int kRecordBytes = 72;
+  using VideoAttr = records::dvr::VideoAttr;
+  // A field of a stream's record.
+  using VideoField = std::int32_t VideoAttr::*;
   static constexpr int kIdChannel = 906, kIdFrameRate = 910, kIdQuality = 286, kIdResolution = 295;
   static constexpr int kIdNetFrameRate = 919, kIdNetBitRate = 287, kIdRateControl = 291;
   static constexpr int kIdCopy = 225, kIdSave = 226, kIdRefresh = 227, kIdRestore = 317;
@@ -51,8 +54,9 @@ class CDlgCodeVideoPara : public CDvrConfigPage {
   int ModelNumber() const { return model_; }
   int Budget() const { return budget_; }
   int HighestFrameRate() const { return max_fps_; }
-  // Field of channel c's record of stream s (0 record, 1 network).
-  std::int32_t Field(int stream, int channel, int offset) const;
+  // Channel c's record of stream s (0 record, 1 network); a zero record
+  // beyond them.
+  const VideoAttr& Stream(int stream, int channel) const;
 
   QComboBox* ChannelList() const { return channel_; }
   QLineEdit* FrameRateEdit() const { return fps_; }
@@ -72,9 +76,10 @@ class CDlgCodeVideoPara : public CDvrConfigPage {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  std::uint8_t* Rec(int stream, int channel);
-  const std::uint8_t* Rec(int stream, int channel) const;
-  void SetField(int stream, int channel, int offset, std::int32_t value);
+  // A field of channel c's record of stream s: 0 beyond them; a channel
+  // beyond them is not set.
+  std::int32_t Field(int stream, int channel, VideoField field) const;
+  void SetField(int stream, int channel, VideoField field, std::int32_t value);
   // Loads in 64 bits: a device's frame rates are any 32-bit numbers.
   long long Load(int channel) const;
   long long OtherLoad(int channel) const;
@@ -104,7 +109,7 @@ class CDlgCodeVideoPara : public CDvrConfigPage {
   void OnRestore();
   void OnCopy();
 
-  std::array<std::array<std::uint8_t, kMaxChannels * kRecordBytes>, 2> records_{};
+  std::array<std::array<VideoAttr, kMaxChannels>, 2> records_{};
   std::array<bool, 2> read_{};
   int channel_index_ = 0;
   int count_ = kMaxChannels;
@@ -113,7 +118,7 @@ class CDlgCodeVideoPara : public CDvrConfigPage {
   int standard_ = 0;
   int max_fps_ = 25;
   int budget_ = 200;
-  std::array<std::uint8_t, 56> system_{};
+  records::dvr::SystemAttr system_{};
   bool updating_ = false;
 
   QComboBox* channel_;

@@ -3,12 +3,12 @@
 #include <QCheckBox>
 #include <QPushButton>
 
-#include "XJ_VorEvi.h"
 #include "config/page/call_worker.h"
 #include "config/page/config_page.h"
 #include "core/users/operator_context.h"
 #include "devices/camera_session.h"
 #include "devices/dvr_session.h"
+#include "devices/records/dvr_calls.h"
 #include "ui/caption_fit.h"
 #include "ui/message_box.h"
 
@@ -81,11 +81,11 @@ int CDlgCopyChannelTo::ReadChannelCount(bool* shown_message) {
     *shown_message = true;
     return channel_count_;
   }
-  QZ_ZOPT_DEV_CAPS_S caps{};
-  caps.bytes[0] = kMaxChannels;  // word 0 set to 16, little-endian
+  devices::records::dvr::DevCaps caps;
+  caps.channels = kMaxChannels;
   int result = -1;
-  const QZ_DVR_NET_HANDLE handle = dvr_->GetLoginHandle();
-  auto read = [&] { result = QZ_ZOPT_DEV_GetDevCaps(handle, &caps); };
+  void* const handle = dvr_->GetLoginHandle();
+  auto read = [&] { result = devices::records::dvr::Read(handle, &caps); };
   if (worker_)
     worker_->Run(read);
   else
@@ -95,9 +95,7 @@ int CDlgCopyChannelTo::ReadChannelCount(bool* shown_message) {
     *shown_message = true;
     return channel_count_;
   }
-  const std::int32_t count = static_cast<std::int32_t>(
-      static_cast<std::uint32_t>(caps.bytes[0]) | (static_cast<std::uint32_t>(caps.bytes[1]) << 8) |
-      (static_cast<std::uint32_t>(caps.bytes[2]) << 16) | (static_cast<std::uint32_t>(caps.bytes[3]) << 24));
+  const std::int32_t count = caps.channels;
   if (count > kMaxChannels || count < 0) {
     palomer::ui::MessageBox(this, Text("IDS_INVALIDCHANNEL"), QString());
     *shown_message = true;

@@ -2,21 +2,12 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <algorithm>
 
-#include "XJ_VorEvi.h"
-#include "core/base/le_bytes.h"
 #include "ui/label.h"
 
 namespace palomer::config {
 namespace {
-
-// Alarm-input record: buzzer on video loss per channel, on the disk alarm,
-// at a disk-space threshold.
-constexpr int kInVideoLoss = 16, kInDisk = 48, kInDiskSpace = 49;
-// Alarm-output record: output on the disk alarm, at a disk-space threshold,
-// on video loss per channel.
-constexpr int kOutDisk = 20, kOutDiskSpace = 24, kOutVideoLoss = 32;
-constexpr int kChannels = 16;
 
 constexpr const char* kBuzzerSpace[] = {"IDS_STRCLOSE",         "IDS_STRBUZZERRS1G",      "IDS_STRBUZZERRS5G",
                                         "IDS_STRBUZZERRS10G",   "IDS_STRBUZZERRT1HOUR",   "IDS_STRBUZZERRT5HOURS",
@@ -72,8 +63,8 @@ int CDlgDeviceAlarm::LoadParams() {
 }
 
 void CDlgDeviceAlarm::ResetRecords() {
-  in_.fill(0);
-  out_.fill(0);
+  in_ = {};
+  out_ = {};
   in_read_ = out_read_ = false;
   ShowBuzzer();
   ShowOutput();
@@ -85,8 +76,7 @@ void CDlgDeviceAlarm::Refresh(bool fetch) {
     if (!Session()) return;
     InputRecord in = in_;
     OutputRecord out = out_;
-    const std::vector<int> r = ReadSeries(
-        {ReadRecord(QZ_ZOPT_ALARM_GetAlarmInAttr, &in), ReadRecord(QZ_ZOPT_ALARM_GetAlarmOutAttr, &out)});
+    const std::vector<int> r = ReadSeries({ReadRecord(&in), ReadRecord(&out)});
     in_ok = r[0] == 0;
     out_ok = r[1] == 0;
     if (in_ok) {
@@ -118,9 +108,9 @@ void CDlgDeviceAlarm::FillValueLists() {
 void CDlgDeviceAlarm::ShowBuzzer() {
   int value = -1;
   switch (event_->currentIndex()) {
-    case kDiskAlarm: value = in_[kInDisk]; break;
-    case kDiskSpace: value = in_[kInDiskSpace]; break;
-    case kVideoLoss: value = in_[kInVideoLoss]; break;
+    case kDiskAlarm: value = in_.disk_buzzer; break;
+    case kDiskSpace: value = in_.disk_space_buzzer; break;
+    case kVideoLoss: value = in_.video_loss_buzzer[0]; break;
     default: break;
   }
   buzzer_->setCurrentIndex(Position(buzzer_, value));
@@ -129,9 +119,9 @@ void CDlgDeviceAlarm::ShowBuzzer() {
 void CDlgDeviceAlarm::ShowOutput() {
   int value = -1;
   switch (event_->currentIndex()) {
-    case kDiskAlarm: value = le::GetS32(out_.data() + kOutDisk); break;
-    case kDiskSpace: value = le::GetS32(out_.data() + kOutDiskSpace); break;
-    case kVideoLoss: value = out_[kOutVideoLoss]; break;
+    case kDiskAlarm: value = out_.disk_output; break;
+    case kDiskSpace: value = out_.disk_space_output; break;
+    case kVideoLoss: value = out_.video_loss_output[0]; break;
     default: break;
   }
   output_->setCurrentIndex(Position(output_, value));
@@ -147,9 +137,9 @@ void CDlgDeviceAlarm::OnBuzzer(int position) {
   if (position < 0) return;
   const auto v = static_cast<std::uint8_t>(position);
   switch (event_->currentIndex()) {
-    case kDiskAlarm: in_[kInDisk] = v; break;
-    case kDiskSpace: in_[kInDiskSpace] = v; break;
-    case kVideoLoss: std::fill_n(in_.begin() + kInVideoLoss, kChannels, v); break;
+    case kDiskAlarm: in_.disk_buzzer = v; break;
+    case kDiskSpace: in_.disk_space_buzzer = v; break;
+    case kVideoLoss: in_.video_loss_buzzer.fill(v); break;
     default: break;
   }
 }
@@ -157,9 +147,9 @@ void CDlgDeviceAlarm::OnBuzzer(int position) {
 void CDlgDeviceAlarm::OnOutput(int position) {
   if (position < 0) return;
   switch (event_->currentIndex()) {
-    case kDiskAlarm: le::PutS32(out_.data() + kOutDisk, position); break;
-    case kDiskSpace: le::PutS32(out_.data() + kOutDiskSpace, position); break;
-    case kVideoLoss: std::fill_n(out_.begin() + kOutVideoLoss, kChannels, static_cast<std::uint8_t>(position)); break;
+    case kDiskAlarm: out_.disk_output = position; break;
+    case kDiskSpace: out_.disk_space_output = position; break;
+    case kVideoLoss: out_.video_loss_output.fill(static_cast<std::uint8_t>(position)); break;
     default: break;
   }
 }
@@ -170,17 +160,16 @@ void CDlgDeviceAlarm::OnSave() {
     Message("IDS_GET_PARA_FAIL");
     return;
   }
-  SaveRecords({WriteRecord(QZ_ZOPT_ALARM_SetAlarmInAttr, in_), WriteRecord(QZ_ZOPT_ALARM_SetAlarmOutAttr, out_)},
-              true);
+  SaveRecords({WriteRecord(in_), WriteRecord(out_)}, true);
 }
 
 void CDlgDeviceAlarm::OnRestore() {
-  in_[kInDisk] = 1;
-  in_[kInDiskSpace] = 1;
-  le::PutS32(out_.data() + kOutDisk, 1);
-  le::PutS32(out_.data() + kOutDiskSpace, 1);
-  std::fill_n(in_.begin() + kInVideoLoss, kChannels, std::uint8_t{1});
-  std::fill_n(out_.begin() + kOutVideoLoss, kChannels, std::uint8_t{1});
+  in_.disk_buzzer = 1;
+  in_.disk_space_buzzer = 1;
+  out_.disk_output = 1;
+  out_.disk_space_output = 1;
+  in_.video_loss_buzzer.fill(1);
+  out_.video_loss_output.fill(1);
   Refresh(false);
 }
 

@@ -6,10 +6,8 @@
 // configuration. A record not read from this session is never sent.
 #pragma once
 
-#include <array>
-#include <cstdint>
-
 #include "config/page/dvr_config_page.h"
+#include "devices/records/dvr_records.h"
 
 class QComboBox;
 
@@ -19,13 +17,12 @@ class CDlgDeviceAlarm : public CDvrConfigPage {
   Q_OBJECT
 
  public:
-  static constexpr int kInputBytes = 88, kOutputBytes = 192;
   static constexpr int kIdEvent = 311, kIdBuzzer = 546, kIdOutput = 620;
   static constexpr int kIdRestore = 317, kIdSave = 229, kIdRefresh = 216;
   enum Event { kDiskAlarm = 0, kDiskSpace = 1, kVideoLoss = 2 };
 
-  using InputRecord = std::array<std::uint8_t, kInputBytes>;
-  using OutputRecord = std::array<std::uint8_t, kOutputBytes>;
+  using InputRecord = records::dvr::AlarmInAttr;
+  using OutputRecord = records::dvr::AlarmOutAttr;
 
   CDlgDeviceAlarm(const PageContext& context, QWidget* parent = nullptr);
 

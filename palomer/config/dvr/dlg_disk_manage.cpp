@@ -3,24 +3,12 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "XJ_VorEvi.h"
 #include "config/page/disk_list.h"
-#include "core/base/le_bytes.h"
-#include "devices/dvr_session.h"
 #include "ui/label.h"
 
 namespace palomer::config {
-namespace {
 
-constexpr std::size_t kStateAt = 520, kTotalAt = 552, kFreeAt = 616;
-
-std::uint64_t U64At(const std::uint8_t* p) {
-  return static_cast<std::uint64_t>(le::Get32(p)) | static_cast<std::uint64_t>(le::Get32(p + 4)) << 32;
-}
-
-}  // namespace
-
-CDlgDiskManage::CDlgDiskManage(const PageContext& context, QWidget* parent) : CDvrConfigPage(context, parent) {
+CDlgDiskManage::CDlgDiskManage(const PageContext& context, QWidget* parent) : RecordPage(context, parent) {
   SetSwallowKeys(true);
   const DiskListControls c = AddDiskList(*this);
   title_ = c.title;
@@ -42,37 +30,15 @@ QString CDlgDiskManage::CapacityText(std::uint64_t bytes) {
   return QStringLiteral("%1G").arg(static_cast<std::uint32_t>(bytes / 1000000000ull));
 }
 
-int CDlgDiskManage::LoadParams() {
-  if (!Session()) return -1;
-  Refresh();
-  return 0;
-}
-
 void CDlgDiskManage::ResetRecords() {
-  record_.fill(0);
+  RecordPage::ResetRecords();
   list_->clear();
 }
 
-int CDlgDiskManage::Refresh() {
-  if (!Session()) return -1;
-  QZ_ZOPT_HDD_INFO_S reply{};
-  void* handle = Session()->GetLoginHandle();
-  int result = -1;
-  RunCalls([&] { result = QZ_ZOPT_DEV_GetHddInfo(handle, &reply); });
-  if (result != 0) {
-    Message("IDS_MSGREFRESHFAILED");
-    return 0;
-  }
-  std::copy(reply.bytes, reply.bytes + kRecordBytes, record_.begin());
-  ShowRecord();
-  return 0;
-}
-
 void CDlgDiskManage::ShowRecord() {
+  const records::dvr::HddInfo& r = Record();
   DiskRows rows;
-  for (std::size_t n = 0; n < rows.size(); ++n)
-    rows[n] = {le::GetS32(record_.data() + kStateAt + 4 * n), U64At(record_.data() + kTotalAt + 8 * n),
-               U64At(record_.data() + kFreeAt + 8 * n)};
+  for (std::size_t n = 0; n < rows.size(); ++n) rows[n] = {r.state[n], r.total[n], r.free[n]};
   ShowDiskRows(*this, list_, rows, &CapacityText);
 }
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 
 #include "config/page/dvr_config_page.h"
+#include "config/page/record_page.h"
+#include "devices/records/dvr_records.h"
 
 class CLabel;
 class QPushButton;
@@ -16,18 +18,16 @@ class QTreeWidget;
 
 namespace palomer::config {
 
-class CDlgDiskManage : public CDvrConfigPage {
+class CDlgDiskManage : public RecordPage<CDvrConfigPage, records::dvr::HddInfo> {
   Q_OBJECT
 
  public:
-  static constexpr int kRecordBytes = 712;
   static constexpr int kIdList = 458, kIdTitle = 461, kIdRefresh = 225;
 
   explicit CDlgDiskManage(const PageContext& context, QWidget* parent = nullptr);
 
-  int LoadParams() override;
+  // The record zeroed, the list emptied.
   void ResetRecords() override;
-  int Refresh();
 
   QTreeWidget* List() const { return list_; }
   QPushButton* RefreshButtonCtl() const { return refresh_; }
@@ -36,14 +36,12 @@ class CDlgDiskManage : public CDvrConfigPage {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void ShowRecord() override;
 
  private:
-  void ShowRecord();
-
   CLabel* title_ = nullptr;
   QTreeWidget* list_ = nullptr;
   QPushButton* refresh_ = nullptr;
-  std::array<std::uint8_t, kRecordBytes> record_{};
 };
 
 }  // namespace palomer::config

@@ -6,35 +6,20 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
-#include <cstring>
-#include <string>
 
-#include "XJ_VorEvi.h"
-#include "core/base/le_bytes.h"
-#include "devices/dvr_session.h"
 #include "ui/label.h"
 #include "ui/led_button.h"
 
 namespace palomer::config {
 namespace {
 
-constexpr std::size_t kOnAt = 4, kPortAt = 208, kSslAt = 210, kIntervalAt = 3340;
+using records::dvr::EmailAttr;
 
-// The text fields the page edits, in the order of its edits.
-struct TextField {
-  int id;
-  std::size_t at;
-  std::size_t width;
-  std::size_t limit;  // bytes the text may take
-  bool password;
-};
-constexpr TextField kFields[CDlgEmailAlarmSetting::kTextEdits] = {
-    {CDlgEmailAlarmSetting::kIdServer, 16, 128, 35, false},
-    {CDlgEmailAlarmSetting::kIdSender, 2776, 128, 127, false},
-    {CDlgEmailAlarmSetting::kIdPassword, 248, 64, 63, true},
-    {CDlgEmailAlarmSetting::kIdRecipient1, 472, 128, 63, false},
-    {CDlgEmailAlarmSetting::kIdRecipient2, 664, 128, 63, false},
-    {CDlgEmailAlarmSetting::kIdRecipient3, 856, 128, 63, false},
+// The text edits in the order of the page.
+constexpr int kEditIds[CDlgEmailAlarmSetting::kTextEdits] = {
+    CDlgEmailAlarmSetting::kIdServer,     CDlgEmailAlarmSetting::kIdSender,
+    CDlgEmailAlarmSetting::kIdPassword,   CDlgEmailAlarmSetting::kIdRecipient1,
+    CDlgEmailAlarmSetting::kIdRecipient2, CDlgEmailAlarmSetting::kIdRecipient3,
 };
 
 constexpr int kLedBitmap = 283;
@@ -43,7 +28,7 @@ constexpr int kLedSize = 21;
 }  // namespace
 
 CDlgEmailAlarmSetting::CDlgEmailAlarmSetting(const PageContext& context, QWidget* parent)
-    : CDvrConfigPage(context, parent) {
+    : RecordPage(context, parent) {
   auto named = [](QWidget* w, int id) {
     w->setObjectName(QString::number(id));
     return w;
@@ -91,12 +76,21 @@ CDlgEmailAlarmSetting::CDlgEmailAlarmSetting(const PageContext& context, QWidget
   };
   for (int k = 0; k < kTextEdits; ++k) {
     auto* e = new QLineEdit(this);
-    named(e, kFields[k].id);
-    e->setMaxLength(static_cast<int>(kFields[k].width));
+    named(e, kEditIds[k]);
     e->installEventFilter(this);
     edits_[static_cast<std::size_t>(k)] = e;
   }
   edits_[2]->setEchoMode(QLineEdit::Password);
+  texts_[0].Text<&EmailAttr::server>(edits_[0]);
+  texts_[1].Text<&EmailAttr::sender>(edits_[1]);
+  BindPassword<&EmailAttr::password>(texts_[2], edits_[2]);
+  for (std::size_t n = 0; n < 3; ++n) texts_[3 + n].Text<&EmailAttr::recipients>(edits_[3 + n], n);
+  const records::FieldInfo* widths[kTextEdits] = {
+      &records::InfoOf<&EmailAttr::server>(),     &records::InfoOf<&EmailAttr::sender>(),
+      &records::InfoOf<&EmailAttr::password>(),   &records::InfoOf<&EmailAttr::recipients>(),
+      &records::InfoOf<&EmailAttr::recipients>(), &records::InfoOf<&EmailAttr::recipients>()};
+  for (std::size_t k = 0; k < kTextEdits; ++k) edits_[k]->setMaxLength(static_cast<int>(widths[k]->width));
+  port_field_.Number<&EmailAttr::port>(port_);
   port_->installEventFilter(this);
   const Place places[] = {
       {422, "IDS_STATSTMPSERVER", TextEdit(kIdServer), 16, 72},
@@ -117,17 +111,15 @@ CDlgEmailAlarmSetting::CDlgEmailAlarmSetting(const PageContext& context, QWidget
   connect(interval_, qOverload<int>(&QComboBox::activated), this, [this](int i) { OnInterval(i); });
   connect(ssl_on_, &QAbstractButton::clicked, this, [this] { OnSsl(true); });
   connect(ssl_off_, &QAbstractButton::clicked, this, [this] { OnSsl(false); });
-  connect(SaveButton(), &QPushButton::clicked, this, [this] { OnSave(); });
+  connect(SaveButton(), &QPushButton::clicked, this, [this] { SaveRecord(); });
   connect(RestoreButton(), &QPushButton::clicked, this, [this] { OnRestore(); });
-  connect(RefreshButton(), &QPushButton::clicked, this, [this] { Refresh(true); });
+  connect(RefreshButton(), &QPushButton::clicked, this, [this] { Refresh(); });
   ApplyEnabledState(false);
 }
 
-CDlgEmailAlarmSetting::~CDlgEmailAlarmSetting() { explicit_bzero(record_.data(), record_.size()); }
-
 QLineEdit* CDlgEmailAlarmSetting::TextEdit(int id) const {
   for (int k = 0; k < kTextEdits; ++k)
-    if (kFields[k].id == id) return edits_[static_cast<std::size_t>(k)];
+    if (kEditIds[k] == id) return edits_[static_cast<std::size_t>(k)];
   return nullptr;
 }
 
@@ -144,45 +136,14 @@ int CDlgEmailAlarmSetting::IntervalSeconds(int position) {
   return position >= 0 && position < 4 ? kSeconds[position] : 180;
 }
 
-int CDlgEmailAlarmSetting::LoadParams() {
-  if (!Session()) return -1;
-  ShowWriteButtons();
-  Refresh(true);
-  return 0;
-}
-
-void CDlgEmailAlarmSetting::ResetRecords() {
-  explicit_bzero(record_.data(), record_.size());
-  read_ = false;
-  on_off_->setCurrentIndex(0);
-  ShowRecord(false);
-  ApplyEnabledState(false);
-}
-
-int CDlgEmailAlarmSetting::Refresh(bool fetch) {
-  if (!Session()) return -1;
-  if (fetch) {
-    auto reply = std::make_unique<QZ_ZOPT_EMAIL_ATTR_S>();
-    void* handle = Session()->GetLoginHandle();
-    int result = -1;
-    RunCalls([&] { result = QZ_ZOPT_NET_GetEmailAttr(handle, reply.get()); });
-    if (result != 0) {
-      explicit_bzero(reply->bytes, sizeof reply->bytes);
-      Message("IDS_MSGREFRESHFAILED");
-      return 0;
-    }
-    std::memcpy(record_.data(), reply->bytes, kRecordBytes);
-    explicit_bzero(reply->bytes, sizeof reply->bytes);
-    read_ = true;
-  }
-  const std::int32_t on = le::GetS32(record_.data() + kOnAt);
+void CDlgEmailAlarmSetting::ShowRecord() {
+  const std::int32_t on = Record().on;
   on_off_->setCurrentIndex(on == 0 || on == 1 ? on : -1);
-  ShowRecord(on != 0);
+  ShowFields(on != 0);
   ApplyEnabledState(on != 0);
-  return 0;
 }
 
-void CDlgEmailAlarmSetting::ShowRecord(bool on) {
+void CDlgEmailAlarmSetting::ShowFields(bool on) {
   const QScopedValueRollback<bool> guard(updating_, true);
   if (!on) {
     interval_->setCurrentIndex(-1);
@@ -190,17 +151,12 @@ void CDlgEmailAlarmSetting::ShowRecord(bool on) {
     for (QLineEdit* e : edits_) e->clear();
     return;
   }
-  interval_->setCurrentIndex(IntervalPosition(le::GetS32(record_.data() + kIntervalAt)));
-  const bool ssl = le::Get16(record_.data() + kSslAt) != 0;
+  interval_->setCurrentIndex(IntervalPosition(Record().interval));
+  const bool ssl = Record().ssl != 0;
   ssl_on_->SetCheck(ssl ? 1 : 0);
   ssl_off_->SetCheck(ssl ? 0 : 1);
-  port_->setText(QString::number(le::Get16(record_.data() + kPortAt)));
-  for (int k = 0; k < kTextEdits; ++k) {
-    const TextField& f = kFields[k];
-    const std::uint8_t* field = record_.data() + f.at;
-    edits_[static_cast<std::size_t>(k)]->setText(f.password ? PasswordText(field, f.width)
-                                                            : FieldText(field, f.width));
-  }
+  port_field_.ShowIn(Record());
+  for (const auto& text : texts_) text.ShowIn(Record());
 }
 
 void CDlgEmailAlarmSetting::ApplyEnabledState(bool on) {
@@ -214,16 +170,16 @@ void CDlgEmailAlarmSetting::ApplyEnabledState(bool on) {
 void CDlgEmailAlarmSetting::OnOnOff(int index) {
   if (index < 0) return;
   ApplyEnabledState(index != 0);
-  ShowRecord(index != 0);
-  le::PutS32(record_.data() + kOnAt, index);
+  ShowFields(index != 0);
+  Edited().on = index;
 }
 
 void CDlgEmailAlarmSetting::OnInterval(int index) {
-  if (index >= 0) le::PutS32(record_.data() + kIntervalAt, IntervalSeconds(index));
+  if (index >= 0) Edited().interval = IntervalSeconds(index);
 }
 
 void CDlgEmailAlarmSetting::OnSsl(bool on) {
-  le::Put16(record_.data() + kSslAt, on ? 1 : 0);
+  Edited().ssl = on ? 1 : 0;
   ssl_on_->SetCheck(on ? 1 : 0);
   ssl_off_->SetCheck(on ? 0 : 1);
 }
@@ -244,36 +200,22 @@ bool CDlgEmailAlarmSetting::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CDlgEmailAlarmSetting::OnTextDone(int k) {
-  const TextField& f = kFields[k];
-  QLineEdit* edit = edits_[static_cast<std::size_t>(k)];
-  std::uint8_t* field = record_.data() + f.at;
-  std::string bytes;
-  const bool fits = f.password ? PasswordBytes(edit->text(), f.limit, &bytes) : TextBytes(edit->text(), f.limit, &bytes);
-  if (fits) {
-    PutField(field, f.width, bytes);
-  } else {
-    // The stored value stays, and the edit shows it again.
-    Message("IDS_INVALIDPARA");
-    edit->setText(f.password ? PasswordText(field, f.width) : FieldText(field, f.width));
-  }
-  explicit_bzero(bytes.data(), bytes.size());
+  const auto& text = texts_[static_cast<std::size_t>(k)];
+  if (text.TakeInto(Edited())) return;
+  // The stored value stays, and the edit shows it again.
+  Message("IDS_INVALIDPARA");
+  text.ShowIn(Record());
 }
 
 void CDlgEmailAlarmSetting::OnPortDone() {
-  int port = 0;
-  if (ParsePort(port_->text(), &port)) {
-    le::Put16(record_.data() + kPortAt, static_cast<std::uint16_t>(port));
-    return;
-  }
+  if (port_field_.TakeInto(Edited())) return;
   Message("IDS_INVALIDPARA");
-  port_->setText(QString::number(le::Get16(record_.data() + kPortAt)));
+  port_field_.ShowIn(Record());
 }
 
-void CDlgEmailAlarmSetting::OnSave() { SaveEditedRecord(read_, &record_, QZ_ZOPT_NET_SetEmailAttr); }
-
 void CDlgEmailAlarmSetting::OnRestore() {
-  le::PutS32(record_.data() + kOnAt, 0);
-  Refresh(false);
+  Edited().on = 0;
+  ShowRecord();
 }
 
 }  // namespace palomer::config

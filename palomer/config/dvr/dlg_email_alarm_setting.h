@@ -13,6 +13,8 @@
 #include <cstdint>
 
 #include "config/page/dvr_config_page.h"
+#include "config/page/record_page.h"
+#include "devices/records/dvr_records.h"
 
 class CLedButton;
 class QComboBox;
@@ -20,11 +22,10 @@ class QLineEdit;
 
 namespace palomer::config {
 
-class CDlgEmailAlarmSetting : public CDvrConfigPage {
+class CDlgEmailAlarmSetting : public RecordPage<CDvrConfigPage, records::dvr::EmailAttr> {
   Q_OBJECT
 
  public:
-  static constexpr int kRecordBytes = 3376;
   static constexpr int kIdOnOff = 311, kIdInterval = 288, kIdSslOn = 587, kIdSslOff = 588;
   static constexpr int kIdServer = 336, kIdPort = 305, kIdSender = 289, kIdPassword = 306;
   static constexpr int kIdRecipient1 = 293, kIdRecipient2 = 294, kIdRecipient3 = 295;
@@ -33,13 +34,7 @@ class CDlgEmailAlarmSetting : public CDvrConfigPage {
   static constexpr int kTextEdits = 6;
 
   explicit CDlgEmailAlarmSetting(const PageContext& context, QWidget* parent = nullptr);
-  ~CDlgEmailAlarmSetting() override;
 
-  int LoadParams() override;
-  void ResetRecords() override;
-  int Refresh(bool fetch);
-
-  const std::array<std::uint8_t, kRecordBytes>& Record() const { return record_; }
   QComboBox* OnOffList() const { return on_off_; }
   QComboBox* IntervalList() const { return interval_; }
   CLedButton* SslOn() const { return ssl_on_; }
@@ -54,20 +49,22 @@ class CDlgEmailAlarmSetting : public CDvrConfigPage {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // The on/off list, then the fields (shown only when e-mail is on).
+  void ShowRecord() override;
 
  private:
-  void ShowRecord(bool on);
+  void ShowFields(bool on);
   void ApplyEnabledState(bool on);
   void OnOnOff(int index);
   void OnInterval(int index);
   void OnSsl(bool on);
   void OnTextDone(int k);
   void OnPortDone();
-  void OnSave();
   void OnRestore();
 
-  std::array<std::uint8_t, kRecordBytes> record_{};
-  bool read_ = false;
+  // Each text edit's binding, in the order of the edits; the port's.
+  std::array<FieldBinding<records::dvr::EmailAttr>, kTextEdits> texts_;
+  FieldBinding<records::dvr::EmailAttr> port_field_;
   bool updating_ = false;  // the page itself fills or disables its controls
   QComboBox* on_off_;
   QComboBox* interval_;

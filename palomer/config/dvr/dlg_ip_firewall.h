@@ -10,6 +10,8 @@
 #include <cstdint>
 
 #include "config/page/dvr_config_page.h"
+#include "config/page/record_page.h"
+#include "devices/records/dvr_records.h"
 
 class QComboBox;
 class QLineEdit;
@@ -17,42 +19,38 @@ class QPushButton;
 
 namespace palomer::config {
 
-class CDlgIpFirewall : public CDvrConfigPage {
+class CDlgIpFirewall : public RecordPage<CDvrConfigPage, records::dvr::IpFilterAttr> {
   Q_OBJECT
 
  public:
-  static constexpr int kRecordBytes = 520;
-  static constexpr int kSlots = 6;
+  static constexpr int kSlots = records::dvr::kIpFilterSlots;
   static constexpr int kIdMode = 311, kIdAddress = 713, kIdAdd = 712, kIdDelete = 226, kIdFirstBox = 539;
   static constexpr int kIdRestore = 317, kIdSave = 227, kIdRefresh = 225;
 
   CDlgIpFirewall(const PageContext& context, QWidget* parent = nullptr);
 
-  int LoadParams() override;
-  void ResetRecords() override;
-  int Refresh();
-
-  const std::array<std::uint8_t, kRecordBytes>& Record() const { return record_; }
   QComboBox* ModeList() const { return mode_; }
   QLineEdit* AddressEdit() const { return address_; }
   QPushButton* AddButtonCtl() const { return add_; }
   QPushButton* DeleteButtonCtl() const { return delete_; }
   QCheckBox* SlotBox(int k) const { return k >= 0 && k < kSlots ? boxes_[static_cast<size_t>(k)] : nullptr; }
 
+ protected:
+  int Refreshed(bool ok) override;
+  void ShowRecord() override;
+
  private:
-  void ShowRecord();
+  using Entries = std::array<records::dvr::IpFilterEntry, kSlots>;
   void OnMode(int index);
   void OnAdd();
   void OnDelete();
   void OnBox(int k);
   void OnSave();
   void OnRestore();
-  // Offset of the current list (mode 1 block, 2 allow), -1 in mode 0; its
-  // count byte in *count_at.
-  int ListOffset(int* count_at) const;
+  // The current list (mode 1 block, 2 allow), null in mode 0; its count in
+  // *count.
+  Entries* CurrentList(std::uint8_t** count);
 
-  std::array<std::uint8_t, kRecordBytes> record_{};
-  bool read_ = false;
   QComboBox* mode_;
   QLineEdit* address_;
   QPushButton* add_;

@@ -7,9 +7,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 
-#include "XJ_VorEvi.h"
 #include "config/dvr/dvr_ports.h"
-#include "core/base/le_bytes.h"
 #include "devices/dvr_session.h"
 #include "ui/label.h"
 #include "ui/pub_skin.h"
@@ -17,7 +15,6 @@
 namespace palomer::config {
 namespace {
 
-constexpr std::size_t kStateAt = 0, kNetTypeAt = 4, kPortAt = 0;
 constexpr int kLabelSize = 15;
 constexpr int kRestorePort = 10510;
 constexpr std::int32_t kRestoreNetType = 64;
@@ -86,8 +83,8 @@ int CDlgMobilePara::LoadParams() {
 }
 
 void CDlgMobilePara::ResetRecords() {
-  mobile_.fill(0);
-  port_record_.fill(0);
+  mobile_ = {};
+  port_record_ = {};
   web_port_ = media_port_ = 0;
   mobile_read_ = port_read_ = false;
   ShowRecords(false, false);
@@ -98,21 +95,20 @@ int CDlgMobilePara::RefreshParams(bool from_device) {
   bool mobile_failed = false, port_failed = false;
   QString failure;
   if (from_device) {
-    QZ_ZOPT_MOBILE_ATTR_S mobile{};
-    QZ_ZOPT_MOBILE_OWSP_ATTR_S owsp{};
-    unsigned short web = 0, media = 0;
-    const std::vector<int> r = ReadSeries({[&](void* h) { return QZ_ZOPT_NET_MOBILE_GetAttr(h, &mobile); },
-                                           [&](void* h) { return QZ_ZOPT_NET_MOBILE_GetOwspAttr(h, &owsp); },
-                                           [&](void* h) { return QZ_ZOPT_NET_GetWebServerPort(h, &web); },
-                                           [&](void* h) { return QZ_ZOPT_NET_GetMctpServerPort(h, &media); }});
+    records::dvr::MobileAttr mobile = mobile_;
+    records::dvr::MobileOwspAttr owsp = port_record_;
+    std::uint16_t web = 0, media = 0;
+    const std::vector<int> r = ReadSeries({ReadRecord(&mobile), ReadRecord(&owsp),
+                                           [&](void* h) { return records::dvr::ReadWebPort(h, &web); },
+                                           [&](void* h) { return records::dvr::ReadMediaPort(h, &media); }});
     mobile_failed = r[0] != 0;
     port_failed = r[1] != 0;
     if (!mobile_failed) {
-      std::copy(mobile.bytes, mobile.bytes + kMobileBytes, mobile_.begin());
+      mobile_ = mobile;
       mobile_read_ = true;
     }
     if (!port_failed) {
-      std::copy(owsp.bytes, owsp.bytes + kPortBytes, port_record_.begin());
+      port_record_ = owsp;
       port_read_ = true;
     }
     if (mobile_failed || port_failed) failure = QStringLiteral("Mobile Para:");
@@ -135,15 +131,15 @@ int CDlgMobilePara::RefreshParams(bool from_device) {
 void CDlgMobilePara::ShowRecords(bool mobile_failed, bool port_failed) {
   const QScopedValueRollback<bool> guard(updating_, true);
   if (!mobile_failed) {
-    const std::int32_t state = le::GetS32(mobile_.data() + kStateAt);
+    const std::int32_t state = mobile_.state;
     state_->setCurrentIndex(state == 0 || state == 1 ? state : -1);
-    net_type_->setCurrentIndex(PositionOfNetType(le::GetS32(mobile_.data() + kNetTypeAt)));
+    net_type_->setCurrentIndex(PositionOfNetType(mobile_.net_type));
   }
-  if (!port_failed) port_->setText(QString::number(le::Get16(port_record_.data() + kPortAt)));
+  if (!port_failed) port_->setText(QString::number(port_record_.port));
 }
 
 void CDlgMobilePara::OnNetType(int index) {
-  if (index >= 0) le::PutS32(mobile_.data() + kNetTypeAt, NetTypeOfPosition(index));
+  if (index >= 0) mobile_.net_type = NetTypeOfPosition(index);
 }
 
 bool CDlgMobilePara::eventFilter(QObject* watched, QEvent* event) {
@@ -155,12 +151,12 @@ bool CDlgMobilePara::eventFilter(QObject* watched, QEvent* event) {
 void CDlgMobilePara::OnPortDone() {
   int port = 0;
   if (ParsePort(port_->text(), &port) && IsDvrPort(port)) {
-    le::Put16(port_record_.data() + kPortAt, static_cast<std::uint16_t>(port));
+    port_record_.port = static_cast<std::uint16_t>(port);
     return;
   }
   Message("IDS_INVALIDPARA");
   const QScopedValueRollback<bool> guard(updating_, true);
-  port_->setText(QString::number(le::Get16(port_record_.data() + kPortAt)));
+  port_->setText(QString::number(port_record_.port));
 }
 
 void CDlgMobilePara::OnSave() {
@@ -169,23 +165,22 @@ void CDlgMobilePara::OnSave() {
     Message("IDS_GET_PARA_FAIL");
     return;
   }
-  const int port = le::Get16(port_record_.data() + kPortAt);
+  const int port = port_record_.port;
   const DvrPortCheck ports = CheckDvrPorts({port}, {Session()->GetCommandPort(), media_port_, web_port_});
   if (ports != DvrPortCheck::kFine) {
     Message(DvrPortCheckKey(ports));
     return;
   }
-  SaveRecords({WriteRecord(QZ_ZOPT_NET_MOBILE_SetOwspAttr, port_record_),
-               WriteRecord(QZ_ZOPT_NET_MOBILE_SetAttr, mobile_)});
+  SaveRecords({WriteRecord(port_record_), WriteRecord(mobile_)});
 }
 
 void CDlgMobilePara::OnRestore() {
   // On the page only: nothing reaches the device until Save.
-  le::Put16(port_record_.data() + kPortAt, kRestorePort);
+  port_record_.port = kRestorePort;
   RefreshParams(false);
   const QScopedValueRollback<bool> guard(updating_, true);
   net_type_->setCurrentIndex(PositionOfNetType(kRestoreNetType));
-  le::PutS32(mobile_.data() + kNetTypeAt, kRestoreNetType);
+  mobile_.net_type = kRestoreNetType;
 }
 
 }  // namespace palomer::config

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "config/page/dvr_config_page.h"
+#include "devices/records/dvr_records.h"
 
 class QComboBox;
 class QLineEdit;
@@ -20,7 +21,6 @@ class CDlgMobilePara : public CDvrConfigPage {
   Q_OBJECT
 
  public:
-  static constexpr int kMobileBytes = 48, kPortBytes = 40;
   static constexpr int kIdState = 311, kIdPort = 305, kIdNetType = 336;
   static constexpr int kIdSave = 227, kIdRefresh = 225, kIdRestore = 317;
 
@@ -31,8 +31,8 @@ class CDlgMobilePara : public CDvrConfigPage {
   // -1 without a session, else 0 (failures are reported by the page).
   int RefreshParams(bool from_device);
 
-  const std::array<std::uint8_t, kMobileBytes>& MobileRecord() const { return mobile_; }
-  const std::array<std::uint8_t, kPortBytes>& PortRecord() const { return port_record_; }
+  const records::dvr::MobileAttr& MobileRecord() const { return mobile_; }
+  const records::dvr::MobileOwspAttr& PortRecord() const { return port_record_; }
   QComboBox* StateList() const { return state_; }
   QComboBox* NetTypeList() const { return net_type_; }
   QLineEdit* PortEdit() const { return port_; }
@@ -51,8 +51,8 @@ class CDlgMobilePara : public CDvrConfigPage {
   void OnRestore();
   void ShowRecords(bool mobile_failed, bool port_failed);
 
-  std::array<std::uint8_t, kMobileBytes> mobile_{};
-  std::array<std::uint8_t, kPortBytes> port_record_{};
+  records::dvr::MobileAttr mobile_{};
+  records::dvr::MobileOwspAttr port_record_{};
   int web_port_ = 0;    // as last read, for the port check only
   int media_port_ = 0;
   bool mobile_read_ = false, port_read_ = false;

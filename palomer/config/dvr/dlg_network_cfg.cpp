@@ -13,80 +13,50 @@
 #include <memory>
 #include <string>
 
-#include "XJ_VorEvi.h"
 #include "config/dvr/dvr_ports.h"
-#include "core/base/le_bytes.h"
 #include "devices/dvr_session.h"
 #include "ui/label.h"
 
 namespace palomer::config {
 namespace {
 
-constexpr std::size_t kDhcpOnAt = 64, kIpAt = 64, kMaskAt = 68, kGatewayAt = 64;
-constexpr std::size_t kModeAt = 0, kDdnsOnAt = 4, kProviderAt = 200, kRateAt = 20, kMobilePortAt = 0;
-constexpr std::size_t kCapsDdnsAt = 48;
+using records::dvr::DdnsAttr;
+using records::dvr::PppoeAttr;
 constexpr int kNetworkStream = 1;
 
 constexpr int kBandwidths[] = {64, 128, 192, 256, 384, 512};
 
-// The text fields of the PPPoE and DDNS records.
-enum class Rec { kPppoe, kDdns };
-struct TextField {
-  int id;
-  Rec rec;
-  std::size_t at;
-  std::size_t width;
-  std::size_t limit;  // bytes the text may take
-  bool password;
-};
-constexpr TextField kTextFields[] = {
-    {CDlgNetworkCfg::kIdPppoeUser, Rec::kPppoe, 72, 32, 31, false},
-    {CDlgNetworkCfg::kIdPppoePassword, Rec::kPppoe, 104, 64, 63, true},
-    {CDlgNetworkCfg::kIdHost, Rec::kDdns, 72, 128, 127, false},
-    {CDlgNetworkCfg::kIdDdnsUser, Rec::kDdns, 208, 32, 31, false},
-    {CDlgNetworkCfg::kIdDdnsPassword, Rec::kDdns, 240, 64, 63, true},
-};
-
-const TextField* TextFieldOf(int id) {
-  for (const TextField& f : kTextFields)
-    if (f.id == id) return &f;
-  return nullptr;
+QString Dotted(const std::array<std::uint8_t, 4>& a) {
+  return QStringLiteral("%1.%2.%3.%4").arg(a[0]).arg(a[1]).arg(a[2]).arg(a[3]);
 }
-
-QString Dotted(const std::uint8_t* a) { return QStringLiteral("%1.%2.%3.%4").arg(a[0]).arg(a[1]).arg(a[2]).arg(a[3]); }
 
 // A dotted IPv4 address into its four bytes (network order); the all-ones
 // address is refused too.
-bool ParseAddress(const QString& text, std::uint8_t out[4]) {
+bool ParseAddress(const QString& text, std::array<std::uint8_t, 4>* out) {
   in_addr a{};
   if (inet_pton(AF_INET, text.trimmed().toLatin1().constData(), &a) != 1) return false;
   if (a.s_addr == INADDR_NONE) return false;
-  std::memcpy(out, &a.s_addr, 4);
+  std::memcpy(out->data(), &a.s_addr, 4);
   return true;
-}
-
-template <std::size_t N>
-void Wipe(std::array<std::uint8_t, N>& a) {
-  explicit_bzero(a.data(), a.size());
 }
 
 }  // namespace
 
 // What one refresh reads, kept apart from the page's copies until it is back.
 struct CDlgNetworkCfg::Fetched {
-  QZ_ZOPT_DHCP_CLIENT_ATTR_S dhcp{};
-  QZ_ZOPT_NETDEV_ATTR_S netdev{};
-  QZ_ZOPT_DNS_LIST_S dns{};
-  QZ_ZOPT_DEFAULT_GATEWAY_S gateway{};
-  unsigned short web = 0, media = 0;
-  QZ_ZOPT_MOBILE_OWSP_ATTR_S mobile{};
-  std::array<QZ_ZOPT_VIDEO_ATTR_S, kMaxChannels> video{};
+  records::dvr::DhcpClientAttr dhcp{};
+  records::dvr::NetdevAttr netdev{};
+  records::dvr::DnsList dns{};
+  records::dvr::DefaultGateway gateway{};
+  std::uint16_t web = 0, media = 0;
+  records::dvr::MobileOwspAttr mobile{};
+  std::array<records::dvr::VideoAttr, kMaxChannels> video{};
   int video_count = 0;
-  QZ_ZOPT_PPPOE_ATTR_S pppoe{};
-  std::array<QZ_ZOPT_DDNS_ATTR_S, kMaxDdnsEntries> ddns{};
+  PppoeAttr pppoe{};
+  std::array<DdnsAttr, kMaxDdnsEntries> ddns{};
   ~Fetched() {
-    explicit_bzero(pppoe.bytes, sizeof pppoe.bytes);
-    explicit_bzero(ddns.data(), sizeof ddns);
+    records::Wipe(pppoe);
+    records::Wipe(ddns);
   }
 };
 
@@ -107,15 +77,15 @@ CDlgNetworkCfg::CDlgNetworkCfg(const PageContext& context, QWidget* parent) : CD
 CDlgNetworkCfg::~CDlgNetworkCfg() { WipeRecords(); }
 
 void CDlgNetworkCfg::WipeRecords() {
-  Wipe(iface_);
-  Wipe(dhcp_);
-  Wipe(netdev_);
-  Wipe(dns_);
-  Wipe(gateway_);
-  Wipe(pppoe_);
-  Wipe(ddns_);
-  Wipe(video_);
-  Wipe(mobile_port_);
+  explicit_bzero(iface_.bytes.data(), iface_.bytes.size());
+  records::Wipe(dhcp_);
+  records::Wipe(netdev_);
+  records::Wipe(dns_);
+  explicit_bzero(gateway_.data(), gateway_.size());
+  records::Wipe(pppoe_);
+  records::Wipe(ddns_);
+  records::Wipe(video_);
+  records::Wipe(mobile_port_);
 }
 
 void CDlgNetworkCfg::BuildControls() {
@@ -174,6 +144,11 @@ void CDlgNetworkCfg::BuildControls() {
   ddns_user_ = edit(kIdDdnsUser, 32);
   ddns_password_ = edit(kIdDdnsPassword, 64);
   for (QLineEdit* e : {pppoe_password_, ddns_password_}) e->setEchoMode(QLineEdit::Password);
+  pppoe_texts_[0].Text<&PppoeAttr::user>(pppoe_user_);
+  BindPassword<&PppoeAttr::password>(pppoe_texts_[1], pppoe_password_);
+  ddns_texts_[0].Text<&DdnsAttr::host>(host_);
+  ddns_texts_[1].Text<&DdnsAttr::user>(ddns_user_);
+  BindPassword<&DdnsAttr::password>(ddns_texts_[2], ddns_password_);
 
   // Address block.
   label(518, "IDS_BASICATTR")->setGeometry(20, 8, 200, 20);
@@ -226,25 +201,24 @@ int CDlgNetworkCfg::PositionOfBandwidth(int kbits) {
   return -1;
 }
 
-bool CDlgNetworkCfg::DhcpOn() const { return le::GetS32(dhcp_.data() + kDhcpOnAt) == 1; }
-int CDlgNetworkCfg::AccessMode() const { return le::GetS32(pppoe_.data() + kModeAt); }
-void CDlgNetworkCfg::SetAccessMode(int mode) { le::PutS32(pppoe_.data() + kModeAt, mode); }
+bool CDlgNetworkCfg::DhcpOn() const { return dhcp_.on == 1; }
+int CDlgNetworkCfg::AccessMode() const { return pppoe_.mode; }
+void CDlgNetworkCfg::SetAccessMode(int mode) { pppoe_.mode = mode; }
 
 int CDlgNetworkCfg::LoadParams() {
   if (!Session()) return -1;
   ShowWriteButtons();
-  auto info = std::make_unique<QZ_ZOPT_DEVICE_INFO_S>();
-  QZ_ZOPT_DEV_CAPS_S caps{};
-  const std::vector<int> r = ReadSeries({[&](void* h) { return QZ_ZOPT_DEV_GetDeviceInfo(h, info.get()); },
-                                         [&](void* h) { return QZ_ZOPT_DEV_GetDevCaps(h, &caps); }});
+  auto info = std::make_unique<records::dvr::DeviceInfo>();
+  records::dvr::DevCaps caps;
+  const std::vector<int> r = ReadSeries({ReadRecord(info.get()), ReadRecord(&caps)});
   if (r[0] == 0) {
-    std::copy(info->bytes, info->bytes + kNameBytes, iface_.begin());
+    iface_ = info->name;
   } else {
     Message("IDS_GETDEVINFO");
   }
   if (r[1] == 0) {
-    channels_ = std::clamp<std::int32_t>(le::GetS32(caps.bytes), 0, kMaxChannels);
-    ddns_count_ = std::clamp<std::int32_t>(le::GetS32(caps.bytes + kCapsDdnsAt), 1, kMaxDdnsEntries);
+    channels_ = std::clamp<std::int32_t>(caps.channels, 0, kMaxChannels);
+    ddns_count_ = std::clamp<std::int32_t>(caps.ddns_entries, 1, kMaxDdnsEntries);
   } else {
     Message("IDS_GETDEVCAPS");
   }
@@ -269,23 +243,22 @@ void CDlgNetworkCfg::ResetRecords() {
 
 unsigned CDlgNetworkCfg::Fetch(QString* failure_prefix) {
   auto f = std::make_unique<Fetched>();
-  const std::array<std::uint8_t, kNameBytes> name = iface_;
+  const records::TextField<64> name = iface_;
   const int ddns_room = std::clamp(ddns_count_, 1, kMaxDdnsEntries);
   int ddns_count = ddns_room;
   f->video_count = kMaxChannels;
+  namespace dvr = records::dvr;
   const std::vector<Call> reads = {
-      [&](void* h) { return QZ_ZOPT_NET_Network_DHCP_Client_GetAttr(h, &f->dhcp); },
-      [&](void* h) {
-        return QZ_ZOPT_NET_Network_GetNetdevAttr(h, reinterpret_cast<const char*>(name.data()), &f->netdev);
-      },
-      [&](void* h) { return QZ_ZOPT_NET_Network_GetDNSList(h, &f->dns); },
-      [&](void* h) { return QZ_ZOPT_NET_Network_GetDefaultGateway(h, &f->gateway); },
-      [&](void* h) { return QZ_ZOPT_NET_GetWebServerPort(h, &f->web); },
-      [&](void* h) { return QZ_ZOPT_NET_GetMctpServerPort(h, &f->media); },
-      [&](void* h) { return QZ_ZOPT_NET_MOBILE_GetOwspAttr(h, &f->mobile); },
-      [&](void* h) { return QZ_ZOPT_MEDIA_GetVideoAttr(h, kNetworkStream, f->video.data(), &f->video_count); },
-      [&](void* h) { return QZ_ZOPT_NET_GetPppoeAttr(h, &f->pppoe); },
-      [&](void* h) { return QZ_ZOPT_NET_GetDdnsAttr(h, f->ddns.data(), &ddns_count); },
+      ReadRecord(&f->dhcp),
+      [&](void* h) { return dvr::ReadNetdev(h, name, &f->netdev); },
+      ReadRecord(&f->dns),
+      ReadRecord(&f->gateway),
+      [&](void* h) { return dvr::ReadWebPort(h, &f->web); },
+      [&](void* h) { return dvr::ReadMediaPort(h, &f->media); },
+      ReadRecord(&f->mobile),
+      [&](void* h) { return dvr::ReadVideo(h, kNetworkStream, f->video, &f->video_count); },
+      ReadRecord(&f->pppoe),
+      [&](void* h) { return dvr::ReadList(h, std::span<DdnsAttr>(f->ddns), &ddns_count); },
   };
   const std::vector<int> r = ReadSeries(reads);
   const unsigned bits[] = {kReadDhcp,     kReadNetdev,     kReadDns,   kReadGateway, kReadWebPort,
@@ -309,21 +282,21 @@ unsigned CDlgNetworkCfg::Fetch(QString* failure_prefix) {
     copy();
     read_ |= bit;
   };
-  take(kReadDhcp, [&] { std::copy(f->dhcp.bytes, f->dhcp.bytes + kDhcpBytes, dhcp_.begin()); });
-  take(kReadNetdev, [&] { std::copy(f->netdev.bytes, f->netdev.bytes + kNetdevBytes, netdev_.begin()); });
-  take(kReadDns, [&] { std::copy(f->dns.bytes, f->dns.bytes + kDnsBytes, dns_.begin()); });
-  take(kReadGateway, [&] { std::copy(f->gateway.bytes + kGatewayAt, f->gateway.bytes + kGatewayAt + 4, gateway_.begin()); });
+  take(kReadDhcp, [&] { dhcp_ = f->dhcp; });
+  take(kReadNetdev, [&] { netdev_ = f->netdev; });
+  take(kReadDns, [&] { dns_ = f->dns; });
+  take(kReadGateway, [&] { gateway_ = f->gateway.gateway; });
   take(kReadWebPort, [&] { web_port_ = f->web; });
   take(kReadMediaPort, [&] { media_port_ = f->media; });
-  take(kReadMobilePort, [&] { std::copy(f->mobile.bytes, f->mobile.bytes + kMobilePortBytes, mobile_port_.begin()); });
+  take(kReadMobilePort, [&] { mobile_port_ = f->mobile; });
   take(kReadVideo, [&] {
     channels_ = std::min(f->video_count, kMaxChannels);
-    Wipe(video_);
+    records::Wipe(video_);
     for (int c = 0; c < channels_; ++c)
-      std::copy(f->video[c].bytes, f->video[c].bytes + kVideoBytes, video_.begin() + c * kVideoBytes);
+      video_[static_cast<std::size_t>(c)] = f->video[static_cast<std::size_t>(c)];
   });
-  take(kReadPppoe, [&] { std::copy(f->pppoe.bytes, f->pppoe.bytes + kPppoeBytes, pppoe_.begin()); });
-  take(kReadDdns, [&] { std::copy(f->ddns[0].bytes, f->ddns[0].bytes + kDdnsBytes, ddns_.begin()); });
+  take(kReadPppoe, [&] { pppoe_ = f->pppoe; });
+  take(kReadDdns, [&] { ddns_ = f->ddns[0]; });
   return failed;
 }
 
@@ -340,11 +313,11 @@ void CDlgNetworkCfg::ShowRecords(unsigned failed, bool select_bandwidth) {
   const QScopedValueRollback<bool> guard(updating_, true);
   addressing_->setCurrentIndex(DhcpOn() ? 0 : 1);
   ShowAddressFields(!DhcpOn());
-  if (!(failed & kReadGateway)) gateway_edit_->setText(Dotted(gateway_.data()));
+  if (!(failed & kReadGateway)) gateway_edit_->setText(Dotted(gateway_));
   if (!(failed & kReadWebPort)) web_port_edit_->setText(QString::number(web_port_));
   if (!(failed & kReadMediaPort)) media_port_edit_->setText(QString::number(media_port_));
   if (!(failed & kReadVideo)) {
-    bandwidth_ = channels_ > 0 ? le::GetS32(video_.data() + kRateAt) : 0;
+    bandwidth_ = channels_ > 0 ? video_[0].bit_rate : 0;
     if (select_bandwidth) bandwidth_list_->setCurrentIndex(PositionOfBandwidth(bandwidth_));
   }
   if (!(failed & kReadPppoe)) {
@@ -358,7 +331,7 @@ void CDlgNetworkCfg::ShowRecords(unsigned failed, bool select_bandwidth) {
     }
   }
   if (!(failed & kReadDdns)) {
-    const std::int32_t on = le::GetS32(ddns_.data() + kDdnsOnAt);
+    const std::int32_t on = ddns_.on;
     ddns_switch_->setCurrentIndex(on == 0 || on == 1 ? on : -1);
     ShowDdns();
   }
@@ -374,10 +347,10 @@ void CDlgNetworkCfg::ShowAddressFields(bool editable) {
     }
     return;
   }
-  ip_->setText(Dotted(netdev_.data() + kIpAt));
-  mask_->setText(Dotted(netdev_.data() + kMaskAt));
-  dns_edit_->setText(Dotted(dns_.data()));
-  gateway_edit_->setText(Dotted(gateway_.data()));
+  ip_->setText(Dotted(netdev_.ip));
+  mask_->setText(Dotted(netdev_.mask));
+  dns_edit_->setText(Dotted(dns_.server));
+  gateway_edit_->setText(Dotted(gateway_));
   for (QLineEdit* e : edits) e->setEnabled(true);
 }
 
@@ -387,8 +360,7 @@ void CDlgNetworkCfg::ShowPppoe() {
   const QScopedValueRollback<bool> guard(updating_, true);
   const bool on = pppoe_switch_->currentIndex() == 1;
   if (on) {
-    pppoe_user_->setText(FieldText(pppoe_.data() + 72, 32));
-    pppoe_password_->setText(PasswordText(pppoe_.data() + 104, 64));
+    for (const auto& text : pppoe_texts_) text.ShowIn(pppoe_);
     addressing_->setCurrentIndex(0);
     ShowAddressFields(false);
   } else {
@@ -404,10 +376,8 @@ void CDlgNetworkCfg::ShowDdns() {
   const QScopedValueRollback<bool> guard(updating_, true);
   const bool on = ddns_switch_->currentIndex() == 1;
   if (on) {
-    host_->setText(FieldText(ddns_.data() + 72, 128));
-    ddns_user_->setText(FieldText(ddns_.data() + 208, 32));
-    ddns_password_->setText(PasswordText(ddns_.data() + 240, 64));
-    const std::int32_t code = le::GetS32(ddns_.data() + kProviderAt);
+    for (const auto& text : ddns_texts_) text.ShowIn(ddns_);
+    const std::int32_t code = ddns_.provider;
     provider_->setCurrentIndex(code >= 0 && code < provider_->count() ? code : -1);
   } else {
     host_->clear();
@@ -424,7 +394,7 @@ void CDlgNetworkCfg::OnAddressing(int index) {
   if (index < 0) return;
   const bool manual = index == 1;
   ShowAddressFields(manual);
-  le::PutS32(dhcp_.data() + kDhcpOnAt, manual ? 0 : 1);
+  dhcp_.on = manual ? 0 : 1;
   if (AccessMode() != kModePppoe) SetAccessMode(manual ? kModeManual : kModeDhcp);
 }
 
@@ -437,11 +407,11 @@ void CDlgNetworkCfg::OnPppoeSwitch(int index) {
 void CDlgNetworkCfg::OnDdnsSwitch(int index) {
   if (index < 0) return;
   ShowDdns();
-  le::PutS32(ddns_.data() + kDdnsOnAt, index);
+  ddns_.on = index;
 }
 
 void CDlgNetworkCfg::OnProvider(int index) {
-  if (index >= 0) le::PutS32(ddns_.data() + kProviderAt, index);
+  if (index >= 0) ddns_.provider = index;
 }
 
 void CDlgNetworkCfg::OnBandwidth(int index) {
@@ -457,23 +427,26 @@ bool CDlgNetworkCfg::eventFilter(QObject* watched, QEvent* event) {
   return CDvrConfigPage::eventFilter(watched, event);
 }
 
+std::array<std::uint8_t, 4>* CDlgNetworkCfg::AddressOf(const QLineEdit* edit) {
+  if (edit == ip_) return &netdev_.ip;
+  if (edit == mask_) return &netdev_.mask;
+  if (edit == dns_edit_) return &dns_.server;
+  if (edit == gateway_edit_) return &gateway_;
+  return nullptr;
+}
+
 void CDlgNetworkCfg::OnEditDone(QLineEdit* edit) {
   const QString text = edit->text();
-  if (edit == ip_ || edit == mask_ || edit == dns_edit_ || edit == gateway_edit_) {
-    std::uint8_t* stored = edit == ip_     ? netdev_.data() + kIpAt
-                           : edit == mask_ ? netdev_.data() + kMaskAt
-                           : edit == dns_edit_ ? dns_.data()
-                                               : gateway_.data();
-    std::uint8_t parsed[4];
-    const bool ok = ParseAddress(text, parsed);
-    if (ok) {
-      std::copy(parsed, parsed + 4, stored);
+  if (std::array<std::uint8_t, 4>* stored = AddressOf(edit)) {
+    std::array<std::uint8_t, 4> parsed{};
+    if (ParseAddress(text, &parsed)) {
+      *stored = parsed;
     } else {
       Message("IDS_INVALIDPARA");
     }
     const QScopedValueRollback<bool> guard(updating_, true);
     if (edit == gateway_edit_) {
-      gateway_edit_->setText(Dotted(gateway_.data()));
+      gateway_edit_->setText(Dotted(gateway_));
     } else {
       ShowAddressFields(true);
     }
@@ -491,19 +464,18 @@ void CDlgNetworkCfg::OnEditDone(QLineEdit* edit) {
     }
     return;
   }
-  const TextField* f = TextFieldOf(edit->objectName().toInt());
-  if (!f) return;
-  std::uint8_t* field = (f->rec == Rec::kPppoe ? pppoe_.data() : ddns_.data()) + f->at;
-  std::string bytes;
-  const bool fits = f->password ? PasswordBytes(text, f->limit, &bytes) : TextBytes(text, f->limit, &bytes);
-  if (fits) {
-    PutField(field, f->width, bytes);
-  } else {
+  // An account text: stored when its field takes it, else shown again.
+  auto done = [&](const auto& text_binding, auto& record) {
+    if (text_binding.TakeInto(record)) return;
     Message("IDS_INVALIDPARA");
     const QScopedValueRollback<bool> guard(updating_, true);
-    edit->setText(f->password ? PasswordText(field, f->width) : FieldText(field, f->width));
-  }
-  explicit_bzero(bytes.data(), bytes.size());
+    text_binding.ShowIn(record);
+  };
+  if (edit == pppoe_user_) done(pppoe_texts_[0], pppoe_);
+  if (edit == pppoe_password_) done(pppoe_texts_[1], pppoe_);
+  if (edit == host_) done(ddns_texts_[0], ddns_);
+  if (edit == ddns_user_) done(ddns_texts_[1], ddns_);
+  if (edit == ddns_password_) done(ddns_texts_[2], ddns_);
 }
 
 void CDlgNetworkCfg::OnSave() {
@@ -516,83 +488,70 @@ void CDlgNetworkCfg::OnSave() {
     Message("IDS_GET_PARA_FAIL");
     return;
   }
-  const int mobile = (read_ & kReadMobilePort) ? le::Get16(mobile_port_.data() + kMobilePortAt) : 0;
+  const int mobile = (read_ & kReadMobilePort) ? mobile_port_.port : 0;
   const DvrPortCheck ports = CheckDvrPorts({media_port_, web_port_}, {Session()->GetCommandPort(), mobile});
   if (ports != DvrPortCheck::kFine) {
     Message(DvrPortCheckKey(ports));
     return;
   }
   if (AccessMode() == kModeDhcp && manual) SetAccessMode(kModeManual);
-  for (int c = 0; c < channels_; ++c) le::PutS32(video_.data() + c * kVideoBytes + kRateAt, bandwidth_);
+  for (int c = 0; c < channels_; ++c) video_[static_cast<std::size_t>(c)].bit_rate = bandwidth_;
 
+  namespace dvr = records::dvr;
   std::vector<Call> sets;
-  sets.push_back(WriteRecord(QZ_ZOPT_NET_Network_DHCP_Client_SetAttr, dhcp_));
+  sets.push_back(WriteRecord(dhcp_));
   if (manual) {
-    auto name = std::make_shared<std::array<std::uint8_t, kNameBytes>>(iface_);
-    QZ_ZOPT_NETDEV_ATTR_S netdev{};
-    std::copy(netdev_.begin(), netdev_.end(), netdev.bytes);
-    sets.push_back([name, netdev](void* h) {
-      return QZ_ZOPT_NET_Network_SetNetdevAttr(h, reinterpret_cast<const char*>(name->data()), &netdev);
-    });
+    const records::TextField<64> name = iface_;
+    const dvr::NetdevAttr netdev = netdev_;
+    sets.push_back([name, netdev](void* h) { return dvr::WriteNetdev(h, name, netdev); });
     // The pair goes out only when the device's list can still be read.
-    QZ_ZOPT_DNS_LIST_S dns{};
-    std::copy(dns_.begin(), dns_.end(), dns.bytes);
+    const dvr::DnsList dns = dns_;
     sets.push_back([dns](void* h) {
-      QZ_ZOPT_DNS_LIST_S current{};
-      if (QZ_ZOPT_NET_Network_GetDNSList(h, &current) != 0) return 0;
-      return QZ_ZOPT_NET_Network_SetDNSList(h, &dns);
+      dvr::DnsList current{};
+      if (dvr::Read(h, &current) != 0) return 0;
+      return dvr::Write(h, dns);
     });
   }
-  const auto media = static_cast<unsigned short>(media_port_);
-  const auto web = static_cast<unsigned short>(web_port_);
-  sets.push_back([media](void* h) { return QZ_ZOPT_NET_SetMctpServerPort(h, media); });
-  sets.push_back([web](void* h) { return QZ_ZOPT_NET_SetWebServerPort(h, web); });
-  auto video = std::make_shared<std::array<QZ_ZOPT_VIDEO_ATTR_S, kMaxChannels>>();
-  for (int c = 0; c < channels_; ++c)
-    std::copy(video_.begin() + c * kVideoBytes, video_.begin() + (c + 1) * kVideoBytes, (*video)[c].bytes);
+  const auto media = static_cast<std::uint16_t>(media_port_);
+  const auto web = static_cast<std::uint16_t>(web_port_);
+  sets.push_back([media](void* h) { return dvr::WriteMediaPort(h, media); });
+  sets.push_back([web](void* h) { return dvr::WriteWebPort(h, web); });
   const int channels = channels_;
-  sets.push_back([video, channels](void* h) {
-    return QZ_ZOPT_MEDIA_SetVideoAttr(h, kNetworkStream, video->data(), channels);
-  });
+  sets.push_back(
+      [video = video_, channels](void* h) { return dvr::WriteVideo(h, kNetworkStream, video, channels); });
   const std::array<std::uint8_t, 4> gateway = gateway_;
   sets.push_back([gateway](void* h) {
-    QZ_ZOPT_DEFAULT_GATEWAY_S record{};
-    const int r = QZ_ZOPT_NET_Network_GetDefaultGateway(h, &record);
+    dvr::DefaultGateway record{};
+    const int r = dvr::Read(h, &record);
     if (r != 0) return r;
-    std::copy(gateway.begin(), gateway.end(), record.bytes + kGatewayAt);
-    return QZ_ZOPT_NET_Network_SetDefaultGateway(h, &record);
+    record.gateway = gateway;
+    return dvr::Write(h, record);
   });
-  auto pppoe = std::make_shared<QZ_ZOPT_PPPOE_ATTR_S>();
-  std::copy(pppoe_.begin(), pppoe_.end(), pppoe->bytes);
-  sets.push_back([pppoe](void* h) { return QZ_ZOPT_NET_SetPppoeAttr(h, pppoe.get()); });
-  auto ddns = std::make_shared<QZ_ZOPT_DDNS_ATTR_S>();
-  std::copy(ddns_.begin(), ddns_.end(), ddns->bytes);
-  sets.push_back([ddns](void* h) { return QZ_ZOPT_NET_SetDdnsAttr(h, ddns.get(), 1); });
+  sets.push_back(WriteRecord(pppoe_));
+  std::shared_ptr<DdnsAttr> ddns(new DdnsAttr(ddns_), [](DdnsAttr* p) {
+    records::Wipe(*p);
+    delete p;
+  });
+  sets.push_back([ddns](void* h) { return dvr::WriteList(h, std::span<const DdnsAttr>(ddns.get(), 1), 1); });
   SaveRecords(sets);
-  explicit_bzero(pppoe->bytes, sizeof pppoe->bytes);
-  explicit_bzero(ddns->bytes, sizeof ddns->bytes);
 }
 
 void CDlgNetworkCfg::OnRestore() {
   // On the page only: nothing reaches the device until Save.
-  le::PutS32(dhcp_.data() + kDhcpOnAt, 0);
-  const auto put = [](std::uint8_t* at, const char* dotted) {
-    in_addr a{};
-    inet_pton(AF_INET, dotted, &a);
-    std::memcpy(at, &a.s_addr, 4);
-  };
-  put(netdev_.data() + kIpAt, "192.168.1.100");
-  put(netdev_.data() + kMaskAt, "255.255.255.0");
-  put(gateway_.data(), "192.168.1.1");
-  put(dns_.data(), "192.168.2.1");
+  dhcp_.on = 0;
+  const auto put = [](std::array<std::uint8_t, 4>* at, const char* dotted) { ParseAddress(dotted, at); };
+  put(&netdev_.ip, "192.168.1.100");
+  put(&netdev_.mask, "255.255.255.0");
+  put(&gateway_, "192.168.1.1");
+  put(&dns_.server, "192.168.2.1");
   web_port_ = 80;
   media_port_ = 9000;
   SetAccessMode(kModeDhcp);
-  le::PutS32(ddns_.data() + kDdnsOnAt, 0);
+  ddns_.on = 0;
   RefreshParams(false);
-  QZ_ZOPT_DEV_CAPS_S caps{};
-  const std::vector<int> r = ReadSeries({[&](void* h) { return QZ_ZOPT_DEV_GetDevCaps(h, &caps); }});
-  const int count = r[0] == 0 ? le::GetS32(caps.bytes) : 0;
+  records::dvr::DevCaps caps;
+  const std::vector<int> r = ReadSeries({ReadRecord(&caps)});
+  const int count = r[0] == 0 ? caps.channels : 0;
   bandwidth_ = count == 4 ? 256 : count == 8 ? 192 : count == 16 ? 128 : 64;
   const QScopedValueRollback<bool> guard(updating_, true);
   bandwidth_list_->setCurrentIndex(PositionOfBandwidth(bandwidth_));

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "config/page/dvr_config_page.h"
+#include "devices/records/dvr_records.h"
 
 class QComboBox;
 class QGroupBox;
@@ -29,8 +30,6 @@ class CDlgNetworkCfg : public CDvrConfigPage {
  public:
   static constexpr int kMaxChannels = 16;
   static constexpr int kMaxDdnsEntries = 16;
-  static constexpr int kDhcpBytes = 104, kNetdevBytes = 112, kDnsBytes = 8, kPppoeBytes = 200;
-  static constexpr int kDdnsBytes = 336, kVideoBytes = 72, kMobilePortBytes = 40, kNameBytes = 64;
 
   // Controls.
   static constexpr int kIdAddressing = 311, kIdIp = 338, kIdMask = 341, kIdDns = 290, kIdMediaPort = 305;
@@ -52,9 +51,9 @@ class CDlgNetworkCfg : public CDvrConfigPage {
   int RefreshParams(bool from_device);
 
   // The page's copies.
-  const std::array<std::uint8_t, kDhcpBytes>& DhcpRecord() const { return dhcp_; }
-  const std::array<std::uint8_t, kPppoeBytes>& PppoeRecord() const { return pppoe_; }
-  const std::array<std::uint8_t, kDdnsBytes>& DdnsRecord() const { return ddns_; }
+  const records::dvr::DhcpClientAttr& DhcpRecord() const { return dhcp_; }
+  const records::dvr::PppoeAttr& PppoeRecord() const { return pppoe_; }
+  const records::dvr::DdnsAttr& DdnsRecord() const { return ddns_; }
   int MediaPort() const { return media_port_; }
   int WebPort() const { return web_port_; }
   int Bandwidth() const { return bandwidth_; }
@@ -111,17 +110,23 @@ class CDlgNetworkCfg : public CDvrConfigPage {
   void OnSave();
   void OnRestore();
   void WipeRecords();
+  // The address an address edit shows and edits.
+  std::array<std::uint8_t, 4>* AddressOf(const QLineEdit* edit);
 
   // Copies, as the device last reported them.
-  std::array<std::uint8_t, kNameBytes> iface_{};
-  std::array<std::uint8_t, kDhcpBytes> dhcp_{};
-  std::array<std::uint8_t, kNetdevBytes> netdev_{};
-  std::array<std::uint8_t, kDnsBytes> dns_{};
+  records::TextField<64> iface_{};  // the interface's name, from the device information
+  records::dvr::DhcpClientAttr dhcp_{};
+  records::dvr::NetdevAttr netdev_{};
+  records::dvr::DnsList dns_{};
   std::array<std::uint8_t, 4> gateway_{};
-  std::array<std::uint8_t, kPppoeBytes> pppoe_{};
-  std::array<std::uint8_t, kDdnsBytes> ddns_{};
-  std::array<std::uint8_t, kMaxChannels * kVideoBytes> video_{};
-  std::array<std::uint8_t, kMobilePortBytes> mobile_port_{};
+  records::dvr::PppoeAttr pppoe_{};
+  records::dvr::DdnsAttr ddns_{};
+  std::array<records::dvr::VideoAttr, kMaxChannels> video_{};
+  records::dvr::MobileOwspAttr mobile_port_{};
+  // The account edits' bindings: PPPoE user and password; DDNS host, user
+  // and password.
+  std::array<FieldBinding<records::dvr::PppoeAttr>, 2> pppoe_texts_;
+  std::array<FieldBinding<records::dvr::DdnsAttr>, 3> ddns_texts_;
   int web_port_ = 80;
   int media_port_ = 8000;
   int ddns_count_ = 4;

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <string>
 
-#include "XJ_VorEvi.h"
 #include "config/dvr/dlg_user_manager.h"
 #include "devices/dvr_session.h"
 #include "ui/caption_fit.h"
@@ -17,6 +16,7 @@
 namespace palomer::config {
 namespace {
 
+using dvr_users::PreviewTable;
 using dvr_users::Record;
 
 // Devices without rights editing.
@@ -25,25 +25,12 @@ bool HasNoRightsEditing(const CDevice& d) {
   return d.GetModelCode() == 0x01000207 && (stream == 0x05019610 || stream == 0x0501961A);
 }
 
-bool IsAdministrator(const Record& table, int slot) {
-  const auto* name = reinterpret_cast<const char*>(dvr_users::NameField(table, slot));
-  return std::string(name, strnlen(name, dvr_users::kNameWidth)) == dvr_users::kAdministrator;
-}
-
 const char* const kLocalKeys[CDlgPasswordPri::kLocalRights] = {
     "IDS_STRPTZCONTROL", "IDS_STRMANUALREC", "IDS_STRPLAYBACK", "IDS_STRSETPARAMETER", "IDS_STRAUTOSEQUENCE",
     "IDS_STREZOOM",      "IDS_STRMUTE",      "IDS_STRPIP",      "IDS_STRADVANCEDSET"};
 const char* const kRemoteKeys[CDlgPasswordPri::kRemoteRights] = {"IDS_STRPTZCONTROL", "IDS_STRRECORDCAPTURE",
                                                                  "IDS_STRPLAYBACKDOWNLOAD",
                                                                  "IDS_STRSETPARAMETER", "IDS_STRMUTE"};
-
-template <class Record240>
-Record240 AsLibraryRecord(const Record& r) {
-  Record240 out{};
-  static_assert(sizeof out.bytes == dvr_users::kRecordBytes, "record size");
-  std::memcpy(out.bytes, r.data(), r.size());
-  return out;
-}
 
 }  // namespace
 
@@ -56,8 +43,8 @@ CDlgPasswordPri::CDlgPasswordPri(const PageContext& context, QWidget* parent)
 
 CDlgPasswordPri::~CDlgPasswordPri() {
   ClearPasswordEdits();
-  dvr_users::Wipe(users_);
-  dvr_users::Wipe(preview_);
+  records::Wipe(users_);
+  records::Wipe(preview_);
 }
 
 void CDlgPasswordPri::BuildControls() {
@@ -181,8 +168,8 @@ int CDlgPasswordPri::LoadParams() {
 }
 
 void CDlgPasswordPri::ResetRecords() {
-  dvr_users::Wipe(users_);
-  dvr_users::Wipe(preview_);
+  records::Wipe(users_);
+  records::Wipe(preview_);
   users_read_ = preview_read_ = false;
   switch_on_ = false;
   ClearPasswordEdits();
@@ -191,17 +178,16 @@ void CDlgPasswordPri::ResetRecords() {
 
 int CDlgPasswordPri::Refresh() {
   if (!Session()) return -1;
-  Record users{}, preview{};
+  Record users{};
+  PreviewTable preview{};
   const std::vector<int> results = ReadSeries({
-      ReadRecord(&QZ_ZOPT_SYS_USERMNG_GetUserList, &users),
+      ReadRecord(&users),
       [&users, &preview](void* handle) {
         // The request names the users of the table just read.
-        auto request = AsLibraryRecord<QZ_ZOPT_USER_LIST_S>(Record{});
-        std::memcpy(request.bytes, users.data(), dvr_users::kSlots * dvr_users::kNameWidth);
-        QZ_ZOPT_USER_LIST_S reply{};
-        const int result = QZ_ZOPT_SYS_GetUserPrewPri(handle, &request, &reply);
-        if (result == 0) std::memcpy(preview.data(), reply.bytes, preview.size());
-        explicit_bzero(reply.bytes, sizeof reply.bytes);
+        PreviewTable request{};
+        request.names = users.names;
+        const int result = records::dvr::ReadPreviewRights(handle, request, &preview);
+        records::Wipe(request);
         return result;
       },
   });
@@ -209,8 +195,8 @@ int CDlgPasswordPri::Refresh() {
   preview_read_ = users_read_ && results[1] == 0;
   if (users_read_) users_ = users;
   if (preview_read_) preview_ = preview;
-  dvr_users::Wipe(users);
-  dvr_users::Wipe(preview);
+  records::Wipe(users);
+  records::Wipe(preview);
   FillUserList();
   ClearPasswordEdits();
   if (!users_read_ || !preview_read_) Message("IDS_MSGREFRESHFAILED");
@@ -219,12 +205,12 @@ int CDlgPasswordPri::Refresh() {
 
 void CDlgPasswordPri::FillUserList() {
   filling_ = true;
-  const std::uint8_t on = users_[dvr_users::kSwitchAt];
+  const std::uint8_t on = users_.password_switch;
   switch_->setCurrentIndex(on <= 1 ? on : -1);
   if (on <= 1) switch_on_ = on == 1;
   users_list_->clear();
   for (int slot : dvr_users::UsedSlots(users_))
-    users_list_->addItem(FieldText(dvr_users::NameField(users_, slot), dvr_users::kNameWidth), slot);
+    users_list_->addItem(TextOf(users_.names[static_cast<std::size_t>(slot)]), slot);
   users_list_->setCurrentIndex(users_list_->count() > 0 ? 0 : -1);
   filling_ = false;
   ShowUserRights(SelectedSlot());
@@ -237,22 +223,21 @@ void CDlgPasswordPri::ShowUserRights(int slot) {
     administrator_ = false;
     return;
   }
-  const std::uint32_t local = dvr_users::LocalRights(users_, slot);
-  const std::uint32_t remote = dvr_users::RemoteRights(users_, slot);
+  const std::uint32_t local = users_.local_rights[static_cast<std::size_t>(slot)];
+  const std::uint32_t remote = users_.remote_rights[static_cast<std::size_t>(slot)];
   for (int k = 0; k < kLocalRights; ++k) local_[static_cast<std::size_t>(k)]->setChecked((local >> k) & 1u);
   for (int k = 0; k < kRemoteRights; ++k)
     remote_[static_cast<std::size_t>(k)]->setChecked((remote >> k) & 1u);
-  administrator_ = IsAdministrator(users_, slot);
+  administrator_ = dvr_users::IsAdministrator(users_, slot);
 }
 
 void CDlgPasswordPri::ShowPreviewRights(int slot) {
   filling_ = true;
-  preview_switch_->setCurrentIndex(preview_[dvr_users::kPreviewSwitchAt] == 1 ? 1 : 0);
+  preview_switch_->setCurrentIndex(preview_.on == 1 ? 1 : 0);
   filling_ = false;
   if (slot < 0 || slot >= dvr_users::kSlots) return;
-  const std::uint8_t* bytes = dvr_users::PreviewChannels(preview_, slot);
-  for (int c = 0; c < dvr_users::kChannels; ++c)
-    channel_boxes_[static_cast<std::size_t>(c)]->setChecked(bytes[c] == 1);
+  const auto& channels = preview_.slot_channels[static_cast<std::size_t>(slot)].channel;
+  for (std::size_t c = 0; c < channels.size(); ++c) channel_boxes_[c]->setChecked(channels[c] == 1);
 }
 
 void CDlgPasswordPri::UpdateControls() {
@@ -275,7 +260,7 @@ void CDlgPasswordPri::UpdateControls() {
   for (QCheckBox* b : local_) b->setVisible(rights_editable_);
   for (QCheckBox* b : remote_) b->setVisible(rights_editable_);
 
-  const bool channels = on && preview_[dvr_users::kPreviewSwitchAt] == 1;
+  const bool channels = on && preview_.on == 1;
   channels_label_->setVisible(channels);
   for (int c = 0; c < dvr_users::kChannels; ++c) {
     QCheckBox* box = channel_boxes_[static_cast<std::size_t>(c)];
@@ -300,18 +285,14 @@ void CDlgPasswordPri::OnUserSelect() {
   UpdateControls();
 }
 
-CDlgPasswordPri::Outcome CDlgPasswordPri::SendTable(const Record& table, const Record* preview) {
-  auto users = AsLibraryRecord<QZ_ZOPT_USER_LIST_S>(table);
-  auto request = AsLibraryRecord<QZ_ZOPT_USER_LIST_S>(preview ? *preview : Record{});
-  QZ_ZOPT_USER_LIST_S reply{};
+CDlgPasswordPri::Outcome CDlgPasswordPri::SendTable(const Record& table, const PreviewTable* preview) {
   void* handle = Session()->GetLoginHandle();
   Outcome outcome = Outcome::kRefused;
   RunCalls([&] {
-    if (preview && QZ_ZOPT_SYS_SetUserPrewPri(handle, &request, &reply) != 0) return;
-    if (QZ_ZOPT_SYS_USERMNG_ModifyUserInfo(handle, &users, &reply) != 0) return;
-    outcome = QZ_ZOPT_DEV_SaveFlash(handle) == 0 ? Outcome::kDone : Outcome::kNotStored;
+    if (preview && records::dvr::WritePreviewRights(handle, *preview) != 0) return;
+    if (records::dvr::WriteUsers(handle, table) != 0) return;
+    outcome = records::dvr::SaveFlash(handle) == 0 ? Outcome::kDone : Outcome::kNotStored;
   });
-  for (auto* r : {&users, &request, &reply}) explicit_bzero(r->bytes, sizeof r->bytes);
   return outcome;
 }
 
@@ -339,25 +320,26 @@ void CDlgPasswordPri::OnSetRights() {
     if (local_[static_cast<std::size_t>(k)]->isChecked()) local |= 1u << k;
   for (int k = 0; k < kRemoteRights; ++k)
     if (remote_[static_cast<std::size_t>(k)]->isChecked()) remote |= 1u << k;
-  dvr_users::SetRights(table, slot, local, remote);
+  table.local_rights[static_cast<std::size_t>(slot)] = local;
+  table.remote_rights[static_cast<std::size_t>(slot)] = remote;
   // The channel rights go only while the live-view switch is on; boxes of
   // channels the device lacks keep the bytes it reported.
-  const bool channels = preview_read_ && preview_[dvr_users::kPreviewSwitchAt] == 1;
-  Record request = preview_;
+  const bool channels = preview_read_ && preview_.on == 1;
+  PreviewTable request = preview_;
   if (channels) {
-    std::uint8_t* bytes = dvr_users::PreviewChannels(request, slot);
-    for (int c = 0; c < dvr_users::kChannels; ++c)
-      bytes[c] = channel_boxes_[static_cast<std::size_t>(c)]->isChecked() ? 1 : 0;
+    auto& bytes = request.slot_channels[static_cast<std::size_t>(slot)].channel;
+    for (std::size_t c = 0; c < bytes.size(); ++c) bytes[c] = channel_boxes_[c]->isChecked() ? 1 : 0;
   }
   const Outcome outcome = SendTable(table, channels ? &request : nullptr);
-  dvr_users::Wipe(table);
+  records::Wipe(table);
+  records::Wipe(request);
   ReportChange(outcome);
 }
 
 void CDlgPasswordPri::OnModifyPassword() {
   const int slot = SelectedSlot();
   if (!Session() || !users_read_ || slot < 0) return;
-  QString stored = PasswordText(dvr_users::PasswordField(users_, slot), dvr_users::kPasswordWidth);
+  QString stored = PasswordText(users_.passwords[static_cast<std::size_t>(slot)]);
   const bool old_ok = old_password_->text() == stored;
   stored.fill(QChar(0));
   if (!old_ok) {
@@ -379,10 +361,10 @@ void CDlgPasswordPri::OnModifyPassword() {
     return;
   }
   Record table = users_;
-  PutField(dvr_users::PasswordField(table, slot), dvr_users::kPasswordWidth, bytes);
+  table.passwords[static_cast<std::size_t>(slot)].Assign(bytes);
   explicit_bzero(bytes.data(), bytes.size());
   const Outcome outcome = SendTable(table, nullptr);
-  dvr_users::Wipe(table);
+  records::Wipe(table);
   ReportChange(outcome);
 }
 
@@ -390,9 +372,9 @@ void CDlgPasswordPri::OnSavePasswordSwitch() {
   if (!Session() || !users_read_) return;
   Record table = users_;
   const int chosen = switch_->currentIndex();
-  if (chosen == 0 || chosen == 1) table[dvr_users::kSwitchAt] = static_cast<std::uint8_t>(chosen);
+  if (chosen == 0 || chosen == 1) table.password_switch = static_cast<std::uint8_t>(chosen);
   const Outcome outcome = SendTable(table, nullptr);
-  dvr_users::Wipe(table);
+  records::Wipe(table);
   if (outcome != Outcome::kDone) {
     Message("IDS_MSGSAVEFAILED");
     return;
@@ -403,12 +385,12 @@ void CDlgPasswordPri::OnSavePasswordSwitch() {
 
 void CDlgPasswordPri::OnPreviewSwitch() {
   if (!Session() || !users_read_ || !preview_read_) return;
-  auto request = AsLibraryRecord<QZ_ZOPT_USER_LIST_S>(preview_);
-  request.bytes[dvr_users::kPreviewSwitchAt] = preview_switch_->currentIndex() == 1 ? 1 : 0;
-  QZ_ZOPT_USER_LIST_S reply{};
+  PreviewTable request = preview_;
+  request.on = preview_switch_->currentIndex() == 1 ? 1 : 0;
   void* handle = Session()->GetLoginHandle();
   int result = -1;
-  RunCalls([&] { result = QZ_ZOPT_SYS_SetUserPrewPri(handle, &request, &reply); });
+  RunCalls([&] { result = records::dvr::WritePreviewRights(handle, request); });
+  records::Wipe(request);
   if (result != 0) Message("IDS_MSGSAVEFAILED");
   Refresh();
 }

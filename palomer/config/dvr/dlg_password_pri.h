@@ -50,7 +50,7 @@ class CDlgPasswordPri : public CDvrConfigPage {
   int Refresh();
 
   const dvr_users::Record& UserTable() const { return users_; }
-  const dvr_users::Record& PreviewRecord() const { return preview_; }
+  const dvr_users::PreviewTable& PreviewRecord() const { return preview_; }
   // The slot of the user the list shows, -1 for none.
   int SelectedSlot() const;
 
@@ -90,12 +90,12 @@ class CDlgPasswordPri : public CDvrConfigPage {
   void OnUserManager();
   // Writes the live-view rights (when given), then the table, then makes the
   // device store its configuration; stops at the first refusal.
-  Outcome SendTable(const dvr_users::Record& table, const dvr_users::Record* preview);
+  Outcome SendTable(const dvr_users::Record& table, const dvr_users::PreviewTable* preview);
   // The message of a rights or password change; a refresh after success.
   void ReportChange(Outcome outcome);
 
   dvr_users::Record users_{};    // the device's user table as last read
-  dvr_users::Record preview_{};  // the live-view rights as last read
+  dvr_users::PreviewTable preview_{};  // the live-view rights as last read
   bool users_read_ = false, preview_read_ = false;
   bool switch_on_ = false;       // the password switch last shown (0 or 1)
   bool administrator_ = false;   // the shown user is the administrator

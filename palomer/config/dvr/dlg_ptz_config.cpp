@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "XJ_VorEvi.h"
-#include "core/base/le_bytes.h"
 #include "devices/dvr_session.h"
 #include "ui/label.h"
 
@@ -15,7 +13,7 @@ namespace palomer::config {
 namespace {
 
 // Layout in pixels.
-constexpr int kLeft = 40, kListOffset = 125, kListWidth = 90, kRowHeight = 24;
+constexpr int kLeft = 40, kListIndent = 125, kListWidth = 90, kRowHeight = 24;
 constexpr int kGroupTop = 96, kGroupWidth = 568, kGroupHeight = 200, kRowStep = 28;
 constexpr int kCopyWidth = 153, kCopyHeight = 23, kCopyLeftOfRow = 200;
 
@@ -32,7 +30,7 @@ constexpr SettingRow kRows[] = {
 };
 enum Row : std::size_t { kProtocol, kAddress, kBaud, kDataBits, kStopBits, kParity };
 
-using PtzEntries = std::array<QZ_ZOPT_PTZ_ATTR_S, CDlgPTZConfig::kMaxChannels>;
+using PtzEntries = std::array<CDlgPTZConfig::Entry, CDlgPTZConfig::kMaxChannels>;
 
 void SelectValue(QComboBox* list, std::int64_t value) {
   list->setCurrentIndex(value >= 0 && value < list->count() ? static_cast<int>(value) : -1);
@@ -71,7 +69,7 @@ void CDlgPTZConfig::BuildControls() {
   };
 
   label(400, "IDS_CHANNEL", kLeft, 20, 120);
-  channel_ = list(kIdChannel, kLeft + kListOffset, 20);
+  channel_ = list(kIdChannel, kLeft + kListIndent, 20);
   label(928, "IDS_STRPTZCONTROL", kLeft, 62, 240);
   group_ = new QGroupBox(this);
   group_->setObjectName(QStringLiteral("491"));
@@ -80,7 +78,7 @@ void CDlgPTZConfig::BuildControls() {
   int y = kGroupTop + 20;
   for (std::size_t r = 0; r < settings_.size(); ++r) {
     label(kRows[r].label_id, kRows[r].key, kLeft + 10, y, 120);
-    settings_[r] = list(kRows[r].list_id, kLeft + 10 + kListOffset, y);
+    settings_[r] = list(kRows[r].list_id, kLeft + 10 + kListIndent, y);
     const int id = kRows[r].list_id;
     connect(settings_[r], qOverload<int>(&QComboBox::activated), this, [this, id](int i) { OnPicked(id, i); });
     y += kRowStep;
@@ -131,21 +129,20 @@ int CDlgPTZConfig::LoadParams() {
 
   // The channel count and the entries in one series: a device that does not
   // answer costs one wait.
-  QZ_ZOPT_DEV_CAPS_S caps{};
-  le::PutS32(caps.bytes, kMaxChannels);
+  records::dvr::DevCaps caps;
   int channels = count_;
   auto got = std::make_unique<PtzEntries>();
   int returned = 0;
-  const std::vector<int> r = ReadSeries({[&](void* h) {
-                                           const int result = QZ_ZOPT_DEV_GetDevCaps(h, &caps);
-                                           if (result == 0)
-                                             channels = std::clamp<std::int32_t>(le::GetS32(caps.bytes), 0, kMaxChannels);
-                                           return result;
-                                         },
-                                         [&](void* h) {
-                                           returned = channels;
-                                           return QZ_ZOPT_DEV_GetPtzAttr(h, got->data(), &returned);
-                                         }});
+  const std::vector<int> r =
+      ReadSeries({[&](void* h) {
+                    const int result = records::dvr::Read(h, &caps);
+                    if (result == 0) channels = std::clamp<std::int32_t>(caps.channels, 0, kMaxChannels);
+                    return result;
+                  },
+                  [&](void* h) {
+                    returned = channels;
+                    return records::dvr::ReadList(h, std::span<Entry>(*got), &returned);
+                  }});
   if (r[0] == 0)
     count_ = channels;
   else
@@ -156,7 +153,7 @@ int CDlgPTZConfig::LoadParams() {
 }
 
 void CDlgPTZConfig::ResetRecords() {
-  for (Entry& e : entries_) e.fill(0);
+  for (Entry& e : entries_) e = {};
   read_ = false;
   count_ = kMaxChannels;
   FillChannelList();
@@ -169,7 +166,7 @@ int CDlgPTZConfig::ShowChannel(bool from_device) {
     auto got = std::make_unique<PtzEntries>();
     int returned = count_;
     const std::vector<int> r =
-        ReadSeries({[&](void* h) { return QZ_ZOPT_DEV_GetPtzAttr(h, got->data(), &returned); }});
+        ReadSeries({[&](void* h) { return records::dvr::ReadList(h, std::span<Entry>(*got), &returned); }});
     TakeEntries(r[0], returned, *got);
     return 0;
   }
@@ -186,15 +183,12 @@ void CDlgPTZConfig::TakeEntries(int result, int returned, const PtzEntries& got)
   const int usable = std::min(returned, kMaxChannels);
   if (usable != count_ || usable < 0) return;  // another number of channels: lists unchanged
   returned = usable;
-  for (int i = 0; i < returned; ++i) {
-    const auto& bytes = got[static_cast<std::size_t>(i)].bytes;
-    std::copy(bytes, bytes + kEntryBytes, entries_[static_cast<std::size_t>(i)].begin());
-  }
+  for (int i = 0; i < returned; ++i) entries_[static_cast<std::size_t>(i)] = got[static_cast<std::size_t>(i)];
   read_ = true;
   // The current channel must be among the entries the device sent.
   bool found = false;
   for (int i = 0; i < returned; ++i)
-    found = found || le::GetS32(entries_[static_cast<std::size_t>(i)].data() + kChannelAt) == current_;
+    found = found || entries_[static_cast<std::size_t>(i)].channel == current_;
   if (!found) {
     MessageText(QStringLiteral("PTZ Cfg:") + Text("IDS_INVALIDCHANNEL"));
     return;
@@ -205,12 +199,12 @@ void CDlgPTZConfig::TakeEntries(int result, int returned, const PtzEntries& got)
 void CDlgPTZConfig::ShowEntry() {
   if (current_ < 0 || current_ >= count_) return;
   const Entry& e = entries_[static_cast<std::size_t>(current_)];
-  SelectValue(settings_[kProtocol], le::GetS32(e.data() + kProtocolAt));
-  SelectValue(settings_[kAddress], static_cast<int>(e[kAddressAt]) - 1);
-  SelectValue(settings_[kBaud], e[kBaudAt]);
-  SelectValue(settings_[kDataBits], e[kDataBitsAt]);
-  SelectValue(settings_[kStopBits], e[kStopBitsAt]);
-  SelectValue(settings_[kParity], e[kParityAt]);
+  SelectValue(settings_[kProtocol], e.protocol);
+  SelectValue(settings_[kAddress], static_cast<int>(e.address) - 1);
+  SelectValue(settings_[kBaud], e.baud);
+  SelectValue(settings_[kDataBits], e.data_bits);
+  SelectValue(settings_[kStopBits], e.stop_bits);
+  SelectValue(settings_[kParity], e.parity);
 }
 
 void CDlgPTZConfig::OnChannel(int index) {
@@ -224,12 +218,12 @@ void CDlgPTZConfig::OnPicked(int id, int index) {
   Entry& e = entries_[static_cast<std::size_t>(current_)];
   const auto byte = static_cast<std::uint8_t>(index);
   switch (id) {
-    case kIdProtocol: le::PutS32(e.data() + kProtocolAt, index); break;
-    case kIdAddress: e[kAddressAt] = static_cast<std::uint8_t>(index + 1); break;
-    case kIdBaud: e[kBaudAt] = byte; break;
-    case kIdDataBits: e[kDataBitsAt] = byte; break;
-    case kIdStopBits: e[kStopBitsAt] = byte; break;
-    case kIdParity: e[kParityAt] = byte; break;
+    case kIdProtocol: e.protocol = index; break;
+    case kIdAddress: e.address = static_cast<std::uint8_t>(index + 1); break;
+    case kIdBaud: e.baud = byte; break;
+    case kIdDataBits: e.data_bits = byte; break;
+    case kIdStopBits: e.stop_bits = byte; break;
+    case kIdParity: e.parity = byte; break;
     default: break;
   }
 }
@@ -240,21 +234,21 @@ void CDlgPTZConfig::OnApply() {
     Message("IDS_GET_PARA_FAIL");
     return;
   }
-  auto copy = std::make_shared<PtzEntries>();
-  for (std::size_t i = 0; i < entries_.size(); ++i) std::copy(entries_[i].begin(), entries_[i].end(), (*copy)[i].bytes);
+  auto copy = std::make_shared<PtzEntries>(entries_);
   const int count = count_;
-  SaveRecords({[copy, count](void* h) { return QZ_ZOPT_DEV_SetPtzAttr(h, copy->data(), count); }});
+  SaveRecords(
+      {[copy, count](void* h) { return records::dvr::WriteList(h, std::span<const Entry>(*copy), count); }});
 }
 
 void CDlgPTZConfig::OnRestore() {
   for (int i = 0; i < count_; ++i) {
     Entry& e = entries_[static_cast<std::size_t>(i)];
-    le::PutS32(e.data() + kProtocolAt, 0);  // Pelco-D
-    e[kBaudAt] = 3;                         // 9600
-    e[kDataBitsAt] = 0;                     // 8
-    e[kStopBitsAt] = 0;                     // 1
-    e[kParityAt] = 1;                       // odd
-    e[kAddressAt] = 1;
+    e.protocol = 0;   // Pelco-D
+    e.baud = 3;       // 9600
+    e.data_bits = 0;  // 8
+    e.stop_bits = 0;  // 1
+    e.parity = 1;     // odd
+    e.address = 1;
   }
   ShowChannel(false);
 }
@@ -275,7 +269,7 @@ void CDlgPTZConfig::OnCopied() {
     if (!picker_.Ticked(i)) continue;
     Entry& e = entries_[static_cast<std::size_t>(i)];
     e = entries_[static_cast<std::size_t>(from)];
-    le::PutS32(e.data() + kChannelAt, i);
+    e.channel = i;
   }
 }
 

@@ -12,9 +12,9 @@
 #include <array>
 #include <cstdint>
 
-#include "XJ_VorEvi.h"
 #include "config/dvr/dlg_copy_channel_to.h"
 #include "config/page/dvr_config_page.h"
+#include "devices/records/dvr_records.h"
 
 class QComboBox;
 class QGroupBox;
@@ -26,11 +26,7 @@ class CDlgPTZConfig : public CDvrConfigPage {
 
  public:
   static constexpr int kMaxChannels = 16;
-  static constexpr int kEntryBytes = 48;
-  using Entry = std::array<std::uint8_t, kEntryBytes>;
-  // Entry fields.
-  static constexpr std::size_t kChannelAt = 0, kProtocolAt = 4, kBaudAt = 8, kDataBitsAt = 9, kStopBitsAt = 10,
-                               kParityAt = 11, kAddressAt = 12;
+  using Entry = records::dvr::PtzAttr;
   static constexpr int kIdChannel = 927, kIdProtocol = 921, kIdAddress = 922, kIdBaud = 923, kIdDataBits = 924,
                        kIdStopBits = 925, kIdParity = 926;
   static constexpr int kIdCopy = 225, kIdApply = 226, kIdRefresh = 490, kIdRestore = 317;
@@ -60,7 +56,7 @@ class CDlgPTZConfig : public CDvrConfigPage {
   void FillChannelList();
   // What a read of the entries brought: reported when it failed, taken when
   // it holds one entry per channel, then the current channel shown.
-  void TakeEntries(int result, int returned, const std::array<QZ_ZOPT_PTZ_ATTR_S, kMaxChannels>& got);
+  void TakeEntries(int result, int returned, const std::array<Entry, kMaxChannels>& got);
   void ShowEntry();
   void OnChannel(int index);
   void OnPicked(int id, int index);

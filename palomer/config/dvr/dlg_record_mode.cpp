@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "XJ_VorEvi.h"
-#include "core/base/le_bytes.h"
 #include "devices/dvr_session.h"
 #include "ui/label.h"
 
@@ -24,19 +22,6 @@ int DeviceHourColumn(int hour) { return (hour + 1) % 24 + 1; }
 
 void Select(QComboBox* list, std::int32_t value) {
   list->setCurrentIndex(value >= 0 && value < list->count() ? static_cast<int>(value) : -1);
-}
-
-template <class Library, class Image, std::size_t N>
-std::vector<Library> ToLibrary(const std::array<Image, N>& images) {
-  std::vector<Library> out(N);
-  for (std::size_t i = 0; i < N; ++i) std::copy(images[i].bytes.begin(), images[i].bytes.end(), out[i].bytes);
-  return out;
-}
-
-template <class Library, class Image, std::size_t N>
-void FromLibrary(const std::vector<Library>& records, std::array<Image, N>& images) {
-  for (std::size_t i = 0; i < N && i < records.size(); ++i)
-    std::copy(records[i].bytes, records[i].bytes + Image::kSize, images[i].bytes.begin());
 }
 
 }  // namespace
@@ -114,26 +99,25 @@ int CDlgRecordMode::Read(bool with_caps) {
   // The device is read into copies on the worker; the page's records change
   // here once the reads are back, and only when the device sent one record
   // per channel.
-  QZ_ZOPT_DEV_CAPS_S caps{};
-  le::PutS32(caps.bytes, kMaxChannels);
-  auto attrs = ToLibrary<QZ_ZOPT_RECORD_ATTR_S>(attrs_);
-  auto weeks = ToLibrary<QZ_ZOPT_RECORD_SCHEDULE_S>(weeks_);
+  records::dvr::DevCaps caps;
+  auto attrs = attrs_;
+  auto weeks = weeks_;
   int channels = channels_;
   int attr_count = -1, week_count = -1;
   std::vector<Call> reads;
   if (with_caps)
     reads.push_back([&](void* h) {
-      const int r = QZ_ZOPT_DEV_GetDevCaps(h, &caps);
-      if (r == 0) channels = std::clamp<std::int32_t>(le::GetS32(caps.bytes), 0, kMaxChannels);
+      const int r = records::dvr::Read(h, &caps);
+      if (r == 0) channels = std::clamp<std::int32_t>(caps.channels, 0, kMaxChannels);
       return r;
     });
   reads.push_back([&](void* h) {
     attr_count = channels;
-    return QZ_ZOPT_RECORDER_GetRecordAttr(h, attrs.data(), &attr_count);
+    return records::dvr::ReadList(h, std::span<DvrRecordAttr>(attrs), &attr_count);
   });
   reads.push_back([&](void* h) {
     week_count = channels;
-    return QZ_ZOPT_RECORDER_GetRecordSchedule(h, weeks.data(), &week_count);
+    return records::dvr::ReadList(h, std::span<DvrRecordSchedule>(weeks), &week_count);
   });
   const std::vector<int> results = ReadSeries(reads);
 
@@ -156,11 +140,11 @@ int CDlgRecordMode::Read(bool with_caps) {
   const bool attrs_ok = results[r++] == 0 && attr_count == channels_;
   const bool weeks_ok = results[r++] == 0 && week_count == channels_;
   if (attrs_ok) {
-    FromLibrary(attrs, attrs_);
+    attrs_ = attrs;
     attrs_read_ = true;
   }
   if (weeks_ok) {
-    FromLibrary(weeks, weeks_);
+    weeks_ = weeks;
     weeks_read_ = true;
   }
   EnableChannelControls();
@@ -177,8 +161,8 @@ int CDlgRecordMode::Read(bool with_caps) {
 }
 
 void CDlgRecordMode::ResetRecords() {
-  for (DvrRecordAttr& a : attrs_) a.Clear();
-  for (DvrRecordSchedule& w : weeks_) w.Clear();
+  for (DvrRecordAttr& a : attrs_) a = {};
+  for (DvrRecordSchedule& w : weeks_) w = {};
   attrs_read_ = weeks_read_ = false;
   current_ = channels_ > 0 ? 0 : -1;
   if (form_.channel->count() > 0) form_.channel->setCurrentIndex(0);
@@ -200,19 +184,18 @@ void CDlgRecordMode::ShowAttributes() {
   if (!HasChannel()) return;
   bool listed = false;
   for (int i = 0; i < channels_; ++i)
-    listed = listed || attrs_[static_cast<std::size_t>(i)].S32(DvrRecordAttr::kChannel) == current_;
+    listed = listed || attrs_[static_cast<std::size_t>(i)].channel == current_;
   if (!listed) return;
   const DvrRecordAttr& a = attrs_[static_cast<std::size_t>(current_)];
-  Select(form_.enable, a.S32(DvrRecordAttr::kEnable));
-  Select(form_.taping, a.S32(DvrRecordAttr::kTaping));
-  Select(form_.mode, a.S32(DvrRecordAttr::kMode));
-  form_.pack->setCurrentIndex(PackItem(a.S32(DvrRecordAttr::kMinutes)));
+  Select(form_.enable, a.enable);
+  Select(form_.taping, a.taping);
+  Select(form_.mode, a.mode);
+  form_.pack->setCurrentIndex(PackItem(a.minutes));
   form_.EnableSchedule(form_.mode->currentIndex() == 0);
 }
 
 void CDlgRecordMode::DrawSchedule() {
-  form_.schedule->Show(
-      HasChannel() ? weeks_[static_cast<std::size_t>(current_)].Field(DvrRecordSchedule::kWeek) : nullptr);
+  form_.schedule->Show(HasChannel() ? weeks_[static_cast<std::size_t>(current_)].week.data() : nullptr);
 }
 
 void CDlgRecordMode::OnChannel(int index) {
@@ -226,28 +209,24 @@ void CDlgRecordMode::OnChannel(int index) {
 }
 
 void CDlgRecordMode::OnEnable(int index) {
-  if (HasChannel() && index >= 0)
-    attrs_[static_cast<std::size_t>(current_)].SetS32(DvrRecordAttr::kEnable, index);
+  if (HasChannel() && index >= 0) attrs_[static_cast<std::size_t>(current_)].enable = index;
 }
 
 void CDlgRecordMode::OnTaping(int index) {
   if (index < 0) return;
-  for (int i = 0; i < channels_; ++i)
-    attrs_[static_cast<std::size_t>(i)].SetS32(DvrRecordAttr::kTaping, index);
+  for (int i = 0; i < channels_; ++i) attrs_[static_cast<std::size_t>(i)].taping = index;
 }
 
 void CDlgRecordMode::OnPack(int index) {
   if (index < 0) return;
-  for (int i = 0; i < channels_; ++i)
-    attrs_[static_cast<std::size_t>(i)].SetS32(DvrRecordAttr::kMinutes, PackMinutes(index));
+  for (int i = 0; i < channels_; ++i) attrs_[static_cast<std::size_t>(i)].minutes = PackMinutes(index);
 }
 
 void CDlgRecordMode::OnMode(int index) {
   if (index < 0) return;
-  for (int i = 0; i < channels_; ++i) attrs_[static_cast<std::size_t>(i)].SetS32(DvrRecordAttr::kMode, index);
+  for (int i = 0; i < channels_; ++i) attrs_[static_cast<std::size_t>(i)].mode = index;
   form_.EnableSchedule(index == 0);
-  if (HasChannel())
-    weeks_[static_cast<std::size_t>(current_)].SetS32(DvrRecordSchedule::kFlag, index == 0 ? 1 : 0);
+  if (HasChannel()) weeks_[static_cast<std::size_t>(current_)].flag = index == 0 ? 1 : 0;
 }
 
 void CDlgRecordMode::OnCopyDay() {
@@ -257,12 +236,11 @@ void CDlgRecordMode::OnCopyDay() {
 void CDlgRecordMode::Restore() {
   for (int i = 0; i < channels_; ++i) {
     DvrRecordAttr& a = attrs_[static_cast<std::size_t>(i)];
-    a.SetS32(DvrRecordAttr::kEnable, 1);
-    a.SetS32(DvrRecordAttr::kTaping, 1);
-    a.SetS32(DvrRecordAttr::kMode, 0);
-    a.SetS32(DvrRecordAttr::kMinutes, 60);
-    std::fill_n(weeks_[static_cast<std::size_t>(i)].Field(DvrRecordSchedule::kWeek),
-                ui::WeekScheduleGrid::kWeekBytes, 0);
+    a.enable = 1;
+    a.taping = 1;
+    a.mode = 0;
+    a.minutes = 60;
+    weeks_[static_cast<std::size_t>(i)].week.fill(0);
   }
   ShowAttributes();
   DrawSchedule();
@@ -284,28 +262,28 @@ void CDlgRecordMode::OnCopied() {
     if (i == current_ || !picker_.Ticked(i)) continue;
     const auto to = static_cast<std::size_t>(i);
     attrs_[to] = attrs_[from];
-    attrs_[to].SetS32(DvrRecordAttr::kChannel, i);
+    attrs_[to].channel = i;
     weeks_[to] = weeks_[from];
-    weeks_[to].SetS32(DvrRecordSchedule::kChannel, i);
+    weeks_[to].channel = i;
   }
 }
 
 void CDlgRecordMode::Save() {
   if (!Session() || !HasChannel()) return;
   // The schedules go only while the shown channel records by schedule.
-  const bool schedules = attrs_[static_cast<std::size_t>(current_)].S32(DvrRecordAttr::kMode) == 0;
+  const bool schedules = attrs_[static_cast<std::size_t>(current_)].mode == 0;
   if (!attrs_read_ || (schedules && !weeks_read_)) {
     Message("IDS_GET_PARA_FAIL");
     return;
   }
   const int n = channels_;
   std::vector<Call> sets;
-  sets.push_back([attrs = ToLibrary<QZ_ZOPT_RECORD_ATTR_S>(attrs_), n](void* h) {
-    return QZ_ZOPT_RECORDER_SetRecordAttr(h, attrs.data(), n);
+  sets.push_back([attrs = attrs_, n](void* h) {
+    return records::dvr::WriteList(h, std::span<const DvrRecordAttr>(attrs), n);
   });
   if (schedules)
-    sets.push_back([weeks = ToLibrary<QZ_ZOPT_RECORD_SCHEDULE_S>(weeks_), n](void* h) {
-      return QZ_ZOPT_RECORDER_SetRecordSchedule(h, weeks.data(), n);
+    sets.push_back([weeks = weeks_, n](void* h) {
+      return records::dvr::WriteList(h, std::span<const DvrRecordSchedule>(weeks), n);
     });
   SaveRecords(sets);
 }

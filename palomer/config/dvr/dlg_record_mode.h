@@ -20,17 +20,12 @@
 #include "config/dvr/dlg_copy_channel_to.h"
 #include "config/dvr/record_mode_form.h"
 #include "config/page/dvr_config_page.h"
-#include "config/page/record_image.h"
+#include "devices/records/dvr_records.h"
 
 namespace palomer::config {
 
-struct DvrRecordAttr : RecordImage<56> {
-  static constexpr std::size_t kChannel = 0, kEnable = 4, kMode = 8, kMinutes = 12, kTaping = 16;
-};
-struct DvrRecordSchedule : RecordImage<208> {
-  static constexpr std::size_t kChannel = 0, kFlag = 4, kWeek = 8;
-};
-static_assert(sizeof(DvrRecordAttr) == 56 && sizeof(DvrRecordSchedule) == 208);
+using DvrRecordAttr = records::dvr::RecordAttr;
+using DvrRecordSchedule = records::dvr::RecordSchedule;
 
 class CDlgRecordMode : public CDvrConfigPage {
   Q_OBJECT

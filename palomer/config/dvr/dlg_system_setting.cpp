@@ -4,8 +4,6 @@
 #include <QGroupBox>
 #include <QPushButton>
 
-#include "XJ_VorEvi.h"
-#include "core/base/le_bytes.h"
 #include "devices/dvr_session.h"
 #include "ui/caption_fit.h"
 #include "ui/label.h"
@@ -13,11 +11,7 @@
 namespace palomer::config {
 namespace {
 
-// System record: the menu language and the video standard (or mains
-// frequency) words.
-constexpr std::size_t kLanguageAt = 0, kStandardAt = 4;
-// Daylight record: on/off and the rule mode (1 custom).
-constexpr std::size_t kOnAt = 0, kModeAt = 1;
+using records::dvr::DaylightAttr;
 
 // Layout in pixels: a label column, rows 30 apart, value controls beside it.
 constexpr int kLabelX = 80, kLabelWidth = 160, kRowHeight = 30, kValueX = kLabelX + 185;
@@ -39,13 +33,13 @@ void SelectValue(QComboBox* list, std::int64_t value) {
 }  // namespace
 
 const std::array<CDlgSystemSetting::RuleList, 7> CDlgSystemSetting::kDaylightLists = {{
-    {kIdDaylight, kOnAt},
-    {kIdStartWeek, 3},
-    {kIdStartMonth, 2},
-    {kIdStartHour, 4},
-    {kIdEndWeek, 6},
-    {kIdEndMonth, 5},
-    {kIdEndHour, 7},
+    {kIdDaylight, &DaylightAttr::on},
+    {kIdStartWeek, &DaylightAttr::start_week},
+    {kIdStartMonth, &DaylightAttr::start_month},
+    {kIdStartHour, &DaylightAttr::start_hour},
+    {kIdEndWeek, &DaylightAttr::end_week},
+    {kIdEndMonth, &DaylightAttr::end_month},
+    {kIdEndHour, &DaylightAttr::end_hour},
 }};
 
 CDlgSystemSetting::CDlgSystemSetting(const PageContext& context, QWidget* parent)
@@ -165,8 +159,8 @@ int CDlgSystemSetting::LoadParams() {
 }
 
 void CDlgSystemSetting::ResetRecords() {
-  system_.fill(0);
-  daylight_.fill(0);
+  system_ = {};
+  daylight_ = {};
   system_read_ = daylight_read_ = false;
   ShowDaylight();
   ShowSystem();
@@ -182,8 +176,7 @@ int CDlgSystemSetting::RefreshParams(int read_device) {
   // Read into copies; the page's records change here once the reads are back.
   auto daylight = daylight_;
   auto system = system_;
-  const std::vector<int> r = ReadSeries(
-      {ReadRecord(QZ_ZOPT_SYS_GetDaylightAttr, &daylight), ReadRecord(QZ_ZOPT_SYS_GetSystemAttr, &system)});
+  const std::vector<int> r = ReadSeries({ReadRecord(&daylight), ReadRecord(&system)});
   if (r[0] == 0) {
     daylight_ = daylight;
     daylight_read_ = true;
@@ -199,28 +192,29 @@ int CDlgSystemSetting::RefreshParams(int read_device) {
 }
 
 void CDlgSystemSetting::ShowDaylight() {
-  for (std::size_t i = 0; i < kDaylightLists.size(); ++i) SelectValue(daylight_lists_[i], daylight_[kDaylightLists[i].at]);
+  for (std::size_t i = 0; i < kDaylightLists.size(); ++i)
+    SelectValue(daylight_lists_[i], daylight_.*kDaylightLists[i].field);
   ApplySwitchRule();
 }
 
 void CDlgSystemSetting::ShowSystem() {
-  SelectValue(language_, le::GetS32(system_.data() + kLanguageAt));
-  SelectValue(standard_, le::GetS32(system_.data() + kStandardAt));
+  SelectValue(language_, system_.language);
+  SelectValue(standard_, system_.standard);
 }
 
 void CDlgSystemSetting::ApplySwitchRule() {
-  const bool custom = daylight_lists_[0]->currentIndex() == 1 && daylight_[kModeAt] == 1;
+  const bool custom = daylight_lists_[0]->currentIndex() == 1 && daylight_.mode == 1;
   for (std::size_t i = 1; i < daylight_lists_.size(); ++i) daylight_lists_[i]->setEnabled(custom);
 }
 
 void CDlgSystemSetting::OnPicked(int id, int index) {
   if (index < 0) return;
   if (id == kIdStandard) {
-    le::PutS32(system_.data() + kStandardAt, index);
+    system_.standard = index;
     return;
   }
   for (std::size_t i = 0; i < kDaylightLists.size(); ++i)
-    if (kDaylightLists[i].id == id) daylight_[kDaylightLists[i].at] = static_cast<std::uint8_t>(index);
+    if (kDaylightLists[i].id == id) daylight_.*kDaylightLists[i].field = static_cast<std::uint8_t>(index);
   if (id == kIdDaylight) ApplySwitchRule();
 }
 
@@ -231,14 +225,13 @@ void CDlgSystemSetting::OnSave() {
     return;
   }
   // The window hears of the written standard before the daylight record goes.
-  SaveRecords({WriteRecord(QZ_ZOPT_SYS_SetSystemAttr, system_), WriteRecord(QZ_ZOPT_SYS_SetDaylightAttr, daylight_)},
-              false, [this](std::size_t done) {
-                if (done == 0) emit configNotify(kCfgNotifyVideoStandard, 0);
-              });
+  SaveRecords({WriteRecord(system_), WriteRecord(daylight_)}, false, [this](std::size_t done) {
+    if (done == 0) emit configNotify(kCfgNotifyVideoStandard, 0);
+  });
 }
 
 void CDlgSystemSetting::OnRestore() {
-  daylight_[kOnAt] = 0;
+  daylight_.on = 0;
   RefreshParams(0);
 }
 

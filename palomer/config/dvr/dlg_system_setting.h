@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "config/page/dvr_config_page.h"
+#include "devices/records/dvr_records.h"
 
 class CLabel;
 class QComboBox;
@@ -24,7 +25,6 @@ class CDlgSystemSetting : public CDvrConfigPage {
   Q_OBJECT
 
  public:
-  static constexpr int kSystemBytes = 56, kDaylightBytes = 48;
   static constexpr std::uint32_t kMainsStreamType = 0x0501961A;
   static constexpr int kIdLanguage = 527, kIdStandardLabel = 528, kIdStandard = 529;
   static constexpr int kIdDaylight = 288, kIdStartWeek = 311, kIdStartMonth = 347, kIdStartHour = 399;
@@ -40,17 +40,17 @@ class CDlgSystemSetting : public CDvrConfigPage {
   // first (a failure is reported once); with 0 the copies are shown again.
   int RefreshParams(int read_device);
 
-  const std::array<std::uint8_t, kSystemBytes>& SystemRecord() const { return system_; }
-  const std::array<std::uint8_t, kDaylightBytes>& DaylightRecord() const { return daylight_; }
+  const records::dvr::SystemAttr& SystemRecord() const { return system_; }
+  const records::dvr::DaylightAttr& DaylightRecord() const { return daylight_; }
   // The lists by control number (null for another).
   QComboBox* List(int id) const;
   CLabel* StandardLabel() const { return standard_label_; }
 
  private:
-  // A list whose selection is one byte of the daylight record.
+  // A list whose selection is one field of the daylight record.
   struct RuleList {
     int id;
-    std::size_t at;
+    std::uint8_t records::dvr::DaylightAttr::*field;
   };
   static const std::array<RuleList, 7> kDaylightLists;
 
@@ -62,8 +62,8 @@ class CDlgSystemSetting : public CDvrConfigPage {
   void OnSave();
   void OnRestore();
 
-  std::array<std::uint8_t, kSystemBytes> system_{};
-  std::array<std::uint8_t, kDaylightBytes> daylight_{};
+  records::dvr::SystemAttr system_{};
+  records::dvr::DaylightAttr daylight_{};
   bool system_read_ = false, daylight_read_ = false;
   QComboBox* language_ = nullptr;
   QComboBox* standard_ = nullptr;

@@ -8,8 +8,6 @@
 #include <cstring>
 #include <string>
 
-#include "XJ_VorEvi.h"
-#include "core/base/le_bytes.h"
 #include "devices/dvr_session.h"
 #include "ui/label.h"
 
@@ -18,7 +16,6 @@ namespace {
 
 using dvr_users::Record;
 
-constexpr std::size_t kAddNameAt = 1, kAddPasswordAt = 10, kDelMaskAt = 240;
 // The device's result of a user-list read that it could not answer.
 constexpr int kReadRefused = 1;
 
@@ -77,7 +74,7 @@ CUserManagerPanel::CUserManagerPanel(const PageContext& context, QWidget* parent
 
 CUserManagerPanel::~CUserManagerPanel() {
   ClearEdits();
-  dvr_users::Wipe(users_);
+  records::Wipe(users_);
 }
 
 QCheckBox* CUserManagerPanel::UserBox(int slot) const {
@@ -87,7 +84,7 @@ QCheckBox* CUserManagerPanel::UserBox(int slot) const {
 int CUserManagerPanel::LoadParams() { return Refresh(); }
 
 void CUserManagerPanel::ResetRecords() {
-  dvr_users::Wipe(users_);
+  records::Wipe(users_);
   read_ = false;
   ClearEdits();
   ShowTable();
@@ -96,11 +93,11 @@ void CUserManagerPanel::ResetRecords() {
 int CUserManagerPanel::Refresh() {
   if (!Session()) return -1;
   Record users{};
-  const int result = ReadSeries({ReadRecord(&QZ_ZOPT_SYS_USERMNG_GetUserList, &users)})[0];
+  const int result = ReadSeries({ReadRecord(&users)})[0];
   read_ = result == 0;
-  dvr_users::Wipe(users_);
+  records::Wipe(users_);
   if (read_) users_ = users;
-  dvr_users::Wipe(users);
+  records::Wipe(users);
   ClearEdits();
   ShowTable();
   if (result == kReadRefused)
@@ -114,11 +111,12 @@ void CUserManagerPanel::ShowTable() {
   for (int slot = 1; slot <= kDeletable; ++slot) {
     QCheckBox* box = UserBox(slot);
     box->setChecked(false);
-    const bool used = read_ && *dvr_users::NameField(users_, slot) != 0;
-    if (used) box->setText(FieldText(dvr_users::NameField(users_, slot), dvr_users::kNameWidth));
+    const auto& name = users_.names[static_cast<std::size_t>(slot)];
+    const bool used = read_ && !name.Empty();
+    if (used) box->setText(TextOf(name));
     box->setVisible(used);
   }
-  const std::uint8_t on = users_[dvr_users::kSwitchAt];
+  const std::uint8_t on = users_.password_switch;
   if (read_ && on <= 1) switch_on_ = on == 1;
   for (QWidget* w :
        {static_cast<QWidget*>(name_), static_cast<QWidget*>(password_), static_cast<QWidget*>(confirm_)})
@@ -156,20 +154,17 @@ void CUserManagerPanel::OnAddUser() {
     Message("IDS_INVALIDPARA");
     return;
   }
-  QZ_ZOPT_ADD_USER_S request{};
-  static_assert(sizeof request.bytes == kAddRequestBytes, "add request size");
-  PutField(request.bytes + kAddNameAt, dvr_users::kNameWidth, name_bytes);
-  PutField(request.bytes + kAddPasswordAt, dvr_users::kPasswordWidth, password_bytes);
+  records::dvr::AddUser request{};
+  request.name.Assign(name_bytes);
+  request.password.Assign(password_bytes);
   explicit_bzero(password_bytes.data(), password_bytes.size());
-  QZ_ZOPT_USER_LIST_S reply{};
   void* handle = Session()->GetLoginHandle();
   int result = -1, flash = -1;
   RunCalls([&] {
-    result = QZ_ZOPT_SYS_USERMNG_AddUser(handle, &request, &reply);
-    if (result > 2) flash = QZ_ZOPT_DEV_SaveFlash(handle);
+    result = records::dvr::AddUserTo(handle, request);
+    if (result > 2) flash = records::dvr::SaveFlash(handle);
   });
-  explicit_bzero(request.bytes, sizeof request.bytes);
-  explicit_bzero(reply.bytes, sizeof reply.bytes);
+  records::Wipe(request);
   switch (result) {
     case 0:
       Message("IDS_MSGUSERENOUGH");
@@ -202,19 +197,16 @@ void CUserManagerPanel::OnDelUser() {
   for (int slot = 1; slot <= kDeletable; ++slot)
     if (UserBox(slot)->isChecked()) mask |= 1u << slot;
   if (mask == 0) return;
-  QZ_ZOPT_DEL_USER_S request{};
-  static_assert(sizeof request.bytes == kDelRequestBytes, "delete request size");
-  std::memcpy(request.bytes, users_.data(), users_.size());
-  le::Put32(request.bytes + kDelMaskAt, mask);
-  QZ_ZOPT_USER_LIST_S reply{};
+  records::dvr::DelUser request{};
+  request.table = users_;
+  request.slot_mask = mask;
   void* handle = Session()->GetLoginHandle();
   int result = -1, flash = -1;
   RunCalls([&] {
-    result = QZ_ZOPT_SYS_USERMNG_DelUser(handle, &request, &reply);
-    if (result == 0) flash = QZ_ZOPT_DEV_SaveFlash(handle);
+    result = records::dvr::DeleteUsers(handle, request);
+    if (result == 0) flash = records::dvr::SaveFlash(handle);
   });
-  explicit_bzero(request.bytes, sizeof request.bytes);
-  explicit_bzero(reply.bytes, sizeof reply.bytes);
+  records::Wipe(request);
   if (result != 0) {
     Message("IDS_MSGDELERROR");
     return;

@@ -33,8 +33,6 @@ class CUserManagerPanel : public CDvrConfigPage {
   static constexpr int kIdAdd = 227, kIdDelete = 226, kIdRefresh = 225, kIdFirstUserBox = 595;
   static constexpr int kLabelSize = 12;
   static constexpr int kDeletable = dvr_users::kSlots - 1;  // slots 1..7
-  static constexpr std::size_t kAddRequestBytes = 728;
-  static constexpr std::size_t kDelRequestBytes = 248;
 
   explicit CUserManagerPanel(const PageContext& context, QWidget* parent = nullptr);
   ~CUserManagerPanel() override;

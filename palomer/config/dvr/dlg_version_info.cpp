@@ -3,34 +3,30 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <memory>
 
-#include "XJ_VorEvi.h"
-#include "devices/dvr_session.h"
 #include "ui/label.h"
 
 namespace palomer::config {
 namespace {
 
-// The fields shown, in the order of their rows: offset and width in the
-// device information record.
+using records::dvr::DeviceInfo;
+
+// The rows shown, in their order.
 struct Shown {
   int label_id;
   const char* key;
   int edit_id;
-  std::size_t at;
-  std::size_t width;
 };
 constexpr Shown kShown[4] = {
-    {559, "IDS_DEVICENAME", CDlgVersionInfo::kIdName, 0, 64},
-    {564, "IDS_SOFTWAREVERSION", CDlgVersionInfo::kIdSoftware, 168, 24},
-    {563, "IDS_RELEASEDATE", CDlgVersionInfo::kIdDate, 192, 24},
-    {562, "IDS_DEVICEID", CDlgVersionInfo::kIdDeviceId, 440, 32},
+    {559, "IDS_DEVICENAME", CDlgVersionInfo::kIdName},
+    {564, "IDS_SOFTWAREVERSION", CDlgVersionInfo::kIdSoftware},
+    {563, "IDS_RELEASEDATE", CDlgVersionInfo::kIdDate},
+    {562, "IDS_DEVICEID", CDlgVersionInfo::kIdDeviceId},
 };
 
 }  // namespace
 
-CDlgVersionInfo::CDlgVersionInfo(const PageContext& context, QWidget* parent) : CDvrConfigPage(context, parent) {
+CDlgVersionInfo::CDlgVersionInfo(const PageContext& context, QWidget* parent) : RecordPage(context, parent) {
   title_ = AddLabel("IDS_VERSION", QRect());
   title_->setObjectName(QStringLiteral("557"));
   frame_ = new QGroupBox(this);
@@ -43,6 +39,10 @@ CDlgVersionInfo::CDlgVersionInfo(const PageContext& context, QWidget* parent) : 
     edits_[i]->setObjectName(QString::number(kShown[i].edit_id));
     edits_[i]->setReadOnly(true);
   }
+  fields_.Text<&DeviceInfo::name>(edits_[0]);
+  fields_.Text<&DeviceInfo::software>(edits_[1]);
+  fields_.Text<&DeviceInfo::release_date>(edits_[2]);
+  fields_.Text<&DeviceInfo::device_id>(edits_[3]);
   refresh_ = new QPushButton(Text("IDS_CHLREFRESH"), this);
   refresh_->setObjectName(QString::number(kIdRefresh));
   refresh_->setAutoDefault(false);
@@ -52,23 +52,16 @@ CDlgVersionInfo::CDlgVersionInfo(const PageContext& context, QWidget* parent) : 
 }
 
 int CDlgVersionInfo::LoadParams() {
-  if (!Session()) return -1;
+  if (!OpenSession()) return -1;
   return Refresh();
 }
 
-void CDlgVersionInfo::ResetRecords() {
-  for (QLineEdit* e : edits_) e->clear();
-}
-
-int CDlgVersionInfo::Refresh() {
-  if (!Session()) return -1;
-  auto info = std::make_unique<QZ_ZOPT_DEVICE_INFO_S>();
-  const std::vector<int> r = ReadSeries({[&](void* h) { return QZ_ZOPT_DEV_GetDeviceInfo(h, info.get()); }});
-  if (r[0] != 0) {
+int CDlgVersionInfo::Refreshed(bool ok) {
+  if (!ok) {
     Message("IDS_GETDEVINFO");
     return -1;
   }
-  for (int i = 0; i < 4; ++i) edits_[i]->setText(FieldText(info->bytes + kShown[i].at, kShown[i].width));
+  ShowRecord();
   return 0;
 }
 

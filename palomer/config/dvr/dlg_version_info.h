@@ -1,17 +1,19 @@
 // CDlgVersionInfo: the read-only DVR page of the device's identity: device
 // name, software version, release date and device identifier, read from the
-// device information record on every load and Refresh. The page keeps no
-// copy of the record; a failed read says so and leaves what it showed.
+// device information record on every load and Refresh. A failed read says
+// so and leaves what the page showed.
 #pragma once
 
 #include "config/page/dvr_config_page.h"
+#include "config/page/record_page.h"
+#include "devices/records/dvr_records.h"
 
 class QGroupBox;
 class QLineEdit;
 
 namespace palomer::config {
 
-class CDlgVersionInfo : public CDvrConfigPage {
+class CDlgVersionInfo : public RecordPage<CDvrConfigPage, records::dvr::DeviceInfo> {
   Q_OBJECT
 
  public:
@@ -20,12 +22,9 @@ class CDlgVersionInfo : public CDvrConfigPage {
 
   explicit CDlgVersionInfo(const PageContext& context, QWidget* parent = nullptr);
 
-  // -1 without a session, else Refresh's result.
+  // -1 without a session, else Refresh's result: 0, or -1 (and
+  // "IDS_GETDEVINFO") when the read failed.
   int LoadParams() override;
-  void ResetRecords() override;
-  // Reads the record and shows it: 0, or -1 (and "IDS_GETDEVINFO") when
-  // the read failed.
-  int Refresh();
 
   QLineEdit* NameEdit() const { return edits_[0]; }
   QLineEdit* SoftwareEdit() const { return edits_[1]; }
@@ -35,6 +34,7 @@ class CDlgVersionInfo : public CDvrConfigPage {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  int Refreshed(bool ok) override;
 
  private:
   void Place();

@@ -2,35 +2,18 @@
 
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
-#include <cstring>
-
-#include "core/base/le_bytes.h"
 
 namespace palomer::config::dvr_users {
-namespace {
-
-constexpr std::size_t kLocalAt = 128, kRemoteAt = 160;
-
-std::size_t MaskAt(std::size_t base, int slot) { return base + 4 * static_cast<std::size_t>(slot); }
-
-}  // namespace
-
-std::uint32_t LocalRights(const Record& r, int slot) { return le::Get32(r.data() + MaskAt(kLocalAt, slot)); }
-
-std::uint32_t RemoteRights(const Record& r, int slot) {
-  return le::Get32(r.data() + MaskAt(kRemoteAt, slot));
-}
-
-void SetRights(Record& r, int slot, std::uint32_t local, std::uint32_t remote) {
-  le::Put32(r.data() + MaskAt(kLocalAt, slot), local);
-  le::Put32(r.data() + MaskAt(kRemoteAt, slot), remote);
-}
 
 std::vector<int> UsedSlots(const Record& r) {
   std::vector<int> out;
   for (int s = 0; s < kSlots; ++s)
-    if (*NameField(r, s) != 0) out.push_back(s);
+    if (!r.names[static_cast<std::size_t>(s)].Empty()) out.push_back(s);
   return out;
+}
+
+bool IsAdministrator(const Record& r, int slot) {
+  return slot >= 0 && slot < kSlots && r.names[static_cast<std::size_t>(slot)].View() == kAdministrator;
 }
 
 bool IsDevicePassword(const QString& text) {
@@ -53,7 +36,5 @@ void ClearEdit(QLineEdit* edit) {
   edit->clear();
   edit->setModified(false);
 }
-
-void Wipe(Record& r) { explicit_bzero(r.data(), r.size()); }
 
 }  // namespace palomer::config::dvr_users

@@ -84,11 +84,6 @@ bool CDvrConfigPage::ParsePort(const QString& text, int* port) {
   return true;
 }
 
-QString CDvrConfigPage::FieldText(const std::uint8_t* field, std::size_t width) {
-  if (!field) return QString();
-  return palomer::DeviceText(reinterpret_cast<const char*>(field), width);
-}
-
 bool CDvrConfigPage::TextBytes(const QString& text, std::size_t max_bytes, std::string* out) {
   std::optional<std::string> bytes = records::WholeBytes(text.toStdString(), max_bytes);
   if (!bytes) return false;
@@ -96,13 +91,7 @@ bool CDvrConfigPage::TextBytes(const QString& text, std::size_t max_bytes, std::
   return true;
 }
 
-void CDvrConfigPage::PutField(std::uint8_t* field, std::size_t width, const std::string& bytes) {
-  if (!field || width == 0) return;
-  std::memset(field, 0, width);
-  std::memcpy(field, bytes.data(), std::min(width, bytes.size()));
-}
-
-QString CDvrConfigPage::PasswordText(const std::uint8_t* field, std::size_t width) const {
+QString CDvrConfigPage::PasswordTextOf(const char* field, std::size_t width) const {
   if (!field) return QString();
   const auto* end = std::find(field, field + width, 0);
   std::string stored(field, end);

@@ -140,7 +140,7 @@ class CDvrConfigPage : public CConfigPage {
   // The password a text field holds, as the operator typed it.
   template <std::size_t W>
   QString PasswordText(const records::TextField<W>& field) const {
-    return PasswordText(reinterpret_cast<const std::uint8_t*>(field.bytes.data()), W);
+    return PasswordTextOf(field.bytes.data(), W);
   }
   // A typed password into a field in the form the session uses; false (the
   // field unchanged) when it takes more bytes than the field's limit.
@@ -153,61 +153,11 @@ class CDvrConfigPage : public CConfigPage {
     return ok;
   }
 
-  // Save of a page that edits one record (library record calls):
-  // "IDS_GET_PARA_FAIL" with nothing sent unless the record was `read`.
-  // `edit`, when given, fills a copy of the record from the controls (false
-  // when it refused an entry and said why: nothing sent, the record kept);
-  // the edited copy becomes `record`. Then `record` is written with `set`
-  // and stored in flash (SaveRecords). True when all succeeded.
-  template <class Handle, class Record, std::size_t N>
-  bool SaveEditedRecord(
-      bool read, std::array<std::uint8_t, N>* record, int (*set)(Handle, const Record*),
-      const std::type_identity_t<std::function<bool(std::array<std::uint8_t, N>*)>>& edit = {}) {
-    if (!Session()) return false;
-    if (!read) {
-      Message("IDS_GET_PARA_FAIL");
-      return false;
-    }
-    if (edit) {
-      std::array<std::uint8_t, N> edited{};
-      const bool ok = edit(&edited);
-      if (ok) *record = edited;
-      explicit_bzero(edited.data(), edited.size());
-      if (!ok) return false;
-    }
-    return SaveRecords({WriteRecord(set, *record)});
-  }
   // Runs the reads in order on the worker. Once one finds the device not
   // answering (no connection, no reply), the rest are not made and report
   // that result: one time-out, not one per record. A device's own refusal
   // lets the later reads run. The results in order.
   std::vector<int> ReadSeries(const std::vector<Call>& reads);
-  // A read of one record (a library get call and its record type) into
-  // `into`, which the page keeps apart from its own copy until the read is
-  // back; `into` keeps its bytes when the read fails.
-  template <class Handle, class Record, std::size_t N>
-  static Call ReadRecord(int (*get)(Handle, Record*), std::array<std::uint8_t, N>* into) {
-    static_assert(sizeof(Record) == N, "record size");
-    return [get, into](void* handle) {
-      Record r{};
-      std::copy(into->begin(), into->end(), r.bytes);
-      const int result = get(static_cast<Handle>(handle), &r);
-      if (result == 0) std::copy(r.bytes, r.bytes + N, into->begin());
-      return result;
-    };
-  }
-  // A write of a copy of `from` with a library set call; the copy (it may
-  // hold a password) is wiped when the call goes.
-  template <class Handle, class Record, std::size_t N>
-  static Call WriteRecord(int (*set)(Handle, const Record*), const std::array<std::uint8_t, N>& from) {
-    static_assert(sizeof(Record) == N, "record size");
-    std::shared_ptr<Record> r(new Record{}, [](Record* p) {
-      explicit_bzero(p->bytes, N);
-      delete p;
-    });
-    std::copy(from.begin(), from.end(), r->bytes);
-    return [set, r](void* handle) { return set(static_cast<Handle>(handle), r.get()); };
-  }
   // Whether a configuration call's result means no answer came.
   static bool IsTransportFailure(int result);
   // The one box of a refresh that read something and failed:
@@ -219,17 +169,10 @@ class CDvrConfigPage : public CConfigPage {
   // A decimal port 0..65535 and nothing else (no sign, no spaces).
   static bool ParsePort(const QString& text, int* port);
 
-  // ---- device text fields
-  // The text of a field of `width` bytes, read within the field.
-  static QString FieldText(const std::uint8_t* field, std::size_t width);
+  // ---- device texts
   // The device bytes of a text; false when they take more than max_bytes
   // (nothing is cut).
   static bool TextBytes(const QString& text, std::size_t max_bytes, std::string* out);
-  // Clears the field over `width` and copies `bytes` (at most `width`) in.
-  static void PutField(std::uint8_t* field, std::size_t width, const std::string& bytes);
-  // The password a field holds as the operator typed it: decoded with the
-  // program's scrambler when the session logged in scrambled.
-  QString PasswordText(const std::uint8_t* field, std::size_t width) const;
   // The bytes to store for a typed password: scrambled when the session
   // logged in scrambled (without the scrambler's closing zero); false when
   // they take more than max_bytes.
@@ -237,6 +180,9 @@ class CDvrConfigPage : public CConfigPage {
 
  private:
   void PlaceButtonRow();
+  // The password held in `width` bytes, as the operator typed it: decoded
+  // with the program's scrambler when the session logged in scrambled.
+  QString PasswordTextOf(const char* field, std::size_t width) const;
 
   CDevice* session_ = nullptr;
   std::bitset<64> reads_;

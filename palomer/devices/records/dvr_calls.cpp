@@ -129,12 +129,6 @@ bool IsTransportFailure(int result) {
   }
 }
 
-bool IsTransferFailure(int result) {
-  return result == QZ_ZOPT_E_CONNECT || result == QZ_ZOPT_E_NOT_OPEN ||
-         (static_cast<unsigned>(result) & 0xFFFFFF00u) ==
-             (static_cast<unsigned>(QZ_ZOPT_E_RECEIVE_TIMEOUT) & 0xFFFFFF00u);
-}
-
 template <class R>
 int Read(void* handle, R* record) {
   if (!record) return QZ_DVR_NET_E_ARGUMENT;

@@ -16,9 +16,6 @@ namespace palomer::devices::records::dvr {
 extern const int kNotOpen;
 // No answer came: no connection, a closed client, no reply or a broken one.
 bool IsTransportFailure(int result);
-// The same, and also any other failure of the reply's transfer (a header or
-// body too long).
-bool IsTransferFailure(int result);
 
 // One record: DevCaps, DeviceInfo, SystemAttr, DaylightAttr, HddInfo,
 // AlarmInAttr, AlarmOutAttr, IpFilterAttr, FtpAttr, SmsAttr, EmailAttr,

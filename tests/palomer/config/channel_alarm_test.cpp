@@ -208,8 +208,8 @@ TEST_F(ChannelAlarmTest, ShapesFollowTheDeviceType) {
       Pick(*page, CDlgChannelAlarm::kIdChannel, 2);
       Pick(*page, CDlgChannelAlarm::kIdEnable, 1);
       ClickButton(page->LinkBox(CDlgChannelAlarm::kIdLinkOutput));
-      EXPECT_EQ(page->Inputs()[2], 1);
-      EXPECT_EQ(page->Outputs()[48 + 2], 1);
+      EXPECT_EQ(page->Inputs().input_mode[2], 1);
+      EXPECT_EQ(page->Outputs().link_output[2], 1);
     }
     dvr.sim->mctp().ClearLogs();
     messages_.seen.clear();
@@ -310,14 +310,16 @@ TEST_F(ChannelAlarmTest, CopyToTickedChannelsAndInputs) {
   for (const auto& r : dvr.sim->mctp().Requests()) EXPECT_EQ(r.method.find("_Set"), std::string::npos) << r.method;
   for (int c : {2, 3}) {
     auto want = source_md;
-    le::PutS32(want.data(), c);
+    want.channel = c;
     EXPECT_EQ(page->Motion(c), want) << c;
-    EXPECT_EQ(page->Inputs()[static_cast<size_t>(c)], in[0]);
-    for (int at : {48, 64, 80, 96, 112, 144})
-      EXPECT_EQ(page->Outputs()[static_cast<size_t>(at + c)], out[static_cast<size_t>(at)]) << at;
+    EXPECT_EQ(page->Inputs().input_mode[static_cast<size_t>(c)], in.input_mode[0]);
+    using Out = CDlgChannelAlarm::OutputRecord;
+    for (auto link : {&Out::link_output, &Out::link_record, &Out::link_buzzer, &Out::link_pre_record,
+                      &Out::link_email, &Out::link_esms})
+      EXPECT_EQ((page->Outputs().*link)[static_cast<size_t>(c)], (out.*link)[0]);
   }
   EXPECT_NE(page->Motion(1), source_md);
-  EXPECT_EQ(page->Inputs()[1], in[1]);
+  EXPECT_EQ(page->Inputs().input_mode[1], in.input_mode[1]);
 }
 
 // The area editor opens on the current channel's cells with the grid of the
@@ -342,7 +344,7 @@ TEST_F(ChannelAlarmTest, MotionAreaEditorByVideoStandard) {
   EXPECT_EQ(rows, 12);
   EXPECT_TRUE(marked);
   auto cleared = before;
-  std::fill(cleared.begin() + 48, cleared.begin() + 80, 0);
+  cleared.area.fill(0);
   EXPECT_EQ(page->Motion(2), cleared);
 
   // NTSC: ten rows; Cancel keeps the cells.

@@ -329,7 +329,7 @@ TEST_F(NetworkCfgTest, PppoeTakesOverTheAddressing) {
   EXPECT_TRUE(fresh->AddressingList()->isEnabled());
   EXPECT_FALSE(fresh->Edit(Page::kIdPppoeUser)->isEnabled());
   EXPECT_TRUE(fresh->Edit(Page::kIdIp)->text().isEmpty());
-  EXPECT_EQ(fresh->PppoeRecord()[0], Page::kModeDhcp);
+  EXPECT_EQ(fresh->PppoeRecord().mode, Page::kModeDhcp);
 }
 
 TEST_F(NetworkCfgTest, ScrambledPasswordsTravelScrambledAndShowPlain) {

@@ -126,7 +126,8 @@ TEST_F(EmailAlarmTest, IntervalsOnOffAndRestore) {
   EXPECT_EQ(page->TextEdit(Page::kIdServer)->text(), "smtp.example.com");
 
   // Restore then Save: only the on/off word changes.
-  const Bytes before = page->Record().size() ? Bytes(page->Record().begin(), page->Record().end()) : Bytes{};
+  const auto shown = devices::records::Encoded(page->Record());
+  const Bytes before(shown.begin(), shown.end());
   Click(page->RestoreButton());
   EXPECT_EQ(page->OnOffList()->currentIndex(), 0);
   EXPECT_TRUE(page->TextEdit(Page::kIdServer)->text().isEmpty());

@@ -48,9 +48,9 @@ TEST_F(IpFirewallTest, ReadCompactsTheListsAndShowsTheCurrentOne) {
   EXPECT_EQ(page->SlotBox(1)->text(), "172.16.3.40");
   EXPECT_FALSE(page->SlotBox(1)->isChecked());
   for (int k = 2; k < 6; ++k) EXPECT_FALSE(page->SlotBox(k)->isVisible()) << k;
-  EXPECT_EQ(page->Record()[1], 1);
-  EXPECT_EQ(page->Record()[41], 2);
-  EXPECT_EQ(page->Record()[80], 0);
+  EXPECT_EQ(page->Record().block[0].number, 1);
+  EXPECT_EQ(page->Record().block[1].number, 2);
+  EXPECT_EQ(page->Record().block[2].number, 0);
   // Save and Restore show with the capability bit of value 8.
   EXPECT_TRUE(page->SaveButton()->isVisible());
   EXPECT_EQ(page->SaveButton()->geometry(), QRect(3 * (600 / 5 + 2) + 94, 400 - 58, 90, 30));

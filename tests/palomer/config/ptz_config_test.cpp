@@ -47,7 +47,7 @@ class PtzConfigTest : public ::testing::Test {
     ClickButton(page.SaveButton());
   }
   static Bytes EntryBytes(const CDlgPTZConfig& page, int channel) {
-    const auto& e = page.EntryOf(channel);
+    const auto e = devices::records::Encoded(page.EntryOf(channel));
     return Bytes(e.begin(), e.end());
   }
   static Bytes StoredEntry(const Bytes& stored, int channel) {

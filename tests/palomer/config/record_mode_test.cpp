@@ -130,7 +130,7 @@ TEST_F(RecordModeTest, TheDevicesWeekInTheGridAndTheFiveColours) {
     Led(*page, p.id)->click();
     for (CLedButton* led : form.leds) EXPECT_EQ(led->GetCheck(), led->GetDlgCtrlID() == p.id ? 1 : 0) << p.id;
     Paint(*page, 2, 1, 2, 1);
-    EXPECT_EQ(page->Schedule(0).Byte(8 + 23), p.value) << p.id;
+    EXPECT_EQ(page->Schedule(0).week[23], p.value) << p.id;
     EXPECT_EQ(Cell(*page, 2, 1), p.colour) << p.id;
   }
 }
@@ -192,8 +192,8 @@ TEST_F(RecordModeTest, AlwaysRecordingLengthsAndUnknownBytes) {
   EXPECT_EQ(Cell(*page, 1, 5), page->WindowColour());
   Pick(form.channel, 0);
   EXPECT_FALSE(Cell(*page, 1, 5).isValid());
-  EXPECT_EQ(page->Schedule(0).Byte(8 + 6 * 24 + 3), 9);
-  EXPECT_EQ(page->Schedule(1).Byte(8 + 6 * 24 + 3), 0);
+  EXPECT_EQ(page->Schedule(0).week[6 * 24 + 3], 9);
+  EXPECT_EQ(page->Schedule(1).week[6 * 24 + 3], 0);
   Save(dvr, *page);
   EXPECT_EQ(RpcMethods(dvr), kAllSets);
   EXPECT_EQ(StoredRecord(dvr, kWeeks), weeks);
@@ -214,11 +214,11 @@ TEST_F(RecordModeTest, AlwaysRecordingLengthsAndUnknownBytes) {
   // schedule flag, and painting allowed.
   Pick(form.mode, 0);
   EXPECT_TRUE(form.grid->isEnabled());
-  for (int c = 0; c < 4; ++c) EXPECT_EQ(page->Attr(c).S32(8), 0) << c;
-  EXPECT_EQ(page->Schedule(2).S32(4), 1);
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(page->Attr(c).mode, 0) << c;
+  EXPECT_EQ(page->Schedule(2).flag, 1);
   Pick(form.mode, 1);
-  EXPECT_EQ(page->Schedule(2).S32(4), 0);
-  EXPECT_EQ(page->Attr(0).S32(8), 1);
+  EXPECT_EQ(page->Schedule(2).flag, 0);
+  EXPECT_EQ(page->Attr(0).mode, 1);
 }
 
 // Copy gives the ticked channels the shown channel's attributes and whole
@@ -233,9 +233,8 @@ TEST_F(RecordModeTest, CopyAndRestore) {
   form.copy_from->setCurrentIndex(0);
   form.copy_to->setCurrentIndex(2);
   ClickButton(form.copy_day);
-  for (int h = 0; h < 24; ++h)
-    EXPECT_EQ(page->Schedule(0).Byte(8 + h), page->Schedule(0).Byte(8 + 144 + h)) << h;
-  EXPECT_EQ(page->Schedule(0).Byte(8 + 24), 2);  // Tuesday kept its own
+  for (int h = 0; h < 24; ++h) EXPECT_EQ(page->Schedule(0).week[h], page->Schedule(0).week[144 + h]) << h;
+  EXPECT_EQ(page->Schedule(0).week[24], 2);  // Tuesday kept its own
   TickOnNextCopyPicker({2, 3});
   dvr.sim->mctp().ClearLogs();
   ClickButton(form.copy_channels);
@@ -243,14 +242,14 @@ TEST_F(RecordModeTest, CopyAndRestore) {
   for (int c : {2, 3}) {
     auto attr = page->Attr(c);
     auto week = page->Schedule(c);
-    EXPECT_EQ(attr.S32(0), c);
-    EXPECT_EQ(week.S32(0), c);
-    attr.SetS32(0, 0);
-    week.SetS32(0, 0);
-    EXPECT_EQ(attr.bytes, page->Attr(0).bytes) << c;
-    EXPECT_EQ(week.bytes, page->Schedule(0).bytes) << c;
+    EXPECT_EQ(attr.channel, c);
+    EXPECT_EQ(week.channel, c);
+    attr.channel = 0;
+    week.channel = 0;
+    EXPECT_EQ(attr, page->Attr(0)) << c;
+    EXPECT_EQ(week, page->Schedule(0)) << c;
   }
-  EXPECT_EQ(page->Attr(1).S32(12), 45);
+  EXPECT_EQ(page->Attr(1).minutes, 45);
 
   ClickButton(page->RestoreButton());
   for (const auto& m : RpcMethods(dvr)) EXPECT_EQ(m.find("_Set"), std::string::npos) << m;
@@ -266,9 +265,9 @@ TEST_F(RecordModeTest, CopyAndRestore) {
   }
   // The copies' flags and own bytes went along.
   for (int c : {2, 3}) {
-    std::copy_n(page->Attr(c).bytes.begin() + 20, 36,
-                attrs.begin() + static_cast<std::ptrdiff_t>(AttrAt(c, 20)));
-    const auto& w = page->Schedule(c).bytes;
+    const auto a = devices::records::Encoded(page->Attr(c));
+    std::copy_n(a.begin() + 20, 36, attrs.begin() + static_cast<std::ptrdiff_t>(AttrAt(c, 20)));
+    const auto w = devices::records::Encoded(page->Schedule(c));
     std::copy_n(w.begin() + 4, 4, weeks.begin() + static_cast<std::ptrdiff_t>(WeekAt(c, 0, 0) - 4));
     std::copy_n(w.begin() + 176, 32, weeks.begin() + static_cast<std::ptrdiff_t>(WeekAt(c, 7, 0)));
   }

@@ -112,7 +112,7 @@ TEST_F(VideoParaTest, FullBudgetRefusesHigherRatesAndResolutions) {
   page->ResolutionList()->activated(1);
   EXPECT_EQ(page->ResolutionList()->currentText(), "CIF");
   EXPECT_EQ(MessageTexts(messages_), (std::vector<QString>{"26：IDS_INVALIDPARA", "IDS_MAXINFO CIF!"}));
-  EXPECT_EQ(page->Field(0, 1, kResolution), 1);
+  EXPECT_EQ(page->Stream(0, 1).resolution, 1);
 }
 
 TEST_F(VideoParaTest, BudgetNamesTheLargestRateThatFitsAndSaveSendsBothStreams) {
@@ -169,14 +169,14 @@ TEST_F(VideoParaTest, CopyIsTestedAgainstTheBudget) {
     page->CopyToChannels(ticked);
     if (c.message) {
       EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{c.message});
-      EXPECT_EQ(page->Field(0, 2, kFps), 0);
+      EXPECT_EQ(page->Stream(0, 2).frame_rate, 0);
     } else {
       EXPECT_TRUE(messages_.seen.empty());
       for (int ch : {1, 2, 3}) {
-        EXPECT_EQ(page->Field(0, ch, kFps), 5);
-        EXPECT_EQ(page->Field(0, ch, kResolution), 3);
-        EXPECT_EQ(page->Field(0, ch, 0), ch);
-        EXPECT_EQ(page->Field(1, ch, 0), ch);
+        EXPECT_EQ(page->Stream(0, ch).frame_rate, 5);
+        EXPECT_EQ(page->Stream(0, ch).resolution, 3);
+        EXPECT_EQ(page->Stream(0, ch).channel, ch);
+        EXPECT_EQ(page->Stream(1, ch).channel, ch);
       }
     }
   }
@@ -192,7 +192,7 @@ TEST_F(VideoParaTest, ZeroFrameRateAndTheVideoStandard) {
   ASSERT_EQ(page->LoadParams(), 0);
   page->ResolutionList()->activated(2);
   EXPECT_TRUE(messages_.seen.empty());
-  EXPECT_EQ(page->Field(0, 0, kResolution), 3);
+  EXPECT_EQ(page->Stream(0, 0).resolution, 3);
 
   auto system = dvr.sim->mctp().Stored("QZ_ZOPT_SYS_GetSystemAttr");
   ASSERT_TRUE(system);
@@ -234,23 +234,23 @@ TEST_F(VideoParaTest, SharedResolutionDevices) {
     EXPECT_EQ(page->ResolutionList()->currentText(), "D1");
     EXPECT_EQ(Items(page->NetBitRateList()), (std::vector<QString>{"32k", "64k", "96k", "128k", "160k"}));
     Enter(page->FrameRateEdit(), "25");
-    EXPECT_EQ(page->Field(0, 0, kFps), 25);
+    EXPECT_EQ(page->Stream(0, 0).frame_rate, 25);
     page->ResolutionList()->activated(1);  // HD1 for every channel
-    for (int ch = 0; ch < 4; ++ch) EXPECT_EQ(page->Field(0, ch, kResolution), 2) << ch;
-    EXPECT_EQ(page->Field(0, 0, kRate), 768);  // HD1 "better" of the 0x9612 rows
+    for (int ch = 0; ch < 4; ++ch) EXPECT_EQ(page->Stream(0, ch).resolution, 2) << ch;
+    EXPECT_EQ(page->Stream(0, 0).bit_rate, 768);  // HD1 "better" of the 0x9612 rows
     EXPECT_TRUE(messages_.seen.empty());
 
     dvr.sim->mctp().ClearLogs();
     ClickButton(page->RestoreButton());
     EXPECT_EQ(RpcMethods(dvr), (std::vector<std::string>{"QZ_ZOPT_DEV_GetDevCaps", "QZ_ZOPT_SYS_GetSystemAttr"}));
     for (int ch = 0; ch < 4; ++ch) {
-      EXPECT_EQ(page->Field(0, ch, kChannel), ch);
-      EXPECT_EQ(page->Field(0, ch, kResolution), 3);
-      EXPECT_EQ(page->Field(0, ch, kRate), 1024);
-      EXPECT_EQ(page->Field(0, ch, kFps), 25);
-      EXPECT_EQ(page->Field(1, ch, kFps), 5);
-      EXPECT_EQ(page->Field(1, ch, kControl), 1);
-      EXPECT_EQ(page->Field(1, ch, kRate), 160);  // four channels
+      EXPECT_EQ(page->Stream(0, ch).channel, ch);
+      EXPECT_EQ(page->Stream(0, ch).resolution, 3);
+      EXPECT_EQ(page->Stream(0, ch).bit_rate, 1024);
+      EXPECT_EQ(page->Stream(0, ch).frame_rate, 25);
+      EXPECT_EQ(page->Stream(1, ch).frame_rate, 5);
+      EXPECT_EQ(page->Stream(1, ch).rate_control, 1);
+      EXPECT_EQ(page->Stream(1, ch).bit_rate, 160);  // four channels
     }
     // Restore changes nothing on the device until Save.
     dvr.sim->mctp().ClearLogs();
@@ -293,7 +293,7 @@ TEST_F(VideoParaTest, ListsOfModel9000AndOfSixteenChannels) {
     EXPECT_EQ(Items(page->ResolutionList()), c.first);
     // The list's last entry stands for the rate the network stream sends.
     page->NetBitRateList()->activated(4);
-    EXPECT_EQ(page->Field(1, 0, kRate), c.rates.back().chopped(1).toInt());
+    EXPECT_EQ(page->Stream(1, 0).bit_rate, c.rates.back().chopped(1).toInt());
   }
 }
 
@@ -374,7 +374,7 @@ TEST_F(VideoParaTest, CopyButtonRunsThePickerAndSaveSendsTheCopies) {
             ClickButton(picker->ChannelBox(3));
             // Connected after the page: the page has copied when this runs.
             QObject::connect(picker, &config::CDlgCopyChannelTo::configNotify, page.get(), [&, picker] {
-              copied_while_open = picker->isVisible() && page->Field(0, 3, kFps) == 20;
+              copied_while_open = picker->isVisible() && page->Stream(0, 3).frame_rate == 20;
             });
             ClickButton(picker->Button(config::CDlgCopyChannelTo::kIdApply));
           });
@@ -382,11 +382,11 @@ TEST_F(VideoParaTest, CopyButtonRunsThePickerAndSaveSendsTheCopies) {
   EXPECT_TRUE(copied_while_open);
   EXPECT_TRUE(messages_.seen.empty());
   for (int ch : {1, 3}) {
-    EXPECT_EQ(page->Field(0, ch, kFps), 20);
-    EXPECT_EQ(page->Field(0, ch, kRate), 768);  // CIF "best"
-    EXPECT_EQ(page->Field(1, ch, kFps), 7);
+    EXPECT_EQ(page->Stream(0, ch).frame_rate, 20);
+    EXPECT_EQ(page->Stream(0, ch).bit_rate, 768);  // CIF "best"
+    EXPECT_EQ(page->Stream(1, ch).frame_rate, 7);
   }
-  EXPECT_EQ(page->Field(0, 2, kFps), 25);
+  EXPECT_EQ(page->Stream(0, 2).frame_rate, 25);
 
   dvr.sim->mctp().ClearLogs();
   ClickButton(page->SaveButton());
@@ -413,7 +413,7 @@ TEST_F(VideoParaTest, TwentyChannelsShowSixteenAndAFailedReadSendsNothing) {
   ASSERT_EQ(page->LoadParams(), 0);
   EXPECT_EQ(page->ChannelCount(), 16);
   EXPECT_EQ(page->ChannelList()->count(), 16);
-  EXPECT_EQ(page->Field(0, 15, kChannel), 15);
+  EXPECT_EQ(page->Stream(0, 15).channel, 15);
   EXPECT_TRUE(messages_.seen.empty());
 
   DvrUnderTest second(10, 4);
@@ -579,7 +579,7 @@ TEST_F(VideoParaTest, SimulatorModelsStartWithinTheirBudget) {
     ASSERT_EQ(page->ChannelCount(), m.channels);
     long long load = 0;
     for (int c = 0; c < m.channels; ++c)
-      load += page->Field(0, c, kFps) * CDlgCodeVideoPara::Weight(page->Field(0, c, kResolution));
+      load += page->Stream(0, c).frame_rate * CDlgCodeVideoPara::Weight(page->Stream(0, c).resolution);
     EXPECT_GT(load, 0);
     EXPECT_LE(load, page->Budget());
     for (int c = 0; c < m.channels; ++c) {
@@ -591,8 +591,8 @@ TEST_F(VideoParaTest, SimulatorModelsStartWithinTheirBudget) {
     if (m.channels == 16 && m.name.rfind("program", 0) == 0) {
       EXPECT_EQ(page->Budget(), 400);
       for (int c = 0; c < 16; ++c) {
-        EXPECT_EQ(page->Field(0, c, kFps), 25) << c;
-        EXPECT_EQ(page->Field(0, c, kResolution), 1) << c;
+        EXPECT_EQ(page->Stream(0, c).frame_rate, 25) << c;
+        EXPECT_EQ(page->Stream(0, c).resolution, 1) << c;
       }
     }
   }

@@ -341,7 +341,6 @@ TEST_F(DvrRecords, AFailedReadLeavesTheRecordAndCountsAsNoAnswer) {
   const int result = Read(handle_, &ftp);
   EXPECT_NE(result, 0);
   EXPECT_TRUE(IsTransportFailure(result));
-  EXPECT_TRUE(IsTransferFailure(result));
   EXPECT_EQ(ftp.port, 2121);
 }
 
