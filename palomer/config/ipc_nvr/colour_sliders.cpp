@@ -4,7 +4,6 @@
 #include <QSlider>
 
 #include "config/page/ipc_config_page.h"
-#include "core/base/le_bytes.h"
 #include "ui/label.h"
 #include "ui/pub_skin.h"
 
@@ -32,13 +31,7 @@ ColourSliders::ColourSliders(CIpcConfigPage* page, const std::array<Row, kValueC
   }
 }
 
-std::int32_t ColourSliders::Get(const std::uint8_t* record, Value v) { return le::GetS32(record + kValueAt[v]); }
-
-void ColourSliders::Put(std::uint8_t* record, Value v, std::int32_t value) {
-  le::PutS32(record + kValueAt[v], value);
-}
-
-void ColourSliders::Show(const std::uint8_t* record) {
+void ColourSliders::Show(const Record& record) {
   for (int v = 0; v < kValueCount; ++v) {
     const std::int32_t value = Get(record, static_cast<Value>(v));
     const QSignalBlocker block(sliders_[v]);

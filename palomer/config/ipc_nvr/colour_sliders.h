@@ -1,13 +1,14 @@
 // The four colour sliders (hue, saturation, contrast, brightness, each
 // 0..100 with its number beside it) that the camera image page and the NVR
-// colour page share, and the colour record they show. The record keeps
-// each value as a 32-bit word; a value beyond the slider's range shows at
-// its end.
+// colour page share, and the colour record they show (its values in the
+// order of Value); a value beyond the slider's range shows at its end.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
+
+#include "devices/records/ipc_records.h"
 
 class CLabel;
 class QSlider;
@@ -17,12 +18,10 @@ namespace palomer::config {
 
 class CIpcConfigPage;
 
-inline constexpr unsigned kColourRecordSize = 32;
-
 class ColourSliders {
  public:
   enum Value { kHue, kSaturation, kContrast, kBrightness, kValueCount };
-  static constexpr std::size_t kValueAt[kValueCount] = {8, 12, 16, 20};
+  using Record = devices::records::ipc::ColourCfg;
 
   struct Row {
     Value value;
@@ -34,13 +33,13 @@ class ColourSliders {
                 std::function<void(Value, int)> moved);
 
   // The sliders and numbers from a record.
-  void Show(const std::uint8_t* record);
+  void Show(const Record& record);
   // Every slider (and its number) to one position, without telling.
   void SetAll(int position);
   QSlider* Slider(Value v) const { return sliders_[v]; }
   CLabel* Number(Value v) const { return numbers_[v]; }
-  static std::int32_t Get(const std::uint8_t* record, Value v);
-  static void Put(std::uint8_t* record, Value v, std::int32_t value);
+  static std::int32_t Get(const Record& record, Value v) { return record.values[v]; }
+  static void Put(Record& record, Value v, std::int32_t value) { record.values[v] = value; }
 
  private:
   std::array<QSlider*, kValueCount> sliders_{};

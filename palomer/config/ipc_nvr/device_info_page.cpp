@@ -8,17 +8,28 @@
 namespace palomer::config {
 namespace {
 
-struct Field {
-  const char* key;
-  std::size_t offset;
-  std::size_t width;
+using records::ipc::DeviceInfo;
+
+// By row: caption key.
+constexpr const char* kKeys[DeviceInfoPage::kRowCount] = {
+    "IDS_IPC_SN", "IDS_IPC_ID", "IDS_IPC_MODEL", "IDS_IPC_NAME", "IDS_IPC_HW", "IDS_IPC_SW", "IDS_IPC_STARTTIME",
+    "IDS_IPC_MACADDR",
 };
-// By row: caption key and record field.
-constexpr Field kFields[DeviceInfoPage::kRowCount] = {
-    {"IDS_IPC_SN", 72, 32},       {"IDS_IPC_ID", 104, 32},        {"IDS_IPC_MODEL", 136, 32},
-    {"IDS_IPC_NAME", 168, 32},    {"IDS_IPC_HW", 200, 32},        {"IDS_IPC_SW", 232, 32},
-    {"IDS_IPC_STARTTIME", 264, 68}, {"IDS_IPC_MACADDR", 332, 36},
-};
+
+// The text of a row's field.
+QString RowText(const DeviceInfo& r, DeviceInfoPage::Row row) {
+  switch (row) {
+    case DeviceInfoPage::kSerial: return TextOf(r.serial);
+    case DeviceInfoPage::kIdentifier: return TextOf(r.identifier);
+    case DeviceInfoPage::kModel: return DeviceInfoPage::ModelText(TextOf(r.model));
+    case DeviceInfoPage::kName: return TextOf(r.name);
+    case DeviceInfoPage::kHardware: return TextOf(r.hardware);
+    case DeviceInfoPage::kSoftware: return TextOf(r.software);
+    case DeviceInfoPage::kStartTime: return TextOf(r.start_time);
+    case DeviceInfoPage::kMac: return TextOf(r.mac);
+    default: return QString();
+  }
+}
 
 constexpr int kRowHeightDlu = 14;
 constexpr int kRowStepDlu = 24;
@@ -26,7 +37,7 @@ constexpr int kRowStepDlu = 24;
 }  // namespace
 
 DeviceInfoPage::DeviceInfoPage(const PageContext& context, QWidget* parent, const Layout& layout)
-    : CIpcConfigPage(context, parent), layout_(layout) {
+    : RecordPage(context, parent), layout_(layout) {
   resize(Dlu(0, 0, layout_.width_dlu, layout_.height_dlu).size());
   int y = 30;
   for (Row row : layout_.rows) {
@@ -40,7 +51,7 @@ DeviceInfoPage::DeviceInfoPage(const PageContext& context, QWidget* parent, cons
 }
 
 void DeviceInfoPage::AddRow(Row row, int y, bool visible) {
-  labels_[row] = AddLabel(kFields[row].key, QRect(40, y, 105, kRowHeightDlu));
+  labels_[row] = AddLabel(kKeys[row], QRect(40, y, 105, kRowHeightDlu));
   auto* edit = new QLineEdit(this);
   edit->setGeometry(Dlu(150, y, 170, kRowHeightDlu));
   edit->setEnabled(row == kStartTime || row == kMac);
@@ -55,44 +66,24 @@ QString DeviceInfoPage::ModelText(const QString& model) {
   return text.remove(QStringLiteral("JW_"));
 }
 
-int DeviceInfoPage::LoadParams() {
-  if (!TakeLoginHandle()) return -1;
-  Refresh();
-  return 0;
+int DeviceInfoPage::ReadRecordInto(DeviceInfo* copy) {
+  if (layout_.clear_before_read) *copy = {};
+  return ReadInto(copy);
 }
 
-void DeviceInfoPage::ResetRecords() {
-  record_.fill(0);
-  ClearRead();
-  for (QLineEdit* edit : edits_)
-    if (edit) edit->clear();
-}
-
-void DeviceInfoPage::Refresh() {
-  if (!HasSession()) return;
-  if (layout_.clear_before_read) record_.fill(0);
-  const int result = GetRecord(JW_NET_GET_DEVICE_INFO, record_.data(), kDeviceInfoSize);
+int DeviceInfoPage::Refreshed(bool ok) {
   if (layout_.clear_before_read) {
     // A failed read shows the cleared record: empty fields, no message.
-    if (result != 0) record_.fill(0);
+    if (!ok) Edited() = {};
     ShowRecord();
-    return;
+    return 0;
   }
-  if (result != 0) {
-    Message("IDS_MSGREFRESHFAILED");
-    return;
-  }
-  MarkRead();
-  ShowRecord();
+  return RecordPage::Refreshed(ok);
 }
 
 void DeviceInfoPage::ShowRecord() {
-  for (int row = 0; row < kRowCount; ++row) {
-    if (!edits_[row]) continue;
-    QString text = FieldText(record_.data() + kFields[row].offset, kFields[row].width);
-    if (row == kModel) text = ModelText(text);
-    edits_[row]->setText(text);
-  }
+  for (int row = 0; row < kRowCount; ++row)
+    if (edits_[row]) edits_[row]->setText(RowText(Record(), static_cast<Row>(row)));
 }
 
 CDlgIpcDeviceInfo::CDlgIpcDeviceInfo(const PageContext& context, QWidget* parent)

@@ -13,29 +13,23 @@
 #include <vector>
 
 #include "config/page/ipc_config_page.h"
+#include "config/page/record_page.h"
+#include "devices/records/ipc_records.h"
 
 class CLabel;
 class QLineEdit;
 
 namespace palomer::config {
 
-inline constexpr unsigned kDeviceInfoSize = 372;
-
-class DeviceInfoPage : public CIpcConfigPage {
+class DeviceInfoPage : public RecordPage<CIpcConfigPage, records::ipc::DeviceInfo> {
   Q_OBJECT
 
  public:
   // The rows a page can show, by record field.
   enum Row { kSerial, kIdentifier, kModel, kName, kHardware, kSoftware, kStartTime, kMac, kRowCount };
 
-  int LoadParams() override;
-  void ResetRecords() override;
-  // Reads the record and shows it (the refresh button).
-  void Refresh();
-
   QLineEdit* Edit(Row row) const { return edits_[row]; }
   CLabel* Caption(Row row) const { return labels_[row]; }
-  const std::array<std::uint8_t, kDeviceInfoSize>& Record() const { return record_; }
   // The model name as shown: every "JW_" removed.
   static QString ModelText(const QString& model);
 
@@ -49,12 +43,14 @@ class DeviceInfoPage : public CIpcConfigPage {
   };
   DeviceInfoPage(const PageContext& context, QWidget* parent, const Layout& layout);
 
+  int ReadRecordInto(records::ipc::DeviceInfo* copy) override;
+  int Refreshed(bool ok) override;
+  void ShowRecord() override;
+
  private:
   void AddRow(Row row, int y, bool visible);
-  void ShowRecord();
 
   const Layout layout_;
-  std::array<std::uint8_t, kDeviceInfoSize> record_{};
   std::array<QLineEdit*, kRowCount> edits_{};
   std::array<CLabel*, kRowCount> labels_{};
 };

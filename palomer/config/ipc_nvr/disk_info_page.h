@@ -9,6 +9,8 @@
 #include <cstdint>
 
 #include "config/page/ipc_config_page.h"
+#include "config/page/record_page.h"
+#include "devices/records/ipc_records.h"
 
 class CLabel;
 class QPushButton;
@@ -16,17 +18,14 @@ class QTreeWidget;
 
 namespace palomer::config {
 
-inline constexpr unsigned kNvrDiskInfoSize = 208;
-
-class CDlgDiskManageNVR : public CIpcConfigPage {
+class CDlgDiskManageNVR : public RecordPage<CIpcConfigPage, records::ipc::NvrDiskInfo> {
   Q_OBJECT
 
  public:
   explicit CDlgDiskManageNVR(const PageContext& context, QWidget* parent = nullptr);
 
-  int LoadParams() override;
+  // The record zeroed, the list emptied.
   void ResetRecords() override;
-  void Refresh();
 
   QTreeWidget* List() const { return list_; }
   QPushButton* RefreshButton() const { return refresh_; }
@@ -37,14 +36,14 @@ class CDlgDiskManageNVR : public CIpcConfigPage {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // The request is all zeros.
+  int ReadRecordInto(records::ipc::NvrDiskInfo* copy) override;
+  void ShowRecord() override;
 
  private:
-  void ShowRecord();
-
   CLabel* title_ = nullptr;
   QTreeWidget* list_ = nullptr;
   QPushButton* refresh_ = nullptr;
-  std::array<std::uint8_t, kNvrDiskInfoSize> record_{};
 };
 
 }  // namespace palomer::config

@@ -20,12 +20,9 @@ namespace palomer::config {
 namespace {
 
 static_assert(CDlgChannelAlarmNVR::kPlanBytes == CDlgSchedule::kPlanSize);
-static_assert(CDlgChannelAlarmNVR::kMotionPlanAt + CDlgChannelAlarmNVR::kPlanBytes ==
-              CDlgChannelAlarmNVR::kMotionLinkAt);
-static_assert(CDlgChannelAlarmNVR::kInputPlanAt + CDlgChannelAlarmNVR::kPlanBytes ==
-              CDlgChannelAlarmNVR::kInputLinkAt);
-static_assert(CDlgChannelAlarmNVR::kMotionLinkAt + 37 == kMotionRecordSize);
-static_assert(CDlgChannelAlarmNVR::kInputLinkAt + 37 + 1 == kAlarmInRecordSize);
+static_assert(sizeof(CDlgChannelAlarmNVR::MotionRecord{}.plan) == CDlgSchedule::kPlanSize &&
+              sizeof(CDlgChannelAlarmNVR::AlarmInRecord{}.plan) == CDlgSchedule::kPlanSize);
+static_assert(sizeof(CDlgChannelAlarmNVR::MotionRecord{}.area) == kMotionMaskBytes);
 
 constexpr int kTopPx = 50;
 constexpr int kRowPx = 28;
@@ -132,16 +129,20 @@ CDlgChannelAlarmNVR::CDlgChannelAlarmNVR(const PageContext& context, QWidget* pa
   connect(events_, &QComboBox::currentIndexChanged, this, [this] { ShowChannel(); });
   connect(enable_, &QComboBox::currentIndexChanged, this, [this](int i) { OnEnable(i); });
   connect(sensitivity_, &QComboBox::currentIndexChanged, this, [this](int i) { OnSensitivity(i); });
-  connect(output_, &QCheckBox::clicked, this, [this](bool on) { OnLink(kLinkOutput, on); });
-  connect(picture_, &QCheckBox::clicked, this, [this](bool on) { OnLink(kLinkPicture, on); });
+  connect(output_, &QCheckBox::clicked, this, [this](bool on) { OnLink(&Link::output, on); });
+  connect(picture_, &QCheckBox::clicked, this, [this](bool on) { OnLink(&Link::picture, on); });
   connect(email_, &QCheckBox::clicked, this, [this](bool on) {
-    OnLink(kLinkEmail, on);
+    OnLink(&Link::email, on);
     picture_->setVisible(on);
   });
-  connect(output_time_, &QComboBox::currentIndexChanged, this, [this](int i) { OnTiming(kOutputTimeAt, i); });
-  connect(buzzer_time_, &QComboBox::currentIndexChanged, this, [this](int i) { OnTiming(kBuzzerTimeAt, i); });
-  connect(record_time_, &QComboBox::currentIndexChanged, this, [this](int i) { OnTiming(kRecordTimeAt, i); });
-  connect(pre_record_, &QComboBox::currentIndexChanged, this, [this](int i) { OnTiming(kPreRecordAt, i); });
+  connect(output_time_, &QComboBox::currentIndexChanged, this,
+          [this](int i) { OnTiming(&TimingRecord::output_time, i); });
+  connect(buzzer_time_, &QComboBox::currentIndexChanged, this,
+          [this](int i) { OnTiming(&TimingRecord::buzzer_time, i); });
+  connect(record_time_, &QComboBox::currentIndexChanged, this,
+          [this](int i) { OnTiming(&TimingRecord::record_time, i); });
+  connect(pre_record_, &QComboBox::currentIndexChanged, this,
+          [this](int i) { OnTiming(&TimingRecord::pre_record, i); });
   layout_ready_ = true;
   PlaceButtons();
 }
@@ -179,9 +180,9 @@ int CDlgChannelAlarmNVR::LoadParams() {
 }
 
 void CDlgChannelAlarmNVR::ResetRecords() {
-  for (auto& r : motion_) r.fill(0);
-  for (auto& r : alarm_in_) r.fill(0);
-  timing_.fill(0);
+  for (auto& r : motion_) r = {};
+  for (auto& r : alarm_in_) r = {};
+  timing_ = {};
   ClearRead();
   ShowChannel();
 }
@@ -190,40 +191,31 @@ void CDlgChannelAlarmNVR::Refresh() {
   if (!HasSession()) return;
   auto motion = motion_;
   auto alarm_in = alarm_in_;
-  auto timing = timing_;
-  std::vector<RecordCall> calls;
-  for (int ch = 0; ch < count_; ++ch) {
-    auto& rec = motion[static_cast<std::size_t>(ch)];
-    PrepareRecord(rec.data(), kMotionRecordSize, NumberField::kByte, ch);
-    calls.push_back({RecordCall::kGet, JW_NET_GET_MD_CFG, rec.data(), kMotionRecordSize});
-  }
-  for (int ch = 0; ch < count_; ++ch) {
-    auto& rec = alarm_in[static_cast<std::size_t>(ch)];
-    PrepareRecord(rec.data(), kAlarmInRecordSize, NumberField::kByte, ch);
-    calls.push_back({RecordCall::kGet, JW_NET_GET_ALARMIN_CFG, rec.data(), kAlarmInRecordSize});
-  }
-  std::fill(timing.begin() + 4, timing.end(), 0);
-  PrepareRecord(timing.data(), kAlarmTimingSize, NumberField::kNone, 0);
-  calls.push_back({RecordCall::kGet, JW_NET_GET_CHN_ALARM_CFG, timing.data(), kAlarmTimingSize});
-  Exchange(calls);
+  // The timing request carries zeros after its size.
+  TimingRecord timing{};
+  Batch calls;
+  for (int ch = 0; ch < count_; ++ch) calls.Get(motion[static_cast<std::size_t>(ch)], ch);
+  for (int ch = 0; ch < count_; ++ch) calls.Get(alarm_in[static_cast<std::size_t>(ch)], ch);
+  calls.Get(timing);
+  Run(calls);
 
   bool failed = false;
   for (int ch = 0; ch < count_; ++ch) {
     const auto i = static_cast<std::size_t>(ch);
-    if (calls[i].result == 0) {
+    if (calls.Result(i) == 0) {
       motion_[i] = motion[i];
       MarkRead(ch);
     } else {
       failed = true;
     }
-    if (calls[static_cast<std::size_t>(count_) + i].result == 0) {
+    if (calls.Result(static_cast<std::size_t>(count_) + i) == 0) {
       alarm_in_[i] = alarm_in[i];
       MarkRead(kInputSlot + ch);
     } else {
       failed = true;
     }
   }
-  if (calls.back().result == 0) {
+  if (calls.Result(calls.Size() - 1) == 0) {
     timing_ = timing;
     MarkRead(kTimingSlot);
   } else {
@@ -233,10 +225,10 @@ void CDlgChannelAlarmNVR::Refresh() {
   const std::uint32_t kind = Session()->GetKindCode();
   if (kind == CDeviceIpcam::kKindCamera || kind == CDeviceIpcam::kKindNvr)
     for (QComboBox* list : {record_time_, buzzer_time_, pre_record_}) list->setEnabled(kind == CDeviceIpcam::kKindNvr);
-  Select(record_time_, timing_[kRecordTimeAt]);
-  Select(pre_record_, timing_[kPreRecordAt]);
-  Select(buzzer_time_, timing_[kBuzzerTimeAt]);
-  Select(output_time_, timing_[kOutputTimeAt]);
+  Select(record_time_, timing_.record_time);
+  Select(pre_record_, timing_.pre_record);
+  Select(buzzer_time_, timing_.buzzer_time);
+  Select(output_time_, timing_.output_time);
   if (failed) Message("IDS_MSGREFRESHFAILED");
 }
 
@@ -248,26 +240,26 @@ void CDlgChannelAlarmNVR::ShowChannel() {
   }
   const auto ch = static_cast<std::size_t>(current_) % kMaxChannels;
   const int event = events_->currentIndex();
-  const std::uint8_t* link = nullptr;
+  const Link* link = nullptr;
   if (event == kAlarmInput) {
     Fill(enable_, {Text("IDS_STROFFENOPEN"), Text("IDS_STROFFENCLOSE"), Text("IDS_OFF")});
-    Select(enable_, alarm_in_[ch][kInputTypeAt]);
-    link = alarm_in_[ch].data() + kInputLinkAt;
+    Select(enable_, alarm_in_[ch].type);
+    link = &alarm_in_[ch].link;
   } else {
     Fill(enable_, {Text("IDS_STRCLOSE"), Text("IDS_STROPEN")});
     if (event == kMotion) {
-      Select(enable_, motion_[ch][kMotionEnableAt]);
-      Select(sensitivity_, motion_[ch][kMotionSensitivityAt]);
-      link = motion_[ch].data() + kMotionLinkAt;
+      Select(enable_, motion_[ch].enable);
+      Select(sensitivity_, motion_[ch].sensitivity);
+      link = &motion_[ch].link;
     }
   }
   sensitivity_->setEnabled(event == kMotion);
   area_->setEnabled(event == kMotion);
   if (!link) return;
-  output_->setChecked(link[kLinkOutput] != 0);
-  email_->setChecked(link[kLinkEmail] != 0);
-  picture_->setChecked(link[kLinkPicture] != 0);
-  picture_->setVisible(link[kLinkEmail] != 0);
+  output_->setChecked(link->output != 0);
+  email_->setChecked(link->email != 0);
+  picture_->setChecked(link->picture != 0);
+  picture_->setVisible(link->email != 0);
 }
 
 void CDlgChannelAlarmNVR::OnChannel(int index) {
@@ -276,14 +268,14 @@ void CDlgChannelAlarmNVR::OnChannel(int index) {
   ShowChannel();
 }
 
-std::uint8_t* CDlgChannelAlarmNVR::Link() {
+CDlgChannelAlarmNVR::Link* CDlgChannelAlarmNVR::ShownLink() {
   if (current_ < 0 || current_ >= count_) return nullptr;
   const auto ch = static_cast<std::size_t>(current_);
   switch (events_->currentIndex()) {
     case kMotion:
-      return motion_[ch].data() + kMotionLinkAt;
+      return &motion_[ch].link;
     case kAlarmInput:
-      return alarm_in_[ch].data() + kInputLinkAt;
+      return &alarm_in_[ch].link;
     default:
       return nullptr;
   }
@@ -293,21 +285,21 @@ void CDlgChannelAlarmNVR::OnEnable(int index) {
   if (index < 0 || current_ < 0 || current_ >= count_) return;
   const auto ch = static_cast<std::size_t>(current_);
   const auto value = static_cast<std::uint8_t>(index);
-  if (events_->currentIndex() == kMotion) motion_[ch][kMotionEnableAt] = value;
-  if (events_->currentIndex() == kAlarmInput) alarm_in_[ch][kInputTypeAt] = value;
+  if (events_->currentIndex() == kMotion) motion_[ch].enable = value;
+  if (events_->currentIndex() == kAlarmInput) alarm_in_[ch].type = value;
 }
 
 void CDlgChannelAlarmNVR::OnSensitivity(int index) {
   if (index < 0 || current_ < 0 || current_ >= count_ || events_->currentIndex() != kMotion) return;
-  motion_[static_cast<std::size_t>(current_)][kMotionSensitivityAt] = static_cast<std::uint8_t>(index);
+  motion_[static_cast<std::size_t>(current_)].sensitivity = static_cast<std::uint8_t>(index);
 }
 
-void CDlgChannelAlarmNVR::OnLink(std::size_t field, bool on) {
-  if (std::uint8_t* link = Link()) link[field] = on ? 1 : 0;
+void CDlgChannelAlarmNVR::OnLink(std::uint8_t Link::*field, bool on) {
+  if (Link* link = ShownLink()) link->*field = on ? 1 : 0;
 }
 
-void CDlgChannelAlarmNVR::OnTiming(std::size_t at, int index) {
-  if (index >= 0) timing_[at] = static_cast<std::uint8_t>(index);
+void CDlgChannelAlarmNVR::OnTiming(std::uint8_t TimingRecord::*field, int index) {
+  if (index >= 0) timing_.*field = static_cast<std::uint8_t>(index);
 }
 
 void CDlgChannelAlarmNVR::EditArea() {
@@ -318,15 +310,15 @@ void CDlgChannelAlarmNVR::EditArea() {
   editor.SetChannel(current_);
   editor.SetGrid(1, CDlgLocale::kColumns, 12, 0);
   auto& rec = motion_[static_cast<std::size_t>(current_)];
-  editor.SetAreaMask(rec.data() + kMotionAreaAt);
-  if (editor.DoModal() == QDialog::Accepted) editor.GetAreaMask(rec.data() + kMotionAreaAt);
+  editor.SetAreaMask(rec.area.data());
+  if (editor.DoModal() == QDialog::Accepted) editor.GetAreaMask(rec.area.data());
 }
 
 void CDlgChannelAlarmNVR::EditPlan() {
   if (!HasSession() || !Context().op || current_ < 0 || current_ >= count_) return;
   const auto ch = static_cast<std::size_t>(current_);
-  std::uint8_t* plan = events_->currentIndex() != kMotion ? alarm_in_[ch].data() + kInputPlanAt
-                                                          : motion_[ch].data() + kMotionPlanAt;
+  std::uint8_t* plan =
+      events_->currentIndex() != kMotion ? alarm_in_[ch].plan.data() : motion_[ch].plan.data();
   CDlgSchedule editor(*Context().op, this);
   editor.SetSchedule(plan);
   if (editor.DoModal() == QDialog::Accepted) editor.GetSchedule(plan);
@@ -346,24 +338,25 @@ void CDlgChannelAlarmNVR::Copy() {
 }
 
 void CDlgChannelAlarmNVR::Restore() {
+  const auto clear = [](Link& link) { link.output = link.picture = link.email = 0; };
   for (auto& rec : alarm_in_) {
-    rec[kInputTypeAt] = 0;
-    for (std::size_t f : {kLinkOutput, kLinkPicture, kLinkEmail}) rec[kInputLinkAt + f] = 0;
+    rec.type = 0;
+    clear(rec.link);
   }
   for (auto& rec : motion_) {
-    rec[kMotionEnableAt] = 0;
-    rec[kMotionSensitivityAt] = 0;
-    for (std::size_t f : {kLinkOutput, kLinkPicture, kLinkEmail}) rec[kMotionLinkAt + f] = 0;
+    rec.enable = 0;
+    rec.sensitivity = 0;
+    clear(rec.link);
   }
-  timing_[kRecordTimeAt] = 1;
-  timing_[kPreRecordAt] = 0;
-  timing_[kBuzzerTimeAt] = 0;
-  timing_[kOutputTimeAt] = 1;
+  timing_.record_time = 1;
+  timing_.pre_record = 0;
+  timing_.buzzer_time = 0;
+  timing_.output_time = 1;
   ShowChannel();
-  Select(record_time_, timing_[kRecordTimeAt]);
-  Select(pre_record_, timing_[kPreRecordAt]);
-  Select(buzzer_time_, timing_[kBuzzerTimeAt]);
-  Select(output_time_, timing_[kOutputTimeAt]);
+  Select(record_time_, timing_.record_time);
+  Select(pre_record_, timing_.pre_record);
+  Select(buzzer_time_, timing_.buzzer_time);
+  Select(output_time_, timing_.output_time);
 }
 
 void CDlgChannelAlarmNVR::Save() {
@@ -374,16 +367,14 @@ void CDlgChannelAlarmNVR::Save() {
       return;
     }
   if (!CheckReadForSave(kTimingSlot)) return;
-  int result = SetEachChannel(JW_NET_SET_MD_CFG, motion_[0].data(), kMotionRecordSize, sizeof(MotionRecord),
-                              NumberField::kByte, count_,
-                              [](std::uint8_t* rec, int) { rec[kMotionLinkAt + kLinkCleared] = 0; });
+  int result =
+      SetEachChannel<MotionRecord>(motion_, count_, [](MotionRecord& rec, int) { rec.link.cleared = 0; });
   if (result == 0)
-    result = SetEachChannel(JW_NET_SET_ALARMIN_CFG, alarm_in_[0].data(), kAlarmInRecordSize, sizeof(AlarmInRecord),
-                            NumberField::kByte, count_,
-                            [](std::uint8_t* rec, int) { rec[kInputLinkAt + kLinkCleared] = 0; });
+    result = SetEachChannel<AlarmInRecord>(alarm_in_, count_,
+                                           [](AlarmInRecord& rec, int) { rec.link.cleared = 0; });
   if (result == 0) {
-    timing_[kTimingClearedAt] = 0;
-    result = SetRecord(JW_NET_SET_CHN_ALARM_CFG, timing_.data(), kAlarmTimingSize);
+    timing_.cleared = 0;
+    result = SetRecord(timing_);
   }
   Message(result == 0 ? "IDS_MSGSAVESUCCESS" : "IDS_MSGSAVEFAILED");
 }

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "config/page/ipc_config_page.h"
+#include "devices/records/ipc_records.h"
 
 class QCheckBox;
 class QComboBox;
@@ -27,42 +28,18 @@ namespace palomer::config {
 
 class CDlgCopyChannelTo;
 
-inline constexpr unsigned kMotionRecordSize = 244;
-inline constexpr unsigned kAlarmInRecordSize = 212;
-inline constexpr unsigned kAlarmTimingSize = 16;
-
 class CDlgChannelAlarmNVR : public CIpcConfigPage {
   Q_OBJECT
 
  public:
   static constexpr int kMaxChannels = 16;
   static constexpr int kPlanBytes = 7 * 24;
-  // Motion record.
-  static constexpr std::size_t kMotionEnableAt = 5;
-  static constexpr std::size_t kMotionSensitivityAt = 6;
-  static constexpr std::size_t kMotionAreaAt = 7;
-  static constexpr std::size_t kMotionPlanAt = 39;
-  static constexpr std::size_t kMotionLinkAt = 207;
-  // Alarm-input record.
-  static constexpr std::size_t kInputTypeAt = 5;
-  static constexpr std::size_t kInputPlanAt = 6;
-  static constexpr std::size_t kInputLinkAt = 174;
-  // Within a linkage block.
-  static constexpr std::size_t kLinkOutput = 9;
-  static constexpr std::size_t kLinkPicture = 27;
-  static constexpr std::size_t kLinkEmail = 29;
-  static constexpr std::size_t kLinkCleared = 34;
-  // Timing record.
-  static constexpr std::size_t kBuzzerTimeAt = 4;
-  static constexpr std::size_t kRecordTimeAt = 5;
-  static constexpr std::size_t kPreRecordAt = 8;
-  static constexpr std::size_t kOutputTimeAt = 10;
-  static constexpr std::size_t kTimingClearedAt = 12;
 
   enum Event { kMotion = 0, kAlarmInput = 1 };
-  using MotionRecord = std::array<std::uint8_t, kMotionRecordSize>;
-  using AlarmInRecord = std::array<std::uint8_t, kAlarmInRecordSize>;
-  using TimingRecord = std::array<std::uint8_t, kAlarmTimingSize>;
+  using MotionRecord = records::ipc::MotionCfg;
+  using AlarmInRecord = records::ipc::AlarmInCfg;
+  using TimingRecord = records::ipc::AlarmTimingCfg;
+  using Link = records::ipc::AlarmLink;
 
   explicit CDlgChannelAlarmNVR(const PageContext& context, QWidget* parent = nullptr);
   ~CDlgChannelAlarmNVR() override;
@@ -111,10 +88,10 @@ class CDlgChannelAlarmNVR : public CIpcConfigPage {
   void OnChannel(int index);
   void OnEnable(int index);
   void OnSensitivity(int index);
-  void OnLink(std::size_t field, bool on);
-  void OnTiming(std::size_t at, int index);
+  void OnLink(std::uint8_t Link::*field, bool on);
+  void OnTiming(std::uint8_t TimingRecord::*field, int index);
   // The linkage block of the shown event's record; null without one.
-  std::uint8_t* Link();
+  Link* ShownLink();
 
   std::array<MotionRecord, kMaxChannels> motion_{};
   std::array<AlarmInRecord, kMaxChannels> alarm_in_{};

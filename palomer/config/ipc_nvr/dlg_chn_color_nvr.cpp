@@ -53,7 +53,7 @@ int CDlgChnColorNVR::LoadParams() {
 }
 
 void CDlgChnColorNVR::ResetRecords() {
-  for (auto& r : records_) r.fill(0);
+  for (auto& r : records_) r = {};
   ClearRead();
   ShowChannel();
 }
@@ -62,17 +62,16 @@ void CDlgChnColorNVR::Refresh() {
   if (!HasSession()) return;
   const int count = ChannelCount();
   auto fresh = records_;
-  std::vector<RecordCall> calls;
+  Batch calls;
   for (int ch = 0; ch < count; ++ch) {
     auto& rec = fresh[static_cast<std::size_t>(ch)];
-    rec.fill(0);
-    PrepareRecord(rec.data(), kColourRecordSize, NumberField::kWord, ch);
-    calls.push_back({RecordCall::kGet, JW_NET_GET_COLOR_CFG, rec.data(), kColourRecordSize});
+    rec = {};
+    calls.Get(rec, ch);
   }
-  Exchange(calls);
+  Run(calls);
   bool failed = false;
   for (int ch = 0; ch < count; ++ch) {
-    if (calls[static_cast<std::size_t>(ch)].result != 0) {
+    if (calls.Result(static_cast<std::size_t>(ch)) != 0) {
       failed = true;
       continue;
     }
@@ -86,13 +85,13 @@ void CDlgChnColorNVR::Refresh() {
 void CDlgChnColorNVR::ShowChannel() {
   const int ch = channels_->currentIndex();
   if (ch < 0 || ch >= kMaxChannels) return;
-  sliders_->Show(records_[static_cast<std::size_t>(ch)].data());
+  sliders_->Show(records_[static_cast<std::size_t>(ch)]);
 }
 
 void CDlgChnColorNVR::OnMoved(ColourSliders::Value value, int position) {
   const int ch = channels_->currentIndex();
   if (ch < 0 || ch >= kMaxChannels) return;
-  ColourSliders::Put(records_[static_cast<std::size_t>(ch)].data(), value, position);
+  ColourSliders::Put(records_[static_cast<std::size_t>(ch)], value, position);
 }
 
 void CDlgChnColorNVR::Restore() {
@@ -100,7 +99,7 @@ void CDlgChnColorNVR::Restore() {
   sliders_->SetAll(kDefaultPosition);
   if (ch < 0 || ch >= kMaxChannels) return;
   for (int v = 0; v < ColourSliders::kValueCount; ++v)
-    ColourSliders::Put(records_[static_cast<std::size_t>(ch)].data(), static_cast<ColourSliders::Value>(v),
+    ColourSliders::Put(records_[static_cast<std::size_t>(ch)], static_cast<ColourSliders::Value>(v),
                        kDefaultPosition);
 }
 
@@ -109,7 +108,7 @@ void CDlgChnColorNVR::Save() {
   const int ch = channels_->currentIndex();
   if (!CheckChannel(ch) || !CheckReadForSave(ch)) return;
   auto& rec = records_[static_cast<std::size_t>(ch)];
-  const int result = SetRecord(JW_NET_SET_COLOR_CFG, rec.data(), kColourRecordSize, NumberField::kWord, ch);
+  const int result = SetRecord(rec, ch);
   Message(result == 0 ? "IDS_MSGSAVESUCCESS" : "IDS_MSGSAVEFAILED");
 }
 

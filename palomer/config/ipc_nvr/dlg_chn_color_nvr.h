@@ -37,7 +37,7 @@ class CDlgChnColorNVR : public CIpcConfigPage {
   ColourSliders& Sliders() const { return *sliders_; }
   QComboBox* Channels() const { return channels_; }
   QPushButton* RestoreButton() const { return restore_; }
-  const std::array<std::uint8_t, kColourRecordSize>& Record(int channel) const {
+  const ColourSliders::Record& Record(int channel) const {
     return records_[static_cast<std::size_t>(channel) % kMaxChannels];
   }
 
@@ -45,7 +45,7 @@ class CDlgChnColorNVR : public CIpcConfigPage {
   void ShowChannel();
   void OnMoved(ColourSliders::Value value, int position);
 
-  std::array<std::array<std::uint8_t, kColourRecordSize>, kMaxChannels> records_{};
+  std::array<ColourSliders::Record, kMaxChannels> records_{};
   std::unique_ptr<ColourSliders> sliders_;
   QComboBox* channels_;
   QPushButton* restore_;

@@ -9,6 +9,8 @@
 namespace palomer::config {
 namespace {
 
+using records::ipc::AlarmCfg;
+
 constexpr int kRowStepDlu = 24;
 constexpr int kBuzzerColumnDlu = 150;
 constexpr int kOutputColumnDlu = 250;
@@ -16,7 +18,7 @@ constexpr int kOutputColumnDlu = 250;
 }  // namespace
 
 CDlgIpcAlarm::CDlgIpcAlarm(const PageContext& context, QWidget* parent)
-    : CIpcConfigPage(context, parent), low_buzzer_(new QComboBox(this)), low_output_(new QComboBox(this)) {
+    : RecordPage(context, parent), low_buzzer_(new QComboBox(this)), low_output_(new QComboBox(this)) {
   resize(Dlu(0, 0, 417, 290).size());
   AddLabel("IDS_BUZZERFLAG", QRect(kBuzzerColumnDlu, 20, 90, 14));
   AddLabel("IDS_ALARMOUTFLAG", QRect(kOutputColumnDlu, 20, 90, 14));
@@ -50,6 +52,20 @@ CDlgIpcAlarm::CDlgIpcAlarm(const PageContext& context, QWidget* parent)
       boxes_[static_cast<std::size_t>(row.first_box + i)] = box;
     }
   }
+  fields_.List<&AlarmCfg::low_space_buzzer>(low_buzzer_);
+  fields_.List<&AlarmCfg::low_space_output>(low_output_);
+  constexpr std::uint8_t AlarmCfg::*kBoxFields[kBoxCount] = {
+      &AlarmCfg::disk_buzzer,  &AlarmCfg::disk_output,  &AlarmCfg::network_buzzer, &AlarmCfg::network_output,
+      &AlarmCfg::cover_buzzer, &AlarmCfg::cover_output, &AlarmCfg::card_buzzer,    &AlarmCfg::card_output};
+  for (int i = 0; i < kBoxCount; ++i) {
+    QCheckBox* box = boxes_[static_cast<std::size_t>(i)];
+    const auto field = kBoxFields[i];
+    fields_.Custom([box, field](const AlarmCfg& r) { box->setChecked(r.*field != 0); },
+                   [box, field](AlarmCfg& r) {
+                     r.*field = box->isChecked() ? 1 : 0;
+                     return true;
+                   });
+  }
   y += 40;
   QPushButton* refresh = AddButton("IDS_ALARM_GET", QRect(150, y, 60, 16));
   QPushButton* save = AddButton("IDS_ALARM_SAVE", QRect(220, y, 60, 16));
@@ -63,35 +79,26 @@ CDlgIpcAlarm::CDlgIpcAlarm(const PageContext& context, QWidget* parent)
 }
 
 int CDlgIpcAlarm::LoadParams() {
-  if (!TakeLoginHandle()) return -1;
+  if (!OpenSession()) return -1;
   return Refresh();
 }
 
-void CDlgIpcAlarm::ResetRecords() {
-  record_.fill(0);
-  ClearRead();
-  ShowRecord();
+int CDlgIpcAlarm::ReadRecordInto(AlarmCfg* copy) {
+  *copy = {};
+  return ReadInto(copy);
 }
 
-int CDlgIpcAlarm::Refresh() {
-  if (!HasSession()) return -1;
-  if (RefreshRecord(JW_NET_GET_ALARM_CFG, record_.data(), kAlarmOutRecordSize, NumberField::kNone, 0, true) != 0)
-    return -1;
-  ShowRecord();
-  return 0;
-}
-
-void CDlgIpcAlarm::ShowRecord() {
-  const auto select = [](QComboBox* list, int value) {
-    list->setCurrentIndex(value < list->count() ? value : -1);
-  };
-  select(low_buzzer_, record_[kLowSpaceBuzzerAt]);
-  select(low_output_, record_[kLowSpaceOutputAt]);
-  for (int i = 0; i < kBoxCount; ++i) boxes_[static_cast<std::size_t>(i)]->setChecked(record_[kBoxBytes[i]] != 0);
+int CDlgIpcAlarm::Refreshed(bool ok) {
+  RecordPage::Refreshed(ok);
+  return ok ? 0 : -1;
 }
 
 void CDlgIpcAlarm::Restore() {
-  for (std::size_t at = 4; at <= 13; ++at) record_[at] = 1;
+  AlarmCfg& r = Edited();
+  for (std::uint8_t* link :
+       {&r.disk_buzzer, &r.disk_output, &r.low_space_buzzer, &r.low_space_output, &r.network_buzzer,
+        &r.network_output, &r.cover_buzzer, &r.cover_output, &r.card_buzzer, &r.card_output})
+    *link = 1;
   low_buzzer_->setCurrentIndex(1);
   low_output_->setCurrentIndex(1);
   for (QCheckBox* box : boxes_) box->setChecked(true);
@@ -99,12 +106,9 @@ void CDlgIpcAlarm::Restore() {
 
 void CDlgIpcAlarm::Save() {
   if (!HasSession() || !CheckReadForSave()) return;
-  record_[kWriteFlagAt] = 1;
-  record_[kLowSpaceBuzzerAt] = static_cast<std::uint8_t>(ListValue(low_buzzer_, record_[kLowSpaceBuzzerAt]));
-  record_[kLowSpaceOutputAt] = static_cast<std::uint8_t>(ListValue(low_output_, record_[kLowSpaceOutputAt]));
-  for (int i = 0; i < kBoxCount; ++i)
-    record_[kBoxBytes[i]] = boxes_[static_cast<std::size_t>(i)]->isChecked() ? 1 : 0;
-  const int result = SetRecord(JW_NET_SET_ALARM_CFG, record_.data(), kAlarmOutRecordSize);
+  Edited().write_flag = 1;
+  fields_.TakeInto(Edited());
+  const int result = SetRecord(Edited());
   Message(result == 0 ? "IDS_MSGSAVESUCCESS" : "IDS_MSGSAVEFAILED");
 }
 

@@ -10,6 +10,8 @@
 #include <cstdint>
 
 #include "config/page/ipc_config_page.h"
+#include "config/page/record_page.h"
+#include "devices/records/ipc_records.h"
 
 class QCheckBox;
 class QComboBox;
@@ -17,25 +19,18 @@ class QPushButton;
 
 namespace palomer::config {
 
-inline constexpr unsigned kAlarmOutRecordSize = 16;
-
-class CDlgIpcAlarm : public CIpcConfigPage {
+class CDlgIpcAlarm : public RecordPage<CIpcConfigPage, records::ipc::AlarmCfg> {
   Q_OBJECT
 
  public:
-  // The check boxes by record byte: disk failure, network error, video
-  // cover, storage card; buzzer then alarm output.
+  // The check boxes: disk failure, network error, video cover, storage
+  // card; buzzer then alarm output.
   static constexpr int kBoxCount = 8;
-  static constexpr std::size_t kBoxBytes[kBoxCount] = {4, 5, 8, 9, 10, 11, 12, 13};
-  static constexpr std::size_t kLowSpaceBuzzerAt = 6;
-  static constexpr std::size_t kLowSpaceOutputAt = 7;
-  static constexpr std::size_t kWriteFlagAt = 15;
 
   explicit CDlgIpcAlarm(const PageContext& context, QWidget* parent = nullptr);
 
+  // -1 without a session, else Refresh's result (-1 after a failed read).
   int LoadParams() override;
-  void ResetRecords() override;
-  int Refresh();
   void Save();
   void Restore();
 
@@ -43,12 +38,13 @@ class CDlgIpcAlarm : public CIpcConfigPage {
   QComboBox* LowSpaceBuzzer() const { return low_buzzer_; }
   QComboBox* LowSpaceOutput() const { return low_output_; }
   QPushButton* RestoreButton() const { return restore_; }
-  const std::array<std::uint8_t, kAlarmOutRecordSize>& Record() const { return record_; }
+
+ protected:
+  // The request carries zeros after its size.
+  int ReadRecordInto(records::ipc::AlarmCfg* copy) override;
+  int Refreshed(bool ok) override;
 
  private:
-  void ShowRecord();
-
-  std::array<std::uint8_t, kAlarmOutRecordSize> record_{};
   std::array<QCheckBox*, kBoxCount> boxes_{};
   QComboBox* low_buzzer_;
   QComboBox* low_output_;

@@ -5,21 +5,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "core/base/le_bytes.h"
 #include "ui/label.h"
 
 namespace palomer::config {
 namespace {
 
-struct FieldSpec {
-  std::size_t at;
-  std::size_t width;
-};
-constexpr FieldSpec kFields[CDlgIpcEmail::kFieldCount] = {
-    {4, 32}, {36, 32}, {68, 32}, {100, 32}, {132, 32}, {164, 32}, {196, 32}, {228, 32}, {260, 164},
-};
-static_assert(kEmailRecordSize == 432);
-static_assert(260 + 164 == CDlgIpcEmail::kPortAt);
+using records::ipc::EmailCfg;
 
 constexpr int kEditXDlu = 110;
 constexpr int kEditWidthDlu = 200;
@@ -27,22 +18,52 @@ constexpr int kRowHeightDlu = 13;
 
 }  // namespace
 
-std::size_t CDlgIpcEmail::FieldAt(Field field) { return kFields[field].at; }
-std::size_t CDlgIpcEmail::FieldWidth(Field field) { return kFields[field].width; }
-
 CDlgIpcEmail::CDlgIpcEmail(const PageContext& context, QWidget* parent)
-    : CIpcConfigPage(context, parent),
+    : RecordPage(context, parent),
       port_(new QLineEdit(this)),
       encryption_(new QCheckBox(this)),
       authentication_(new QComboBox(this)),
       switch_(new QComboBox(this)) {
   resize(Dlu(0, 0, 417, 317).size());
-  for (int f = 0; f < kFieldCount; ++f) {
-    auto* edit = new QLineEdit(this);
-    edit->setMaxLength(static_cast<int>(kFields[f].width) - 1);
-    edits_[static_cast<std::size_t>(f)] = edit;
-  }
+  for (auto& edit : edits_) edit = new QLineEdit(this);
   edits_[kPassword]->setEchoMode(QLineEdit::Password);
+  fields_.Text<&EmailCfg::server>(edits_[kServer]);
+  fields_.Text<&EmailCfg::user>(edits_[kUser]);
+  fields_.Text<&EmailCfg::password>(edits_[kPassword]);
+  fields_.Text<&EmailCfg::sender>(edits_[kSender]);
+  for (std::size_t n = 0; n < 3; ++n) fields_.Text<&EmailCfg::recipients>(edits_[kTo1 + n], n);
+  fields_.Text<&EmailCfg::subject>(edits_[kSubject]);
+  fields_.Text<&EmailCfg::message>(edits_[kMessage]);
+  const records::FieldInfo* infos[kFieldCount] = {
+      &records::InfoOf<&EmailCfg::server>(),     &records::InfoOf<&EmailCfg::user>(),
+      &records::InfoOf<&EmailCfg::password>(),   &records::InfoOf<&EmailCfg::sender>(),
+      &records::InfoOf<&EmailCfg::recipients>(), &records::InfoOf<&EmailCfg::recipients>(),
+      &records::InfoOf<&EmailCfg::recipients>(), &records::InfoOf<&EmailCfg::subject>(),
+      &records::InfoOf<&EmailCfg::message>()};
+  for (std::size_t f = 0; f < kFieldCount; ++f)
+    edits_[f]->setMaxLength(static_cast<int>(infos[f]->range_max));
+  // A port is a number 1..65535 (sign and spaces as a number may have).
+  fields_.Custom([this](const EmailCfg& r) { port_->setText(QString::number(r.port)); },
+                 [this](EmailCfg& r) {
+                   bool number = false;
+                   const int port = port_->text().trimmed().toInt(&number);
+                   if (!number || !records::InfoOf<&EmailCfg::port>().InRange(port)) return false;
+                   r.port = static_cast<std::uint32_t>(port);
+                   return true;
+                 });
+  fields_.Check<&EmailCfg::encryption>(encryption_, true);
+  // Authentication off (3) shows as "close" and disables the account.
+  fields_.Custom(
+      [this](const EmailCfg& r) {
+        const bool off = r.authentication == EmailCfg::kAuthOff;
+        authentication_->setCurrentIndex(off ? 1 : 0);
+        edits_[kUser]->setEnabled(!off);
+        edits_[kPassword]->setEnabled(!off);
+      },
+      [this](EmailCfg& r) {
+        r.authentication = authentication_->currentIndex() == 1 ? EmailCfg::kAuthOff : EmailCfg::kAuthOn;
+        return true;
+      });
   // Rows: label key, edit, y.
   int y = 12;
   const auto row = [&](const char* key, QWidget* edit, int width = kEditWidthDlu) {
@@ -87,50 +108,24 @@ CDlgIpcEmail::CDlgIpcEmail(const PageContext& context, QWidget* parent)
   connect(save, &QPushButton::clicked, this, [this] { Save(); });
 }
 
-int CDlgIpcEmail::LoadParams() {
-  if (!TakeLoginHandle()) return -1;
-  Refresh();
-  return 0;
+int CDlgIpcEmail::ReadRecordInto(EmailCfg* copy) {
+  *copy = {};
+  return ReadInto(copy);
 }
 
-void CDlgIpcEmail::ResetRecords() {
-  ClearRead();
-  ShowRecord({});
-}
-
-void CDlgIpcEmail::Refresh() {
-  if (!HasSession()) return;
-  std::array<std::uint8_t, kEmailRecordSize> record{};
-  if (RefreshRecord(JW_NET_GET_EMAIL_CFG, record.data(), kEmailRecordSize) == 0) ShowRecord(record);
-}
-
-void CDlgIpcEmail::ShowRecord(const std::array<std::uint8_t, kEmailRecordSize>& record) {
-  for (int f = 0; f < kFieldCount; ++f)
-    edits_[static_cast<std::size_t>(f)]->setText(FieldText(record.data() + kFields[f].at, kFields[f].width));
-  port_->setText(QString::number(le::Get32(record.data() + kPortAt)));
-  encryption_->setChecked(record[kEncryptionAt] != 0);
-  const bool off = record[kAuthenticationAt] == kAuthOff;
-  authentication_->setCurrentIndex(off ? 1 : 0);
-  edits_[kUser]->setEnabled(!off);
-  edits_[kPassword]->setEnabled(!off);
-}
+void CDlgIpcEmail::ShowRecord() { fields_.ShowIn(Record()); }
 
 void CDlgIpcEmail::Save() {
   if (!HasSession() || !CheckReadForSave()) return;
-  bool number = false;
-  const int port = port_->text().trimmed().toInt(&number);
-  if (!number || port < 1 || port > 65535) {
+  // The record afresh from the edits.
+  EmailCfg record{};
+  if (!fields_.TakeInto(record)) {
     Message("IDS_INVALIDPARA");
     return;
   }
-  std::array<std::uint8_t, kEmailRecordSize> record{};
-  for (int f = 0; f < kFieldCount; ++f)
-    PutFieldText(record.data() + kFields[f].at, kFields[f].width, edits_[static_cast<std::size_t>(f)]->text());
-  le::Put32(record.data() + kPortAt, static_cast<std::uint32_t>(port));
-  record[kEncryptionAt] = encryption_->isChecked() ? 1 : 0;
-  record[kAuthenticationAt] = authentication_->currentIndex() == 1 ? kAuthOff : kAuthOn;
-  record[kWriteFlagAt] = 1;
-  const int result = SetRecord(JW_NET_SET_EMAIL_CFG, record.data(), kEmailRecordSize);
+  record.write_flag = 1;
+  const int result = SetRecord(record);
+  records::Wipe(record);
   Message(result == 0 ? "IDS_MSGSAVESUCCESS" : "IDS_MSGSAVEFAILED");
 }
 

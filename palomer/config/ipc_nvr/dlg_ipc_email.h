@@ -13,6 +13,8 @@
 #include <cstdint>
 
 #include "config/page/ipc_config_page.h"
+#include "config/page/record_page.h"
+#include "devices/records/ipc_records.h"
 
 class QCheckBox;
 class QComboBox;
@@ -21,27 +23,15 @@ class QPushButton;
 
 namespace palomer::config {
 
-inline constexpr unsigned kEmailRecordSize = JW_NET_EMAIL_CFG_SIZE;
-
-class CDlgIpcEmail : public CIpcConfigPage {
+class CDlgIpcEmail : public RecordPage<CIpcConfigPage, records::ipc::EmailCfg> {
   Q_OBJECT
 
  public:
   // The text fields, by edit.
   enum Field { kServer, kUser, kPassword, kSender, kTo1, kTo2, kTo3, kSubject, kMessage, kFieldCount };
-  static constexpr std::size_t kPortAt = 424;
-  static constexpr std::size_t kEncryptionAt = 428;
-  static constexpr std::size_t kAuthenticationAt = 429;
-  static constexpr std::size_t kUnusedAt = 430;
-  static constexpr std::size_t kWriteFlagAt = 431;
-  static constexpr std::uint8_t kAuthOff = 3;
-  static constexpr std::uint8_t kAuthOn = 2;
 
   explicit CDlgIpcEmail(const PageContext& context, QWidget* parent = nullptr);
 
-  int LoadParams() override;
-  void ResetRecords() override;
-  void Refresh();
   void Save();
 
   QLineEdit* Edit(Field field) const { return edits_[field]; }
@@ -50,13 +40,13 @@ class CDlgIpcEmail : public CIpcConfigPage {
   QComboBox* Authentication() const { return authentication_; }
   QComboBox* EmailSwitch() const { return switch_; }
   QPushButton* RestoreButton() const { return restore_; }
-  // The field of an edit: offset and width.
-  static std::size_t FieldAt(Field field);
-  static std::size_t FieldWidth(Field field);
+
+ protected:
+  // The request carries zeros after its size.
+  int ReadRecordInto(records::ipc::EmailCfg* copy) override;
+  void ShowRecord() override;
 
  private:
-  void ShowRecord(const std::array<std::uint8_t, kEmailRecordSize>& record);
-
   std::array<QLineEdit*, kFieldCount> edits_{};
   QLineEdit* port_;
   QCheckBox* encryption_;

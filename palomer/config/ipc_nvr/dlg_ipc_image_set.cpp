@@ -14,16 +14,16 @@ namespace {
 constexpr int kDefaultPosition = 50;
 
 // "on" only when the field says exactly that.
-bool SwitchOn(const std::uint8_t* field) {
-  return std::memcmp(field, "on", 3) == 0;
-}
+using Switch = devices::records::TextField<32>;
+
+bool SwitchOn(const Switch& field) { return std::memcmp(field.bytes.data(), "on", 3) == 0; }
 
 // "on" or "off" with its terminator at the field's start; the rest stays.
-void PutSwitch(std::uint8_t* field, bool on) {
+void PutSwitch(Switch& field, bool on) {
   if (on)
-    std::memcpy(field, "on", 3);
+    std::memcpy(field.bytes.data(), "on", 3);
   else
-    std::memcpy(field, "off", 4);
+    std::memcpy(field.bytes.data(), "off", 4);
 }
 
 }  // namespace
@@ -70,8 +70,8 @@ int CDlgIpcImageSet::LoadParams() {
 }
 
 void CDlgIpcImageSet::ResetRecords() {
-  colour_.fill(0);
-  image_.fill(0);
+  colour_ = {};
+  image_ = {};
   ClearRead();
   sliders_->SetAll(kDefaultPosition);
   flip_->setCurrentIndex(1);
@@ -82,17 +82,16 @@ void CDlgIpcImageSet::Refresh() {
   if (!HasSession()) return;
   auto colour = colour_;
   auto image = image_;
-  std::vector<RecordCall> calls{{RecordCall::kGet, JW_NET_GET_COLOR_CFG, colour.data(), kColourRecordSize},
-                                {RecordCall::kGet, JW_NET_GET_IMAGE_CFG, image.data(), kImageRecordSize}};
-  PrepareRecord(colour.data(), kColourRecordSize, NumberField::kWord, 0);
-  PrepareRecord(image.data(), kImageRecordSize, NumberField::kByte, 0);
-  Exchange(calls);
-  const bool colour_ok = calls[0].result == 0;
-  const bool image_ok = calls[1].result == 0;
+  Batch calls;
+  calls.Get(colour, 0);
+  calls.Get(image, 0);
+  Run(calls);
+  const bool colour_ok = calls.Result(0) == 0;
+  const bool image_ok = calls.Result(1) == 0;
   if (colour_ok) {
     colour_ = colour;
     MarkRead(kColourRead);
-    sliders_->Show(colour_.data());
+    sliders_->Show(colour_);
   }
   if (image_ok) {
     image_ = image;
@@ -109,16 +108,16 @@ void CDlgIpcImageSet::Refresh() {
 }
 
 void CDlgIpcImageSet::ShowSwitches() {
-  flip_->setCurrentIndex(SwitchOn(image_.data() + kFlipAt) ? 0 : 1);
-  mirror_->setCurrentIndex(SwitchOn(image_.data() + kMirrorAt) ? 0 : 1);
+  flip_->setCurrentIndex(SwitchOn(image_.flip) ? 0 : 1);
+  mirror_->setCurrentIndex(SwitchOn(image_.mirror) ? 0 : 1);
 }
 
 void CDlgIpcImageSet::Restore() {
   sliders_->SetAll(kDefaultPosition);
   for (int v = 0; v < ColourSliders::kValueCount; ++v)
-    ColourSliders::Put(colour_.data(), static_cast<ColourSliders::Value>(v), kDefaultPosition);
-  PutSwitch(image_.data() + kFlipAt, false);
-  PutSwitch(image_.data() + kMirrorAt, false);
+    ColourSliders::Put(colour_, static_cast<ColourSliders::Value>(v), kDefaultPosition);
+  PutSwitch(image_.flip, false);
+  PutSwitch(image_.mirror, false);
   flip_->setCurrentIndex(1);
   mirror_->setCurrentIndex(1);
 }
@@ -131,17 +130,16 @@ void CDlgIpcImageSet::Save() {
   }
   for (int v = 0; v < ColourSliders::kValueCount; ++v) {
     const auto value = static_cast<ColourSliders::Value>(v);
-    ColourSliders::Put(colour_.data(), value, sliders_->Slider(value)->value());
+    ColourSliders::Put(colour_, value, sliders_->Slider(value)->value());
   }
-  for (const auto& [list, at] : {std::pair{flip_, kFlipAt}, std::pair{mirror_, kMirrorAt}}) {
+  for (const auto& [list, field] : {std::pair{flip_, &image_.flip}, std::pair{mirror_, &image_.mirror}}) {
     const int index = list->currentIndex();
-    if (index >= 0) PutSwitch(image_.data() + at, index == 0);
+    if (index >= 0) PutSwitch(*field, index == 0);
   }
-  PrepareRecord(image_.data(), kImageRecordSize, NumberField::kByte, 0);
-  PrepareRecord(colour_.data(), kColourRecordSize, NumberField::kWord, 0);
-  std::vector<RecordCall> calls{{RecordCall::kSet, JW_NET_SET_IMAGE_CFG, image_.data(), kImageRecordSize},
-                                {RecordCall::kSet, JW_NET_SET_COLOR_CFG, colour_.data(), kColourRecordSize}};
-  Message(Exchange(calls) == 0 ? "IDS_MSGSAVESUCCESS" : "IDS_MSGSAVEFAILED");
+  Batch calls;
+  calls.Set(image_, 0);
+  calls.Set(colour_, 0);
+  Message(Run(calls) == 0 ? "IDS_MSGSAVESUCCESS" : "IDS_MSGSAVEFAILED");
 }
 
 }  // namespace palomer::config

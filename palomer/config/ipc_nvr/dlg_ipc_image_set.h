@@ -19,16 +19,10 @@ class QPushButton;
 
 namespace palomer::config {
 
-inline constexpr unsigned kImageRecordSize = 200;
-
 class CDlgIpcImageSet : public CIpcConfigPage {
   Q_OBJECT
 
  public:
-  static constexpr std::size_t kFlipAt = 69;
-  static constexpr std::size_t kMirrorAt = 101;
-  static constexpr std::size_t kSwitchWidth = 32;
-
   explicit CDlgIpcImageSet(const PageContext& context, QWidget* parent = nullptr);
   ~CDlgIpcImageSet() override;
 
@@ -47,8 +41,8 @@ class CDlgIpcImageSet : public CIpcConfigPage {
   enum Slot { kColourRead = 0, kImageRead = 1 };
   void ShowSwitches();
 
-  std::array<std::uint8_t, kColourRecordSize> colour_{};
-  std::array<std::uint8_t, kImageRecordSize> image_{};
+  ColourSliders::Record colour_{};
+  devices::records::ipc::ImageCfg image_{};
   std::unique_ptr<ColourSliders> sliders_;
   QComboBox* flip_;
   QComboBox* mirror_;

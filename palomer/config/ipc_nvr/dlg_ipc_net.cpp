@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QStringList>
 
-#include "core/base/le_bytes.h"
 #include "devices/camera_session.h"
 #include "ui/label.h"
 #include "ui/message_box.h"
@@ -14,9 +13,12 @@
 namespace palomer::config {
 namespace {
 
-// Where each address keeps its four octets (one 32-bit word each).
-constexpr std::size_t kAddressAt[CDlgIpcNet::kAddressCount] = {8, 24, 40, 120, 136};
-static_assert(kNetRecordSize == 188);
+using records::ipc::NetCfg;
+using Octets = std::array<std::uint32_t, 4>;
+
+// The address fields in the order of the page's address edits.
+constexpr Octets NetCfg::*kAddresses[CDlgIpcNet::kAddressCount] = {
+    &NetCfg::ip, &NetCfg::mask, &NetCfg::gateway, &NetCfg::dns1, &NetCfg::dns2};
 
 constexpr int kEditXDlu = 130;
 constexpr int kRowHeightDlu = 13;
@@ -24,7 +26,7 @@ constexpr int kRowHeightDlu = 13;
 }  // namespace
 
 CDlgIpcNet::CDlgIpcNet(const PageContext& context, QWidget* parent)
-    : CIpcConfigPage(context, parent),
+    : RecordPage(context, parent),
       port_(new QLineEdit(this)),
       ip_type_(new QComboBox(this)),
       dns_type_(new QComboBox(this)) {
@@ -87,18 +89,13 @@ std::optional<std::array<std::uint32_t, 4>> CDlgIpcNet::ParseAddress(const QStri
 
 bool CDlgIpcNet::PortAllowed(long long port) { return port == 80 || (port >= 1024 && port <= 32767); }
 
-std::size_t CDlgIpcNet::PortAt() const {
-  return Session() && Session()->GetKindCode() == CDeviceIpcam::kKindNvr ? kNvrPortAt : kCameraPortAt;
-}
-
-int CDlgIpcNet::LoadParams() {
-  if (!TakeLoginHandle()) return -1;
-  Refresh();
-  return 0;
+std::uint32_t NetCfg::*CDlgIpcNet::PortField() const {
+  return Session() && Session()->GetKindCode() == CDeviceIpcam::kKindNvr ? &NetCfg::nvr_port
+                                                                         : &NetCfg::camera_port;
 }
 
 void CDlgIpcNet::ResetRecords() {
-  record_.fill(0);
+  records::Wipe(Edited());
   ClearRead();
   read_ip_.clear();
   read_port_.clear();
@@ -121,21 +118,17 @@ void CDlgIpcNet::OnDnsType(int index) {
   for (Address a : {kDns1, kDns2}) addresses_[a]->setEnabled(index == 0);
 }
 
-void CDlgIpcNet::Refresh() {
-  if (!HasSession()) return;
-  if (RefreshRecord(JW_NET_GET_NET_CFG, record_.data(), kNetRecordSize) == 0) ShowRecord();
-}
-
 void CDlgIpcNet::ShowRecord() {
+  const NetCfg& r = Record();
   for (int a = 0; a < kAddressCount; ++a) {
-    const std::uint8_t* at = record_.data() + kAddressAt[a];
+    const Octets& o = r.*kAddresses[a];
     addresses_[static_cast<std::size_t>(a)]->setText(QStringLiteral("%1.%2.%3.%4")
-                                                         .arg(le::GetS32(at))
-                                                         .arg(le::GetS32(at + 4))
-                                                         .arg(le::GetS32(at + 8))
-                                                         .arg(le::GetS32(at + 12)));
+                                                         .arg(static_cast<std::int32_t>(o[0]))
+                                                         .arg(static_cast<std::int32_t>(o[1]))
+                                                         .arg(static_cast<std::int32_t>(o[2]))
+                                                         .arg(static_cast<std::int32_t>(o[3])));
   }
-  const std::uint32_t mode = le::Get32(record_.data() + kModeAt);
+  const std::uint32_t mode = r.mode;
   if (mode == kModeFixed || mode == kModeDhcp) {
     const QSignalBlocker block(ip_type_);
     ip_type_->setCurrentIndex(mode == kModeFixed ? 0 : 1);
@@ -144,7 +137,7 @@ void CDlgIpcNet::ShowRecord() {
   const std::uint32_t kind = Session() ? Session()->GetKindCode() : 0;
   if (kind == CDeviceIpcam::kKindCamera || kind == CDeviceIpcam::kKindNvr) {
     const bool camera = kind == CDeviceIpcam::kKindCamera;
-    port_->setText(QString::number(le::GetS32(record_.data() + (camera ? kCameraPortAt : kNvrPortAt))));
+    port_->setText(QString::number(static_cast<std::int32_t>(camera ? r.camera_port : r.nvr_port)));
     port_->setEnabled(camera);
     port_rule_->setVisible(camera);
   }
@@ -154,14 +147,14 @@ void CDlgIpcNet::ShowRecord() {
 
 void CDlgIpcNet::Save() {
   if (!HasSession() || !CheckReadForSave()) return;
-  auto out = record_;
+  NetCfg out = Record();
   for (int a = 0; a < kAddressCount; ++a) {
     const auto octets = ParseAddress(addresses_[static_cast<std::size_t>(a)]->text());
     if (!octets) {
       Message("IDS_INVALIDPARA");
       return;
     }
-    for (int i = 0; i < 4; ++i) le::Put32(out.data() + kAddressAt[a] + 4 * static_cast<std::size_t>(i), (*octets)[i]);
+    out.*kAddresses[a] = *octets;
   }
   bool number = false;
   const long long port = port_->text().trimmed().toLongLong(&number);
@@ -169,17 +162,17 @@ void CDlgIpcNet::Save() {
     palomer::ui::MessageBox(this, Text("IDS_PORT") + Text("IDS_INVALIDPARA"), QString());
     return;
   }
-  le::Put32(out.data() + PortAt(), static_cast<std::uint32_t>(port));
-  le::Put32(out.data() + kModeAt, ip_type_->currentIndex() == 0 ? kModeFixed : kModeDhcp);
-  le::Put32(out.data() + kSaveFlagAt, 1);
+  out.*PortField() = static_cast<std::uint32_t>(port);
+  out.mode = ip_type_->currentIndex() == 0 ? kModeFixed : kModeDhcp;
+  out.write_flag = 1;
   const bool moved = addresses_[kIp]->text().compare(read_ip_, Qt::CaseInsensitive) != 0 ||
                      port_->text().compare(read_port_, Qt::CaseInsensitive) != 0;
-  const int result = SetRecord(JW_NET_SET_NET_CFG, out.data(), kNetRecordSize);
-  if (result != 0 && !(result == JW_NET_ERR_COMMAND && moved)) {
+  const int result = SetRecord(out);
+  if (result != 0 && !(result == records::ipc::kRefused && moved)) {
     Message("IDS_MSGSAVEFAILED");
     return;
   }
-  record_ = out;
+  Edited() = out;
   if (!moved) {
     Message("IDS_MSGSAVESUCCESS");
     return;

@@ -17,6 +17,8 @@
 #include <optional>
 
 #include "config/page/ipc_config_page.h"
+#include "config/page/record_page.h"
+#include "devices/records/ipc_records.h"
 
 class CLabel;
 class QComboBox;
@@ -25,25 +27,18 @@ class QPushButton;
 
 namespace palomer::config {
 
-inline constexpr unsigned kNetRecordSize = 188;
-
-class CDlgIpcNet : public CIpcConfigPage {
+class CDlgIpcNet : public RecordPage<CIpcConfigPage, records::ipc::NetCfg> {
   Q_OBJECT
 
  public:
   enum Address { kIp, kMask, kGateway, kDns1, kDns2, kAddressCount };
-  static constexpr std::size_t kModeAt = 4;
-  static constexpr std::size_t kCameraPortAt = 152;
-  static constexpr std::size_t kNvrPortAt = 156;
-  static constexpr std::size_t kSaveFlagAt = 184;
-  static constexpr std::uint32_t kModeFixed = 2;
-  static constexpr std::uint32_t kModeDhcp = 0;
+  static constexpr std::uint32_t kModeFixed = records::ipc::NetCfg::kModeFixed;
+  static constexpr std::uint32_t kModeDhcp = records::ipc::NetCfg::kModeDhcp;
 
   explicit CDlgIpcNet(const PageContext& context, QWidget* parent = nullptr);
 
-  int LoadParams() override;
+  // The record zeroed and unread, the edits emptied.
   void ResetRecords() override;
-  void Refresh();
   void Save();
 
   // The four numbers of a dotted address, nothing unless it is exactly
@@ -57,18 +52,17 @@ class CDlgIpcNet : public CIpcConfigPage {
   QComboBox* IpType() const { return ip_type_; }
   QComboBox* DnsType() const { return dns_type_; }
   CLabel* PortRule() const { return port_rule_; }
-  const std::array<std::uint8_t, kNetRecordSize>& Record() const { return record_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void ShowRecord() override;
 
  private:
-  void ShowRecord();
   void OnIpType(int index);
   void OnDnsType(int index);
-  std::size_t PortAt() const;
+  // The port field of the session's kind.
+  std::uint32_t records::ipc::NetCfg::*PortField() const;
 
-  std::array<std::uint8_t, kNetRecordSize> record_{};
   std::array<QLineEdit*, kAddressCount> addresses_{};
   QLineEdit* port_;
   QComboBox* ip_type_;

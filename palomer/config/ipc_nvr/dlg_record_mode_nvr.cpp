@@ -26,11 +26,11 @@ CDlgRecordModeNVR::CDlgRecordModeNVR(const PageContext& context, QWidget* parent
 
   connect(form_.channel, &QComboBox::activated, this, [this](int i) { OnChannel(i); });
   connect(form_.enable, &QComboBox::activated, this,
-          [this](int i) { OnSetting(NvrRecordCfg::kEnable, false, i); });
+          [this](int i) { OnSetting(&NvrRecordCfg::enable, false, i); });
   connect(form_.taping, &QComboBox::activated, this,
-          [this](int i) { OnSetting(NvrRecordCfg::kTaping, false, i); });
+          [this](int i) { OnSetting(&NvrRecordCfg::taping, false, i); });
   connect(form_.pack, &QComboBox::activated, this,
-          [this](int i) { OnSetting(NvrRecordCfg::kPack, true, i); });
+          [this](int i) { OnSetting(&NvrRecordCfg::pack, true, i); });
   connect(form_.mode, &QComboBox::activated, this, [this](int i) { OnMode(i); });
   connect(form_.copy_day, &QPushButton::clicked, this, [this] { OnCopyDay(); });
   connect(form_.copy_channels, &QPushButton::clicked, this, [this] { OnCopyChannels(); });
@@ -57,7 +57,7 @@ int CDlgRecordModeNVR::LoadParams() {
 }
 
 void CDlgRecordModeNVR::ResetRecords() {
-  for (NvrRecordCfg& r : records_) r.Clear();
+  for (NvrRecordCfg& r : records_) r = {};
   ClearRead();
   current_ = count_ > 0 ? 0 : -1;
   if (form_.channel->count() > 0) form_.channel->setCurrentIndex(0);
@@ -70,7 +70,7 @@ int CDlgRecordModeNVR::Display(bool from_device) {
   if (from_device) {
     // Every channel's whole record; a failure leaves the page unable to
     // save until a read succeeds.
-    if (GetEachChannel(JW_NET_GET_RECORD_CFG, records_, NumberField::kByte, count_) != 0) {
+    if (GetEachChannel(records_, count_) != 0) {
       ClearRead();
       EnableChannelControls();
       MessageText(QStringLiteral("Record Cfg:") + Text("IDS_MSGREFRESHFAILED"));
@@ -82,20 +82,19 @@ int CDlgRecordModeNVR::Display(bool from_device) {
   if (!HasChannel()) return 0;
   bool listed = false;
   for (int i = 0; i < count_; ++i)
-    listed = listed || records_[static_cast<std::size_t>(i)].Byte(NvrRecordCfg::kChannel) == current_;
+    listed = listed || records_[static_cast<std::size_t>(i)].number == current_;
   if (!listed) return 0;
   const NvrRecordCfg& r = records_[static_cast<std::size_t>(current_)];
-  SelectItem(form_.enable, r.Byte(NvrRecordCfg::kEnable));
-  SelectItem(form_.taping, r.Byte(NvrRecordCfg::kTaping));
-  SelectItem(form_.mode, r.Byte(NvrRecordCfg::kMode));
-  SelectItem(form_.pack, r.Byte(NvrRecordCfg::kPack));
+  SelectItem(form_.enable, r.enable);
+  SelectItem(form_.taping, r.taping);
+  SelectItem(form_.mode, r.mode);
+  SelectItem(form_.pack, r.pack);
   form_.EnableSchedule(form_.mode->currentIndex() == 0);
   return 0;
 }
 
 void CDlgRecordModeNVR::DrawGrid() {
-  form_.schedule->Show(HasChannel() ? records_[static_cast<std::size_t>(current_)].Field(NvrRecordCfg::kWeek)
-                                    : nullptr);
+  form_.schedule->Show(HasChannel() ? records_[static_cast<std::size_t>(current_)].week.data() : nullptr);
 }
 
 void CDlgRecordModeNVR::EnableChannelControls() {
@@ -115,18 +114,18 @@ void CDlgRecordModeNVR::OnChannel(int index) {
   DrawGrid();
 }
 
-void CDlgRecordModeNVR::OnSetting(std::size_t at, bool every_channel, int index) {
+void CDlgRecordModeNVR::OnSetting(std::uint8_t NvrRecordCfg::*field, bool every_channel, int index) {
   if (!HasChannel() || index < 0) return;
   const auto value = static_cast<std::uint8_t>(index);
   if (!every_channel) {
-    records_[static_cast<std::size_t>(current_)].SetByte(at, value);
+    records_[static_cast<std::size_t>(current_)].*field = value;
     return;
   }
-  for (int i = 0; i < count_; ++i) records_[static_cast<std::size_t>(i)].SetByte(at, value);
+  for (int i = 0; i < count_; ++i) records_[static_cast<std::size_t>(i)].*field = value;
 }
 
 void CDlgRecordModeNVR::OnMode(int index) {
-  OnSetting(NvrRecordCfg::kMode, true, index);
+  OnSetting(&NvrRecordCfg::mode, true, index);
   form_.EnableSchedule(index == 0);
 }
 
@@ -139,7 +138,7 @@ void CDlgRecordModeNVR::OnCopyChannels() {
   RunChannelCopy(picker_, Session(), current_, count_, [this](int target) {
     NvrRecordCfg& to = records_[static_cast<std::size_t>(target)];
     to = records_[static_cast<std::size_t>(current_)];
-    PrepareRecord(to.data(), NvrRecordCfg::kSize, NumberField::kByte, target);
+    Prepare(to, target);
   });
 }
 
@@ -152,11 +151,11 @@ void CDlgRecordModeNVR::Refresh() {
 void CDlgRecordModeNVR::Restore() {
   for (int i = 0; i < count_; ++i) {
     NvrRecordCfg& r = records_[static_cast<std::size_t>(i)];
-    r.SetByte(NvrRecordCfg::kEnable, 1);
-    r.SetByte(NvrRecordCfg::kTaping, 0);
-    r.SetByte(NvrRecordCfg::kMode, 0);
-    r.SetByte(NvrRecordCfg::kPack, 3);
-    std::fill_n(r.Field(NvrRecordCfg::kWeek), ui::WeekScheduleGrid::kWeekBytes, 0);
+    r.enable = 1;
+    r.taping = 0;
+    r.mode = 0;
+    r.pack = 3;
+    r.week.fill(0);
   }
   Display(false);
   DrawGrid();
@@ -168,10 +167,10 @@ void CDlgRecordModeNVR::Save() {
   // channel has them.
   const NvrRecordCfg& shown = records_[static_cast<std::size_t>(current_)];
   for (int i = 0; i < count_; ++i)
-    for (std::size_t at : {NvrRecordCfg::kTaping, NvrRecordCfg::kPack, NvrRecordCfg::kMode})
-      records_[static_cast<std::size_t>(i)].SetByte(at, shown.Byte(at));
-  const int result = SetEachChannel(JW_NET_SET_RECORD_CFG, records_, NumberField::kByte, count_,
-                                    [](std::uint8_t* record, int) { record[NvrRecordCfg::kWriteFlag] = 1; });
+    for (auto field : {&NvrRecordCfg::taping, &NvrRecordCfg::pack, &NvrRecordCfg::mode})
+      records_[static_cast<std::size_t>(i)].*field = shown.*field;
+  const int result = SetEachChannel<NvrRecordCfg>(records_, count_,
+                                                  [](NvrRecordCfg& record, int) { record.write_flag = 1; });
   Message(result == 0 ? "IDS_MSGSAVESUCCESS" : "IDS_MSGSAVEFAILED");
 }
 

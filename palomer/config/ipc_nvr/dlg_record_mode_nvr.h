@@ -18,16 +18,12 @@
 #include "config/dvr/dlg_copy_channel_to.h"
 #include "config/dvr/record_mode_form.h"
 #include "config/page/ipc_config_page.h"
-#include "config/page/record_image.h"
+#include "devices/records/ipc_records.h"
 
 namespace palomer::config {
 
 // The recording settings of one channel.
-struct NvrRecordCfg : RecordImage<188> {
-  static constexpr std::size_t kChannel = 4, kEnable = 5, kMode = 6, kWeek = 7, kPack = 183, kTaping = 184,
-                               kWriteFlag = 185;
-};
-static_assert(sizeof(NvrRecordCfg) == 188);
+using NvrRecordCfg = records::ipc::RecordCfg;
 
 class CDlgRecordModeNVR : public CIpcConfigPage {
   Q_OBJECT
@@ -63,13 +59,13 @@ class CDlgRecordModeNVR : public CIpcConfigPage {
   bool HasChannel() const { return current_ >= 0 && current_ < count_; }
   void DrawGrid();
   void OnChannel(int index);
-  void OnSetting(std::size_t at, bool every_channel, int index);
+  void OnSetting(std::uint8_t NvrRecordCfg::*field, bool every_channel, int index);
   void OnMode(int index);
   void OnCopyDay();
   void OnCopyChannels();
   void EnableChannelControls();
 
-  ChannelImages<NvrRecordCfg> records_{};
+  std::array<NvrRecordCfg, records::ipc::kMaxChannels> records_{};
   int current_ = 0;
   int count_ = 0;
   QColor window_;

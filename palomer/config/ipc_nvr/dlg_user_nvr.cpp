@@ -12,21 +12,18 @@
 namespace palomer::config {
 namespace {
 
-struct Right {
-  const char* key;
-  std::size_t byte;
+// The right boxes' captions: the nine local rights, then the five remote
+// ones, in the order of the record's rights.
+constexpr const char* kRightKeys[] = {
+    "IDS_STRRECORD",       "IDS_PTZ",     "IDS_STRPLAYBACK",      "IDS_STRSETPARAMETER",
+    "IDS_STRADVANCEDSET",  "IDS_STRMUTE", "IDS_STRPIP",           "IDS_STRAUTOSEQUENCE",
+    "IDS_EZoom",           "IDS_PTZ",     "IDS_STRRECORDCAPTURE", "IDS_STRPLAYBACKDOWNLOAD",
+    "IDS_STRSETPARAMETER", "IDS_STRMUTE",
 };
-// Local rights first, then remote ones.
-constexpr Right kRightBoxes[] = {
-    {"IDS_STRRECORD", 72},        {"IDS_PTZ", 73},
-    {"IDS_STRPLAYBACK", 74},      {"IDS_STRSETPARAMETER", 75},
-    {"IDS_STRADVANCEDSET", 76},   {"IDS_STRMUTE", 77},
-    {"IDS_STRPIP", 78},           {"IDS_STRAUTOSEQUENCE", 79},
-    {"IDS_EZoom", 80},            {"IDS_PTZ", 82},
-    {"IDS_STRRECORDCAPTURE", 83}, {"IDS_STRPLAYBACKDOWNLOAD", 84},
-    {"IDS_STRSETPARAMETER", 85},  {"IDS_STRMUTE", 86},
-};
-static_assert(std::size(kRightBoxes) == CDlgUserNVR::kRights);
+static_assert(std::size(kRightKeys) == CDlgUserNVR::kRights);
+static_assert(CDlgUserNVR::kLocalRights == std::tuple_size_v<decltype(UserRecord::local_rights)> &&
+              CDlgUserNVR::kRights - CDlgUserNVR::kLocalRights ==
+                  std::tuple_size_v<decltype(UserRecord::remote_rights)>);
 
 constexpr int kRowTop = 30, kRowStep = 18, kNameX = 100, kPasswordX = 192, kConfirmX = 284, kEditWidth = 85;
 constexpr int kGroupTop = 182, kBoxLeft = 30, kBoxStep = 120;
@@ -35,8 +32,16 @@ constexpr int kPasswordLimit = 8;
 
 }  // namespace
 
-std::size_t CDlgUserNVR::RightByte(int right) {
-  return kRightBoxes[static_cast<std::size_t>(right) % std::size(kRightBoxes)].byte;
+std::uint8_t& CDlgUserNVR::RightOf(UserRecord& r, int right) {
+  const auto k = static_cast<std::size_t>(right) % kRights;
+  const auto local = static_cast<std::size_t>(kLocalRights);
+  return k < local ? r.local_rights[k] : r.remote_rights[k - local];
+}
+
+std::uint8_t CDlgUserNVR::RightOf(const UserRecord& r, int right) {
+  const auto k = static_cast<std::size_t>(right) % kRights;
+  const auto local = static_cast<std::size_t>(kLocalRights);
+  return k < local ? r.local_rights[k] : r.remote_rights[k - local];
 }
 
 CDlgUserNVR::CDlgUserNVR(const PageContext& context, QWidget* parent) : CUserPage(context, parent) {
@@ -72,7 +77,7 @@ CDlgUserNVR::CDlgUserNVR(const PageContext& context, QWidget* parent) : CUserPag
     const bool local = i < kLocalRights;
     const int n = local ? i : i - kLocalRights;
     const int top = kGroupTop + (local ? 50 : 112);
-    auto* box = new QCheckBox(Text(kRightBoxes[i].key), this);
+    auto* box = new QCheckBox(Text(kRightKeys[i]), this);
     box->setGeometry(Dlu(kBoxLeft + kBoxStep * (n % 3), top + 14 * (n / 3), kBoxStep - 4, 12));
     box->setEnabled(false);
     rights_[static_cast<std::size_t>(i)] = box;
@@ -112,18 +117,18 @@ void CDlgUserNVR::EnableRightBoxes(bool on) {
 void CDlgUserNVR::Refresh() {
   if (!HasSession()) return;
   TakeSessionName();
-  for (UserRecord& r : records_) r.Clear();
+  for (UserRecord& r : records_) r = {};
   bool all_read = true;
   if (administrator_) {
     for (int i = 0; i < UserRecord::kAccounts; ++i) all_read = ReadAccount(i) && all_read;
     // Empty slots are made ready for a new account.
     for (int i = 1; i < UserRecord::kAccounts && IsRead(0); ++i)
-      if (IsRead(i) && Record(i).Name().isEmpty()) RecordRef(i).PresetFrom(Record(0));
+      if (IsRead(i) && NameOf(Record(i)).isEmpty()) PresetFrom(RecordRef(i), Record(0));
   } else {
     all_read = FindOwnAccount();
   }
   for (int i = 0; i < UserRecord::kAccounts; ++i) {
-    const bool shown = administrator_ ? IsRead(i) && !Record(i).Name().isEmpty() : i == own_row_;
+    const bool shown = administrator_ ? IsRead(i) && !NameOf(Record(i)).isEmpty() : i == own_row_;
     if (shown)
       FillRow(i);
     else
@@ -161,7 +166,8 @@ int CDlgUserNVR::SelectedRow() const {
 void CDlgUserNVR::OnUserSelect() {
   const int row = SelectedRow();
   if (row < 0) return;
-  for (int i = 0; i < kRights; ++i) rights_[static_cast<std::size_t>(i)]->setChecked(Record(row).Byte(RightByte(i)) != 0);
+  for (int i = 0; i < kRights; ++i)
+    rights_[static_cast<std::size_t>(i)]->setChecked(RightOf(Record(row), i) != 0);
   // The administrator's rights are fixed; another session sees its own.
   EnableRightBoxes(row != 0 && administrator_);
 }
@@ -169,13 +175,13 @@ void CDlgUserNVR::OnUserSelect() {
 void CDlgUserNVR::OnRightClicked(int right, bool on) {
   const int row = SelectedRow();
   if (row <= 0 || !administrator_) return;
-  RecordRef(row).SetByte(RightByte(right), on ? 1 : 0);
+  RightOf(RecordRef(row), right) = on ? 1 : 0;
 }
 
 bool CDlgUserNVR::CheckRows(const std::vector<int>& indexes) {
   for (const int i : indexes) {
     TakeRow(i);
-    if (Record(i).Name().isEmpty()) continue;
+    if (NameOf(Record(i)).isEmpty()) continue;
     const QString password = RowAt(i).password->text(), confirm = RowAt(i).confirm->text();
     const QString prefix = i == 0 ? QStringLiteral("Administrator: ") : QStringLiteral("User%1: ").arg(i);
     if (password.isEmpty() && confirm.isEmpty()) {
@@ -188,9 +194,9 @@ bool CDlgUserNVR::CheckRows(const std::vector<int>& indexes) {
     }
   }
   for (std::size_t a = 0; a < indexes.size(); ++a) {
-    const QString name = Record(indexes[a]).Name();
+    const QString name = NameOf(Record(indexes[a]));
     for (std::size_t b = a + 1; b < indexes.size() && !name.isEmpty(); ++b)
-      if (Record(indexes[b]).Name() == name) {
+      if (NameOf(Record(indexes[b])) == name) {
         MessageText(QStringLiteral("[%1]: %2").arg(name, Text("IDS_MSGUSEREXIST")));
         return false;
       }

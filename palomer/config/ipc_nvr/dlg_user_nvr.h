@@ -39,8 +39,10 @@ class CDlgUserNVR : public CUserPage {
   void FillUserList();
   void EnableRightBoxes(bool on);
 
-  // The record byte of right `right` (0 .. kRights - 1).
-  static std::size_t RightByte(int right);
+  // Right `right` (0 .. kRights - 1: the local rights, then the remote
+  // ones) of an account (1: granted).
+  static std::uint8_t& RightOf(UserRecord& r, int right);
+  static std::uint8_t RightOf(const UserRecord& r, int right);
   QCheckBox* RightBox(int right) const { return rights_[static_cast<std::size_t>(right) % kRights]; }
   QComboBox* UserList() const { return users_; }
   QPushButton* RefreshButton() const { return refresh_; }

@@ -26,10 +26,12 @@ MaintenancePage::MaintenancePage(const PageContext& context, QWidget* parent, co
 
 int MaintenancePage::LoadParams() { return TakeLoginHandle() ? 0 : -1; }
 
-void MaintenancePage::Restart() { Send(JW_NET_SET_REBOOT, "IDS_MSGREBOOTCONFIRM", "IDS_IPC_REBOOTSUCESS"); }
+void MaintenancePage::Restart() {
+  Send(records::ipc::kReboot, "IDS_MSGREBOOTCONFIRM", "IDS_IPC_REBOOTSUCESS");
+}
 
 void MaintenancePage::FactoryDefaults() {
-  Send(JW_NET_SET_FACTORY_DEFAULTS, "IDS_MSGDEFAULTCONFIRM", "IDS_IPC_DEFAULTSUCESS");
+  Send(records::ipc::kFactoryDefaults, "IDS_MSGDEFAULTCONFIRM", "IDS_IPC_DEFAULTSUCESS");
 }
 
 void MaintenancePage::Send(std::uint32_t code, const char* question_key, const char* success_key) {

@@ -35,7 +35,7 @@ CDlgIpcMobile::CDlgIpcMobile(const PageContext& context, QWidget* parent) : Stre
   });
   connect(quality_, &QComboBox::activated, this, [this](int index) {
     if (current_ >= 0 && current_ < count_ && index >= 0)
-      records_[static_cast<std::size_t>(current_)].SetU32(StreamRecord::kQuality, static_cast<std::uint32_t>(index + 1));
+      records_[static_cast<std::size_t>(current_)].quality = static_cast<std::uint32_t>(index + 1);
   });
   connect(read_, &QPushButton::clicked, this, [this] { Display(true); });
   connect(save_, &QPushButton::clicked, this, [this] { Save(); });
@@ -50,7 +50,7 @@ int CDlgIpcMobile::LoadParams() {
 }
 
 void CDlgIpcMobile::ResetRecords() {
-  for (StreamRecord& r : records_) r.Clear();
+  for (StreamRecord& r : records_) r = {};
   ClearRead();
   current_ = 0;
   Display(false);
@@ -68,7 +68,7 @@ int CDlgIpcMobile::Display(bool reading) {
     MarkRead();
   }
   if (current_ < 0 || current_ >= count_) return 0;
-  const std::uint32_t quality = records_[static_cast<std::size_t>(current_)].Quality();
+  const std::uint32_t quality = records_[static_cast<std::size_t>(current_)].quality;
   if (quality == 0)
     SelectItem(quality_, 0);
   else

@@ -36,7 +36,7 @@ class CDlgIpcMobile : public StreamPage {
  private:
   void EnableChannelControls();
 
-  ChannelImages<StreamRecord> records_{};
+  StreamRecords records_{};
   int current_ = 0;
   int count_ = 0;
   QComboBox* channel_list_ = nullptr;

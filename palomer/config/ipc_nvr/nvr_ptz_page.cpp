@@ -81,7 +81,7 @@ int CDlgPTZSettingNvrIpc::LoadParams() {
 }
 
 void CDlgPTZSettingNvrIpc::ResetRecords() {
-  for (PtzRecord& r : records_) r.Clear();
+  for (PtzRecord& r : records_) r = {};
   ClearRead();
   current_ = 0;
   ShowChannel(false);
@@ -91,7 +91,7 @@ int CDlgPTZSettingNvrIpc::ShowChannel(bool from_device) {
   count_ = ChannelCount();
   if (from_device) {
     // Every channel's read asks for the whole record.
-    if (GetEachChannel(JW_NET_GET_PTZ_CFG, records_, NumberField::kWord, count_) != 0) {
+    if (GetEachChannel(records_, count_) != 0) {
       EnableChannelControls();
       return -1;
     }
@@ -100,18 +100,18 @@ int CDlgPTZSettingNvrIpc::ShowChannel(bool from_device) {
   EnableChannelControls();
   if (current_ < 0 || current_ >= count_) return 0;
   const PtzRecord& r = records_[static_cast<std::size_t>(current_)];
-  const QString protocol = FieldText(r.Field(PtzRecord::kProtocol), PtzRecord::kProtocolWidth);
+  const QString protocol = TextOf(r.protocol);
   SelectItem(lists_[kProtocol], protocol == QLatin1String("pelco-p") ? 1 : 0);
-  const std::int32_t baud = r.S32(PtzRecord::kBaud);
+  const std::int32_t baud = r.baud;
   int baud_item = 4;
   for (int i = 0; i < 4; ++i)
     if (kBauds[i] == baud) baud_item = i;
   SelectItem(lists_[kBaud], baud_item);
-  SelectItem(lists_[kDataBits], 8 - r.S32(PtzRecord::kDataBits));
-  const std::uint32_t stop = r.U32(PtzRecord::kStopBits);
+  SelectItem(lists_[kDataBits], 8 - r.data_bits);
+  const std::uint32_t stop = r.stop_bits;
   SelectItem(lists_[kStopBits], stop <= 1 ? 0 : static_cast<int>(stop - 1));
-  SelectItem(lists_[kParity], r.S32(PtzRecord::kParity));
-  const std::int32_t address = r.S32(PtzRecord::kAddress);
+  SelectItem(lists_[kParity], r.parity);
+  const std::int32_t address = r.address;
   SelectItem(lists_[kAddress], address <= 1 ? 0 : address - 1);
   return 0;
 }
@@ -128,14 +128,14 @@ void CDlgPTZSettingNvrIpc::OnSettingPicked(List list, int index) {
   PtzRecord& r = records_[static_cast<std::size_t>(current_)];
   switch (list) {
     case kProtocol:
-      PutFieldText(r.Field(PtzRecord::kProtocol), PtzRecord::kProtocolWidth,
-                   QString::fromLatin1(kProtocols[index == 1 ? 1 : 0]));
+      TakeText(QString::fromLatin1(kProtocols[index == 1 ? 1 : 0]), records::InfoOf<&PtzRecord::protocol>(),
+               &r.protocol);
       break;
-    case kBaud: r.SetS32(PtzRecord::kBaud, kBauds[index < 4 ? index : 4]); break;
-    case kDataBits: r.SetS32(PtzRecord::kDataBits, 8 - index); break;
-    case kStopBits: r.SetS32(PtzRecord::kStopBits, index + 1); break;
-    case kParity: r.SetS32(PtzRecord::kParity, index); break;
-    case kAddress: r.SetS32(PtzRecord::kAddress, index + 1); break;
+    case kBaud: r.baud = kBauds[index < 4 ? index : 4]; break;
+    case kDataBits: r.data_bits = 8 - index; break;
+    case kStopBits: r.stop_bits = static_cast<std::uint32_t>(index + 1); break;
+    case kParity: r.parity = index; break;
+    case kAddress: r.address = index + 1; break;
     default: break;
   }
 }
@@ -147,8 +147,8 @@ void CDlgPTZSettingNvrIpc::Refresh() {
 
 void CDlgPTZSettingNvrIpc::Save() {
   if (!HasSession() || count_ <= 0 || !CheckReadForSave()) return;
-  const int result = SetEachChannel(JW_NET_SET_PTZ_CFG, records_, NumberField::kWord, count_,
-                                    [](std::uint8_t* record, int) { std::memset(record + PtzRecord::kTail, 0, 4); });
+  const int result =
+      SetEachChannel<PtzRecord>(records_, count_, [](PtzRecord& record, int) { record.tail = 0; });
   Message(result == 0 ? "IDS_MSGSAVESUCCESS" : "IDS_MSGSAVEFAILED");
 }
 

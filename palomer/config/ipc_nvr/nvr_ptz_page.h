@@ -10,7 +10,7 @@
 #include <array>
 
 #include "config/page/ipc_config_page.h"
-#include "config/page/record_image.h"
+#include "devices/records/ipc_records.h"
 
 class QComboBox;
 class QPushButton;
@@ -18,11 +18,7 @@ class QPushButton;
 namespace palomer::config {
 
 // The serial line of one channel's PTZ decoder.
-struct PtzRecord : RecordImage<608> {
-  static constexpr std::size_t kBaud = 12, kDataBits = 16, kStopBits = 20, kParity = 24, kAddress = 56,
-                               kProtocol = 60, kProtocolWidth = 32, kTail = 604;
-};
-static_assert(sizeof(PtzRecord) == 608);
+using PtzRecord = records::ipc::PtzCfg;
 
 class CDlgPTZSettingNvrIpc : public CIpcConfigPage {
   Q_OBJECT
@@ -54,7 +50,7 @@ class CDlgPTZSettingNvrIpc : public CIpcConfigPage {
   void OnSettingPicked(List list, int index);
   void EnableChannelControls();
 
-  ChannelImages<PtzRecord> records_{};
+  std::array<PtzRecord, records::ipc::kMaxChannels> records_{};
   int current_ = 0;
   int count_ = 0;
   QComboBox* channel_list_ = nullptr;

@@ -109,8 +109,8 @@ int CDlgTimeNVR::LoadParams() {
 }
 
 void CDlgTimeNVR::ResetRecords() {
-  time_.Clear();
-  ntp_.Clear();
+  time_ = {};
+  ntp_ = {};
   ClearRead();
   ShowTime();
   ShowNtp();
@@ -118,19 +118,19 @@ void CDlgTimeNVR::ResetRecords() {
 
 void CDlgTimeNVR::Read() {
   if (!HasSession()) return;
-  const int time_result = GetRecord(JW_NET_GET_TIME_CFG, time_.data(), TimeRecord::kSize);
+  const int time_result = GetRecord(time_);
   if (time_result == 0) {
     read_at_ = steady_now_();
     MarkRead(kTimeRead);
   }
   ShowTime();
-  const int ntp_result = GetRecord(JW_NET_GET_NTP_CFG, ntp_.data(), NtpRecord::kSize);
+  const int ntp_result = GetRecord(ntp_);
   if (ntp_result == 0) MarkRead(kNtpRead);
   ShowNtp();
   by_hand_->setChecked(false);
   server_radio_->setChecked(false);
   typed_->clear();
-  if (ntp_.S32(NtpRecord::kSync) == 1) {
+  if (ntp_.sync == 1) {
     server_radio_->setChecked(true);
     computer_->setChecked(false);
   }
@@ -139,21 +139,19 @@ void CDlgTimeNVR::Read() {
 
 void CDlgTimeNVR::ShowTime() {
   const TimeRecord& t = time_;
-  current_->setText(QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", t.S32(TimeRecord::kYear),
-                                      t.S32(TimeRecord::kMonth), t.S32(TimeRecord::kDay), t.S32(TimeRecord::kHour),
-                                      t.S32(TimeRecord::kMinute), t.S32(TimeRecord::kSecond)));
-  const auto zone = static_cast<std::int8_t>(t.Byte(TimeRecord::kZone));
-  SelectItem(zone_, t.Byte(TimeRecord::kZoneSet) == 0 ? 0 : zone + 1);
-  daylight_->setCurrentIndex(t.Byte(TimeRecord::kDaylight) != 0 ? 0 : 1);
-  rule_mode_->setCurrentIndex(t.Byte(TimeRecord::kRuleMode) != 0 ? 1 : 0);
-  for (int l = 0; l < kRuleListCount; ++l) SelectItem(rules_[l], t.Byte(TimeRecord::kStartWeek + l));
+  current_->setText(
+      QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second));
+  SelectItem(zone_, t.zone_set == 0 ? 0 : t.zone + 1);
+  daylight_->setCurrentIndex(t.daylight != 0 ? 0 : 1);
+  rule_mode_->setCurrentIndex(t.rule_mode != 0 ? 1 : 0);
+  for (int l = 0; l < kRuleListCount; ++l) SelectItem(rules_[l], t.rule[static_cast<std::size_t>(l)]);
   ApplyRuleModeRule();
   ApplySwitchRule();
 }
 
 void CDlgTimeNVR::ShowNtp() {
-  server_->setText(FieldText(ntp_.Field(NtpRecord::kServer), NtpRecord::kServerWidth));
-  const std::int32_t hours = ntp_.S32(NtpRecord::kInterval);
+  server_->setText(TextOf(ntp_.server));
+  const std::int32_t hours = ntp_.interval;
   int item = 0;
   for (int i = 0; i < 4; ++i)
     if (kIntervals[i] == hours) item = i;
@@ -175,10 +173,10 @@ void CDlgTimeNVR::OnRadio(QRadioButton* clicked) {
   for (QRadioButton* r : {computer_, by_hand_, server_radio_})
     if (r != clicked) r->setChecked(false);
   if (clicked == by_hand_) {
-    ntp_.SetS32(NtpRecord::kSync, by_hand_->isChecked() ? 0 : 1);
-    server_radio_->setChecked(ntp_.S32(NtpRecord::kSync) == 1);
+    ntp_.sync = by_hand_->isChecked() ? 0 : 1;
+    server_radio_->setChecked(ntp_.sync == 1);
   } else if (clicked == server_radio_) {
-    ntp_.SetS32(NtpRecord::kSync, server_radio_->isChecked() ? 1 : 0);
+    ntp_.sync = server_radio_->isChecked() ? 1 : 0;
     by_hand_->setChecked(!server_radio_->isChecked());
   } else {
     const QDateTime now = wall_now_();
@@ -188,12 +186,12 @@ void CDlgTimeNVR::OnRadio(QRadioButton* clicked) {
 }
 
 void CDlgTimeNVR::PutClock(const QDateTime& when) {
-  time_.SetS32(TimeRecord::kYear, when.date().year());
-  time_.SetS32(TimeRecord::kMonth, when.date().month());
-  time_.SetS32(TimeRecord::kDay, when.date().day());
-  time_.SetS32(TimeRecord::kHour, when.time().hour());
-  time_.SetS32(TimeRecord::kMinute, when.time().minute());
-  time_.SetS32(TimeRecord::kSecond, when.time().second());
+  time_.year = when.date().year();
+  time_.month = when.date().month();
+  time_.day = when.date().day();
+  time_.hour = when.time().hour();
+  time_.minute = when.time().minute();
+  time_.second = when.time().second();
 }
 
 bool CDlgTimeNVR::TakeClock() {
@@ -201,10 +199,10 @@ bool CDlgTimeNVR::TakeClock() {
     PutClock(wall_now_());
     return true;
   }
-  const std::size_t fields[] = {TimeRecord::kYear, TimeRecord::kMonth, TimeRecord::kDay,
-                                TimeRecord::kHour, TimeRecord::kMinute, TimeRecord::kSecond};
+  std::int32_t TimeRecord::*const fields[] = {&TimeRecord::year, &TimeRecord::month,  &TimeRecord::day,
+                                              &TimeRecord::hour, &TimeRecord::minute, &TimeRecord::second};
   int v[6];
-  for (int i = 0; i < 6; ++i) v[i] = time_.S32(fields[i]);
+  for (int i = 0; i < 6; ++i) v[i] = time_.*fields[i];
   const QString typed = typed_->text().trimmed();
   if (by_hand_->isChecked() && !typed.isEmpty()) {
     // year-month-day hour:minute:second; the fields the text does not
@@ -220,7 +218,7 @@ bool CDlgTimeNVR::TakeClock() {
       Message("IDS_INVALIDPARA");
       return false;
     }
-    for (int i = 0; i < 6; ++i) time_.SetS32(fields[i], v[i]);
+    for (int i = 0; i < 6; ++i) time_.*fields[i] = v[i];
     return true;
   }
   // The clock as read, moved on by the time since the read.
@@ -236,22 +234,23 @@ void CDlgTimeNVR::Save() {
   if (!TakeClock()) return;
   int index = 0;
   if (Selected(zone_, &index)) {
-    time_.SetByte(TimeRecord::kZoneSet, index == 0 ? 0 : 1);
-    if (index > 0) time_.SetByte(TimeRecord::kZone, static_cast<std::uint8_t>(index - 1));
+    time_.zone_set = index == 0 ? 0 : 1;
+    if (index > 0) time_.zone = static_cast<std::int8_t>(static_cast<std::uint8_t>(index - 1));
   }
   if (Selected(daylight_, &index)) {
-    time_.SetByte(TimeRecord::kDaylight, index == 0 ? 1 : 0);
+    time_.daylight = index == 0 ? 1 : 0;
     if (index == 0 && Selected(rule_mode_, &index)) {
-      time_.SetByte(TimeRecord::kRuleMode, static_cast<std::uint8_t>(index));
+      time_.rule_mode = static_cast<std::uint8_t>(index);
       if (index == 1)
         for (int l = 0; l < kRuleListCount; ++l)
-          if (Selected(rules_[l], &index)) time_.SetByte(TimeRecord::kStartWeek + l, static_cast<std::uint8_t>(index));
+          if (Selected(rules_[l], &index))
+            time_.rule[static_cast<std::size_t>(l)] = static_cast<std::uint8_t>(index);
     }
   }
-  if (Selected(interval_, &index)) ntp_.SetS32(NtpRecord::kInterval, kIntervals[index]);
-  PutFieldText(ntp_.Field(NtpRecord::kServer), NtpRecord::kServerWidth, server_->text());
-  const int time_result = SetRecord(JW_NET_SET_TIME_CFG, time_.data(), TimeRecord::kSize);
-  const int ntp_result = SetRecord(JW_NET_SET_NTP_CFG, ntp_.data(), NtpRecord::kSize);
+  if (Selected(interval_, &index)) ntp_.interval = kIntervals[index];
+  TakeText(server_->text(), records::InfoOf<&NtpRecord::server>(), &ntp_.server);
+  const int time_result = SetRecord(time_);
+  const int ntp_result = SetRecord(ntp_);
   Message(time_result == 0 && ntp_result == 0 ? "IDS_MSGSAVESUCCESS" : "IDS_MSGSAVEFAILED");
 }
 

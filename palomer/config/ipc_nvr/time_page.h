@@ -14,7 +14,7 @@
 #include <functional>
 
 #include "config/page/ipc_config_page.h"
-#include "config/page/record_image.h"
+#include "devices/records/ipc_records.h"
 
 class QComboBox;
 class QLineEdit;
@@ -23,17 +23,8 @@ class QRadioButton;
 
 namespace palomer::config {
 
-struct TimeRecord : RecordImage<76> {
-  static constexpr std::size_t kYear = 4, kMonth = 8, kDay = 12, kHour = 16, kMinute = 20, kSecond = 24,
-                               kZoneSet = 30, kZone = 31, kDaylight = 64, kRuleMode = 65, kStartWeek = 66,
-                               kStartMonth = 67, kEndWeek = 68, kEndMonth = 69;
-};
-static_assert(sizeof(TimeRecord) == 76);
-
-struct NtpRecord : RecordImage<148> {
-  static constexpr std::size_t kSync = 4, kServer = 8, kServerWidth = 128, kInterval = 140;
-};
-static_assert(sizeof(NtpRecord) == 148);
+using TimeRecord = records::ipc::TimeCfg;
+using NtpRecord = records::ipc::NtpCfg;
 
 class CDlgTimeNVR : public CIpcConfigPage {
   Q_OBJECT
@@ -41,7 +32,7 @@ class CDlgTimeNVR : public CIpcConfigPage {
  public:
   using SteadyNow = std::function<std::chrono::steady_clock::time_point()>;
   using WallNow = std::function<QDateTime()>;
-  // The lists of the daylight-saving rule, in record order from byte 66.
+  // The lists of the daylight-saving rule, in the order of the record's rule.
   enum RuleList { kStartWeek, kStartMonth, kEndWeek, kEndMonth, kRuleListCount };
 
   explicit CDlgTimeNVR(const PageContext& context, QWidget* parent = nullptr);

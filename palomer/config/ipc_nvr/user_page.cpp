@@ -21,7 +21,7 @@ void CUserPage::MakeRow(int index, const std::array<QRect, 3>& places, int name_
 }
 
 void CUserPage::ResetAccounts() {
-  for (UserRecord& r : records_) r.Clear();
+  for (UserRecord& r : records_) r = {};
   ClearRead();
   own_row_ = -1;
   administrator_ = false;
@@ -30,19 +30,22 @@ void CUserPage::ResetAccounts() {
 
 void CUserPage::TakeSessionName() {
   session_name_ = HasSession() ? QString::fromStdString(Session()->GetUserName()) : QString();
-  administrator_ = session_name_ == QLatin1String(UserRecord::kAdministrator);
+  administrator_ = session_name_ == QLatin1String(kAdministratorName);
   own_row_ = -1;
   ClearRead();
 }
 
 bool CUserPage::ReadAccount(int index) {
   UserRecord copy = RecordRef(index);
-  PrepareRecord(copy.data(), UserRecord::kSize, NumberField::kWord, index);
-  std::vector<RecordCall> calls{{RecordCall::kGet, JW_NET_GET_USER_CFG, copy.data(), UserRecord::kSize}};
-  if (Exchange(calls) != 0 || calls[0].reply_size < UserRecord::kSize) return false;
-  RecordRef(index) = copy;
-  MarkRead(index);
-  return true;
+  Batch calls;
+  calls.Get(copy, index);
+  const bool whole = Run(calls) == 0 && calls.ReplySize(0) >= UserRecord::kSize;
+  if (whole) {
+    RecordRef(index) = copy;
+    MarkRead(index);
+  }
+  records::Wipe(copy);
+  return whole;
 }
 
 bool CUserPage::FindOwnAccount() {
@@ -52,7 +55,7 @@ bool CUserPage::FindOwnAccount() {
       all_read = false;
       continue;
     }
-    if (Record(i).Name() == session_name_) {
+    if (NameOf(Record(i)) == session_name_) {
       own_row_ = i;
       break;
     }
@@ -63,9 +66,9 @@ bool CUserPage::FindOwnAccount() {
 void CUserPage::FillRow(int index) {
   const UserRecord& r = Record(index);
   const Row& row = RowAt(index);
-  row.name->setText(r.Name());
-  row.password->setText(r.Password());
-  row.confirm->setText(r.Password());
+  row.name->setText(NameOf(r));
+  row.password->setText(PasswordOf(r));
+  row.confirm->setText(PasswordOf(r));
 }
 
 void CUserPage::ClearRow(int index) {
@@ -82,18 +85,14 @@ void CUserPage::EnableRow(int index, bool name, bool passwords) {
 
 void CUserPage::TakeRow(int index) {
   UserRecord& r = RecordRef(index);
-  r.SetName(RowAt(index).name->text());
-  r.SetPassword(RowAt(index).password->text());
+  SetName(r, RowAt(index).name->text());
+  SetPassword(r, RowAt(index).password->text());
 }
 
 int CUserPage::WriteAccounts(const std::vector<int>& indexes) {
-  std::vector<RecordCall> calls;
-  for (const int i : indexes) {
-    UserRecord& r = RecordRef(i);
-    PrepareRecord(r.data(), UserRecord::kSize, NumberField::kWord, i);
-    calls.push_back({RecordCall::kSet, JW_NET_SET_USER_CFG, r.data(), UserRecord::kSize});
-  }
-  return Exchange(calls);
+  Batch calls;
+  for (const int i : indexes) calls.Set(RecordRef(i), i);
+  return Run(calls);
 }
 
 }  // namespace palomer::config

@@ -1,24 +1,23 @@
 #include "config/ipc_nvr/user_record.h"
 
-#include <algorithm>
-#include <cstring>
-
-#include "config/page/ipc_config_page.h"
+#include "config/page/field_binding.h"
 
 namespace palomer::config {
 
-QString UserRecord::Name() const { return CIpcConfigPage::FieldText(Field(kName), kTextWidth); }
-QString UserRecord::Password() const { return CIpcConfigPage::FieldText(Field(kPassword), kTextWidth); }
-void UserRecord::SetName(const QString& name) { CIpcConfigPage::PutFieldText(Field(kName), kTextWidth, name); }
-void UserRecord::SetPassword(const QString& password) {
-  CIpcConfigPage::PutFieldText(Field(kPassword), kTextWidth, password);
+QString NameOf(const UserRecord& r) { return TextOf(r.name); }
+QString PasswordOf(const UserRecord& r) { return TextOf(r.password); }
+void SetName(UserRecord& r, const QString& name) {
+  TakeText(name, records::InfoOf<&UserRecord::name>(), &r.name);
+}
+void SetPassword(UserRecord& r, const QString& password) {
+  TakeText(password, records::InfoOf<&UserRecord::password>(), &r.password);
 }
 
-void UserRecord::PresetFrom(const UserRecord& administrator) {
-  std::memset(Field(kOnes), 1, kOnesWidth);
-  std::memcpy(Field(kAdminText), administrator.Field(kAdminText), kTextWidth);
-  std::memcpy(Field(kAdminBytes), administrator.Field(kAdminBytes), kAdminBytesWidth);
-  SetU32(kAdminWord, administrator.U32(kAdminWord));
+void PresetFrom(UserRecord& r, const UserRecord& administrator) {
+  r.ones.fill(1);
+  r.admin_text = administrator.admin_text;
+  r.admin_bytes = administrator.admin_bytes;
+  r.admin_word = administrator.admin_word;
 }
 
 }  // namespace palomer::config

@@ -1,31 +1,27 @@
-// The account record of cameras and NVRs: one of eight accounts (index 0 the
-// administrator) with its name, password and right bytes. The camera and NVR
-// users pages read and write it by index; texts are cut to 31 bytes.
+// The account record of cameras and NVRs (devices/records: UserCfg): one of
+// eight accounts (index 0 the administrator) with its name, password and
+// rights. The camera and NVR users pages read and write it by index; texts
+// are cut to 31 bytes.
 #pragma once
 
 #include <QString>
 
-#include "config/page/record_image.h"
+#include "devices/records/ipc_records.h"
 
 namespace palomer::config {
 
-struct UserRecord : RecordImage<164> {
-  static constexpr int kAccounts = 8;
-  static constexpr std::size_t kIndex = 4, kName = 8, kPassword = 40, kTextWidth = 32, kFirstRight = 72,
-                               kOnes = 92, kOnesWidth = 32, kAdminText = 124, kAdminBytes = 156, kAdminBytesWidth = 3,
-                               kAdminWord = 160;
-  // Only this name, exactly, is the administrator's.
-  static constexpr const char* kAdministrator = "Admin";
+using UserRecord = devices::records::ipc::UserCfg;
 
-  QString Name() const;
-  QString Password() const;
-  void SetName(const QString& name);
-  void SetPassword(const QString& password);
-  // An unused slot made ready for a new account from the administrator's
-  // record: bytes 92..123 set to 1, the text at 124, bytes 156..158 and the
-  // word at 160 copied.
-  void PresetFrom(const UserRecord& administrator);
-};
-static_assert(sizeof(UserRecord) == 164);
+// Only this name, exactly, is the administrator's.
+inline constexpr const char* kAdministratorName = "Admin";
+
+QString NameOf(const UserRecord& r);
+QString PasswordOf(const UserRecord& r);
+void SetName(UserRecord& r, const QString& name);
+void SetPassword(UserRecord& r, const QString& password);
+// An unused slot made ready for a new account from the administrator's
+// record: its ones set to 1, the administrator's text, bytes and word
+// copied.
+void PresetFrom(UserRecord& r, const UserRecord& administrator);
 
 }  // namespace palomer::config

@@ -4,7 +4,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <cstring>
 #include <string>
 
 #include "config/dvr/dlg_copy_channel_to.h"
@@ -88,10 +87,12 @@ CNvrVideoSet::CNvrVideoSet(const PageContext& context, QWidget* parent) : Stream
   ConnectStream(main_, main_records_);
   ConnectStream(sub_, sub_records_);
   connect(time_overlay_, &QComboBox::activated, this, [this](int index) {
-    if (HasChannel()) video_[static_cast<std::size_t>(current_)].SetByte(VideoRecord::kTimeOverlay, static_cast<std::uint8_t>(index));
+    if (HasChannel())
+      video_[static_cast<std::size_t>(current_)].time_overlay = static_cast<std::uint8_t>(index);
   });
   connect(name_overlay_, &QComboBox::activated, this, [this](int index) {
-    if (HasChannel()) video_[static_cast<std::size_t>(current_)].SetByte(VideoRecord::kNameOverlay, static_cast<std::uint8_t>(index));
+    if (HasChannel())
+      video_[static_cast<std::size_t>(current_)].name_overlay = static_cast<std::uint8_t>(index);
   });
   connect(name_, &QLineEdit::editingFinished, this, [this] { OnNameEdited(); });
   connect(copy_, &QPushButton::clicked, this, [this] { CopyToChannels(); });
@@ -131,24 +132,25 @@ CNvrVideoSet::StreamLists CNvrVideoSet::MakeStreamLists(int y, int custom_y) {
   return s;
 }
 
-void CNvrVideoSet::ConnectStream(const StreamLists& lists, ChannelImages<StreamRecord>& records) {
+void CNvrVideoSet::ConnectStream(const StreamLists& lists, StreamRecords& records) {
   connect(lists.bit_rate, &QComboBox::activated, this, [this, lists, &records](int index) {
     if (!HasChannel() || index < 0) return;
     StreamRecord& r = records[static_cast<std::size_t>(current_)];
     if (index < kCustomItem) {
-      r.SetU32(StreamRecord::kBitRate, kBitRates[index]);
+      r.bit_rate = kBitRates[index];
       lists.custom->hide();
       return;
     }
-    lists.custom->setText(QString::number(r.BitRate()));
+    lists.custom->setText(QString::number(r.bit_rate));
     lists.custom->show();
   });
   connect(lists.custom, &QLineEdit::editingFinished, this, [this, lists, &records] {
-    if (HasChannel()) records[static_cast<std::size_t>(current_)].SetU32(StreamRecord::kBitRate, TypedNumber(lists.custom->text()));
+    if (HasChannel())
+      records[static_cast<std::size_t>(current_)].bit_rate = TypedNumber(lists.custom->text());
   });
   connect(lists.frame_rate, &QComboBox::activated, this, [this, &records](int index) {
     if (HasChannel() && index >= 0)
-      records[static_cast<std::size_t>(current_)].SetU32(StreamRecord::kFrameRate, static_cast<std::uint32_t>(index + 1));
+      records[static_cast<std::size_t>(current_)].frame_rate = static_cast<std::uint32_t>(index + 1);
   });
 }
 
@@ -172,8 +174,8 @@ int CNvrVideoSet::LoadParams() {
 
 void CNvrVideoSet::ResetRecords() {
   for (auto* records : {&main_records_, &sub_records_})
-    for (StreamRecord& r : *records) r.Clear();
-  for (VideoRecord& r : video_) r.Clear();
+    for (StreamRecord& r : *records) r = {};
+  for (VideoRecord& r : video_) r = {};
   ClearRead();
   current_ = 0;
   Display(false);
@@ -191,7 +193,7 @@ int CNvrVideoSet::Display(bool reading) {
   }
   if (HasChannel()) ShowStream(sub_, sub_records_[static_cast<std::size_t>(current_)]);
   if (reading) {
-    if (GetEachChannel(JW_NET_GET_VIDEO_CFG, video_, NumberField::kByte, count_) != 0) return -1;
+    if (GetEachChannel(video_, count_) != 0) return -1;
     MarkRead();
   }
   ShowVideo();
@@ -199,7 +201,7 @@ int CNvrVideoSet::Display(bool reading) {
 }
 
 void CNvrVideoSet::ShowStream(const StreamLists& lists, const StreamRecord& record) {
-  const std::uint32_t rate = record.BitRate();
+  const std::uint32_t rate = record.bit_rate;
   int item = kCustomItem;
   for (int i = 0; i < kCustomItem; ++i)
     if (kBitRates[i] == rate) item = i;
@@ -208,21 +210,21 @@ void CNvrVideoSet::ShowStream(const StreamLists& lists, const StreamRecord& reco
     lists.custom->setText(QString::number(rate));
     lists.custom->show();
   }
-  const std::uint32_t quality = record.Quality();
+  const std::uint32_t quality = record.quality;
   if (quality >= 1) lists.quality->setCurrentIndex(quality <= 4 ? static_cast<int>(quality) - 1 : 4);
   lists.quality->setEnabled(false);
-  const std::uint32_t frames = record.FrameRate();
+  const std::uint32_t frames = record.frame_rate;
   if (frames >= 1 && frames <= 30) lists.frame_rate->setCurrentIndex(static_cast<int>(frames) - 1);
-  const std::uint32_t control = record.QualityControl();
+  const std::uint32_t control = record.quality_control;
   if (control <= 1) lists.quality_control->setCurrentIndex(static_cast<int>(control));
 }
 
 void CNvrVideoSet::ShowVideo() {
   if (!HasChannel()) return;
   const VideoRecord& v = video_[static_cast<std::size_t>(current_)];
-  SelectItem(time_overlay_, v.Byte(VideoRecord::kTimeOverlay));
-  SelectItem(name_overlay_, v.Byte(VideoRecord::kNameOverlay));
-  name_->setText(FieldText(v.Field(VideoRecord::kName), VideoRecord::kNameWidth));
+  SelectItem(time_overlay_, v.time_overlay);
+  SelectItem(name_overlay_, v.name_overlay);
+  name_->setText(TextOf(v.name));
 }
 
 void CNvrVideoSet::MatchCustomEdits() {
@@ -240,13 +242,10 @@ void CNvrVideoSet::EnableChannelControls() {
 
 void CNvrVideoSet::OnNameEdited() {
   if (!HasChannel()) return;
-  const std::string gbk = platform::ini::Utf8ToGbk(name_->text().toStdString());
-  if (gbk.size() > VideoRecord::kNameWidth) MessageText(QString::fromLatin1(kNameTooLong));
-  VideoRecord& v = video_[static_cast<std::size_t>(current_)];
-  std::uint8_t* field = v.Field(VideoRecord::kName);
-  std::memset(field, 0, VideoRecord::kNameWidth);
-  const std::size_t n = platform::ini::GbkCutLength(gbk, VideoRecord::kNameWidth);
-  std::memcpy(field, gbk.data(), n);
+  constexpr const records::FieldInfo& name = records::InfoOf<&VideoRecord::name>();
+  if (platform::ini::Utf8ToGbk(name_->text().toStdString()).size() > name.width)
+    MessageText(QString::fromLatin1(kNameTooLong));
+  TakeText(name_->text(), name, &video_[static_cast<std::size_t>(current_)].name);
 }
 
 void CNvrVideoSet::RestoreDefaults() {
@@ -262,14 +261,14 @@ void CNvrVideoSet::RestoreDefaults() {
   time_overlay_->setCurrentIndex(1);
   for (int ch = 0; ch < count_; ++ch) {
     const auto i = static_cast<std::size_t>(ch);
-    main_records_[i].SetU32(StreamRecord::kBitRate, 3072);
-    main_records_[i].SetU32(StreamRecord::kQuality, 1);
-    main_records_[i].SetU32(StreamRecord::kFrameRate, 25);
-    sub_records_[i].SetU32(StreamRecord::kBitRate, 1024);
-    sub_records_[i].SetU32(StreamRecord::kQuality, 3);
-    sub_records_[i].SetU32(StreamRecord::kFrameRate, 10);
-    video_[i].SetByte(VideoRecord::kTimeOverlay, 1);
-    video_[i].SetByte(VideoRecord::kNameOverlay, 1);
+    main_records_[i].bit_rate = 3072;
+    main_records_[i].quality = 1;
+    main_records_[i].frame_rate = 25;
+    sub_records_[i].bit_rate = 1024;
+    sub_records_[i].quality = 3;
+    sub_records_[i].frame_rate = 10;
+    video_[i].time_overlay = 1;
+    video_[i].name_overlay = 1;
   }
 }
 
@@ -280,9 +279,10 @@ void CNvrVideoSet::CopyToChannels() {
     const auto s = static_cast<std::size_t>(source), t = static_cast<std::size_t>(target);
     main_records_[t] = main_records_[s];
     sub_records_[t] = sub_records_[s];
-    main_records_[t].SetU32(StreamRecord::kChannel, static_cast<std::uint32_t>(target));
-    sub_records_[t].SetU32(StreamRecord::kChannel, static_cast<std::uint32_t>(target));
-    for (std::size_t at : {VideoRecord::kTimeOverlay, VideoRecord::kNameOverlay}) video_[t].SetByte(at, video_[s].Byte(at));
+    main_records_[t].number = static_cast<std::uint32_t>(target);
+    sub_records_[t].number = static_cast<std::uint32_t>(target);
+    video_[t].time_overlay = video_[s].time_overlay;
+    video_[t].name_overlay = video_[s].name_overlay;
   });
 }
 
@@ -294,17 +294,16 @@ void CNvrVideoSet::Save() {
   for (auto [records, lists] : {std::pair{&main_records_, &main_}, std::pair{&sub_records_, &sub_}})
     for (int ch = 0; ch < count_; ++ch) {
       StreamRecord& r = (*records)[static_cast<std::size_t>(ch)];
-      const std::uint32_t rate = r.BitRate();
+      const std::uint32_t rate = r.bit_rate;
       const std::uint32_t held = rate < kMinBitRate ? kMinBitRate : rate > kMaxBitRate ? kMaxBitRate : rate;
       if (held == rate) continue;
-      r.SetU32(StreamRecord::kBitRate, held);
+      r.bit_rate = held;
       if (ch == current_) lists->custom->setText(QString::number(held));
     }
   int result = WriteStreams(main_records_, StreamRecord::kMain, count_, true);
   if (result == 0) result = WriteStreams(sub_records_, StreamRecord::kSub, count_, true);
   if (result == 0)
-    result = SetEachChannel(JW_NET_SET_VIDEO_CFG, video_, NumberField::kByte, count_,
-                            [](std::uint8_t* record, int) { record[VideoRecord::kTail] = 0; });
+    result = SetEachChannel<VideoRecord>(video_, count_, [](VideoRecord& record, int) { record.tail = 0; });
   Message(result == 0 ? "IDS_MSGSAVESUCCESS" : "IDS_MSGSAVEFAILED");
 }
 

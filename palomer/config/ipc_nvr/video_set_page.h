@@ -21,10 +21,7 @@ namespace palomer::config {
 class CDlgCopyChannelTo;
 
 // The overlays and name of one channel.
-struct VideoRecord : RecordImage<60> {
-  static constexpr std::size_t kTimeOverlay = 5, kNameOverlay = 7, kName = 9, kNameWidth = 48, kTail = 57;
-};
-static_assert(sizeof(VideoRecord) == 60);
+using VideoRecord = records::ipc::VideoCfg;
 
 class CNvrVideoSet : public StreamPage {
   Q_OBJECT
@@ -76,14 +73,14 @@ class CNvrVideoSet : public StreamPage {
   void ShowStream(const StreamLists& lists, const StreamRecord& record);
   void ShowVideo();
   void MatchCustomEdits();
-  void ConnectStream(const StreamLists& lists, ChannelImages<StreamRecord>& records);
+  void ConnectStream(const StreamLists& lists, StreamRecords& records);
   void OnNameEdited();
   bool HasChannel() const { return current_ >= 0 && current_ < count_; }
   void EnableChannelControls();
 
-  ChannelImages<StreamRecord> main_records_{};
-  ChannelImages<StreamRecord> sub_records_{};
-  ChannelImages<VideoRecord> video_{};
+  StreamRecords main_records_{};
+  StreamRecords sub_records_{};
+  std::array<VideoRecord, records::ipc::kMaxChannels> video_{};
   int current_ = 0;
   int count_ = 16;
   QComboBox* channel_list_ = nullptr;

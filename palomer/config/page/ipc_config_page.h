@@ -28,7 +28,6 @@
 #include "config/page/config_page.h"
 #include "config/page/field_binding.h"
 #include "devices/records/ipc_records.h"
-#include "jw_net.h"
 
 class CDeviceIpcam;
 class QComboBox;
@@ -45,8 +44,7 @@ class CIpcConfigPage : public CConfigPage {
   bool HasSession() const override { return session_ != nullptr; }
   CDeviceIpcam* Session() const { return session_; }
 
-  // Where a record keeps its channel, stream or user number.
-  enum class NumberField { kNone, kByte, kWord };
+  // One call on a record's bytes.
   struct RecordCall {
     enum Kind { kGet, kSet } kind = kGet;
     std::uint32_t code = 0;
@@ -56,18 +54,13 @@ class CIpcConfigPage : public CConfigPage {
     unsigned reply_size = 0;  // a get's reply length
   };
 
-  // The size word at 0 and the number at 4 (byte or word).
-  static void PrepareRecord(std::uint8_t* record, unsigned size, NumberField field, int number);
-  // What a page adds to a channel's record before its call.
-  using PrepareChannel = std::function<void(std::uint8_t* record, int channel)>;
-
   // A failure of the connection, not the device's refusal (-5) nor a
   // missing login (-1).
   static bool IsTransportFailure(int result) { return result < 0 && result != -5 && result != -1; }
 
  protected:
   // The login handle taken from the session (at the page's load).
-  JW_NET_LOGIN LoginHandle() const { return login_; }
+  void* LoginHandle() const { return login_; }
   // Takes the login handle from the session; false without one.
   bool TakeLoginHandle();
 
@@ -75,38 +68,8 @@ class CIpcConfigPage : public CConfigPage {
   // after a transport failure the rest are not made and report it. Returns
   // the first non-zero result, 0 when all succeeded.
   int Exchange(std::vector<RecordCall>& calls);
-  int GetRecord(std::uint32_t code, std::uint8_t* record, unsigned size, NumberField field = NumberField::kNone,
-                int number = 0);
-  int SetRecord(std::uint32_t code, std::uint8_t* record, unsigned size, NumberField field = NumberField::kNone,
-                int number = 0);
-  // A get through a copy: `record` changes only when the device answered,
-  // and is then marked read in `slot`; otherwise "IDS_MSGREFRESHFAILED".
-  // With `cleared` the request carries zeros after its size and number.
-  int RefreshRecord(std::uint32_t code, std::uint8_t* record, unsigned size, NumberField field = NumberField::kNone,
-                    int number = 0, bool cleared = false, int slot = 0);
   // A set code without a record (reboot, factory defaults).
   int SendCommand(std::uint32_t code);
-
-  // ---- every channel's record in turn: record i (of `count`, `stride`
-  // bytes apart from `first`) gets its size word and number i, then
-  // `prepare` (when given) and one call; the first non-zero result stops
-  // the loop and is returned (0: all succeeded).
-  int GetEachChannel(std::uint32_t code, std::uint8_t* first, unsigned size, std::size_t stride, NumberField field,
-                     int count, const PrepareChannel& prepare = {});
-  int SetEachChannel(std::uint32_t code, std::uint8_t* first, unsigned size, std::size_t stride, NumberField field,
-                     int count, const PrepareChannel& prepare = {});
-  template <class Record>
-  int GetEachChannel(std::uint32_t code, std::array<Record, 16>& records, NumberField field, int count,
-                     const PrepareChannel& prepare = {}) {
-    static_assert(sizeof(Record) == Record::kSize);
-    return GetEachChannel(code, records[0].data(), Record::kSize, sizeof(Record), field, count, prepare);
-  }
-  template <class Record>
-  int SetEachChannel(std::uint32_t code, std::array<Record, 16>& records, NumberField field, int count,
-                     const PrepareChannel& prepare = {}) {
-    static_assert(sizeof(Record) == Record::kSize);
-    return SetEachChannel(code, records[0].data(), Record::kSize, sizeof(Record), field, count, prepare);
-  }
 
   // ---- typed records (devices/records/ipc_records.h): each carries its
   // codes, size word and number.
@@ -174,8 +137,9 @@ class CIpcConfigPage : public CConfigPage {
       Prepare(record, number);
       Add(RecordCall::kSet, R::kSet, record);
     }
-    // The result of the i-th call.
+    // The result of the i-th call, and a get's reply length.
     int Result(std::size_t i) const { return i < calls_.size() ? calls_[i].result : -1; }
+    unsigned ReplySize(std::size_t i) const { return i < calls_.size() ? calls_[i].reply_size : 0; }
     std::size_t Size() const { return calls_.size(); }
 
    private:
@@ -242,11 +206,6 @@ class CIpcConfigPage : public CConfigPage {
   // False, with "IDS_GET_PARA_FAIL", when `slot` was not read.
   bool CheckReadForSave(int slot = 0);
 
-  // ---- device texts (also for the records pages share)
- public:
-  static QString FieldText(const std::uint8_t* field, std::size_t width);
-  static void PutFieldText(std::uint8_t* field, std::size_t width, const QString& text);
-
  private:
   // One call on an encoded copy of the record; a get's reply decoded back.
   template <class R>
@@ -272,7 +231,7 @@ class CIpcConfigPage : public CConfigPage {
   }
 
   CDeviceIpcam* session_ = nullptr;
-  JW_NET_LOGIN login_ = nullptr;
+  void* login_ = nullptr;
   std::bitset<64> read_;
 };
 

@@ -42,7 +42,7 @@ class RecordPage : public Base {
   int Refresh() {
     if (!this->HasSession()) return -1;
     R copy = record_;
-    const bool ok = this->ReadInto(&copy) == 0;
+    const bool ok = ReadRecordInto(&copy) == 0;
     if (ok) {
       record_ = copy;
       this->MarkRead();
@@ -54,6 +54,8 @@ class RecordPage : public Base {
   const R& Record() const { return record_; }
 
  protected:
+  // Reads the record into `copy` (the page's record until then).
+  virtual int ReadRecordInto(R* copy) { return this->ReadInto(copy); }
   // After a read (ok: the record came): shows it, or says the refresh
   // failed. Refresh returns what this returns.
   virtual int Refreshed(bool ok) {

@@ -519,15 +519,15 @@ TEST_F(AlarmNetworkPages, NvrColourSavesTheShownChannelOnly) {
 
   // Restore changes the shown channel only.
   page->Restore();
-  EXPECT_EQ(Word(page->Record(1), 12), 50u);
-  EXPECT_EQ(Word(page->Record(3), 16), 11u);
+  EXPECT_EQ(page->Record(1).values[ColourSliders::kSaturation], 50);
+  EXPECT_EQ(page->Record(3).values[ColourSliders::kContrast], 11);
 
   // A read that fails for one channel says so once and keeps that channel.
   nvr.sim->SetScript(0x10000007, Refusal(2));
   messages_.seen.clear();
   page->Refresh();
   EXPECT_EQ(Messages(), std::vector<QString>{"IDS_MSGREFRESHFAILED"});
-  EXPECT_EQ(Word(page->Record(1), 12), 56u);  // read again
+  EXPECT_EQ(page->Record(1).values[ColourSliders::kSaturation], 56);  // read again
 }
 
 }  // namespace

@@ -20,6 +20,18 @@ using Page = CDlgChannelAlarmNVR;
 
 constexpr std::uint32_t kMotionGet = 0x10000018, kInputGet = 0x10000019, kTimingGet = 0x10000017;
 constexpr std::uint32_t kMotionSet = 285, kInputSet = 286, kTimingSet = 284;
+// Where the records keep the week plan, the motion area and the linkage
+// block; within a linkage block, the output, picture and e-mail bytes.
+constexpr std::size_t kMotionAreaAt = 7, kMotionPlanAt = 39, kMotionLinkAt = 207;
+constexpr std::size_t kInputPlanAt = 6, kInputLinkAt = 174;
+constexpr std::size_t kLinkOutput = 9, kLinkPicture = 27, kLinkEmail = 29;
+
+// A page record as the bytes the page sends.
+template <class R>
+Bytes Image(const R& r) {
+  const auto a = devices::records::Encoded(r);
+  return Bytes(a.begin(), a.end());
+}
 
 class ChannelAlarmPage : public CameraPageTest {
  protected:
@@ -60,12 +72,12 @@ TEST_F(ChannelAlarmPage, EditsStayInThePageAcrossChannelsAndEvents) {
   EXPECT_TRUE(page->EmailBox()->isChecked());
   EXPECT_FALSE(page->PictureBox()->isHidden());
   page->PictureBox()->click();  // off
-  EXPECT_EQ(page->Motion(0)[Page::kMotionLinkAt + Page::kLinkPicture], 0);
+  EXPECT_EQ(Image(page->Motion(0))[kMotionLinkAt + kLinkPicture], 0);
   page->PictureBox()->click();  // on again
   page->EmailBox()->click();
   EXPECT_TRUE(page->PictureBox()->isHidden());
-  EXPECT_EQ(page->Motion(0)[Page::kMotionLinkAt + Page::kLinkEmail], 0);
-  EXPECT_EQ(page->Motion(0)[Page::kMotionLinkAt + Page::kLinkPicture], 1);
+  EXPECT_EQ(Image(page->Motion(0))[kMotionLinkAt + kLinkEmail], 0);
+  EXPECT_EQ(Image(page->Motion(0))[kMotionLinkAt + kLinkPicture], 1);
   page->EmailBox()->click();
   EXPECT_FALSE(page->PictureBox()->isHidden());
   EXPECT_TRUE(page->PictureBox()->isChecked());
@@ -75,11 +87,11 @@ TEST_F(ChannelAlarmPage, EditsStayInThePageAcrossChannelsAndEvents) {
   page->Events()->setCurrentIndex(1);
   EXPECT_FALSE(page->AreaButton()->isEnabled());
   page->OutputBox()->click();
-  const std::uint8_t output = page->AlarmIn(2)[Page::kInputLinkAt + Page::kLinkOutput];
+  const std::uint8_t output = Image(page->AlarmIn(2))[kInputLinkAt + kLinkOutput];
   page->Events()->setCurrentIndex(0);
   page->Channels()->setCurrentIndex(0);
-  EXPECT_EQ(page->AlarmIn(2)[Page::kInputLinkAt + Page::kLinkOutput], output);
-  EXPECT_NE(output, nvr.sim->Record(kInputGet, 2)->at(Page::kInputLinkAt + Page::kLinkOutput));
+  EXPECT_EQ(Image(page->AlarmIn(2))[kInputLinkAt + kLinkOutput], output);
+  EXPECT_NE(output, nvr.sim->Record(kInputGet, 2)->at(kInputLinkAt + kLinkOutput));
   EXPECT_EQ(nvr.sim->Commands().size(), commands);  // nothing went to the NVR
 
   // Save writes every channel: motion records, alarm-input records, timing.
@@ -88,7 +100,7 @@ TEST_F(ChannelAlarmPage, EditsStayInThePageAcrossChannelsAndEvents) {
   EXPECT_EQ(SetOrder(nvr, commands), (std::vector<std::uint32_t>{kMotionSet, kMotionSet, kMotionSet, kMotionSet,
                                                                   kInputSet, kInputSet, kInputSet, kInputSet,
                                                                   kTimingSet}));
-  EXPECT_EQ(nvr.sim->Record(kInputGet, 2)->at(Page::kInputLinkAt + Page::kLinkOutput), output);
+  EXPECT_EQ(nvr.sim->Record(kInputGet, 2)->at(kInputLinkAt + kLinkOutput), output);
 }
 
 // The week plan of the event shown and the motion area go through their
@@ -103,12 +115,12 @@ TEST_F(ChannelAlarmPage, PlanAndAreaThroughTheEditors) {
     bool ok;
     std::size_t plan_at;  // in the record of the event
   };
-  for (const Case& c : {Case{0, true, Page::kMotionPlanAt}, Case{1, true, Page::kInputPlanAt},
-                        Case{1, false, Page::kInputPlanAt}, Case{0, false, Page::kMotionPlanAt}}) {
+  for (const Case& c : {Case{0, true, kMotionPlanAt}, Case{1, true, kInputPlanAt},
+                        Case{1, false, kInputPlanAt}, Case{0, false, kMotionPlanAt}}) {
     SCOPED_TRACE(c.event * 10 + c.ok);
     page->Events()->setCurrentIndex(c.event);
-    const Bytes motion(page->Motion(1).begin(), page->Motion(1).end());
-    const Bytes input(page->AlarmIn(1).begin(), page->AlarmIn(1).end());
+    const Bytes motion = Image(page->Motion(1));
+    const Bytes input = Image(page->AlarmIn(1));
     bool seen = false;
     OnModal([](QWidget* w) { return qobject_cast<CDlgSchedule*>(w) != nullptr; },
             [&](QWidget* w) {
@@ -125,13 +137,13 @@ TEST_F(ChannelAlarmPage, PlanAndAreaThroughTheEditors) {
       Bytes& rec = c.event == 0 ? want_motion : want_input;
       for (int h = 0; h < 3; ++h) rec[c.plan_at + static_cast<std::size_t>(h)] = 1;
     }
-    EXPECT_EQ(Bytes(page->Motion(1).begin(), page->Motion(1).end()), want_motion);
-    EXPECT_EQ(Bytes(page->AlarmIn(1).begin(), page->AlarmIn(1).end()), want_input);
+    EXPECT_EQ(Image(page->Motion(1)), want_motion);
+    EXPECT_EQ(Image(page->AlarmIn(1)), want_input);
   }
 
   page->Save();
-  EXPECT_EQ(nvr.sim->Record(kMotionGet, 1)->at(Page::kMotionPlanAt), 1);
-  EXPECT_EQ(nvr.sim->Record(kInputGet, 1)->at(Page::kInputPlanAt), 1);
+  EXPECT_EQ(nvr.sim->Record(kMotionGet, 1)->at(kMotionPlanAt), 1);
+  EXPECT_EQ(nvr.sim->Record(kInputGet, 1)->at(kInputPlanAt), 1);
 
   // The area: cleared and set, then a cancelled edit.
   page->Events()->setCurrentIndex(0);
@@ -140,7 +152,7 @@ TEST_F(ChannelAlarmPage, PlanAndAreaThroughTheEditors) {
     if (!ok) {
       // Mark something so a cancelled clear would show.
       Bytes rec = *nvr.sim->Record(kMotionGet, 1);
-      rec[Page::kMotionAreaAt] = 0x0F;
+      rec[kMotionAreaAt] = 0x0F;
       nvr.sim->PutRecord(kMotionGet, rec);
       page->Refresh();
       page->Channels()->setCurrentIndex(1);
@@ -156,11 +168,11 @@ TEST_F(ChannelAlarmPage, PlanAndAreaThroughTheEditors) {
             });
     page->AreaButton()->click();
     EXPECT_TRUE(seen);
-    const auto& rec = page->Motion(1);
+    const Bytes rec = Image(page->Motion(1));
     if (ok)
       EXPECT_TRUE(std::all_of(rec.begin() + 7, rec.begin() + 39, [](std::uint8_t b) { return b == 0; }));
     else
-      EXPECT_EQ(rec[Page::kMotionAreaAt], 0x0F);
+      EXPECT_EQ(rec[kMotionAreaAt], 0x0F);
   }
 }
 
@@ -288,8 +300,8 @@ TEST_F(ChannelAlarmPage, AFailedReadIsReportedOnce) {
   nvr.sim->SetScript(kInputGet, Refusal(3));
   EXPECT_EQ(page->LoadParams(), 0);
   EXPECT_EQ(Messages(), std::vector<QString>{"IDS_MSGREFRESHFAILED"});
-  EXPECT_EQ(page->AlarmIn(3)[4], 0);  // still as made
-  EXPECT_EQ(page->AlarmIn(2)[5], nvr.sim->Record(kInputGet, 2)->at(5));
+  EXPECT_EQ(Image(page->AlarmIn(3))[4], 0);  // still as made
+  EXPECT_EQ(Image(page->AlarmIn(2))[5], nvr.sim->Record(kInputGet, 2)->at(5));
   messages_.seen.clear();
   page->Save();
   EXPECT_EQ(Messages(), std::vector<QString>{"IDS_GET_PARA_FAIL"});

@@ -111,8 +111,8 @@ TEST_F(NvrPtzPageTest, ValuesNoItemStandsForGoBackUntilTheirListIsUsed) {
   ASSERT_EQ(page->LoadParams(), 0);
   Pick(page->Setting(CDlgPTZSettingNvrIpc::kBaud), 4);
   Pick(page->Setting(CDlgPTZSettingNvrIpc::kAddress), 0);
-  EXPECT_EQ(page->Record(0).S32(PtzRecord::kBaud), 115200);
-  EXPECT_EQ(page->Record(0).S32(PtzRecord::kAddress), 1);
+  EXPECT_EQ(page->Record(0).baud, 115200);
+  EXPECT_EQ(page->Record(0).address, 1);
 }
 
 TEST_F(NvrPtzPageTest, FailuresShortRepliesAndNoChannels) {

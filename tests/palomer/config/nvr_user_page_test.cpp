@@ -62,6 +62,18 @@ class NvrUserPageTest : public IpcPageTest {
       if (page.RightBox(i)->isEnabled()) return true;
     return false;
   }
+  // The account byte of each right box: the local rights, then the remote
+  // ones.
+  static std::size_t RightByte(int right) {
+    static constexpr std::size_t kBytes[CDlgUserNVR::kRights] = {72, 73, 74, 75, 76, 77, 78,
+                                                                 79, 80, 82, 83, 84, 85, 86};
+    return kBytes[right];
+  }
+  // An account record as the bytes the page sends.
+  static Bytes Image(const config::UserRecord& r) {
+    const auto a = devices::records::Encoded(r);
+    return Bytes(a.begin(), a.end());
+  }
   // An account slot made ready for a new account: bytes 92..123 set to 1,
   // 124..163 the administrator's.
   static Bytes Preset(Bytes slot, const Bytes& administrator) {
@@ -106,7 +118,7 @@ TEST_F(NvrUserPageTest, AdministratorRoundTrip) {
     EXPECT_EQ(page->RowAt(i).password->maxLength(), 8) << i;
   }
   EXPECT_TRUE(page->RowAt(5).name->text().isEmpty());
-  EXPECT_EQ(Bytes(page->Record(5).bytes.begin(), page->Record(5).bytes.end()), Preset(before[5], before[0]));
+  EXPECT_EQ(Image(page->Record(5)), Preset(before[5], before[0]));
   // The list holds the named accounts, the session's own selected; no right
   // takes input before a user is picked, nor for the administrator.
   EXPECT_EQ(ListNames(*page), (QStringList{"Admin", "guest"}));
@@ -117,7 +129,7 @@ TEST_F(NvrUserPageTest, AdministratorRoundTrip) {
   Pick(page->UserList(), 1);
   ASSERT_TRUE(AnyBoxEnabled(*page));
   for (int i = 0; i < CDlgUserNVR::kRights; ++i) {
-    const std::size_t at = CDlgUserNVR::RightByte(i);
+    const std::size_t at = RightByte(i);
     EXPECT_EQ(page->RightBox(i)->isChecked(), at == 72 || at == 74 || at == 83) << at;
   }
   page->RightBox(0)->click();  // record off (byte 72)
@@ -240,7 +252,7 @@ TEST_F(NvrUserPageTest, OtherSessionEditsOnlyItsOwnAccount) {
   EXPECT_TRUE(Messages().empty());
   EXPECT_FALSE(page->IsAdministrator());
   EXPECT_EQ(Indexes(nvr, kGet, login_gets), (std::vector<std::uint32_t>{1, 2, 3}));
-  EXPECT_EQ(page->Record(0).bytes, config::UserRecord{}.bytes);
+  EXPECT_EQ(page->Record(0), config::UserRecord{});
   for (int i = 0; i < 8; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(page->RowAt(i).name->text(), i == 3 ? "admin" : "");
@@ -252,7 +264,7 @@ TEST_F(NvrUserPageTest, OtherSessionEditsOnlyItsOwnAccount) {
   EXPECT_EQ(ListNames(*page), (QStringList{"admin"}));
   EXPECT_EQ(page->UserList()->currentIndex(), 0);
   for (int i = 0; i < CDlgUserNVR::kRights; ++i) {
-    const std::size_t at = CDlgUserNVR::RightByte(i);
+    const std::size_t at = RightByte(i);
     EXPECT_EQ(page->RightBox(i)->isChecked(), at == 73 || at == 84) << at;
   }
   Pick(page->UserList(), 0);

@@ -17,10 +17,19 @@ using config::CDlgRecordModeNVR;
 using config::NvrRecordCfg;
 using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint32_t kGet = 0x10000011, kSet = 278;
-constexpr std::size_t kWeek = NvrRecordCfg::kWeek;
+// The record's bytes: channel, enable, mode, week plan, pack, taping, write
+// flag.
+constexpr std::size_t kChannel = 4, kEnable = 5, kMode = 6, kWeek = 7, kPack = 183, kTaping = 184,
+                      kWriteFlag = 185;
 
 // Schedule byte of day d (0 Sunday) and hour h.
 constexpr std::size_t At(int d, int h) { return kWeek + static_cast<std::size_t>(d * 24 + h); }
+
+// A page record as the bytes the page sends.
+Bytes Image(const NvrRecordCfg& r) {
+  const auto a = devices::records::Encoded(r);
+  return Bytes(a.begin(), a.end());
+}
 
 class RecordModeNvrTest : public IpcPageTest {
  protected:
@@ -108,14 +117,14 @@ TEST_F(RecordModeNvrTest, ReadEditSaveReadRoundTrip) {
   EXPECT_EQ(Messages(), std::vector<QString>{"IDS_MSGSAVESUCCESS"});
 
   auto& ch2 = before[1];
-  ch2[NvrRecordCfg::kEnable] = 1;
+  ch2[kEnable] = 1;
   for (int h = 0; h < 3; ++h) ch2[At(6, h)] = 2;
   ch2[At(1, 12)] = ch2[At(1, 13)] = 0;
   for (auto& r : before) {
-    r[NvrRecordCfg::kTaping] = 0;
-    r[NvrRecordCfg::kPack] = 2;
-    r[NvrRecordCfg::kMode] = 0;
-    r[NvrRecordCfg::kWriteFlag] = 1;
+    r[kTaping] = 0;
+    r[kPack] = 2;
+    r[kMode] = 0;
+    r[kWriteFlag] = 1;
   }
   EXPECT_EQ(Sent(nvr), before);
   EXPECT_EQ(Stored(nvr), before);
@@ -132,9 +141,9 @@ TEST_F(RecordModeNvrTest, ReadEditSaveReadRoundTrip) {
 TEST_F(RecordModeNvrTest, UnknownBytesSurviveChannelSwitchesAndSave) {
   CameraUnderTest nvr({.nvr = true, .channels = 4});
   Bytes odd = *nvr.sim->Record(kGet, 0);
-  odd[NvrRecordCfg::kEnable] = 7;
-  odd[NvrRecordCfg::kTaping] = 9;
-  odd[NvrRecordCfg::kPack] = 6;
+  odd[kEnable] = 7;
+  odd[kTaping] = 9;
+  odd[kPack] = 6;
   odd[At(0, 3)] = 7;   // Sunday 03: no colour
   odd[At(0, 11)] = 1;  // Sunday 11: motion, which no button paints
   nvr.sim->PutRecord(kGet, odd);
@@ -151,23 +160,23 @@ TEST_F(RecordModeNvrTest, UnknownBytesSurviveChannelSwitchesAndSave) {
   EXPECT_EQ(Cell(*page, 1, 4), page->WindowColour());
   Pick(form.channel, 0);
   EXPECT_FALSE(Cell(*page, 1, 4).isValid());
-  EXPECT_EQ(page->Record(0).Byte(At(0, 3)), 7);
-  EXPECT_EQ(page->Record(1).Byte(At(0, 3)), 0);
+  EXPECT_EQ(Image(page->Record(0)).at(At(0, 3)), 7);
+  EXPECT_EQ(Image(page->Record(1)).at(At(0, 3)), 0);
 
   page->Save();
   Bytes want = odd;
-  want[NvrRecordCfg::kWriteFlag] = 1;
+  want[kWriteFlag] = 1;
   EXPECT_EQ(Sent(nvr).at(0), want);
   // The shown channel's pack index 6 and taping 9 went to every channel.
   for (const Bytes& sent : Sent(nvr)) {
-    EXPECT_EQ(sent[NvrRecordCfg::kPack], 6);
-    EXPECT_EQ(sent[NvrRecordCfg::kTaping], 9);
+    EXPECT_EQ(sent[kPack], 6);
+    EXPECT_EQ(sent[kTaping], 9);
   }
   // Painting replaces an unknown byte and a motion byte alike.
   form.leds[1]->click();
   Paint(*page, 1, 4, 1, 12);
-  EXPECT_EQ(page->Record(0).Byte(At(0, 3)), 2);
-  EXPECT_EQ(page->Record(0).Byte(At(0, 11)), 2);
+  EXPECT_EQ(Image(page->Record(0)).at(At(0, 3)), 2);
+  EXPECT_EQ(Image(page->Record(0)).at(At(0, 11)), 2);
   EXPECT_EQ(Cell(*page, 1, 4), CDlgRecordModeNVR::kNormalColour);
 }
 
@@ -181,8 +190,8 @@ TEST_F(RecordModeNvrTest, PaintingAndDayCopy) {
   Paint(*page, 0, 0, 1, 2);  // from the corner: Sunday 00-01 only
   Paint(*page, 3, 20, 4, 21);
   for (std::size_t at : {At(0, 0), At(0, 1), At(2, 19), At(2, 20), At(3, 19), At(3, 20)})
-    EXPECT_EQ(page->Record(0).Byte(at), 2) << at;
-  EXPECT_EQ(page->Record(0).Byte(At(0, 2)), 0);
+    EXPECT_EQ(Image(page->Record(0)).at(at), 2) << at;
+  EXPECT_EQ(Image(page->Record(0)).at(At(0, 2)), 0);
   EXPECT_NE(form.grid->GetItemBkColour(0, 0), CDlgRecordModeNVR::kNormalColour);
   EXPECT_NE(form.grid->GetItemBkColour(1, 0), CDlgRecordModeNVR::kNormalColour);
 
@@ -198,10 +207,11 @@ TEST_F(RecordModeNvrTest, PaintingAndDayCopy) {
     form.copy_day->click();
     for (int d : c.days)
       for (int h = 0; h < 24; ++h)
-        EXPECT_EQ(page->Record(0).Byte(At(d, h)), page->Record(0).Byte(At(c.source, h))) << d << " " << h;
+        EXPECT_EQ(Image(page->Record(0)).at(At(d, h)), Image(page->Record(0)).at(At(c.source, h)))
+            << d << " " << h;
   }
   EXPECT_EQ(Cell(*page, 7, 10), CDlgRecordModeNVR::kNormalColour);  // Monday 09 on Saturday
-  EXPECT_EQ(page->Record(1).bytes, channel2.bytes);
+  EXPECT_EQ(page->Record(1), channel2);
 }
 
 // Restore and copy change the copies of every channel only; Save then sends
@@ -214,11 +224,12 @@ TEST_F(RecordModeNvrTest, RestoreAndCopyToChannels) {
   EXPECT_TRUE(CommandsOf(nvr, kSet).empty());
   EXPECT_EQ(Lists(*page), (std::vector<int>{1, 0, 0, 3}));
   for (int ch = 0; ch < 4; ++ch) {
-    const auto& r = page->Record(ch);
-    EXPECT_TRUE(std::all_of(r.Field(kWeek), r.Field(kWeek) + 168, [](std::uint8_t b) { return b == 0; }))
-        << ch;
-    EXPECT_EQ(r.Byte(NvrRecordCfg::kMode), 0);
-    EXPECT_EQ(r.Byte(NvrRecordCfg::kPack), 3);
+    const Bytes r = Image(page->Record(ch));
+    EXPECT_TRUE(std::all_of(r.begin() + kWeek, r.begin() + kWeek + 168, [](std::uint8_t b) {
+      return b == 0;
+    })) << ch;
+    EXPECT_EQ(r[kMode], 0);
+    EXPECT_EQ(r[kPack], 3);
   }
   EXPECT_EQ(Cell(*page, 2, 9), page->WindowColour());
 
@@ -228,12 +239,12 @@ TEST_F(RecordModeNvrTest, RestoreAndCopyToChannels) {
   TickOnNextCopyPicker({2, 3});
   form.copy_channels->click();
   for (int ch : {2, 3}) {
-    Bytes copy(page->Record(ch).bytes.begin(), page->Record(ch).bytes.end());
-    EXPECT_EQ(copy[4], ch);
-    copy[4] = 0;
-    EXPECT_EQ(copy, Bytes(page->Record(0).bytes.begin(), page->Record(0).bytes.end())) << ch;
+    Bytes copy = Image(page->Record(ch));
+    EXPECT_EQ(copy[kChannel], ch);
+    copy[kChannel] = 0;
+    EXPECT_EQ(copy, Image(page->Record(0))) << ch;
   }
-  EXPECT_EQ(page->Record(1).Byte(At(1, 0)), 0);
+  EXPECT_EQ(Image(page->Record(1)).at(At(1, 0)), 0);
   EXPECT_TRUE(CommandsOf(nvr, kSet).empty());
   page->Save();
   const auto sent = Sent(nvr);
@@ -254,8 +265,8 @@ TEST_F(RecordModeNvrTest, SaveSpreadsTheShownChannelsSettings) {
   const auto sent = Sent(nvr);
   ASSERT_EQ(sent.size(), 4u);
   for (const Bytes& r : sent) {
-    EXPECT_EQ(r[NvrRecordCfg::kTaping], 0);
-    EXPECT_EQ(r[NvrRecordCfg::kMode], 1);
+    EXPECT_EQ(r[kTaping], 0);
+    EXPECT_EQ(r[kMode], 1);
   }
   // The schedules went as they were, though no one can paint them now.
   EXPECT_EQ(sent[0][At(1, 8)], 2);

@@ -73,10 +73,10 @@ TEST_F(TimePageTest, ShowsTheDeviceClockAndSendsItMovedOnByTheTimeElapsed) {
   // sets it again.
   page->ByHand()->click();
   EXPECT_FALSE(page->TimeServer()->isChecked());
-  EXPECT_EQ(page->Ntp().S32(config::NtpRecord::kSync), 0);
+  EXPECT_EQ(page->Ntp().sync, 0);
   page->TimeServer()->click();
   EXPECT_FALSE(page->ByHand()->isChecked());
-  EXPECT_EQ(page->Ntp().S32(config::NtpRecord::kSync), 1);
+  EXPECT_EQ(page->Ntp().sync, 1);
 }
 
 TEST_F(TimePageTest, TypedTimesMustBeRealAndTheComputerClockIsTakenAtSave) {

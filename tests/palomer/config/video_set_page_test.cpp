@@ -204,9 +204,9 @@ TEST_F(VideoSetPageTest, RestoreAndCopyChangeOtherChannelsOnlyInMemoryUntilSave)
   const Held before = HeldBy(nvr, 4);
   page->RestoreButton()->click();
   for (int ch = 0; ch < 4; ++ch) {
-    EXPECT_EQ(page->MainRecord(ch).BitRate(), 3072u);
-    EXPECT_EQ(page->SubRecord(ch).Quality(), 3u);
-    EXPECT_EQ(page->Video(ch).Byte(VideoRecord::kNameOverlay), 1);
+    EXPECT_EQ(page->MainRecord(ch).bit_rate, 3072u);
+    EXPECT_EQ(page->SubRecord(ch).quality, 3u);
+    EXPECT_EQ(page->Video(ch).name_overlay, 1);
   }
   // Channel 2's main stream changed by hand, then copied to channels 3 and 4.
   Pick(page->ChannelList(), 1);
@@ -214,10 +214,10 @@ TEST_F(VideoSetPageTest, RestoreAndCopyChangeOtherChannelsOnlyInMemoryUntilSave)
   Pick(page->TimeOverlay(), 0);
   TickOnNextCopyPicker({2, 3});
   page->CopyButton()->click();
-  EXPECT_EQ(page->MainRecord(3).BitRate(), 384u);
-  EXPECT_EQ(page->MainRecord(3).U32(StreamRecord::kChannel), 3u);
-  EXPECT_EQ(page->Video(2).Byte(VideoRecord::kTimeOverlay), 0);
-  EXPECT_EQ(page->MainRecord(0).BitRate(), 3072u);
+  EXPECT_EQ(page->MainRecord(3).bit_rate, 384u);
+  EXPECT_EQ(page->MainRecord(3).number, 3u);
+  EXPECT_EQ(page->Video(2).time_overlay, 0);
+  EXPECT_EQ(page->MainRecord(0).bit_rate, 3072u);
   // Nothing reached the device yet.
   EXPECT_TRUE(CommandsOf(nvr, kStreamSet).empty());
   EXPECT_EQ(HeldBy(nvr, 4).main, before.main);

@@ -225,7 +225,9 @@ TEST_F(IpcRecords, AccountsGoBackByteForByte) {
     const Bytes held = sim_.UserRecord(index);
     const UserCfg account = Get<UserCfg>(index);
     EXPECT_EQ(account.number, static_cast<std::uint32_t>(index));
-    if (index == 0) EXPECT_EQ(account.name.View(), "admin");
+    if (index == 0) {
+      EXPECT_EQ(account.name.View(), "admin");
+    }
     KeepSeed(account);
     EXPECT_EQ(Image(account), held);
     ASSERT_EQ(Set(account), 0);
