@@ -58,7 +58,23 @@ CDeviceIpcam::~CDeviceIpcam() {
     s.stream.StopScheduleRecord();
     ReleaseLive(ch, s);
   }
-  // The streams' destructors join what is left.
+  // The streams' destructors join what is left; every stream of the login
+  // ends before the login does.
+  for (auto& slot : slots_) slot.reset();
+  if (logout_on_delete_ && login_) JW_NET_Logout(login_);
+}
+
+palomer::SessionIdentity CDeviceIpcam::Identity() const { return {name_, address_, port_}; }
+
+bool CDeviceIpcam::Permits(palomer::SessionRight right) const {
+  switch (right) {
+    case palomer::SessionRight::kPtz: return HasRight(kRightPtz) != 0;
+    case palomer::SessionRight::kLocalRecord: return HasRight(kRightSnapshotRecord) != 0;
+    case palomer::SessionRight::kListen: return HasRight(kRightSound) != 0;
+    case palomer::SessionRight::kRemotePlayback:
+    case palomer::SessionRight::kDeviceSound: return true;
+  }
+  return false;
 }
 
 void CDeviceIpcam::SetCredentials(const std::string& user, const std::string& password) {
@@ -153,11 +169,11 @@ int CDeviceIpcam::OpenChannel(void* window, int channel, int stream_choice, cons
   return result;
 }
 
-void CDeviceIpcam::CloseChannel(int channel) {
-  if (!ValidChannel(channel)) return;
+bool CDeviceIpcam::CloseChannel(int channel) {
+  if (!ValidChannel(channel)) return false;
   Slot& s = *slots_[static_cast<size_t>(channel)];
-  if (!s.live) return;
-  ReleaseLive(channel, s);
+  if (s.live) ReleaseLive(channel, s);
+  return true;
 }
 
 // ---- recording ----------------------------------------------------------------
@@ -192,6 +208,14 @@ bool CDeviceIpcam::StartScheduleRecord(int channel, int) {
 
 void CDeviceIpcam::StopScheduleRecord(int channel) {
   if (ValidChannel(channel)) slots_[static_cast<size_t>(channel)]->stream.StopScheduleRecord();
+}
+
+bool CDeviceIpcam::RotateScheduleFile(int channel) {
+  return ValidChannel(channel) && slots_[static_cast<size_t>(channel)]->stream.RotateScheduleFile();
+}
+
+std::string CDeviceIpcam::RecordFilePath(int channel) const {
+  return ValidChannel(channel) ? slots_[static_cast<size_t>(channel)]->stream.RecordFilePath() : std::string();
 }
 
 bool CDeviceIpcam::PauseRecording(int channel) {
@@ -253,6 +277,11 @@ int CDeviceIpcam::OpenChannelSound(int channel, bool on) {
   QZ_DVR_MEDIA_OpenSound(s.decoder, channel);
   QZ_DVR_MEDIA_SetMute(s.decoder, channel, on ? 0 : 1);
   return 0;
+}
+
+void CDeviceIpcam::StartSound(int channel) {
+  MuteAllExcept(channel);
+  OpenChannelSound(channel, true);
 }
 
 void CDeviceIpcam::MuteAllExcept(int channel) {

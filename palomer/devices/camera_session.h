@@ -7,8 +7,12 @@
 //
 // Operations run on the user-interface thread (a refused right shows the
 // permission message through the session host). Deleting the session ends
-// every channel, recording (files finished properly) and reconnect worker;
-// it does not log out: whoever logged in calls JW_NET_Logout after deleting.
+// every channel, recording (files finished properly) and reconnect worker,
+// and then the login when the session was given it (SetLogoutOnDelete);
+// otherwise whoever logged in calls JW_NET_Logout after deleting.
+//
+// The program reaches it through its DeviceSession interface; the
+// configuration pages of cameras and NVRs take it as it is (AsCamera).
 #pragma once
 
 #include <array>
@@ -21,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "core/device_tree/device_records.h"
+#include "devices/device_session.h"
 #include "devices/ipc_channel_stream.h"
 #include "jw_net.h"
 
@@ -70,6 +74,24 @@ class CDeviceIpcam : public palomer::DeviceSession {
   // The rights mask ANDed with `bits` (non-zero: granted).
   std::uint32_t HasRight(std::uint32_t bits) const { return rights_ & bits; }
   std::uint32_t GetRights() const { return rights_; }
+  // The session ends the login when it is deleted (after its streams).
+  void SetLogoutOnDelete(bool logout) { logout_on_delete_ = logout; }
+
+  // ---- the device session -----------------------------------------------
+  palomer::DeviceKind Kind() const override { return palomer::DeviceKind::kCamera; }
+  // The address text and the port the camera was reached at.
+  palomer::SessionIdentity Identity() const override;
+  void SetName(const std::string& name) override { name_ = name; }
+  // The kind code: the stream-type code of the camera's recordings.
+  std::uint32_t StreamTypeCode() const override { return kind_code_; }
+  // PTZ, local recording and listening by the login's rights; remote
+  // playback and device sound for every login.
+  bool Permits(palomer::SessionRight right) const override;
+  // An NVR keeps recordings, a single camera none.
+  bool KeepsRecordings() const override { return kind_code_ != kKindCamera; }
+  // A camera's alarms come with its channel streams.
+  void EndAlarms() override {}
+  CDeviceIpcam* AsCamera() override { return this; }
 
   // ---- live view -------------------------------------------------------
   // Shows `channel` in `window` (a registered video sink handle). Stream
@@ -78,25 +100,37 @@ class CDeviceIpcam : public palomer::DeviceSession {
   // the channel is out of range). A second open of a shown channel closes
   // the old decoder first.
   int OpenChannel(void* window, int channel, int stream_choice, const std::string& user,
-                  const std::string& password);
-  // Nothing when the channel is not shown.
-  void CloseChannel(int channel);
+                  const std::string& password) override;
+  // Nothing when the channel is not shown; false for a channel out of range.
+  bool CloseChannel(int channel) override;
+  // A camera has no preview gate and keeps its own picture settings: these
+  // change nothing.
+  void SetPreviewRights(std::uint32_t, std::uint8_t, const std::uint8_t*) override {}
+  int SetBrightness(int, int) override { return 0; }
+  int SetContrast(int, int) override { return 0; }
 
   // ---- recording -------------------------------------------------------
   // Needs right 0x20 (else the permission message and false). Null path:
   // the default record file.
-  bool StartRecord(int channel, const char* path = nullptr);
-  bool StopRecord(int channel);
-  bool IsRecording(int channel) const;
-  bool IsScheduleRecording(int channel) const;
+  bool StartRecord(int channel, const char* path);
+  bool StartRecord(int channel) override { return StartRecord(channel, nullptr); }
+  bool StopRecord(int channel) override;
+  bool IsRecording(int channel) const override;
+  bool IsScheduleRecording(int channel) const override;
   // For the schedule timer; the stream choice is not used.
-  bool StartScheduleRecord(int channel, int stream_choice = 0);
-  void StopScheduleRecord(int channel);
+  bool StartScheduleRecord(int channel, int stream_choice) override;
+  void StopScheduleRecord(int channel) override;
+  // The clock names every channel's record files (SetRecordClock); the
+  // channel streams start a new file only when the schedule asks.
+  void SetScheduleClock(std::function<std::time_t()> clock) override { SetRecordClock(clock); }
+  bool RotateScheduleFile(int channel) override;
+  // The file the channel's stream records into.
+  std::string RecordFilePath(int channel) const override;
   // Recording that waits for room on its drive (see CDevice).
-  bool PauseRecording(int channel);
-  bool ResumeRecording(int channel);
-  bool IsRecordingPaused(int channel) const;
-  std::string RecordRoot(int channel) const;
+  bool PauseRecording(int channel) override;
+  bool ResumeRecording(int channel) override;
+  bool IsRecordingPaused(int channel) const override;
+  std::string RecordRoot(int channel) const override;
 
   // ---- snapshots -------------------------------------------------------
   // Needs right 0x20 (else the permission message and false); see
@@ -104,24 +138,29 @@ class CDeviceIpcam : public palomer::DeviceSession {
   bool CaptureImage(int channel, unsigned char* buffer, unsigned long capacity, unsigned* width,
                     unsigned* height, int row_order);
   bool CaptureImage(int channel, std::vector<unsigned char>* pixels, unsigned* width, unsigned* height,
-                    int row_order);
+                    int row_order) override;
   static bool WriteBmpFile(const std::string& path, const unsigned char* pixels, unsigned width, unsigned height);
   static bool CreateFolderPath(const std::string& path);
 
   // ---- sound and PTZ -----------------------------------------------------
-  int OpenChannelSound(int channel, bool on);
+  int OpenChannelSound(int channel, bool on) override;
   void MuteAllExcept(int channel);
+  // The channel's decoder alone is heard.
+  void StartSound(int channel) override;
   // Needs right 0x10 (else the permission message and 0). Command 290 or
   // 0x1000001C edits the preset table by `preset_action` (1 set, 2 clear,
   // 3 all); any other command is sent with the record {16, channel, 40, 40}.
   // 0 done, -1 the camera refused.
   int PtzControl(int channel, int command, int preset, int preset_action);
+  void Ptz(int channel, int command, int value, int preset_action) override {
+    PtzControl(channel, command, value, preset_action);
+  }
 
   // ---- what the session holds ------------------------------------------
-  JW_NET_LOGIN GetLoginHandle() const { return login_; }
+  JW_NET_LOGIN GetLoginHandle() const override { return login_; }
   std::string GetIpAddress() const { return address_; }
   std::uint16_t GetPort() const { return port_; }
-  int GetChannelCount() const { return channel_count_; }
+  int GetChannelCount() const override { return channel_count_; }
   std::uint32_t GetKindCode() const { return kind_code_; }
   bool IsNvr() const { return kind_code_ == kKindNvr; }
   // The 372 bytes of the device information (zero when unreadable).
@@ -132,19 +171,11 @@ class CDeviceIpcam : public palomer::DeviceSession {
   void SetRecordClock(const std::function<std::time_t()>& clock);
 
   // ---- per-channel state ----------------------------------------------
-  bool IsLive(int channel) const;
+  bool IsLive(int channel) const override;
   void* GetDecoder(int channel) const;
-  // What the device tree shows: a login handle, and the channel's live view.
+  // A login handle is held.
   bool IsLoggedIn() const override { return login_ != nullptr; }
-  bool IsChannelLive(int channel) const override { return IsLive(channel); }
   bool HasLostStream() const override;
-
-  struct PlaybackDate {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-  };
-  PlaybackDate playback_date;
 
   // The kind code for device information bytes (kind rule of the session).
   static std::uint32_t KindOf(const unsigned char* device_info, int channel_count);
@@ -165,6 +196,8 @@ class CDeviceIpcam : public palomer::DeviceSession {
   void ReleaseLive(int channel, Slot& s);
 
   JW_NET_LOGIN login_;
+  bool logout_on_delete_ = false;
+  std::string name_;
   const std::string address_;
   const std::uint16_t port_;
   palomer::devices::SessionHost* host_;

@@ -87,9 +87,9 @@ CDevice* DeviceConnector::OpenDvrDevice(const char* address, int media_port, con
 }
 
 std::unique_ptr<CDeviceMap> DeviceConnector::OpenMapDvrDevice(const SessionTarget& target) {
-  if (target.kind != kDeviceKindDvr) return nullptr;
+  if (target.kind != DeviceKind::kDvr) return nullptr;
   std::unique_ptr<DeviceSession> session(OpenSession(target, nullptr));
-  auto* dvr = dynamic_cast<CDevice*>(session.get());
+  CDevice* dvr = session ? session->AsDvr() : nullptr;
   if (!dvr) return nullptr;
   session.release();
   std::unique_ptr<CDevice> device(dvr);
@@ -99,9 +99,9 @@ std::unique_ptr<CDeviceMap> DeviceConnector::OpenMapDvrDevice(const SessionTarge
 }
 
 std::unique_ptr<CDeviceIpcamMap> DeviceConnector::LoginMapCamera(const SessionTarget& target) {
-  if (target.kind != kDeviceKindCamera) return nullptr;
+  if (target.kind != DeviceKind::kCamera) return nullptr;
   std::unique_ptr<DeviceSession> session(OpenSession(target, nullptr));
-  auto* camera = dynamic_cast<CDeviceIpcam*>(session.get());
+  CDeviceIpcam* camera = session ? session->AsCamera() : nullptr;
   if (!camera) return nullptr;
   session.release();
   return std::make_unique<CDeviceIpcamMap>(std::unique_ptr<CDeviceIpcam>(camera));
@@ -141,6 +141,7 @@ CDeviceIpcam* DeviceConnector::LoginCamera(const char* address, int port, const 
   }
   if (failure) *failure = ConnectFailure::kNone;
   auto* session = new CDeviceIpcam(login, address, static_cast<uint16_t>(port), host_);
+  session->SetLogoutOnDelete(true);
   session->SetStreamProtocol(JW_NET_PROTO_HTTP_LIVE);
   session->SetCredentials(user ? user : "", password ? password : "");
   session->SetLoginRights(reply);
@@ -153,7 +154,7 @@ DeviceSession* DeviceConnector::OpenSession(const SessionTarget& target, Connect
   const std::string& address = target.address;
   const std::string& user = target.user;
   const std::string& password = target.password;
-  if (target.kind == kDeviceKindDvr) {
+  if (target.kind == DeviceKind::kDvr) {
     CDevice* session = OpenDvrDevice(address.c_str(), target.media_port, user.c_str(), password.c_str(),
                                      target.command_port, &why);
     // The scrambled form is worth a try only where the device answered.
@@ -169,9 +170,10 @@ DeviceSession* DeviceConnector::OpenSession(const SessionTarget& target, Connect
       why = session ? ConnectFailure::kNone : MoreTelling(why, second);
     }
     result = session;
-  } else if (target.kind == kDeviceKindCamera) {
+  } else if (target.kind == DeviceKind::kCamera) {
     result = LoginCamera(address.c_str(), target.command_port, user.c_str(), password.c_str(), &why);
   }
+  if (result) result->SetName(target.name);
   if (failure) *failure = result ? ConnectFailure::kNone : why;
   return result;
 }
@@ -184,17 +186,9 @@ void DeviceConnector::NoticeConnectFailure(const SessionTarget& target, ConnectF
 
 void DiscardSession(DeviceSession* session) {
   if (!session) return;
-  if (auto* camera = dynamic_cast<CDeviceIpcam*>(session)) {
-    JW_NET_LOGIN login = camera->GetLoginHandle();
-    // Every stream of the login ends before the login does.
-    delete camera;
-    if (login) JW_NET_Logout(login);
-  } else if (auto* dvr = dynamic_cast<CDevice*>(session)) {
-    if (dvr->GetLoginHandle()) dvr->UnsubscribeAlarms();
-    delete dvr;
-  } else {
-    delete session;
-  }
+  session->EndAlarms();
+  // A camera's session ends its login after its streams.
+  delete session;
 }
 
 }  // namespace palomer::devices

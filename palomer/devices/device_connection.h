@@ -16,8 +16,8 @@
 
 #include "XJ_VorEvi.h"
 #include "core/base/password_decoder.h"
-#include "core/device_tree/device_records.h"
 #include "devices/connect_failure.h"
+#include "devices/device_session.h"
 #include "jw_net.h"
 
 class CDevice;
@@ -54,7 +54,7 @@ std::string DeviceNotice(const std::tm& local_time, const std::string& device_te
 // password as typed, and the texts that name the device: its name and its
 // display text "name(address)", which notices show.
 struct SessionTarget {
-  std::int32_t kind = kDeviceKindDvr;
+  DeviceKind kind = DeviceKind::kDvr;
   std::string name;
   std::string display;
   std::string address;
@@ -78,17 +78,19 @@ class DeviceConnector {
   CDevice* OpenDvrDevice(const char* address, int media_port, const char* user, const char* password,
                          int command_port, ConnectFailure* failure = nullptr);
   // Logs in to a camera and makes its session (credentials and rights
-  // kept). Null when the login or the device information fails or the
-  // camera reports a channel count outside 0..16 (the login is then ended),
-  // with the reason in `failure` when given.
+  // kept; the session ends the login when it is deleted). Null when the
+  // login or the device information fails or the camera reports a channel
+  // count outside 0..16 (the login is then ended), with the reason in
+  // `failure` when given.
   CDeviceIpcam* LoginCamera(const char* address, int port, const char* user, const char* password,
                             ConnectFailure* failure = nullptr);
 
   // The session of a device of known kind: a DVR by its typed password,
   // else by the scrambled form of it (the session then carries the
-  // scrambled flag); a camera by its login. Null with the reason in
-  // `failure` when it cannot be connected. Touches nothing but the
-  // connector's last port and type: safe on a worker thread.
+  // scrambled flag); a camera by its login. The session reports the
+  // target's name. Null with the reason in `failure` when it cannot be
+  // connected. Touches nothing but the connector's last port and type: safe
+  // on a worker thread.
   DeviceSession* OpenSession(const SessionTarget& target, ConnectFailure* failure);
   // The notice line of a device that could not be connected, with the
   // reason; goes to the host. User-interface thread.

@@ -75,6 +75,22 @@ void CDevice::GetDeviceCaps(std::uint32_t out[4]) const {
   if (out) std::copy(login_info_, login_info_ + 4, out);
 }
 
+palomer::SessionIdentity CDevice::Identity() const {
+  return {name_, address_, static_cast<std::uint16_t>(device_port_)};
+}
+
+bool CDevice::Permits(palomer::SessionRight right) const {
+  const std::uint32_t caps = login_info_[3];
+  switch (right) {
+    case palomer::SessionRight::kPtz: return (caps & kCapPtz) != 0;
+    case palomer::SessionRight::kLocalRecord: return (caps & kCapLocalRecord) != 0;
+    case palomer::SessionRight::kRemotePlayback: return (caps & kCapRemotePlayback) != 0;
+    case palomer::SessionRight::kDeviceSound: return (caps & kCapSound) != 0;
+    case palomer::SessionRight::kListen: return true;
+  }
+  return false;
+}
+
 bool CDevice::IsAdminLogin() {
   if (login_level_ == 9) admin_cached_ = false;
   if (login_level_ == 10 || login_level_ == 11) admin_cached_ = true;

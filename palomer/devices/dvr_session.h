@@ -14,6 +14,9 @@
 // Deleting the session stops every channel, stream, recording (files are
 // finished properly) and thread, ends the alarm reports and closes the device
 // handle; the owner empties the windows that show its channels first.
+//
+// The program reaches it through its DeviceSession interface; the
+// configuration pages of DVRs take it as it is (AsDvr).
 #pragma once
 
 #include <array>
@@ -27,7 +30,7 @@
 #include <vector>
 
 #include "XJ_VorEvi.h"
-#include "core/device_tree/device_records.h"
+#include "devices/device_session.h"
 #include "devices/reconnect_worker.h"
 
 namespace palomer::core::avi {
@@ -46,6 +49,8 @@ class CDevice : public palomer::DeviceSession {
   // Bits of the capability word (fourth word of the login information).
   static constexpr std::uint32_t kCapPtz = 0x1;
   static constexpr std::uint32_t kCapLocalRecord = 0x2;
+  static constexpr std::uint32_t kCapRemotePlayback = 0x4;
+  static constexpr std::uint32_t kCapSound = 0x10;
 
   // What the device open returned: the device handle (the session closes
   // it), the address text and device port it was opened with, the model and
@@ -68,6 +73,20 @@ class CDevice : public palomer::DeviceSession {
   void SetPasswordScrambled(bool scrambled) { password_scrambled_ = scrambled; }
   bool IsPasswordScrambled() const { return password_scrambled_; }
 
+  // ---- the device session -----------------------------------------------
+  palomer::DeviceKind Kind() const override { return palomer::DeviceKind::kDvr; }
+  // The address text and the device port the device was opened with.
+  palomer::SessionIdentity Identity() const override;
+  void SetName(const std::string& name) override { name_ = name; }
+  std::uint32_t StreamTypeCode() const override { return stream_type_code_; }
+  // PTZ, local recording, remote playback and device sound by the bits of
+  // the capability word; listening is never refused.
+  bool Permits(palomer::SessionRight right) const override;
+  bool KeepsRecordings() const override { return true; }
+  // Ends the alarm subscription while the device handle is held.
+  void EndAlarms() override;
+  CDevice* AsDvr() override { return this; }
+
   // ---- live view -------------------------------------------------------
   // Shows `channel` in `window` (a video sink handle registered with
   // QZ_DVR_MEDIA_RegisterVideoSink; a handle naming no sink decodes without
@@ -76,11 +95,11 @@ class CDevice : public palomer::DeviceSession {
   // A second open of a channel that is already shown closes its old decoder
   // and stream first.
   int OpenChannel(void* window, int channel, int stream_choice, const std::string& user,
-                  const std::string& password);
+                  const std::string& password) override;
   // Ends live view of the channel: stream (unless the schedule records it),
   // reconnect worker, manual recording, sound and decoder. False for a
   // channel out of range.
-  bool CloseChannel(int channel);
+  bool CloseChannel(int channel) override;
   // The live-data callback registered for every channel (user = session).
   static void RealDataCallBack(QZ_DVR_NET_HANDLE device, int channel, int kind, const char* buffer, int length,
                                void* user);
@@ -88,20 +107,27 @@ class CDevice : public palomer::DeviceSession {
   void OnRealData(int channel, const char* buffer, int length);
   // The preview gate: the decoder of a channel is not fed while `enable` and
   // `flag` are non-zero and the channel's byte is 0. Ignored without bytes.
-  void SetPreviewRights(std::uint32_t enable, std::uint8_t flag, const std::uint8_t* channel_bytes);
+  void SetPreviewRights(std::uint32_t enable, std::uint8_t flag, const std::uint8_t* channel_bytes) override;
 
   // ---- recording -------------------------------------------------------
   // Manual recording of a channel that is shown. True when recording (also
   // when it already was).
-  bool StartRecord(int channel);
+  bool StartRecord(int channel) override;
   // Ends manual recording (the file is finished unless the schedule still
   // records it). False for a channel out of range.
-  bool StopRecord(int channel);
+  bool StopRecord(int channel) override;
   // Schedule recording: a new file every hour; opens the channel's stream
   // itself when the channel is not shown. Stream choice 0 main stream.
   bool StartRecordWithoutView(int channel, int stream_choice);
   // Ends schedule recording and the stream that served it only.
   void StopRecordWithoutView(int channel);
+  bool StartScheduleRecord(int channel, int stream_choice) override {
+    return StartRecordWithoutView(channel, stream_choice);
+  }
+  void StopScheduleRecord(int channel) override { StopRecordWithoutView(channel); }
+  // The schedule starts each hour's file by the clock it gives
+  // (SetRotationByOwner and SetRecordClock).
+  void SetScheduleClock(std::function<std::time_t()> clock) override;
   // Who starts the new file of each hour while the schedule records: by
   // default the session itself, an hour after the file began; with `owner`
   // set, only RotateScheduleFile.
@@ -112,7 +138,7 @@ class CDevice : public palomer::DeviceSession {
   // schedule's file is now one of this hour; false without schedule
   // recording, while the stream is lost, or when the new file could not be
   // made (the old one then goes on).
-  bool RotateScheduleFile(int channel);
+  bool RotateScheduleFile(int channel) override;
   // Creates every missing folder of `path` up to its last separator. True.
   static bool CreateFolderPath(const std::string& path);
   // A recording waits while its drive has no room: pausing finishes the
@@ -120,12 +146,12 @@ class CDevice : public palomer::DeviceSession {
   // starts a new file (not while the stream is lost). A failed write pauses
   // the channel by itself and tells the host. Pause: true when a file was
   // finished; resume: true when a new file was begun.
-  bool PauseRecording(int channel);
-  bool ResumeRecording(int channel);
-  bool IsRecordingPaused(int channel) const;
+  bool PauseRecording(int channel) override;
+  bool ResumeRecording(int channel) override;
+  bool IsRecordingPaused(int channel) const override;
   // The record folder the channel's recording writes below (also while it
   // waits); empty when the channel does not record.
-  std::string RecordRoot(int channel) const;
+  std::string RecordRoot(int channel) const override;
 
   // ---- snapshots -------------------------------------------------------
   // Copies the last decoded picture of a shown channel as 24-bit B, G, R
@@ -137,31 +163,35 @@ class CDevice : public palomer::DeviceSession {
   // The same into `pixels`, sized from the picture. False (pixels empty)
   // when the channel is not shown, has no picture or the copy failed.
   bool CaptureImage(int channel, std::vector<unsigned char>* pixels, unsigned* width, unsigned* height,
-                    int row_order);
+                    int row_order) override;
   // Writes a 24-bit BMP of width x height pixels given as tight rows of
   // B, G, R bytes. False when the file cannot be written.
   static bool WriteBmpFile(const std::string& path, const unsigned char* pixels, unsigned width, unsigned height);
 
   // ---- sound and picture -----------------------------------------------
   // 0, or -1 when the channel has no decoder.
-  int OpenChannelSound(int channel, bool on);
+  int OpenChannelSound(int channel, bool on) override;
   void MuteAllExcept(int channel);
   // Moves the device's stream audio to `channel`.
   bool SelectStreamSound(int channel);
-  int SetBrightness(int channel, int value);
-  int SetContrast(int channel, int value);
+  // The stream audio moves to `channel`, whose decoder alone is heard.
+  void StartSound(int channel) override;
+  int SetBrightness(int channel, int value) override;
+  int SetContrast(int channel, int value) override;
 
   // ---- PTZ and alarms --------------------------------------------------
   // One PTZ action {command, value, 0, 0} for a channel; true when sent.
   bool PtzControl(int channel, int command, int value);
+  // PtzControl; a DVR has no preset actions.
+  void Ptz(int channel, int command, int value, int preset_action) override;
   // Alarm reports of the device go to `callback` (user value = this
   // session), called on the library's alarm thread. Returns the status.
   int SubscribeAlarms(QZ_DVR_NET_ALARM_CALLBACK callback);
   int UnsubscribeAlarms();
 
   // ---- what the session was opened with --------------------------------
-  QZ_DVR_NET_HANDLE GetLoginHandle() const { return device_; }
-  int GetChannelCount() const { return channel_count_; }
+  QZ_DVR_NET_HANDLE GetLoginHandle() const override { return device_; }
+  int GetChannelCount() const override { return channel_count_; }
   void GetDeviceCaps(std::uint32_t out[4]) const;
   std::uint32_t GetCapabilityWord() const { return login_info_[3]; }
   std::string GetAddress() const { return address_; }
@@ -177,30 +207,21 @@ class CDevice : public palomer::DeviceSession {
   bool IsAdminLogin();
 
   // ---- per-channel state (false / null for a channel out of range) ------
-  bool IsLive(int channel) const;
+  bool IsLive(int channel) const override;
   void* GetDecoder(int channel) const;
-  // What the device tree shows: a device handle, and the channel's live view.
+  // A device handle is held.
   bool IsLoggedIn() const override { return device_ != nullptr; }
-  bool IsChannelLive(int channel) const override { return IsLive(channel); }
-  bool IsRecording(int channel) const;          // manual recording
-  bool IsScheduleRecording(int channel) const;  // schedule recording
+  bool IsRecording(int channel) const override;          // manual recording
+  bool IsScheduleRecording(int channel) const override;  // schedule recording
   bool IsReconnecting(int channel) const;       // a lost stream is being restarted
   // The channel's stream was reported lost and has not run again yet.
   bool IsStreamLost(int channel) const;
   bool HasLostStream() const override;
   // The file the channel records into; empty when it does not record.
-  std::string RecordFilePath(int channel) const;
+  std::string RecordFilePath(int channel) const override;
   // The clock that names recording files and times the hourly rotation
   // (the system clock; tests move it). Set it before recording starts.
   void SetRecordClock(std::function<std::time_t()> clock) { clock_ = std::move(clock); }
-
-  // The date the playback window, its calendar and its file list share.
-  struct PlaybackDate {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-  };
-  PlaybackDate playback_date;
 
  private:
   struct Slot;
@@ -226,6 +247,7 @@ class CDevice : public palomer::DeviceSession {
   void RotateRecordFile(int channel, Slot& s);
 
   QZ_DVR_NET_HANDLE device_;
+  std::string name_;
   const std::string address_;
   const int device_port_;
   int command_port_ = 0;

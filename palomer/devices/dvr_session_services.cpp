@@ -66,6 +66,12 @@ void CDevice::StartNewFile(int channel, Slot& s, std::time_t now) {
   if (complete) s.writer->Write(header, sizeof header);
 }
 
+void CDevice::SetScheduleClock(std::function<std::time_t()> clock) {
+  // The session stops rotating by itself before it gets the clock.
+  SetRotationByOwner(true);
+  SetRecordClock(std::move(clock));
+}
+
 bool CDevice::RotateScheduleFile(int channel) {
   if (!ValidChannel(channel)) return false;
   Slot& s = *slots_[static_cast<size_t>(channel)];
@@ -301,6 +307,12 @@ bool CDevice::SelectStreamSound(int channel) {
   return true;
 }
 
+void CDevice::StartSound(int channel) {
+  SelectStreamSound(channel);
+  MuteAllExcept(channel);
+  OpenChannelSound(channel, true);
+}
+
 int CDevice::SetBrightness(int channel, int value) {
   if (!ValidChannel(channel)) return QZ_MEDIA_E_BAD_ARGUMENT;
   Slot& s = *slots_[static_cast<size_t>(channel)];
@@ -323,6 +335,8 @@ bool CDevice::PtzControl(int channel, int command, int value) {
   return QZ_DVR_NET_PZTAction(device_, record, channel, 0) == 0;
 }
 
+void CDevice::Ptz(int channel, int command, int value, int) { PtzControl(channel, command, value); }
+
 int CDevice::SubscribeAlarms(QZ_DVR_NET_ALARM_CALLBACK callback) {
   const int status = QZ_DVR_NET_AlarmReport(device_, callback, this);
   if (status == 0) alarms_subscribed_ = true;
@@ -332,4 +346,8 @@ int CDevice::SubscribeAlarms(QZ_DVR_NET_ALARM_CALLBACK callback) {
 int CDevice::UnsubscribeAlarms() {
   alarms_subscribed_ = false;
   return QZ_DVR_NET_CloseAlarmReport(device_);
+}
+
+void CDevice::EndAlarms() {
+  if (device_) UnsubscribeAlarms();
 }

@@ -2,7 +2,6 @@
 
 #include "devices/camera_session.h"
 #include "devices/dvr_session.h"
-#include "jw_net.h"
 
 namespace {
 // Map channels always ask for the sub-stream.
@@ -51,13 +50,8 @@ CDeviceIpcamMap::CDeviceIpcamMap(std::unique_ptr<CDeviceIpcam> camera) : camera_
     for (int ch = 0; ch < CDeviceIpcam::kMaxChannels; ++ch) camera_->Stream(ch).SetUseOwnAddress(1);
 }
 
-CDeviceIpcamMap::~CDeviceIpcamMap() {
-  if (!camera_) return;
-  JW_NET_LOGIN login = camera_->GetLoginHandle();
-  // Every stream of the login ends before the login does.
-  camera_.reset();
-  if (login) JW_NET_Logout(login);
-}
+// The camera's session ends every stream and then the login.
+CDeviceIpcamMap::~CDeviceIpcamMap() = default;
 
 int CDeviceIpcamMap::OpenChannel(void* window, int channel, int, const std::string& user,
                                  const std::string& password) {

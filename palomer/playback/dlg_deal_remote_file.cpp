@@ -9,8 +9,7 @@
 #include "core/device_tree/device_records.h"
 #include "core/users/operator_context.h"
 #include "core/users/user_store.h"
-#include "devices/camera_session.h"
-#include "devices/dvr_session.h"
+#include "devices/device_session.h"
 #include "playback/dlg_file_list.h"
 #include "playback/dlg_play_bk_ctrl.h"
 #include "playback/dlg_playback_output.h"
@@ -97,28 +96,23 @@ void CDlgDealRemoteFile::OnTreeSelChanged(QTreeWidgetItem* item) {
   auto* device = record && record->kind == palomer::kItemDevice ? static_cast<palomer::_devInfo*>(record->entry)
                                                                  : nullptr;
   palomer::DeviceSession* session = device ? device->session : nullptr;
-  if (auto* camera = dynamic_cast<CDeviceIpcam*>(session)) {
-    if (camera->GetKindCode() == CDeviceIpcam::kKindCamera) {
-      UseSource(nullptr);
-      Message("IDS_NOSUPPORTPLAYBACK");
-      return;
-    }
-    UseSource(pb::MakeCameraSource(*camera));
+  if (!session) {
+    // Not a usable device: the panes stop and the list and calendar empty.
+    UseSource(nullptr);
     return;
   }
-  if (auto* dvr = dynamic_cast<CDevice*>(session)) {
-    std::uint32_t caps[4] = {};
-    dvr->GetDeviceCaps(caps);
-    if (!(caps[3] & kCapRemotePlayback)) {
-      UseSource(nullptr);
-      Message("IDS_MSGPERMISSIONDENIED");
-      return;
-    }
-    UseSource(pb::MakeDvrSource(*dvr));
+  // A single camera keeps no recordings; a DVR's login may not play them.
+  const char* refusal = nullptr;
+  if (!session->KeepsRecordings())
+    refusal = "IDS_NOSUPPORTPLAYBACK";
+  else if (!session->Permits(palomer::SessionRight::kRemotePlayback))
+    refusal = "IDS_MSGPERMISSIONDENIED";
+  if (refusal) {
+    UseSource(nullptr);
+    Message(refusal);
     return;
   }
-  // Not a usable device: the panes stop and the list and calendar empty.
-  UseSource(nullptr);
+  UseSource(pb::MakePlaybackSource(*session));
 }
 
 void CDlgDealRemoteFile::paintEvent(QPaintEvent*) {

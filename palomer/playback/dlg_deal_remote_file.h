@@ -35,7 +35,6 @@ class CDlgDealRemoteFile : public QDialog {
 
  public:
   static constexpr std::uint32_t kNoDevice = 0x80060000u;
-  static constexpr std::uint32_t kCapRemotePlayback = 0x4;
 
   CDlgDealRemoteFile(palomer::OperatorContext& context, palomer::DeviceDirectory& directory,
                      QWidget* parent = nullptr);

@@ -5,8 +5,7 @@
 #include <ctime>
 
 #include "XJ_VorEvi.h"
-#include "devices/camera_session.h"
-#include "devices/dvr_session.h"
+#include "devices/device_session.h"
 #include "jw_net.h"
 
 namespace palomer::playback {
@@ -71,12 +70,12 @@ bool ValidSpan(const PlaybackRequest& r) {
 
 class DvrSource final : public PlaybackSource {
  public:
-  explicit DvrSource(CDevice& session) : s_(session) {}
+  explicit DvrSource(DeviceSession& session) : s_(session) {}
 
   Kind kind() const override { return kDvr; }
-  std::string Address() const override { return s_.GetAddress(); }
+  std::string Address() const override { return s_.Identity().address; }
   int ChannelCount() const override { return s_.GetChannelCount(); }
-  std::uint32_t WriterCode() const override { return s_.GetStreamTypeCode(); }
+  std::uint32_t WriterCode() const override { return s_.StreamTypeCode(); }
   int MediaMode() const override { return 0; }
   int PlayChannel(const RecordingRow&, int channel_index) const override { return channel_index; }
   Date GetPlaybackDate() const override {
@@ -157,7 +156,7 @@ class DvrSource final : public PlaybackSource {
   }
 
  private:
-  CDevice& s_;
+  DeviceSession& s_;
 };
 
 JW_NET_TIME_S CameraTime(const Date& d, const ClockTime& t) {
@@ -173,12 +172,12 @@ JW_NET_TIME_S CameraTime(const Date& d, const ClockTime& t) {
 
 class CameraSource final : public PlaybackSource {
  public:
-  explicit CameraSource(CDeviceIpcam& session) : s_(session) {}
+  explicit CameraSource(DeviceSession& session) : s_(session) {}
 
   Kind kind() const override { return kCamera; }
-  std::string Address() const override { return s_.GetIpAddress(); }
+  std::string Address() const override { return s_.Identity().address; }
   int ChannelCount() const override { return s_.GetChannelCount(); }
-  std::uint32_t WriterCode() const override { return s_.GetKindCode(); }
+  std::uint32_t WriterCode() const override { return s_.StreamTypeCode(); }
   int MediaMode() const override { return 3; }
   // The camera's record names its channels by mask: the playing calls take
   // the index of its lowest bit.
@@ -256,14 +255,14 @@ class CameraSource final : public PlaybackSource {
   }
 
  private:
-  CDeviceIpcam& s_;
+  DeviceSession& s_;
 };
 
 }  // namespace
 
-std::unique_ptr<PlaybackSource> MakeDvrSource(CDevice& session) { return std::make_unique<DvrSource>(session); }
-std::unique_ptr<PlaybackSource> MakeCameraSource(CDeviceIpcam& session) {
-  return std::make_unique<CameraSource>(session);
+std::unique_ptr<PlaybackSource> MakePlaybackSource(DeviceSession& session) {
+  if (session.Kind() == DeviceKind::kCamera) return std::make_unique<CameraSource>(session);
+  return std::make_unique<DvrSource>(session);
 }
 
 }  // namespace palomer::playback

@@ -15,8 +15,9 @@
 
 #include "playback/playback_records.h"
 
-class CDevice;
-class CDeviceIpcam;
+namespace palomer {
+class DeviceSession;
+}
 
 namespace palomer::playback {
 
@@ -98,8 +99,7 @@ class PlaybackSource {
   virtual void StopDownload() = 0;
 };
 
-// Sources for a session; the session must outlive the source.
-std::unique_ptr<PlaybackSource> MakeDvrSource(CDevice& session);
-std::unique_ptr<PlaybackSource> MakeCameraSource(CDeviceIpcam& session);
+// The source of a session's library; the session must outlive the source.
+std::unique_ptr<PlaybackSource> MakePlaybackSource(DeviceSession& session);
 
 }  // namespace palomer::playback

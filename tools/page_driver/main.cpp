@@ -183,11 +183,11 @@ int RunPage(const Options& o, const DriverOperator& op, std::unique_ptr<_devInfo
 int RunPicker(const Options& o, const DriverOperator& op, palomer::DeviceSession* session) {
   palomer::config::CallWorker worker;
   CDlgCopyChannelTo picker(&op);
-  if (auto* dvr = dynamic_cast<CDevice*>(session)) {
+  if (CDevice* dvr = session->AsDvr()) {
     picker.SetDvrSession(dvr);
   } else {
     picker.SetKind(CDlgCopyChannelTo::kKindCamera);
-    picker.SetCameraSession(dynamic_cast<CDeviceIpcam*>(session));
+    picker.SetCameraSession(session->AsCamera());
   }
   picker.SetWorker(&worker);
   picker.SetSourceChannel(o.channel);
@@ -223,18 +223,12 @@ QString MaskHex(const MotionAreaEditor& editor) {
 
 // Opens the channel's live view without a window and waits for a picture.
 bool WaitForLivePicture(palomer::DeviceSession* session, const Options& o, const std::string& password) {
-  auto* dvr = dynamic_cast<CDevice*>(session);
-  auto* camera = dynamic_cast<CDeviceIpcam*>(session);
-  const int opened = dvr ? dvr->OpenChannel(nullptr, o.channel, 0, o.user, password)
-                         : camera->OpenChannel(nullptr, o.channel, 0, o.user, password);
-  if (opened != 0) return false;
+  if (session->OpenChannel(nullptr, o.channel, 0, o.user, password) != 0) return false;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   std::vector<unsigned char> pixels;
   unsigned width = 0, height = 0;
   while (std::chrono::steady_clock::now() < end) {
-    const bool got = dvr ? dvr->CaptureImage(o.channel, &pixels, &width, &height, 1)
-                         : camera->CaptureImage(o.channel, &pixels, &width, &height, 1);
-    if (got) {
+    if (session->CaptureImage(o.channel, &pixels, &width, &height, 1)) {
       Line(QStringLiteral("live: picture %1x%2").arg(width).arg(height));
       return true;
     }
@@ -248,14 +242,14 @@ int RunEditor(const Options& o, const DriverOperator& op, palomer::DeviceSession
               const std::string& password) {
   std::unique_ptr<MotionAreaEditor> editor;
   int columns = palomer::config::CDlgLocaleDVR::kColumns;
-  if (auto* dvr = dynamic_cast<CDevice*>(session)) {
+  if (CDevice* dvr = session->AsDvr()) {
     auto e = std::make_unique<palomer::config::CDlgLocaleDVR>(&op);
     e->SetSession(dvr);
     editor = std::move(e);
   } else {
     auto e = std::make_unique<palomer::config::CDlgLocale>(&op);
     e->SetDeviceKind(palomer::config::CDlgLocale::kKindCamera);
-    e->SetCameraSession(dynamic_cast<CDeviceIpcam*>(session));
+    e->SetCameraSession(session->AsCamera());
     columns = palomer::config::CDlgLocale::kColumns;
     editor = std::move(e);
   }
@@ -334,14 +328,14 @@ int Run(int argc, char** argv) {
   }
   entry->session = session;
   std::string live_password = o.password;
-  if (auto* dvr = dynamic_cast<CDevice*>(session)) {
+  if (CDevice* dvr = session->AsDvr()) {
     if (dvr->IsPasswordScrambled()) live_password = connector.ScramblePassword(o.password);
     Line(QStringLiteral("device: dvr channels %1 level %2 capability 0x%3%4")
              .arg(dvr->GetChannelCount())
              .arg(dvr->GetLoginLevel())
              .arg(dvr->GetCapabilityWord(), 0, 16)
              .arg(dvr->IsPasswordScrambled() ? QStringLiteral(" scrambled") : QString()));
-  } else if (auto* camera = dynamic_cast<CDeviceIpcam*>(session)) {
+  } else if (CDeviceIpcam* camera = session->AsCamera()) {
     Line(QStringLiteral("device: camera kind %1 channels %2").arg(camera->GetKindCode()).arg(camera->GetChannelCount()));
   }
 

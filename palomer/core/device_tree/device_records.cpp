@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/base/le_bytes.h"
+#include "devices/device_session.h"
 
 namespace palomer {
 
@@ -23,6 +24,8 @@ static_assert(sizeof(_ChnlInfo::name) == 84 - 20 && sizeof(_ChnlInfo::name2) == 
 static_assert(sizeof(_ChnlInfo::schedule) == 325 - 157 && sizeof(_ChnlInfo::reserved325) == 328 - 325);
 static_assert(sizeof(WndAssignRecord::caption) == kWindowRecordSize - 8);
 static_assert(sizeof(_AreaInfo) == 104);
+static_assert(kDeviceKindDvr == static_cast<std::int32_t>(DeviceKind::kDvr));
+static_assert(kDeviceKindCamera == static_cast<std::int32_t>(DeviceKind::kCamera));
 
 namespace {
 

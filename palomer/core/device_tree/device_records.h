@@ -13,20 +13,8 @@ class CDlgVideoOutput;  // a live-view window of the grid
 
 namespace palomer {
 
-// An open device: the session object of a DVR/NVR or of a camera. Deleting
-// a session closes its channels and its handle.
-class DeviceSession {
- public:
-  virtual ~DeviceSession() = default;
-  // What the device tree shows of a session: whether it holds a login (a
-  // device handle or a camera login handle), and whether channel `channel`
-  // (0-based) plays on live view.
-  virtual bool IsLoggedIn() const { return true; }
-  virtual bool IsChannelLive(int /*channel*/) const { return false; }
-  // Whether a stream of the session is lost and being restarted: the tree
-  // then shows the device as disconnected until it runs again.
-  virtual bool HasLostStream() const { return false; }
-};
+// An open device's session (devices/device_session.h).
+class DeviceSession;
 
 // Header before every record of list.dat: magic, type, body length.
 constexpr std::uint32_t kListMagic = 0xAA55;
@@ -43,7 +31,7 @@ constexpr std::size_t kChannelRecordSize = 340;
 constexpr std::size_t kWindowRecordSize = 56;
 constexpr int kVideoWindowCount = 64;
 
-// Device kinds.
+// Device kinds (the values of DeviceKind).
 constexpr std::int32_t kDeviceKindDvr = 0;     // DVR or NVR of the device network library
 constexpr std::int32_t kDeviceKindCamera = 2;  // IP camera or NVR of the camera network library
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "devices/device_session.h"
 #include "ini/text_codec.h"
 #include "ui/resource_images.h"
 
@@ -290,7 +291,7 @@ void DeviceTreeBase::UpdateBranchStates(QTreeWidgetItem* item, int kind) {
     if (!r || !r->entry) break;
     if (r->kind != kItemChannel) continue;
     const auto* channel = static_cast<const _ChnlInfo*>(r->entry);
-    SetItemImage(child, device->session->IsChannelLive(channel->channel) ? kImageChannelLive : kImageChannelIdle);
+    SetItemImage(child, device->session->IsLive(channel->channel) ? kImageChannelLive : kImageChannelIdle);
   }
 }
 

@@ -15,7 +15,7 @@ std::string FieldText(const char (&field)[N]) {
 
 devices::SessionTarget SessionTargetOf(const _devInfo& entry) {
   devices::SessionTarget target;
-  target.kind = entry.kind;
+  target.kind = static_cast<DeviceKind>(entry.kind);
   target.name = FieldText(entry.name);
   target.display = FieldText(entry.display);
   target.address = FieldText(entry.address);

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "XJ_VorEvi.h"
-#include "core/device_tree/device_records.h"
 #include "core/base/lang_texts.h"
+#include "core/base/log_recorder.h"
+#include "core/device_tree/device_records.h"
 #include "core/base/window_launcher.h"
 #include "core/device_tree/device_directory.h"
 #include "core/device_tree/device_list_file.h"
@@ -21,10 +22,10 @@
 #include "core/users/operator_context.h"
 #include "core/users/user_store.h"
 #include "core/device_tree/device_tree_base.h"
-#include "devices/camera_session.h"
 #include "devices/device_connection.h"
 #include "devices/device_paths.h"
-#include "devices/dvr_session.h"
+#include "devices/device_session.h"
+#include "devices/snapshot.h"
 #include "ui/menu_resources.h"
 #include "ui/message_box.h"
 #include "ui/video_static.h"
@@ -162,7 +163,7 @@ QString CDlgVideoOutput::StreamLostText() const { return ShowsStreamLost() ? los
 
 // ---- binding ----------------------------------------------------------------
 
-bool CDlgVideoOutput::QueryPreviewRights(CDevice* session, const std::string& user) {
+bool CDlgVideoOutput::QueryPreviewRights(palomer::DeviceSession* session, const std::string& user) {
   QZ_ZOPT_USER_LIST_S users{};
   QZ_ZOPT_USER_LIST_S request{};
   QZ_ZOPT_USER_LIST_S reply{};
@@ -202,53 +203,35 @@ void CDlgVideoOutput::RefusePreview() {
   Message("IDS_MSGPERMISSIONDENIED");
 }
 
-int CDlgVideoOutput::StartChannel(CDevice* dvr, CDeviceIpcam* camera, int channel, int stream_choice,
+int CDlgVideoOutput::StartChannel(palomer::DeviceSession* session, int channel, int stream_choice,
                                   const std::string& user, const std::string& password) {
   if (!Permitted(palomer::kRightLiveView)) return -1;
-  if (!dvr && !camera) return -1;
+  if (!session) return -1;
   // One channel per window: a channel still shown here goes first.
   if (active_) CloseShownChannel();
-  const int channels = dvr ? dvr->GetChannelCount() : camera->GetChannelCount();
-  if (channel < 0 || channel >= channels) return -2;
-  int opened = 0;
-  if (dvr) {
-    if (!QueryPreviewRights(dvr, user)) {
-      RefusePreview();
-      return -2;
-    }
-    opened = dvr->OpenChannel(sink_->Window(), channel, stream_choice, user, password);
-  } else {
-    opened = camera->OpenChannel(sink_->Window(), channel, stream_choice, user, password);
+  if (channel < 0 || channel >= session->GetChannelCount()) return -2;
+  const bool dvr = session->Kind() == palomer::DeviceKind::kDvr;
+  // A DVR says first which channels its user may preview.
+  if (dvr && !QueryPreviewRights(session, user)) {
+    RefusePreview();
+    return -2;
   }
-  if (opened != 0) return -2;
+  if (session->OpenChannel(sink_->Window(), channel, stream_choice, user, password) != 0) return -2;
   kind_ = dvr ? kDvrSession : kCameraSession;
-  dvr_ = dvr;
-  camera_ = camera;
+  session_ = session;
   active_ = true;
   channel_ = channel;
   update();
   return 0;
 }
 
-int CDlgVideoOutput::StartDvrChannel(CDevice* session, int channel, int stream_choice, const std::string& user,
-                                     const std::string& password) {
-  return StartChannel(session, nullptr, channel, stream_choice, user, password);
-}
-
-int CDlgVideoOutput::StartIpcChannel(CDeviceIpcam* session, int channel, int stream_choice, const std::string& user,
-                                     const std::string& password) {
-  return StartChannel(nullptr, session, channel, stream_choice, user, password);
-}
-
 void CDlgVideoOutput::CloseShownChannel() {
-  if (kind_ == kDvrSession && dvr_) dvr_->CloseChannel(channel_);
-  if (kind_ == kCameraSession && camera_) camera_->CloseChannel(channel_);
+  if (session_) session_->CloseChannel(channel_);
   if (kind_ != kNoSession) Log("IDS_DISCONNECT");
   // No picture of the closed channel is shown any more.
   sink_->Reset();
   SetStreamLost(false);
-  dvr_ = nullptr;
-  camera_ = nullptr;
+  session_ = nullptr;
   kind_ = kNoSession;
   active_ = false;
   channel_ = kNoChannel;
@@ -262,8 +245,7 @@ void CDlgVideoOutput::EmptyWindow() {
   CloseShownChannel();
 }
 
-void CDlgVideoOutput::ClearDvrWindow() { EmptyWindow(); }
-void CDlgVideoOutput::ClearIpcWindow() { EmptyWindow(); }
+void CDlgVideoOutput::ClearWindow() { EmptyWindow(); }
 
 palomer::_ChnlInfo* CDlgVideoOutput::ChannelEntry() const { return directory_.FindChannelByKey(channel_key_); }
 
@@ -275,17 +257,9 @@ int CDlgVideoOutput::RemoveChannel(int channel_key) {
   palomer::_ChnlInfo* channel = directory_.FindChannelByKey(channel_key);
   palomer::_devInfo* device = DeviceEntry(channel);
   if (!channel || !device) return -1;
-  if (device->session) {
-    bool records = false;
-    if (device->kind == palomer::kDeviceKindDvr) {
-      if (auto* dvr = dynamic_cast<CDevice*>(device->session)) records = dvr->IsRecording(channel->channel);
-    } else if (auto* camera = dynamic_cast<CDeviceIpcam*>(device->session)) {
-      records = camera->IsRecording(channel->channel);
-    }
-    if (records) {
-      Message("IDS_STOP_RECORDING");
-      return 1;
-    }
+  if (device->session && device->session->IsRecording(channel->channel)) {
+    Message("IDS_STOP_RECORDING");
+    return 1;
   }
   EmptyWindow();
   if (channel->window == this) channel->window = nullptr;
@@ -294,8 +268,6 @@ int CDlgVideoOutput::RemoveChannel(int channel_key) {
 }
 
 // ---- recording ----------------------------------------------------------------
-
-std::uint32_t CDlgVideoOutput::DvrCaps() const { return dvr_ ? dvr_->GetCapabilityWord() : 0; }
 
 void CDlgVideoOutput::UpdateRecordTitle(bool recording) {
   const palomer::_ChnlInfo* channel = ChannelEntry();
@@ -307,11 +279,7 @@ void CDlgVideoOutput::UpdateRecordTitle(bool recording) {
 
 bool CDlgVideoOutput::HasPicture() const { return sink_ && sink_->Delivered() > 0; }
 
-bool CDlgVideoOutput::WritesRecordFile() const {
-  if (kind_ == kDvrSession && dvr_) return !dvr_->RecordFilePath(channel_).empty();
-  if (kind_ == kCameraSession && camera_) return !camera_->Stream(channel_).RecordFilePath().empty();
-  return false;
-}
+bool CDlgVideoOutput::WritesRecordFile() const { return session_ && !session_->RecordFilePath(channel_).empty(); }
 
 void CDlgVideoOutput::RefreshRecordTitle() {
   if (kind_ == kNoSession) return;
@@ -321,23 +289,17 @@ void CDlgVideoOutput::RefreshRecordTitle() {
 const char* CDlgVideoOutput::StartRecording(bool check_schedule) {
   palomer::_ChnlInfo* channel = ChannelEntry();
   palomer::_devInfo* device = DeviceEntry(channel);
-  if (!channel || !device || !device->session || kind_ == kNoSession) return nullptr;
-  if (kind_ == kDvrSession && dvr_) {
-    if (check_schedule && dvr_->IsScheduleRecording(channel_)) {
-      Message("IDS_SCHEDULERECORDING");
-      return nullptr;
-    }
-    if (!(DvrCaps() & palomer::kDvrCapLocalRecord)) return "IDS_MSGPERMISSIONDENIED";
-  } else if (kind_ == kCameraSession && camera_) {
-    if (!(camera_->GetRights() & CDeviceIpcam::kRightSnapshotRecord)) return "IDS_MSGPERMISSIONDENIED";
-  } else {
+  if (!channel || !device || !device->session || !session_) return nullptr;
+  // A DVR channel that the schedule records keeps that recording.
+  if (check_schedule && session_->Kind() == palomer::DeviceKind::kDvr && session_->IsScheduleRecording(channel_)) {
+    Message("IDS_SCHEDULERECORDING");
     return nullptr;
   }
+  if (!session_->Permits(palomer::SessionRight::kLocalRecord)) return "IDS_MSGPERMISSIONDENIED";
   // A channel that has shown no picture has nothing to record.
   if (!IsRecording() && !HasPicture()) return "IDS_RECORD_NO_PICTURE";
   if (!IsRecording()) {
-    const bool started = kind_ == kDvrSession ? dvr_->StartRecord(channel_) : camera_->StartRecord(channel_, nullptr);
-    if (!started) return "IDS_RECORD_CANNOT_CREATE";
+    if (!session_->StartRecord(channel_)) return "IDS_RECORD_CANNOT_CREATE";
     Log("IDS_RECORD");
   }
   // "R" only while a file is really written.
@@ -352,44 +314,31 @@ void CDlgVideoOutput::StartRecord() {
 const char* CDlgVideoOutput::ToolbarStartRecord() { return StartRecording(false); }
 
 void CDlgVideoOutput::StopRecord() {
-  if (kind_ == kDvrSession && dvr_) {
-    if (!(DvrCaps() & palomer::kDvrCapLocalRecord) || !dvr_->IsRecording(channel_)) return;
-    dvr_->StopRecord(channel_);
-  } else if (kind_ == kCameraSession && camera_) {
-    if (camera_->IsRecording(channel_)) camera_->StopRecord(channel_);
-  } else {
+  if (!session_) return;
+  const bool recording = session_->IsRecording(channel_);
+  // A DVR window that may not record, or does not, changes nothing; a
+  // camera window refreshes the record button and its title in any case.
+  if (session_->Kind() == palomer::DeviceKind::kDvr &&
+      (!session_->Permits(palomer::SessionRight::kLocalRecord) || !recording))
     return;
-  }
+  if (recording) session_->StopRecord(channel_);
   grid_.UpdateRecordButton();
   UpdateRecordTitle(WritesRecordFile());
 }
 
-bool CDlgVideoOutput::IsRecording() const {
-  if (kind_ == kDvrSession && dvr_) return dvr_->IsRecording(channel_);
-  if (kind_ == kCameraSession && camera_) return camera_->IsRecording(channel_);
-  return false;
-}
+bool CDlgVideoOutput::IsRecording() const { return session_ && session_->IsRecording(channel_); }
 
 // ---- snapshot -----------------------------------------------------------------
 
 void CDlgVideoOutput::OnSnapshot() {
-  if (!active_ || kind_ == kNoSession) return;
+  if (!active_ || !session_) return;
   std::vector<unsigned char> pixels;
   unsigned width = 0, height = 0;
-  bool captured = false;
-  if (kind_ == kDvrSession && dvr_) {
-    if (!(DvrCaps() & palomer::kDvrCapLocalRecord)) {
-      Message("IDS_MSGPERMISSIONDENIED");
-      return;
-    }
-    captured = dvr_->CaptureImage(channel_, &pixels, &width, &height, 1);
-  } else if (kind_ == kCameraSession && camera_) {
-    if (!camera_->HasRight(CDeviceIpcam::kRightSnapshotRecord)) {
-      Message("IDS_MSGPERMISSIONDENIED");
-      return;
-    }
-    captured = camera_->CaptureImage(channel_, &pixels, &width, &height, 1);
+  if (!session_->Permits(palomer::SessionRight::kLocalRecord)) {
+    Message("IDS_MSGPERMISSIONDENIED");
+    return;
   }
+  const bool captured = session_->CaptureImage(channel_, &pixels, &width, &height, 1);
   // A picture that could not be taken writes nothing, and the operator is told.
   if (!captured || width == 0 || height == 0 || pixels.size() < std::size_t{width} * height * 3) {
     Message("IDS_SNAPSHOT_NO_PICTURE");
@@ -404,9 +353,9 @@ void CDlgVideoOutput::OnSnapshot() {
       device ? palomer::FolderAddressIn(directory_.Lists().devices, *device) : GetDeviceAddress();
   const std::string folder =
       palomer::devices::SnapshotFolder(context_.GetCapturePath().toStdString(), address, channel_);
-  CDevice::CreateFolderPath(folder);
+  palomer::CreateDirectoryLevels(folder);
   const std::string path = folder + palomer::devices::SnapshotFileName(palomer::devices::LocalTimeNow());
-  if (!CDevice::WriteBmpFile(path, pixels.data(), width, height)) {
+  if (!palomer::devices::WriteBmpFile(path, pixels.data(), width, height)) {
     Message("IDS_SNAPSHOT_CANNOT_WRITE");
     return;
   }
@@ -421,72 +370,52 @@ void CDlgVideoOutput::OnSnapshot() {
 // ---- sound, picture, PTZ ------------------------------------------------------
 
 void CDlgVideoOutput::SoundOn() {
-  if (!IsSelected() || grid_.SoundState() != 0 || !active_) return;
-  if (kind_ == kDvrSession && dvr_) {
-    dvr_->SelectStreamSound(channel_);
-    dvr_->MuteAllExcept(channel_);
-    dvr_->OpenChannelSound(channel_, true);
-  } else if (kind_ == kCameraSession && camera_) {
-    if (!camera_->HasRight(CDeviceIpcam::kRightSound)) {
-      Message("IDS_MSGPERMISSIONDENIED");
-      return;
-    }
-    camera_->MuteAllExcept(channel_);
-    camera_->OpenChannelSound(channel_, true);
+  if (!IsSelected() || grid_.SoundState() != 0 || !active_ || !session_) return;
+  if (!session_->Permits(palomer::SessionRight::kListen)) {
+    Message("IDS_MSGPERMISSIONDENIED");
+    return;
   }
+  session_->StartSound(channel_);
 }
 
 void CDlgVideoOutput::SoundOff() {
-  if (kind_ == kDvrSession && dvr_) dvr_->OpenChannelSound(channel_, false);
-  if (kind_ == kCameraSession && camera_) camera_->OpenChannelSound(channel_, false);
+  if (session_) session_->OpenChannelSound(channel_, false);
 }
 
 void CDlgVideoOutput::BrightnessUp() {
   brightness_ += 5;
-  if (kind_ == kDvrSession && dvr_) dvr_->SetBrightness(channel_, brightness_);
+  if (session_) session_->SetBrightness(channel_, brightness_);
 }
 void CDlgVideoOutput::BrightnessDown() {
   brightness_ -= 5;
-  if (kind_ == kDvrSession && dvr_) dvr_->SetBrightness(channel_, brightness_);
+  if (session_) session_->SetBrightness(channel_, brightness_);
 }
 void CDlgVideoOutput::ContrastUp() {
   contrast_ += 2;
-  if (kind_ == kDvrSession && dvr_) dvr_->SetContrast(channel_, contrast_);
+  if (session_) session_->SetContrast(channel_, contrast_);
 }
 void CDlgVideoOutput::ContrastDown() {
   contrast_ -= 2;
-  if (kind_ == kDvrSession && dvr_) dvr_->SetContrast(channel_, contrast_);
+  if (session_) session_->SetContrast(channel_, contrast_);
 }
 
 void CDlgVideoOutput::Ptz(int command, int value, int preset_action) {
-  if (kind_ == kDvrSession && dvr_) {
-    if (!(DvrCaps() & palomer::kDvrCapPtz)) {
-      Message("IDS_MSGPERMISSIONDENIED");
-      return;
-    }
-    dvr_->PtzControl(channel_, command, value);
-  } else if (kind_ == kCameraSession && camera_) {
-    camera_->PtzControl(channel_, command, value, preset_action);
+  if (!session_) return;
+  // A DVR window tests the device's PTZ capability; a camera's session
+  // tests the login's right itself.
+  if (session_->Kind() == palomer::DeviceKind::kDvr && !session_->Permits(palomer::SessionRight::kPtz)) {
+    Message("IDS_MSGPERMISSIONDENIED");
+    return;
   }
+  session_->Ptz(channel_, command, value, preset_action);
 }
 
 // ---- state --------------------------------------------------------------------
 
-int CDlgVideoOutput::GetChannel() const {
-  if ((kind_ == kDvrSession && dvr_) || (kind_ == kCameraSession && camera_)) return channel_;
-  return -1;
-}
-
-const palomer::DeviceSession* CDlgVideoOutput::Session() const {
-  if (kind_ == kDvrSession) return dvr_;
-  if (kind_ == kCameraSession) return camera_;
-  return nullptr;
-}
+int CDlgVideoOutput::GetChannel() const { return session_ ? channel_ : -1; }
 
 std::string CDlgVideoOutput::GetDeviceAddress() const {
-  if (kind_ == kDvrSession && dvr_) return dvr_->GetAddress();
-  if (kind_ == kCameraSession && camera_) return camera_->GetIpAddress();
-  return std::string();
+  return session_ ? session_->Identity().address : std::string();
 }
 
 // ---- context menu ---------------------------------------------------------------
@@ -495,9 +424,11 @@ palomer::VideoMenuFacts CDlgVideoOutput::MenuFacts() const {
   palomer::VideoMenuFacts f;
   f.shows_channel = channel_key_ != -1;
   f.session_kind = kind_;
-  f.has_session = (kind_ == kDvrSession && dvr_) || (kind_ == kCameraSession && camera_);
+  f.has_session = session_ != nullptr;
   f.records_manually = IsRecording();
-  f.dvr_caps = DvrCaps();
+  // Of a DVR's capabilities the menu needs local recording only.
+  if (kind_ == kDvrSession && session_->Permits(palomer::SessionRight::kLocalRecord))
+    f.dvr_caps = palomer::kDvrCapLocalRecord;
   f.multi_full_screen = grid_.IsFullScreen();
   f.single_full_screen = grid_.IsSingleWindow();
   return f;

@@ -1,6 +1,6 @@
 // CDlgVideoOutput: one live-view window of the main window's grid of 64. It
-// shows at most one channel of a DVR/NVR session (CDevice) or of a camera
-// session (CDeviceIpcam) on its video surface, draws its own frame and title
+// shows at most one channel of a device session (a DVR/NVR or a camera, as
+// palomer::DeviceSession) on its video surface, draws its own frame and title
 // (green while it is the selected window, else white), records, takes
 // snapshots, switches sound and forwards PTZ and picture commands for its
 // channel, offers the context menu of the grid, and writes operation-log
@@ -21,8 +21,6 @@
 #include "core/live_view/video_menu_state.h"
 #include "core/base/log_recorder.h"
 
-class CDevice;
-class CDeviceIpcam;
 class CVideoStatic;
 class QLabel;
 class QMenu;
@@ -77,14 +75,12 @@ class CDlgVideoOutput : public QWidget {
 
   // ---- binding a channel (called by the main window) ------------------
   // 0 started; -1 without the live-view right or without a session; -2 when
-  // the session could not open the channel (the window stays empty).
-  int StartDvrChannel(CDevice* session, int channel, int stream_choice, const std::string& user,
-                      const std::string& password);
-  int StartIpcChannel(CDeviceIpcam* session, int channel, int stream_choice, const std::string& user,
-                      const std::string& password);
+  // the session could not open the channel (the window stays empty). A DVR
+  // is asked first which channels its user may preview.
+  int StartChannel(palomer::DeviceSession* session, int channel, int stream_choice, const std::string& user,
+                   const std::string& password);
   // Close the shown channel and empty the window (key -1, initial title).
-  void ClearDvrWindow();
-  void ClearIpcWindow();
+  void ClearWindow();
   // -1 when the key names no channel or device entry, 1 when refused
   // because the channel records, 0 when removed.
   int RemoveChannel(int channel_key);
@@ -134,10 +130,8 @@ class CDlgVideoOutput : public QWidget {
   SessionKind Kind() const { return kind_; }
   bool IsActive() const { return active_; }
   int ChannelNumber() const { return channel_; }
-  CDevice* DvrSession() const { return dvr_; }
-  // The held session of either kind (null when none).
-  const palomer::DeviceSession* Session() const;
-  CDeviceIpcam* CameraSession() const { return camera_; }
+  // The held session (null when none).
+  palomer::DeviceSession* Session() const { return session_; }
   int Brightness() const { return brightness_; }
   int Contrast() const { return contrast_; }
   bool IsSelected() const;
@@ -177,14 +171,10 @@ class CDlgVideoOutput : public QWidget {
   // Asks the DVR which channels its user may preview and sets the session's
   // gate from the answer. False when the device does not answer: nothing is
   // granted then.
-  bool QueryPreviewRights(CDevice* session, const std::string& user);
+  bool QueryPreviewRights(palomer::DeviceSession* session, const std::string& user);
   // A preview the device's rights could not be read for: the window says it
   // is not permitted and the notice list names the device.
   void RefusePreview();
-  // Starts a channel of the one session given (the other is null).
-  int StartChannel(CDevice* dvr, CDeviceIpcam* camera, int channel, int stream_choice, const std::string& user,
-                   const std::string& password);
-  std::uint32_t DvrCaps() const;
   void UpdateRecordTitle(bool recording);
   const char* StartRecording(bool check_schedule);
   // Whether the logged-in user holds one of `rights`; else "IDS_NOAUTH".
@@ -201,8 +191,7 @@ class CDlgVideoOutput : public QWidget {
   QString title_;
   QString saved_caption_;
   SessionKind kind_ = kNoSession;
-  CDevice* dvr_ = nullptr;
-  CDeviceIpcam* camera_ = nullptr;
+  palomer::DeviceSession* session_ = nullptr;
   bool active_ = false;
   int channel_ = kNoChannel;
   int brightness_ = 50;

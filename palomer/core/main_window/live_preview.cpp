@@ -17,9 +17,8 @@
 #include "core/main_window/main_window.h"
 #include "core/device_tree/page_device.h"
 #include "core/emap/emap_services.h"
-#include "devices/camera_session.h"
 #include "devices/device_connection.h"
-#include "devices/dvr_session.h"
+#include "devices/device_session.h"
 #include "ui/colour_button.h"
 #include "ui/menu_resources.h"
 #include "ui/message_box.h"
@@ -155,10 +154,7 @@ int CBrenvikDlg::AssignWindowChecked(int* start, const QString& caption, int cha
 // --- Opening the windows of a channel --------------------------------------------
 
 bool CBrenvikDlg::IsScheduleRecorded(const _devInfo& device, const _ChnlInfo& channel) const {
-  if (const auto* dvr = dynamic_cast<const CDevice*>(device.session)) return dvr->IsScheduleRecording(channel.channel);
-  if (const auto* camera = dynamic_cast<const CDeviceIpcam*>(device.session))
-    return camera->IsScheduleRecording(channel.channel);
-  return false;
+  return device.session && device.session->IsScheduleRecording(channel.channel);
 }
 
 void CBrenvikDlg::OpenChannelWindows(_devInfo& device, _ChnlInfo& channel, PreviewVariant variant) {
@@ -171,13 +167,8 @@ void CBrenvikDlg::OpenChannelWindows(_devInfo& device, _ChnlInfo& channel, Previ
     if (window->ChannelKey() != channel.id || window->Session() != nullptr) continue;
     channel.session = device.session;
     window->SetChannelKey(channel.id);
-    int result = -1;
-    if (device.kind == palomer::kDeviceKindCamera) {
-      if (auto* camera = dynamic_cast<CDeviceIpcam*>(device.session))
-        result = window->StartIpcChannel(camera, channel.channel, channel.stream, user, password);
-    } else if (auto* dvr = dynamic_cast<CDevice*>(device.session)) {
-      result = window->StartDvrChannel(dvr, channel.channel, channel.stream, user, password);
-    }
+    const int result =
+        device.session ? window->StartChannel(device.session, channel.channel, channel.stream, user, password) : -1;
     const bool ok = result == 0;
     QString caption = name;
     switch (variant) {
@@ -225,10 +216,7 @@ void CBrenvikDlg::OpenChannelWindows(_devInfo& device, _ChnlInfo& channel, Previ
 void CBrenvikDlg::CloseEveryWindow() {
   for (int i = 0; i < kVideoWindows; ++i) {
     CDlgVideoOutput* window = VideoWindow(i);
-    if (window->Kind() == CDlgVideoOutput::kCameraSession)
-      window->ClearIpcWindow();
-    else
-      window->ClearDvrWindow();
+    window->ClearWindow();
     window->update();
   }
 }
@@ -477,10 +465,7 @@ void CBrenvikDlg::DisconnectDeviceEntry(_devInfo& device) {
                          (channel.live_session && window->Session() == channel.live_session);
       if (!shows) continue;
       if (window->IsRecording()) window->StopRecord();
-      if (window->Kind() == CDlgVideoOutput::kCameraSession)
-        window->ClearIpcWindow();
-      else
-        window->ClearDvrWindow();
+      window->ClearWindow();
     }
     channel.live_session = nullptr;
     channel.window = nullptr;
@@ -557,11 +542,7 @@ bool CBrenvikDlg::HasSound(int index) const {
   const _devInfo* device = FindDeviceByChannelId(id);
   if (!device) return false;
   if (device->kind == palomer::kDeviceKindCamera) return true;
-  const auto* dvr = dynamic_cast<const CDevice*>(device->session);
-  if (!dvr) return false;
-  std::uint32_t caps[4] = {};
-  dvr->GetDeviceCaps(caps);
-  return (caps[3] & 0x10) != 0;
+  return device->session && device->session->Permits(palomer::SessionRight::kDeviceSound);
 }
 
 void CBrenvikDlg::OnSoundToggle() {

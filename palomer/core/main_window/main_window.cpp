@@ -37,7 +37,6 @@
 #include "core/ptz/ptz_page.h"
 #include "core/main_window/main_session_host.h"
 #include "core/device_tree/page_device.h"
-#include "devices/camera_session.h"
 #include "devices/connect_workers.h"
 #include "devices/device_connection.h"
 #include "core/main_window/skin_background.h"
@@ -231,14 +230,12 @@ CBrenvikDlg::~CBrenvikDlg() {
   // Camera sessions live until the end: their channels, recordings and
   // workers end here, and so do their logins.
   for (CDlgVideoOutput* v : video_windows_)
-    if (v && v->Kind() != CDlgVideoOutput::kNoSession) v->ClearIpcWindow();
+    if (v && v->Kind() != CDlgVideoOutput::kNoSession) v->ClearWindow();
   for (auto& d : lists_.devices) {
     if (!d || !d->session) continue;
-    auto* camera = dynamic_cast<CDeviceIpcam*>(d->session);
-    JW_NET_LOGIN login = camera ? camera->GetLoginHandle() : nullptr;
+    // A camera's session ends its login after its streams.
     delete d->session;
     d->session = nullptr;
-    if (login) JW_NET_Logout(login);
     for (auto& c : lists_.channels)
       if (c && c->device == d.get()) c->session = nullptr;
   }
@@ -470,7 +467,7 @@ void CBrenvikDlg::OnClose() {
   SaveWindowAssignments();
   // Channels stop (and their recordings are finished) before any session goes.
   for (CDlgVideoOutput* v : video_windows_)
-    if (v && v->Kind() != CDlgVideoOutput::kNoSession) v->ClearDvrWindow();
+    if (v && v->Kind() != CDlgVideoOutput::kNoSession) v->ClearWindow();
   CloseDeviceSessions();
   SaveDeviceList();
   log_.Write(GetLangText("IDS_SYSTEM_EXIT").toStdString(), GetLangText("IDS_SYSTEM").toStdString(),
@@ -494,7 +491,7 @@ void CBrenvikDlg::CloseDeviceSessions() {
   for (auto& d : lists_.devices) {
     if (d && d->session && d->kind == palomer::kDeviceKindDvr) {
       for (CDlgVideoOutput* v : video_windows_)
-        if (v && v->Session() && v->Session() == d->session) v->ClearDvrWindow();
+        if (v && v->Session() && v->Session() == d->session) v->ClearWindow();
       delete d->session;
       d->session = nullptr;
       for (auto& c : lists_.channels)

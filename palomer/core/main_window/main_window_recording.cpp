@@ -15,22 +15,15 @@
 #include "core/recycling/stale_stream_files.h"
 #include "core/device_tree/device_tree_base.h"
 #include "core/live_view/dlg_video_output.h"
-#include "devices/camera_session.h"
+#include "devices/device_session.h"
 #include "devices/disk_space.h"
-#include "devices/dvr_session.h"
-#include "devices/ipc_channel_stream.h"
 
 std::set<std::string> CBrenvikDlg::RecordingFilesInUse() const {
   std::set<std::string> files;
   for (const auto& d : lists_.devices) {
     if (!d || !d->session) continue;
-    if (const auto* dvr = dynamic_cast<const CDevice*>(d->session)) {
-      for (int ch = 0; ch < dvr->GetChannelCount(); ++ch)
-        if (std::string path = dvr->RecordFilePath(ch); !path.empty()) files.insert(path);
-    } else if (auto* camera = dynamic_cast<CDeviceIpcam*>(d->session)) {
-      for (int ch = 0; ch < camera->GetChannelCount() && ch < CDeviceIpcam::kMaxChannels; ++ch)
-        if (std::string path = camera->Stream(ch).RecordFilePath(); !path.empty()) files.insert(path);
-    }
+    for (int ch = 0; ch < d->session->GetChannelCount(); ++ch)
+      if (std::string path = d->session->RecordFilePath(ch); !path.empty()) files.insert(path);
   }
   return files;
 }

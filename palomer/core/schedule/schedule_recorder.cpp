@@ -3,26 +3,9 @@
 #include "core/device_tree/device_directory.h"
 #include "core/device_tree/device_list_file.h"
 #include "core/device_tree/device_records.h"
-#include "devices/camera_session.h"
-#include "devices/dvr_session.h"
+#include "devices/device_session.h"
 
 namespace palomer {
-namespace {
-
-bool IsScheduleRecording(DeviceSession* session, int channel) {
-  if (auto* dvr = dynamic_cast<CDevice*>(session)) return dvr->IsScheduleRecording(channel);
-  if (auto* camera = dynamic_cast<CDeviceIpcam*>(session)) return camera->IsScheduleRecording(channel);
-  return false;
-}
-
-void StopScheduleRecording(DeviceSession* session, int channel) {
-  if (auto* dvr = dynamic_cast<CDevice*>(session))
-    dvr->StopRecordWithoutView(channel);
-  else if (auto* camera = dynamic_cast<CDeviceIpcam*>(session))
-    camera->StopScheduleRecord(channel);
-}
-
-}  // namespace
 
 ScheduleRecorder::ScheduleRecorder(DeviceDirectory& directory, Clock clock)
     : directory_(directory), clock_(std::move(clock)) {
@@ -49,8 +32,8 @@ void ScheduleRecorder::Stop() {
     _ChnlInfo* channel = directory_.FindChannelByKey(id);
     _devInfo* device = channel ? directory_.FindDeviceOfChannel(channel) : nullptr;
     if (!device || !device->session) continue;
-    const bool was = IsScheduleRecording(device->session, channel->channel);
-    StopScheduleRecording(device->session, channel->channel);
+    const bool was = device->session->IsScheduleRecording(channel->channel);
+    device->session->StopScheduleRecord(channel->channel);
     if (was && caption_) caption_(*channel, false);
   }
   states_.clear();
@@ -75,45 +58,31 @@ void ScheduleRecorder::StepChannel(_ChnlInfo& channel, ChannelState& state, std:
   std::tm local{};
   localtime_r(&now, &local);
   const bool scheduled = channel.schedule[local.tm_wday * 24 + local.tm_hour] == 1;
-  const bool was = IsScheduleRecording(session, number);
+  const bool was = session->IsScheduleRecording(number);
   if (!scheduled) {
     if (was) {
-      StopScheduleRecording(session, number);
+      session->StopScheduleRecord(number);
       if (caption_) caption_(channel, false);
     }
     return;
   }
   if (now < state.retry_after) return;
-  auto* dvr = dynamic_cast<CDevice*>(session);
-  auto* camera = dynamic_cast<CDeviceIpcam*>(session);
-  if (!dvr && !camera) return;
   if (was) {
     // The session keeps one file per hour: it starts the new hour's file
     // once, and a file its stream's return could not make. One that cannot
     // be made yet (a file of its name exists) is tried again at the next
     // tick; while the stream is lost nothing is made.
-    if (dvr)
-      dvr->RotateScheduleFile(number);
-    else if (number >= 0 && number < CDeviceIpcam::kMaxChannels)
-      camera->Stream(number).RotateScheduleFile();
+    session->RotateScheduleFile(number);
   } else {
-    bool started = false;
-    if (dvr) {
-      // The session stops rotating by itself before it gets the clock.
-      dvr->SetRotationByOwner(true);
-      dvr->SetRecordClock(clock_);
-      started = dvr->StartRecordWithoutView(number, channel.stream);
-    } else {
-      camera->SetRecordClock(clock_);
-      started = camera->StartScheduleRecord(number, channel.stream);
-    }
-    started = started && IsScheduleRecording(session, number);
+    // The schedule's clock names the files and decides each new hour's.
+    session->SetScheduleClock(clock_);
+    const bool started = session->StartScheduleRecord(number, channel.stream) && session->IsScheduleRecording(number);
     if (!started) {
       state.retry_after = now + kRetrySeconds;
       return;
     }
   }
-  const bool is = IsScheduleRecording(session, number);
+  const bool is = session->IsScheduleRecording(number);
   if (is != was && caption_) caption_(channel, is);
 }
 

@@ -217,7 +217,7 @@ TEST_F(CameraSessionTest, MissingRightsAreRefusedWithThePermissionMessage) {
   EXPECT_EQ(host_->permission_denied, 3);
   EXPECT_EQ(sim_->Commands().size(), commands);
   // The schedule needs no right.
-  ASSERT_TRUE(s.StartScheduleRecord(0));
+  ASSERT_TRUE(s.StartScheduleRecord(0, 0));
   EXPECT_TRUE(s.IsScheduleRecording(0));
   s.StopScheduleRecord(0);
   s.CloseChannel(0);
@@ -384,7 +384,7 @@ TEST_F(CameraSessionTest, DeletingTheSessionStopsEverythingAndFinishesEveryFile)
   CDeviceIpcam& s = Connect();
   ASSERT_EQ(s.OpenChannel(nullptr, 0, 0, "", ""), 0);  // drops and reconnects
   ASSERT_TRUE(s.StartRecord(1));
-  ASSERT_TRUE(s.StartScheduleRecord(2));
+  ASSERT_TRUE(s.StartScheduleRecord(2, 0));
   const std::string manual = s.Stream(1).RecordFilePath();
   const std::string schedule = s.Stream(2).RecordFilePath();
   ASSERT_TRUE(WaitFor([&] { return s.Stream(0).IsReconnecting(); }, 10s));

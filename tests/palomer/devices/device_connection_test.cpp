@@ -166,9 +166,7 @@ TEST_P(CameraLogin, ChannelCountAndKind) {
   EXPECT_EQ(session->GetChannelCount(), c.session_channels);
   // The administrator holds every right.
   EXPECT_EQ(session->GetRights(), 0x1F0u);
-  JW_NET_LOGIN login = session->GetLoginHandle();
-  session.reset();
-  JW_NET_Logout(login);
+  // The session ends the login with it.
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, CameraLogin,

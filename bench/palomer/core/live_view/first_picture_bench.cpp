@@ -307,10 +307,10 @@ int main(int argc, char** argv) {
     const long before = window->Sink()->Delivered();
     const auto t0 = Clock::now();
     CDevice* session = main_window->Connector().OpenDvrDevice("127.0.0.1", dvr.port(), "admin", "admin", dvr.rpc_port());
-    if (!session || window->StartDvrChannel(session, 0, 0, "admin", "admin") != 0) return -1;
+    if (!session || window->StartChannel(session, 0, 0, "admin", "admin") != 0) return -1;
     Clock::time_point t1;
     const bool shown = WaitForPicture(window, before, std::chrono::seconds(10), &t1);
-    window->ClearDvrWindow();
+    window->ClearWindow();
     delete session;
     QTest::qWait(100);
     return shown ? std::chrono::duration<double, std::milli>(t1 - t0).count() : -1;
@@ -354,9 +354,9 @@ int main(int argc, char** argv) {
         Clock::time_point t1;
         // Stream choice 1: the camera's second stream, which the server
         // serves from the clip.
-        const bool shown = window->StartIpcChannel(session.get(), 0, 1, "admin", "admin") == 0 &&
+        const bool shown = window->StartChannel(session.get(), 0, 1, "admin", "admin") == 0 &&
                            WaitForPicture(window, before, std::chrono::seconds(20), &t1);
-        window->ClearIpcWindow();
+        window->ClearWindow();
         session.reset();
         JW_NET_Logout(login);
         QTest::qWait(100);

@@ -87,7 +87,7 @@ int RunProgram(int channels, bool ramp, int seconds, const std::vector<std::pair
     for (; started < n; ++started) {
       CDlgVideoOutput* w = main->VideoWindow(started);
       w->SetCaption(QStringLiteral("DVR_Ch%1").arg(started + 1, 2, 10, QLatin1Char('0')));
-      if (w->StartDvrChannel(devices[started / kChannelsPerDvr], started % kChannelsPerDvr, 0, "admin", "admin") != 0)
+      if (w->StartChannel(devices[started / kChannelsPerDvr], started % kChannelsPerDvr, 0, "admin", "admin") != 0)
         return false;
     }
     return true;
@@ -117,7 +117,7 @@ int RunProgram(int channels, bool ramp, int seconds, const std::vector<std::pair
   mark();
   Pump(seconds * 1000);
   mark();
-  for (int ch = 0; ch < channels; ++ch) main->VideoWindow(ch)->ClearDvrWindow();
+  for (int ch = 0; ch < channels; ++ch) main->VideoWindow(ch)->ClearWindow();
   return 0;
 }
 

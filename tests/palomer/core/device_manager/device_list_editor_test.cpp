@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "../../devices/fake_device_session.h"
 #include "core/device_manager/device_list_editor.h"
 
 namespace palomer {
 namespace {
 
 // A stand-in session: counts the sessions alive.
-struct FakeSession : DeviceSession {
+struct FakeSession : test::FakeDeviceSession {
   explicit FakeSession(int* alive) : alive_(alive) { ++*alive_; }
   ~FakeSession() override { --*alive_; }
   int* alive_;

@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "../../devices/fake_device_session.h"
 #include "core/device_tree/device_list_file.h"
 
 namespace palomer::test {
@@ -19,10 +20,10 @@ namespace palomer::test {
 void TreeFixtureLists(DeviceLists* lists);
 
 // A session whose login, live channels and lost stream the test decides.
-class FakeSession : public DeviceSession {
+class FakeSession : public FakeDeviceSession {
  public:
   bool IsLoggedIn() const override { return logged_in; }
-  bool IsChannelLive(int channel) const override { return live.count(channel) != 0; }
+  bool IsLive(int channel) const override { return live.count(channel) != 0; }
   bool HasLostStream() const override { return lost; }
   bool logged_in = true;
   bool lost = false;

@@ -137,9 +137,7 @@ int LiveViewTest::Show(int index, int channel_key) {
   c->window = w;
   const std::string& user = d->user;
   const std::string& password = d->password;
-  if (d->kind == kDeviceKindDvr)
-    return w->StartDvrChannel(dynamic_cast<CDevice*>(d->session), c->channel, c->stream, user, password);
-  return w->StartIpcChannel(dynamic_cast<CDeviceIpcam*>(d->session), c->channel, c->stream, user, password);
+  return w->StartChannel(d->session, c->channel, c->stream, user, password);
 }
 
 bool LiveViewTest::WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {

@@ -448,7 +448,7 @@ TEST_F(LiveViewWindow, StartingNeedsTheLiveViewRightASessionAndAChannelOfTheDevi
   OpenMainWindow(0x3FF & ~0x1);
   Connect(kDvrId);
   auto* session = dynamic_cast<CDevice*>(Device(kDvrId)->session);
-  EXPECT_EQ(Window(0)->StartDvrChannel(session, 0, 0, "admin", "admin"), -1);
+  EXPECT_EQ(Window(0)->StartChannel(session, 0, 0, "admin", "admin"), -1);
   EXPECT_EQ(Texts(messages_), std::vector<std::string>{En("IDS_NOAUTH").toStdString()});
   dlg_->OnClose();
   dlg_.reset();
@@ -457,14 +457,14 @@ TEST_F(LiveViewWindow, StartingNeedsTheLiveViewRightASessionAndAChannelOfTheDevi
   OpenMainWindow();
   Connect(kDvrId);
   session = dynamic_cast<CDevice*>(Device(kDvrId)->session);
-  EXPECT_EQ(Window(0)->StartDvrChannel(nullptr, 0, 0, "admin", "admin"), -1);
-  EXPECT_EQ(Window(0)->StartDvrChannel(session, 4, 0, "admin", "admin"), -2) << "the DVR has 4 channels";
-  EXPECT_EQ(Window(0)->StartDvrChannel(session, 0, 0, "admin", "wrong"), -2);
+  EXPECT_EQ(Window(0)->StartChannel(nullptr, 0, 0, "admin", "admin"), -1);
+  EXPECT_EQ(Window(0)->StartChannel(session, 4, 0, "admin", "admin"), -2) << "the DVR has 4 channels";
+  EXPECT_EQ(Window(0)->StartChannel(session, 0, 0, "admin", "wrong"), -2);
   EXPECT_FALSE(Window(0)->IsActive());
   EXPECT_TRUE(messages_.seen.empty());
   // A window that shows a channel lets it go before it shows another.
-  ASSERT_EQ(Window(0)->StartDvrChannel(session, 0, 0, "admin", "admin"), 0);
-  ASSERT_EQ(Window(0)->StartDvrChannel(session, 1, 0, "admin", "admin"), 0);
+  ASSERT_EQ(Window(0)->StartChannel(session, 0, 0, "admin", "admin"), 0);
+  ASSERT_EQ(Window(0)->StartChannel(session, 1, 0, "admin", "admin"), 0);
   EXPECT_FALSE(session->IsLive(0));
   EXPECT_TRUE(session->IsLive(1));
   ASSERT_TRUE(WaitForPictures(0));

@@ -72,7 +72,7 @@ class VideoOutputOnFakeHosts : public ::testing::Test {
   }
   void TearDown() override {
     palomer::ui::SetMessageBoxHook(nullptr);
-    for (CDlgVideoOutput* w : grid_.windows) w->ClearDvrWindow();
+    for (CDlgVideoOutput* w : grid_.windows) w->ClearWindow();
     for (auto& d : directory_.lists.devices) {
       delete d->session;
       d->session = nullptr;
@@ -137,7 +137,7 @@ TEST_F(VideoOutputOnFakeHosts, ShowsTheSimulatedDvrsPicture) {
   w->SetChannelKey(kChannelKey);
   w->SetCaption(QString::fromUtf8(channel->name));
   channel->window = w;
-  ASSERT_EQ(w->StartDvrChannel(session, 0, 0, "admin", "admin"), 0);
+  ASSERT_EQ(w->StartChannel(session, 0, 0, "admin", "admin"), 0);
   ASSERT_TRUE(WaitFor([&] { return w->Sink()->Delivered() >= 10; }));
   EXPECT_EQ(w->GetChannel(), 0);
   EXPECT_EQ(w->Title(), "DVR(127.0.0.1)_Ch01");
@@ -157,7 +157,7 @@ TEST_F(VideoOutputOnFakeHosts, ShowsTheSimulatedDvrsPicture) {
 
   // Closing the channel writes its log line under the fake operator's name,
   // in the fake operator's data folder.
-  w->ClearDvrWindow();
+  w->ClearWindow();
   EXPECT_FALSE(w->Surface()->HasPicture());
   const std::string log = ReadFile(data_ + "log.txt");
   EXPECT_NE(log.find("Operator7"), std::string::npos) << log;

@@ -10,6 +10,7 @@
 #include "core/live_view/grid_layout.h"
 #include "core/live_view/dlg_video_output.h"
 #include "core/main_window/main_window.h"
+#include "../../devices/fake_device_session.h"
 #include "../gui/gui_fixture.h"
 #include "support/fixtures.h"
 #include "ui/bmp_button.h"
@@ -289,7 +290,7 @@ TEST_F(MainWindow, CloseSavesWindowsListAndWritesTheExitLine) {
   ASSERT_EQ(dlg_->Lists().devices.size(), 1u);
   EXPECT_TRUE(dlg_->Lists().device_page_mode);
   EXPECT_EQ(dlg_->Lists().windows[2].channel_id, 9);
-  struct CountingSession : DeviceSession {
+  struct CountingSession : test::FakeDeviceSession {
     explicit CountingSession(int* deleted) : deleted_(deleted) {}
     ~CountingSession() override { ++*deleted_; }
     int* deleted_;
