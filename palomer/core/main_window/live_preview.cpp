@@ -65,21 +65,20 @@ class CBrenvikDlg::PageHost : public palomer::DevicePageHost {
 // --- Building the device page ----------------------------------------------
 
 CPageDevice* CBrenvikDlg::CreateDevicePage(QWidget* parent) {
-  device_page_ = new CPageDevice(1.0, 1.0, parent);
+  auto* page = new CPageDevice(1.0, 1.0, parent);
+  directory_->SetDevicePage(page);
   page_host_ = std::make_unique<PageHost>(this);
-  device_page_->SetHost(page_host_.get());
-  device_page_->OnInitDialog(QSize(screen_width_, screen_height_));
-  CDoubleClkTreeCtrl* tree = device_page_->Tree();
+  page->SetHost(page_host_.get());
+  page->OnInitDialog(QSize(screen_width_, screen_height_));
+  CDoubleClkTreeCtrl* tree = page->Tree();
   tree->SetLists(&lists_.areas, &lists_.devices, &lists_.channels);
   connect(tree, &CDoubleClkTreeCtrl::treeDrop, this,
           [this](std::uint32_t point, int kind) { OnDropTreeItem(point, kind); }, Qt::QueuedConnection);
   connect(tree, &CDoubleClkTreeCtrl::contextMenuAt, this, [this](const QPoint& at) { OnContextMenu(at); });
   sequence_timer_ = new QTimer(this);
   connect(sequence_timer_, &QTimer::timeout, this, [this] { AutoSequenceStep(); });
-  return device_page_;
+  return page;
 }
-
-CDoubleClkTreeCtrl* CBrenvikDlg::DeviceTree() const { return device_page_ ? device_page_->Tree() : nullptr; }
 
 void CBrenvikDlg::SetAutoSequenceFlag(bool on) {
   sequence_flag_ = on;
@@ -91,30 +90,7 @@ bool CBrenvikDlg::AutoSequenceRunning() const { return sequence_timer_ && sequen
 void CBrenvikDlg::StopLivePreviewWorkers() {
   sequence_flag_ = false;
   if (sequence_timer_) sequence_timer_->stop();
-  if (CDoubleClkTreeCtrl* tree = DeviceTree()) tree->StopReachabilityThread();
-}
-
-void CBrenvikDlg::ReloadDeviceTree() {
-  CDoubleClkTreeCtrl* tree = DeviceTree();
-  if (!tree) return;
-  tree->RebuildTree();
-  for (int i = 0; i < tree->topLevelItemCount(); ++i) tree->topLevelItem(i)->setExpanded(true);
-  tree->UpdateItemStates();
-}
-
-// --- Lookups ------------------------------------------------------------------
-
-_ChnlInfo* CBrenvikDlg::FindChannelById(int id) const { return FindChannelByKey(id); }
-
-_devInfo* CBrenvikDlg::FindDeviceBySession(const palomer::DeviceSession* session) const {
-  if (!session) return nullptr;
-  for (const auto& d : lists_.devices)
-    if (d && d->session == session) return d.get();
-  return nullptr;
-}
-
-_devInfo* CBrenvikDlg::FindDeviceByChannelId(int channel_id) const {
-  return FindDeviceOfChannel(FindChannelByKey(channel_id));
+  if (CDoubleClkTreeCtrl* tree = directory_->DeviceTree()) tree->StopReachabilityThread();
 }
 
 // --- Window assignment ----------------------------------------------------------
@@ -240,7 +216,7 @@ int CBrenvikDlg::PreviewChannel(_ChnlInfo* channel, int target, PreviewVariant v
     result = 2;
   }
   OpenChannelWindows(*device, *channel, variant);
-  ReloadDeviceTree();
+  directory_->ReloadDeviceTree();
   return result;
 }
 
@@ -255,7 +231,7 @@ int CBrenvikDlg::PreviewDevice(QTreeWidgetItem* device_item, int target, Preview
     if (!device->session && !ConnectDeviceEntry(device)) return -2;
     OpenChannelWindows(*device, *channel, variant);
   }
-  ReloadDeviceTree();
+  directory_->ReloadDeviceTree();
   return 0;
 }
 
@@ -263,7 +239,7 @@ int CBrenvikDlg::PreviewTreeItem(int kind) {
   if (current_window_ < 0 || current_window_ >= kVideoWindows) return -1;
   const int target = current_window_;
   EnterDevicePageMode();
-  CDoubleClkTreeCtrl* tree = DeviceTree();
+  CDoubleClkTreeCtrl* tree = directory_->DeviceTree();
   if (!tree) return 0;
   if (kind == palomer::kItemChannel) {
     // The tree may have been rebuilt since the page acted: read the entry now.
@@ -289,7 +265,7 @@ int CBrenvikDlg::OnDropTreeItem(std::uint32_t packed_point, int kind) {
   const int target = WindowAtScreenPoint(CDoubleClkTreeCtrl::UnpackDropPoint(packed_point));
   if (target < 0) return -1;
   EnterDevicePageMode();
-  CDoubleClkTreeCtrl* tree = DeviceTree();
+  CDoubleClkTreeCtrl* tree = directory_->DeviceTree();
   if (!tree) return 0;
   if (kind == palomer::kItemChannel) return PreviewChannel(tree->GetCurrentChannel(), target, PreviewVariant::kDrop);
   if (kind == palomer::kItemDevice) {
@@ -305,7 +281,7 @@ void CBrenvikDlg::StartAssignedChannels() {
   for (int i = 0; i < kVideoWindows; ++i) {
     const int id = lists_.windows[static_cast<std::size_t>(i)].channel_id;
     if (id == -1) continue;
-    _ChnlInfo* channel = FindChannelByKey(id);
+    _ChnlInfo* channel = directory_->FindChannelByKey(id);
     if (!channel || !channel->device) continue;
     _devInfo* device = channel->device;
     const QString caption = AssignedCaption(*device, *channel);
@@ -316,7 +292,7 @@ void CBrenvikDlg::StartAssignedChannels() {
     if (device->session) {
       OpenChannelWindows(*device, *channel, PreviewVariant::kStartUp);
       emap_->HideVideosOfChannel(channel->id);
-      ReloadDeviceTree();
+      directory_->ReloadDeviceTree();
     }
   }
 }
@@ -339,7 +315,7 @@ int CBrenvikDlg::OnDropGroupItem(std::uint32_t packed_point, int kind, _AreaInfo
   if (kind == palomer::kItemGroup && group) {
     const int count = std::min<int>(std::max(group->count, 0), 16);
     for (int k = 0; k < count && target < kVideoWindows; ++k) {
-      _ChnlInfo* c = FindChannelByKey(group->channel_ids[k]);
+      _ChnlInfo* c = directory_->FindChannelByKey(group->channel_ids[k]);
       if (!c || !c->device) continue;
       place(target++, *c);
     }
@@ -349,15 +325,15 @@ int CBrenvikDlg::OnDropGroupItem(std::uint32_t packed_point, int kind, _AreaInfo
 
 void CBrenvikDlg::OnGroupPreview() {
   CloseEveryWindow();
-  if (CDoubleClkTreeCtrl* tree = DeviceTree()) tree->RebuildTree();
+  if (CDoubleClkTreeCtrl* tree = directory_->DeviceTree()) tree->RebuildTree();
   StartAssignedChannels();
 }
 
 // --- The device tree's context menu ---------------------------------------------
 
 QMenu* CBrenvikDlg::PrepareTreeContextMenu(const QPoint& screen) {
-  CDoubleClkTreeCtrl* tree = DeviceTree();
-  if (!tree || !device_page_->isVisible() || !tree->GetPopupMenu()) return nullptr;
+  CDoubleClkTreeCtrl* tree = directory_->DeviceTree();
+  if (!tree || !directory_->DevicePage()->isVisible() || !tree->GetPopupMenu()) return nullptr;
   const QPoint at = tree->viewport()->mapFromGlobal(screen);
   if (!tree->viewport()->rect().contains(at)) return nullptr;
   QTreeWidgetItem* item = tree->itemAt(at);
@@ -428,7 +404,7 @@ void CBrenvikDlg::OnTreeCommand(int command) {
 }
 
 void CBrenvikDlg::ConnectSelectedDevice(int stream) {
-  CDoubleClkTreeCtrl* tree = DeviceTree();
+  CDoubleClkTreeCtrl* tree = directory_->DeviceTree();
   QTreeWidgetItem* item = tree ? tree->currentItem() : nullptr;
   _devInfo* device = DeviceTreeBase::DeviceOf(item);
   if (!device || device->session) return;
@@ -446,14 +422,14 @@ void CBrenvikDlg::ConnectSelectedDevice(int stream) {
 void CBrenvikDlg::OnConnectMainStream() { ConnectSelectedDevice(0); }
 
 void CBrenvikDlg::OnDisconnectDevice() {
-  CDoubleClkTreeCtrl* tree = DeviceTree();
+  CDoubleClkTreeCtrl* tree = directory_->DeviceTree();
   _devInfo* device = tree ? DeviceTreeBase::DeviceOf(tree->currentItem()) : nullptr;
   if (device) DisconnectDeviceEntry(*device);
 }
 
 void CBrenvikDlg::DisconnectDeviceEntry(_devInfo& device) {
   devices_with_lost_streams_.erase(device.id);
-  CDoubleClkTreeCtrl* tree = DeviceTree();
+  CDoubleClkTreeCtrl* tree = directory_->DeviceTree();
   palomer::DisconnectHooks hooks;
   hooks.release_windows = [this](_ChnlInfo& channel) {
     // The channel's map video window hides; its own session keeps playing.
@@ -475,14 +451,14 @@ void CBrenvikDlg::DisconnectDeviceEntry(_devInfo& device) {
     if (QTreeWidgetItem* item = tree->FindItem(palomer::kItemDevice, entry.id))
       tree->UpdateBranchStates(item, palomer::kItemDevice);
   };
-  hooks.reload_tree = [this] { ReloadDeviceTree(); };
+  hooks.reload_tree = [this] { directory_->ReloadDeviceTree(); };
   palomer::DisconnectDevice(lists_, device, hooks);
 }
 
 void CBrenvikDlg::OnConnectSubStream() { ConnectSelectedDevice(1); }
 
 void CBrenvikDlg::ChooseChannelStream(int stream) {
-  CDoubleClkTreeCtrl* tree = DeviceTree();
+  CDoubleClkTreeCtrl* tree = directory_->DeviceTree();
   QTreeWidgetItem* item = tree ? tree->currentItem() : nullptr;
   _ChnlInfo* channel = DeviceTreeBase::ChannelOf(item);
   if (!channel) return;
@@ -539,7 +515,7 @@ bool CBrenvikDlg::HasSound(int index) const {
   const CDlgVideoOutput* window = VideoWindow(index);
   const int id = window->ChannelKey();
   if (id < 0 || id >= kLargestChannelId) return false;
-  const _devInfo* device = FindDeviceByChannelId(id);
+  const _devInfo* device = directory_->FindDeviceByChannelId(id);
   if (!device) return false;
   if (device->kind == palomer::kDeviceKindCamera) return true;
   return device->session && device->session->Permits(palomer::SessionRight::kDeviceSound);
@@ -561,20 +537,10 @@ void CBrenvikDlg::OnSoundToggle() {
 
 // --- Selection in step with the tree --------------------------------------------
 
-void CBrenvikDlg::SyncTreeToSelectedWindow() {
-  const CDlgVideoOutput* window = VideoWindow(current_window_);
-  if (!window || window->ChannelKey() < 0) return;
-  if (lists_.device_page_mode) {
-    CDoubleClkTreeCtrl* tree = DeviceTree();
-    if (tree && tree->isVisible()) tree->SelectChannel(window->ChannelKey());
-  }
-  // The group page's tree follows here once it holds the user groups.
-}
-
 void CBrenvikDlg::SelectWindowOfChannel(int channel_id) {
   // Only the tree of the current mode steers the selection.
   if (group_page_mode_) return;
-  CDoubleClkTreeCtrl* tree = DeviceTree();
+  CDoubleClkTreeCtrl* tree = directory_->DeviceTree();
   if (!tree || !tree->isVisible()) return;
   for (int i = 0; i < kVideoWindows; ++i) {
     if (VideoWindow(i)->ChannelKey() != channel_id) continue;

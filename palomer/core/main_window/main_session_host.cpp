@@ -12,7 +12,7 @@ std::string MainSessionHost::GetRecordPath() const { return main_.GetRecordPath(
 
 std::string MainSessionHost::GetFolderAddress(const palomer::DeviceSession* session,
                                               const std::string& address) const {
-  return palomer::FolderAddressOfSession(main_.Lists().devices, session, address);
+  return palomer::FolderAddressOfSession(main_.Directory().Lists().devices, session, address);
 }
 
 std::string MainSessionHost::GetLangText(const char* key) const {

@@ -166,13 +166,15 @@ CBrenvikDlg::CBrenvikDlg(palomer::AppContext& app, QWidget* parent)
       app_(app),
       language_index_(GetUserLanguage()),
       texts_(app.ProgramFolder(), language_index_),
+      directory_(std::make_unique<palomer::DeviceListDirectory>()),
+      lists_(directory_->Lists()),
       log_(app.DataFolder()),
       scrambler_(app.Scrambler().offset),
       session_host_(std::make_unique<MainSessionHost>(*this)),
       connector_(std::make_unique<palomer::devices::DeviceConnector>(
           session_host_.get(), palomer::devices::LoadConnectionSettings(app.ProfilePath()))),
       connect_workers_(std::make_unique<palomer::devices::ConnectWorkers>()),
-      schedule_(std::make_unique<palomer::ScheduleRecording>(*this, &ShowScheduleCaption)),
+      schedule_(std::make_unique<palomer::ScheduleRecording>(*directory_, &ShowScheduleCaption)),
       alarm_switching_(std::make_unique<palomer::AlarmSwitching>([this](int index) {
         current_window_ = index;
         first_window_ = index;
@@ -181,9 +183,16 @@ CBrenvikDlg::CBrenvikDlg(palomer::AppContext& app, QWidget* parent)
       })),
       local_setup_(std::make_unique<palomer::LocalSetupServices>(
           app, *schedule_, *alarm_switching_,
-          palomer::LocalSetupServices::Calls{[this] { StartRecycleTimer(); }, [this] { return SaveDeviceList(); }})),
+          palomer::LocalSetupServices::Calls{[this] { StartRecycleTimer(); }, [this] { return directory_->Save(); }})),
       local_paths_(local_setup_->LocalPaths()) {
-  emap_ = std::make_unique<palomer::EMapServices>(palomer::EMapServices::Hosts{*this, *this, *this, *this}, app,
+  directory_->SetCalls({[this] {
+                          if (area_page_) area_page_->RefreshTree();
+                        },
+                        [this] {
+                          const CDlgVideoOutput* window = VideoWindow(current_window_);
+                          return window ? window->ChannelKey() : -1;
+                        }});
+  emap_ = std::make_unique<palomer::EMapServices>(palomer::EMapServices::Hosts{*this, *directory_, *this, *this}, app,
                                                   this, [this] { OnRemotePlayback(); });
   g_bBackgroundAlarm = 1;
   SetAlarmReceiver(this);
@@ -252,10 +261,12 @@ int CBrenvikDlg::HasRight(int mask) const { return app_.HasRight(mask); }
 
 const std::string& CBrenvikDlg::DataFolder() const { return app_.DataFolder(); }
 
+void CBrenvikDlg::LoadLocalPaths() { local_setup_->LoadLocalPaths(*this, this); }
+
 bool CBrenvikDlg::OnInitDialog() {
   FinishOpenRecordings();
-  LoadDeviceList();
-  TieChannelsToDevices();
+  directory_->Load(*this, this);
+  directory_->TieChannelsToDevices();
   emap_->LoadTables(&lists_.counters);
   TranslateMenu();
   setWindowIcon(ProgramIcon());
@@ -268,7 +279,7 @@ bool CBrenvikDlg::OnInitDialog() {
   skin_bitmap_ = palomer::ui::LoadBitmapResource(138);
 
   for (int i = 0; i < kVideoWindows; ++i) {
-    auto* window = new CDlgVideoOutput({*this, *this, *this, *this}, i, client_);
+    auto* window = new CDlgVideoOutput({*this, *directory_, *this, *this}, i, client_);
     window->hide();
     video_windows_[static_cast<std::size_t>(i)] = window;
   }
@@ -298,7 +309,7 @@ bool CBrenvikDlg::OnInitDialog() {
   BuildControls();
   monitor_.SetCallback(this, &CBrenvikDlg::OnStatusCallback);
   monitor_.Start();
-  DeviceTree()->FillTree(0);
+  directory_->DeviceTree()->FillTree(0);
 
   current_window_ = 0;
   window_count_ = 64;
@@ -315,12 +326,13 @@ bool CBrenvikDlg::OnInitDialog() {
   // Ask whether to reconnect the channels the windows showed last time,
   // when they showed any (never on a first start).
   bool assignment_saved = false;
-  for (const auto& w : lists_.windows) assignment_saved = assignment_saved || FindChannelByKey(w.channel_id);
+  for (const auto& w : lists_.windows)
+    assignment_saved = assignment_saved || directory_->FindChannelByKey(w.channel_id);
   if (assignment_saved &&
       palomer::ui::MessageBox(this, GetLangText("IDS_MSGLASTCONNECTION"), kTitle, palomer::ui::kMbYesNo,
                               palomer::ui::kIconQuestion) == palomer::ui::kIdYes)
     StartAssignedChannels();
-  DeviceTree()->StartReachabilityThread();
+  directory_->DeviceTree()->StartReachabilityThread();
   StartRecycleTimer();
   StartRecordDriveWatch();
   DeleteTempStreamFiles();
@@ -469,7 +481,7 @@ void CBrenvikDlg::OnClose() {
   for (CDlgVideoOutput* v : video_windows_)
     if (v && v->Kind() != CDlgVideoOutput::kNoSession) v->ClearWindow();
   CloseDeviceSessions();
-  SaveDeviceList();
+  directory_->Save();
   log_.Write(GetLangText("IDS_SYSTEM_EXIT").toStdString(), GetLangText("IDS_SYSTEM").toStdString(),
              app_.CurrentUser().USERNAME);
   hide();
@@ -520,18 +532,6 @@ void CBrenvikDlg::StartRecycleTimer() {
 }
 
 
-void CBrenvikDlg::RefreshTree(int kind) {
-  switch (kind & 0xFF) {
-    case 0: case 1:
-      if (CDoubleClkTreeCtrl* tree = DeviceTree()) tree->RebuildTree();
-      break;
-    case 2:
-      if (area_page_) area_page_->RefreshTree();
-      break;
-    default: break;
-  }
-}
-
 void CBrenvikDlg::UpdateRecordButton() {
   if (!record_state_) return;
   for (const CDlgVideoOutput* v : video_windows_)
@@ -558,26 +558,12 @@ int CBrenvikDlg::ReleaseWindowOfChannel(int channel_id) {
   return -1;
 }
 
-palomer::_ChnlInfo* CBrenvikDlg::FindChannelByKey(int key) const {
-  if (key < 0) return nullptr;
-  for (const auto& c : lists_.channels)
-    if (c && c->id == key) return c.get();
-  return nullptr;
-}
-
-palomer::_devInfo* CBrenvikDlg::FindDeviceOfChannel(const palomer::_ChnlInfo* channel) const {
-  if (!channel) return nullptr;
-  for (const auto& d : lists_.devices)
-    if (d && d->id == channel->device_id) return d.get();
-  return nullptr;
-}
-
 void CBrenvikDlg::ShowWindowNotAvailable() {
   palomer::ui::MessageBox(this, GetLangText("IDS_WINDOW_NOT_AVAILABLE"), kTitle);
 }
 
 void CBrenvikDlg::OpenLocalSetup() {
-  palomer::CDlgLocalSetup dlg(*this, *this, *local_setup_);
+  palomer::CDlgLocalSetup dlg(*this, *directory_, *local_setup_);
   dlg.exec();
 }
 
@@ -588,7 +574,7 @@ void CBrenvikDlg::OpenRemoteSetup() {
                                           palomer::config::LoadPageSettings(app_.ProfilePath()));
   window.exec();
 }
-void CBrenvikDlg::OpenRemotePlayback() { CDlgDealRemoteFile::Open(*this, *this, this); }
+void CBrenvikDlg::OpenRemotePlayback() { CDlgDealRemoteFile::Open(*this, *directory_, this); }
 
 void CBrenvikDlg::OnShowEMap() { emap_->ShowOrHide(); }
 

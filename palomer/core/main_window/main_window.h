@@ -35,14 +35,13 @@
 
 #include "core/alarms/alarm_switch.h"
 #include "core/base/data_folder.h"
-#include "core/device_tree/device_list_file.h"
 #include "core/base/lang_texts.h"
 #include "core/base/local_paths.h"
 #include "core/base/log_recorder.h"
 #include "core/base/password_decoder.h"
 #include "core/base/system_monitor.h"
 #include "core/base/window_launcher.h"
-#include "core/device_tree/device_directory.h"
+#include "core/device_tree/device_list_directory.h"
 #include "core/device_tree/session_connector.h"
 #include "core/live_view/live_view_grid.h"
 #include "core/users/operator_context.h"
@@ -88,7 +87,6 @@ class QTimer;
 
 class CBrenvikDlg : public QMainWindow,
                     public palomer::OperatorContext,
-                    public palomer::DeviceDirectory,
                     public palomer::LiveViewGrid,
                     public palomer::WindowLauncher,
                     public palomer::SessionConnector {
@@ -130,15 +128,9 @@ class CBrenvikDlg : public QMainWindow,
   void OnClose();
   bool IsClosed() const { return closed_; }
 
-  // The device tree's lists, counters and window assignments.
-  palomer::DeviceLists& Lists() override { return lists_; }
-  // Reads list.dat; one that does not read whole is copied aside and the
-  // operator told what was recovered, and offered its last good copy.
-  bool LoadDeviceList();
-  // Saves list.dat now (atomically); the device manager calls it whenever
-  // the lists change.
-  bool SaveDeviceList();
-  void TieChannelsToDevices() { lists_.TieChannelsToDevices(); }
+  // The device directory: the lists, counters and window assignments,
+  // list.dat, the lookups and the device page's tree.
+  palomer::DeviceListDirectory& Directory() { return *directory_; }
 
   // The local paths block (config.dat); one that does not read whole is
   // copied aside and the operator told.
@@ -175,7 +167,6 @@ class CBrenvikDlg : public QMainWindow,
   CpubSkin* Skin() const { return skin_.get(); }
 
   // Services of the main window to the other windows.
-  void RefreshTree(int kind) override;
   unsigned GetLastDeviceType() const { return last_device_type_; }
   void SetLastDeviceType(unsigned code) { last_device_type_ = code; }
   void UpdateRecordButton() override;
@@ -194,15 +185,6 @@ class CBrenvikDlg : public QMainWindow,
   // The same for several entries at once, each on its own worker; the
   // identifiers of the entries left without a session.
   std::set<int> ConnectDeviceEntries(const std::vector<palomer::_devInfo*>& devices);
-
-  // The channel entry of a key (none for a negative or unknown key) and the
-  // device entry of a channel entry.
-  palomer::_ChnlInfo* FindChannelByKey(int key) const override;
-  palomer::_devInfo* FindDeviceOfChannel(const palomer::_ChnlInfo* channel) const override;
-  // Refills the device tree from the lists.
-  void ReloadDeviceTree() override;
-  // Selects, in the visible tree page, the channel of the selected window.
-  void SyncTreeToSelectedWindow() override;
 
   // The device manager over this window's lists, for an operator with the
   // device-management right ("IDS_NOAUTH" otherwise). Runs modally; the
@@ -262,8 +244,6 @@ class CBrenvikDlg : public QMainWindow,
     kCmdChannelMainStream = 32900,
     kCmdChannelSubStream = 32901,
   };
-  CPageDevice* DevicePage() const { return device_page_; }
-  CDoubleClkTreeCtrl* DeviceTree() const;
   // Shows what the device tree's current item names in the selected
   // window on: kind 2 all channels of a device, kind 4 one channel. 0 done,
   // 2 the channel was already shown, -1 no selected window, -2 the device
@@ -305,9 +285,6 @@ class CBrenvikDlg : public QMainWindow,
   void OnSoundToggle();
   // Selects the first window that shows the channel (device page's tree).
   void SelectWindowOfChannel(int channel_id);
-  palomer::_ChnlInfo* FindChannelById(int id) const;
-  palomer::_devInfo* FindDeviceBySession(const palomer::DeviceSession* session) const;
-  palomer::_devInfo* FindDeviceByChannelId(int channel_id) const;
   // The automatic sequence: each window with a session shown alone for
   // three seconds, on a timer of this window.
   void OnAutoSequence();
@@ -486,7 +463,8 @@ class CBrenvikDlg : public QMainWindow,
   palomer::AppContext& app_;
   int language_index_;
   palomer::LangTexts texts_;
-  palomer::DeviceLists lists_;
+  std::unique_ptr<palomer::DeviceListDirectory> directory_;
+  palomer::DeviceLists& lists_;  // the directory's
   std::unique_ptr<palomer::EMapServices> emap_;
   std::unique_ptr<CpubSkin> skin_;
   palomer::LogRecorder log_;
@@ -552,7 +530,6 @@ class CBrenvikDlg : public QMainWindow,
   QPointer<DlgLogQuery> log_query_;
   QSystemTrayIcon* tray_ = nullptr;
   // Live preview control.
-  CPageDevice* device_page_ = nullptr;
   std::unique_ptr<palomer::DevicePageHost> page_host_;
   bool group_page_mode_ = false;
   int last_preview_ok_ = 0;

@@ -12,9 +12,9 @@ void CBrenvikDlg::OpenDeviceManager() {
   if (!palomer::CheckRight(*this, this, palomer::kRightDeviceManagement)) return;
   palomer::DeviceManagerServices services;
   services.connector = &Connector();
-  services.refresh_tree = [this](int kind) { RefreshTree(kind); };
-  services.reload_device_tree = [this] { ReloadDeviceTree(); };
-  services.save_device_list = [this] { return SaveDeviceList(); };
+  services.refresh_tree = [this](int kind) { directory_->RefreshTree(kind); };
+  services.reload_device_tree = [this] { directory_->ReloadDeviceTree(); };
+  services.save_device_list = [this] { return directory_->Save(); };
   services.close_session = [this](palomer::_devInfo& device) { DisconnectDeviceEntry(device); };
   services.search_defaults = palomer::LoadSearchRowDefaults(app_.ProfilePath());
   services.language_index = LanguageIndex();
@@ -22,5 +22,5 @@ void CBrenvikDlg::OpenDeviceManager() {
     CDlgDeviceMana manager(lists_, std::move(services), this);
     manager.exec();
   }
-  ReloadDeviceTree();
+  directory_->ReloadDeviceTree();
 }

@@ -123,7 +123,7 @@ void CBrenvikDlg::OnRecordDriveTimer() {
 
 void CBrenvikDlg::OnRecordingPaused(const palomer::DeviceSession* session, int channel, const std::string& folder) {
   (void)channel;
-  if (!FindDeviceBySession(session)) return;  // ended meanwhile
+  if (!directory_->FindDeviceBySession(session)) return;  // ended meanwhile
   const std::string where = folder.empty() ? GetRecordPath().toStdString() : folder;
   palomer::devices::RecordDriveWatch& watch = DriveWatch();
   // The other recordings on the drive end now, while their indexes still fit.

@@ -20,7 +20,7 @@ QString CBrenvikDlg::DeviceLabel(const _devInfo& device) {
 }
 
 void CBrenvikDlg::OnStreamState(const palomer::DeviceSession* session, int channel, bool lost) {
-  _devInfo* device = FindDeviceBySession(session);
+  _devInfo* device = directory_->FindDeviceBySession(session);
   if (!device || !device->session) return;  // ended meanwhile
   // The session's own state decides: a late report of a loss that already
   // ended changes nothing.
@@ -31,7 +31,7 @@ void CBrenvikDlg::OnStreamState(const palomer::DeviceSession* session, int chann
     if (!window || window->Session() != session || window->ChannelNumber() != channel) continue;
     window->SetStreamLost(lost && device_lost, text);
   }
-  if (CDoubleClkTreeCtrl* tree = DeviceTree()) tree->UpdateItemStates();
+  if (CDoubleClkTreeCtrl* tree = directory_->DeviceTree()) tree->UpdateItemStates();
 
   const bool was_lost = devices_with_lost_streams_.count(device->id) != 0;
   if (device_lost == was_lost) return;

@@ -174,7 +174,7 @@ TEST_F(AlarmPtzLive, PressesAfterATreePreviewAreLogged) {
   WriteDeviceList("Site");
   OpenMainWindow();
   dlg_->SetCurrentWindow(4);
-  dlg_->DevicePage()->OnDoubleClickTree(dlg_->DeviceTree()->FindItem(kItemChannel, DvrChannelKey(1)));
+  dlg_->Directory().DevicePage()->OnDoubleClickTree(dlg_->Directory().DeviceTree()->FindItem(kItemChannel, DvrChannelKey(1)));
   ASSERT_EQ(dlg_->LastPreviewSucceeded(), 1);
   ASSERT_EQ(dlg_->CurrentWindow(), 4);
   auto ptz_lines = [&] {
@@ -360,9 +360,9 @@ TEST_F(AlarmPtzLive, ScreenshotOfFourLiveWindowsAndTheAlarmList) {
   StartCamera();
   WriteDeviceList("Site");
   OpenMainWindow();
-  CDoubleClkTreeCtrl* tree = dlg_->DeviceTree();
+  CDoubleClkTreeCtrl* tree = dlg_->Directory().DeviceTree();
   ASSERT_TRUE(tree);
-  ASSERT_TRUE(dlg_->DevicePage()->isVisible());
+  ASSERT_TRUE(dlg_->Directory().DevicePage()->isVisible());
   dlg_->OnLayout4();
   // Each double-click connects the device when needed and plays the channel
   // in the next free window from the selected one.
@@ -370,7 +370,7 @@ TEST_F(AlarmPtzLive, ScreenshotOfFourLiveWindowsAndTheAlarmList) {
   for (int key : {DvrChannelKey(0), DvrChannelKey(1), DvrChannelKey(2), CameraChannelKey(0)}) {
     QTreeWidgetItem* item = tree->FindItem(kItemChannel, key);
     ASSERT_TRUE(item) << key;
-    dlg_->DevicePage()->OnDoubleClickTree(item);
+    dlg_->Directory().DevicePage()->OnDoubleClickTree(item);
   }
   EXPECT_EQ(Window(0)->ChannelKey(), DvrChannelKey(0));
   EXPECT_EQ(Window(3)->ChannelKey(), CameraChannelKey(0));

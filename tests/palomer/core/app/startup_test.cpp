@@ -257,8 +257,8 @@ TEST(StartUp, ADamagedDeviceListIsKeptAsideAndItsLastGoodCopyTakenWhenTheOperato
     std::size_t channels = 0, devices = 0;
     bool shown = false;
     CloseMainWhenShown(&app, &shown, [&](CBrenvikDlg& main) {
-      channels = main.Lists().channels.size();
-      devices = main.Lists().devices.size();
+      channels = main.Directory().Lists().channels.size();
+      devices = main.Directory().Lists().devices.size();
     });
     EXPECT_EQ(app.InitInstance(), 0) << c.name;
     EXPECT_TRUE(shown) << c.name;

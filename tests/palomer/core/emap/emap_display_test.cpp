@@ -459,7 +459,7 @@ TEST_F(EMapDisplay, ConnectingTitlesAndDisconnectingHidesTheMapWindowsOfItsChann
   ASSERT_TRUE(WaitForMapPictures(w));
 
   w->setWindowTitle(QStringLiteral("something else"));
-  CDoubleClkTreeCtrl* tree = dlg_->DeviceTree();
+  CDoubleClkTreeCtrl* tree = dlg_->Directory().DeviceTree();
   ASSERT_NE(tree, nullptr);
   tree->setCurrentItem(tree->FindItem(kItemDevice, kDvrId));
   dlg_->OnTreeCommand(CBrenvikDlg::kCmdConnectMainStream);

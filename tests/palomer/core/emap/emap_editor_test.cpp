@@ -41,7 +41,7 @@ class EMapEditor : public EMapTest {
     EMapTest::TearDown();
   }
   DlgEditEMap* OpenEditor() {
-    editor_ = std::make_unique<DlgEditEMap>(EMapHosts{*dlg_, *dlg_, *dlg_, *dlg_, dlg_->Map()}, nullptr);
+    editor_ = std::make_unique<DlgEditEMap>(EMapHosts{*dlg_, dlg_->Directory(), *dlg_, *dlg_, dlg_->Map()}, nullptr);
     editor_->show();
     QTest::qWait(20);
     return editor_.get();
@@ -380,8 +380,8 @@ TEST_F(EMapEditor, TheMapIsSavedAtExitAndComesBackAfterARestart) {
   EXPECT_EQ(root->child(2)->text(0), QStringLiteral("C"));
   EXPECT_EQ(Display()->Map()->Picture()->size(), QSize(300, 200));
   EXPECT_EQ(Display()->Map()->MarkWindows().size(), 2u);
-  EXPECT_EQ(dlg_->Lists().counters.scene, 1);
-  EXPECT_EQ(dlg_->Lists().counters.mark, 2);
+  EXPECT_EQ(dlg_->Directory().Lists().counters.scene, 1);
+  EXPECT_EQ(dlg_->Directory().Lists().counters.mark, 2);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ EMapIndex& EMapTest::Index() { return dlg_->Map().MapIndex(); }
 
 _SceneInfo* EMapTest::AddScene(const char* name, _SceneInfo* parent, int width, int height) {
   auto s = std::make_unique<_SceneInfo>();
-  s->KEY = NextSceneKey(dlg_->Lists().counters);
+  s->KEY = NextSceneKey(dlg_->Directory().Lists().counters);
   s->TYPE = parent ? 1 : 0;
   s->INDEX_KEY = parent ? parent->KEY : 0;
   le::SetText(s->NAME, name);
@@ -43,7 +43,7 @@ _SceneInfo* EMapTest::AddScene(const char* name, _SceneInfo* parent, int width, 
 
 _EmapChnlInfo* EMapTest::AddMark(_SceneInfo* scene, int channel_key, int x, int y, const char* name) {
   auto m = std::make_unique<_EmapChnlInfo>();
-  m->KEY = NextMarkKey(dlg_->Lists().counters);
+  m->KEY = NextMarkKey(dlg_->Directory().Lists().counters);
   m->INDEX_KEY = scene->KEY;
   m->CHNL_KEY = channel_key;
   m->X_POS = static_cast<std::uint16_t>(x);

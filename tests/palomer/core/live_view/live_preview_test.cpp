@@ -85,7 +85,7 @@ class LivePreview : public LiveViewTest {
     ASSERT_TRUE(SaveDeviceList("list.dat", lists, &error)) << error;
   }
 
-  CDoubleClkTreeCtrl* Tree() { return dlg_->DeviceTree(); }
+  CDoubleClkTreeCtrl* Tree() { return dlg_->Directory().DeviceTree(); }
   QTreeWidgetItem* Item(int kind, int id) { return Tree()->FindItem(kind, id); }
   int Image(int kind, int id) { return DeviceTreeBase::ItemImage(Item(kind, id)); }
   bool Plays(int index) { return Window(index)->Session() != nullptr && Window(index)->IsActive(); }
@@ -97,7 +97,7 @@ class LivePreview : public LiveViewTest {
   void DoubleClick(int kind, int id) {
     QTreeWidgetItem* item = Item(kind, id);
     ASSERT_TRUE(item);
-    dlg_->DevicePage()->OnDoubleClickTree(item);
+    dlg_->Directory().DevicePage()->OnDoubleClickTree(item);
   }
   // Drags a tree item with the mouse and lets it go over window `index`.
   void Drag(int kind, int id, int index) {
@@ -434,7 +434,7 @@ TEST_F(LivePreview, AutoSequenceShowsEachWindowWithASessionAlone) {
   dlg_->SetCurrentWindow(5);
   DoubleClick(kItemChannel, DvrChannelKey(1));
   ASSERT_TRUE(Plays(2) && Plays(5));
-  QPushButton* seq = dlg_->DevicePage()->SequenceButton();
+  QPushButton* seq = dlg_->Directory().DevicePage()->SequenceButton();
   seq->click();
   EXPECT_TRUE(dlg_->AutoSequenceFlag());
   EXPECT_EQ(seq->text(), En("IDS_SEQUENCE_CLOSE"));
@@ -534,7 +534,7 @@ TEST_F(LivePreview, SelectingAWindowsChannelInTheTreeSelectsTheWindow) {
   EXPECT_EQ(dlg_->CurrentWindow(), 4);
   // And the other way: the selected window's channel is selected in the tree.
   Tree()->setCurrentItem(Tree()->topLevelItem(0));
-  dlg_->SyncTreeToSelectedWindow();
+  dlg_->Directory().SyncTreeToSelectedWindow();
   EXPECT_EQ(Tree()->currentItem(), Item(kItemChannel, DvrChannelKey(3)));
 }
 

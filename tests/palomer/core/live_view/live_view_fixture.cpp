@@ -110,26 +110,26 @@ void LiveViewTest::OpenMainWindow(int rights) {
 }
 
 _devInfo* LiveViewTest::Device(int device_id) {
-  for (auto& d : dlg_->Lists().devices)
+  for (auto& d : dlg_->Directory().Lists().devices)
     if (d && d->id == device_id) return d.get();
   return nullptr;
 }
 
-_ChnlInfo* LiveViewTest::Channel(int key) { return dlg_->FindChannelByKey(key); }
+_ChnlInfo* LiveViewTest::Channel(int key) { return dlg_->Directory().FindChannelByKey(key); }
 
 void LiveViewTest::Connect(int device_id) {
   _devInfo* d = Device(device_id);
   ASSERT_NE(d, nullptr);
   ASSERT_TRUE(ConnectDeviceEntry(dlg_->Connector(), d));
   ASSERT_NE(d->session, nullptr);
-  for (auto& c : dlg_->Lists().channels)
+  for (auto& c : dlg_->Directory().Lists().channels)
     if (c && c->device_id == device_id) c->session = d->session;
 }
 
 int LiveViewTest::Show(int index, int channel_key) {
   CDlgVideoOutput* w = Window(index);
   _ChnlInfo* c = Channel(channel_key);
-  _devInfo* d = c ? dlg_->FindDeviceOfChannel(c) : nullptr;
+  _devInfo* d = c ? dlg_->Directory().FindDeviceOfChannel(c) : nullptr;
   EXPECT_TRUE(w && c && d);
   if (!w || !c || !d) return -99;
   w->SetChannelKey(channel_key);

@@ -757,8 +757,8 @@ TEST_F(LiveViewWindow, FourLiveWindowsFromAListFileOnTheScreen) {
   StartCamera();
   WriteDeviceList();
   OpenMainWindow();
-  ASSERT_EQ(dlg_->Lists().devices.size(), 2u);
-  ASSERT_EQ(dlg_->Lists().channels.size(), 5u);
+  ASSERT_EQ(dlg_->Directory().Lists().devices.size(), 2u);
+  ASSERT_EQ(dlg_->Directory().Lists().channels.size(), 5u);
   Connect(kDvrId);
   Connect(kCameraId);
   dlg_->OnLayout4();

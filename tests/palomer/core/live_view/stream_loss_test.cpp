@@ -28,7 +28,7 @@ using palomer::devices::test::RecordingProbe;
 class StreamLossTest : public LiveViewTest {
  protected:
   int DeviceImage() {
-    QTreeWidgetItem* item = dlg_->DeviceTree()->FindItem(kItemDevice, kDvrId);
+    QTreeWidgetItem* item = dlg_->Directory().DeviceTree()->FindItem(kItemDevice, kDvrId);
     return item ? DeviceTreeBase::ItemImage(item) : -1;
   }
   QString LastNotice() {
@@ -47,7 +47,7 @@ TEST_F(StreamLossTest, DeadDvrIsShownLostAndItsRecordingSplitsIntoTwoValidFiles)
   WriteDeviceList("Hall");
   OpenMainWindow();
   Connect(kDvrId);
-  dlg_->ReloadDeviceTree();
+  dlg_->Directory().ReloadDeviceTree();
   ASSERT_EQ(Show(0, DvrChannelKey(0)), 0);
   ASSERT_TRUE(WaitForPictures(0));
   CDlgVideoOutput* window = Window(0);

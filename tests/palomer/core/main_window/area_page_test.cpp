@@ -86,7 +86,7 @@ TEST_F(AreaPage, SavedUsedDeletedAndListedAfterARestart) {
 
   ASSERT_TRUE(page->SaveAs("site1"));
   EXPECT_EQ(page->RowNames(), QStringList{"site1"});
-  const auto& lists = dlg_->Lists();
+  const auto& lists = dlg_->Directory().Lists();
   const auto file = ReadFileBytes(Data("site1.dat"));
   const std::size_t channels = lists.channels.size(), areas = lists.areas.size(), devices = lists.devices.size();
   ASSERT_EQ(file.size(), 348 * channels + 148 * areas + 212 * devices + 4096);
@@ -120,9 +120,9 @@ TEST_F(AreaPage, SavedUsedDeletedAndListedAfterARestart) {
   ASSERT_TRUE(WaitFor([&] { return StreamsOf(0) > streams; }));
   ASSERT_TRUE(WaitForPictures(0));
   EXPECT_EQ(Window(0)->ChannelKey(), DvrChannelKey(0));
-  ASSERT_EQ(dlg_->Lists().devices.size(), devices);
+  ASSERT_EQ(dlg_->Directory().Lists().devices.size(), devices);
   EXPECT_NE(Device(kDvrId)->session, nullptr);
-  CDoubleClkTreeCtrl* tree = dlg_->DeviceTree();
+  CDoubleClkTreeCtrl* tree = dlg_->Directory().DeviceTree();
   ASSERT_EQ(tree->topLevelItemCount(), 1);
   EXPECT_EQ(tree->topLevelItem(0)->text(0), "site");
   EXPECT_EQ(DeviceTreeBase::DeviceOf(tree->topLevelItem(0)->child(0)), Device(kDvrId));
@@ -226,23 +226,23 @@ TEST_F(AreaPage, GroupListAndConfigurationFilesReadWhatIsWhole) {
   Select(0);
   page->OnDoubleClickList();
   ASSERT_TRUE(WaitFor([&] { return page->ButtonsEnabled(); }));
-  const DeviceLists& lists = dlg_->Lists();
+  const DeviceLists& lists = dlg_->Directory().Lists();
   ASSERT_EQ(lists.areas.size(), 1u);
   ASSERT_EQ(lists.devices.size(), 1u);
   EXPECT_TRUE(lists.channels.empty());
   EXPECT_EQ(lists.counters.area, 4);
   EXPECT_EQ(lists.counters.device, 9);
   for (int i = 0; i < 64; ++i) EXPECT_EQ(lists.windows[static_cast<std::size_t>(i)].channel_id, i == 5 ? 77 : -1) << i;
-  ASSERT_EQ(dlg_->DeviceTree()->topLevelItemCount(), 1);
-  EXPECT_EQ(dlg_->DeviceTree()->topLevelItem(0)->text(0), "loaded area");
+  ASSERT_EQ(dlg_->Directory().DeviceTree()->topLevelItemCount(), 1);
+  EXPECT_EQ(dlg_->Directory().DeviceTree()->topLevelItem(0)->text(0), "loaded area");
   EXPECT_TRUE(messages_.seen.empty());
 
   // The hidden group tree is rebuilt from the user groups by RefreshTree(2).
   auto group = std::make_unique<_AreaInfo>();
   le::SetText(group->name, "g");
-  dlg_->Lists().groups.push_back(std::move(group));
+  dlg_->Directory().Lists().groups.push_back(std::move(group));
   EXPECT_EQ(page->Tree()->topLevelItemCount(), 0);
-  dlg_->RefreshTree(2);
+  dlg_->Directory().RefreshTree(2);
   EXPECT_EQ(page->Tree()->topLevelItemCount(), 1);
   EXPECT_TRUE(page->Tree()->isHidden());
 }

@@ -240,7 +240,7 @@ TEST_F(MainWindowAlarms, PtzPageIsTheThirdSidePage) {
   // A child of the panel like the device page, not a window of its own
   // (which would sit over the tab strip and stay put when the window moves).
   EXPECT_FALSE(dlg_->PtzPage()->isWindow());
-  EXPECT_EQ(dlg_->PtzPage()->mapToGlobal(QPoint(0, 0)), dlg_->DevicePage()->mapToGlobal(QPoint(0, 0)));
+  EXPECT_EQ(dlg_->PtzPage()->mapToGlobal(QPoint(0, 0)), dlg_->Directory().DevicePage()->mapToGlobal(QPoint(0, 0)));
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ class MainWindowDeviceManager : public LiveViewTest {
     CDoubleClkTreeCtrl::SetDefaultPinger({});
   }
 
-  CDoubleClkTreeCtrl* Tree() { return dlg_->DeviceTree(); }
+  CDoubleClkTreeCtrl* Tree() { return dlg_->Directory().DeviceTree(); }
 
   // Runs `open` (a click or a menu command); `act` runs on the device
   // manager while it is open, then the operator closes it. False when no
@@ -83,9 +83,9 @@ class MainWindowDeviceManager : public LiveViewTest {
     return top[1]->menu()->actions()[0];
   }
 
-  _devInfo* OnlyDevice() { return dlg_->Lists().devices.size() == 1 ? dlg_->Lists().devices[0].get() : nullptr; }
+  _devInfo* OnlyDevice() { return dlg_->Directory().Lists().devices.size() == 1 ? dlg_->Directory().Lists().devices[0].get() : nullptr; }
   int ChannelKeyOf(const _devInfo& device, int channel) {
-    for (const auto& c : dlg_->Lists().channels)
+    for (const auto& c : dlg_->Directory().Lists().channels)
       if (c && c->device_id == device.id && c->channel == channel) return c->id;
     return -1;
   }
@@ -114,7 +114,7 @@ class MainWindowDeviceManager : public LiveViewTest {
     EXPECT_NE(item, nullptr);
     if (!item) return false;
     dlg_->SetCurrentWindow(index);
-    dlg_->DevicePage()->OnDoubleClickTree(item);
+    dlg_->Directory().DevicePage()->OnDoubleClickTree(item);
     return WaitForPictures(index);
   }
 };
@@ -199,7 +199,7 @@ TEST_F(MainWindowDeviceManager, OpensOnlyForAnOperatorWithTheDeviceManagementRig
   bool bound_to_main_lists = false;
   EXPECT_TRUE(WithDeviceManager(from_window, [&](CDlgDeviceMana& m) {
     ProjectAndArea(m);
-    bound_to_main_lists = dlg_->Lists().areas.size() == 2 && Tree()->topLevelItemCount() == 1;
+    bound_to_main_lists = dlg_->Directory().Lists().areas.size() == 2 && Tree()->topLevelItemCount() == 1;
   }));
   EXPECT_TRUE(bound_to_main_lists);
   EXPECT_TRUE(WithDeviceManager(from_menu, [&](CDlgDeviceMana& m) { EXPECT_EQ(m.Tree()->topLevelItemCount(), 1); }));
@@ -226,18 +226,18 @@ TEST_F(MainWindowDeviceManager, ADeviceRemovedWhileConnectedLeavesItsWindowsAndE
     m.OnCommand(CDlgDeviceMana::kCmdDeleteDevice);
     ASSERT_EQ(messages_.seen.size(), 1u);
     EXPECT_EQ(messages_.seen[0].text, "IDS_CANNOT_DELETE");
-    ASSERT_EQ(dlg_->Lists().devices.size(), 1u);
+    ASSERT_EQ(dlg_->Directory().Lists().devices.size(), 1u);
     EXPECT_TRUE(Plays(3));
     // The tree itself ends the session of a device it removes, through the
     // main window, which empties the window first.
     EXPECT_EQ(m.Tree()->DeleteDeviceItem(m.Tree()->FindItem(kItemDevice, device->id)), 1);
-    dlg_->RefreshTree(0);
+    dlg_->Directory().RefreshTree(0);
   }));
-  EXPECT_TRUE(dlg_->Lists().devices.empty());
-  EXPECT_TRUE(dlg_->Lists().channels.empty());
+  EXPECT_TRUE(dlg_->Directory().Lists().devices.empty());
+  EXPECT_TRUE(dlg_->Directory().Lists().channels.empty());
   EXPECT_FALSE(Plays(3));
   EXPECT_EQ(Window(3)->ChannelKey(), -1);
-  EXPECT_EQ(dlg_->FindChannelByKey(key), nullptr);
+  EXPECT_EQ(dlg_->Directory().FindChannelByKey(key), nullptr);
   EXPECT_TRUE(dvr_->WaitUntil([&] { return dvr_->RunningStreams() == 0; }, 20s));
   ASSERT_EQ(Tree()->topLevelItemCount(), 1);
   ASSERT_EQ(Tree()->topLevelItem(0)->childCount(), 1);
@@ -329,8 +329,8 @@ TEST_F(MainWindowDeviceManager, ADeviceConnectsOffTheWindowThreadAndAFailedOneSa
   EXPECT_EQ(boxes[0], "IDS_DEVICEcold (127.0.0.1:1): IDS_CONNECT_REFUSED");
   EXPECT_EQ(boxes[1], QString("IDS_DEVICEstrict (127.0.0.1:%1): IDS_CONNECT_WRONG_LOGIN").arg(strict.port()));
   // The held device was added once its login came.
-  ASSERT_EQ(dlg_->Lists().devices.size(), 2u);
-  EXPECT_NE(dlg_->Lists().devices[1]->session, nullptr);
+  ASSERT_EQ(dlg_->Directory().Lists().devices.size(), 2u);
+  EXPECT_NE(dlg_->Directory().Lists().devices[1]->session, nullptr);
 }
 
 }  // namespace

@@ -287,21 +287,21 @@ TEST_F(MainWindow, CloseSavesWindowsListAndWritesTheExitLine) {
     ASSERT_TRUE(SaveDeviceList("list.dat", old));
   }
   Open();
-  ASSERT_EQ(dlg_->Lists().devices.size(), 1u);
-  EXPECT_TRUE(dlg_->Lists().device_page_mode);
-  EXPECT_EQ(dlg_->Lists().windows[2].channel_id, 9);
+  ASSERT_EQ(dlg_->Directory().Lists().devices.size(), 1u);
+  EXPECT_TRUE(dlg_->Directory().Lists().device_page_mode);
+  EXPECT_EQ(dlg_->Directory().Lists().windows[2].channel_id, 9);
   struct CountingSession : test::FakeDeviceSession {
     explicit CountingSession(int* deleted) : deleted_(deleted) {}
     ~CountingSession() override { ++*deleted_; }
     int* deleted_;
   };
   int deleted = 0;
-  dlg_->Lists().devices[0]->session = new CountingSession(&deleted);
+  dlg_->Directory().Lists().devices[0]->session = new CountingSession(&deleted);
   dlg_->VideoWindow(3)->SetCaption(QString(60, QLatin1Char('x')));
   dlg_->OnClose();
   EXPECT_TRUE(dlg_->IsClosed());
   EXPECT_EQ(deleted, 1);
-  EXPECT_EQ(dlg_->Lists().devices[0]->session, nullptr);
+  EXPECT_EQ(dlg_->Directory().Lists().devices[0]->session, nullptr);
   DeviceLists saved;
   ASSERT_TRUE(LoadDeviceList("list.dat", &saved));
   ASSERT_EQ(saved.devices.size(), 1u);

@@ -94,7 +94,7 @@ TEST_F(RecordDriveFullTest, SixteenRecordingsOnAFullDriveStopValidAndNoneIsDelet
   ASSERT_EQ(dlg_->LocalSetup().LocalPaths().reserved_gb, 10);
   dlg_->LocalSetup().RestartDiskRecycling();
   Connect(kDvrId);
-  dlg_->ReloadDeviceTree();
+  dlg_->Directory().ReloadDeviceTree();
   dlg_->LayoutGrid(0, kChannels);
   for (int i = 0; i < kChannels; ++i) ASSERT_EQ(Show(i, DvrChannelKey(i)), 0) << i;
   for (int i = 0; i < kChannels; ++i) ASSERT_TRUE(WaitForPictures(i, 1)) << i;

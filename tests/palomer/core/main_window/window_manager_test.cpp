@@ -177,7 +177,7 @@ class WindowManagerTest : public ::testing::Test {
               0)
         << out;
     auto scene = std::make_unique<_SceneInfo>();
-    scene->KEY = NextSceneKey(dlg_->Lists().counters);
+    scene->KEY = NextSceneKey(dlg_->Directory().Lists().counters);
     le::SetText(scene->NAME, name);
     scene->picture = ReadFileBytes(bmp);
     dlg_->Map().MapIndex().scenes.push_back(std::move(scene));

@@ -1,0 +1,97 @@
+#include "core/device_tree/device_list_directory.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "core/device_tree/device_list_start.h"
+#include "core/device_tree/device_tree_ctrl.h"
+#include "core/device_tree/page_device.h"
+#include "core/users/operator_notice.h"
+
+namespace palomer {
+namespace {
+
+constexpr const char kListFile[] = "list.dat";
+
+}  // namespace
+
+DeviceListDirectory::DeviceListDirectory() = default;
+DeviceListDirectory::~DeviceListDirectory() = default;
+
+CDoubleClkTreeCtrl* DeviceListDirectory::DeviceTree() const {
+  return device_page_ ? device_page_->Tree() : nullptr;
+}
+
+bool DeviceListDirectory::Load(const OperatorContext& context, QWidget* parent) {
+  DeviceListStart start = OpenDeviceList(kListFile, &lists_, std::time(nullptr));
+  if (start.check.whole) return start.check.exists;
+  const bool offer = start.last_good_whole;
+  const int answer = TellOperator(context, parent, DamagedListNotice(start, TextsOf(context)),
+                                  offer ? ui::kMbYesNo : ui::kMbOk);
+  if (offer && answer == ui::kIdYes) lists_ = std::move(start.last_good);
+  return true;
+}
+
+bool DeviceListDirectory::Save() {
+  std::string error;
+  const bool ok = SaveDeviceListKeepingLastGood(kListFile, lists_, &error);
+  if (!ok) std::fprintf(stderr, "palomer: list.dat was not saved: %s\n", error.c_str());
+  return ok;
+}
+
+_ChnlInfo* DeviceListDirectory::FindChannelByKey(int key) const {
+  if (key < 0) return nullptr;
+  for (const auto& c : lists_.channels)
+    if (c && c->id == key) return c.get();
+  return nullptr;
+}
+
+_devInfo* DeviceListDirectory::FindDeviceOfChannel(const _ChnlInfo* channel) const {
+  if (!channel) return nullptr;
+  for (const auto& d : lists_.devices)
+    if (d && d->id == channel->device_id) return d.get();
+  return nullptr;
+}
+
+_devInfo* DeviceListDirectory::FindDeviceByChannelId(int channel_id) const {
+  return FindDeviceOfChannel(FindChannelByKey(channel_id));
+}
+
+_devInfo* DeviceListDirectory::FindDeviceBySession(const DeviceSession* session) const {
+  if (!session) return nullptr;
+  for (const auto& d : lists_.devices)
+    if (d && d->session == session) return d.get();
+  return nullptr;
+}
+
+void DeviceListDirectory::ReloadDeviceTree() {
+  CDoubleClkTreeCtrl* tree = DeviceTree();
+  if (!tree) return;
+  tree->RebuildTree();
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) tree->topLevelItem(i)->setExpanded(true);
+  tree->UpdateItemStates();
+}
+
+void DeviceListDirectory::RefreshTree(int kind) {
+  switch (kind & 0xFF) {
+    case 0: case 1:
+      if (CDoubleClkTreeCtrl* tree = DeviceTree()) tree->RebuildTree();
+      break;
+    case 2:
+      if (calls_.refresh_area_tree) calls_.refresh_area_tree();
+      break;
+    default: break;
+  }
+}
+
+void DeviceListDirectory::SyncTreeToSelectedWindow() {
+  const int key = calls_.selected_channel_key ? calls_.selected_channel_key() : -1;
+  if (key < 0) return;
+  if (lists_.device_page_mode) {
+    CDoubleClkTreeCtrl* tree = DeviceTree();
+    if (tree && tree->isVisible()) tree->SelectChannel(key);
+  }
+  // The group page's tree follows here once it holds the user groups.
+}
+
+}  // namespace palomer

@@ -1,0 +1,70 @@
+// DeviceListDirectory: the device directory of the running program. It
+// holds the lists of areas, devices and channels with their counters and
+// window assignment, reads list.dat at start (one that does not read whole
+// is kept aside, the operator told what was recovered and offered the last
+// good copy) and saves it keeping its last good copy, looks entries up, and
+// keeps the device page's tree in step with the lists. What lies above this
+// folder comes in as calls: the area page's tree and the channel of the
+// selected live-view window.
+#pragma once
+
+#include <functional>
+
+#include "core/device_tree/device_directory.h"
+#include "core/device_tree/device_list_file.h"
+
+class CDoubleClkTreeCtrl;
+class CPageDevice;
+class QWidget;
+
+namespace palomer {
+
+class DeviceSession;
+class OperatorContext;
+
+class DeviceListDirectory : public DeviceDirectory {
+ public:
+  struct Calls {
+    std::function<void()> refresh_area_tree;    // the area page's tree (kind 2)
+    std::function<int()> selected_channel_key;  // of the selected live-view window; -1 for none
+  };
+
+  DeviceListDirectory();
+  ~DeviceListDirectory() override;
+  DeviceListDirectory(const DeviceListDirectory&) = delete;
+  DeviceListDirectory& operator=(const DeviceListDirectory&) = delete;
+
+  void SetCalls(Calls calls) { calls_ = std::move(calls); }
+  // The side panel's device page, whose tree shows the lists (not owned).
+  void SetDevicePage(CPageDevice* page) { device_page_ = page; }
+  CPageDevice* DevicePage() const { return device_page_; }
+  CDoubleClkTreeCtrl* DeviceTree() const;
+
+  // Reads list.dat (over `parent` when the operator must be told); true
+  // when there was one.
+  bool Load(const OperatorContext& context, QWidget* parent);
+  // Saves list.dat now (atomically, keeping the last good copy).
+  bool Save();
+  void TieChannelsToDevices() { lists_.TieChannelsToDevices(); }
+
+  DeviceLists& Lists() override { return lists_; }
+  const DeviceLists& Lists() const { return lists_; }
+  _ChnlInfo* FindChannelByKey(int key) const override;
+  _devInfo* FindDeviceOfChannel(const _ChnlInfo* channel) const override;
+  _devInfo* FindDeviceByChannelId(int channel_id) const;
+  _devInfo* FindDeviceBySession(const DeviceSession* session) const;
+
+  // Refills the device tree from the lists, every top item open.
+  void ReloadDeviceTree() override;
+  // 0 or 1 rebuild the device page's tree, 2 the area page's (low 8 bits).
+  void RefreshTree(int kind) override;
+  // Selects, in the visible device tree, the selected window's channel.
+  void SyncTreeToSelectedWindow() override;
+
+ private:
+  DeviceLists lists_;
+  Calls calls_;
+  CPageDevice* device_page_ = nullptr;
+};
+
+}  // namespace palomer
