@@ -7,6 +7,7 @@
 //          [--recording CH:YYMMDD:HHMMSS:SECONDS[:TYPE] ...] [--lan-search FROM]
 //          [--alarm-inputs N] [--model-number 38418] [--capability C] [--mask M]
 //          [--rpc-log FILE] [--alarm-every SECONDS] [--record-encoding FPS:CODE]
+//          [--live-view-bytes B,B,...]
 //
 // --channels 1, 4, 8 or 16 also picks a model of that many channels (type
 // 150 with sub-type 16, 2, 3 or 20, model numbers 0x9610, 0x9602, 0x9603
@@ -26,12 +27,16 @@
 // record stream to FPS frames a second at resolution CODE (1 CIF, 2 HD1,
 // 3 D1) in place of the model's first settings, such as a device whose
 // settings ask more of its encoder than it has (16 channels at 25:3).
+// --live-view-bytes puts up to 16 bytes (0..255 each) into every user's
+// live-view rights of channels 1, 2, ..., as a device that serves other
+// values than 0 and 1 there (2,7,9,200 on the channels it lacks, say).
 //
 // Alarms: a line "alarm motion N" or "alarm sensor N" on standard input
 // raises that alarm on channel N (1-based); --alarm-every S raises a motion
 // alarm on channel 1 every S seconds.
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +50,7 @@
 #include "lan_responder.h"
 #include "mkstream_source.h"
 #include "models_by_count.h"
+#include "user_table.h"
 
 namespace {
 
@@ -60,7 +66,7 @@ void OnSignal(int) { g_stop = 1; }
                "[--scrambled-only [--scramble-key K] [--scramble-offset N]] "
                "[--recording CH:YYMMDD:HHMMSS:SECONDS[:TYPE]] [--lan-search FROM] "
                "[--alarm-inputs N] [--model-number N] [--capability C] [--mask M] [--rpc-log FILE] "
-               "[--alarm-every SECONDS] [--record-encoding FPS:CODE]\n"
+               "[--alarm-every SECONDS] [--record-encoding FPS:CODE] [--live-view-bytes B,B,...]\n"
                "--channels 1, 4, 8 or 16 picks a model of that many channels; without --video a clip is made "
                "with ffmpeg; lines \"alarm motion N\" or \"alarm sensor N\" on standard input raise alarms\n",
                why);
@@ -118,6 +124,27 @@ RecordEncoding ParseRecordEncoding(const std::string& spec) {
   return {static_cast<std::int32_t>(fps), static_cast<std::int32_t>(code)};
 }
 
+// "B,B,...": up to 16 byte values.
+dvrsim::Bytes ParseLiveViewBytes(const std::string& spec) {
+  dvrsim::Bytes out;
+  std::size_t at = 0;
+  while (at <= spec.size()) {
+    const std::size_t comma = std::min(spec.find(',', at), spec.size());
+    const std::string item = spec.substr(at, comma - at);
+    if (item.empty() || out.size() == 16) Usage("bad --live-view-bytes");
+    out.push_back(static_cast<std::uint8_t>(Number(item.c_str(), 255)));
+    at = comma + 1;
+  }
+  return out;
+}
+
+void SetLiveViewBytes(dvrsim::DvrSim& sim, const dvrsim::Bytes& channels) {
+  auto preview = sim.mctp().Stored("QZ_ZOPT_SYS_GetUserPrewPri");
+  if (!preview) return;
+  dvrsim::SetPreviewChannelBytes(preview->bytes, channels);
+  sim.mctp().Store("QZ_ZOPT_SYS_GetUserPrewPri", "", *preview);
+}
+
 void SetRecordEncoding(dvrsim::DvrSim& sim, RecordEncoding encoding) {
   constexpr std::size_t kRecordSize = 72, kFpsAt = 12, kResolutionAt = 24;
   auto stream = sim.mctp().Stored("QZ_ZOPT_MEDIA_GetVideoAttr", "0");
@@ -142,6 +169,7 @@ int main(int argc, char** argv) {
   bool model_given = false, model_number_given = false;
   long alarm_every = 0;
   std::optional<RecordEncoding> record_encoding;
+  std::optional<dvrsim::Bytes> live_view_bytes;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> const char* {
@@ -187,6 +215,7 @@ int main(int argc, char** argv) {
     else if (arg == "--recording") recordings.push_back(value());
     else if (arg == "--lan-search") lan_search_from = value();
     else if (arg == "--record-encoding") record_encoding = ParseRecordEncoding(value());
+    else if (arg == "--live-view-bytes") live_view_bytes = ParseLiveViewBytes(value());
     else Usage(("unknown option " + arg).c_str());
   }
   if (const dvrsim::ModelOfCount* m = dvrsim::ModelOfChannels(config.channels); m && !model_given) {
@@ -232,6 +261,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (record_encoding) SetRecordEncoding(sim, *record_encoding);
+  if (live_view_bytes) SetLiveViewBytes(sim, *live_view_bytes);
   std::printf("dvrsim: device port %u, text-RPC port %u", sim.port(), sim.rpc_port());
   if (config.directory) std::printf(", directory port %u", sim.directory_port());
   std::printf("\n");

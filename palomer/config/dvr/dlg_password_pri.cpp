@@ -322,13 +322,15 @@ void CDlgPasswordPri::OnSetRights() {
     if (remote_[static_cast<std::size_t>(k)]->isChecked()) remote |= 1u << k;
   table.local_rights[static_cast<std::size_t>(slot)] = local;
   table.remote_rights[static_cast<std::size_t>(slot)] = remote;
-  // The channel rights go only while the live-view switch is on; boxes of
-  // channels the device lacks keep the bytes it reported.
+  // The channel rights go only while the live-view switch is on; only the
+  // boxes shown, those of the device's channels, set their bytes: the bytes
+  // of channels the device lacks go back as it reported them.
   const bool channels = preview_read_ && preview_.on == 1;
   PreviewTable request = preview_;
   if (channels) {
     auto& bytes = request.slot_channels[static_cast<std::size_t>(slot)].channel;
-    for (std::size_t c = 0; c < bytes.size(); ++c) bytes[c] = channel_boxes_[c]->isChecked() ? 1 : 0;
+    const auto shown = std::min(static_cast<std::size_t>(channels_), bytes.size());
+    for (std::size_t c = 0; c < shown; ++c) bytes[c] = channel_boxes_[c]->isChecked() ? 1 : 0;
   }
   const Outcome outcome = SendTable(table, channels ? &request : nullptr);
   records::Wipe(table);

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <iterator>
+#include <vector>
 
 #include "ui/label.h"
 
@@ -73,15 +74,19 @@ void CDlgIpcUser::Refresh() {
   if (!all_read) Message("IDS_MSGREFRESHFAILED");
 }
 
-bool CDlgIpcUser::SaveRow(int index, const QString& prefix) {
+bool CDlgIpcUser::CheckRow(int index) {
   const Row& row = RowAt(index);
+  const QString name = row.name->text();
+  // The administrator's save keeps each user's name apart from the rows
+  // above it; empty names are free slots and pass.
+  for (int earlier = 0; administrator_ && earlier < index && !name.isEmpty(); ++earlier)
+    if (RowAt(earlier).name->text() == name) {
+      Message("IDS_IPC_EXISTNAME");
+      return false;
+    }
   if (row.password->text() != row.confirm->text()) {
+    const QString prefix = index == 0 ? QStringLiteral("Admin") : QStringLiteral("User%1").arg(index);
     MessageText(prefix + Text("IDS_MSGNOMATCHING"));
-    return false;
-  }
-  TakeRow(index);
-  if (WriteAccounts({index}) != 0) {
-    Message("IDS_MSGSAVEFAILED");
     return false;
   }
   return true;
@@ -89,26 +94,27 @@ bool CDlgIpcUser::SaveRow(int index, const QString& prefix) {
 
 void CDlgIpcUser::Save() {
   if (!HasSession()) return;
-  if (!administrator_) {
+  std::vector<int> rows;
+  if (administrator_) {
+    for (int i = 0; i < UserRecord::kAccounts; ++i) rows.push_back(i);
+  } else if (own_row_ >= 0) {
     // Another session writes only its own account.
-    if (own_row_ < 0 || !CheckReadForSave(own_row_)) {
-      if (own_row_ < 0) Message("IDS_GET_PARA_FAIL");
-      return;
-    }
-    if (SaveRow(own_row_, QStringLiteral("User%1").arg(own_row_))) Message("IDS_MSGSAVESUCCESS");
+    rows.push_back(own_row_);
+  } else {
+    Message("IDS_GET_PARA_FAIL");
     return;
   }
-  for (int i = 0; i < UserRecord::kAccounts; ++i)
+  // The whole table passes its checks before the first row is sent.
+  for (const int i : rows)
     if (!CheckReadForSave(i)) return;
-  if (!SaveRow(0, QStringLiteral("Admin"))) return;
-  for (int i = 1; i < UserRecord::kAccounts; ++i) {
-    const QString name = RowAt(i).name->text();
-    for (int earlier = 0; earlier < i && !name.isEmpty(); ++earlier)
-      if (RowAt(earlier).name->text() == name) {
-        Message("IDS_IPC_EXISTNAME");
-        return;
-      }
-    if (!SaveRow(i, QStringLiteral("User%1").arg(i))) return;
+  for (const int i : rows)
+    if (!CheckRow(i)) return;
+  for (const int i : rows) {
+    TakeRow(i);
+    if (WriteAccounts({i}) != 0) {
+      Message("IDS_MSGSAVEFAILED");
+      return;
+    }
   }
   Message("IDS_MSGSAVESUCCESS");
 }

@@ -1,9 +1,11 @@
 // CDlgIpcUser: the users page of cameras. Eight accounts with name,
 // password and confirmation; the session named "Admin" (exactly) edits the
 // passwords of the administrator and every account of users 1..7, any other
-// session only its own account's row. Save writes the administrator's
-// account first, then users 1..7 in order, and stops at the first check that
-// fails or write the camera refuses; rows written before a stop stay written.
+// session only its own account's row. Save checks every row it would send
+// first (a name repeated from a row above, a password that differs from its
+// confirmation) and sends nothing when one fails; then it writes the
+// administrator's account, then users 1..7 in order, and stops at the first
+// write the camera refuses (rows written before it stay written).
 #pragma once
 
 #include "config/ipc_nvr/user_page.h"
@@ -27,8 +29,9 @@ class CDlgIpcUser : public CUserPage {
   QPushButton* SaveButton() const { return save_; }
 
  private:
-  // Checks and writes row `index`; false when the save must stop.
-  bool SaveRow(int index, const QString& prefix);
+  // Checks row `index` as typed; false, with the message, when the save
+  // must not send anything.
+  bool CheckRow(int index);
 
   QPushButton* refresh_ = nullptr;
   QPushButton* save_ = nullptr;

@@ -22,6 +22,7 @@
 #include "config_fixture.h"
 #include "core/base/password_decoder.h"
 #include "devices/dvr_session.h"
+#include "user_table.h"
 
 namespace palomer::test {
 namespace {
@@ -194,6 +195,48 @@ TEST_F(DvrUsersTest, SetRightsChangesExactlyTheEditedBytes) {
   EXPECT_EQ(StoredRecord(dvr, kPreview), want_preview);
   Put32(want, 128 + 4, Get32(want, 128 + 4) | 0x100u);
   EXPECT_EQ(StoredRecord(dvr, kUsers), want);
+}
+
+// A device that serves other values than 0 and 1 as live-view rights: the
+// boxes of the channels it has send what they show (1 checked, 0 not), the
+// bytes of the channels it lacks go back as it served them.
+TEST_F(DvrUsersTest, LiveViewBytesOfChannelsTheDeviceLacksGoBackAsServed) {
+  const Bytes served = {1, 2, 7, 0, 1, 200, 9, 7, 2, 255, 0, 1, 3, 128, 4, 6};
+  struct Case {
+    int sub_type, channels;
+  };
+  for (const Case c : {Case{2, 4}, Case{3, 8}, Case{20, 16}}) {
+    SCOPED_TRACE(c.channels);
+    DvrUnderTest dvr(10, c.channels, [&](dvrsim::DvrSimConfig& config) {
+      config.sub_type = static_cast<std::uint8_t>(c.sub_type);
+    });
+    Bytes preview = StoredRecord(dvr, kPreview);
+    dvrsim::SetPreviewChannelBytes(preview, served);
+    dvr.sim->mctp().Store(kPreview, "", {preview, 1});
+    auto page = MakePage(dvr.session);
+    ASSERT_EQ(page->LoadParams(), 0);
+    Select(*page, "guest");
+    const auto shown = static_cast<std::size_t>(c.channels);
+    for (std::size_t ch = 0; ch < 16; ++ch) {
+      QCheckBox* box = page->ChannelBox(static_cast<int>(ch));
+      EXPECT_EQ(box->isVisible(), ch < shown) << ch;
+      if (ch < shown) {
+        EXPECT_EQ(box->isChecked(), served[ch] == 1) << ch;
+      }
+    }
+    page->ChannelBox(1)->setChecked(true);  // served as 2
+    Begin(dvr);
+    ClickButton(page->SetRightsButton());
+    EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_MSGMODIFYSUCCESSFULLY"});
+    Bytes want = preview;
+    for (std::size_t ch = 0; ch < shown; ++ch) want[80 + 16 + ch] = ch == 1 || served[ch] == 1 ? 1 : 0;
+    // The guest's sixteen bytes first, then the whole record.
+    const Bytes sent = Sent(dvr, kSetPreview);
+    ASSERT_EQ(sent.size(), want.size());
+    EXPECT_EQ(Bytes(sent.begin() + 96, sent.begin() + 112), Bytes(want.begin() + 96, want.begin() + 112));
+    EXPECT_EQ(sent, want);
+    EXPECT_EQ(StoredRecord(dvr, kPreview), want);
+  }
 }
 
 // A refusal anywhere in a change stops there with the change's message; a

@@ -78,34 +78,63 @@ TEST_F(IpcUserPageTest, AdministratorEditsEveryRowAndEachRecordGoesBackWhole) {
   for (const std::string hex : {"733363723374", "64303072353535"}) EXPECT_EQ(logged.find(hex), std::string::npos);
 }
 
-TEST_F(IpcUserPageTest, ChecksStopTheSaveWhereTheyFail) {
+// Every row is checked before the first is written: a refusal anywhere in
+// the table, the last row included, sends nothing and says why.
+TEST_F(IpcUserPageTest, ChecksTheWholeTableBeforeAnyRowIsWritten) {
   CameraUnderTest camera(Camera());
-  struct Case {
+  struct Typed {
     int row;
-    const char* name;
-    const char* password;
-    const char* confirm;
-    std::vector<QString> messages;
-    std::vector<std::uint32_t> written;
+    const char *name, *password, *confirm;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Typed> rows;
+    std::vector<QString> messages;  // one message: nothing written
   };
   const Case cases[] = {
-      {3, "u3", "aaaa", "bbbb", {"User3IDS_MSGNOMATCHING"}, {0, 1, 2}},
-      {0, "Admin", "x", "y", {"AdminIDS_MSGNOMATCHING"}, {}},
-      {2, "Admin", "", "", {"IDS_IPC_EXISTNAME"}, {0, 1}},
-      {4, "", "", "", {"IDS_MSGSAVESUCCESS"}, {0, 1, 2, 3, 4, 5, 6, 7}},  // empty names pass
+      {"first user row repeats the administrator", {{1, "Admin", "", ""}}, {"IDS_IPC_EXISTNAME"}},
+      {"last row repeats an earlier one", {{3, "door", "d00r", "d00r"}, {7, "door", "x", "x"}}, {"IDS_IPC_EXISTNAME"}},
+      {"last row repeats the administrator", {{7, "Admin", "", ""}}, {"IDS_IPC_EXISTNAME"}},
+      {"passwords differ in the last row", {{7, "u7", "aaaa", "bbbb"}}, {"User7IDS_MSGNOMATCHING"}},
+      {"administrator's passwords differ", {{0, "Admin", "x", "y"}}, {"AdminIDS_MSGNOMATCHING"}},
+      {"the first refusal in row order is said",
+       {{2, "u2", "a", "b"}, {7, "Admin", "", ""}},
+       {"User2IDS_MSGNOMATCHING"}},
+      {"empty names pass", {{4, "", "", ""}, {6, "", "", ""}}, {"IDS_MSGSAVESUCCESS"}},
+      {"a valid table",
+       {{1, "u1", "p1", "p1"},
+        {2, "u2", "p2", "p2"},
+        {3, "u3", "p3", "p3"},
+        {4, "u4", "p4", "p4"},
+        {5, "u5", "p5", "p5"},
+        {6, "u6", "p6", "p6"},
+        {7, "u7", "p7", "p7"}},
+       {"IDS_MSGSAVESUCCESS"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.messages.front().toStdString());
+    SCOPED_TRACE(c.what);
     auto page = Make<CDlgIpcUser>(camera);
     ASSERT_EQ(page->LoadParams(), 0);
     messages_.seen.clear();
+    std::vector<std::vector<std::uint8_t>> before;
+    for (int i = 0; i < 8; ++i) before.push_back(camera.sim->UserRecord(i));
     const auto sent = CommandsOf(camera, kSet).size();
-    Type(*page, c.row, c.name, c.password, c.confirm);
-    page->Save();
+    for (const Typed& t : c.rows) Type(*page, t.row, t.name, t.password, t.confirm);
+    page->SaveButton()->click();
     EXPECT_EQ(Messages(), c.messages);
     auto written = WrittenIndexes(camera);
     written.erase(written.begin(), written.begin() + static_cast<long>(sent));
-    EXPECT_EQ(written, c.written);
+    if (c.messages.front() != "IDS_MSGSAVESUCCESS") {
+      EXPECT_TRUE(written.empty());
+      for (int i = 0; i < 8; ++i) EXPECT_EQ(camera.sim->UserRecord(i), before[static_cast<std::size_t>(i)]) << i;
+      continue;
+    }
+    EXPECT_EQ(written, (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+    for (const Typed& t : c.rows) {
+      if (*t.name) {
+        EXPECT_EQ(camera.sim->AccountPassword(t.name), t.password) << t.name;
+      }
+    }
   }
   // A refused row stops the save and says so.
   auto page = Make<CDlgIpcUser>(camera);

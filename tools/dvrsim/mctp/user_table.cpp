@@ -86,6 +86,14 @@ Bytes SeedPreviewRecord() {
   return p;
 }
 
+void SetPreviewChannelBytes(Bytes& preview, const Bytes& channels) {
+  if (preview.size() != kUserTableSize) return;
+  const std::size_t n = std::min(channels.size(), kChannels);
+  for (std::size_t slot = 0; slot < kSlots; ++slot)
+    std::copy_n(channels.begin(), n,
+                preview.begin() + static_cast<std::ptrdiff_t>(kPreviewChannelsAt + slot * kChannels));
+}
+
 uint32_t AddUserTo(Bytes& table, Bytes& preview, const Bytes& request) {
   if (table.size() != kUserTableSize || preview.size() != kUserTableSize ||
       request.size() != kUserAddRequestSize)

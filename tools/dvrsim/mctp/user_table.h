@@ -32,6 +32,11 @@ inline constexpr std::size_t kUserDelRequestSize = 248;
 // channel allowed for both.
 Bytes SeedUserTable();
 Bytes SeedPreviewRecord();
+// Puts `channels` (the first 16 at most, any byte values) into the
+// live-view bytes of every slot, as a device that keeps other values than
+// 0 and 1 there, or values in the bytes of channels it does not have,
+// serves them.
+void SetPreviewChannelBytes(Bytes& preview, const Bytes& channels);
 
 // Return-Codes of an add.
 enum UserAddResult : uint32_t { kAddFull = 0, kAddNameTaken = 1, kAddEmptyPassword = 2, kAddDone = 3 };
