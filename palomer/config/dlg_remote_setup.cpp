@@ -139,7 +139,7 @@ void CDlgRemoteSetup::SelectDevice(_devInfo* device) {
   HideAllPages();
   if (!device) return;
   if (device->kind == kDeviceKindDvr) {
-    auto* dvr = dynamic_cast<CDevice*>(device->session);
+    CDevice* dvr = device->session ? device->session->AsDvr() : nullptr;
     if (!dvr) {
       tabs_->setEnabled(false);
       return;
@@ -157,7 +157,7 @@ void CDlgRemoteSetup::SelectDevice(_devInfo* device) {
     return;
   }
   if (device->kind != kDeviceKindCamera) return;
-  auto* camera = dynamic_cast<CDeviceIpcam*>(device->session);
+  CDeviceIpcam* camera = device->session ? device->session->AsCamera() : nullptr;
   if (!camera) {
     tabs_->setEnabled(false);
     return;

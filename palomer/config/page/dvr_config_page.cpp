@@ -10,7 +10,7 @@
 
 namespace palomer::config {
 
-void CDvrConfigPage::SetSession(DeviceSession* session) { session_ = dynamic_cast<CDevice*>(session); }
+void CDvrConfigPage::SetSession(DeviceSession* session) { session_ = session ? session->AsDvr() : nullptr; }
 
 bool CDvrConfigPage::CanWrite() const {
   if (!session_) return false;

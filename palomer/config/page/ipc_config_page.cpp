@@ -13,7 +13,7 @@
 namespace palomer::config {
 
 void CIpcConfigPage::SetSession(DeviceSession* session) {
-  auto* camera = dynamic_cast<CDeviceIpcam*>(session);
+  CDeviceIpcam* camera = session ? session->AsCamera() : nullptr;
   if (camera != session_) ClearRead();
   session_ = camera;
   if (!session_) login_ = nullptr;
