@@ -50,8 +50,6 @@
 #include "ui/page_registry.h"
 
 class CBmpButton;
-class CDevice;
-class CDeviceIpcam;
 class EMapShowMain;
 class CDlgVideoOutput;
 class CDoubleClkTreeCtrl;
@@ -396,8 +394,7 @@ class CBrenvikDlg : public QMainWindow,
   void StopDiskRecycling();
   // The record drives' watch and the recycling's reports (record_drive.cpp).
   struct RecordingChannel {
-    CDevice* dvr = nullptr;
-    CDeviceIpcam* camera = nullptr;
+    palomer::DeviceSession* session = nullptr;
     int channel = 0;
     std::string root;  // the record folder it writes below
   };

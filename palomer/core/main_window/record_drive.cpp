@@ -16,10 +16,9 @@
 #include "core/main_window/main_window.h"
 #include "core/recycling/disk_recycler.h"
 #include "core/users/app_context.h"
-#include "devices/camera_session.h"
 #include "devices/device_connection.h"
 #include "devices/device_paths.h"
-#include "devices/dvr_session.h"
+#include "devices/device_session.h"
 #include "ui/message_box.h"
 
 namespace {
@@ -90,14 +89,9 @@ void CBrenvikDlg::ForEachRecordingChannel(const std::function<void(RecordingChan
   for (const auto& d : lists_.devices) {
     if (!d || !d->session) continue;
     RecordingChannel c;
-    if ((c.dvr = dynamic_cast<CDevice*>(d->session))) {
-      for (c.channel = 0; c.channel < c.dvr->GetChannelCount(); ++c.channel)
-        if (!(c.root = c.dvr->RecordRoot(c.channel)).empty()) act(c);
-    } else if ((c.camera = dynamic_cast<CDeviceIpcam*>(d->session))) {
-      for (c.channel = 0; c.channel < c.camera->GetChannelCount() && c.channel < CDeviceIpcam::kMaxChannels;
-           ++c.channel)
-        if (!(c.root = c.camera->RecordRoot(c.channel)).empty()) act(c);
-    }
+    c.session = d->session;
+    for (c.channel = 0; c.channel < c.session->GetChannelCount(); ++c.channel)
+      if (!(c.root = c.session->RecordRoot(c.channel)).empty()) act(c);
   }
 }
 
@@ -139,11 +133,10 @@ void CBrenvikDlg::SetRecordingsOnDrive(const std::string& folder, bool pause) {
   ForEachRecordingChannel([&](RecordingChannel& c) {
     if (watch.MountOf(c.root) != mount) return;
     if (pause) {
-      const bool paused = c.dvr ? c.dvr->IsRecordingPaused(c.channel) : c.camera->IsRecordingPaused(c.channel);
-      if (paused) return;
-      c.dvr ? c.dvr->PauseRecording(c.channel) : c.camera->PauseRecording(c.channel);
+      if (c.session->IsRecordingPaused(c.channel)) return;
+      c.session->PauseRecording(c.channel);
     } else {
-      c.dvr ? c.dvr->ResumeRecording(c.channel) : c.camera->ResumeRecording(c.channel);
+      c.session->ResumeRecording(c.channel);
     }
     changed = true;
   });
