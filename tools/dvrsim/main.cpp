@@ -159,6 +159,14 @@ void SetRecordEncoding(dvrsim::DvrSim& sim, RecordEncoding encoding) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A stop asked for at any moment ends the program cleanly: a caller may
+  // stop it as soon as the ports line is out, before the main thread has
+  // gone any further. The stop is seen once the device serves.
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  ::sigaction(SIGINT, &sa, nullptr);
+  ::sigaction(SIGTERM, &sa, nullptr);
+
   dvrsim::DvrSimConfig config;
   config.log_streams = false;  // a long run keeps no stream copies
   std::string video, audio;
@@ -267,10 +275,6 @@ int main(int argc, char** argv) {
   std::printf("\n");
   std::fflush(stdout);
 
-  struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  ::sigaction(SIGINT, &sa, nullptr);
-  ::sigaction(SIGTERM, &sa, nullptr);
   const bool short_form = dvrsim::UsesShortAlarmForm(config.type, config.sub_type);
   mkstream::AlarmConsole alarms(
       [&](mkstream::AlarmKind kind, int channel) {
