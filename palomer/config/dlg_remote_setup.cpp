@@ -1,11 +1,14 @@
 #include "config/dlg_remote_setup.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 
 #include "config/page/config_page.h"
 #include "config/page/dvr_config_page.h"
 #include "config/page_tabs.h"
+#include "core/base/lang_texts.h"
 #include "core/device_manager/index_tree_ctrl.h"
+#include "core/device_tree/device_names.h"
 #include "core/users/operator_context.h"
 #include "devices/camera_session.h"
 #include "devices/dvr_session.h"
@@ -24,13 +27,22 @@ constexpr std::uint32_t kNvrConfigRight = 0x80;
 CDlgRemoteSetup::CDlgRemoteSetup(const OperatorContext& op, AreaList* areas, DeviceList* devices,
                                  const PageTable& table, QWidget* parent, const ScramblerSettings& scrambler,
                                  const PageSettings& settings)
-    : QDialog(parent), op_(op), table_(table), tree_(new CIndexTreeCtrl_C(this)), tabs_(new PageTabs(this)) {
+    : QDialog(parent),
+      op_(op),
+      table_(table),
+      tree_(new CIndexTreeCtrl_C(this)),
+      tabs_(new PageTabs(this)),
+      not_connected_(new QLabel(this)) {
   setObjectName(QStringLiteral("RemoteSetup"));
   setWindowTitle(op_.GetLangText("IDS_CHLSETTING"));
   const QRect client = palomer::ui::DluRect(0, 0, kWidthDlu, kHeightDlu);
   setFixedSize(client.size());
   tree_->setGeometry(palomer::ui::DluRect(8, 8, 130, 430));
   tabs_->setGeometry(palomer::ui::DluRect(150, 8, 576, 434));
+  not_connected_->setObjectName(QStringLiteral("NotConnectedNote"));
+  not_connected_->setAlignment(Qt::AlignCenter);
+  not_connected_->setWordWrap(true);
+  not_connected_->hide();
   InsertCaptions(kSetDvr);
 
   // Every page of the table, hidden in the page area, in table order.
@@ -115,11 +127,27 @@ void CDlgRemoteSetup::ForgetSet(int set) {
     }
 }
 
+void CDlgRemoteSetup::ShowNotConnected(const _devInfo* device) {
+  if (!device) {
+    not_connected_->hide();
+    return;
+  }
+  const std::string text =
+      FillFormat(op_.GetLangText("IDS_REMOTE_NOT_CONNECTED").toStdString(), {DeviceNameAndAddress(*device)});
+  not_connected_->setText(QString::fromStdString(text));
+  // Over the page area, outside the disabled tab control so it reads plainly.
+  const QWidget* area = tabs_->PageArea();
+  not_connected_->setGeometry(QRect(area->mapTo(this, QPoint(0, 0)), area->size()).adjusted(16, 0, -16, 0));
+  not_connected_->show();
+  not_connected_->raise();
+}
+
 void CDlgRemoteSetup::OnTvnSelchangedDeviceTree() {
   QTreeWidgetItem* item = tree_->currentItem();
   if (!item || !DeviceTreeBase::Record(item)) return;
   switch (DeviceTreeBase::ItemKind(item)) {
     case kItemArea:
+      ShowNotConnected(nullptr);
       // The first tab of the set in use, then no input until a device.
       if (tabs_->GetItemCount() > 0) {
         tabs_->SetCurSel(0);
@@ -137,11 +165,13 @@ void CDlgRemoteSetup::OnTvnSelchangedDeviceTree() {
 
 void CDlgRemoteSetup::SelectDevice(_devInfo* device) {
   HideAllPages();
+  ShowNotConnected(nullptr);
   if (!device) return;
   if (device->kind == kDeviceKindDvr) {
     CDevice* dvr = device->session ? device->session->AsDvr() : nullptr;
     if (!dvr) {
       tabs_->setEnabled(false);
+      ShowNotConnected(device);
       return;
     }
     dvr_session_ = dvr;
@@ -160,6 +190,7 @@ void CDlgRemoteSetup::SelectDevice(_devInfo* device) {
   CDeviceIpcam* camera = device->session ? device->session->AsCamera() : nullptr;
   if (!camera) {
     tabs_->setEnabled(false);
+    ShowNotConnected(device);
     return;
   }
   ipc_session_ = camera;

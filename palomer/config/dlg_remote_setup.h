@@ -3,7 +3,8 @@
 // right; it shows the page set of the selected device (DVR, camera or NVR,
 // by the session's library and kind code), makes every page of its page
 // table hidden inside the page area, hands a page the selected session and
-// loads it the first time its tab is shown for that device.
+// loads it the first time its tab is shown for that device. A device that
+// is not connected gets a note over the page area saying so.
 //
 // It takes the operator's context (texts) and the area and device lists
 // (not owned); it owns the pages and the worker thread their device calls
@@ -23,6 +24,7 @@
 class CDevice;
 class CDeviceIpcam;
 class CIndexTreeCtrl_C;
+class QLabel;
 
 namespace palomer {
 class OperatorContext;
@@ -47,6 +49,8 @@ class CDlgRemoteSetup : public QDialog {
 
   // ---- what the window shows (for its owner and tests)
   PageTabs* Tabs() const { return tabs_; }
+  // The note shown while the selected device is not connected.
+  QLabel* NotConnectedNote() const { return not_connected_; }
   CIndexTreeCtrl_C* Tree() const { return tree_; }
   int PageSet() const { return set_; }
   // The page that fills a tab of a set (null for none), and the page the
@@ -72,12 +76,15 @@ class CDlgRemoteSetup : public QDialog {
   void ForgetSet(int set);
   void OnPageNotice(int code);
   DeviceSession* SessionOfSet(int set) const;
+  // Shows over the page area that `device` is not connected; null hides it.
+  void ShowNotConnected(const _devInfo* device);
 
   const OperatorContext& op_;
   const PageTable table_;
   CallWorker worker_;
   CIndexTreeCtrl_C* tree_;
   PageTabs* tabs_;
+  QLabel* not_connected_;
   std::vector<CConfigPage*> pages_;  // in the order made
   std::array<std::array<CConfigPage*, kSlotCount>, kSetCount> tab_pages_{};
   std::array<std::array<CConfigPage*, kSlotCount>, kSetCount> slots_{};

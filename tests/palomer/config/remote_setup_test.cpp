@@ -3,12 +3,14 @@
 // rules of the sets, and what a failed load leaves on screen.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
 
 #include "config/dlg_remote_setup.h"
 #include "config/page_tabs.h"
+#include "core/base/lang_texts.h"
 #include "config_fixture.h"
 #include "core/device_manager/index_tree_ctrl.h"
 #include "devices/camera_session.h"
@@ -163,6 +165,54 @@ TEST_F(RemoteSetupTest, SelectionShowsTheSetOfTheDevice) {
   EXPECT_EQ(Dvr(0)->loads, 1);
   EXPECT_EQ(Ipc(kSetCamera, 0)->loads, 3);  // camera, NVR, camera: one object in both sets
   EXPECT_EQ(TotalLoads(), 4);
+  EXPECT_TRUE(messages_.seen.empty());
+}
+
+// An operator who reads the program's English texts.
+class EnglishOperator : public FakeOperator {
+ public:
+  using FakeOperator::FakeOperator;
+  QString GetLangText(std::string_view key) const override {
+    return QString::fromStdString(LangTexts(PALOMER_LANG_DIR, kLangEnglish).Get(key));
+  }
+};
+
+TEST_F(RemoteSetupTest, ADeviceNotConnectedIsSaidToBeSoOverThePages) {
+  DvrUnderTest dvr;
+  lists_.AddDevice(kDvrId, 10, kDeviceKindDvr, "dvr", dvr.session);
+  lists_.AddDevice(kOfflineId, 20, kDeviceKindCamera, "offline", nullptr);
+  lists_.AddDevice(kCamera2Id, 20, kDeviceKindDvr, "gate", nullptr)->media_port = 9000;
+  const EnglishOperator english{"Admin", 0x3FF, "/tmp/"};
+  CDlgRemoteSetup window(english, &lists_.lists.areas, &lists_.lists.devices, CountingTable());
+  window.show();
+  auto select = [&](int kind, int id) { window.Tree()->setCurrentItem(window.Tree()->FindItem(kind, id)); };
+  struct Case {
+    int kind;
+    int id;
+    const char* note;  // empty: no note
+  };
+  const Case cases[] = {
+      {kItemDevice, kOfflineId,
+       "offline (127.0.0.1:8000) is not connected, so its settings cannot be read. Connect it first (double-click "
+       "it in the device list of the main window), then choose it here again."},
+      {kItemDevice, kDvrId, ""},
+      {kItemDevice, kCamera2Id,
+       "gate (127.0.0.1:9000) is not connected, so its settings cannot be read. Connect it first (double-click "
+       "it in the device list of the main window), then choose it here again."},
+      {kItemArea, 20, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    select(c.kind, c.id);
+    const bool noted = c.note[0] != '\0';
+    EXPECT_EQ(window.NotConnectedNote()->isVisible(), noted);
+    EXPECT_FALSE(window.Tabs()->isEnabled() && noted);
+    if (!noted) continue;
+    EXPECT_EQ(window.NotConnectedNote()->text().toStdString(), c.note);
+    // Over the page area, where the pages would be.
+    const QRect area(window.Tabs()->PageArea()->mapTo(&window, QPoint(0, 0)), window.Tabs()->PageArea()->size());
+    EXPECT_TRUE(area.contains(window.NotConnectedNote()->geometry().center()));
+  }
   EXPECT_TRUE(messages_.seen.empty());
 }
 
