@@ -39,6 +39,7 @@ bool VideoDecoder::Open(const AVCodecParameters* parameters) {
   if (parameters && avcodec_parameters_to_context(context_, parameters) < 0) return false;
   context_->thread_count = 1;
   context_->pkt_timebase = AVRational{1, 1000000};
+  frames_.Attach(context_);
   return avcodec_open2(context_, codec, nullptr) >= 0;
 }
 

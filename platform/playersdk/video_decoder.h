@@ -5,6 +5,7 @@
 
 #include <deque>
 
+#include "playersdk/frame_pool.h"
 #include "playersdk/media_source.h"
 
 extern "C" {
@@ -43,6 +44,7 @@ class VideoDecoder {
 
  private:
   void Receive(std::deque<DecodedPicture>* out);
+  FramePool frames_;  // outlives context_
   AVCodecContext* context_ = nullptr;
   AVPacket* packet_ = nullptr;
   int64_t last_pts_ = 0;
