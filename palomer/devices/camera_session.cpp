@@ -6,7 +6,6 @@
 #include "devices/camera_records.h"
 #include "devices/session_host.h"
 #include "devices/snapshot.h"
-#include "xj_viruzudo.h"
 
 namespace {
 
@@ -121,10 +120,7 @@ bool CDeviceIpcam::HasLostStream() const {
 }
 
 void* CDeviceIpcam::GetDecoder(int channel) const {
-  if (!ValidChannel(channel)) return nullptr;
-  Slot& s = *slots_[static_cast<size_t>(channel)];
-  std::lock_guard<std::mutex> lock(s.lock);
-  return s.decoder;
+  return ValidChannel(channel) ? slots_[static_cast<size_t>(channel)]->Decoder() : nullptr;
 }
 
 // ---- live view -------------------------------------------------------------
@@ -133,13 +129,7 @@ void CDeviceIpcam::ReleaseLive(int channel, Slot& s) {
   // The stream stops feeding the decoder before the decoder goes.
   s.stream.Stop();
   s.live = false;
-  std::lock_guard<std::mutex> lock(s.lock);
-  if (s.decoder) {
-    QZ_DVR_MEDIA_CloseSound(s.decoder, channel);
-    QZ_DVR_MEDIA_StopPlay(s.decoder, channel);
-    QZ_DVR_MEDIA_CloseDecoder(s.decoder);
-    s.decoder = nullptr;
-  }
+  s.CloseDecoder(channel);
 }
 
 int CDeviceIpcam::OpenChannel(void* window, int channel, int stream_choice, const std::string&,
@@ -147,25 +137,17 @@ int CDeviceIpcam::OpenChannel(void* window, int channel, int stream_choice, cons
   if (!ValidChannel(channel)) return -1;
   Slot& s = *slots_[static_cast<size_t>(channel)];
   if (s.live) ReleaseLive(channel, s);
-  std::lock_guard<std::mutex> lock(s.lock);
+  std::lock_guard<std::mutex> lock(s.live_lock);
   const bool main_stream = stream_choice == 0;
   s.main_stream = main_stream;
-  s.decoder = QZ_DVR_MEDIA_OpenDecoder(kDecoderModel, kDecoderStreamType, 1, main_stream ? 0 : 1);
-  if (s.decoder) {
-    const QZ_MEDIA_WINDOW windows[1] = {window};
-    const int channels[1] = {channel};
-    QZ_DVR_MEDIA_StartPlay(s.decoder, windows, 1, channels, 1, main_stream ? 2 : 3);
-  }
+  s.window = window;
+  s.decoder = Slot::OpenDecoder(window, channel, kDecoderModel, kDecoderStreamType, main_stream, main_stream ? 2 : 3);
   s.live = true;
   s.stream.SetAddressText(address_);
   const int result = s.stream.Start(login_, channel, 255, main_stream ? 0 : 1, s.decoder);
   if (result == 0) return 0;
   s.live = false;
-  if (s.decoder) {
-    QZ_DVR_MEDIA_StopPlay(s.decoder, channel);
-    QZ_DVR_MEDIA_CloseDecoder(s.decoder);
-    s.decoder = nullptr;
-  }
+  s.DropDecoderLocked(channel);
   return result;
 }
 
@@ -240,10 +222,7 @@ bool CDeviceIpcam::CaptureImage(int channel, unsigned char* buffer, unsigned lon
                                 unsigned* height, int row_order) {
   if (!ValidChannel(channel)) return false;
   if (!Permitted(kRightSnapshotRecord)) return false;
-  Slot& s = *slots_[static_cast<size_t>(channel)];
-  std::lock_guard<std::mutex> lock(s.lock);
-  if (!s.decoder || !s.live) return false;
-  return palomer::devices::CapturePicture(s.decoder, channel, buffer, capacity, width, height, row_order);
+  return slots_[static_cast<size_t>(channel)]->Capture(channel, buffer, capacity, width, height, row_order);
 }
 
 bool CDeviceIpcam::CaptureImage(int channel, std::vector<unsigned char>* pixels, unsigned* width, unsigned* height,
@@ -251,10 +230,7 @@ bool CDeviceIpcam::CaptureImage(int channel, std::vector<unsigned char>* pixels,
   if (pixels) pixels->clear();
   if (!ValidChannel(channel) || !pixels) return false;
   if (!Permitted(kRightSnapshotRecord)) return false;
-  Slot& s = *slots_[static_cast<size_t>(channel)];
-  std::lock_guard<std::mutex> lock(s.lock);
-  if (!s.decoder || !s.live) return false;
-  return palomer::devices::CapturePicture(s.decoder, channel, pixels, width, height, row_order);
+  return slots_[static_cast<size_t>(channel)]->Capture(channel, pixels, width, height, row_order);
 }
 
 bool CDeviceIpcam::WriteBmpFile(const std::string& path, const unsigned char* pixels, unsigned width,
@@ -270,13 +246,7 @@ bool CDeviceIpcam::CreateFolderPath(const std::string& path) {
 // ---- sound and PTZ ---------------------------------------------------------------
 
 int CDeviceIpcam::OpenChannelSound(int channel, bool on) {
-  if (!ValidChannel(channel)) return -1;
-  Slot& s = *slots_[static_cast<size_t>(channel)];
-  std::lock_guard<std::mutex> lock(s.lock);
-  if (!s.decoder) return -1;
-  QZ_DVR_MEDIA_OpenSound(s.decoder, channel);
-  QZ_DVR_MEDIA_SetMute(s.decoder, channel, on ? 0 : 1);
-  return 0;
+  return ValidChannel(channel) ? slots_[static_cast<size_t>(channel)]->OpenSound(channel, on) : -1;
 }
 
 void CDeviceIpcam::StartSound(int channel) {
@@ -285,12 +255,7 @@ void CDeviceIpcam::StartSound(int channel) {
 }
 
 void CDeviceIpcam::MuteAllExcept(int channel) {
-  for (int ch = 0; ch < channel_count_; ++ch) {
-    Slot& s = *slots_[static_cast<size_t>(ch)];
-    if (!s.live) continue;
-    std::lock_guard<std::mutex> lock(s.lock);
-    if (s.decoder) QZ_DVR_MEDIA_SetMute(s.decoder, ch, ch == channel ? 0 : 1);
-  }
+  for (int ch = 0; ch < channel_count_; ++ch) slots_[static_cast<size_t>(ch)]->Mute(ch, ch != channel);
 }
 
 int CDeviceIpcam::PtzControl(int channel, int command, int preset, int preset_action) {

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/channel_slot.h"
 #include "devices/device_session.h"
 #include "devices/ipc_channel_stream.h"
 #include "jw_net.h"
@@ -183,11 +184,8 @@ class CDeviceIpcam : public palomer::DeviceSession {
   static std::uint32_t RightsOf(const unsigned char* user_record);
 
  private:
-  struct Slot {
-    std::mutex lock;
-    std::atomic<bool> live{false};
-    std::atomic<bool> main_stream{true};
-    void* decoder = nullptr;  // under lock
+  // The channel's live picture and its stream.
+  struct Slot : palomer::devices::ChannelSlot {
     IpcChannelStream stream;
   };
 

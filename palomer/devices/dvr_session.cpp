@@ -54,13 +54,7 @@ CDevice::~CDevice() {
       std::lock_guard<std::mutex> lock(s.record_lock);
       CloseWriter(s);
     }
-    std::lock_guard<std::mutex> lock(s.live_lock);
-    if (s.decoder) {
-      QZ_DVR_MEDIA_CloseSound(s.decoder, ch);
-      QZ_DVR_MEDIA_StopPlay(s.decoder, ch);
-      QZ_DVR_MEDIA_CloseDecoder(s.decoder);
-      s.decoder = nullptr;
-    }
+    s.CloseDecoder(ch);
   }
   if (alarms_subscribed_) UnsubscribeAlarms();
   if (device_) QZ_DVR_NET_Close_Device(device_);
@@ -107,10 +101,7 @@ void CDevice::SetPreviewRights(std::uint32_t enable, std::uint8_t flag, const st
 bool CDevice::IsLive(int channel) const { return ValidChannel(channel) && slots_[static_cast<size_t>(channel)]->live; }
 
 void* CDevice::GetDecoder(int channel) const {
-  if (!ValidChannel(channel)) return nullptr;
-  Slot& s = *slots_[static_cast<size_t>(channel)];
-  std::lock_guard<std::mutex> lock(s.live_lock);
-  return s.decoder;
+  return ValidChannel(channel) ? slots_[static_cast<size_t>(channel)]->Decoder() : nullptr;
 }
 
 bool CDevice::IsRecording(int channel) const {
@@ -173,13 +164,7 @@ void CDevice::ReleaseLive(int channel) {
   Slot& s = *slots_[static_cast<size_t>(channel)];
   if (!s.schedule) StopStream(channel);
   s.live = false;
-  std::lock_guard<std::mutex> lock(s.live_lock);
-  if (s.decoder) {
-    QZ_DVR_MEDIA_CloseSound(s.decoder, channel);
-    QZ_DVR_MEDIA_StopPlay(s.decoder, channel);
-    QZ_DVR_MEDIA_CloseDecoder(s.decoder);
-    s.decoder = nullptr;
-  }
+  s.CloseDecoder(channel);
 }
 
 int CDevice::OpenChannel(void* window, int channel, int stream_choice, const std::string& user,
@@ -190,17 +175,7 @@ int CDevice::OpenChannel(void* window, int channel, int stream_choice, const std
   if (s.live) ReleaseLive(channel);
 
   const bool main_stream = stream_choice == 0;
-  void* decoder = QZ_DVR_MEDIA_OpenDecoder(model_code_, stream_type_code_, 1, main_stream ? 0 : 1);
-  if (decoder) {
-    const QZ_MEDIA_WINDOW windows[1] = {window};
-    const int channels[1] = {channel};
-    QZ_DVR_MEDIA_StartPlay(decoder, windows, 1, channels, 1, main_stream ? 0 : 1);
-  }
-  {
-    std::lock_guard<std::mutex> lock(s.live_lock);
-    s.window = window;
-    s.decoder = decoder;
-  }
+  s.Show(window, Slot::OpenDecoder(window, channel, model_code_, stream_type_code_, main_stream, main_stream ? 0 : 1));
   s.live = true;
   // A stream that runs for the schedule recording feeds the new decoder.
   if (s.schedule) return 0;
@@ -218,11 +193,7 @@ int CDevice::OpenChannel(void* window, int channel, int stream_choice, const std
   if (status == 0) return 0;
   s.live = false;
   std::lock_guard<std::mutex> lock(s.live_lock);
-  if (s.decoder) {
-    QZ_DVR_MEDIA_StopPlay(s.decoder, channel);
-    QZ_DVR_MEDIA_CloseDecoder(s.decoder);
-    s.decoder = nullptr;
-  }
+  s.DropDecoderLocked(channel);
   return status;
 }
 

@@ -250,22 +250,14 @@ std::string CDevice::RecordFilePath(int channel) const {
 bool CDevice::CaptureImage(int channel, unsigned char* buffer, unsigned long capacity, unsigned* width,
                            unsigned* height, int row_order) {
   if (!ValidChannel(channel)) return false;
-  Slot& s = *slots_[static_cast<size_t>(channel)];
-  if (!s.live) return false;
-  std::lock_guard<std::mutex> lock(s.live_lock);
-  if (!s.decoder) return false;
-  return palomer::devices::CapturePicture(s.decoder, channel, buffer, capacity, width, height, row_order);
+  return slots_[static_cast<size_t>(channel)]->Capture(channel, buffer, capacity, width, height, row_order);
 }
 
 bool CDevice::CaptureImage(int channel, std::vector<unsigned char>* pixels, unsigned* width, unsigned* height,
                            int row_order) {
   if (pixels) pixels->clear();
   if (!ValidChannel(channel) || !pixels) return false;
-  Slot& s = *slots_[static_cast<size_t>(channel)];
-  if (!s.live) return false;
-  std::lock_guard<std::mutex> lock(s.live_lock);
-  if (!s.decoder) return false;
-  return palomer::devices::CapturePicture(s.decoder, channel, pixels, width, height, row_order);
+  return slots_[static_cast<size_t>(channel)]->Capture(channel, pixels, width, height, row_order);
 }
 
 bool CDevice::WriteBmpFile(const std::string& path, const unsigned char* pixels, unsigned width, unsigned height) {
@@ -275,22 +267,11 @@ bool CDevice::WriteBmpFile(const std::string& path, const unsigned char* pixels,
 // ---- sound and picture ----------------------------------------------------------
 
 int CDevice::OpenChannelSound(int channel, bool on) {
-  if (!ValidChannel(channel)) return -1;
-  Slot& s = *slots_[static_cast<size_t>(channel)];
-  std::lock_guard<std::mutex> lock(s.live_lock);
-  if (!s.decoder) return -1;
-  QZ_DVR_MEDIA_OpenSound(s.decoder, channel);
-  QZ_DVR_MEDIA_SetMute(s.decoder, channel, on ? 0 : 1);
-  return 0;
+  return ValidChannel(channel) ? slots_[static_cast<size_t>(channel)]->OpenSound(channel, on) : -1;
 }
 
 void CDevice::MuteAllExcept(int channel) {
-  for (int ch = 0; ch < channel_count_; ++ch) {
-    Slot& s = *slots_[static_cast<size_t>(ch)];
-    if (!s.live) continue;
-    std::lock_guard<std::mutex> lock(s.live_lock);
-    if (s.decoder) QZ_DVR_MEDIA_SetMute(s.decoder, ch, ch == channel ? 0 : 1);
-  }
+  for (int ch = 0; ch < channel_count_; ++ch) slots_[static_cast<size_t>(ch)]->Mute(ch, ch != channel);
 }
 
 bool CDevice::SelectStreamSound(int channel) {

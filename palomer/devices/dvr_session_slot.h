@@ -1,4 +1,6 @@
-// One channel slot of a DVR session (private to the session's sources).
+// One channel slot of a DVR session (private to the session's sources): the
+// live picture every session keeps per channel, the stream header the
+// device sends first, the stream's and the recording's state.
 #pragma once
 
 #include <atomic>
@@ -8,23 +10,17 @@
 #include <string>
 
 #include "avi/avi_stream_writer.h"
+#include "devices/channel_slot.h"
 #include "devices/dvr_session.h"
 #include "devices/reconnect_worker.h"
 
-struct CDevice::Slot {
-  // Guards the stream-header cache, the window and the decoder handle (the
-  // decoder feed runs under it).
-  std::mutex live_lock;
+struct CDevice::Slot : palomer::devices::ChannelSlot {
+  // live_lock guards the stream-header cache too.
+  unsigned char header[kStreamHeaderSize] = {};
+  int header_count = 0;
   // Guards the writer and the recording fields below it.
   std::mutex record_lock;
 
-  void* window = nullptr;
-  void* decoder = nullptr;
-  unsigned char header[kStreamHeaderSize] = {};
-  int header_count = 0;
-
-  std::atomic<bool> live{false};         // shown in a window
-  std::atomic<bool> main_stream{true};   // main stream (else sub-stream)
   std::atomic<bool> streaming{false};    // the session started the channel's stream
   std::atomic<bool> stream_sound{false};
   std::atomic<bool> manual{false};       // manual recording
