@@ -100,21 +100,21 @@ int CBrenvikDlg::AssignWindow(int* start, const QString& caption, int channel_id
     if (!start || *start < 0 || *start >= kVideoWindows) return -1;
     // Already shown: that window becomes the selected one.
     for (int i = 0; i < kVideoWindows; ++i) {
-      CDlgVideoOutput* shown = VideoWindow(i);
+      CDlgVideoOutput* shown = grid_->VideoWindow(i);
       if (shown->ChannelKey() != channel_id) continue;
-      const int previous = current_window_;
-      current_window_ = i;
+      const int previous = grid_->CurrentWindow();
+      grid_->SetCurrentWindow(i);
       shown->SetCaption(caption);
       shown->update();
-      VideoWindow(*start)->update();
-      VideoWindow(previous)->update();
+      grid_->VideoWindow(*start)->update();
+      grid_->VideoWindow(previous)->update();
       return 1;
     }
-    CDlgVideoOutput* target = VideoWindow(*start);
+    CDlgVideoOutput* target = grid_->VideoWindow(*start);
     if (target->ChannelKey() == -1) {
       target->SetChannelKey(channel_id);
-      VideoWindow(current_window_)->update();
-      current_window_ = *start;
+      grid_->VideoWindow(grid_->CurrentWindow())->update();
+      grid_->SetCurrentWindow(*start);
       target->update();
       ++*start;
       return 0;
@@ -139,7 +139,7 @@ void CBrenvikDlg::OpenChannelWindows(_devInfo& device, _ChnlInfo& channel, Previ
   const QString name = palomer::DeviceText(channel.name);
   const std::string user_name = app_.CurrentUser().USERNAME;
   for (int i = 0; i < kVideoWindows; ++i) {
-    CDlgVideoOutput* window = VideoWindow(i);
+    CDlgVideoOutput* window = grid_->VideoWindow(i);
     if (window->ChannelKey() != channel.id || window->Session() != nullptr) continue;
     channel.session = device.session;
     window->SetChannelKey(channel.id);
@@ -189,16 +189,8 @@ void CBrenvikDlg::OpenChannelWindows(_devInfo& device, _ChnlInfo& channel, Previ
 
 // --- Previews from the device tree -------------------------------------------
 
-void CBrenvikDlg::CloseEveryWindow() {
-  for (int i = 0; i < kVideoWindows; ++i) {
-    CDlgVideoOutput* window = VideoWindow(i);
-    window->ClearWindow();
-    window->update();
-  }
-}
-
 void CBrenvikDlg::EnterDevicePageMode() {
-  if (group_page_mode_) CloseEveryWindow();
+  if (group_page_mode_) grid_->CloseEveryWindow();
   group_page_mode_ = false;
   lists_.device_page_mode = true;
 }
@@ -236,8 +228,8 @@ int CBrenvikDlg::PreviewDevice(QTreeWidgetItem* device_item, int target, Preview
 }
 
 int CBrenvikDlg::PreviewTreeItem(int kind) {
-  if (current_window_ < 0 || current_window_ >= kVideoWindows) return -1;
-  const int target = current_window_;
+  if (grid_->CurrentWindow() < 0 || grid_->CurrentWindow() >= kVideoWindows) return -1;
+  const int target = grid_->CurrentWindow();
   EnterDevicePageMode();
   CDoubleClkTreeCtrl* tree = directory_->DeviceTree();
   if (!tree) return 0;
@@ -255,7 +247,7 @@ int CBrenvikDlg::PreviewTreeItem(int kind) {
 int CBrenvikDlg::WindowAtScreenPoint(const QPoint& screen) const {
   int found = -1;
   for (int i = 0; i < kVideoWindows; ++i) {
-    const CDlgVideoOutput* window = VideoWindow(i);
+    const CDlgVideoOutput* window = grid_->VideoWindow(i);
     if (window->isVisible() && window->rect().contains(window->mapFromGlobal(screen))) found = i;
   }
   return found;
@@ -300,11 +292,11 @@ void CBrenvikDlg::StartAssignedChannels() {
 int CBrenvikDlg::OnDropGroupItem(std::uint32_t packed_point, int kind, _AreaInfo* group, _ChnlInfo* channel) {
   int target = WindowAtScreenPoint(CDoubleClkTreeCtrl::UnpackDropPoint(packed_point));
   if (target < 0) return -1;
-  if (group_page_mode_ || lists_.device_page_mode) CloseEveryWindow();
+  if (group_page_mode_ || lists_.device_page_mode) grid_->CloseEveryWindow();
   group_page_mode_ = true;
   lists_.device_page_mode = false;
   auto place = [this](int index, _ChnlInfo& c) {
-    CDlgVideoOutput* window = VideoWindow(index);
+    CDlgVideoOutput* window = grid_->VideoWindow(index);
     window->SetChannelKey(c.id);
     window->SetCaption(AssignedCaption(*c.device, c));
   };
@@ -324,7 +316,7 @@ int CBrenvikDlg::OnDropGroupItem(std::uint32_t packed_point, int kind, _AreaInfo
 }
 
 void CBrenvikDlg::OnGroupPreview() {
-  CloseEveryWindow();
+  grid_->CloseEveryWindow();
   if (CDoubleClkTreeCtrl* tree = directory_->DeviceTree()) tree->RebuildTree();
   StartAssignedChannels();
 }
@@ -435,7 +427,7 @@ void CBrenvikDlg::DisconnectDeviceEntry(_devInfo& device) {
     // The channel's map video window hides; its own session keeps playing.
     emap_->HideVideosOfChannel(channel.id);
     for (int i = 0; i < kVideoWindows; ++i) {
-      CDlgVideoOutput* window = VideoWindow(i);
+      CDlgVideoOutput* window = grid_->VideoWindow(i);
       if (!window) continue;
       const bool shows = window->ChannelKey() == channel.id ||
                          (channel.live_session && window->Session() == channel.live_session);
@@ -466,7 +458,7 @@ void CBrenvikDlg::ChooseChannelStream(int stream) {
   channel->stream = static_cast<std::uint8_t>(stream);
   if (!channel->device || !channel->device->session) return;
   const std::int32_t id = channel->id;
-  if (ReleaseWindowOfChannel(id) == 1) {
+  if (grid_->ReleaseWindowOfChannel(id) == 1) {
     channel->stream = previous;  // the channel records
     return;
   }
@@ -490,50 +482,9 @@ void CBrenvikDlg::OnProjectConnectAll(int command) {
 
 // --- Toolbar: record all, sound -----------------------------------------------------
 
-void CBrenvikDlg::OnRecordAll() {
-  auto* button = qobject_cast<CButtonST*>(Control(kBtnRecord));
-  record_state_ = !record_state_;
-  // Windows that could not start say why in one box, each reason once.
-  QStringList problems;
-  for (int i = 0; i < kVideoWindows; ++i) {
-    if (!record_state_) {
-      VideoWindow(i)->StopRecord();
-      continue;
-    }
-    if (const char* problem = VideoWindow(i)->ToolbarStartRecord()) {
-      const QString line = QStringLiteral("%1: %2").arg(VideoWindow(i)->Title(), GetLangText(problem));
-      if (!problems.contains(line)) problems.append(line);
-    }
-  }
-  if (button)
-    button->SetTooltipText(
-        GetLangText(record_state_ ? "IDS_MENU_VIDEO_LOCALRECORD_STOP" : "IDS_MENU_VIDEO_LOCALRECORD"), true);
-  if (!problems.isEmpty()) palomer::ui::MessageBox(this, problems.join(QLatin1Char('\n')), kTitle);
-}
+void CBrenvikDlg::OnRecordAll() { grid_->RecordAll(); }
 
-bool CBrenvikDlg::HasSound(int index) const {
-  const CDlgVideoOutput* window = VideoWindow(index);
-  const int id = window->ChannelKey();
-  if (id < 0 || id >= kLargestChannelId) return false;
-  const _devInfo* device = directory_->FindDeviceByChannelId(id);
-  if (!device) return false;
-  if (device->kind == palomer::kDeviceKindCamera) return true;
-  return device->session && device->session->Permits(palomer::SessionRight::kDeviceSound);
-}
-
-void CBrenvikDlg::OnSoundToggle() {
-  if (sound_state_) {
-    for (int i = 0; i < kVideoWindows; ++i)
-      if (HasSound(i)) WindowSoundOff(i);
-    sound_state_ = 0;
-    SetSoundTooltip(0);
-  } else {
-    for (int i = 0; i < kVideoWindows; ++i)
-      if (HasSound(i)) WindowSoundOn(i);
-    sound_state_ = 1;
-    SetSoundTooltip(1);
-  }
-}
+void CBrenvikDlg::OnSoundToggle() { grid_->ToggleSound(); }
 
 // --- Selection in step with the tree --------------------------------------------
 
@@ -543,12 +494,12 @@ void CBrenvikDlg::SelectWindowOfChannel(int channel_id) {
   CDoubleClkTreeCtrl* tree = directory_->DeviceTree();
   if (!tree || !tree->isVisible()) return;
   for (int i = 0; i < kVideoWindows; ++i) {
-    if (VideoWindow(i)->ChannelKey() != channel_id) continue;
-    if (i == current_window_) return;
-    const int previous = current_window_;
-    current_window_ = i;
-    VideoWindow(previous)->update();
-    VideoWindow(i)->update();
+    if (grid_->VideoWindow(i)->ChannelKey() != channel_id) continue;
+    if (i == grid_->CurrentWindow()) return;
+    const int previous = grid_->CurrentWindow();
+    grid_->SetCurrentWindow(i);
+    grid_->VideoWindow(previous)->update();
+    grid_->VideoWindow(i)->update();
     return;
   }
 }
@@ -570,11 +521,8 @@ void CBrenvikDlg::AutoSequenceStep() {
   // The next window that holds a session; idle windows are passed over.
   for (int k = 0; k < kVideoWindows; ++k) {
     const int i = (sequence_next_ + k) % kVideoWindows;
-    if (!VideoWindow(i)->Session()) continue;
-    SetCurrentWindow(i);
-    first_window_ = i;
-    window_count_ = 1;
-    LayoutGrid(i, 1);
+    if (!grid_->VideoWindow(i)->Session()) continue;
+    grid_->ShowAlone(i);
     sequence_next_ = (i + 1) % kVideoWindows;
     return;
   }

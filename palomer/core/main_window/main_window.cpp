@@ -31,6 +31,7 @@
 #include "core/area_list/area_page_services.h"
 #include "core/emap/emap_services.h"
 #include "core/live_view/grid_layout.h"
+#include "core/live_view/video_grid.h"
 #include "core/base/le_bytes.h"
 #include "core/alarms/nid_alarm_dlg.h"
 #include "core/area_list/page_area.h"
@@ -176,20 +177,19 @@ CBrenvikDlg::CBrenvikDlg(palomer::AppContext& app, QWidget* parent)
       connect_workers_(std::make_unique<palomer::devices::ConnectWorkers>()),
       schedule_(std::make_unique<palomer::ScheduleRecording>(*directory_, &ShowScheduleCaption)),
       alarm_switching_(std::make_unique<palomer::AlarmSwitching>([this](int index) {
-        current_window_ = index;
-        first_window_ = index;
-        window_count_ = 1;
-        LayoutGrid(index, 1);
+        grid_->ShowAlone(index);
       })),
       local_setup_(std::make_unique<palomer::LocalSetupServices>(
           app, *schedule_, *alarm_switching_,
           palomer::LocalSetupServices::Calls{[this] { StartRecycleTimer(); }, [this] { return directory_->Save(); }})),
       local_paths_(local_setup_->LocalPaths()) {
+  grid_ = std::make_unique<palomer::VideoGrid>(*this, *directory_, *this, this,
+                                               palomer::VideoGrid::Frame{[this](bool show) { ShowChrome(show); }});
   directory_->SetCalls({[this] {
                           if (area_page_) area_page_->RefreshTree();
                         },
                         [this] {
-                          const CDlgVideoOutput* window = VideoWindow(current_window_);
+                          const CDlgVideoOutput* window = grid_->VideoWindow(grid_->CurrentWindow());
                           return window ? window->ChannelKey() : -1;
                         }});
   emap_ = std::make_unique<palomer::EMapServices>(palomer::EMapServices::Hosts{*this, *directory_, *this, *this}, app,
@@ -201,6 +201,7 @@ CBrenvikDlg::CBrenvikDlg(palomer::AppContext& app, QWidget* parent)
   const QSize screen = ScreenSize();
   screen_width_ = screen.width();
   screen_height_ = screen.height();
+  grid_->SetScreenSize(screen_width_, screen_height_);
   setWindowTitle(kTitle);
   client_ = new Client(this);
   setCentralWidget(client_);
@@ -238,8 +239,8 @@ CBrenvikDlg::~CBrenvikDlg() {
   StopLivePreviewWorkers();
   // Camera sessions live until the end: their channels, recordings and
   // workers end here, and so do their logins.
-  for (CDlgVideoOutput* v : video_windows_)
-    if (v && v->Kind() != CDlgVideoOutput::kNoSession) v->ClearWindow();
+  for (int i = 0; i < palomer::VideoGrid::kWindows; ++i)
+    if (CDlgVideoOutput* v = grid_->VideoWindow(i); v && v->Kind() != CDlgVideoOutput::kNoSession) v->ClearWindow();
   for (auto& d : lists_.devices) {
     if (!d || !d->session) continue;
     // A camera's session ends its login after its streams.
@@ -278,11 +279,8 @@ bool CBrenvikDlg::OnInitDialog() {
   setWindowTitle(kTitle);
   skin_bitmap_ = palomer::ui::LoadBitmapResource(138);
 
-  for (int i = 0; i < kVideoWindows; ++i) {
-    auto* window = new CDlgVideoOutput({*this, *directory_, *this, *this}, i, client_);
-    window->hide();
-    video_windows_[static_cast<std::size_t>(i)] = window;
-  }
+  grid_->SetScreenSize(screen_width_, screen_height_);
+  grid_->CreateWindows(client_);
   skin_ = std::make_unique<CpubSkin>();
 
   // The side panel: tab strip and its three pages.
@@ -311,12 +309,10 @@ bool CBrenvikDlg::OnInitDialog() {
   monitor_.Start();
   directory_->DeviceTree()->FillTree(0);
 
-  current_window_ = 0;
-  window_count_ = 64;
-  last_multi_count_ = 64;
+  grid_->ResetLayoutState();
   ComposeBackground();
   LayoutControls();
-  LayoutGrid(0, 64);
+  grid_->LayoutGrid(0, 64);
   CreateAlarmWindows();
   show();
   initialised_ = true;
@@ -399,6 +395,7 @@ void CBrenvikDlg::BuildControls() {
   on(kBtnCapture, &CBrenvikDlg::OnCapture);
   on(kBtnRecord, &CBrenvikDlg::OnRecordAll);
   on(kBtnSound, &CBrenvikDlg::OnSoundToggle);
+  grid_->SetToolbarButtons(qobject_cast<CButtonST*>(Control(kBtnRecord)), qobject_cast<CButtonST*>(Control(kBtnSound)));
 
   alarm_button_ = new CBmpButton();
   alarm_button_->Create(QString(), QRect(10, 10, 90, 20), client_, kAlarmButton);
@@ -476,10 +473,10 @@ void CBrenvikDlg::OnClose() {
   emap_->SaveTables();
   // The marks' video windows end their channels, recordings and sessions.
   emap_->CloseWindows();
-  SaveWindowAssignments();
+  grid_->SaveWindowAssignments();
   // Channels stop (and their recordings are finished) before any session goes.
-  for (CDlgVideoOutput* v : video_windows_)
-    if (v && v->Kind() != CDlgVideoOutput::kNoSession) v->ClearWindow();
+  for (int i = 0; i < palomer::VideoGrid::kWindows; ++i)
+    if (CDlgVideoOutput* v = grid_->VideoWindow(i); v && v->Kind() != CDlgVideoOutput::kNoSession) v->ClearWindow();
   CloseDeviceSessions();
   directory_->Save();
   log_.Write(GetLangText("IDS_SYSTEM_EXIT").toStdString(), GetLangText("IDS_SYSTEM").toStdString(),
@@ -488,22 +485,13 @@ void CBrenvikDlg::OnClose() {
   if (loop_) loop_->quit();
 }
 
-void CBrenvikDlg::SaveWindowAssignments() {
-  for (int i = 0; i < kVideoWindows; ++i) {
-    palomer::WndAssignRecord& r = lists_.windows[static_cast<std::size_t>(i)];
-    const CDlgVideoOutput* v = video_windows_[static_cast<std::size_t>(i)];
-    r.window = i;
-    r.channel_id = v ? v->ChannelKey() : -1;
-    palomer::le::SetText(r.caption, v ? v->SavedCaption().toStdString() : std::string());
-  }
-}
-
 void CBrenvikDlg::CloseDeviceSessions() {
   // DVR and NVR sessions are closed and deleted; camera sessions stay.
   for (auto& d : lists_.devices) {
     if (d && d->session && d->kind == palomer::kDeviceKindDvr) {
-      for (CDlgVideoOutput* v : video_windows_)
-        if (v && v->Session() && v->Session() == d->session) v->ClearWindow();
+      for (int i = 0; i < palomer::VideoGrid::kWindows; ++i)
+        if (CDlgVideoOutput* v = grid_->VideoWindow(i); v && v->Session() && v->Session() == d->session)
+          v->ClearWindow();
       delete d->session;
       d->session = nullptr;
       for (auto& c : lists_.channels)
@@ -531,32 +519,6 @@ void CBrenvikDlg::StartRecycleTimer() {
   recycle_timer_->start(10000);
 }
 
-
-void CBrenvikDlg::UpdateRecordButton() {
-  if (!record_state_) return;
-  for (const CDlgVideoOutput* v : video_windows_)
-    if (v && v->IsRecording()) return;
-  record_state_ = 0;
-  if (auto* b = qobject_cast<CButtonST*>(Control(kBtnRecord))) b->SetTooltipText(QStringLiteral("RECORD START"));
-}
-
-void CBrenvikDlg::WindowSoundOn(int index) {
-  if (CDlgVideoOutput* v = VideoWindow(index)) v->SoundOn();
-}
-
-void CBrenvikDlg::WindowSoundOff(int index) {
-  if (CDlgVideoOutput* v = VideoWindow(index)) v->SoundOff();
-}
-
-int CBrenvikDlg::ReleaseWindowOfChannel(int channel_id) {
-  if (channel_id < 0) return -1;
-  for (CDlgVideoOutput* v : video_windows_) {
-    if (!v || v->ChannelKey() != channel_id) continue;
-    if (!v->IsActive()) return 0;
-    return v->RemoveChannel(channel_id);
-  }
-  return -1;
-}
 
 void CBrenvikDlg::ShowWindowNotAvailable() {
   palomer::ui::MessageBox(this, GetLangText("IDS_WINDOW_NOT_AVAILABLE"), kTitle);
@@ -620,39 +582,8 @@ void CBrenvikDlg::OnLocalPlayer() {
              app_.CurrentUser().USERNAME);
 }
 
-void CBrenvikDlg::SetSoundTooltip(int on) {
-  if (auto* b = qobject_cast<CButtonST*>(Control(kBtnSound)))
-    b->SetTooltipText(GetLangText(on ? "IDS_STRMUTE" : "IDS_STRMUTEOFF"), true);
-}
-
-void CBrenvikDlg::BeginDrag(int index) {
-  dragging_ = true;
-  drag_source_ = index;
-}
-
-void CBrenvikDlg::PostVideoWindowSelect(int index) {
-  QMetaObject::invokeMethod(this, [this, index] { OnVideoWindowSelect(0, index); }, Qt::QueuedConnection);
-}
-
-int CBrenvikDlg::OnVideoWindowSelect(int, int lparam) {
-  if (lparam < 0 || lparam >= kVideoWindows) return -1;
-  last_select_ = lparam;
-  return 0;
-}
-
-CDlgVideoOutput* CBrenvikDlg::VideoWindowAt(const QPoint& global_point) const {
-  for (CDlgVideoOutput* v : video_windows_)
-    if (v && v->isVisible() && v->rect().contains(v->mapFromGlobal(global_point))) return v;
-  return nullptr;
-}
-
 QString CBrenvikDlg::ByteToHexText(unsigned char byte) {
   return QStringLiteral("%1").arg(static_cast<unsigned>(byte), 2, 16, QLatin1Char('0')).toUpper();
-}
-
-CDlgVideoOutput* CBrenvikDlg::VideoWindow(int index) const {
-  if (index < 0 || index >= kVideoWindows) return nullptr;
-  return video_windows_[static_cast<std::size_t>(index)];
 }
 
 QWidget* CBrenvikDlg::ClientArea() const { return client_; }
@@ -668,10 +599,6 @@ QWidget* CBrenvikDlg::Control(int id) const {
   return nullptr;
 }
 
-void CBrenvikDlg::SetCurrentWindow(int index) {
-  if (index >= 0 && index < kVideoWindows) current_window_ = index;
-}
-
 // --- Layout --------------------------------------------------------------
 
 void CBrenvikDlg::ComposeBackground() {
@@ -684,7 +611,7 @@ void CBrenvikDlg::ComposeBackground() {
 
 void CBrenvikDlg::LayoutControls() {
   const int w = screen_width_, h = screen_height_;
-  const bool visible = !(full_screen_ || maximized_);
+  const bool visible = !(grid_->IsFullScreen() || grid_->IsSingleWindow());
   for (CButtonST* b : text_buttons_) {
     for (const TextButton& t : kTextButtons) {
       if (t.id != b->GetDlgCtrlID()) continue;
@@ -704,7 +631,7 @@ void CBrenvikDlg::LayoutControls() {
     for (const PictureButton& t : kPictureButtons)
       if (t.id == b->GetDlgCtrlID()) b->setGeometry(t.x, h - 101, 46, 46);
     if (b->GetDlgCtrlID() == kBtnSound)
-      b->SetTooltipText(GetLangText(sound_state_ ? "IDS_STRMUTE" : "IDS_STRMUTEOFF"), true);
+      b->SetTooltipText(GetLangText(grid_->SoundState() ? "IDS_STRMUTE" : "IDS_STRMUTEOFF"), true);
     b->setVisible(visible);
   }
   if (player_button_) {
@@ -725,118 +652,19 @@ void CBrenvikDlg::LayoutControls() {
   }
 }
 
-void CBrenvikDlg::LayoutGrid(int index, int count) {
-  if (maximized_) {
-    for (int i = 0; i < kVideoWindows; ++i) {
-      QWidget* v = video_windows_[static_cast<std::size_t>(i)];
-      if (!v) continue;
-      if (i == index) {
-        v->setGeometry(0, 0, screen_width_, screen_height_);
-        v->show();
-        v->raise();
-      } else {
-        v->hide();
-      }
-    }
-    return;
-  }
-  count = palomer::NormalizedWindowCount(count);
-  if (count == 64) first_window_ = 0;
-  const std::vector<QRect> cells =
-      palomer::PlaceGrid(count, first_window_, palomer::VideoArea(screen_width_, screen_height_, full_screen_));
-  const int first = first_window_, last = first_window_ + static_cast<int>(cells.size());
-  for (int i = 0; i < kVideoWindows; ++i) {
-    QWidget* v = video_windows_[static_cast<std::size_t>(i)];
-    if (v && (i < first || i >= last)) v->hide();
-  }
-  for (int i = first; i < last; ++i) {
-    QWidget* v = video_windows_[static_cast<std::size_t>(i)];
-    if (!v) continue;
-    v->setGeometry(cells[static_cast<std::size_t>(i - first)]);
-    v->show();
-    v->update();
-  }
-}
-
-void CBrenvikDlg::RunLayoutCommand(int count) {
-  if (maximized_ || full_screen_) return;
-  const int first = palomer::FirstWindowAfterLayoutButton(count, window_count_, first_window_, current_window_);
-  if (first < 0) return;
-  first_window_ = first;
-  window_count_ = count;
-  if (count != 1) last_multi_count_ = count;
-  LayoutGrid(current_window_, count);
-}
-
-void CBrenvikDlg::OnLayout1() { RunLayoutCommand(1); }
-void CBrenvikDlg::OnLayout4() { RunLayoutCommand(4); }
-void CBrenvikDlg::OnLayout9() { RunLayoutCommand(9); }
-void CBrenvikDlg::OnLayout16() { RunLayoutCommand(16); }
-void CBrenvikDlg::OnLayout36() { RunLayoutCommand(36); }
-void CBrenvikDlg::OnLayout64() { RunLayoutCommand(64); }
-
-void CBrenvikDlg::ShowLayout(int first, int count) {
-  if (window_count_ != 1) last_multi_count_ = window_count_;
-  first_window_ = std::clamp(first, 0, kVideoWindows - 1);
-  window_count_ = count;
-  LayoutGrid(first_window_, count);
-}
-
-void CBrenvikDlg::RestoreLayout(int count) { SetLayoutByCount(count); }
-
-void CBrenvikDlg::SetLayoutByCount(int count) {
-  switch (count) {
-    case 1: OnLayout1(); break;
-    case 4: OnLayout4(); break;
-    case 9: OnLayout9(); break;
-    case 16: OnLayout16(); break;
-    case 36: OnLayout36(); break;
-    default: OnLayout64(); break;
-  }
-}
+void CBrenvikDlg::OnLayout1() { grid_->RunLayoutCommand(1); }
+void CBrenvikDlg::OnLayout4() { grid_->RunLayoutCommand(4); }
+void CBrenvikDlg::OnLayout9() { grid_->RunLayoutCommand(9); }
+void CBrenvikDlg::OnLayout16() { grid_->RunLayoutCommand(16); }
+void CBrenvikDlg::OnLayout36() { grid_->RunLayoutCommand(36); }
+void CBrenvikDlg::OnLayout64() { grid_->RunLayoutCommand(64); }
 
 void CBrenvikDlg::OnFullScreen() {
-  if (!full_screen_) ToggleFullScreen(current_window_, last_multi_count_);
+  grid_->FullScreen();
 }
 
 void CBrenvikDlg::OnMaximizeWindow() {
-  if (!maximized_) ToggleMaximizeWindow(current_window_, last_multi_count_);
-}
-
-void CBrenvikDlg::ToggleFullScreen(int index, int count) {
-  if (full_screen_) {
-    full_screen_ = false;
-    maximized_ = false;
-    LayoutGrid(index, count);
-    ShowChrome(true);
-    return;
-  }
-  full_screen_ = true;
-  if (maximized_) {
-    maximized_ = false;
-  } else {
-    ShowChrome(false);
-  }
-  LayoutGrid(index, count);
-}
-
-void CBrenvikDlg::ToggleMaximizeWindow(int index, int count) {
-  if (maximized_) {
-    SetCurrentWindow(index);
-    maximized_ = false;
-    full_screen_ = false;
-    LayoutGrid(index, count);
-    ShowChrome(true);
-    return;
-  }
-  maximized_ = true;
-  if (full_screen_) {
-    full_screen_ = false;
-  } else {
-    ShowChrome(false);
-  }
-  client_->update();
-  LayoutGrid(index, 1);
+  grid_->MaximizeSelected();
 }
 
 void CBrenvikDlg::ShowChrome(bool show) {
@@ -864,10 +692,10 @@ void CBrenvikDlg::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Escape:
       if (g_pAlarmShowDlg && g_pAlarmShowDlg->isVisible())
         g_pAlarmShowDlg->hide();  // the alarm list closes first
-      else if (full_screen_)
-        ToggleFullScreen(current_window_, window_count_);
-      else if (maximized_)
-        ToggleMaximizeWindow(current_window_, window_count_);
+      else if (grid_->IsFullScreen())
+        grid_->ToggleFullScreen(grid_->CurrentWindow(), grid_->WindowCount());
+      else if (grid_->IsSingleWindow())
+        grid_->ToggleMaximizeWindow(grid_->CurrentWindow(), grid_->WindowCount());
       event->accept();
       return;
     case Qt::Key_Return:
@@ -890,7 +718,8 @@ void CBrenvikDlg::OnScreenChanged() {
   setGeometry(0, 0, screen_width_, screen_height_);
   ComposeBackground();
   LayoutControls();
-  LayoutGrid(first_window_, window_count_);
+  grid_->SetScreenSize(screen_width_, screen_height_);
+  grid_->LayoutGrid(grid_->FirstShownWindow(), grid_->WindowCount());
 }
 
 int CBrenvikDlg::OnTabButton(int id, int phase) {
@@ -906,7 +735,7 @@ int CBrenvikDlg::OnTabButton(int id, int phase) {
 }
 
 void CBrenvikDlg::OnCapture() {
-  if (CDlgVideoOutput* w = VideoWindow(current_window_)) w->OnSnapshot();
+  grid_->SnapshotSelected();
 }
 
 void CBrenvikDlg::OnAlarmButton() {

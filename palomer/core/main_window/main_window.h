@@ -43,7 +43,7 @@
 #include "core/base/window_launcher.h"
 #include "core/device_tree/device_list_directory.h"
 #include "core/device_tree/session_connector.h"
-#include "core/live_view/live_view_grid.h"
+#include "core/live_view/video_grid.h"
 #include "core/users/operator_context.h"
 #include "devices/disk_space.h"
 #include "devices/record_drive_watch.h"
@@ -85,7 +85,6 @@ class QTimer;
 
 class CBrenvikDlg : public QMainWindow,
                     public palomer::OperatorContext,
-                    public palomer::LiveViewGrid,
                     public palomer::WindowLauncher,
                     public palomer::SessionConnector {
   Q_OBJECT
@@ -167,10 +166,6 @@ class CBrenvikDlg : public QMainWindow,
   // Services of the main window to the other windows.
   unsigned GetLastDeviceType() const { return last_device_type_; }
   void SetLastDeviceType(unsigned code) { last_device_type_ = code; }
-  void UpdateRecordButton() override;
-  void WindowSoundOn(int index) override;
-  void WindowSoundOff(int index) override;
-  int ReleaseWindowOfChannel(int channel_id);
 
   // Device connection: opens DVRs and logs in to cameras for the lists'
   // entries, with this window answering what the sessions ask.
@@ -208,28 +203,9 @@ class CBrenvikDlg : public QMainWindow,
   // arguments, the program folder as its working folder) and logs it.
   void OnLocalPlayer();
 
-  // Sound of the live-view windows: the flag is set while the selected
-  // window's sound is on.
-  int SoundState() const override { return sound_state_; }
-  void SetSoundState(int state) override { sound_state_ = state; }
-  // The mute button's tooltip: "IDS_STRMUTE" when non-zero, else "IDS_STRMUTEOFF".
-  void SetSoundTooltip(int on) override;
-
-  // A drag between live-view windows: begun by a press on one window, ended
-  // by the release on another, which posts WM_VIDEOWND_SELECT.
-  void BeginDrag(int index) override;
-  bool IsDragging() const override { return dragging_; }
-  int DragSource() const override { return drag_source_; }
-  void EndDrag() override { dragging_ = false; }
-  static constexpr int kVideoWindowSelect = 0x400 + 502;  // WM_VIDEOWND_SELECT
-  void PostVideoWindowSelect(int index) override;
-  // WM_VIDEOWND_SELECT: -1 for an index outside 0..63, else 0. What a drag
-  // from one window to another does is left open: nothing yet.
-  int OnVideoWindowSelect(int wparam, int lparam);
-  // The index of the last WM_VIDEOWND_SELECT handled (-1: none yet).
-  int LastVideoWindowSelect() const { return last_select_; }
-  // The shown live-view window at a point of the screen, if any.
-  CDlgVideoOutput* VideoWindowAt(const QPoint& global_point) const override;
+  // The grid of the 64 live-view windows: selection, layout, drags, the
+  // toolbar's sound and record state.
+  palomer::VideoGrid& Grid() { return *grid_; }
   static QString ByteToHexText(unsigned char byte);
 
   // --- The device page and the live preview control (live_preview.cpp) ---
@@ -278,7 +254,7 @@ class CBrenvikDlg : public QMainWindow,
   void OnChannelMainStream();
   void OnChannelSubStream();
   void OnProjectConnectAll(int command);
-  // Toolbar 624 and 625.
+  // Toolbar 624 and 625 (the grid records or sounds every window).
   void OnRecordAll();
   void OnSoundToggle();
   // Selects the first window that shows the channel (device page's tree).
@@ -295,16 +271,8 @@ class CBrenvikDlg : public QMainWindow,
   bool DevicePageMode() const { return lists_.device_page_mode; }
   bool GroupPageMode() const { return group_page_mode_; }
 
-  // Layout of the grid.
-  void LayoutGrid(int index, int count);
-  void SetLayoutByCount(int count);
-  // Shows `count` windows starting at window `first` (1: that window
-  // alone), keeping the layout shown before as the one to go back to.
-  void ShowLayout(int first, int count) override;
-  // Goes back to a layout of `count` windows.
-  void RestoreLayout(int count) override;
-  void ToggleFullScreen(int index, int count) override;
-  void ToggleMaximizeWindow(int index, int count) override;
+  // The frame's chrome (menus, toolbar, side panel) shown or hidden with
+  // the grid's full screen; the layout buttons run the grid's layouts.
   void ShowChrome(bool show);
   void LayoutControls();
   void OnLayout1();
@@ -355,18 +323,10 @@ class CBrenvikDlg : public QMainWindow,
   void UpdateStatusText(const palomer::SystemLoadInfo& info);
   static void OnStatusCallback(void* user, const palomer::SystemLoadInfo* info);
 
-  // State read by the live-view windows and tests.
-  int CurrentWindow() const override { return current_window_; }
-  void SetCurrentWindow(int index) override;
-  int WindowCount() const override { return window_count_; }
-  int LastMultiWindowCount() const override { return last_multi_count_; }
-  int FirstShownWindow() const { return first_window_; }
-  bool IsFullScreen() const override { return full_screen_; }
-  bool IsSingleWindow() const override { return maximized_; }
+  // State of the frame read by tests.
   bool IsChromeHidden() const { return chrome_hidden_; }
   int ScreenWidth() const { return screen_width_; }
   int ScreenHeight() const { return screen_height_; }
-  CDlgVideoOutput* VideoWindow(int index) const override;
   QWidget* Control(int id) const;
   QWidget* ClientArea() const;
   CColorTabCtrl* TabStrip() const { return tab_strip_.get(); }
@@ -415,11 +375,9 @@ class CBrenvikDlg : public QMainWindow,
   static void ShowScheduleCaption(palomer::_ChnlInfo& channel, bool recording);
   void DeleteTempStreamFiles();
   std::set<std::string> RecordingFilesInUse() const;
-  void SaveWindowAssignments();
   void CloseDeviceSessions();
   void GoToTray();
   void OnTrayActivated(int reason);
-  void RunLayoutCommand(int count);
   void ShowSavedChrome(bool show);
   static void SetAlarmReceiver(CBrenvikDlg* dlg);
   CPagePTZCtrl* CreatePtzPage(QWidget* parent);
@@ -447,14 +405,12 @@ class CBrenvikDlg : public QMainWindow,
   void StopLivePreviewWorkers();
   bool IsScheduleRecorded(const palomer::_devInfo& device, const palomer::_ChnlInfo& channel) const;
   void OpenChannelWindows(palomer::_devInfo& device, palomer::_ChnlInfo& channel, PreviewVariant variant);
-  void CloseEveryWindow();
   void EnterDevicePageMode();
   int PreviewChannel(palomer::_ChnlInfo* channel, int target, PreviewVariant variant);
   int PreviewDevice(QTreeWidgetItem* device_item, int target, PreviewVariant variant);
   int WindowAtScreenPoint(const QPoint& screen) const;
   void ConnectSelectedDevice(int stream);
   void ChooseChannelStream(int stream);
-  bool HasSound(int index) const;
   void AutoSequenceStep();
 
   palomer::AppContext& app_;
@@ -478,21 +434,14 @@ class CBrenvikDlg : public QMainWindow,
   std::unique_ptr<palomer::LocalSetupServices> local_setup_;
   palomer::LocalPathConfig& local_paths_;
   unsigned last_device_type_ = 0;
-  int sound_state_ = 0;
-  int record_state_ = 0;
 
   // Screen and layout state.
   int screen_width_;
   int screen_height_;
   int composed_width_ = 0;
   int composed_height_ = 0;
-  bool maximized_ = false;
-  bool full_screen_ = false;
-  int current_window_ = 0;
-  int window_count_ = 64;
-  int last_multi_count_ = 64;
-  int first_window_ = 0;
   bool chrome_hidden_ = false;
+  std::unique_ptr<palomer::VideoGrid> grid_;
 
   // Frame.
   Client* client_ = nullptr;
@@ -507,10 +456,6 @@ class CBrenvikDlg : public QMainWindow,
   std::unique_ptr<CColorTabCtrl> tab_strip_;
   palomer::ui::PageRegistry side_pages_;
   std::array<QWidget*, 3> pages_{};
-  std::array<CDlgVideoOutput*, kVideoWindows> video_windows_{};
-  bool dragging_ = false;
-  int drag_source_ = -1;
-  int last_select_ = -1;
   QMenu* menu_template_ = nullptr;
   QTimer* recycle_timer_ = nullptr;
   std::unique_ptr<palomer::DiskRecycler> recycler_;

@@ -137,7 +137,7 @@ void CBrenvikDlg::AnnounceAlarm(const std::string& address, const palomer::Alarm
 std::vector<palomer::AlarmWindowView> CBrenvikDlg::AlarmWindowViews() const {
   std::vector<palomer::AlarmWindowView> views(kVideoWindows);
   for (int i = 0; i < kVideoWindows; ++i) {
-    const CDlgVideoOutput* w = VideoWindow(i);
+    const CDlgVideoOutput* w = grid_->VideoWindow(i);
     if (!w) continue;
     palomer::AlarmWindowView& v = views[static_cast<std::size_t>(i)];
     v.has_session = w->Session() != nullptr;
@@ -150,7 +150,7 @@ std::vector<palomer::AlarmWindowView> CBrenvikDlg::AlarmWindowViews() const {
 void CBrenvikDlg::ShowNotice(const QString& text) {
   if (!notice_) notice_ = new CDlgNotice(this);
   // Over the video grid, where it covers no toolbar button.
-  const QRect grid = palomer::VideoArea(screen_width_, screen_height_, full_screen_ || maximized_);
+  const QRect grid = palomer::VideoArea(screen_width_, screen_height_, grid_->IsFullScreen() || grid_->IsSingleWindow());
   const QWidget* client = centralWidget();
   notice_->SetArea(QRect(client ? client->mapToGlobal(grid.topLeft()) : grid.topLeft(), grid.size()));
   notice_->AppendLine(text);

@@ -9,7 +9,7 @@
 
 CPageArea* CBrenvikDlg::CreateAreaPage(QWidget* parent) {
   area_host_ = std::make_unique<palomer::AreaPageServices>(
-      this, palomer::AreaPageServices::Calls{[this] { SaveWindowAssignments(); }, [this] { EndSessionsOfLists(); },
+      this, palomer::AreaPageServices::Calls{[this] { grid_->SaveWindowAssignments(); }, [this] { EndSessionsOfLists(); },
                                              [this] { OnGroupPreview(); }});
   area_page_ = new CPageArea(*this, *directory_, *area_host_, parent);
   area_page_->OnInitDialog(QSize(screen_width_, screen_height_));
@@ -21,5 +21,5 @@ void CBrenvikDlg::EndSessionsOfLists() {
   for (auto& d : lists_.devices)
     if (d && d->session) DisconnectDeviceEntry(*d);
   // Windows that still name a channel of the old lists let it go.
-  CloseEveryWindow();
+  grid_->CloseEveryWindow();
 }

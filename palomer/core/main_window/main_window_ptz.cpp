@@ -35,7 +35,7 @@ CPagePTZCtrl* CBrenvikDlg::CreatePtzPage(QWidget* parent) {
 }
 
 int CBrenvikDlg::OnPtzButton(int id, int state) {
-  if (current_window_ < 0 || current_window_ >= kVideoWindows) return -1;
+  if (grid_->CurrentWindow() < 0 || grid_->CurrentWindow() >= kVideoWindows) return -1;
   const palomer::PtzButton* button = palomer::FindPtzButton(id);
   if (button == nullptr || ptz_page_ == nullptr) return 0;
   const bool press = state == palomer::kPtzPressed;
@@ -51,7 +51,7 @@ int CBrenvikDlg::OnPtzButton(int id, int state) {
       return 0;
     }
   }
-  CDlgVideoOutput* window = VideoWindow(current_window_);
+  CDlgVideoOutput* window = grid_->VideoWindow(grid_->CurrentWindow());
   const palomer::PtzStep step =
       palomer::PtzStepFor(*button, state, PtzWindowKind(window), ptz_page_->PresetNumber());
   using T = palomer::PtzStep::Type;

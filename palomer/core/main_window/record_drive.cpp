@@ -145,7 +145,7 @@ void CBrenvikDlg::SetRecordingsOnDrive(const std::string& folder, bool pause) {
 
 void CBrenvikDlg::RefreshRecordTitles() {
   for (int i = 0; i < kVideoWindows; ++i)
-    if (CDlgVideoOutput* window = VideoWindow(i)) window->RefreshRecordTitle();
+    if (CDlgVideoOutput* window = grid_->VideoWindow(i)) window->RefreshRecordTitle();
 }
 
 void CBrenvikDlg::TellDriveFull(const palomer::devices::RecordDriveWatch::Drive& drive) {

@@ -27,7 +27,7 @@ void CBrenvikDlg::OnStreamState(const palomer::DeviceSession* session, int chann
   const bool device_lost = device->session->HasLostStream();
   const QString text = GetLangText("IDS_STREAM_LOST_RECONNECTING");
   for (int i = 0; i < kVideoWindows; ++i) {
-    CDlgVideoOutput* window = VideoWindow(i);
+    CDlgVideoOutput* window = grid_->VideoWindow(i);
     if (!window || window->Session() != session || window->ChannelNumber() != channel) continue;
     window->SetStreamLost(lost && device_lost, text);
   }

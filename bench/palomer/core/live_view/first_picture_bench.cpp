@@ -298,7 +298,7 @@ int main(int argc, char** argv) {
   bench::BenchProgram program;
   if (!program.Open("first_picture_bench", 16)) return 3;
   CBrenvikDlg* main_window = &program.main();
-  CDlgVideoOutput* window = main_window->VideoWindow(0);
+  CDlgVideoOutput* window = main_window->Grid().VideoWindow(0);
   // Wakes the waiting loop now and then should no picture come.
   QTimer guard;
   guard.start(50);

@@ -85,7 +85,7 @@ int RunProgram(int channels, bool ramp, int seconds, const std::vector<std::pair
   int started = 0;
   auto start_up_to = [&](int n) {
     for (; started < n; ++started) {
-      CDlgVideoOutput* w = main->VideoWindow(started);
+      CDlgVideoOutput* w = main->Grid().VideoWindow(started);
       w->SetCaption(QStringLiteral("DVR_Ch%1").arg(started + 1, 2, 10, QLatin1Char('0')));
       if (w->StartChannel(devices[started / kChannelsPerDvr], started % kChannelsPerDvr, 0, "admin", "admin") != 0)
         return false;
@@ -107,8 +107,8 @@ int RunProgram(int channels, bool ramp, int seconds, const std::vector<std::pair
   auto mark = [&] {
     long presented = 0, shown = 0;
     for (int ch = 0; ch < channels; ++ch) {
-      presented += main->VideoWindow(ch)->Sink()->Presented();
-      shown += main->VideoWindow(ch)->Sink()->Delivered();
+      presented += main->Grid().VideoWindow(ch)->Sink()->Presented();
+      shown += main->Grid().VideoWindow(ch)->Sink()->Delivered();
     }
     std::printf("mark %ld %ld\n", presented, shown);
     std::fflush(stdout);
@@ -117,7 +117,7 @@ int RunProgram(int channels, bool ramp, int seconds, const std::vector<std::pair
   mark();
   Pump(seconds * 1000);
   mark();
-  for (int ch = 0; ch < channels; ++ch) main->VideoWindow(ch)->ClearWindow();
+  for (int ch = 0; ch < channels; ++ch) main->Grid().VideoWindow(ch)->ClearWindow();
   return 0;
 }
 

@@ -38,7 +38,7 @@ class AlarmPollLive : public LiveViewTest {
     opened_ = Clock::now();
     Connect(kDvrId);
     for (int c = 0; c < 4; ++c) ASSERT_EQ(Show(c, DvrChannelKey(c)), 0);
-    dlg_->SetLayoutByCount(4);
+    dlg_->Grid().SetLayoutByCount(4);
     ASSERT_TRUE(dvr_->alarms().WaitForSubscribers(1, 10s));
   }
   void Restart() {
@@ -67,7 +67,7 @@ class AlarmPollLive : public LiveViewTest {
     ASSERT_TRUE(WaitFor([&] { return Rows() == rows + 1; }, 20s));
   }
   static int Rows() { return g_pAlarmShowDlg ? g_pAlarmShowDlg->RowCount() : 0; }
-  bool ShowsAlone(int window) { return dlg_->WindowCount() == 1 && dlg_->CurrentWindow() == window; }
+  bool ShowsAlone(int window) { return dlg_->Grid().WindowCount() == 1 && dlg_->Grid().CurrentWindow() == window; }
   // Waits until the interval has passed since `since`.
   static void IntervalPassedSince(Clock::time_point since) {
     ASSERT_TRUE(WaitFor([&] { return Clock::now() - since > kInterval + 100ms; }, 10s));
@@ -94,10 +94,10 @@ TEST_F(AlarmPollLive, ThePagesChoicesDecideWhetherAMotionAlarmBringsItsWindowFor
 
   // Stop: past the interval nothing comes forward.
   UsePage(false, true);
-  dlg_->SetLayoutByCount(4);
+  dlg_->Grid().SetLayoutByCount(4);
   IntervalPassedSince(Clock::now());
   PushMotion(1);
-  EXPECT_EQ(dlg_->WindowCount(), 4);
+  EXPECT_EQ(dlg_->Grid().WindowCount(), 4);
 
   // Start again, then a main window started anew: Alarm.dat keeps the
   // choices but is not read at start.
@@ -106,7 +106,7 @@ TEST_F(AlarmPollLive, ThePagesChoicesDecideWhetherAMotionAlarmBringsItsWindowFor
   IntervalPassedSince(opened_);
   PushMotion(1);
   PushMotion(3);
-  EXPECT_EQ(dlg_->WindowCount(), 4);
+  EXPECT_EQ(dlg_->Grid().WindowCount(), 4);
   // The same window does come forward once the page starts polling again.
   UsePage(true, true);
   PushMotion(3);

@@ -93,7 +93,7 @@ TEST_F(AlarmPtzLive, EveryPadButtonSendsItsDvrRequestOnPressAndRelease) {
   OpenMainWindow();
   Connect(kDvrId);
   ASSERT_EQ(Show(5, DvrChannelKey(2)), 0);
-  dlg_->SetCurrentWindow(5);
+  dlg_->Grid().SetCurrentWindow(5);
   SetPreset("37");
   // Each action goes out on a connection of its own: one at a time.
   std::vector<std::array<std::uint32_t, 3>> want;
@@ -159,7 +159,7 @@ TEST_F(AlarmPtzLive, PadButtonsOnAnEmptyWindowSendNothing) {
   WriteDeviceList();
   OpenMainWindow();
   Connect(kDvrId);
-  dlg_->SetCurrentWindow(9);
+  dlg_->Grid().SetCurrentWindow(9);
   for (int id : {1406, 1417, 1421}) Click(id);
   EXPECT_EQ(Window(9)->Brightness(), 50);
   QTest::qWait(300);
@@ -173,10 +173,10 @@ TEST_F(AlarmPtzLive, PressesAfterATreePreviewAreLogged) {
   StartDvr();
   WriteDeviceList("Site");
   OpenMainWindow();
-  dlg_->SetCurrentWindow(4);
+  dlg_->Grid().SetCurrentWindow(4);
   dlg_->Directory().DevicePage()->OnDoubleClickTree(dlg_->Directory().DeviceTree()->FindItem(kItemChannel, DvrChannelKey(1)));
   ASSERT_EQ(dlg_->LastPreviewSucceeded(), 1);
-  ASSERT_EQ(dlg_->CurrentWindow(), 4);
+  ASSERT_EQ(dlg_->Grid().CurrentWindow(), 4);
   auto ptz_lines = [&] {
     std::vector<std::string> out;
     for (const std::string& line : LogLines())
@@ -203,7 +203,7 @@ TEST_F(AlarmPtzLive, EveryPadButtonSendsItsCameraCommandAndColourButtonsRemind) 
   OpenMainWindow();
   Connect(kCameraId);
   ASSERT_EQ(Show(6, CameraChannelKey(0)), 0);
-  dlg_->SetCurrentWindow(6);
+  dlg_->Grid().SetCurrentWindow(6);
   SetPreset("5");
   const std::size_t before = camera_->Commands().size();
   const struct {
@@ -270,7 +270,7 @@ TEST_F(AlarmPtzLive, DvrAlarmsFillTheListAndBringTheWindowForwardWithinTheInterv
   OpenMainWindow();
   Connect(kDvrId);
   for (int c = 0; c < 4; ++c) ASSERT_EQ(Show(c, DvrChannelKey(c)), 0);
-  dlg_->SetLayoutByCount(4);
+  dlg_->Grid().SetLayoutByCount(4);
   ASSERT_TRUE(dvr_->alarms().WaitForSubscribers(1, 10s));
   // The interval runs from the window's start: a short one here.
   dlg_->AlarmSwitch().SetAlarmPollMd(1);
@@ -286,26 +286,26 @@ TEST_F(AlarmPtzLive, DvrAlarmsFillTheListAndBringTheWindowForwardWithinTheInterv
   EXPECT_EQ(g_pAlarmShowDlg->Text(0, 2), "3");
   EXPECT_EQ(g_pAlarmShowDlg->Text(0, 3), En("IDS_MOVINGALARM"));
   EXPECT_EQ(AlarmButton()->GetState(), 0);
-  EXPECT_EQ(dlg_->WindowCount(), 1);
-  EXPECT_EQ(dlg_->CurrentWindow(), 2);
+  EXPECT_EQ(dlg_->Grid().WindowCount(), 1);
+  EXPECT_EQ(dlg_->Grid().CurrentWindow(), 2);
   EXPECT_TRUE(Window(2)->isVisible());
   EXPECT_FALSE(Window(0)->isVisible());
 
   // Within the interval a sensor alarm on channel 2 adds rows only.
   dlg_->AlarmSwitch().SetAlarmPollInterval(20000);
-  dlg_->SetLayoutByCount(4);
+  dlg_->Grid().SetLayoutByCount(4);
   PushDvrAlarm(0, 1u << 1);
   ASSERT_TRUE(WaitFor([&] { return Rows() == 2; }, 20s));
   EXPECT_EQ(g_pAlarmShowDlg->Text(0, 3), En("IDS_SENSORALARM"));
-  EXPECT_EQ(dlg_->WindowCount(), 4);
+  EXPECT_EQ(dlg_->Grid().WindowCount(), 4);
 
   // Past the interval it switches.
   dlg_->AlarmSwitch().SetAlarmPollInterval(100);
   QTest::qWait(300);
   PushDvrAlarm(0, 1u << 1);
   ASSERT_TRUE(WaitFor([&] { return Rows() == 3; }, 20s));
-  EXPECT_EQ(dlg_->WindowCount(), 1);
-  EXPECT_EQ(dlg_->CurrentWindow(), 1);
+  EXPECT_EQ(dlg_->Grid().WindowCount(), 1);
+  EXPECT_EQ(dlg_->Grid().CurrentWindow(), 1);
 
   // In the tray a motion alarm pops up; sensor rows come first.
   g_NidAlarmDlg.Create(dlg_.get());
@@ -335,7 +335,7 @@ TEST_F(AlarmPtzLive, CameraAlarmMessagesFillTheListAndBringTheWindowForward) {
   g_NidAlarmDlg.Create(dlg_.get());
   g_NidAlarmDlg.OnClose();
   g_bInTray = 1;
-  dlg_->SetCurrentWindow(0);
+  dlg_->Grid().SetCurrentWindow(0);
   ASSERT_EQ(Show(10, CameraChannelKey(0)), 0);
   ASSERT_TRUE(WaitFor([&] { return Rows() == 2; }, 20s));
   // The motion message first (channel 1), then the sensor message.
@@ -344,8 +344,8 @@ TEST_F(AlarmPtzLive, CameraAlarmMessagesFillTheListAndBringTheWindowForward) {
   EXPECT_EQ(g_pAlarmShowDlg->Text(1, 3), En("IDS_MOVINGALARM"));
   EXPECT_EQ(g_pAlarmShowDlg->Text(0, 3), En("IDS_SENSORALARM"));
   EXPECT_EQ(AlarmButton()->GetState(), 0);
-  EXPECT_EQ(dlg_->WindowCount(), 1);
-  EXPECT_EQ(dlg_->CurrentWindow(), 10);
+  EXPECT_EQ(dlg_->Grid().WindowCount(), 1);
+  EXPECT_EQ(dlg_->Grid().CurrentWindow(), 10);
   // Both pop up; the pop-up shows the last.
   EXPECT_TRUE(g_NidAlarmDlg.IsVisible());
   EXPECT_EQ(g_NidAlarmDlg.AlarmType(), En("IDS_SENSORALARM"));
@@ -366,7 +366,7 @@ TEST_F(AlarmPtzLive, ScreenshotOfFourLiveWindowsAndTheAlarmList) {
   dlg_->OnLayout4();
   // Each double-click connects the device when needed and plays the channel
   // in the next free window from the selected one.
-  dlg_->SetCurrentWindow(0);
+  dlg_->Grid().SetCurrentWindow(0);
   for (int key : {DvrChannelKey(0), DvrChannelKey(1), DvrChannelKey(2), CameraChannelKey(0)}) {
     QTreeWidgetItem* item = tree->FindItem(kItemChannel, key);
     ASSERT_TRUE(item) << key;

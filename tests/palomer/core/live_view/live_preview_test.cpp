@@ -130,7 +130,7 @@ TEST_F(LivePreview, TreeShowsConnectedAnsweringAndSilentDevicesAndDoubleClickPre
   EXPECT_EQ(Item(kItemDevice, kDvrId)->childCount(), 4);
 
   // A double-click on a channel shows it in the selected window.
-  dlg_->SetCurrentWindow(5);
+  dlg_->Grid().SetCurrentWindow(5);
   DoubleClick(kItemChannel, DvrChannelKey(2));
   EXPECT_TRUE(Plays(5));
   EXPECT_EQ(Window(5)->ChannelKey(), DvrChannelKey(2));
@@ -154,18 +154,18 @@ TEST_F(LivePreview, TreeShowsConnectedAnsweringAndSilentDevicesAndDoubleClickPre
   EXPECT_EQ(Image(kItemChannel, DvrChannelKey(0)), kImageChannelIdle);
 
   // Previewing it again selects its window and opens no second one.
-  dlg_->SetCurrentWindow(0);
+  dlg_->Grid().SetCurrentWindow(0);
   Tree()->SetCurrentActionItem(Item(kItemChannel, DvrChannelKey(2)));
   EXPECT_EQ(dlg_->PreviewTreeItem(kItemChannel), 2);
-  EXPECT_EQ(dlg_->CurrentWindow(), 5);
+  EXPECT_EQ(dlg_->Grid().CurrentWindow(), 5);
   const std::vector<int> keys = Keys();
   EXPECT_EQ(std::count(keys.begin(), keys.end(), DvrChannelKey(2)), 1);
 
   // A camera channel, and a device that refuses the connection.
-  dlg_->SetCurrentWindow(6);
+  dlg_->Grid().SetCurrentWindow(6);
   DoubleClick(kItemChannel, CameraChannelKey(0));
   EXPECT_TRUE(Plays(6));
-  dlg_->SetCurrentWindow(7);
+  dlg_->Grid().SetCurrentWindow(7);
   Tree()->SetCurrentActionItem(Item(kItemChannel, kRefusingChannel));
   EXPECT_EQ(dlg_->PreviewTreeItem(kItemChannel), -2);
   EXPECT_EQ(Window(7)->ChannelKey(), -1);
@@ -177,16 +177,16 @@ TEST_F(LivePreview, PreviewPlacesTheChannelInTheNextFreeWindowAfterTheSelectedOn
   StartDvr();
   WriteTreeList();
   OpenMainWindow();
-  dlg_->SetCurrentWindow(3);
+  dlg_->Grid().SetCurrentWindow(3);
   DoubleClick(kItemChannel, DvrChannelKey(0));
-  dlg_->SetCurrentWindow(3);  // occupied now
+  dlg_->Grid().SetCurrentWindow(3);  // occupied now
   DoubleClick(kItemChannel, DvrChannelKey(1));
   EXPECT_EQ(Window(3)->ChannelKey(), DvrChannelKey(0));
   EXPECT_EQ(Window(4)->ChannelKey(), DvrChannelKey(1));
   EXPECT_TRUE(Plays(4));
   // With every window after the selected one taken, nothing is placed.
   for (int i = 60; i < 64; ++i) Window(i)->SetChannelKey(9000 + i);
-  dlg_->SetCurrentWindow(61);
+  dlg_->Grid().SetCurrentWindow(61);
   DoubleClick(kItemChannel, DvrChannelKey(2));
   const std::vector<int> keys = Keys();
   EXPECT_EQ(std::count(keys.begin(), keys.end(), DvrChannelKey(2)), 0);
@@ -201,7 +201,7 @@ TEST_F(LivePreview, DraggingAChannelPreviewsItInTheWindowUnderTheDrop) {
   ASSERT_TRUE(WaitFor([&] { return Plays(9); }));
   EXPECT_EQ(Window(9)->ChannelKey(), DvrChannelKey(1));
   EXPECT_EQ(Window(9)->Title(), QStringLiteral("DVR(127.0.0.1)_Ch02"));
-  EXPECT_EQ(dlg_->CurrentWindow(), 9);
+  EXPECT_EQ(dlg_->Grid().CurrentWindow(), 9);
   const std::vector<std::string> log = LogLines();
   ASSERT_FALSE(log.empty());
   EXPECT_NE(log.back().find("[" + En("IDS_PREVIEW").toStdString() + "Chn2" + LogObject()), std::string::npos)
@@ -299,7 +299,7 @@ TEST_F(LivePreview, ChannelMenuSwitchesBetweenMainAndSubStream) {
   });
   WriteTreeList();
   OpenMainWindow();
-  dlg_->SetCurrentWindow(2);
+  dlg_->Grid().SetCurrentWindow(2);
   DoubleClick(kItemChannel, DvrChannelKey(1));
   ASSERT_TRUE(Plays(2));
 
@@ -414,7 +414,7 @@ TEST_F(LivePreview, DeviceMenuConnectsOnTheChosenStreamAndDisconnects) {
 
   // Show a channel, then disconnect: its window empties, the device's
   // picture goes back to "not connected".
-  dlg_->SetCurrentWindow(0);
+  dlg_->Grid().SetCurrentWindow(0);
   DoubleClick(kItemChannel, DvrChannelKey(0));
   ASSERT_TRUE(Plays(0));
   menu_at(kDvrId);
@@ -429,9 +429,9 @@ TEST_F(LivePreview, AutoSequenceShowsEachWindowWithASessionAlone) {
   StartDvr();
   WriteTreeList();
   OpenMainWindow();
-  dlg_->SetCurrentWindow(2);
+  dlg_->Grid().SetCurrentWindow(2);
   DoubleClick(kItemChannel, DvrChannelKey(0));
-  dlg_->SetCurrentWindow(5);
+  dlg_->Grid().SetCurrentWindow(5);
   DoubleClick(kItemChannel, DvrChannelKey(1));
   ASSERT_TRUE(Plays(2) && Plays(5));
   QPushButton* seq = dlg_->Directory().DevicePage()->SequenceButton();
@@ -439,22 +439,22 @@ TEST_F(LivePreview, AutoSequenceShowsEachWindowWithASessionAlone) {
   EXPECT_TRUE(dlg_->AutoSequenceFlag());
   EXPECT_EQ(seq->text(), En("IDS_SEQUENCE_CLOSE"));
   // The first window with a session comes at once, alone.
-  ASSERT_TRUE(WaitFor([&] { return dlg_->CurrentWindow() == 2 && dlg_->WindowCount() == 1; }, std::chrono::seconds(5)));
+  ASSERT_TRUE(WaitFor([&] { return dlg_->Grid().CurrentWindow() == 2 && dlg_->Grid().WindowCount() == 1; }, std::chrono::seconds(5)));
   EXPECT_TRUE(Window(2)->isVisible());
   EXPECT_FALSE(Window(5)->isVisible());
   // Then the next one, then round again; idle windows are passed over.
-  ASSERT_TRUE(WaitFor([&] { return dlg_->CurrentWindow() == 5; }, std::chrono::seconds(20)));
+  ASSERT_TRUE(WaitFor([&] { return dlg_->Grid().CurrentWindow() == 5; }, std::chrono::seconds(20)));
   EXPECT_TRUE(Window(5)->isVisible());
   EXPECT_FALSE(Window(2)->isVisible());
-  ASSERT_TRUE(WaitFor([&] { return dlg_->CurrentWindow() == 2; }, std::chrono::seconds(20)));
+  ASSERT_TRUE(WaitFor([&] { return dlg_->Grid().CurrentWindow() == 2; }, std::chrono::seconds(20)));
   // Off: the sequence stops where it is.
   seq->click();
   EXPECT_FALSE(dlg_->AutoSequenceFlag());
   EXPECT_EQ(seq->text(), En("IDS_SEQUENCE_START"));
   EXPECT_FALSE(dlg_->AutoSequenceRunning());
-  const int at = dlg_->CurrentWindow();
+  const int at = dlg_->Grid().CurrentWindow();
   QTest::qWait(3500);
-  EXPECT_EQ(dlg_->CurrentWindow(), at);
+  EXPECT_EQ(dlg_->Grid().CurrentWindow(), at);
   // A new start begins at window 0 again; exit stops it.
   seq->click();
   EXPECT_TRUE(dlg_->AutoSequenceFlag());
@@ -467,9 +467,9 @@ TEST_F(LivePreview, SoundButtonTogglesAndRecordAllRecordsEveryWindow) {
   StartDvr();
   WriteTreeList();
   OpenMainWindow();
-  dlg_->SetCurrentWindow(0);
+  dlg_->Grid().SetCurrentWindow(0);
   DoubleClick(kItemChannel, DvrChannelKey(0));
-  dlg_->SetCurrentWindow(1);
+  dlg_->Grid().SetCurrentWindow(1);
   DoubleClick(kItemChannel, DvrChannelKey(1));
   ASSERT_TRUE(Plays(0) && Plays(1));
   // Record-all records the windows that show pictures.
@@ -478,10 +478,10 @@ TEST_F(LivePreview, SoundButtonTogglesAndRecordAllRecordsEveryWindow) {
   auto* record = qobject_cast<CButtonST*>(dlg_->Control(CBrenvikDlg::kBtnRecord));
   ASSERT_TRUE(sound && record);
   sound->click();
-  EXPECT_EQ(dlg_->SoundState(), 1);
+  EXPECT_EQ(dlg_->Grid().SoundState(), 1);
   EXPECT_EQ(sound->TooltipText(), En("IDS_STRMUTE"));
   sound->click();
-  EXPECT_EQ(dlg_->SoundState(), 0);
+  EXPECT_EQ(dlg_->Grid().SoundState(), 0);
   EXPECT_EQ(sound->TooltipText(), En("IDS_STRMUTEOFF"));
 
   record->click();
@@ -514,7 +514,7 @@ TEST_F(LivePreview, ATreePreviewAfterAGroupDropClosesEveryWindowFirst) {
   EXPECT_FALSE(Plays(3));  // a group drop starts no stream
   EXPECT_TRUE(dlg_->GroupPageMode());
   // A channel from the device tree: the group's windows are emptied first.
-  dlg_->SetCurrentWindow(0);
+  dlg_->Grid().SetCurrentWindow(0);
   DoubleClick(kItemChannel, DvrChannelKey(0));
   EXPECT_TRUE(Plays(0));
   EXPECT_EQ(Window(3)->ChannelKey(), -1);
@@ -527,11 +527,11 @@ TEST_F(LivePreview, SelectingAWindowsChannelInTheTreeSelectsTheWindow) {
   StartDvr();
   WriteTreeList();
   OpenMainWindow();
-  dlg_->SetCurrentWindow(4);
+  dlg_->Grid().SetCurrentWindow(4);
   DoubleClick(kItemChannel, DvrChannelKey(3));
-  dlg_->SetCurrentWindow(0);
+  dlg_->Grid().SetCurrentWindow(0);
   Tree()->setCurrentItem(Item(kItemChannel, DvrChannelKey(3)));
-  EXPECT_EQ(dlg_->CurrentWindow(), 4);
+  EXPECT_EQ(dlg_->Grid().CurrentWindow(), 4);
   // And the other way: the selected window's channel is selected in the tree.
   Tree()->setCurrentItem(Tree()->topLevelItem(0));
   dlg_->Directory().SyncTreeToSelectedWindow();

@@ -174,6 +174,6 @@ std::vector<std::string> LiveViewTest::LogLines() const {
   return lines;
 }
 
-CDlgVideoOutput* LiveViewTest::Window(int index) { return dlg_ ? dlg_->VideoWindow(index) : nullptr; }
+CDlgVideoOutput* LiveViewTest::Window(int index) { return dlg_ ? dlg_->Grid().VideoWindow(index) : nullptr; }
 
 }  // namespace palomer::test

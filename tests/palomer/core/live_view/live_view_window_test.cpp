@@ -84,7 +84,7 @@ TEST_F(LiveViewWindow, EmptyWindowsAreTitledByNumberAndTheSelectedOneIsGreen) {
   EXPECT_EQ(FrameColour(w7), kWhite);
   EXPECT_EQ(FrameColour(Window(0)), kGreen);
   QTest::mouseClick(w7, Qt::LeftButton, {}, QPoint(10, 30));
-  EXPECT_EQ(dlg_->CurrentWindow(), 7);
+  EXPECT_EQ(dlg_->Grid().CurrentWindow(), 7);
   EXPECT_EQ(FrameColour(w7), kGreen);
   EXPECT_EQ(FrameColour(Window(0)), kWhite);
   // The title is drawn in the frame's colour in the band.
@@ -102,66 +102,66 @@ TEST_F(LiveViewWindow, ADragEndingOnAnotherWindowPostsItsIndex) {
   const QPoint on5 = w3->mapFromGlobal(w5->mapToGlobal(QPoint(20, 30)));
   // Pressed and released on window 3: nothing is posted.
   QTest::mousePress(w3, Qt::LeftButton, {}, QPoint(20, 30));
-  EXPECT_TRUE(dlg_->IsDragging());
-  EXPECT_EQ(dlg_->DragSource(), 3);
+  EXPECT_TRUE(dlg_->Grid().IsDragging());
+  EXPECT_EQ(dlg_->Grid().DragSource(), 3);
   QTest::mouseRelease(w3, Qt::LeftButton, {}, QPoint(22, 31));
   QTest::qWait(20);
-  EXPECT_FALSE(dlg_->IsDragging());
-  EXPECT_EQ(dlg_->LastVideoWindowSelect(), -1);
+  EXPECT_FALSE(dlg_->Grid().IsDragging());
+  EXPECT_EQ(dlg_->Grid().LastVideoWindowSelect(), -1);
   // Pressed on 3, released over 5: WM_VIDEOWND_SELECT with 5, posted.
   QTest::mousePress(w3, Qt::LeftButton, {}, QPoint(20, 30));
   QTest::mouseRelease(w3, Qt::LeftButton, {}, on5);
-  EXPECT_EQ(dlg_->LastVideoWindowSelect(), -1) << "posted, not sent";
+  EXPECT_EQ(dlg_->Grid().LastVideoWindowSelect(), -1) << "posted, not sent";
   QTest::qWait(20);
-  EXPECT_EQ(dlg_->LastVideoWindowSelect(), 5);
-  EXPECT_EQ(dlg_->CurrentWindow(), 3);
-  EXPECT_EQ(dlg_->OnVideoWindowSelect(0, 64), -1);
-  EXPECT_EQ(dlg_->OnVideoWindowSelect(0, -1), -1);
+  EXPECT_EQ(dlg_->Grid().LastVideoWindowSelect(), 5);
+  EXPECT_EQ(dlg_->Grid().CurrentWindow(), 3);
+  EXPECT_EQ(dlg_->Grid().OnVideoWindowSelect(0, 64), -1);
+  EXPECT_EQ(dlg_->Grid().OnVideoWindowSelect(0, -1), -1);
 }
 
 TEST_F(LiveViewWindow, DoubleClickShowsTheWindowAloneAndGoesBack) {
   OpenMainWindow();
   dlg_->OnLayout9();
-  ASSERT_EQ(dlg_->WindowCount(), 9);
+  ASSERT_EQ(dlg_->Grid().WindowCount(), 9);
   const QRect area = VideoArea(dlg_->ScreenWidth(), dlg_->ScreenHeight(), false);
   QTest::mouseClick(Window(4), Qt::LeftButton, {}, QPoint(20, 30));
   QTest::mouseDClick(Window(4), Qt::LeftButton, {}, QPoint(20, 30));
-  EXPECT_EQ(dlg_->WindowCount(), 1);
-  EXPECT_EQ(dlg_->CurrentWindow(), 4);
+  EXPECT_EQ(dlg_->Grid().WindowCount(), 1);
+  EXPECT_EQ(dlg_->Grid().CurrentWindow(), 4);
   EXPECT_EQ(Window(4)->geometry(), area);
   for (int i = 0; i < 64; ++i) EXPECT_EQ(Window(i)->isVisible(), i == 4) << i;
   // Back to the nine windows that hold window 4.
   QTest::mouseDClick(Window(4), Qt::LeftButton, {}, QPoint(20, 30));
-  EXPECT_EQ(dlg_->WindowCount(), 9);
+  EXPECT_EQ(dlg_->Grid().WindowCount(), 9);
   for (int i = 0; i < 64; ++i) EXPECT_EQ(Window(i)->isVisible(), i < 9) << i;
   // In full screen a double click leaves full screen, in the same layout.
   dlg_->OnFullScreen();
-  ASSERT_TRUE(dlg_->IsFullScreen());
+  ASSERT_TRUE(dlg_->Grid().IsFullScreen());
   QTest::mouseDClick(Window(2), Qt::LeftButton, {}, QPoint(20, 30));
-  EXPECT_FALSE(dlg_->IsFullScreen());
-  EXPECT_EQ(dlg_->WindowCount(), 9);
+  EXPECT_FALSE(dlg_->Grid().IsFullScreen());
+  EXPECT_EQ(dlg_->Grid().WindowCount(), 9);
   // Single-window full screen too.
   dlg_->OnMaximizeWindow();
-  ASSERT_TRUE(dlg_->IsSingleWindow());
+  ASSERT_TRUE(dlg_->Grid().IsSingleWindow());
   QTest::mouseDClick(Window(2), Qt::LeftButton, {}, QPoint(20, 30));
-  EXPECT_FALSE(dlg_->IsSingleWindow());
-  EXPECT_EQ(dlg_->WindowCount(), 9);
+  EXPECT_FALSE(dlg_->Grid().IsSingleWindow());
+  EXPECT_EQ(dlg_->Grid().WindowCount(), 9);
   // The menu's full-screen items toggle the modes for the window.
   Window(6)->OnCommand(CDlgVideoOutput::kCmdMultiFullScreen);
-  EXPECT_TRUE(dlg_->IsFullScreen());
+  EXPECT_TRUE(dlg_->Grid().IsFullScreen());
   {
     std::unique_ptr<QMenu> menu = Window(6)->BuildContextMenu();
     EXPECT_EQ(menu->actions()[6]->text(), En("IDS_BTN_EXIT_MUL_WINDOW_FULL"));
     EXPECT_EQ(menu->actions()[7]->text(), En("IDS_BTN_SINGLE_WINDOW_FULL"));
   }
   Window(6)->OnCommand(CDlgVideoOutput::kCmdMultiFullScreen);
-  EXPECT_FALSE(dlg_->IsFullScreen());
+  EXPECT_FALSE(dlg_->Grid().IsFullScreen());
   Window(6)->OnCommand(CDlgVideoOutput::kCmdSingleFullScreen);
-  EXPECT_TRUE(dlg_->IsSingleWindow());
+  EXPECT_TRUE(dlg_->Grid().IsSingleWindow());
   EXPECT_TRUE(Window(6)->isVisible());
   EXPECT_EQ(Window(6)->BuildContextMenu()->actions()[7]->text(), En("IDS_BTN_EXIT_SINGLE_WINDOW_FULL"));
   Window(6)->OnCommand(CDlgVideoOutput::kCmdSingleFullScreen);
-  EXPECT_FALSE(dlg_->IsSingleWindow());
+  EXPECT_FALSE(dlg_->Grid().IsSingleWindow());
 }
 
 // Done-when 5: the context menu for an empty window, a DVR with and without
@@ -620,12 +620,12 @@ TEST_F(LiveViewWindow, TheSnapshotButtonTakesTheSelectedWindowsPicture) {
   Connect(kDvrId);
   ASSERT_EQ(Show(1, DvrChannelKey(2)), 0);
   ASSERT_TRUE(WaitForPictures(1));
-  dlg_->SetCurrentWindow(0);  // an empty window: nothing to take
+  dlg_->Grid().SetCurrentWindow(0);  // an empty window: nothing to take
   auto* capture = qobject_cast<QAbstractButton*>(dlg_->Control(CBrenvikDlg::kBtnCapture));
   ASSERT_NE(capture, nullptr);
   capture->click();
   EXPECT_TRUE(FilesBelow(dlg_->GetCapturePath().toStdString()).empty());
-  dlg_->SetCurrentWindow(1);
+  dlg_->Grid().SetCurrentWindow(1);
   OnModal([](QWidget* m) { return qobject_cast<CDlgCapture*>(m) != nullptr; }, [](QWidget* m) { m->close(); });
   capture->click();
   const auto files = FilesBelow(dlg_->GetCapturePath().toStdString());
@@ -643,8 +643,8 @@ TEST_F(LiveViewWindow, RightClickSelectsTheWindowAndRunsTheChosenItem) {
     }
   });
   QTest::mousePress(Window(9), Qt::RightButton, {}, QPoint(20, 30));
-  EXPECT_EQ(dlg_->CurrentWindow(), 9);
-  EXPECT_FALSE(dlg_->IsDragging());
+  EXPECT_EQ(dlg_->Grid().CurrentWindow(), 9);
+  EXPECT_FALSE(dlg_->Grid().IsDragging());
   EXPECT_EQ(Texts(messages_), std::vector<std::string>{En("IDS_NOAUTH").toStdString()});
 }
 
@@ -710,17 +710,17 @@ TEST_F(LiveViewWindow, CameraSoundNeedsTheSoundRightAndTheSelectedWindow) {
   Window(5)->SoundOn();
   EXPECT_TRUE(messages_.seen.empty());
   QTest::mouseClick(Window(5), Qt::LeftButton, {}, QPoint(20, 30));
-  ASSERT_EQ(dlg_->CurrentWindow(), 5);
+  ASSERT_EQ(dlg_->Grid().CurrentWindow(), 5);
   Window(5)->SoundOn();
   EXPECT_EQ(Texts(messages_), std::vector<std::string>{kDenied});
   // While the main window's sound is on, a window does not switch it again.
   messages_.seen.clear();
-  dlg_->SetSoundState(1);
+  dlg_->Grid().SetSoundState(1);
   Window(5)->SoundOn();
   EXPECT_TRUE(messages_.seen.empty());
   // Selecting another window switches the main window's sound state off.
   QTest::mouseClick(Window(6), Qt::LeftButton, {}, QPoint(20, 30));
-  EXPECT_EQ(dlg_->SoundState(), 0);
+  EXPECT_EQ(dlg_->Grid().SoundState(), 0);
 }
 
 TEST(SnapshotPreview, ShowsTheFileStretchedWithItsPathAsCaption) {

@@ -56,7 +56,7 @@ TEST(LocalSetupOpener, RightsDecideWhetherTheWindowOpens) {
       if (way == 0)
         qobject_cast<QAbstractButton*>(dlg->Control(CBrenvikDlg::kBtnLocalSetup))->click();
       else if (way == 1)
-        dlg->VideoWindow(0)->OnCommand(CDlgVideoOutput::kCmdLocalSetup);
+        dlg->Grid().VideoWindow(0)->OnCommand(CDlgVideoOutput::kCmdLocalSetup);
       else if (c.opens)
         menu_item->trigger();
       else

@@ -96,7 +96,7 @@ TEST_F(MainWindowAlarms, AlarmListWindowPlacedAboveTheToolbarAndClosedByEscape) 
   open_and_check();
   QTest::keyClick(dlg_.get(), Qt::Key_Escape);
   EXPECT_FALSE(g_pAlarmShowDlg->isVisible());
-  EXPECT_FALSE(dlg_->IsFullScreen());
+  EXPECT_FALSE(dlg_->Grid().IsFullScreen());
 }
 
 TEST_F(MainWindowAlarms, DvrRecordRowsSensorFirstAndButtonToAlarm) {
@@ -192,8 +192,8 @@ TEST_F(MainWindowAlarms, AlarmsWithoutMatchingWindowsSwitchNothing) {
   FromThread([&] { CBrenvikDlg::OnDvrAlarm(record.data(), 88, "10.4.4.4"); });
   FromThread([&] { dlg_->OnCameraAlarm(4, 1, "10.4.4.5"); });
   ASSERT_TRUE(WaitRows(9));
-  EXPECT_EQ(dlg_->WindowCount(), 64);
-  EXPECT_EQ(dlg_->CurrentWindow(), 0);
+  EXPECT_EQ(dlg_->Grid().WindowCount(), 64);
+  EXPECT_EQ(dlg_->Grid().CurrentWindow(), 0);
 }
 
 TEST_F(MainWindowAlarms, ReportsAfterTheWindowIsGoneAreIgnored) {

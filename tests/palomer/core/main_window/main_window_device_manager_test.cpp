@@ -113,7 +113,7 @@ class MainWindowDeviceManager : public LiveViewTest {
     QTreeWidgetItem* item = Tree()->FindItem(kItemChannel, ChannelKeyOf(device, channel));
     EXPECT_NE(item, nullptr);
     if (!item) return false;
-    dlg_->SetCurrentWindow(index);
+    dlg_->Grid().SetCurrentWindow(index);
     dlg_->Directory().DevicePage()->OnDoubleClickTree(item);
     return WaitForPictures(index);
   }

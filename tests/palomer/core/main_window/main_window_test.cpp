@@ -42,7 +42,7 @@ class MainWindow : public ::testing::Test {
   std::vector<std::pair<int, QRect>> Shown() const {
     std::vector<std::pair<int, QRect>> out;
     for (int i = 0; i < 64; ++i)
-      if (!dlg_->VideoWindow(i)->isHidden()) out.emplace_back(i, dlg_->VideoWindow(i)->geometry());
+      if (!dlg_->Grid().VideoWindow(i)->isHidden()) out.emplace_back(i, dlg_->Grid().VideoWindow(i)->geometry());
     return out;
   }
   std::vector<int> ShownIndexes() const {
@@ -116,7 +116,7 @@ TEST_F(MainWindow, FrameControlsAtTheirPlaces) {
   EXPECT_NE(dlg_->ComposedBackground().pixel(300, 20), qRgb(0, 0, 0));
   // 64 windows laid out at start.
   const auto cells = PlaceGrid(64, 0, VideoArea(w, h, false));
-  for (int i = 0; i < 64; ++i) EXPECT_EQ(dlg_->VideoWindow(i)->geometry(), cells[i]) << i;
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(dlg_->Grid().VideoWindow(i)->geometry(), cells[i]) << i;
   // No window showed a channel before: nothing to ask about reconnecting.
   for (const auto& seen : messages_.seen) EXPECT_NE(seen.text, En("IDS_MSGLASTCONNECTION"));
 }
@@ -172,12 +172,12 @@ TEST_F(MainWindow, LayoutButtonsPageThroughTheWindows) {
   EXPECT_EQ(ShownIndexes(), Range(0, 35));
   dlg_->OnLayout36();
   EXPECT_EQ(ShownIndexes(), Range(28, 63));
-  dlg_->SetCurrentWindow(63);
+  dlg_->Grid().SetCurrentWindow(63);
   dlg_->OnLayout9();
   EXPECT_EQ(ShownIndexes(), Range(55, 63));
   dlg_->OnLayout1();
   EXPECT_EQ(ShownIndexes(), std::vector<int>({63}));
-  EXPECT_EQ(dlg_->LastMultiWindowCount(), 9);
+  EXPECT_EQ(dlg_->Grid().LastMultiWindowCount(), 9);
   dlg_->OnLayout1();
   EXPECT_EQ(ShownIndexes(), std::vector<int>({0}));  // next window, wrapping
   dlg_->OnLayout4();
@@ -186,12 +186,12 @@ TEST_F(MainWindow, LayoutButtonsPageThroughTheWindows) {
   EXPECT_EQ(ShownIndexes(), Range(48, 63));
   dlg_->OnLayout64();
   EXPECT_EQ(ShownIndexes(), Range(0, 63));
-  dlg_->SetLayoutByCount(6);  // not a button: laid out as 64
+  dlg_->Grid().SetLayoutByCount(6);  // not a button: laid out as 64
   EXPECT_EQ(ShownIndexes(), Range(0, 63));
   const auto cells = PlaceGrid(9, 0, VideoArea(dlg_->ScreenWidth(), dlg_->ScreenHeight(), false));
-  dlg_->SetCurrentWindow(0);
+  dlg_->Grid().SetCurrentWindow(0);
   dlg_->OnLayout9();
-  for (int i = 0; i < 9; ++i) EXPECT_EQ(dlg_->VideoWindow(i)->geometry(), cells[i]);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(dlg_->Grid().VideoWindow(i)->geometry(), cells[i]);
 }
 
 TEST_F(MainWindow, FullScreenAndSingleWindowModes) {
@@ -202,7 +202,7 @@ TEST_F(MainWindow, FullScreenAndSingleWindowModes) {
   dlg_->OnLayout16();
   dlg_->OnFullScreen();
   QTest::qWait(50);
-  EXPECT_TRUE(dlg_->IsFullScreen());
+  EXPECT_TRUE(dlg_->Grid().IsFullScreen());
   EXPECT_TRUE(dlg_->IsChromeHidden());
   EXPECT_FALSE(dlg_->menuBar()->isVisible());
   EXPECT_FALSE(exit_button->isVisible());
@@ -211,28 +211,28 @@ TEST_F(MainWindow, FullScreenAndSingleWindowModes) {
   EXPECT_FALSE(dlg_->TabStrip()->DeviceTab()->isVisible());
   EXPECT_TRUE(player->isVisible());  // the local player button stays
   const auto full = PlaceGrid(16, 0, QRect(0, 0, w, h));
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(dlg_->VideoWindow(i)->geometry(), full[i]);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(dlg_->Grid().VideoWindow(i)->geometry(), full[i]);
   dlg_->OnLayout4();  // refused in full screen
   EXPECT_EQ(ShownIndexes().size(), 16u);
   // Full screen to single window keeps the chrome hidden.
-  dlg_->SetCurrentWindow(5);
-  dlg_->ToggleMaximizeWindow(5, 16);
-  EXPECT_TRUE(dlg_->IsSingleWindow());
-  EXPECT_FALSE(dlg_->IsFullScreen());
+  dlg_->Grid().SetCurrentWindow(5);
+  dlg_->Grid().ToggleMaximizeWindow(5, 16);
+  EXPECT_TRUE(dlg_->Grid().IsSingleWindow());
+  EXPECT_FALSE(dlg_->Grid().IsFullScreen());
   EXPECT_TRUE(dlg_->IsChromeHidden());
   EXPECT_EQ(ShownIndexes(), std::vector<int>({5}));
-  EXPECT_EQ(dlg_->VideoWindow(5)->geometry(), QRect(0, 0, w, h));
+  EXPECT_EQ(dlg_->Grid().VideoWindow(5)->geometry(), QRect(0, 0, w, h));
   // Escape leaves the mode and brings the chrome back.
   QTest::keyClick(dlg_.get(), Qt::Key_Escape);
   QTest::qWait(50);
-  EXPECT_FALSE(dlg_->IsSingleWindow());
+  EXPECT_FALSE(dlg_->Grid().IsSingleWindow());
   EXPECT_FALSE(dlg_->IsChromeHidden());
   EXPECT_TRUE(dlg_->menuBar()->isVisible());
   EXPECT_TRUE(exit_button->isVisible());
   EXPECT_EQ(ShownIndexes(), Range(0, 15));
   // Single window from the grid, then Escape.
   dlg_->OnMaximizeWindow();
-  EXPECT_TRUE(dlg_->IsSingleWindow());
+  EXPECT_TRUE(dlg_->Grid().IsSingleWindow());
   EXPECT_EQ(ShownIndexes(), std::vector<int>({5}));
   QTest::keyClick(dlg_.get(), Qt::Key_Escape);
   EXPECT_EQ(ShownIndexes(), Range(0, 15));
@@ -243,8 +243,8 @@ TEST_F(MainWindow, FullScreenAndSingleWindowModes) {
   EXPECT_EQ(ShownIndexes(), Range(0, 15));
   // Full screen toggled off by its own switch.
   dlg_->OnFullScreen();
-  dlg_->ToggleFullScreen(dlg_->CurrentWindow(), 16);
-  EXPECT_FALSE(dlg_->IsFullScreen());
+  dlg_->Grid().ToggleFullScreen(dlg_->Grid().CurrentWindow(), 16);
+  EXPECT_FALSE(dlg_->Grid().IsFullScreen());
   EXPECT_FALSE(dlg_->IsChromeHidden());
 }
 
@@ -297,7 +297,7 @@ TEST_F(MainWindow, CloseSavesWindowsListAndWritesTheExitLine) {
   };
   int deleted = 0;
   dlg_->Directory().Lists().devices[0]->session = new CountingSession(&deleted);
-  dlg_->VideoWindow(3)->SetCaption(QString(60, QLatin1Char('x')));
+  dlg_->Grid().VideoWindow(3)->SetCaption(QString(60, QLatin1Char('x')));
   dlg_->OnClose();
   EXPECT_TRUE(dlg_->IsClosed());
   EXPECT_EQ(deleted, 1);
@@ -325,7 +325,7 @@ TEST_F(MainWindow, WithoutLanguageFilesEveryTextIsEmptyAndTheWindowStillRuns) {
   Open();
   EXPECT_TRUE(dlg_->menuBar()->actions()[0]->text().isEmpty());
   EXPECT_TRUE(qobject_cast<CButtonST*>(dlg_->Control(605))->text().isEmpty());
-  EXPECT_EQ(dlg_->VideoWindow(0)->Title(), "01");  // the key of "Video" has no text
+  EXPECT_EQ(dlg_->Grid().VideoWindow(0)->Title(), "01");  // the key of "Video" has no text
   dlg_->OnLayout4();
   EXPECT_EQ(ShownIndexes(), Range(0, 3));
   dlg_->OnClose();

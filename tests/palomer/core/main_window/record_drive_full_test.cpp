@@ -95,7 +95,7 @@ TEST_F(RecordDriveFullTest, SixteenRecordingsOnAFullDriveStopValidAndNoneIsDelet
   dlg_->LocalSetup().RestartDiskRecycling();
   Connect(kDvrId);
   dlg_->Directory().ReloadDeviceTree();
-  dlg_->LayoutGrid(0, kChannels);
+  dlg_->Grid().LayoutGrid(0, kChannels);
   for (int i = 0; i < kChannels; ++i) ASSERT_EQ(Show(i, DvrChannelKey(i)), 0) << i;
   for (int i = 0; i < kChannels; ++i) ASSERT_TRUE(WaitForPictures(i, 1)) << i;
   for (int i = 0; i < kChannels; ++i) Window(i)->StartRecord();
