@@ -2,6 +2,7 @@
 // recording stand-in for the channel players.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <random>
 #include <thread>
@@ -500,33 +501,42 @@ TEST(StreamDecoderManager, FileDrivenFeedDoesNotWake) {
 }
 
 // Feeding on one thread while another starts and stops channels: no chunk
-// reaches a deleted player (AddressSanitizer watches).
+// reaches a deleted player (AddressSanitizer watches). Channels are started
+// 30 times or more (every other one stopped again) while the stream is fed
+// five times over; each of the first 30 starts waits for a piece fed since
+// the one before, so that the two overlap however the threads are scheduled.
 TEST(StreamDecoderManager, FeedingWhileChannelsStartAndStop) {
   mkstream::StreamOptions o;
   o.audio = mkstream::AudioCoding::kG711Mu;
   const auto s = mkstream::MakeLiveStream({D1Video().begin(), D1Video().begin() + 30}, Sine(), o);
+  constexpr std::size_t kPiece = 1000;
+  const long pieces_per_pass = static_cast<long>((s.bytes.size() + kPiece - 1) / kPiece);
   Harness h;
   ASSERT_EQ(h.Start(0), kOk);
   std::atomic<bool> done{false};
+  std::atomic<long> fed{0};
   std::thread feeder([&] {
-    for (int round = 0; round < 5; ++round) {
-      for (std::size_t at = 0; at < s.bytes.size(); at += 1000) {
-        const int n = static_cast<int>(std::min<std::size_t>(1000, s.bytes.size() - at));
-        const int32_t r = h.manager->InputRaw(s.bytes.data() + at, n);
-        EXPECT_TRUE(r == kOk || r == kInputFull) << r;
-      }
+    for (std::size_t at = 0; !done; at = at + kPiece < s.bytes.size() ? at + kPiece : 0) {
+      const int n = static_cast<int>(std::min(kPiece, s.bytes.size() - at));
+      const int32_t r = h.manager->InputRaw(s.bytes.data() + at, n);
+      EXPECT_TRUE(r == kOk || r == kInputFull) << r;
+      ++fed;
     }
-    done = true;
   });
   int starts = 0;
-  while (!done) {
-    h.manager->StartChannel(starts % 3, kWindow, 0);
+  for (long seen = 0; starts < 30 || fed.load() < 5 * pieces_per_pass; ++starts) {
+    if (starts < 30) {
+      while (fed.load() == seen) std::this_thread::yield();
+      seen = fed.load();
+    }
+    EXPECT_EQ(h.manager->StartChannel(starts % 3, kWindow, 0), kOk);
     h.manager->OpenSound(starts % 3);
-    if (starts % 2) h.manager->StopChannel(starts % 3);
-    ++starts;
+    if (starts % 2) {
+      EXPECT_EQ(h.manager->StopChannel(starts % 3), kOk);
+    }
   }
+  done = true;
   feeder.join();
-  EXPECT_GT(starts, 0);
 }
 
 }  // namespace
