@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +26,10 @@ using palomer::test::ReadFileBytes;
 using palomer::test::RunCommand;
 
 constexpr int kPictures = 100;  // the 4-second fixture at 25 per second
+constexpr std::size_t kSoundPerPicture = 320;  // 40 ms of 8 kHz mu-law
+const int32_t kCameraSound[9] = {palomer::core::avi::kAudioG711MuLaw, 8000, 8, 64000, 1, 1, 0, 0, 0};
+
+using palomer::core::avi::AviFrameWriter;
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
@@ -37,29 +43,66 @@ void Ffmpeg(std::vector<std::string> args) {
   EXPECT_EQ(rc, 0) << "ffmpeg failed";
 }
 
-// A camera recording: each picture, then the 40 ms of mu-law sound after it.
+// ffprobe's count of the pictures of a file; 0 when it gives none.
+int ProbePictures(const std::string& path) {
+  std::string out;
+  RunCommand({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
+              "stream=nb_read_packets", "-of", "csv=p=0", path},
+             &out);
+  return std::atoi(out.c_str());
+}
+
+// Records each picture of `units` as a camera does, then the 40 ms of mu-law
+// sound after it, taken on from `sound_at` in `ulaw`. False when the writer
+// refused a frame.
+bool RecordPictures(AviFrameWriter& w, const std::vector<mkstream::AccessUnit>& units,
+                    const std::vector<uint8_t>& ulaw, std::size_t* sound_at) {
+  for (const auto& u : units) {
+    if (!w.WriteFrame(AviFrameWriter::kVideoFrame, u.bytes.data(), static_cast<int>(u.bytes.size()))) return false;
+    std::vector<uint8_t> frame = {0, 1, 160, 0};
+    for (std::size_t i = 0; i < kSoundPerPicture; ++i) frame.push_back(ulaw[(*sound_at)++ % ulaw.size()]);
+    if (!w.WriteFrame(AviFrameWriter::kAudioFrame, frame.data(), static_cast<int>(frame.size()))) return false;
+  }
+  return true;
+}
+
+// A camera recording, closed.
 void MakeFrameAvi(const std::string& dir, std::vector<PlayerFile>* files) {
   const auto units = mkstream::ReadAccessUnits(Fixture("h264_352x288"));
   const auto ulaw = ReadFileBytes(Fixture("g711u_8k"));
   const std::string path = dir + "/camera.avi";
-  palomer::core::avi::AviFrameWriter w(path, 0);
+  AviFrameWriter w(path, 0);
   const int32_t video[5] = {0, 288, 352, 0, 25};
-  const int32_t audio[9] = {palomer::core::avi::kAudioG711MuLaw, 8000, 8, 64000, 1, 1, 0, 0, 0};
-  w.SetFormat(video, audio);
-  std::size_t a = 0;
-  for (const auto& u : units) {
-    w.WriteFrame(1, u.bytes.data(), static_cast<int>(u.bytes.size()));
-    std::vector<uint8_t> frame = {0, 1, 160, 0};
-    for (int i = 0; i < 320; ++i) frame.push_back(ulaw[a++ % ulaw.size()]);
-    w.WriteFrame(2, frame.data(), static_cast<int>(frame.size()));
-  }
-  const auto unfinished = ReadFileBytes(path);
-  w.Close();
-  const std::string cut = dir + "/camera_cut.avi";
-  WriteBytes(cut, unfinished);
+  w.SetFormat(video, kCameraSound);
+  std::size_t sound_at = 0;
+  EXPECT_TRUE(RecordPictures(w, units, ulaw, &sound_at));
+  EXPECT_TRUE(w.Close());
   files->push_back({"frame_avi", path, path, ProbeDuration(path)});
-  // A cut file has no index: its length is its pictures.
-  files->push_back({"frame_avi_cut", cut, cut, 0});
+}
+
+// A D1 camera's recording as a crash leaves it on the drive: the open header
+// and no index, the chunks that went from the writer's buffer to the drive,
+// the last of them cut anywhere. The camera records its pictures round after
+// round until the drive holds more than a round of them, and the file is
+// copied then, before the writer is closed. Its length is its pictures.
+void MakeCutFrameAvi(const std::string& dir, std::vector<PlayerFile>* files) {
+  const auto units = mkstream::ReadAccessUnits(Fixture("h264_704x576"));
+  const auto ulaw = ReadFileBytes(Fixture("g711u_8k"));
+  const std::string path = dir + "/camera_d1.avi";
+  AviFrameWriter w(path, 0);
+  const int32_t video[5] = {0, 576, 704, 0, 25};
+  w.SetFormat(video, kCameraSound);
+  std::uintmax_t round_bytes = 0;
+  for (const auto& u : units) round_bytes += u.bytes.size() + kSoundPerPicture;
+  std::size_t sound_at = 0;
+  for (int round = 0; std::filesystem::file_size(path) <= round_bytes; ++round) {
+    ASSERT_LT(round, 50) << "the drive got no pictures of " << round << " rounds";
+    ASSERT_TRUE(RecordPictures(w, units, ulaw, &sound_at));
+  }
+  const std::string cut = dir + "/camera_cut.avi";
+  std::filesystem::copy_file(path, cut, std::filesystem::copy_options::overwrite_existing);
+  EXPECT_TRUE(w.Close());
+  files->push_back({"frame_avi_cut", cut, cut, ProbePictures(cut) / 25.0});
 }
 
 mkstream::Stream Recording(mkstream::HeaderLayout layout, mkstream::AudioCoding coding) {
@@ -128,6 +171,7 @@ const std::vector<PlayerFile>& PlayableFiles() {
     // Each test runs in a process of its own: each makes its own files.
     const std::string dir = palomer::test::ScratchDir("player_files_" + std::to_string(::getpid()));
     MakeFrameAvi(dir, &files);
+    MakeCutFrameAvi(dir, &files);
     MakeRecordings(dir, &files);
     MakeFfmpegFiles(dir, &files);
     for (auto& f : files)
