@@ -50,4 +50,19 @@ bool IsAlarmText(const char* text, int length) {
   return after < n && std::memchr(dash + 1, '|', n - after) != nullptr;
 }
 
+int AlarmTextChannel(const char* text, int length, int channel_count) {
+  if (!text || length <= 0 || channel_count <= 0) return 0;
+  int channel = 0;
+  int digits = 0;
+  for (int i = 0; i < length; ++i) {
+    const char c = text[i];
+    if (c == '-') return digits > 0 && channel >= 1 && channel <= channel_count ? channel : 0;
+    if (c < '0' || c > '9') return 0;
+    // Past any channel a device has: no number that could overflow is kept.
+    if (++digits > 3) return 0;
+    channel = channel * 10 + (c - '0');
+  }
+  return 0;
+}
+
 }  // namespace palomer::devices

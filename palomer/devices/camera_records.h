@@ -1,6 +1,7 @@
 // What the camera session reads in the bytes a camera sends: the kind and
 // channel count in its device information, the rights in the login's user
-// record, and whether a stream message's text reports an alarm. No library
+// record, whether a stream message's text reports an alarm and which
+// channel the text names. No library
 // calls: the parsers stand alone (and are fuzzed alone).
 #pragma once
 
@@ -25,5 +26,10 @@ std::uint32_t CameraKindOf(const unsigned char* info, std::int32_t channel_count
 std::uint32_t CameraRightsOf(const unsigned char* user_record);
 // An alarm text: a '|' somewhere after its first '-'.
 bool IsAlarmText(const char* text, int length);
+// The channel (1-based) a stream message's text names: the decimal number
+// it begins with, up to its first '-' ("3-INPUT|on" names channel 3). 0
+// when the text names none: no digits there, something else before the
+// '-', no '-', or a number outside 1..`channel_count`.
+int AlarmTextChannel(const char* text, int length, int channel_count);
 
 }  // namespace palomer::devices

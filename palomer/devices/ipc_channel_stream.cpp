@@ -250,13 +250,32 @@ int IpcChannelStream::StreamMsgCallBack(JW_NET_SESSION, int type, const char* da
   auto* self = static_cast<IpcChannelStream*>(user);
   if (!self) return -1;
   if (!data || length <= 0) return 0;
-  if (type == 8) return self->ForwardAlarm(8);
+  if (type == 8) return self->ForwardAlarmMessage(8, data, length);
   if (type != 4) return 0;
-  // The text itself is not passed on: it only tells that an alarm is reported.
-  return palomer::devices::IsAlarmText(data, length) ? self->ForwardAlarm(4) : 0;
+  // The text itself is not passed on: it tells that an alarm is reported,
+  // and for which channel.
+  return palomer::devices::IsAlarmText(data, length) ? self->ForwardAlarmMessage(4, data, length) : 0;
 }
 
-int IpcChannelStream::ForwardAlarm(int kind) {
+int IpcChannelStream::ForwardAlarm(int kind) { return ForwardAlarmFor(kind, channel_ + 1); }
+
+int IpcChannelStream::ForwardAlarmMessage(int kind, const char* text, int length) {
+  const int named = palomer::devices::AlarmTextChannel(text, length, owner_ ? owner_->GetChannelCount() : 0);
+  if (named == 0) return ForwardAlarm(kind);
+  if (!stream_open_ || use_own_address_) return -1;
+  if (!PassesAlarmOf(named - 1)) return 0;  // another stream of the device passes it on
+  return ForwardAlarmFor(kind, named);
+}
+
+bool IpcChannelStream::PassesAlarmOf(int channel) const {
+  if (!owner_ || channel == channel_) return true;
+  if (owner_->Stream(channel).IsStreamOpen()) return false;
+  for (int ch = 0; ch < channel_; ++ch)
+    if (owner_->Stream(ch).IsStreamOpen()) return false;
+  return true;
+}
+
+int IpcChannelStream::ForwardAlarmFor(int kind, int channel_number) {
   if (!stream_open_ || use_own_address_) return -1;
   palomer::devices::SessionHost* host = owner_ ? owner_->Host() : host_;
   if (!host) return -1;
@@ -265,7 +284,7 @@ int IpcChannelStream::ForwardAlarm(int kind) {
     std::lock_guard<std::mutex> lock(address_lock_);
     address = address_;
   }
-  host->OnCameraAlarm(kind, channel_ + 1, address);
+  host->OnCameraAlarm(kind, channel_number, address, owner_);
   return 0;
 }
 

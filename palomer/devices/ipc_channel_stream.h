@@ -6,6 +6,12 @@
 // host, and restarts a stream the library reports lost every 3 seconds until
 // it runs again.
 //
+// A device sends its alarm messages on every running stream of its
+// channels. A message whose text names one of the device's channels
+// ("3-INPUT|on") is passed on once, for that channel: by that channel's own
+// stream while it runs, else by the first running stream of the session.
+// A message that names none is passed on for the stream's own channel.
+//
 // Threads: Start, Stop and the recording operations run on the
 // user-interface thread; the callbacks run on the library's receive threads;
 // the reconnect worker (at most one) is joined by Stop and by the destructor.
@@ -92,7 +98,8 @@ class IpcChannelStream {
                                 const JW_NET_MEDIA_INFO_S* info, void* user);
   static int StreamMsgCallBack(JW_NET_SESSION session, int type, const char* data, int length,
                                std::uint32_t timestamp, int reserved, void* user);
-  // Passes an alarm of `kind` on to the host: 0 passed, -1 not.
+  // Passes an alarm of `kind` on to the host for the stream's own channel:
+  // 0 passed, -1 not.
   int ForwardAlarm(int kind);
 
   int channel() const { return channel_; }
@@ -131,6 +138,13 @@ class IpcChannelStream {
   // was told of the loss tries again.
   void OnStreamBack(std::uint64_t losses_before);
   palomer::devices::SessionHost* Host() const;
+  // An alarm message of `kind` with its text: passed on as the text's
+  // channel says (above). 0 passed or left to another stream, -1 not passed.
+  int ForwardAlarmMessage(int kind, const char* text, int length);
+  // Whether this stream passes on an alarm the device names for `channel`
+  // (0-based): that channel's stream while it runs, else the first running one.
+  bool PassesAlarmOf(int channel) const;
+  int ForwardAlarmFor(int kind, int channel_number);
   int StartRecording(const char* path, std::atomic<bool>& own_flag, std::atomic<bool>& other_flag,
                      JW_NET_LOGIN login);
   void StopRecording(std::atomic<bool>& own_flag, std::atomic<bool>& other_flag);

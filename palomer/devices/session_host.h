@@ -36,10 +36,12 @@ class SessionHost {
   // Appends one line to the notice window. User-interface thread only.
   virtual void AddNotice(const std::string& line) = 0;
   // A camera reported an alarm: kind 4 (alarm text) or 8, the channel
-  // number (1-based) and the camera's address text. Called on a camera
-  // library thread: the implementation copies what it needs and posts the
-  // work to the user-interface thread.
-  virtual void OnCameraAlarm(int kind, int channel_number, const std::string& address) = 0;
+  // number (1-based), the camera's address text and the session it came
+  // from (several devices may share an address). Called on a camera
+  // library thread: the implementation copies what it needs (the session
+  // only as who reported it) and posts the work to the user-interface thread.
+  virtual void OnCameraAlarm(int kind, int channel_number, const std::string& address,
+                             const palomer::DeviceSession* session) = 0;
   // The live stream of `channel` (0-based) of `session` was lost (`lost`
   // true) or runs again after a loss. Called on a library or reconnect
   // thread: the implementation copies what it needs and posts the work to

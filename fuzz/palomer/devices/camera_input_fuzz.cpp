@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   switch (data[0] % 3) {
     case 0:
       IsAlarmText(reinterpret_cast<const char*>(body.data()), static_cast<int>(body.size()));
+      AlarmTextChannel(reinterpret_cast<const char*>(body.data()), static_cast<int>(body.size()), data[1]);
       break;
     case 1: {
       const std::int32_t count = CameraChannelCountOf(body.data(), body.size());

@@ -23,26 +23,27 @@ bool AlarmSwitchGate::MaySwitch(AlarmKind kind, std::uint32_t now) const {
 namespace {
 
 template <typename Match>
-std::vector<int> Matching(const std::vector<AlarmWindowView>& windows, const std::string& address, Match match) {
+std::vector<int> Matching(const std::vector<AlarmWindowView>& windows, const DeviceSession* source, Match match) {
   std::vector<int> out;
+  if (source == nullptr) return out;
   for (std::size_t i = 0; i < windows.size(); ++i) {
     const AlarmWindowView& w = windows[i];
-    if (w.has_session && w.address == address && match(w.channel)) out.push_back(static_cast<int>(i));
+    if (w.session == source && match(w.channel)) out.push_back(static_cast<int>(i));
   }
   return out;
 }
 
 }  // namespace
 
-std::vector<int> DvrAlarmedWindows(const std::vector<AlarmWindowView>& windows, const std::string& address,
+std::vector<int> DvrAlarmedWindows(const std::vector<AlarmWindowView>& windows, const DeviceSession* source,
                                    std::uint16_t channels) {
-  return Matching(windows, address,
+  return Matching(windows, source,
                   [channels](int c) { return c >= 0 && c < kDvrAlarmChannels && ((channels >> c) & 1u); });
 }
 
-std::vector<int> CameraAlarmedWindows(const std::vector<AlarmWindowView>& windows, const std::string& address,
+std::vector<int> CameraAlarmedWindows(const std::vector<AlarmWindowView>& windows, const DeviceSession* source,
                                       int channel) {
-  return Matching(windows, address, [channel](int c) { return c >= 0 && c + 1 == channel; });
+  return Matching(windows, source, [channel](int c) { return c >= 0 && c + 1 == channel; });
 }
 
 }  // namespace palomer

@@ -1,7 +1,9 @@
 // When an alarm may bring its live-view window forward, and which windows
 // it brings: the motion and sensor switches and the least time between two
 // switches (the alarm-polling settings), the time of the last switch, and
-// the match of an alarm against what each window of the grid shows.
+// the match of an alarm against what each window of the grid shows. An
+// alarm belongs to the session of the device that reported it: several
+// devices behind one address (different ports) are told apart by it.
 //
 // Times are tick counts: milliseconds since the system started, as 32 bits
 // that wrap around; differences are taken modulo 2^32.
@@ -14,6 +16,8 @@
 #include "core/alarms/alarm_record.h"
 
 namespace palomer {
+
+class DeviceSession;
 
 // Milliseconds since the system started, wrapping at 2^32.
 std::uint32_t AlarmTickCount();
@@ -46,18 +50,17 @@ class AlarmSwitchGate {
 
 // What one window of the grid shows, as the alarm match reads it.
 struct AlarmWindowView {
-  std::string address;  // address text of its session; empty without one
-  int channel = -1;     // 0-based channel; -1 without a session
-  bool has_session = false;
+  const DeviceSession* session = nullptr;  // the session it shows; null without one
+  int channel = -1;                        // 0-based channel; -1 without a session
 };
 
 // The windows (indexes in order) that show an alarmed channel of the DVR
-// at `address`: same address (exact), a session, and the window's channel
-// flagged in `channels` (bit c = channel c).
-std::vector<int> DvrAlarmedWindows(const std::vector<AlarmWindowView>& windows, const std::string& address,
+// whose session `source` reported the alarm: that session, and the window's
+// channel flagged in `channels` (bit c = channel c). None for a null source.
+std::vector<int> DvrAlarmedWindows(const std::vector<AlarmWindowView>& windows, const DeviceSession* source,
                                    std::uint16_t channels);
 // The same for a camera alarm on `channel` (1-based).
-std::vector<int> CameraAlarmedWindows(const std::vector<AlarmWindowView>& windows, const std::string& address,
+std::vector<int> CameraAlarmedWindows(const std::vector<AlarmWindowView>& windows, const DeviceSession* source,
                                       int channel);
 
 }  // namespace palomer

@@ -25,9 +25,10 @@ void MainSessionHost::ShowPermissionDenied() {
 
 void MainSessionHost::AddNotice(const std::string& line) { main_.ShowNotice(QString::fromStdString(line)); }
 
-void MainSessionHost::OnCameraAlarm(int kind, int channel_number, const std::string& address) {
+void MainSessionHost::OnCameraAlarm(int kind, int channel_number, const std::string& address,
+                                    const palomer::DeviceSession* session) {
   // The main window hands the alarm to its own thread.
-  main_.OnCameraAlarm(kind, channel_number, address);
+  main_.OnCameraAlarm(kind, channel_number, address, session);
 }
 
 void MainSessionHost::PostToWindow(std::function<void(CBrenvikDlg&)> work) {

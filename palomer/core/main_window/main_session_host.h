@@ -20,7 +20,8 @@ class MainSessionHost : public palomer::devices::SessionHost {
   std::string GetLangText(const char* key) const override;
   void ShowPermissionDenied() override;
   void AddNotice(const std::string& line) override;
-  void OnCameraAlarm(int kind, int channel_number, const std::string& address) override;
+  void OnCameraAlarm(int kind, int channel_number, const std::string& address,
+                     const palomer::DeviceSession* session) override;
   void OnStreamState(const palomer::DeviceSession* session, int channel, bool lost) override;
   void OnRecordingPaused(const palomer::DeviceSession* session, int channel, const std::string& folder) override;
 

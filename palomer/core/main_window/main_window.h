@@ -295,11 +295,16 @@ class CBrenvikDlg : public QMainWindow,
   // alarm and receive threads); each alarm is handed to the window's own
   // thread, where the grid, the alarm list, the alarm button and the pop-up
   // change. Once the main window is destroyed the static ones do nothing.
-  // The device library's alarm callback: (address, 1, 88-byte record, 88, session).
+  // The device library's alarm callback: (address, 1, 88-byte record, 88,
+  // the reporting session as its DeviceSession).
   static void AlarmReportCallBack(const char* address, int kind, const char* record, int length, void* user);
-  static void OnDvrAlarm(const char* record, int length, const char* address);
+  // An alarm brings forward only windows that show the session it came
+  // from (`source`; none when null), whatever other device shares its address.
+  static void OnDvrAlarm(const char* record, int length, const char* address,
+                         const palomer::DeviceSession* source = nullptr);
   // A camera's alarm: kind 4 motion, 8 sensor; channel 1-based.
-  void OnCameraAlarm(int kind, int channel, const std::string& address);
+  void OnCameraAlarm(int kind, int channel, const std::string& address,
+                     const palomer::DeviceSession* source = nullptr);
   // Appends a line to the notice window, making the window when needed.
   void ShowNotice(const QString& text) override;
   // A channel stream of `session` was lost or runs again (stream_state.cpp):
@@ -391,10 +396,10 @@ class CBrenvikDlg : public QMainWindow,
   // Places the alarm list along the bottom of the grid, just above the
   // toolbar, so the toolbar and its alarm button stay visible.
   void PlaceAlarmList();
-  void HandleDvrAlarm(palomer::DvrAlarmFlags flags, const std::string& address, std::uint32_t tick,
-                      const std::tm& time);
-  void HandleCameraAlarm(int kind, int channel, const std::string& address, std::uint32_t tick,
-                         const std::tm& time);
+  void HandleDvrAlarm(palomer::DvrAlarmFlags flags, const palomer::DeviceSession* source,
+                      const std::string& address, std::uint32_t tick, const std::tm& time);
+  void HandleCameraAlarm(int kind, int channel, const palomer::DeviceSession* source, const std::string& address,
+                         std::uint32_t tick, const std::tm& time);
   std::vector<palomer::AlarmWindowView> AlarmWindowViews() const;
   void AnnounceAlarm(const std::string& address, const palomer::AlarmRow& row, const std::tm& time);
   void ShowWindowNotAvailable();

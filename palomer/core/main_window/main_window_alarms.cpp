@@ -58,25 +58,29 @@ void CBrenvikDlg::SetAlarmReceiver(CBrenvikDlg* dlg) {
 }
 
 void CBrenvikDlg::AlarmReportCallBack(const char* address, int /*kind*/, const char* record, int length,
-                                      void* /*user*/) {
-  OnDvrAlarm(record, length, address);
+                                      void* user) {
+  // The subscription's user value is the reporting session (never read here).
+  OnDvrAlarm(record, length, address, static_cast<const palomer::DeviceSession*>(user));
 }
 
-void CBrenvikDlg::OnDvrAlarm(const char* record, int length, const char* address) {
+void CBrenvikDlg::OnDvrAlarm(const char* record, int length, const char* address,
+                             const palomer::DeviceSession* source) {
   const std::optional<palomer::DvrAlarmFlags> flags = palomer::ParseDvrAlarmRecord(record, length);
   if (!flags || address == nullptr) return;
   const AlarmMoment at = Now();
   std::string text(address);
   const palomer::DvrAlarmFlags f = *flags;
-  PostToReceiver([f, text, at](CBrenvikDlg* dlg) { dlg->HandleDvrAlarm(f, text, at.tick, at.local); });
+  PostToReceiver(
+      [f, source, text, at](CBrenvikDlg* dlg) { dlg->HandleDvrAlarm(f, source, text, at.tick, at.local); });
 }
 
-void CBrenvikDlg::OnCameraAlarm(int kind, int channel, const std::string& address) {
+void CBrenvikDlg::OnCameraAlarm(int kind, int channel, const std::string& address,
+                                const palomer::DeviceSession* source) {
   if (kind != palomer::kCameraMotionAlarm && kind != palomer::kCameraSensorAlarm) return;
   const AlarmMoment at = Now();
   const std::string text = address;
-  PostToReceiver([kind, channel, text, at](CBrenvikDlg* dlg) {
-    dlg->HandleCameraAlarm(kind, channel, text, at.tick, at.local);
+  PostToReceiver([kind, channel, source, text, at](CBrenvikDlg* dlg) {
+    dlg->HandleCameraAlarm(kind, channel, source, text, at.tick, at.local);
   });
 }
 
@@ -99,24 +103,24 @@ void CBrenvikDlg::PlaceAlarmList() {
   g_pAlarmShowDlg->List()->setGeometry(0, 0, screen_width_ - 178, kListHeight);
 }
 
-void CBrenvikDlg::HandleDvrAlarm(palomer::DvrAlarmFlags flags, const std::string& address, std::uint32_t tick,
-                                 const std::tm& time) {
+void CBrenvikDlg::HandleDvrAlarm(palomer::DvrAlarmFlags flags, const palomer::DeviceSession* source,
+                                 const std::string& address, std::uint32_t tick, const std::tm& time) {
   if (closed_) return;
   const std::vector<palomer::AlarmWindowView> views = AlarmWindowViews();
-  alarm_switching_->SwitchTo(palomer::AlarmKind::kMotion, palomer::DvrAlarmedWindows(views, address, flags.motion),
+  alarm_switching_->SwitchTo(palomer::AlarmKind::kMotion, palomer::DvrAlarmedWindows(views, source, flags.motion),
                              tick);
-  alarm_switching_->SwitchTo(palomer::AlarmKind::kSensor, palomer::DvrAlarmedWindows(views, address, flags.sensor),
+  alarm_switching_->SwitchTo(palomer::AlarmKind::kSensor, palomer::DvrAlarmedWindows(views, source, flags.sensor),
                              tick);
   for (const palomer::AlarmRow& row : palomer::DvrAlarmRows(flags)) AnnounceAlarm(address, row, time);
 }
 
-void CBrenvikDlg::HandleCameraAlarm(int kind, int channel, const std::string& address, std::uint32_t tick,
-                                    const std::tm& time) {
+void CBrenvikDlg::HandleCameraAlarm(int kind, int channel, const palomer::DeviceSession* source,
+                                    const std::string& address, std::uint32_t tick, const std::tm& time) {
   if (closed_) return;
   // Only motion alarms of cameras bring their window forward.
   if (kind == palomer::kCameraMotionAlarm)
     alarm_switching_->SwitchTo(palomer::AlarmKind::kMotion,
-                               palomer::CameraAlarmedWindows(AlarmWindowViews(), address, channel), tick);
+                               palomer::CameraAlarmedWindows(AlarmWindowViews(), source, channel), tick);
   for (const palomer::AlarmRow& row : palomer::CameraAlarmRows(kind, channel)) AnnounceAlarm(address, row, time);
 }
 
@@ -140,8 +144,7 @@ std::vector<palomer::AlarmWindowView> CBrenvikDlg::AlarmWindowViews() const {
     const CDlgVideoOutput* w = grid_->VideoWindow(i);
     if (!w) continue;
     palomer::AlarmWindowView& v = views[static_cast<std::size_t>(i)];
-    v.has_session = w->Session() != nullptr;
-    v.address = w->GetDeviceAddress();
+    v.session = w->Session();
     v.channel = w->GetChannel();
   }
   return views;

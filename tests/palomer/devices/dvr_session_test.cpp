@@ -452,9 +452,39 @@ TEST_F(DvrSessionTest, AlarmReportsReachTheCallbackWithTheSession) {
   ASSERT_TRUE(sim.alarms().WaitForSubscribers(1, 15s));
   sim.alarms().Push(dvrsim::AlarmMessage(dvrsim::MakeAlarmRecord(0x2, 0), false));
   ASSERT_TRUE(WaitFor([] { return g_alarms == 1; }, 15s));
-  EXPECT_EQ(g_alarm_user.load(), session.get());
+  EXPECT_EQ(g_alarm_user.load(), static_cast<palomer::DeviceSession*>(session.get()));
   EXPECT_EQ(session->UnsubscribeAlarms(), 0);
   EXPECT_TRUE(WaitFor([&] { return sim.alarms().Subscribers() == 0; }, 15s));
+}
+
+// The DVR goes away (its connections close, its ports refuse) and comes
+// back on the same ports: the stream returns by itself, and the alarm
+// subscription, which ended with the device's alarm connection, is made
+// again on the device that came back.
+TEST_F(DvrSessionTest, AlarmsArriveAgainFromADeviceThatCameBack) {
+  StartSim();
+  g_alarms = 0;
+  auto session = Open(&CountAlarm);
+  ASSERT_TRUE(session);
+  ASSERT_EQ(Open(*session, 0), 0);
+  ASSERT_TRUE(sim_->alarms().WaitForSubscribers(1, 15s));
+  const auto alarm = dvrsim::AlarmMessage(dvrsim::MakeAlarmRecord(0x1, 0), false);
+  sim_->alarms().Push(alarm);
+  ASSERT_TRUE(WaitFor([] { return g_alarms == 1; }, 15s));
+
+  dvrsim::DvrSimConfig config = sim_->config();
+  config.port = sim_->port();
+  config.rpc_port = sim_->rpc_port();
+  sim_->Stop();
+  ASSERT_TRUE(WaitFor([&] { return session->IsStreamLost(0); }, 15s));
+  sim_ = std::make_unique<dvrsim::DvrSim>(config);
+  ASSERT_TRUE(sim_->Start());
+  ASSERT_TRUE(WaitFor([&] { return !session->IsStreamLost(0); }, 30s));
+  ASSERT_TRUE(sim_->alarms().WaitForSubscribers(1, 15s));
+  sim_->alarms().Push(alarm);
+  ASSERT_TRUE(WaitFor([] { return g_alarms == 2; }, 15s));
+  EXPECT_EQ(g_alarm_user.load(), static_cast<palomer::DeviceSession*>(session.get()));
+  EXPECT_TRUE(session->CloseChannel(0));
 }
 
 TEST_F(DvrSessionTest, DeletingTheSessionStopsEverythingAndFinishesEveryFile) {

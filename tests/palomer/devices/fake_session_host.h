@@ -26,6 +26,7 @@ struct CameraAlarm {
   int kind = 0;
   int channel_number = 0;
   std::string address;
+  const palomer::DeviceSession* session = nullptr;
 };
 
 class FakeSessionHost : public SessionHost {
@@ -39,9 +40,10 @@ class FakeSessionHost : public SessionHost {
   std::string GetLangText(const char* key) const override { return std::string(key) + " text"; }
   void ShowPermissionDenied() override { ++permission_denied; }
   void AddNotice(const std::string& line) override { notices.push_back(line); }
-  void OnCameraAlarm(int kind, int channel_number, const std::string& address) override {
+  void OnCameraAlarm(int kind, int channel_number, const std::string& address,
+                     const palomer::DeviceSession* session) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    alarms_.push_back({kind, channel_number, address});
+    alarms_.push_back({kind, channel_number, address, session});
     changed_.notify_all();
   }
 

@@ -123,26 +123,35 @@ TEST(AlarmSwitchGate, TickCountRuns) {
   EXPECT_LT(static_cast<std::uint32_t>(b - a), 5000u);
 }
 
-TEST(AlarmedWindows, DvrAndCameraMatches) {
+TEST(AlarmedWindows, DvrAndCameraMatchesBelongToTheReportingSession) {
+  // Only the identity of a session counts: stand-ins that are never used.
+  const char places[3] = {};
+  const auto* nvr = reinterpret_cast<const DeviceSession*>(&places[0]);
+  const auto* camera = reinterpret_cast<const DeviceSession*>(&places[1]);  // the same address, another port
+  const auto* gone = reinterpret_cast<const DeviceSession*>(&places[2]);
   std::vector<AlarmWindowView> w(8);
-  w[1] = {"10.0.0.5", 2, true};
-  w[3] = {"10.0.0.5", 0, true};
-  w[4] = {"10.0.0.5", 2, false};   // no session: never
-  w[5] = {"10.0.0.50", 2, true};   // another address
-  w[6] = {"10.0.0.5 ", 2, true};   // not exactly the address
-  w[7] = {"10.0.0.5", 2, true};
-  EXPECT_EQ(DvrAlarmedWindows(w, "10.0.0.5", 1u << 2), (std::vector<int>{1, 7}));
-  EXPECT_EQ(DvrAlarmedWindows(w, "10.0.0.5", (1u << 2) | 1u), (std::vector<int>{1, 3, 7}));
-  EXPECT_TRUE(DvrAlarmedWindows(w, "10.0.0.5", 1u << 5).empty());
-  EXPECT_TRUE(DvrAlarmedWindows(w, "10.0.0.9", 0xFFFF).empty());
-  // Cameras count channels from 1.
-  EXPECT_EQ(CameraAlarmedWindows(w, "10.0.0.5", 3), (std::vector<int>{1, 7}));
-  EXPECT_EQ(CameraAlarmedWindows(w, "10.0.0.5", 1), (std::vector<int>{3}));
-  EXPECT_TRUE(CameraAlarmedWindows(w, "10.0.0.5", 0).empty());
+  w[1] = {nvr, 2};
+  w[3] = {nvr, 0};
+  w[4] = {nullptr, 2};  // no session: never
+  w[5] = {camera, 2};
+  w[6] = {camera, 0};
+  w[7] = {nvr, 2};
+  EXPECT_EQ(DvrAlarmedWindows(w, nvr, 1u << 2), (std::vector<int>{1, 7}));
+  EXPECT_EQ(DvrAlarmedWindows(w, nvr, (1u << 2) | 1u), (std::vector<int>{1, 3, 7}));
+  EXPECT_TRUE(DvrAlarmedWindows(w, nvr, 1u << 5).empty());
+  EXPECT_TRUE(DvrAlarmedWindows(w, gone, 0xFFFF).empty());
+  EXPECT_TRUE(DvrAlarmedWindows(w, nullptr, 0xFFFF).empty());
+  // Cameras count channels from 1; the other device's windows of the same
+  // channel never come forward.
+  EXPECT_EQ(CameraAlarmedWindows(w, camera, 3), (std::vector<int>{5}));
+  EXPECT_EQ(CameraAlarmedWindows(w, camera, 1), (std::vector<int>{6}));
+  EXPECT_EQ(CameraAlarmedWindows(w, nvr, 1), (std::vector<int>{3}));
+  EXPECT_TRUE(CameraAlarmedWindows(w, camera, 0).empty());
+  EXPECT_TRUE(CameraAlarmedWindows(w, nullptr, 1).empty());
   // A window without a channel never matches.
-  std::vector<AlarmWindowView> odd = {{"a", -1, true}};
-  EXPECT_TRUE(DvrAlarmedWindows(odd, "a", 0xFFFF).empty());
-  EXPECT_TRUE(CameraAlarmedWindows(odd, "a", 0).empty());
+  std::vector<AlarmWindowView> odd = {{nvr, -1}};
+  EXPECT_TRUE(DvrAlarmedWindows(odd, nvr, 0xFFFF).empty());
+  EXPECT_TRUE(CameraAlarmedWindows(odd, nvr, 0).empty());
 }
 
 }  // namespace

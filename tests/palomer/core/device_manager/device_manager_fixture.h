@@ -20,7 +20,7 @@ class FakeSessionHost : public palomer::devices::SessionHost {
   std::string GetLangText(const char* key) const override { return key; }
   void ShowPermissionDenied() override {}
   void AddNotice(const std::string& line) override { notices.push_back(line); }
-  void OnCameraAlarm(int, int, const std::string&) override {}
+  void OnCameraAlarm(int, int, const std::string&, const palomer::DeviceSession*) override {}
   std::vector<std::string> notices;
 };
 
