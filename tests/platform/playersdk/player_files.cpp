@@ -2,13 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 
 #include "avi/avi_frame_writer.h"
@@ -30,11 +27,6 @@ constexpr std::size_t kSoundPerPicture = 320;  // 40 ms of 8 kHz mu-law
 const int32_t kCameraSound[9] = {palomer::core::avi::kAudioG711MuLaw, 8000, 8, 64000, 1, 1, 0, 0, 0};
 
 using palomer::core::avi::AviFrameWriter;
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
-}
 
 void Ffmpeg(std::vector<std::string> args) {
   std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"};
