@@ -89,6 +89,12 @@ void CDeviceIpcam::SetLoginRights(const unsigned char* record) {
   rights_ = RightsOf(record);
 }
 
+void CDeviceIpcam::SetMapUse() {
+  map_use_ = true;
+  // The map's streams carry their own address and pass no alarm on.
+  for (auto& slot : slots_) slot->stream.SetUseOwnAddress(1);
+}
+
 void CDeviceIpcam::SetStreamProtocol(int protocol) {
   const bool bare = protocol == JW_NET_PROTO_RTSP || protocol == JW_NET_PROTO_HTTP_TUNNEL;
   for (auto& slot : slots_) slot->stream.SetBareSound(bare);
@@ -138,7 +144,8 @@ int CDeviceIpcam::OpenChannel(void* window, int channel, int stream_choice, cons
   Slot& s = *slots_[static_cast<size_t>(channel)];
   if (s.live) ReleaseLive(channel, s);
   std::lock_guard<std::mutex> lock(s.live_lock);
-  const bool main_stream = stream_choice == 0;
+  // A map channel always takes stream kind 1.
+  const bool main_stream = stream_choice == 0 && !map_use_;
   s.main_stream = main_stream;
   s.window = window;
   s.decoder = Slot::OpenDecoder(window, channel, kDecoderModel, kDecoderStreamType, main_stream, main_stream ? 2 : 3);
@@ -197,7 +204,8 @@ bool CDeviceIpcam::RotateScheduleFile(int channel) {
 }
 
 std::string CDeviceIpcam::RecordFilePath(int channel) const {
-  return ValidChannel(channel) ? slots_[static_cast<size_t>(channel)]->stream.RecordFilePath() : std::string();
+  if (!ValidChannel(channel) || (map_use_ && !IsRecording(channel))) return std::string();
+  return slots_[static_cast<size_t>(channel)]->stream.RecordFilePath();
 }
 
 bool CDeviceIpcam::PauseRecording(int channel) {

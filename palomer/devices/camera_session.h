@@ -13,6 +13,12 @@
 //
 // The program reaches it through its DeviceSession interface; the
 // configuration pages of cameras and NVRs take it as it is (AsCamera).
+//
+// The electronic map's video windows open sessions of their own
+// (SetMapUse): a map session opens every channel with stream kind 1, its
+// channel streams carry their own address text and pass no alarm on, and
+// it tells a record file only while the channel records by command (it
+// has no schedule recording).
 #pragma once
 
 #include <array>
@@ -77,6 +83,8 @@ class CDeviceIpcam : public palomer::DeviceSession {
   std::uint32_t GetRights() const { return rights_; }
   // The session ends the login when it is deleted (after its streams).
   void SetLogoutOnDelete(bool logout) { logout_on_delete_ = logout; }
+  // The session serves a map video window from now on (see above).
+  void SetMapUse();
 
   // ---- the device session -----------------------------------------------
   palomer::DeviceKind Kind() const override { return palomer::DeviceKind::kCamera; }
@@ -125,7 +133,8 @@ class CDeviceIpcam : public palomer::DeviceSession {
   // channel streams start a new file only when the schedule asks.
   void SetScheduleClock(std::function<std::time_t()> clock) override { SetRecordClock(clock); }
   bool RotateScheduleFile(int channel) override;
-  // The file the channel's stream records into.
+  // The file the channel's stream records into (a map session's only
+  // while the channel records by command).
   std::string RecordFilePath(int channel) const override;
   // Recording that waits for room on its drive (see CDevice).
   bool PauseRecording(int channel) override;
@@ -195,6 +204,7 @@ class CDeviceIpcam : public palomer::DeviceSession {
 
   JW_NET_LOGIN login_;
   bool logout_on_delete_ = false;
+  bool map_use_ = false;
   std::string name_;
   const std::string address_;
   const std::uint16_t port_;

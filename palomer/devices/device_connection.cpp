@@ -8,7 +8,6 @@
 #include "devices/camera_session.h"
 #include "devices/device_paths.h"
 #include "devices/dvr_session.h"
-#include "devices/map_sessions.h"
 #include "devices/session_host.h"
 #include "ini/ini_profile.h"
 
@@ -86,25 +85,16 @@ CDevice* DeviceConnector::OpenDvrDevice(const char* address, int media_port, con
   return session;
 }
 
-std::unique_ptr<CDeviceMap> DeviceConnector::OpenMapDvrDevice(const SessionTarget& target) {
-  if (target.kind != DeviceKind::kDvr) return nullptr;
+std::unique_ptr<DeviceSession> DeviceConnector::OpenMapSession(const SessionTarget& target) {
   std::unique_ptr<DeviceSession> session(OpenSession(target, nullptr));
-  CDevice* dvr = session ? session->AsDvr() : nullptr;
-  if (!dvr) return nullptr;
-  session.release();
-  std::unique_ptr<CDevice> device(dvr);
-  // The map's sessions report no alarms.
-  if (alarm_callback_) device->UnsubscribeAlarms();
-  return std::make_unique<CDeviceMap>(std::move(device));
-}
-
-std::unique_ptr<CDeviceIpcamMap> DeviceConnector::LoginMapCamera(const SessionTarget& target) {
-  if (target.kind != DeviceKind::kCamera) return nullptr;
-  std::unique_ptr<DeviceSession> session(OpenSession(target, nullptr));
-  CDeviceIpcam* camera = session ? session->AsCamera() : nullptr;
-  if (!camera) return nullptr;
-  session.release();
-  return std::make_unique<CDeviceIpcamMap>(std::unique_ptr<CDeviceIpcam>(camera));
+  if (CDevice* dvr = session ? session->AsDvr() : nullptr) {
+    // The map's sessions report no alarms.
+    if (alarm_callback_) dvr->UnsubscribeAlarms();
+    dvr->SetMapUse();
+  } else if (CDeviceIpcam* camera = session ? session->AsCamera() : nullptr) {
+    camera->SetMapUse();
+  }
+  return session;
 }
 
 std::string DeviceConnector::ConnectFailedNotice(const SessionTarget& target) const {

@@ -22,8 +22,6 @@
 
 class CDevice;
 class CDeviceIpcam;
-class CDeviceMap;
-class CDeviceIpcamMap;
 
 namespace palomer::devices {
 
@@ -96,13 +94,12 @@ class DeviceConnector {
   // reason; goes to the host. User-interface thread.
   void NoticeConnectFailure(const SessionTarget& target, ConnectFailure failure);
 
-  // The electronic map's own sessions of a device (the device list keeps
-  // no link to them): a DVR opened by its typed password, else by the
-  // scrambled form, without alarm subscription; a camera by its login.
-  // Null on failure (nothing written to the notice window) and for a
-  // target of another kind.
-  std::unique_ptr<CDeviceMap> OpenMapDvrDevice(const SessionTarget& target);
-  std::unique_ptr<CDeviceIpcamMap> LoginMapCamera(const SessionTarget& target);
+  // The electronic map's own session of a device (the device list keeps no
+  // link to it), opened as OpenSession opens it and then made a map session
+  // (CDevice::SetMapUse, CDeviceIpcam::SetMapUse): a DVR's alarm
+  // subscription ends again. Null on failure (nothing written to the notice
+  // window).
+  std::unique_ptr<DeviceSession> OpenMapSession(const SessionTarget& target);
   // The notice line about a device that could not be connected.
   std::string ConnectFailedNotice(const SessionTarget& target) const;
 

@@ -169,7 +169,9 @@ void CDevice::ReleaseLive(int channel) {
 
 int CDevice::OpenChannel(void* window, int channel, int stream_choice, const std::string& user,
                          const std::string& password) {
-  if (!ValidChannel(channel)) return 0;
+  if (!ValidChannel(channel)) return map_use_ ? -1 : 0;
+  // A map channel always takes the sub-stream.
+  if (map_use_) stream_choice = 1;
   Slot& s = *slots_[static_cast<size_t>(channel)];
   // A channel shown already: its old decoder and stream end first.
   if (s.live) ReleaseLive(channel);
@@ -289,7 +291,6 @@ bool CDevice::ReconnectChannel(int channel) {
 
 void CDevice::OnStreamLost(int channel, Slot& s) {
   if (s.lost.exchange(true)) return;
-  alarms_stale_ = true;
   {
     // No file covers time it has no pictures for: the recording's file
     // ends at the loss and a new one begins when the stream returns.
@@ -302,7 +303,6 @@ void CDevice::OnStreamLost(int channel, Slot& s) {
 
 void CDevice::OnStreamBack(int channel, Slot& s) {
   if (!s.lost.exchange(false)) return;
-  if (alarms_stale_.exchange(false)) RenewAlarms();
   if ((s.manual || s.schedule) && !s.paused) {
     std::lock_guard<std::mutex> lock(s.record_lock);
     // The new stream's header opens the new file (StartStream cleared it).

@@ -17,6 +17,12 @@
 //
 // The program reaches it through its DeviceSession interface; the
 // configuration pages of DVRs take it as it is (AsDvr).
+//
+// The electronic map's video windows open sessions of their own
+// (SetMapUse): a map session opens every channel with the sub-stream and
+// fails for a channel outside its count, records only with the
+// local-recording capability, and has no alarm subscription (its opener
+// ends it) and no schedule recording (so its file never rotates).
 #pragma once
 
 #include <array>
@@ -72,6 +78,8 @@ class CDevice : public palomer::DeviceSession {
   // (the configuration pages then scramble the passwords they send).
   void SetPasswordScrambled(bool scrambled) { password_scrambled_ = scrambled; }
   bool IsPasswordScrambled() const { return password_scrambled_; }
+  // The session serves a map video window from now on (see above).
+  void SetMapUse() { map_use_ = true; }
 
   // ---- the device session -----------------------------------------------
   palomer::DeviceKind Kind() const override { return palomer::DeviceKind::kDvr; }
@@ -91,7 +99,8 @@ class CDevice : public palomer::DeviceSession {
   // Shows `channel` in `window` (a video sink handle registered with
   // QZ_DVR_MEDIA_RegisterVideoSink; a handle naming no sink decodes without
   // showing). Stream choice 0 main stream, other sub-stream. 0 on success or
-  // for a channel out of range, else the status of QZ_DVR_NET_StartRealAV.
+  // for a channel out of range (-1 for a map session), else the status of
+  // QZ_DVR_NET_StartRealAV.
   // A second open of a channel that is already shown closes its old decoder
   // and stream first.
   int OpenChannel(void* window, int channel, int stream_choice, const std::string& user,
@@ -111,7 +120,8 @@ class CDevice : public palomer::DeviceSession {
 
   // ---- recording -------------------------------------------------------
   // Manual recording of a channel that is shown. True when recording (also
-  // when it already was).
+  // when it already was); a map session needs the local-recording
+  // capability.
   bool StartRecord(int channel) override;
   // Ends manual recording (the file is finished unless the schedule still
   // records it). False for a channel out of range.
@@ -185,10 +195,7 @@ class CDevice : public palomer::DeviceSession {
   // PtzControl; a DVR has no preset actions.
   void Ptz(int channel, int command, int value, int preset_action) override;
   // Alarm reports of the device go to `callback` (user value = this
-  // session as its palomer::DeviceSession), called on the library's alarm
-  // thread. Returns the status. While subscribed, the subscription is made
-  // anew each time a stream returns after a loss (the device went away,
-  // and with it the alarm connection).
+  // session), called on the library's alarm thread. Returns the status.
   int SubscribeAlarms(QZ_DVR_NET_ALARM_CALLBACK callback);
   int UnsubscribeAlarms();
 
@@ -237,11 +244,8 @@ class CDevice : public palomer::DeviceSession {
   bool ReconnectChannel(int channel);
   // A loss report: the recording's file is finished, the host told.
   void OnStreamLost(int channel, Slot& s);
-  // The stream runs again: a recording goes on in a new file, the alarm
-  // subscription is renewed after a loss.
+  // The stream runs again: a recording goes on in a new file.
   void OnStreamBack(int channel, Slot& s);
-  // Makes the alarm subscription anew (reconnect threads).
-  void RenewAlarms();
   bool OpenWriter(int channel, Slot& s, std::time_t now);
   // A writer for a file begun at `now`; null when the file cannot be made
   // or a file of that name exists already (it is never overwritten).
@@ -265,12 +269,8 @@ class CDevice : public palomer::DeviceSession {
   int channel_count_;
   palomer::devices::SessionHost* host_;
   bool password_scrambled_ = false;
-  // The alarm subscription: whether one is made, its callback, and whether
-  // a stream was lost since it was made (the next return renews it).
-  std::mutex alarm_lock_;
-  bool alarms_subscribed_ = false;                    // under alarm_lock_
-  QZ_DVR_NET_ALARM_CALLBACK alarm_callback_ = nullptr;  // under alarm_lock_
-  std::atomic<bool> alarms_stale_{false};
+  bool map_use_ = false;
+  bool alarms_subscribed_ = false;
 
   std::string user_;
   std::string password_;

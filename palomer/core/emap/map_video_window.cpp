@@ -21,7 +21,7 @@
 #include "core/users/operator_context.h"
 #include "devices/device_connection.h"
 #include "devices/device_paths.h"
-#include "devices/map_sessions.h"
+#include "devices/device_session.h"
 #include "devices/snapshot.h"
 #include "ui/menu_resources.h"
 #include "ui/message_box.h"
@@ -130,43 +130,25 @@ void CVideo::Open() {
   if (channel && device && !open_) {
     palomer::devices::DeviceConnector& connector = sessions_.Connector();
     const palomer::devices::SessionTarget target = palomer::SessionTargetOf(*device);
-    if (device->kind == palomer::kDeviceKindDvr) {
-      std::unique_ptr<CDeviceMap> session = connector.OpenMapDvrDevice(target);
+    if (device->kind == palomer::kDeviceKindDvr || device->kind == palomer::kDeviceKindCamera) {
+      std::unique_ptr<palomer::DeviceSession> session = connector.OpenMapSession(target);
       if (!session) {
         launcher_.ShowNotice(QString::fromStdString(connector.ConnectFailedNotice(target)));
         return;
       }
-      StartDvrChannel(std::move(session), channel->channel, channel->stream, device->user, device->password);
-    } else if (device->kind == palomer::kDeviceKindCamera) {
-      std::unique_ptr<CDeviceIpcamMap> session = connector.LoginMapCamera(target);
-      if (!session) {
-        launcher_.ShowNotice(QString::fromStdString(connector.ConnectFailedNotice(target)));
-        return;
-      }
-      StartIpcChannel(std::move(session), channel->channel, channel->stream, device->user, device->password);
+      StartChannel(std::move(session), channel->channel, channel->stream, device->user, device->password);
     }
   }
   ShowVideo();
 }
 
-int CVideo::StartDvrChannel(std::unique_ptr<CDeviceMap> session, int channel, int stream_choice,
-                            const std::string& user, const std::string& password) {
+int CVideo::StartChannel(std::unique_ptr<palomer::DeviceSession> session, int channel, int stream_choice,
+                         const std::string& user, const std::string& password) {
   if (!session || channel_ != kNoChannel) return -1;
   if (session->OpenChannel(sink_->Window(), channel, stream_choice, user, password) != 0) return -2;
-  dvr_ = std::move(session);
+  kind_ = session->Kind() == palomer::DeviceKind::kDvr ? kDvr : kCamera;
+  session_ = std::move(session);
   channel_ = channel;
-  kind_ = kDvr;
-  open_ = true;
-  return 0;
-}
-
-int CVideo::StartIpcChannel(std::unique_ptr<CDeviceIpcamMap> session, int channel, int stream_choice,
-                            const std::string& user, const std::string& password) {
-  if (!session || channel_ != kNoChannel) return -1;
-  if (session->OpenChannel(sink_->Window(), channel, stream_choice, user, password) != 0) return -2;
-  camera_ = std::move(session);
-  channel_ = channel;
-  kind_ = kCamera;
   open_ = true;
   return 0;
 }
@@ -174,18 +156,16 @@ int CVideo::StartIpcChannel(std::unique_ptr<CDeviceIpcamMap> session, int channe
 // ---- closing ------------------------------------------------------------------
 
 void CVideo::ReleaseSession() {
-  if (dvr_) dvr_->CloseChannel(channel_);
-  if (camera_) camera_->CloseChannel(channel_);
+  if (session_) session_->CloseChannel(channel_);
   // Deleting the session closes the device or ends the login.
-  dvr_.reset();
-  camera_.reset();
+  session_.reset();
   open_ = false;
   channel_ = kNoChannel;
   if (sink_) sink_->Reset();
 }
 
 void CVideo::CloseVideo() {
-  if (!created_ && !dvr_ && !camera_) return;
+  if (!created_ && !session_) return;
   if (IsRecording()) OnStopRecord();
   ReleaseSession();
 }
@@ -199,7 +179,7 @@ void CVideo::closeEvent(QCloseEvent* event) {
 // ---- menu ------------------------------------------------------------------------
 
 std::unique_ptr<QMenu> CVideo::BuildContextMenu() {
-  if (!(kind_ == kCamera || (kind_ == kDvr && dvr_))) return nullptr;
+  if (!(kind_ == kCamera || (kind_ == kDvr && session_))) return nullptr;
   std::unique_ptr<QMenu> menu =
       palomer::ui::RelabelledPopup(kMenu, 0,
                                    {{kCmdSnapshot, Text("IDS_BTN_CAPTURE")},
@@ -246,17 +226,16 @@ void CVideo::OnCommand(int command) {
 // ---- snapshot and recording ------------------------------------------------------
 
 void CVideo::OnCaptureImage() {
-  if (!open_ || (!dvr_ && !camera_)) return;
+  if (!open_ || !session_) return;
   std::vector<unsigned char> pixels;
   unsigned width = 0, height = 0;
-  const bool captured = dvr_ ? dvr_->CaptureImage(channel_, &pixels, &width, &height)
-                             : camera_->CaptureImage(channel_, &pixels, &width, &height);
+  const bool captured = session_->CaptureImage(channel_, &pixels, &width, &height, 1);
   if (!captured || pixels.size() < std::size_t{width} * height * 3) return;
   // The device's folder carries its port when another device shares its address.
   const palomer::_ChnlInfo* channel = mark_ ? directory_.FindChannelByKey(mark_->CHNL_KEY) : nullptr;
   const palomer::_devInfo* device = channel ? directory_.FindDeviceOfChannel(channel) : nullptr;
   const std::string address = device ? palomer::FolderAddressIn(directory_.Lists().devices, *device)
-                                     : (dvr_ ? dvr_->GetAddress() : camera_->GetAddress());
+                                     : session_->Identity().address;
   const std::string folder =
       palomer::devices::SnapshotFolder(context_.GetCapturePath().toStdString(), address, channel_);
   palomer::CreateDirectoryLevels(folder);
@@ -273,15 +252,13 @@ void CVideo::OnCaptureImage() {
 }
 
 bool CVideo::IsRecording() const {
-  if (kind_ == kDvr) return dvr_ && dvr_->IsRecording(channel_);
+  if (kind_ == kDvr) return session_ && session_->IsRecording(channel_);
   if (kind_ == kCamera) return recording_;
   return false;
 }
 
 std::string CVideo::RecordFilePath() const {
-  if (dvr_) return dvr_->RecordFilePath(channel_);
-  if (camera_) return camera_->RecordFilePath(channel_);
-  return std::string();
+  return session_ ? session_->RecordFilePath(channel_) : std::string();
 }
 
 void CVideo::SetRecordTitle(bool recording) {
@@ -290,29 +267,16 @@ void CVideo::SetRecordTitle(bool recording) {
 }
 
 void CVideo::OnStartRecord() {
-  if (!open_) return;
-  if (kind_ == kDvr && dvr_) {
-    if (dvr_->IsRecording(channel_)) return;
-    if (dvr_->StartLocalRecord(channel_)) SetRecordTitle(true);
-  } else if (kind_ == kCamera && camera_) {
-    if (recording_) return;
-    if (camera_->StartRecord(channel_)) {
-      recording_ = true;
-      SetRecordTitle(true);
-    }
-  }
+  if (!open_ || !session_ || IsRecording()) return;
+  if (!session_->StartRecord(channel_)) return;
+  // A camera window keeps its own mark of the recording it started.
+  if (kind_ == kCamera) recording_ = true;
+  SetRecordTitle(true);
 }
 
 void CVideo::OnStopRecord() {
-  if (!open_) return;
-  if (kind_ == kDvr && dvr_) {
-    if (!dvr_->IsRecording(channel_)) return;
-    dvr_->StopRecord(channel_);
-    SetRecordTitle(false);
-  } else if (kind_ == kCamera && camera_) {
-    if (!recording_) return;
-    camera_->StopRecord(channel_);
-    recording_ = false;
-    SetRecordTitle(false);
-  }
+  if (!open_ || !session_ || !IsRecording()) return;
+  session_->StopRecord(channel_);
+  recording_ = false;
+  SetRecordTitle(false);
 }

@@ -1,8 +1,8 @@
 // CVideo: the small live-video window of one channel mark of the electronic
 // map. The display's marks open it (double-click or the mark's menu): it
 // appears beside the mark, titled with the mark's NAME, connects to the
-// mark's device with a session of its own (CDeviceMap or CDeviceIpcamMap)
-// and plays the mark's channel. Its right-button menu takes a BMP snapshot
+// mark's device with a session of its own (a map session, see
+// DeviceConnector::OpenMapSession) and plays the mark's channel. Its right-button menu takes a BMP snapshot
 // and starts or stops local AVI recording. The close button ends the
 // channel, its recording and the session and hides the window; opening the
 // mark again reuses the window and connects anew. A second open while the
@@ -23,8 +23,6 @@
 
 #include "core/emap/emap_index.h"
 
-class CDeviceIpcamMap;
-class CDeviceMap;
 class CVideoStatic;
 class QMenu;
 
@@ -34,6 +32,7 @@ class OperatorContext;
 class VideoSurfaceSink;
 class WindowLauncher;
 class SessionConnector;
+class DeviceSession;
 }  // namespace palomer
 
 class CVideo : public QWidget, public palomer::MapVideoWindow {
@@ -76,10 +75,8 @@ class CVideo : public QWidget, public palomer::MapVideoWindow {
   int ShowAtMark();
   // -1 without session or with a channel shown, -2 when the session could
   // not open the channel (the session is then released), 0 started.
-  int StartDvrChannel(std::unique_ptr<CDeviceMap> session, int channel, int stream_choice, const std::string& user,
-                      const std::string& password);
-  int StartIpcChannel(std::unique_ptr<CDeviceIpcamMap> session, int channel, int stream_choice,
-                      const std::string& user, const std::string& password);
+  int StartChannel(std::unique_ptr<palomer::DeviceSession> session, int channel, int stream_choice,
+                   const std::string& user, const std::string& password);
   // Ends recording, channel and session (the close button's work, without hiding).
   void CloseVideo();
   void HideVideo() override;
@@ -100,8 +97,7 @@ class CVideo : public QWidget, public palomer::MapVideoWindow {
   int Channel() const { return channel_; }
   Kind SessionKind() const { return kind_; }
   bool IsRecording() const;
-  CDeviceMap* DvrSession() const { return dvr_.get(); }
-  CDeviceIpcamMap* CameraSession() const { return camera_.get(); }
+  palomer::DeviceSession* Session() const { return session_.get(); }
   // The file the channel records into; empty when it does not record.
   std::string RecordFilePath() const;
   // The snapshot file last written (empty when none).
@@ -132,8 +128,7 @@ class CVideo : public QWidget, public palomer::MapVideoWindow {
   int channel_ = kNoChannel;
   Kind kind_ = kNoKind;
   bool recording_ = false;  // the camera window's recording mark
-  std::unique_ptr<CDeviceMap> dvr_;
-  std::unique_ptr<CDeviceIpcamMap> camera_;
+  std::unique_ptr<palomer::DeviceSession> session_;
   std::string last_snapshot_;
   CVideoStatic* surface_;
   std::unique_ptr<palomer::VideoSurfaceSink> sink_;

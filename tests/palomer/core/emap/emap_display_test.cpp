@@ -24,7 +24,7 @@
 #include "core/emap/emap_services.h"
 #include "core/main_window/main_window.h"
 #include "core/users/app_context.h"
-#include "devices/map_sessions.h"
+#include "devices/device_session.h"
 #include "emap_fixture.h"
 #include "support/child_process.h"
 #include "support/fixtures.h"
@@ -261,7 +261,7 @@ TEST_F(EMapDisplay, AMarkPlaysInItsOwnWindowBesideItOverASessionOfItsOwn) {
   // Closing ends the stream and the session and hides the window.
   w->close();
   EXPECT_FALSE(w->isVisible());
-  EXPECT_EQ(w->DvrSession(), nullptr);
+  EXPECT_EQ(w->Session(), nullptr);
   EXPECT_FALSE(w->IsOpen());
   EXPECT_TRUE(dvr_->WaitUntil([&] { return dvr_->RunningStreams() == 0; }, 15s));
 
@@ -388,7 +388,7 @@ TEST_F(EMapDisplay, ACameraMarkPlaysStreamKindOneAndNeedsTheCameraRightToRecord)
   // Closing ends the camera's stream.
   w->close();
   EXPECT_TRUE(WaitFor([&] { return camera_->live().Sessions().back().ended; }));
-  EXPECT_EQ(w->CameraSession(), nullptr);
+  EXPECT_EQ(w->Session(), nullptr);
 }
 
 TEST_F(EMapDisplay, ACameraMarkRecordsWithTheRight) {
