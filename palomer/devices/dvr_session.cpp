@@ -291,6 +291,7 @@ bool CDevice::ReconnectChannel(int channel) {
 
 void CDevice::OnStreamLost(int channel, Slot& s) {
   if (s.lost.exchange(true)) return;
+  alarms_stale_ = true;
   {
     // No file covers time it has no pictures for: the recording's file
     // ends at the loss and a new one begins when the stream returns.
@@ -303,6 +304,7 @@ void CDevice::OnStreamLost(int channel, Slot& s) {
 
 void CDevice::OnStreamBack(int channel, Slot& s) {
   if (!s.lost.exchange(false)) return;
+  if (alarms_stale_.exchange(false)) RenewAlarms();
   if ((s.manual || s.schedule) && !s.paused) {
     std::lock_guard<std::mutex> lock(s.record_lock);
     // The new stream's header opens the new file (StartStream cleared it).

@@ -195,7 +195,10 @@ class CDevice : public palomer::DeviceSession {
   // PtzControl; a DVR has no preset actions.
   void Ptz(int channel, int command, int value, int preset_action) override;
   // Alarm reports of the device go to `callback` (user value = this
-  // session), called on the library's alarm thread. Returns the status.
+  // session as its palomer::DeviceSession), called on the library's alarm
+  // thread. Returns the status. While subscribed, the subscription is made
+  // anew each time a stream returns after a loss (the device went away,
+  // and with it the alarm connection).
   int SubscribeAlarms(QZ_DVR_NET_ALARM_CALLBACK callback);
   int UnsubscribeAlarms();
 
@@ -244,8 +247,11 @@ class CDevice : public palomer::DeviceSession {
   bool ReconnectChannel(int channel);
   // A loss report: the recording's file is finished, the host told.
   void OnStreamLost(int channel, Slot& s);
-  // The stream runs again: a recording goes on in a new file.
+  // The stream runs again: a recording goes on in a new file, the alarm
+  // subscription is renewed after a loss.
   void OnStreamBack(int channel, Slot& s);
+  // Makes the alarm subscription anew (reconnect threads).
+  void RenewAlarms();
   bool OpenWriter(int channel, Slot& s, std::time_t now);
   // A writer for a file begun at `now`; null when the file cannot be made
   // or a file of that name exists already (it is never overwritten).
@@ -270,7 +276,12 @@ class CDevice : public palomer::DeviceSession {
   palomer::devices::SessionHost* host_;
   bool password_scrambled_ = false;
   bool map_use_ = false;
-  bool alarms_subscribed_ = false;
+  // The alarm subscription: whether one is made, its callback, and whether
+  // a stream was lost since it was made (the next return renews it).
+  std::mutex alarm_lock_;
+  bool alarms_subscribed_ = false;                    // under alarm_lock_
+  QZ_DVR_NET_ALARM_CALLBACK alarm_callback_ = nullptr;  // under alarm_lock_
+  std::atomic<bool> alarms_stale_{false};
 
   std::string user_;
   std::string password_;

@@ -320,14 +320,31 @@ bool CDevice::PtzControl(int channel, int command, int value) {
 void CDevice::Ptz(int channel, int command, int value, int) { PtzControl(channel, command, value); }
 
 int CDevice::SubscribeAlarms(QZ_DVR_NET_ALARM_CALLBACK callback) {
-  const int status = QZ_DVR_NET_AlarmReport(device_, callback, this);
-  if (status == 0) alarms_subscribed_ = true;
+  std::lock_guard<std::mutex> lock(alarm_lock_);
+  const int status = QZ_DVR_NET_AlarmReport(device_, callback, static_cast<palomer::DeviceSession*>(this));
+  if (status == 0) {
+    alarms_subscribed_ = true;
+    alarm_callback_ = callback;
+  }
   return status;
 }
 
 int CDevice::UnsubscribeAlarms() {
+  std::lock_guard<std::mutex> lock(alarm_lock_);
   alarms_subscribed_ = false;
+  alarm_callback_ = nullptr;
   return QZ_DVR_NET_CloseAlarmReport(device_);
+}
+
+void CDevice::RenewAlarms() {
+  std::lock_guard<std::mutex> lock(alarm_lock_);
+  if (!alarms_subscribed_ || !alarm_callback_) return;
+  // The device closed the alarm connection when it went away (or it hangs
+  // on a connection that no longer leads anywhere): the subscription is
+  // made anew on a connection of its own.
+  QZ_DVR_NET_CloseAlarmReport(device_);
+  if (QZ_DVR_NET_AlarmReport(device_, alarm_callback_, static_cast<palomer::DeviceSession*>(this)) != 0)
+    alarms_stale_ = true;  // the next return tries again
 }
 
 void CDevice::EndAlarms() {
