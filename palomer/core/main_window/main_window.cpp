@@ -185,6 +185,10 @@ CBrenvikDlg::CBrenvikDlg(palomer::AppContext& app, QWidget* parent)
       local_paths_(local_setup_->LocalPaths()) {
   grid_ = std::make_unique<palomer::VideoGrid>(*this, *directory_, *this, this,
                                                palomer::VideoGrid::Frame{[this](bool show) { ShowChrome(show); }});
+  preview_ = std::make_unique<palomer::LivePreview>(
+      palomer::LivePreview::Hosts{*this, *directory_, *grid_, *this, *this}, this,
+      palomer::LivePreview::MapCalls{[this](int channel_id) { emap_->HideVideosOfChannel(channel_id); },
+                                     [this](int channel_id) { emap_->TitleVideosOfChannel(channel_id); }});
   directory_->SetCalls({[this] {
                           if (area_page_) area_page_->RefreshTree();
                         },
@@ -236,7 +240,7 @@ CBrenvikDlg::~CBrenvikDlg() {
   SetAlarmReceiver(nullptr);
   emap_->CloseWindows();
   monitor_.Stop();
-  StopLivePreviewWorkers();
+  preview_->StopWorkers();
   // Camera sessions live until the end: their channels, recordings and
   // workers end here, and so do their logins.
   for (int i = 0; i < palomer::VideoGrid::kWindows; ++i)
@@ -327,7 +331,7 @@ bool CBrenvikDlg::OnInitDialog() {
   if (assignment_saved &&
       palomer::ui::MessageBox(this, GetLangText("IDS_MSGLASTCONNECTION"), kTitle, palomer::ui::kMbYesNo,
                               palomer::ui::kIconQuestion) == palomer::ui::kIdYes)
-    StartAssignedChannels();
+    preview_->StartAssignedChannels();
   directory_->DeviceTree()->StartReachabilityThread();
   StartRecycleTimer();
   StartRecordDriveWatch();
@@ -465,7 +469,7 @@ void CBrenvikDlg::OnClose() {
   if (tray_) tray_->hide();
   // Threads end before the state they report on is saved.
   monitor_.Stop();
-  StopLivePreviewWorkers();
+  preview_->StopWorkers();
   StopDiskRecycling();
   // The schedule's files are finished before the sessions close.
   schedule_->Stop();
@@ -539,6 +543,20 @@ void CBrenvikDlg::OpenRemoteSetup() {
 void CBrenvikDlg::OpenRemotePlayback() { CDlgDealRemoteFile::Open(*this, *directory_, this); }
 
 void CBrenvikDlg::OnShowEMap() { emap_->ShowOrHide(); }
+
+CPageDevice* CBrenvikDlg::CreateDevicePage(QWidget* parent) {
+  return preview_->CreateDevicePage(parent, QSize(screen_width_, screen_height_));
+}
+
+void CBrenvikDlg::DisconnectDeviceEntry(palomer::_devInfo& device) { preview_->DisconnectDeviceEntry(device); }
+
+void CBrenvikDlg::OnStreamState(const palomer::DeviceSession* session, int channel, bool lost) {
+  preview_->OnStreamState(session, channel, lost);
+}
+
+void CBrenvikDlg::OnRecordAll() { grid_->RecordAll(); }
+
+void CBrenvikDlg::OnSoundToggle() { grid_->ToggleSound(); }
 
 void CBrenvikDlg::OnRemotePlayback() {
   if (palomer::CheckRight(*this, this, palomer::kRightRemotePlayback)) OpenRemotePlayback();

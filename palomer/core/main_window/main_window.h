@@ -43,6 +43,7 @@
 #include "core/base/window_launcher.h"
 #include "core/device_tree/device_list_directory.h"
 #include "core/device_tree/session_connector.h"
+#include "core/live_view/live_preview.h"
 #include "core/live_view/video_grid.h"
 #include "core/users/operator_context.h"
 #include "devices/disk_space.h"
@@ -66,7 +67,6 @@ class LocalSetupServices;
 class ScheduleRecording;
 struct RecycleResult;
 class AppContext;
-class DevicePageHost;
 }
 namespace palomer::devices {
 class ConnectWorkers;
@@ -208,68 +208,15 @@ class CBrenvikDlg : public QMainWindow,
   palomer::VideoGrid& Grid() { return *grid_; }
   static QString ByteToHexText(unsigned char byte);
 
-  // --- The device page and the live preview control (live_preview.cpp) ---
-  enum PreviewCommand {
-    kCmdProjectConnectAll = 861,  // 861-868: project and area commands
-    kCmdAreaStopRecordAll = 868,
-    kCmdConnectMainStream = 869,
-    kCmdDisconnectDevice = 870,
-    kCmdConnectSubStream = 32914,
-    kCmdChannelMainStream = 32900,
-    kCmdChannelSubStream = 32901,
-  };
-  // Shows what the device tree's current item names in the selected
-  // window on: kind 2 all channels of a device, kind 4 one channel. 0 done,
-  // 2 the channel was already shown, -1 no selected window, -2 the device
-  // could not be connected.
-  int PreviewTreeItem(int kind);
-  // Connects and starts the channels of the saved window assignment.
-  void StartAssignedChannels();
-  // Puts a channel into the first free window from *start on (0), or
-  // selects the window that already shows it (1); -1 past the last window.
-  int AssignWindow(int* start, const QString& caption, int channel_id);
-  int AssignWindowChecked(int* start, const QString& caption, int channel_id);
-  // A device (2) or channel (4) of the device tree dropped at a screen
-  // point (packed x high, y low); -1 when no window is there.
-  int OnDropTreeItem(std::uint32_t packed_point, int kind);
-  // A user group (1) or one of its channels (4) dropped from the group
-  // tree: the windows from the drop point on get the channels; no stream
-  // starts.
-  int OnDropGroupItem(std::uint32_t packed_point, int kind, palomer::_AreaInfo* group, palomer::_ChnlInfo* channel);
-  // A saved configuration was loaded: every window is emptied and the
-  // assignment started.
-  void OnGroupPreview();
-  // The device tree's context menu at a screen point.
-  void OnContextMenu(const QPoint& screen);
-  // The popup OnContextMenu shows for the item at `screen` (selected now),
-  // with its texts and states set; null for no item or another kind.
-  QMenu* PrepareTreeContextMenu(const QPoint& screen);
-  void OnTreeCommand(int command);
-  void OnConnectMainStream();
-  void OnConnectSubStream();
-  void OnDisconnectDevice();
-  // Ends a device's session the way its kind ends it, after emptying the
-  // live-view windows that show its channels; the tree shows it disconnected.
+  // The live preview control: what the windows show and how channels get
+  // there, the device tree's menu, the automatic sequence, lost streams.
+  palomer::LivePreview& Preview() { return *preview_; }
+  // Ends a device's session the way its kind ends it (the live preview
+  // empties the windows of its channels first).
   void DisconnectDeviceEntry(palomer::_devInfo& device) override;
-  void OnChannelMainStream();
-  void OnChannelSubStream();
-  void OnProjectConnectAll(int command);
   // Toolbar 624 and 625 (the grid records or sounds every window).
   void OnRecordAll();
   void OnSoundToggle();
-  // Selects the first window that shows the channel (device page's tree).
-  void SelectWindowOfChannel(int channel_id);
-  // The automatic sequence: each window with a session shown alone for
-  // three seconds, on a timer of this window.
-  void OnAutoSequence();
-  bool AutoSequenceFlag() const { return sequence_flag_; }
-  // Clearing the flag stops the sequence where it is.
-  void SetAutoSequenceFlag(bool on);
-  bool AutoSequenceRunning() const;
-  int LastPreviewSucceeded() const { return last_preview_ok_; }
-  const QString& CurrentLogSubject() const { return log_subject_; }
-  bool DevicePageMode() const { return lists_.device_page_mode; }
-  bool GroupPageMode() const { return group_page_mode_; }
 
   // The frame's chrome (menus, toolbar, side panel) shown or hidden with
   // the grid's full screen; the layout buttons run the grid's layouts.
@@ -307,12 +254,9 @@ class CBrenvikDlg : public QMainWindow,
                      const palomer::DeviceSession* source = nullptr);
   // Appends a line to the notice window, making the window when needed.
   void ShowNotice(const QString& text) override;
-  // A channel stream of `session` was lost or runs again (stream_state.cpp):
-  // its windows say so, the tree shows the device's state, and the notice
-  // list and the log get a line when the device as a whole changes.
+  // A channel stream of `session` was lost or runs again: the live preview
+  // shows it.
   void OnStreamState(const palomer::DeviceSession* session, int channel, bool lost);
-  // "<name> (<address>:<port>)": how notices and log lines name a device.
-  static QString DeviceLabel(const palomer::_devInfo& device);
   CDlgNotice* NoticeWindow() const;
 
   // The PTZ page's notices (control number, 0 press or 1 release): 0
@@ -403,20 +347,7 @@ class CBrenvikDlg : public QMainWindow,
   std::vector<palomer::AlarmWindowView> AlarmWindowViews() const;
   void AnnounceAlarm(const std::string& address, const palomer::AlarmRow& row, const std::tm& time);
   void ShowWindowNotAvailable();
-  // Live preview control (live_preview.cpp).
-  class PageHost;
-  enum class PreviewVariant { kTreeChannel, kTreeDevice, kDrop, kStartUp };
   CPageDevice* CreateDevicePage(QWidget* parent);
-  void StopLivePreviewWorkers();
-  bool IsScheduleRecorded(const palomer::_devInfo& device, const palomer::_ChnlInfo& channel) const;
-  void OpenChannelWindows(palomer::_devInfo& device, palomer::_ChnlInfo& channel, PreviewVariant variant);
-  void EnterDevicePageMode();
-  int PreviewChannel(palomer::_ChnlInfo* channel, int target, PreviewVariant variant);
-  int PreviewDevice(QTreeWidgetItem* device_item, int target, PreviewVariant variant);
-  int WindowAtScreenPoint(const QPoint& screen) const;
-  void ConnectSelectedDevice(int stream);
-  void ChooseChannelStream(int stream);
-  void AutoSequenceStep();
 
   palomer::AppContext& app_;
   int language_index_;
@@ -476,16 +407,7 @@ class CBrenvikDlg : public QMainWindow,
   QPointer<CDlgNotice> notice_;
   QPointer<DlgLogQuery> log_query_;
   QSystemTrayIcon* tray_ = nullptr;
-  // Live preview control.
-  std::unique_ptr<palomer::DevicePageHost> page_host_;
-  bool group_page_mode_ = false;
-  int last_preview_ok_ = 0;
-  QString log_subject_;
-  bool sequence_flag_ = false;
-  int sequence_next_ = 0;
-  QTimer* sequence_timer_ = nullptr;
-
-  std::set<int> devices_with_lost_streams_;  // device identifiers
+  std::unique_ptr<palomer::LivePreview> preview_;
 
   QEventLoop* loop_ = nullptr;
   bool closed_ = false;

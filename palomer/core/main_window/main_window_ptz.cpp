@@ -64,7 +64,7 @@ int CBrenvikDlg::OnPtzButton(int id, int state) {
       break;
     case T::kNothing: break;
   }
-  if (press && last_preview_ok_)
-    log_.Write(button->log_key, log_subject_.toStdString(), app_.CurrentUser().USERNAME);
+  if (press && preview_->LastPreviewSucceeded())
+    log_.Write(button->log_key, preview_->CurrentLogSubject().toStdString(), app_.CurrentUser().USERNAME);
   return 0;
 }

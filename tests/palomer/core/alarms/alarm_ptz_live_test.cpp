@@ -175,7 +175,7 @@ TEST_F(AlarmPtzLive, PressesAfterATreePreviewAreLogged) {
   OpenMainWindow();
   dlg_->Grid().SetCurrentWindow(4);
   dlg_->Directory().DevicePage()->OnDoubleClickTree(dlg_->Directory().DeviceTree()->FindItem(kItemChannel, DvrChannelKey(1)));
-  ASSERT_EQ(dlg_->LastPreviewSucceeded(), 1);
+  ASSERT_EQ(dlg_->Preview().LastPreviewSucceeded(), 1);
   ASSERT_EQ(dlg_->Grid().CurrentWindow(), 4);
   auto ptz_lines = [&] {
     std::vector<std::string> out;

@@ -462,7 +462,7 @@ TEST_F(EMapDisplay, ConnectingTitlesAndDisconnectingHidesTheMapWindowsOfItsChann
   CDoubleClkTreeCtrl* tree = dlg_->Directory().DeviceTree();
   ASSERT_NE(tree, nullptr);
   tree->setCurrentItem(tree->FindItem(kItemDevice, kDvrId));
-  dlg_->OnTreeCommand(CBrenvikDlg::kCmdConnectMainStream);
+  dlg_->Preview().OnTreeCommand(palomer::LivePreview::kCmdConnectMainStream);
   ASSERT_NE(Device(kDvrId)->session, nullptr);
   EXPECT_EQ(w->windowTitle(), QStringLiteral("Gate"));
 

@@ -136,8 +136,8 @@ TEST_F(LivePreview, TreeShowsConnectedAnsweringAndSilentDevicesAndDoubleClickPre
   EXPECT_EQ(Window(5)->ChannelKey(), DvrChannelKey(2));
   EXPECT_EQ(Window(5)->Title(), QStringLiteral("DVR(127.0.0.1)_Ch03"));
   EXPECT_EQ(Channel(DvrChannelKey(2))->window, Window(5));
-  EXPECT_EQ(dlg_->LastPreviewSucceeded(), 1);
-  EXPECT_EQ(dlg_->CurrentLogSubject().toStdString(), "DVR (127.0.0.1:" + std::to_string(dvr_->port()) + ")");
+  EXPECT_EQ(dlg_->Preview().LastPreviewSucceeded(), 1);
+  EXPECT_EQ(dlg_->Preview().CurrentLogSubject().toStdString(), "DVR (127.0.0.1:" + std::to_string(dvr_->port()) + ")");
   ASSERT_TRUE(WaitForPictures(5));
   const std::vector<std::string> log = LogLines();
   ASSERT_FALSE(log.empty());
@@ -156,7 +156,7 @@ TEST_F(LivePreview, TreeShowsConnectedAnsweringAndSilentDevicesAndDoubleClickPre
   // Previewing it again selects its window and opens no second one.
   dlg_->Grid().SetCurrentWindow(0);
   Tree()->SetCurrentActionItem(Item(kItemChannel, DvrChannelKey(2)));
-  EXPECT_EQ(dlg_->PreviewTreeItem(kItemChannel), 2);
+  EXPECT_EQ(dlg_->Preview().PreviewTreeItem(kItemChannel), 2);
   EXPECT_EQ(dlg_->Grid().CurrentWindow(), 5);
   const std::vector<int> keys = Keys();
   EXPECT_EQ(std::count(keys.begin(), keys.end(), DvrChannelKey(2)), 1);
@@ -167,7 +167,7 @@ TEST_F(LivePreview, TreeShowsConnectedAnsweringAndSilentDevicesAndDoubleClickPre
   EXPECT_TRUE(Plays(6));
   dlg_->Grid().SetCurrentWindow(7);
   Tree()->SetCurrentActionItem(Item(kItemChannel, kRefusingChannel));
-  EXPECT_EQ(dlg_->PreviewTreeItem(kItemChannel), -2);
+  EXPECT_EQ(dlg_->Preview().PreviewTreeItem(kItemChannel), -2);
   EXPECT_EQ(Window(7)->ChannelKey(), -1);
   EXPECT_EQ(Device(kRefusingId)->session, nullptr);
   ASSERT_TRUE(WaitForPictures(6));
@@ -242,7 +242,7 @@ TEST_F(LivePreview, ADeviceDroppedOnWindow62FillsItAndWindow63Only) {
   EXPECT_EQ(std::count(keys.begin(), keys.end(), DvrChannelKey(2)), 0);
   EXPECT_EQ(std::count(keys.begin(), keys.end(), DvrChannelKey(3)), 0);
   // A drop that hits no window does nothing.
-  EXPECT_EQ(dlg_->OnDropTreeItem(CDoubleClkTreeCtrl::PackDropPoint(QPoint(-5, -5)), kItemDevice), -1);
+  EXPECT_EQ(dlg_->Preview().OnDropTreeItem(CDoubleClkTreeCtrl::PackDropPoint(QPoint(-5, -5)), kItemDevice), -1);
 }
 
 TEST_F(LivePreview, AnsweringYesStartsTheSavedAssignment) {
@@ -306,7 +306,7 @@ TEST_F(LivePreview, ChannelMenuSwitchesBetweenMainAndSubStream) {
   auto menu_at = [&](int kind, int id) {
     QTreeWidgetItem* item = Item(kind, id);
     Tree()->scrollToItem(item);
-    return dlg_->PrepareTreeContextMenu(Tree()->viewport()->mapToGlobal(Tree()->visualItemRect(item).center()));
+    return dlg_->Preview().PrepareTreeContextMenu(Tree()->viewport()->mapToGlobal(Tree()->visualItemRect(item).center()));
   };
   QMenu* menu = menu_at(kItemChannel, DvrChannelKey(1));
   ASSERT_TRUE(menu);
@@ -317,7 +317,7 @@ TEST_F(LivePreview, ChannelMenuSwitchesBetweenMainAndSubStream) {
   EXPECT_TRUE(items[1]->isEnabled() && !items[1]->isChecked());
 
   // Sub stream: the window shows the channel again on the sub stream.
-  dlg_->OnTreeCommand(CBrenvikDlg::kCmdChannelSubStream);
+  dlg_->Preview().OnTreeCommand(palomer::LivePreview::kCmdChannelSubStream);
   EXPECT_EQ(Channel(DvrChannelKey(1))->stream, 1);
   ASSERT_TRUE(WaitFor([&] { return Plays(2); }));
   EXPECT_EQ(Window(2)->ChannelKey(), DvrChannelKey(1));
@@ -342,7 +342,7 @@ TEST_F(LivePreview, ChannelMenuSwitchesBetweenMainAndSubStream) {
   ASSERT_TRUE(Window(2)->IsRecording());
   messages_.seen.clear();
   Tree()->setCurrentItem(Item(kItemChannel, DvrChannelKey(1)));
-  dlg_->OnTreeCommand(CBrenvikDlg::kCmdChannelMainStream);
+  dlg_->Preview().OnTreeCommand(palomer::LivePreview::kCmdChannelMainStream);
   ASSERT_EQ(messages_.seen.size(), 1u);
   EXPECT_EQ(messages_.seen[0].text, En("IDS_STOP_RECORDING"));
   EXPECT_EQ(Channel(DvrChannelKey(1))->stream, 1);
@@ -360,7 +360,7 @@ TEST_F(LivePreview, ChannelMenuSwitchesBetweenMainAndSubStream) {
 
   // The choice for a device without session only waits for its next opening.
   Tree()->setCurrentItem(Item(kItemChannel, kRefusingChannel));
-  dlg_->OnTreeCommand(CBrenvikDlg::kCmdChannelSubStream);
+  dlg_->Preview().OnTreeCommand(palomer::LivePreview::kCmdChannelSubStream);
   EXPECT_EQ(Channel(kRefusingChannel)->stream, 1);
   EXPECT_EQ(Device(kRefusingId)->session, nullptr);
   const std::vector<int> keys = Keys();
@@ -374,15 +374,15 @@ TEST_F(LivePreview, DeviceMenuConnectsOnTheChosenStreamAndDisconnects) {
   auto menu_at = [&](int id) {
     QTreeWidgetItem* item = Item(kItemDevice, id);
     Tree()->scrollToItem(item);
-    return dlg_->PrepareTreeContextMenu(Tree()->viewport()->mapToGlobal(Tree()->visualItemRect(item).center()));
+    return dlg_->Preview().PrepareTreeContextMenu(Tree()->viewport()->mapToGlobal(Tree()->visualItemRect(item).center()));
   };
   QMenu* menu = menu_at(kDvrId);
   ASSERT_TRUE(menu);
   QList<QAction*> items = menu->actions();
   ASSERT_EQ(items.size(), 3);
-  EXPECT_EQ(ui::MenuItemId(items[0]), CBrenvikDlg::kCmdConnectMainStream);
-  EXPECT_EQ(ui::MenuItemId(items[1]), CBrenvikDlg::kCmdConnectSubStream);
-  EXPECT_EQ(ui::MenuItemId(items[2]), CBrenvikDlg::kCmdDisconnectDevice);
+  EXPECT_EQ(ui::MenuItemId(items[0]), palomer::LivePreview::kCmdConnectMainStream);
+  EXPECT_EQ(ui::MenuItemId(items[1]), palomer::LivePreview::kCmdConnectSubStream);
+  EXPECT_EQ(ui::MenuItemId(items[2]), palomer::LivePreview::kCmdDisconnectDevice);
   EXPECT_EQ(items[0]->text(), En("IDS_MENU_CONNECT_MAIN_STREAM"));
   EXPECT_EQ(items[1]->text(), En("IDS_MENU_CONNET_SUBSTREAM"));
   EXPECT_EQ(items[2]->text(), En("IDS_MENU_DISCONNECT_DEVICE"));
@@ -391,14 +391,14 @@ TEST_F(LivePreview, DeviceMenuConnectsOnTheChosenStreamAndDisconnects) {
   EXPECT_FALSE(items[2]->isEnabled());
   // An area item has no menu here.
   Tree()->scrollToItem(Tree()->topLevelItem(0));
-  EXPECT_EQ(dlg_->PrepareTreeContextMenu(
+  EXPECT_EQ(dlg_->Preview().PrepareTreeContextMenu(
                 Tree()->viewport()->mapToGlobal(Tree()->visualItemRect(Tree()->topLevelItem(0)).center())),
             nullptr);
 
   // Connect on the sub stream: connected, every channel on the sub stream,
   // no window opened.
   menu_at(kDvrId);
-  dlg_->OnTreeCommand(CBrenvikDlg::kCmdConnectSubStream);
+  dlg_->Preview().OnTreeCommand(palomer::LivePreview::kCmdConnectSubStream);
   ASSERT_NE(Device(kDvrId)->session, nullptr);
   for (int c = 0; c < 4; ++c) {
     EXPECT_EQ(Channel(DvrChannelKey(c))->stream, 1) << c;
@@ -418,7 +418,7 @@ TEST_F(LivePreview, DeviceMenuConnectsOnTheChosenStreamAndDisconnects) {
   DoubleClick(kItemChannel, DvrChannelKey(0));
   ASSERT_TRUE(Plays(0));
   menu_at(kDvrId);
-  dlg_->OnTreeCommand(CBrenvikDlg::kCmdDisconnectDevice);
+  dlg_->Preview().OnTreeCommand(palomer::LivePreview::kCmdDisconnectDevice);
   EXPECT_EQ(Device(kDvrId)->session, nullptr);
   EXPECT_FALSE(Plays(0));
   EXPECT_EQ(Window(0)->ChannelKey(), -1);
@@ -436,7 +436,7 @@ TEST_F(LivePreview, AutoSequenceShowsEachWindowWithASessionAlone) {
   ASSERT_TRUE(Plays(2) && Plays(5));
   QPushButton* seq = dlg_->Directory().DevicePage()->SequenceButton();
   seq->click();
-  EXPECT_TRUE(dlg_->AutoSequenceFlag());
+  EXPECT_TRUE(dlg_->Preview().AutoSequenceFlag());
   EXPECT_EQ(seq->text(), En("IDS_SEQUENCE_CLOSE"));
   // The first window with a session comes at once, alone.
   ASSERT_TRUE(WaitFor([&] { return dlg_->Grid().CurrentWindow() == 2 && dlg_->Grid().WindowCount() == 1; }, std::chrono::seconds(5)));
@@ -449,17 +449,17 @@ TEST_F(LivePreview, AutoSequenceShowsEachWindowWithASessionAlone) {
   ASSERT_TRUE(WaitFor([&] { return dlg_->Grid().CurrentWindow() == 2; }, std::chrono::seconds(20)));
   // Off: the sequence stops where it is.
   seq->click();
-  EXPECT_FALSE(dlg_->AutoSequenceFlag());
+  EXPECT_FALSE(dlg_->Preview().AutoSequenceFlag());
   EXPECT_EQ(seq->text(), En("IDS_SEQUENCE_START"));
-  EXPECT_FALSE(dlg_->AutoSequenceRunning());
+  EXPECT_FALSE(dlg_->Preview().AutoSequenceRunning());
   const int at = dlg_->Grid().CurrentWindow();
   QTest::qWait(3500);
   EXPECT_EQ(dlg_->Grid().CurrentWindow(), at);
   // A new start begins at window 0 again; exit stops it.
   seq->click();
-  EXPECT_TRUE(dlg_->AutoSequenceFlag());
+  EXPECT_TRUE(dlg_->Preview().AutoSequenceFlag());
   dlg_->OnClose();
-  EXPECT_FALSE(dlg_->AutoSequenceRunning());
+  EXPECT_FALSE(dlg_->Preview().AutoSequenceRunning());
   EXPECT_FALSE(Tree()->Probe().IsRunning());
 }
 
@@ -507,20 +507,20 @@ TEST_F(LivePreview, ATreePreviewAfterAGroupDropClosesEveryWindowFirst) {
   group.channel_ids[1] = 9999;
   group.channel_ids[2] = CameraChannelKey(0);
   const QPoint at = Window(3)->mapToGlobal(Window(3)->rect().center());
-  EXPECT_EQ(dlg_->OnDropGroupItem(CDoubleClkTreeCtrl::PackDropPoint(at), kItemGroup, &group, nullptr), 0);
+  EXPECT_EQ(dlg_->Preview().OnDropGroupItem(CDoubleClkTreeCtrl::PackDropPoint(at), kItemGroup, &group, nullptr), 0);
   EXPECT_EQ(Window(3)->ChannelKey(), DvrChannelKey(2));
   EXPECT_EQ(Window(4)->ChannelKey(), CameraChannelKey(0));
   EXPECT_EQ(Window(4)->Title(), QStringLiteral("Camera(127.0.0.1)_Ch01"));
   EXPECT_FALSE(Plays(3));  // a group drop starts no stream
-  EXPECT_TRUE(dlg_->GroupPageMode());
+  EXPECT_TRUE(dlg_->Preview().GroupPageMode());
   // A channel from the device tree: the group's windows are emptied first.
   dlg_->Grid().SetCurrentWindow(0);
   DoubleClick(kItemChannel, DvrChannelKey(0));
   EXPECT_TRUE(Plays(0));
   EXPECT_EQ(Window(3)->ChannelKey(), -1);
   EXPECT_EQ(Window(4)->ChannelKey(), -1);
-  EXPECT_FALSE(dlg_->GroupPageMode());
-  EXPECT_TRUE(dlg_->DevicePageMode());
+  EXPECT_FALSE(dlg_->Preview().GroupPageMode());
+  EXPECT_TRUE(dlg_->Preview().DevicePageMode());
 }
 
 TEST_F(LivePreview, SelectingAWindowsChannelInTheTreeSelectsTheWindow) {
