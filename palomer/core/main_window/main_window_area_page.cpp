@@ -10,7 +10,7 @@
 CPageArea* CBrenvikDlg::CreateAreaPage(QWidget* parent) {
   area_host_ = std::make_unique<palomer::AreaPageServices>(
       this, palomer::AreaPageServices::Calls{[this] { grid_->SaveWindowAssignments(); }, [this] { EndSessionsOfLists(); },
-                                             [this] { OnGroupPreview(); }});
+                                             [this] { preview_->OnGroupPreview(); }});
   area_page_ = new CPageArea(*this, *directory_, *area_host_, parent);
   area_page_->OnInitDialog(QSize(screen_width_, screen_height_));
   return area_page_;
