@@ -16,9 +16,10 @@ class AreaPageHost {
   // Brings the lists' 64 window-assignment records up to what the video
   // windows show (index, channel key or -1, title).
   virtual void RefreshWindowAssignments() = 0;
-  // Before the lists are replaced: stops schedule recording and ends every
-  // session of the current lists the way a disconnect ends it (recordings
-  // finished, windows emptied, logins closed).
+  // Before the lists are replaced: ends every session of the current lists
+  // the way a disconnect ends it (recordings finished, windows emptied,
+  // logins closed). Schedule recording keeps running, and what was recorded
+  // records again once the loaded windows have started.
   virtual void EndSessionsOfLists() = 0;
   // After the lists were replaced: queues the restart of the video windows
   // with the loaded assignment; `done` runs once that has been handled.

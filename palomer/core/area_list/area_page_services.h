@@ -18,8 +18,8 @@ class AreaPageServices : public AreaPageHost {
  public:
   struct Calls {
     std::function<void()> refresh_window_assignments;  // the window-assignment records from the grid
-    std::function<void()> end_sessions_of_lists;       // schedule stopped, every session ended
-    std::function<void()> group_preview;               // the windows restarted with the lists' assignment
+    std::function<void()> end_sessions_of_lists;       // every session ended
+    std::function<void()> group_preview;               // the windows restarted, what recorded records again
   };
 
   AreaPageServices(QObject* context, Calls calls);

@@ -31,6 +31,7 @@
 #include "core/area_list/area_page_services.h"
 #include "core/emap/emap_services.h"
 #include "core/live_view/grid_layout.h"
+#include "core/live_view/session_carry.h"
 #include "core/live_view/video_grid.h"
 #include "core/base/le_bytes.h"
 #include "core/alarms/nid_alarm_dlg.h"

@@ -65,6 +65,7 @@ class AreaPageServices;
 class EMapServices;
 class LocalSetupServices;
 class ScheduleRecording;
+class SessionCarry;
 struct RecycleResult;
 class AppContext;
 }
@@ -264,8 +265,9 @@ class CBrenvikDlg : public QMainWindow,
   int OnPtzButton(int id, int state);
   CPagePTZCtrl* PtzPage() const { return ptz_page_; }
   CPageArea* AreaPage() const { return area_page_; }
-  // Before a saved configuration replaces the lists: schedule recording
-  // stops and every session of the lists ends as a disconnect ends it.
+  // Before a saved configuration replaces the lists: every session of the
+  // lists ends as a disconnect ends it (the schedule keeps running; what
+  // was recorded is noted to record again once the loaded windows start).
   void EndSessionsOfLists();
 
   // The status field, from a system monitor report.
@@ -404,6 +406,7 @@ class CBrenvikDlg : public QMainWindow,
   CPagePTZCtrl* ptz_page_ = nullptr;
   CPageArea* area_page_ = nullptr;
   std::unique_ptr<palomer::AreaPageServices> area_host_;
+  std::unique_ptr<palomer::SessionCarry> session_carry_;
   QPointer<CDlgNotice> notice_;
   QPointer<DlgLogQuery> log_query_;
   QSystemTrayIcon* tray_ = nullptr;

@@ -1,5 +1,7 @@
 #include "core/schedule/schedule_recorder.h"
 
+#include <algorithm>
+
 #include "core/device_tree/device_directory.h"
 #include "core/device_tree/device_list_file.h"
 #include "core/device_tree/device_records.h"
@@ -18,8 +20,11 @@ int ScheduleRecorder::Start() {
   if (running_) return 1;
   channel_ids_.clear();
   states_.clear();
-  for (const auto& c : directory_.Lists().channels)
-    if (c && c->schedule_flag) channel_ids_.push_back(c->id);
+  for (const auto& c : directory_.Lists().channels) {
+    if (!c || !c->schedule_flag) continue;
+    channel_ids_.push_back(c->id);
+    std::copy(std::begin(c->schedule), std::end(c->schedule), states_[c->id].hours.begin());
+  }
   if (channel_ids_.empty()) return 0;
   running_ = true;
   return 1;
@@ -57,7 +62,7 @@ void ScheduleRecorder::StepChannel(_ChnlInfo& channel, ChannelState& state, std:
   const int number = channel.channel;
   std::tm local{};
   localtime_r(&now, &local);
-  const bool scheduled = channel.schedule[local.tm_wday * 24 + local.tm_hour] == 1;
+  const bool scheduled = state.hours[static_cast<std::size_t>(local.tm_wday * 24 + local.tm_hour)] == 1;
   const bool was = session->IsScheduleRecording(number);
   if (!scheduled) {
     if (was) {

@@ -1,8 +1,13 @@
 // ScheduleRecorder: recording of channels by their weekly schedules (7 days
 // x 24 hours of local time per channel). Start takes the channels whose
-// schedule flag is set; each Tick (the main window's timer 1001, every
-// 500 ms) then, channel by channel:
-//   - skips a channel that no longer exists or whose device has no session;
+// schedule flag is set, by key, with their week tables as they are then:
+// that is the running schedule, whatever replaces the lists' entries
+// meanwhile (a loaded configuration's channels of the same keys record by
+// it). Each Tick (the main window's timer 1001, every 500 ms) then, channel
+// by channel:
+//   - skips a channel that no longer exists or whose device has no session
+//     (a device that connects, or whose session was replaced, records again
+//     at the next tick);
 //   - in an hour the channel's schedule marks, starts schedule recording
 //     (the session opens the stream itself when the channel is not shown),
 //     and at each change of the hour starts exactly one new file;
@@ -19,6 +24,8 @@
 // begins or ends. Runs on the window's thread.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -52,6 +59,7 @@ class ScheduleRecorder {
 
  private:
   struct ChannelState {
+    std::array<std::uint8_t, 7 * 24> hours{};  // the week table taken at Start
     std::time_t retry_after = 0;
   };
   void StepChannel(_ChnlInfo& channel, ChannelState& state, std::time_t now);

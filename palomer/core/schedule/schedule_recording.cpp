@@ -36,6 +36,8 @@ void ScheduleRecording::Stop() {
 
 bool ScheduleRecording::Running() const { return recorder_ && recorder_->Running(); }
 
+std::vector<int> ScheduleRecording::Channels() const { return Running() ? recorder_->Channels() : std::vector<int>(); }
+
 void ScheduleRecording::Tick() {
   if (recorder_) recorder_->Tick();
 }

@@ -1,10 +1,12 @@
 // ScheduleRecording: recording by the channels' weekly schedules as the
 // program runs it: the recorder over the device directory and its timer
-// (1001, a step every 500 ms), started and stopped from the local setup,
-// by a loaded configuration and at exit. Runs on the window's thread.
+// (1001, a step every 500 ms), started and stopped from the local setup
+// and at exit; a loaded configuration leaves it running. Runs on the
+// window's thread.
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "core/schedule/schedule_recorder.h"
 
@@ -33,6 +35,8 @@ class ScheduleRecording {
   // Ends the schedule recording of every listed channel and the timer.
   void Stop();
   bool Running() const;
+  // The keys of the running schedule's channels; none while it is stopped.
+  std::vector<int> Channels() const;
   // One step of the timer.
   void Tick();
   // The timer (null until the first start that found channels).

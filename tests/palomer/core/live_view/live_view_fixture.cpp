@@ -27,6 +27,7 @@ void LiveViewTest::TearDown() {
   if (dlg_ && !dlg_->IsClosed()) dlg_->OnClose();
   dlg_.reset();
   app_.reset();
+  if (nvr_) nvr_->Stop();
   if (camera_) camera_->Stop();
   if (dvr_) dvr_->Stop();
 }
@@ -49,20 +50,34 @@ void LiveViewTest::StartDvr(DvrOptions options) {
   ASSERT_TRUE(dvr_->Start());
 }
 
-void LiveViewTest::StartCamera(const std::array<std::uint8_t, 15>* rights) {
-  camera_ = std::make_unique<ipcsim::IpcSim>(ipcsim::Options{});
+std::unique_ptr<ipcsim::IpcSim> LiveViewTest::MakeCameraSim(const ipcsim::Options& options) {
+  auto sim = std::make_unique<ipcsim::IpcSim>(options);
   ipcsim::LiveBehaviour b;
   for (auto& u : mkstream::ReadAccessUnits(Fixture("h264_352x288"))) b.video_frames.push_back(u.bytes);
   b.audio = ReadFileBytes(Fixture("g711u_8k"));
   b.fps = 25;
   b.close_at_limit = false;
-  camera_->live().SetBehaviour(b);
+  sim->live().SetBehaviour(b);
+  return sim;
+}
+
+void LiveViewTest::StartCamera(const std::array<std::uint8_t, 15>* rights) {
+  camera_ = MakeCameraSim(ipcsim::Options{});
   if (rights) {
     ipcsim::Account admin{"admin", "admin", {}};
     std::memcpy(admin.rights, rights->data(), rights->size());
     camera_->SetAccount(0, admin);
   }
   ASSERT_TRUE(camera_->Start());
+}
+
+void LiveViewTest::StartNvr(int channels) {
+  ipcsim::Options options;
+  options.nvr = true;
+  options.channels = channels;
+  nvr_ = MakeCameraSim(options);
+  nvr_channels_ = channels;
+  ASSERT_TRUE(nvr_->Start());
 }
 
 void LiveViewTest::WriteDeviceList(const char* area) {
@@ -73,7 +88,8 @@ void LiveViewTest::WriteDeviceList(const char* area) {
     le::SetText(a->name, area);
     lists.areas.push_back(std::move(a));
   }
-  auto device = [&](int id, int kind, std::uint16_t media, std::uint16_t command, const char* name, int channels) {
+  auto device = [&](int id, int kind, std::uint16_t media, std::uint16_t command, const char* name, int channels,
+                    int (*key_of)(int)) {
     auto d = std::make_unique<_devInfo>();
     d->kind = kind;
     d->id = id;
@@ -87,7 +103,7 @@ void LiveViewTest::WriteDeviceList(const char* area) {
     d->channel_count = static_cast<std::uint8_t>(channels);
     for (int c = 0; c < channels; ++c) {
       auto ch = std::make_unique<_ChnlInfo>();
-      ch->id = (kind == kDeviceKindDvr ? DvrChannelKey(c) : CameraChannelKey(c));
+      ch->id = key_of(c);
       ch->device_id = id;
       le::SetText(ch->name, std::string(name) + "(127.0.0.1)_Ch0" + std::to_string(c + 1));
       ch->channel = static_cast<std::uint8_t>(c);
@@ -95,8 +111,9 @@ void LiveViewTest::WriteDeviceList(const char* area) {
     }
     lists.devices.push_back(std::move(d));
   };
-  if (dvr_) device(kDvrId, kDeviceKindDvr, dvr_->port(), dvr_->rpc_port(), "DVR", dvr_channels_);
-  if (camera_) device(kCameraId, kDeviceKindCamera, 0, camera_->port(), "Camera", 1);
+  if (dvr_) device(kDvrId, kDeviceKindDvr, dvr_->port(), dvr_->rpc_port(), "DVR", dvr_channels_, &DvrChannelKey);
+  if (camera_) device(kCameraId, kDeviceKindCamera, 0, camera_->port(), "Camera", 1, &CameraChannelKey);
+  if (nvr_) device(kNvrId, kDeviceKindCamera, 0, nvr_->port(), "NVR", nvr_channels_, &NvrChannelKey);
   for (int i = 0; i < kVideoWindowCount; ++i) lists.windows[static_cast<std::size_t>(i)].channel_id = -1;
   std::string error;
   ASSERT_TRUE(SaveDeviceList("list.dat", lists, &error)) << error;

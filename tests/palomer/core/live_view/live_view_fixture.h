@@ -36,9 +36,10 @@ struct DvrOptions {
 class LiveViewTest : public ::testing::Test {
  protected:
   // Channel keys of the lists this fixture writes.
-  static constexpr int kDvrId = 1, kCameraId = 2;
+  static constexpr int kDvrId = 1, kCameraId = 2, kNvrId = 3;
   static int DvrChannelKey(int channel) { return 100 + channel; }
   static int CameraChannelKey(int channel) { return 200 + channel; }
+  static int NvrChannelKey(int channel) { return 300 + channel; }
 
   void SetUp() override;
   void TearDown() override;
@@ -48,6 +49,12 @@ class LiveViewTest : public ::testing::Test {
   // `rights` are bytes 72..86 of the administrator's user record (byte 75,
   // the snapshot and recording right, is rights[3]).
   void StartCamera(const std::array<std::uint8_t, 15>* rights = nullptr);
+  // An NVR of the camera protocol with `channels` channels, on a port of its
+  // own of the camera's address.
+  void StartNvr(int channels = 4);
+  // A camera or NVR simulator (not started) streaming the clip with its
+  // sound on every channel, as the ones above.
+  static std::unique_ptr<ipcsim::IpcSim> MakeCameraSim(const ipcsim::Options& options);
 
   // list.dat in the data folder naming the started simulators; with
   // `area`, an area of that name (identifier 0) holds them, so the device
@@ -86,6 +93,8 @@ class LiveViewTest : public ::testing::Test {
   std::unique_ptr<dvrsim::DvrSim> dvr_;
   int dvr_channels_ = 4;
   std::unique_ptr<ipcsim::IpcSim> camera_;
+  std::unique_ptr<ipcsim::IpcSim> nvr_;
+  int nvr_channels_ = 4;
 };
 
 }  // namespace palomer::test

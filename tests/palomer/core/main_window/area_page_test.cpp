@@ -2,11 +2,12 @@
 // under a name with a simulated DVR's channel on show, loaded back (the
 // channel reconnects), deleted, and still listed after a restart; names
 // that are no plain file names of their own; damaged files; and a load
-// while a channel records.
+// while channels record.
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -17,7 +18,9 @@
 #include "core/device_manager/index_tree_ctrl.h"
 #include "core/device_tree/device_tree_ctrl.h"
 #include "core/live_view/dlg_video_output.h"
+#include "core/live_view/video_surface_sink.h"
 #include "core/main_window/main_window.h"
+#include "devices/device_session.h"
 #include "dvr_sim.h"
 #include "live_view/live_view_fixture.h"
 #include "support/fixtures.h"
@@ -247,38 +250,79 @@ TEST_F(AreaPage, GroupListAndConfigurationFilesReadWhatIsWhole) {
   EXPECT_TRUE(page->Tree()->isHidden());
 }
 
-TEST_F(AreaPage, LoadingWhileAChannelRecordsFinishesTheRecordingAndEndsTheOldSession) {
+// A load while two channels record by command: the old session ends (both
+// files finished whole, every old stream over), and the loaded view, which
+// shows one of them again, records that one again in a new file as soon as
+// its window has a picture; the other, not in the view, is not recorded.
+TEST_F(AreaPage, LoadingWhileChannelsRecordFinishesTheirFilesAndRecordsTheShownOneAgain) {
+  using namespace std::chrono_literals;
   StartDvr();
   WriteDeviceList("site");
   OpenMainWindow();
   Connect(kDvrId);
+  // What window `w` has shown and the DVR has sent of `channel` (25 frames a
+  // second) so far.
+  struct Mark {
+    long shown = 0, sent = 0;
+  };
+  auto mark = [&](int w, int channel) {
+    return Mark{Window(w)->Sink()->Delivered(), static_cast<long>(dvr_->StreamTimeSent(channel) / 40ms)};
+  };
+  // Waits until window `w`, since `base`, has shown a second of stream more
+  // than the DVR had sent of `channel` by now: that second came after now,
+  // and went into the window's recording as it came (a key frame comes
+  // every second). Pictures are shown after they come, and they come after
+  // they are sent.
+  auto second_recorded = [&](int w, int channel, Mark base) {
+    const long sent = mark(w, channel).sent - base.sent;
+    return WaitFor([&] { return Window(w)->Sink()->Delivered() - base.shown > sent + 25; });
+  };
+  const Mark base0 = mark(0, 1), base1 = mark(1, 2);
   ASSERT_EQ(Show(0, DvrChannelKey(1)), 0);
   ASSERT_TRUE(WaitForPictures(0));
-  Window(0)->StartRecord();
-  ASSERT_TRUE(Window(0)->IsRecording());
-  ASSERT_TRUE(WaitForPictures(0, 30));
   CPageArea* page = Page();
-  ASSERT_TRUE(page->SaveAs("rec"));
+  ASSERT_TRUE(page->SaveAs("rec"));  // the view: channel 2 in window 0 alone
+  ASSERT_EQ(Show(1, DvrChannelKey(2)), 0);
+  ASSERT_TRUE(WaitForPictures(1));
+  for (int w : {0, 1}) {
+    Window(w)->StartRecord();
+    ASSERT_TRUE(Window(w)->IsRecording()) << w;
+  }
+  ASSERT_TRUE(second_recorded(0, 1, base0));
+  ASSERT_TRUE(second_recorded(1, 2, base1));
+  const std::string first = Window(0)->Session()->RecordFilePath(1);
+  ASSERT_FALSE(first.empty());
+  const std::size_t streams_before = dvr_->LiveStreams().size();
   ASSERT_TRUE(page->LoadConfiguration("rec"));
+  const Mark loaded = mark(0, 1);  // the old stream's pictures and frames
   ASSERT_TRUE(WaitFor([&] { return page->ButtonsEnabled(); }));
-  ASSERT_TRUE(WaitForPictures(0));
-  EXPECT_FALSE(Window(0)->IsRecording());
+  ASSERT_TRUE(WaitFor([&] { return Window(0)->IsRecording(); }));
+  EXPECT_EQ(Window(0)->ChannelKey(), DvrChannelKey(1));
+  EXPECT_EQ(Window(1)->Session(), nullptr);
+  const std::string second = Window(0)->Session()->RecordFilePath(1);
+  EXPECT_NE(second, first);
+  EXPECT_TRUE(Window(0)->Title().endsWith("   R")) << Window(0)->Title().toStdString();
   // Every stream of the old session has ended; only the new one runs.
   const auto streams = dvr_->LiveStreams();
-  ASSERT_GE(streams.size(), 2u);
+  ASSERT_EQ(streams.size(), streams_before + 1);
   for (std::size_t i = 0; i + 1 < streams.size(); ++i) EXPECT_TRUE(streams[i].ended) << i;
   EXPECT_FALSE(streams.back().ended);
   EXPECT_EQ(dvr_->RunningStreams(), 1);
-  // The recording was finished: ffprobe reads its video.
+  ASSERT_TRUE(second_recorded(0, 1, loaded));
+  Window(0)->StopRecord();
+  // Three recordings, each finished: ffprobe reads their video.
   std::vector<std::string> avis;
   for (const auto& e : fs::recursive_directory_iterator(folders_.data))
     if (e.path().extension() == ".avi") avis.push_back(e.path().string());
-  ASSERT_EQ(avis.size(), 1u);
-  EXPECT_FALSE(fs::exists(avis[0] + ".indx"));
-  const auto probed = core::avi::test::ProbeStreams(avis[0]);
-  const auto* video = core::avi::test::FindStream(probed, "video");
-  ASSERT_NE(video, nullptr);
-  EXPECT_GT(video->Number("nb_read_packets"), 0);
+  ASSERT_EQ(avis.size(), 3u);
+  EXPECT_NE(std::find(avis.begin(), avis.end(), second), avis.end());
+  for (const std::string& avi : avis) {
+    EXPECT_FALSE(fs::exists(avi + ".indx")) << avi;
+    const auto probed = core::avi::test::ProbeStreams(avi);
+    const auto* video = core::avi::test::FindStream(probed, "video");
+    ASSERT_NE(video, nullptr) << avi;
+    EXPECT_GT(video->Number("nb_read_packets"), 0) << avi;
+  }
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 // for a device that connects late; one new file per channel at each change
 // of the hour, named from the clock; streams end in an unscheduled hour and
 // at Stop, leaving no thread behind; the captions gain and lose "   R"; a
-// lost stream's file ends at the loss and the next begins at its return;
-// every file passes ffprobe.
+// lost stream's file ends at the loss and the next begins at its return; a
+// saved configuration loaded while recording ends every file and records on
+// in new ones; every file passes ffprobe.
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <set>
 
+#include "core/area_list/page_area.h"
 #include "core/live_view/dlg_video_output.h"
 #include "core/main_window/main_window.h"
 #include "core/schedule/schedule_recording.h"
@@ -290,6 +292,82 @@ TEST_F(ScheduleRecordingTest, ALostStreamEndsItsFileAndTheReturnGoesOnInTheHours
   const std::set<std::string> files = AviFilesBelow(dlg_->GetRecordPath().toStdString());
   EXPECT_EQ(files.size(), 6u) << "three files of two channels";
   for (const std::string& f : files) EXPECT_TRUE(ProbeRecording(f).has_video) << f;
+}
+
+// A saved configuration loaded while the schedule records: the load ends
+// every session, which finishes the schedule's files, and the schedule
+// (still running) records the loaded lists' channels again, each into a
+// new file, at its next steps: channel 0 that the view shows, channel 1
+// whose stream runs for the schedule only, and the camera's channel, which
+// the view does not show (its device, connected before, is connected
+// again). The view was saved before the channels were marked: the running
+// schedule is the one started, not the loaded records' tables.
+TEST_F(ScheduleRecordingTest, ASavedViewLoadedWhileRecordingRecordsOnInNewFiles) {
+  StartDvr();
+  StartCamera();
+  WriteDeviceList("site");
+  OpenMainWindow();
+  now_ = LocalTime(2024, 1, 7, 0, 10, 5);
+  UseClock();
+  Connect(kDvrId);
+  Connect(kCameraId);
+  ASSERT_EQ(Show(0, DvrChannelKey(0)), 0);
+  CPageArea* page = dlg_->AreaPage();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(page->SaveAs("view"));
+  Mark(DvrChannelKey(0), {0});
+  Mark(DvrChannelKey(1), {0});
+  Mark(CameraChannelKey(0), {0});
+  ASSERT_EQ(dlg_->Schedule().Start(), 1);
+  // Three seconds more of every stream (key frames come every second) are
+  // sent to the recordings: the files' own size lags behind their writers'
+  // buffers.
+  auto seconds_more = [&] {
+    auto camera_frames = [&] {
+      int n = 0;
+      for (const auto& s : camera_->live().Sessions()) n += s.video_sent;
+      return n;
+    };
+    const auto dvr0 = dvr_->StreamTimeSent(0) + std::chrono::seconds(3);
+    const auto dvr1 = dvr_->StreamTimeSent(1) + std::chrono::seconds(3);
+    const int camera = camera_frames() + 75;
+    return WaitFor([&] {
+      return dvr_->StreamTimeSent(0) >= dvr0 && dvr_->StreamTimeSent(1) >= dvr1 && camera_frames() >= camera;
+    });
+  };
+  auto all_record_into = [&](const char* ending) {
+    CDevice* dvr = Dvr();
+    CDeviceIpcam* camera = Camera();
+    return dvr && camera && dvr->RecordFilePath(0).ends_with(ending) && dvr->RecordFilePath(1).ends_with(ending) &&
+           camera->Stream(0).RecordFilePath().ends_with(ending);
+  };
+  ASSERT_TRUE(TickUntil([&] { return all_record_into("-001005.avi"); }));
+  const std::vector<std::string> before = {Dvr()->RecordFilePath(0), Dvr()->RecordFilePath(1),
+                                           Camera()->Stream(0).RecordFilePath()};
+  ASSERT_TRUE(seconds_more());
+
+  now_ = LocalTime(2024, 1, 7, 0, 20, 9);
+  ASSERT_TRUE(page->LoadConfiguration("view"));
+  ASSERT_TRUE(WaitFor([&] { return page->ButtonsEnabled(); }));
+  EXPECT_TRUE(dlg_->Schedule().Running());
+  // The load's own steps (the schedule's timer runs meanwhile) or the next
+  // ones record every channel again.
+  ASSERT_TRUE(TickUntil([&] { return all_record_into("-002009.avi"); }))
+      << (Dvr() ? Dvr()->RecordFilePath(0) + " " + Dvr()->RecordFilePath(1) : std::string("no DVR session")) << " "
+      << (Camera() ? Camera()->Stream(0).RecordFilePath() : std::string("no camera session"));
+  EXPECT_EQ(Window(0)->ChannelKey(), DvrChannelKey(0));
+  const std::vector<std::string> after = {Dvr()->RecordFilePath(0), Dvr()->RecordFilePath(1),
+                                          Camera()->Stream(0).RecordFilePath()};
+  ASSERT_TRUE(seconds_more());
+  // The files the load ended were finished whole.
+  for (const std::string& f : before) {
+    EXPECT_FALSE(std::filesystem::exists(f + ".indx")) << f;
+    const auto probe = ProbeRecording(f);
+    EXPECT_TRUE(probe.has_video) << f;
+    EXPECT_GT(probe.video_packets, 0) << f;
+  }
+  dlg_->Schedule().Stop();
+  for (const std::string& f : after) EXPECT_TRUE(ProbeRecording(f).has_video) << f;
 }
 
 }  // namespace
