@@ -138,34 +138,64 @@ CDeviceIpcam* DeviceConnector::LoginCamera(const char* address, int port, const 
   return session;
 }
 
+CDevice* DeviceConnector::OpenDvrSession(const SessionTarget& target, ConnectFailure* failure) {
+  ConnectFailure why = ConnectFailure::kOther;
+  const char* address = target.address.c_str();
+  const char* user = target.user.c_str();
+  CDevice* session =
+      OpenDvrDevice(address, target.media_port, user, target.password.c_str(), target.command_port, &why);
+  // The scrambled form is worth a try only where the device answered.
+  const bool retry = why == ConnectFailure::kWrongLogin || why == ConnectFailure::kOther;
+  if (session) {
+    session->SetPasswordScrambled(false);
+  } else if (retry) {
+    const std::string scrambled = ScramblePassword(target.password);
+    ConnectFailure second = ConnectFailure::kOther;
+    session = OpenDvrDevice(address, target.media_port, user, scrambled.c_str(), target.command_port, &second);
+    if (session) session->SetPasswordScrambled(true);
+    why = session ? ConnectFailure::kNone : MoreTelling(why, second);
+  }
+  if (failure) *failure = why;
+  return session;
+}
+
 DeviceSession* DeviceConnector::OpenSession(const SessionTarget& target, ConnectFailure* failure) {
   ConnectFailure why = ConnectFailure::kOther;
   DeviceSession* result = nullptr;
-  const std::string& address = target.address;
-  const std::string& user = target.user;
-  const std::string& password = target.password;
   if (target.kind == DeviceKind::kDvr) {
-    CDevice* session = OpenDvrDevice(address.c_str(), target.media_port, user.c_str(), password.c_str(),
-                                     target.command_port, &why);
-    // The scrambled form is worth a try only where the device answered.
-    const bool retry = why == ConnectFailure::kWrongLogin || why == ConnectFailure::kOther;
-    if (session) {
-      session->SetPasswordScrambled(false);
-    } else if (retry) {
-      const std::string scrambled = ScramblePassword(password);
-      ConnectFailure second = ConnectFailure::kOther;
-      session = OpenDvrDevice(address.c_str(), target.media_port, user.c_str(), scrambled.c_str(),
-                              target.command_port, &second);
-      if (session) session->SetPasswordScrambled(true);
-      why = session ? ConnectFailure::kNone : MoreTelling(why, second);
-    }
-    result = session;
+    result = OpenDvrSession(target, &why);
   } else if (target.kind == DeviceKind::kCamera) {
-    result = LoginCamera(address.c_str(), target.command_port, user.c_str(), password.c_str(), &why);
+    result = LoginCamera(target.address.c_str(), target.command_port, target.user.c_str(), target.password.c_str(),
+                         &why);
   }
   if (result) result->SetName(target.name);
   if (failure) *failure = result ? ConnectFailure::kNone : why;
   return result;
+}
+
+NewDeviceSession DeviceConnector::OpenNewDevice(const SessionTarget& target) {
+  NewDeviceSession opened;
+  ConnectFailure why = ConnectFailure::kOther;
+  if (target.password != settings_.refused_password) {
+    if (CDevice* dvr = OpenDvrSession(target, &why)) {
+      opened.session = dvr;
+      opened.model_code = dvr->GetModelCode();
+      opened.stream_type_code = dvr->GetStreamTypeCode();
+    }
+  }
+  ConnectFailure camera = ConnectFailure::kOther;
+  if (!opened.session) {
+    opened.session = LoginCamera(target.address.c_str(), target.command_port, target.user.c_str(),
+                                 target.password.c_str(), &camera);
+  }
+  if (!opened.session) {
+    opened.failure = MoreTelling(why, camera);
+    return opened;
+  }
+  opened.session->SetName(target.name);
+  opened.kind = opened.session->Kind();
+  opened.channel_count = opened.session->GetChannelCount();
+  return opened;
 }
 
 void DeviceConnector::NoticeConnectFailure(const SessionTarget& target, ConnectFailure failure) {

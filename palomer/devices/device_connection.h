@@ -62,6 +62,19 @@ struct SessionTarget {
   std::string password;
 };
 
+// A device the operator has just added, connected before its kind is known.
+struct NewDeviceSession {
+  DeviceSession* session = nullptr;  // owned by the caller from now on; null: nothing answered
+  DeviceKind kind = DeviceKind::kDvr;
+  int channel_count = 0;
+  // A DVR's model and stream-type codes (they decide its channels' stream
+  // choice); 0 for a camera.
+  std::uint32_t model_code = 0;
+  std::uint32_t stream_type_code = 0;
+  // Why nothing answered (the most telling reason of the attempts).
+  ConnectFailure failure = ConnectFailure::kNone;
+};
+
 class DeviceConnector {
  public:
   explicit DeviceConnector(SessionHost* host, ConnectionSettings settings = ConnectionSettings());
@@ -83,13 +96,17 @@ class DeviceConnector {
   CDeviceIpcam* LoginCamera(const char* address, int port, const char* user, const char* password,
                             ConnectFailure* failure = nullptr);
 
-  // The session of a device of known kind: a DVR by its typed password,
-  // else by the scrambled form of it (the session then carries the
-  // scrambled flag); a camera by its login. The session reports the
+  // The session of a device of known kind: a DVR by its login and retry
+  // (OpenDvrSession), a camera by its login. The session reports the
   // target's name. Null with the reason in `failure` when it cannot be
   // connected. Touches nothing but the connector's last port and type: safe
   // on a worker thread.
   DeviceSession* OpenSession(const SessionTarget& target, ConnectFailure* failure);
+  // The session of a device whose kind is not known yet: first as a DVR
+  // (OpenDvrSession; a password equal to the refused value is never tried
+  // on a DVR, as typed or scrambled), then as a camera. The first that
+  // answers decides the kind. Safe on a worker thread.
+  NewDeviceSession OpenNewDevice(const SessionTarget& target);
   // The notice line of a device that could not be connected, with the
   // reason; goes to the host. User-interface thread.
   void NoticeConnectFailure(const SessionTarget& target, ConnectFailure failure);
@@ -114,6 +131,11 @@ class DeviceConnector {
 
  private:
   bool IsRefusedPassword(const char* password) const;
+  // A DVR's login and its retry: opened by the typed password, else, where
+  // the device answered (a refused login or no telling reason), by the
+  // scrambled form of it; the session carries which form it took. Null
+  // with the more telling reason of the attempts in `failure`.
+  CDevice* OpenDvrSession(const SessionTarget& target, ConnectFailure* failure);
 
   SessionHost* host_;
   ConnectionSettings settings_;

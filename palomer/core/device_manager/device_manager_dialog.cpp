@@ -15,6 +15,7 @@
 #include "core/device_manager/index_tree_ctrl.h"
 #include "core/base/lang_texts.h"
 #include "core/device_tree/device_names.h"
+#include "core/device_tree/entry_sessions.h"
 #include "ui/label.h"
 #include "ui/menu_resources.h"
 #include "ui/menu_x.h"
@@ -350,21 +351,20 @@ palomer::devices::ConnectFailure CDlgDeviceMana::ConnectAndStore(std::unique_ptr
   if (!services_.connector) return ConnectFailure::kOther;
   auto pending = std::make_shared<palomer::PendingNewDevice>();
   palomer::devices::DeviceConnector* connector = services_.connector;
-  palomer::_devInfo typed = *entry;
-  typed.session = nullptr;
+  const palomer::devices::SessionTarget typed = palomer::SessionTargetOf(*entry);
   const auto result = call.Run(workers_, entry->id, [pending, connector, typed] {
-    pending->Finish(palomer::ConnectNewDevice(*connector, typed));
+    pending->Finish(connector->OpenNewDevice(typed));
   });
   if (result == palomer::BackgroundCall::Result::kCancelled) {
     pending->Abandon();
     if (cancelled) *cancelled = true;
     return ConnectFailure::kOther;
   }
-  const palomer::NewDeviceConnection c = pending->Take();
+  const palomer::devices::NewDeviceSession c = pending->Take();
   if (!c.session) return c.failure == ConnectFailure::kNone ? ConnectFailure::kOther : c.failure;
   // The entry is dropped on failure; its identifier stays used.
   entry->session = c.session;
-  entry->kind = c.kind;
+  entry->kind = static_cast<std::int32_t>(c.kind);
   entry->channel_count = static_cast<std::uint8_t>(std::clamp(c.channel_count, 0, 255));
   palomer::_devInfo& device = *entry;
   lists_.devices.push_back(std::move(entry));
