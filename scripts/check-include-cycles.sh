@@ -5,6 +5,14 @@
 # arrow from the including file's folder to the included file's folder, and
 # any circle of arrows between folders is an error. Prints each circle with
 # the includes that make it and exits 1; prints the folder arrows with -v.
+#
+# It also checks the two top-level folders palomer/core and palomer/devices
+# taken whole: the device sessions build only on the foundation of core
+# (its folders that include no other folder of palomer/: the data folder,
+# files and texts of core/base, the writers of core/avi), and the rest of
+# core builds on the sessions. An include from palomer/devices into any
+# other folder of core, while core includes palomer/devices, is a circle at
+# the top level and an error too.
 # Usage: scripts/check-include-cycles.sh [-v] [source root]
 set -euo pipefail
 verbose=0
@@ -72,7 +80,30 @@ for c in circles:
     for (a, b), example in sorted(edges.items()):
         if a in c and b in c:
             print("  %s  (%s)" % (example, "%s -> %s" % (a, b)))
-if circles:
+# The top level: palomer/devices whole against palomer/core above its
+# foundation (the core folders with no arrow to another folder).
+core, devices = top + "/core", top + "/devices"
+def top_unit(folder):
+    if folder == devices or folder.startswith(devices + "/"):
+        return devices
+    if folder.startswith(core + "/"):
+        sub = "/".join(folder.split("/")[:3])
+        if not any(graph.get(f) for f in graph if f == sub or f.startswith(sub + "/")):
+            return None  # foundation
+        return core
+    return None
+crossing = {}
+for (a, b), example in sorted(edges.items()):
+    ua, ub = top_unit(a), top_unit(b)
+    if ua and ub and ua != ub:
+        crossing.setdefault((ua, ub), []).append((a, b, example))
+top_circle = (core, devices) in crossing and (devices, core) in crossing
+if top_circle:
+    print("include circle between the top-level %s and %s:" % (core, devices))
+    for key in ((devices, core), (core, devices)):
+        for a, b, example in crossing[key]:
+            print("  %s  (%s -> %s)" % (example, a, b))
+if circles or top_circle:
     sys.exit(1)
-print("no include circle between the %d folders of %s/" % (len(graph), top))
+print("no include circle between the %d folders of %s/, nor between %s and %s" % (len(graph), top, core, devices))
 PY
