@@ -1,6 +1,7 @@
 #include "devices/connect_failure.h"
 
 #include "XJ_VorEvi.h"
+#include "core/base/lang_texts.h"
 #include "jw_net.h"
 
 namespace palomer::devices {
@@ -18,6 +19,8 @@ ConnectFailure DvrOpenFailure(int error_word) {
     case QZ_DVR_NET_E_PROBE_CONNECT:
     case QZ_DVR_NET_E_CONNECT:
       return ConnectFailure::kRefused;
+    case QZ_DVR_NET_E_NO_REPLY:
+      return ConnectFailure::kNoAnswer;
     case QZ_DVR_NET_E_UNKNOWN_TYPE:
     case QZ_DVR_NET_E_RECEIVE:
       return ConnectFailure::kNotSupported;
@@ -37,6 +40,8 @@ ConnectFailure CameraLoginFailure(int status) {
       return ConnectFailure::kWrongLogin;
     case JW_NET_ERR_CONNECT:
       return ConnectFailure::kRefused;
+    case JW_NET_ERR_NO_REPLY:
+      return ConnectFailure::kNoAnswer;
     case JW_NET_ERR_COMMAND:
     case JW_NET_ERR_STATUS_LINE:
       return ConnectFailure::kNotSupported;
@@ -47,16 +52,32 @@ ConnectFailure CameraLoginFailure(int status) {
 
 ConnectFailure MoreTelling(ConnectFailure a, ConnectFailure b) { return a > b ? a : b; }
 
+ConnectOutcome MoreTelling(const ConnectOutcome& a, const ConnectOutcome& b) {
+  return a.failure >= b.failure ? a : b;
+}
+
 const char* ConnectFailureKey(ConnectFailure failure) {
   switch (failure) {
     case ConnectFailure::kRefused: return "IDS_CONNECT_REFUSED";
     case ConnectFailure::kNoSuchHost: return "IDS_CONNECT_NO_HOST";
+    case ConnectFailure::kNoAnswer: return "IDS_CONNECT_NO_ANSWER";
     case ConnectFailure::kNotSupported: return "IDS_CONNECT_NOT_SUPPORTED";
+    case ConnectFailure::kTooManyChannels: return "IDS_CONNECT_TOO_MANY_CHANNELS";
     case ConnectFailure::kWrongLogin: return "IDS_CONNECT_WRONG_LOGIN";
     case ConnectFailure::kNone:
     case ConnectFailure::kOther: break;
   }
   return "IDS_CONNECT_DEV_FAIL";
+}
+
+std::string ConnectFailureText(const ConnectOutcome& outcome, const std::function<std::string(const char* key)>& lang) {
+  if (!lang) return std::string();
+  const std::string text = lang(ConnectFailureKey(outcome.failure));
+  switch (outcome.failure) {
+    case ConnectFailure::kNoAnswer: return FillFormat(text, {static_cast<long long>(outcome.waited_seconds)});
+    case ConnectFailure::kTooManyChannels: return FillFormat(text, {static_cast<long long>(outcome.channels)});
+    default: return text;
+  }
 }
 
 }  // namespace palomer::devices

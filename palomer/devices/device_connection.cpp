@@ -1,5 +1,8 @@
 #include "devices/device_connection.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +15,20 @@
 #include "ini/ini_profile.h"
 
 namespace palomer::devices {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A device that did not answer gets how long the connection waited for it
+// (whole seconds, at least 1).
+ConnectOutcome Timed(ConnectOutcome outcome, Clock::time_point start) {
+  if (outcome.failure != ConnectFailure::kNoAnswer) return outcome;
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  outcome.waited_seconds = std::max(1, static_cast<int>(std::lround(seconds)));
+  return outcome;
+}
+
+}  // namespace
 
 ConnectionSettings LoadConnectionSettings(const std::string& profile_path) {
   ConnectionSettings s;
@@ -85,8 +102,9 @@ CDevice* DeviceConnector::OpenDvrDevice(const char* address, int media_port, con
   return session;
 }
 
-std::unique_ptr<DeviceSession> DeviceConnector::OpenMapSession(const SessionTarget& target) {
-  std::unique_ptr<DeviceSession> session(OpenSession(target, nullptr));
+std::unique_ptr<DeviceSession> DeviceConnector::OpenMapSession(const SessionTarget& target,
+                                                               ConnectOutcome* failure) {
+  std::unique_ptr<DeviceSession> session(OpenSession(target, failure));
   if (CDevice* dvr = session ? session->AsDvr() : nullptr) {
     // The map's sessions report no alarms.
     if (alarm_callback_) dvr->UnsubscribeAlarms();
@@ -97,17 +115,17 @@ std::unique_ptr<DeviceSession> DeviceConnector::OpenMapSession(const SessionTarg
   return session;
 }
 
-std::string DeviceConnector::ConnectFailedNotice(const SessionTarget& target) const {
+std::string DeviceConnector::ConnectFailedNotice(const SessionTarget& target, const ConnectOutcome& failure) const {
   if (!host_) return std::string();
-  return DeviceNotice(LocalTimeNow(), host_->GetLangText("IDS_DEVICE"), target.display,
-                      host_->GetLangText("IDS_TEXT"));
+  const std::string reason = ConnectFailureText(failure, [this](const char* key) { return host_->GetLangText(key); });
+  return DeviceNotice(LocalTimeNow(), host_->GetLangText("IDS_DEVICE"), target.display, reason);
 }
 
 int DeviceConnector::JwNotifyCallBack(void*, int, void*, const JW_NET_MEDIA_INFO_S*) { return 0; }
 
 CDeviceIpcam* DeviceConnector::LoginCamera(const char* address, int port, const char* user, const char* password,
-                                           ConnectFailure* failure) {
-  if (failure) *failure = ConnectFailure::kOther;
+                                           ConnectOutcome* failure) {
+  if (failure) *failure = {ConnectFailure::kOther};
   if (!address || port <= 0 || port > 0xFFFF) return nullptr;
   JW_NET_Init();
   unsigned char reply[JW_NET_LOGIN_REPLY_SIZE] = {};
@@ -116,7 +134,7 @@ CDeviceIpcam* DeviceConnector::LoginCamera(const char* address, int port, const 
                                   JW_NET_PROTO_HTTP_LIVE, 0, 0, settings_.camera_login_timeout_ms,
                                   &DeviceConnector::JwNotifyCallBack, reply, this);
   if (status != 0 || !login) {
-    if (failure) *failure = CameraLoginFailure(status != 0 ? status : JW_NET_ERR_FAILED);
+    if (failure) *failure = {CameraLoginFailure(status != 0 ? status : JW_NET_ERR_FAILED)};
     return nullptr;
   }
   unsigned char info[JW_NET_DEVICE_INFO_SIZE] = {};
@@ -126,10 +144,13 @@ CDeviceIpcam* DeviceConnector::LoginCamera(const char* address, int port, const 
                                : -1;
   if (channels < 0 || channels > CDeviceIpcam::kMaxChannels) {
     JW_NET_Logout(login);
-    if (failure) *failure = ConnectFailure::kNotSupported;
+    if (failure) {
+      *failure = {ConnectFailure::kNotSupported};
+      if (channels > CDeviceIpcam::kMaxChannels) *failure = {ConnectFailure::kTooManyChannels, 0, channels};
+    }
     return nullptr;
   }
-  if (failure) *failure = ConnectFailure::kNone;
+  if (failure) *failure = {ConnectFailure::kNone};
   auto* session = new CDeviceIpcam(login, address, static_cast<uint16_t>(port), host_);
   session->SetLogoutOnDelete(true);
   session->SetStreamProtocol(JW_NET_PROTO_HTTP_LIVE);
@@ -159,37 +180,41 @@ CDevice* DeviceConnector::OpenDvrSession(const SessionTarget& target, ConnectFai
   return session;
 }
 
-DeviceSession* DeviceConnector::OpenSession(const SessionTarget& target, ConnectFailure* failure) {
-  ConnectFailure why = ConnectFailure::kOther;
+DeviceSession* DeviceConnector::OpenSession(const SessionTarget& target, ConnectOutcome* failure) {
+  const Clock::time_point start = Clock::now();
+  ConnectOutcome why{ConnectFailure::kOther};
   DeviceSession* result = nullptr;
   if (target.kind == DeviceKind::kDvr) {
-    result = OpenDvrSession(target, &why);
+    result = OpenDvrSession(target, &why.failure);
   } else if (target.kind == DeviceKind::kCamera) {
     result = LoginCamera(target.address.c_str(), target.command_port, target.user.c_str(), target.password.c_str(),
                          &why);
   }
   if (result) result->SetName(target.name);
-  if (failure) *failure = result ? ConnectFailure::kNone : why;
+  if (failure) *failure = result ? ConnectOutcome{} : Timed(why, start);
   return result;
 }
 
 NewDeviceSession DeviceConnector::OpenNewDevice(const SessionTarget& target) {
+  const Clock::time_point start = Clock::now();
   NewDeviceSession opened;
-  ConnectFailure why = ConnectFailure::kOther;
+  ConnectOutcome why{ConnectFailure::kOther};
   if (target.password != settings_.refused_password) {
-    if (CDevice* dvr = OpenDvrSession(target, &why)) {
+    if (CDevice* dvr = OpenDvrSession(target, &why.failure)) {
       opened.session = dvr;
       opened.model_code = dvr->GetModelCode();
       opened.stream_type_code = dvr->GetStreamTypeCode();
     }
   }
-  ConnectFailure camera = ConnectFailure::kOther;
-  if (!opened.session) {
+  // A DVR that answered and refused the login is a DVR: its command port
+  // speaks no camera protocol, and a camera login there only waits.
+  ConnectOutcome camera{ConnectFailure::kOther};
+  if (!opened.session && why.failure != ConnectFailure::kWrongLogin) {
     opened.session = LoginCamera(target.address.c_str(), target.command_port, target.user.c_str(),
                                  target.password.c_str(), &camera);
   }
   if (!opened.session) {
-    opened.failure = MoreTelling(why, camera);
+    opened.failure = Timed(MoreTelling(why, camera), start);
     return opened;
   }
   opened.session->SetName(target.name);
@@ -198,10 +223,9 @@ NewDeviceSession DeviceConnector::OpenNewDevice(const SessionTarget& target) {
   return opened;
 }
 
-void DeviceConnector::NoticeConnectFailure(const SessionTarget& target, ConnectFailure failure) {
+void DeviceConnector::NoticeConnectFailure(const SessionTarget& target, const ConnectOutcome& failure) {
   if (!host_) return;
-  host_->AddNotice(DeviceNotice(LocalTimeNow(), host_->GetLangText("IDS_DEVICE"), target.display,
-                                host_->GetLangText(ConnectFailureKey(failure))));
+  host_->AddNotice(ConnectFailedNotice(target, failure));
 }
 
 void DiscardSession(DeviceSession* session) {

@@ -72,7 +72,7 @@ struct NewDeviceSession {
   std::uint32_t model_code = 0;
   std::uint32_t stream_type_code = 0;
   // Why nothing answered (the most telling reason of the attempts).
-  ConnectFailure failure = ConnectFailure::kNone;
+  ConnectOutcome failure;
 };
 
 class DeviceConnector {
@@ -91,34 +91,38 @@ class DeviceConnector {
   // Logs in to a camera and makes its session (credentials and rights
   // kept; the session ends the login when it is deleted). Null when the
   // login or the device information fails or the camera reports a channel
-  // count outside 0..16 (the login is then ended), with the reason in
-  // `failure` when given.
+  // count outside 0..16 (the login is then ended; above 16 the reason is
+  // kTooManyChannels with the count), with the reason in `failure` when
+  // given.
   CDeviceIpcam* LoginCamera(const char* address, int port, const char* user, const char* password,
-                            ConnectFailure* failure = nullptr);
+                            ConnectOutcome* failure = nullptr);
 
   // The session of a device of known kind: a DVR by its login and retry
   // (OpenDvrSession), a camera by its login. The session reports the
   // target's name. Null with the reason in `failure` when it cannot be
-  // connected. Touches nothing but the connector's last port and type: safe
-  // on a worker thread.
-  DeviceSession* OpenSession(const SessionTarget& target, ConnectFailure* failure);
+  // connected (for a device that did not answer, with how long it was
+  // waited for). Touches nothing but the connector's last port and type:
+  // safe on a worker thread.
+  DeviceSession* OpenSession(const SessionTarget& target, ConnectOutcome* failure);
   // The session of a device whose kind is not known yet: first as a DVR
   // (OpenDvrSession; a password equal to the refused value is never tried
   // on a DVR, as typed or scrambled), then as a camera. The first that
-  // answers decides the kind. Safe on a worker thread.
+  // answers decides the kind; a DVR that refuses the user name or password
+  // is not tried as a camera. Safe on a worker thread.
   NewDeviceSession OpenNewDevice(const SessionTarget& target);
   // The notice line of a device that could not be connected, with the
   // reason; goes to the host. User-interface thread.
-  void NoticeConnectFailure(const SessionTarget& target, ConnectFailure failure);
+  void NoticeConnectFailure(const SessionTarget& target, const ConnectOutcome& failure);
 
   // The electronic map's own session of a device (the device list keeps no
   // link to it), opened as OpenSession opens it and then made a map session
   // (CDevice::SetMapUse, CDeviceIpcam::SetMapUse): a DVR's alarm
-  // subscription ends again. Null on failure (nothing written to the notice
-  // window).
-  std::unique_ptr<DeviceSession> OpenMapSession(const SessionTarget& target);
-  // The notice line about a device that could not be connected.
-  std::string ConnectFailedNotice(const SessionTarget& target) const;
+  // subscription ends again. Null on failure, with the reason in `failure`
+  // when given (nothing written to the notice window).
+  std::unique_ptr<DeviceSession> OpenMapSession(const SessionTarget& target, ConnectOutcome* failure = nullptr);
+  // The notice line about a device that could not be connected, with the
+  // reason.
+  std::string ConnectFailedNotice(const SessionTarget& target, const ConnectOutcome& failure) const;
 
   const ConnectionSettings& Settings() const { return settings_; }
   int GetLastCommandPort() const { return last_command_port_; }

@@ -319,11 +319,12 @@ int Run(int argc, char** argv) {
   entry->command_port = static_cast<std::uint16_t>(o.camera ? o.port : o.rpc_port);
   entry->user = o.user;
   entry->password = o.password;
-  palomer::devices::ConnectFailure why = palomer::devices::ConnectFailure::kOther;
+  palomer::devices::ConnectOutcome why{palomer::devices::ConnectFailure::kOther};
   palomer::DeviceSession* session = connector.OpenSession(palomer::SessionTargetOf(*entry), &why);
   if (!session) {
-    std::fprintf(stderr, "page_driver: cannot open the device: %s\n",
-                 op.GetLangText(palomer::devices::ConnectFailureKey(why)).toUtf8().constData());
+    const std::string reason = palomer::devices::ConnectFailureText(
+        why, [&op](const char* key) { return op.GetLangText(key).toStdString(); });
+    std::fprintf(stderr, "page_driver: cannot open the device: %s\n", reason.c_str());
     return 3;
   }
   entry->session = session;

@@ -344,11 +344,12 @@ void CDlgDeviceMana::OnModifyDevice() {
   Refresh(0);
 }
 
-palomer::devices::ConnectFailure CDlgDeviceMana::ConnectAndStore(std::unique_ptr<palomer::_devInfo> entry,
+palomer::devices::ConnectOutcome CDlgDeviceMana::ConnectAndStore(std::unique_ptr<palomer::_devInfo> entry,
                                                                  QTreeWidgetItem* area_item,
                                                                  palomer::BackgroundCall& call, bool* cancelled) {
   using palomer::devices::ConnectFailure;
-  if (!services_.connector) return ConnectFailure::kOther;
+  using palomer::devices::ConnectOutcome;
+  if (!services_.connector) return {ConnectFailure::kOther};
   auto pending = std::make_shared<palomer::PendingNewDevice>();
   palomer::devices::DeviceConnector* connector = services_.connector;
   const palomer::devices::SessionTarget typed = palomer::SessionTargetOf(*entry);
@@ -358,10 +359,10 @@ palomer::devices::ConnectFailure CDlgDeviceMana::ConnectAndStore(std::unique_ptr
   if (result == palomer::BackgroundCall::Result::kCancelled) {
     pending->Abandon();
     if (cancelled) *cancelled = true;
-    return ConnectFailure::kOther;
+    return {ConnectFailure::kOther};
   }
   const palomer::devices::NewDeviceSession c = pending->Take();
-  if (!c.session) return c.failure == ConnectFailure::kNone ? ConnectFailure::kOther : c.failure;
+  if (!c.session) return c.failure.failure == ConnectFailure::kNone ? ConnectOutcome{ConnectFailure::kOther} : c.failure;
   // The entry is dropped on failure; its identifier stays used.
   entry->session = c.session;
   entry->kind = static_cast<std::int32_t>(c.kind);
@@ -373,12 +374,15 @@ palomer::devices::ConnectFailure CDlgDeviceMana::ConnectAndStore(std::unique_ptr
   Refresh(1);
   if (services_.reload_device_tree) services_.reload_device_tree();
   tree_->UpdateItemStates();
-  return ConnectFailure::kNone;
+  return {ConnectFailure::kNone};
 }
 
-QString CDlgDeviceMana::ConnectFailureText(const palomer::_devInfo& entry, palomer::devices::ConnectFailure why) const {
+QString CDlgDeviceMana::ConnectFailureText(const palomer::_devInfo& entry,
+                                           const palomer::devices::ConnectOutcome& why) const {
+  const std::string reason =
+      palomer::devices::ConnectFailureText(why, [](const char* key) { return Key(key).toStdString(); });
   return Key("IDS_DEVICE") + QString::fromStdString(palomer::DeviceNameAndAddress(entry)) +
-         QStringLiteral(": ") + Key(palomer::devices::ConnectFailureKey(why));
+         QStringLiteral(": ") + QString::fromStdString(reason);
 }
 
 QString CDlgDeviceMana::TryTypedDevice(const palomer::TypedDevice& typed, QTreeWidgetItem* area_item,
@@ -394,7 +398,7 @@ QString CDlgDeviceMana::TryTypedDevice(const palomer::TypedDevice& typed, QTreeW
   const palomer::_devInfo shown = *entry;
   bool cancelled = false;
   const auto why = ConnectAndStore(std::move(entry), area_item, call, &cancelled);
-  if (cancelled || why == palomer::devices::ConnectFailure::kNone) return QString();
+  if (cancelled || why.failure == palomer::devices::ConnectFailure::kNone) return QString();
   return ConnectFailureText(shown, why);
 }
 
@@ -427,7 +431,7 @@ void CDlgDeviceMana::OnAddDeviceMessage(const palomer::_SearchDeviceInfo& info, 
   const palomer::_devInfo shown = *entry;
   palomer::BackgroundCall call;
   const auto why = ConnectAndStore(std::move(entry), selected, call, nullptr);
-  if (why == palomer::devices::ConnectFailure::kNone)
+  if (why.failure == palomer::devices::ConnectFailure::kNone)
     selected->setExpanded(true);
   else
     failed_addresses_ << ConnectFailureText(shown, why);

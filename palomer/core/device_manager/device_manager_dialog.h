@@ -101,11 +101,11 @@ class CDlgDeviceMana : public QDialog {
   // meanwhile; `call` may cancel the wait), stores it with its channels and
   // shows it below `area_item`. kNone when stored; else why nothing
   // answered (the entry is dropped, as it is when the wait was cancelled).
-  palomer::devices::ConnectFailure ConnectAndStore(std::unique_ptr<palomer::_devInfo> entry,
+  palomer::devices::ConnectOutcome ConnectAndStore(std::unique_ptr<palomer::_devInfo> entry,
                                                    QTreeWidgetItem* area_item, palomer::BackgroundCall& call,
                                                    bool* cancelled);
   // "<Device ><name> (<address>:<port>): <reason>".
-  QString ConnectFailureText(const palomer::_devInfo& entry, palomer::devices::ConnectFailure why) const;
+  QString ConnectFailureText(const palomer::_devInfo& entry, const palomer::devices::ConnectOutcome& why) const;
   // Tries a device typed in the add dialog: empty when stored, else what to tell.
   QString TryTypedDevice(const palomer::TypedDevice& typed, QTreeWidgetItem* area_item,
                          palomer::BackgroundCall& call);

@@ -15,7 +15,7 @@ void PendingNewDevice::Finish(devices::NewDeviceSession result) {
 devices::NewDeviceSession PendingNewDevice::Take() {
   std::lock_guard<std::mutex> lock(lock_);
   devices::NewDeviceSession out = result_;
-  if (!finished_) out.failure = devices::ConnectFailure::kOther;
+  if (!finished_) out.failure = {devices::ConnectFailure::kOther};
   result_ = {};
   return out;
 }

@@ -29,7 +29,7 @@ devices::SessionTarget SessionTargetOf(const _devInfo& entry) {
 bool ConnectDeviceEntry(devices::DeviceConnector& connector, _devInfo* entry) {
   if (!entry) return false;
   if (entry->session) return true;
-  devices::ConnectFailure failure = devices::ConnectFailure::kOther;
+  devices::ConnectOutcome failure{devices::ConnectFailure::kOther};
   const devices::SessionTarget target = SessionTargetOf(*entry);
   entry->session = connector.OpenSession(target, &failure);
   if (entry->session) return true;

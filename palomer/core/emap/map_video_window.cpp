@@ -131,9 +131,11 @@ void CVideo::Open() {
     palomer::devices::DeviceConnector& connector = sessions_.Connector();
     const palomer::devices::SessionTarget target = palomer::SessionTargetOf(*device);
     if (device->kind == palomer::kDeviceKindDvr || device->kind == palomer::kDeviceKindCamera) {
-      std::unique_ptr<palomer::DeviceSession> session = connector.OpenMapSession(target);
+      palomer::devices::ConnectOutcome failure;
+      std::unique_ptr<palomer::DeviceSession> session = connector.OpenMapSession(target, &failure);
       if (!session) {
-        launcher_.ShowNotice(QString::fromStdString(connector.ConnectFailedNotice(target)));
+        // The notice names the device and why.
+        launcher_.ShowNotice(QString::fromStdString(connector.ConnectFailedNotice(target, failure)));
         return;
       }
       StartChannel(std::move(session), channel->channel, channel->stream, device->user, device->password);

@@ -12,6 +12,7 @@
 
 using palomer::_devInfo;
 using palomer::devices::ConnectFailure;
+using palomer::devices::ConnectOutcome;
 
 bool CBrenvikDlg::ConnectDeviceEntry(_devInfo* device) {
   if (!device) return false;
@@ -24,7 +25,7 @@ std::set<int> CBrenvikDlg::ConnectDeviceEntries(const std::vector<_devInfo*>& de
     _devInfo entry;  // a copy: the worker never touches the lists
     palomer::devices::SessionTarget target;
     palomer::DeviceSession* session = nullptr;
-    ConnectFailure failure = ConnectFailure::kOther;
+    ConnectOutcome failure{ConnectFailure::kOther};
   };
   std::vector<std::shared_ptr<Attempt>> attempts;
   std::vector<palomer::BackgroundCall::Job> jobs;

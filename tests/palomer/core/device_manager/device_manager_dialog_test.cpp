@@ -255,7 +255,7 @@ TEST_F(DeviceManagerTest, ScrambledPasswordAndCamerasDecideTheKind) {
 TEST_F(DeviceManagerTest, FailuresLeaveNoEntryButUseAnIdentifier) {
   Boxes boxes;
   ipcsim::Options too_many;
-  too_many.channels = 20;  // more than a camera may have: the login is ended again
+  too_many.channels = 20;  // more than a camera may have: the login is ended again, and said
   too_many.admin_password = "284263";  // the refused password: tried on cameras only
   ipcsim::IpcSim camera(too_many);
   ASSERT_TRUE(camera.Start());
@@ -265,7 +265,7 @@ TEST_F(DeviceManagerTest, FailuresLeaveNoEntryButUseAnIdentifier) {
   NextTypedDevice("cam", "127.0.0.1", camera.port(), camera.port(), "admin", "284263");
   m.OnCommand(CDlgDeviceMana::kCmdAddDevice);
   EXPECT_EQ(boxes.Texts(),
-            QStringList{QString("IDS_DEVICEcam (127.0.0.1:%1): IDS_CONNECT_NOT_SUPPORTED").arg(camera.port())});
+            QStringList{QString("IDS_DEVICEcam (127.0.0.1:%1): IDS_CONNECT_TOO_MANY_CHANNELS").arg(camera.port())});
   EXPECT_TRUE(f_.lists().devices.empty());
   EXPECT_EQ(f_.lists().counters.device, before + 1);
 }

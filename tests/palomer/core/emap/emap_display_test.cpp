@@ -425,7 +425,29 @@ TEST_F(EMapDisplay, AnUnreachableDeviceGivesANoticeAndNoWindow) {
   ASSERT_NE(dlg_->NoticeWindow(), nullptr);
   const QStringList lines = dlg_->NoticeWindow()->Lines();
   ASSERT_EQ(lines.size(), 1);
-  EXPECT_TRUE(lines[0].endsWith(En("IDS_DEVICE") + "DVR(127.0.0.1) " + En("IDS_TEXT"))) << lines[0].toStdString();
+  EXPECT_TRUE(lines[0].endsWith(En("IDS_DEVICE") + "DVR(127.0.0.1) " + En("IDS_CONNECT_REFUSED")))
+      << lines[0].toStdString();
+}
+
+TEST_F(EMapDisplay, ACameraReportingMoreChannelsThanItMayHaveSaysSoAndOpensNoWindow) {
+  StartCamera();
+  std::vector<std::uint8_t> info(372, 0);
+  info[368] = 17;  // the device information's channel count
+  ipcsim::Script seventeen;
+  seventeen.payload = info;
+  camera_->SetScript(0x10000001, seventeen);
+  WriteDeviceList();
+  OpenMainWindow();
+  CVideo* w = OpenMark(CameraChannelKey(0), "Cam");
+  ASSERT_NE(w, nullptr);
+  EXPECT_FALSE(w->isVisible());
+  ASSERT_NE(dlg_->NoticeWindow(), nullptr);
+  const QStringList lines = dlg_->NoticeWindow()->Lines();
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_TRUE(lines[0].endsWith(En("IDS_DEVICE") + "Camera(127.0.0.1) " +
+                                En("IDS_CONNECT_TOO_MANY_CHANNELS").replace("%d", "17")))
+      << lines[0].toStdString();
+  EXPECT_TRUE(lines[0].contains("17 channels")) << lines[0].toStdString();
 }
 
 TEST_F(EMapDisplay, AMarkWhoseChannelIsGoneOpensAnEmptyWindowWithoutMenu) {

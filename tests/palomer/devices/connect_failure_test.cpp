@@ -1,0 +1,241 @@
+// Why a device could not be connected, against the simulators, as the
+// operator reads it: a DVR that refuses the password is refused at once,
+// with nothing asked of its command port; a device that takes the
+// connection and never answers is said to, with the time it was waited
+// for; a camera of more channels than a session serves is named with its
+// count, also where the electronic map connects it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/base/lang_texts.h"
+#include "devices/connect_failure.h"
+#include "devices/device_connection.h"
+#include "dvr_sim.h"
+#include "fake_session_host.h"
+#include "ipc_sim.h"
+#include "session_test_util.h"
+#include "support/fixtures.h"
+
+namespace palomer::devices::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+std::string English(const char* key) { return LangTexts(PALOMER_LANG_DIR, kLangEnglish).Get(key); }
+
+// The session host with the program's English texts.
+class EnglishHost : public FakeSessionHost {
+ public:
+  std::string GetLangText(const char* key) const override { return English(key); }
+};
+
+// The text of a failure in English.
+std::string Reason(const ConnectOutcome& outcome) { return ConnectFailureText(outcome, English); }
+
+// Short waits for a device's first reply byte, both libraries (the built-in
+// ones are 5 s for a DVR and 8 s for a camera), for as long as it lives.
+class ShortReplyWaits {
+ public:
+  static constexpr int kMs = 1200;
+  ShortReplyWaits() {
+    if (const char* old = std::getenv("XDG_CONFIG_HOME")) old_config_ = old;
+    const std::string dir = palomer::test::ScratchDir("connect_failure_waits");
+    std::filesystem::create_directories(dir + "/palomer");
+    std::ofstream(dir + "/palomer/jwnet.ini") << "[JWNet]\nCommandReplyWaitMs=" << kMs << "\n";
+    ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    ::setenv("XJ_VOREVI_OPEN_REPLY_WAIT_MS", std::to_string(kMs).c_str(), 1);
+  }
+  ~ShortReplyWaits() {
+    ::unsetenv("XJ_VOREVI_OPEN_REPLY_WAIT_MS");
+    if (old_config_)
+      ::setenv("XDG_CONFIG_HOME", old_config_->c_str(), 1);
+    else
+      ::unsetenv("XDG_CONFIG_HOME");
+  }
+
+ private:
+  std::optional<std::string> old_config_;
+};
+
+SessionTarget Target(DeviceKind kind, std::uint16_t media_port, std::uint16_t command_port,
+                     const std::string& password) {
+  SessionTarget t;
+  t.kind = kind;
+  t.name = "Gate";
+  t.display = "Gate(127.0.0.1)";
+  t.address = "127.0.0.1";
+  t.media_port = media_port;
+  t.command_port = command_port;
+  t.user = "admin";
+  t.password = password;
+  return t;
+}
+
+std::vector<std::uint32_t> CommandsSince(const dvrsim::DvrSim& sim, std::size_t from) {
+  std::vector<std::uint32_t> out;
+  const auto requests = sim.Requests();
+  for (std::size_t i = from; i < requests.size(); ++i) out.push_back(requests[i].command);
+  return out;
+}
+
+TEST(ConnectFailure, DvrRefusingThePasswordIsRefusedAtOnceWithNothingAskedOfItsCommandPort) {
+  dvrsim::DvrSimConfig config;
+  config.password = "right1";
+  dvrsim::DvrSim sim(config);
+  ASSERT_TRUE(sim.Start());
+  EnglishHost host;
+  DeviceConnector connector(&host);
+  struct Case {
+    const char* what;
+    bool new_device;  // kind not known yet: the device manager's add
+    const char* password;
+    ConnectFailure failure;
+    // What the device was asked: type and login, typed then scrambled.
+    std::vector<std::uint32_t> commands;
+  };
+  const Case cases[] = {
+      {"new device, right password", true, "right1", ConnectFailure::kNone, {10, 25}},
+      {"new device, wrong password", true, "wrong1", ConnectFailure::kWrongLogin, {10, 25, 10, 25}},
+      {"known DVR, right password", false, "right1", ConnectFailure::kNone, {10, 25}},
+      {"known DVR, wrong password", false, "wrong1", ConnectFailure::kWrongLogin, {10, 25, 10, 25}},
+  };
+  std::optional<Clock::duration> right_took;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SessionTarget target = Target(DeviceKind::kDvr, sim.port(), sim.rpc_port(), c.password);
+    const std::size_t before = sim.Requests().size();
+    const Clock::time_point start = Clock::now();
+    ConnectOutcome outcome{ConnectFailure::kOther};
+    std::unique_ptr<DeviceSession> session;
+    if (c.new_device) {
+      const NewDeviceSession opened = connector.OpenNewDevice(target);
+      session.reset(opened.session);
+      outcome = opened.failure;
+    } else {
+      session.reset(connector.OpenSession(target, &outcome));
+    }
+    const Clock::duration took = Clock::now() - start;
+    EXPECT_EQ(session != nullptr, c.failure == ConnectFailure::kNone);
+    EXPECT_EQ(outcome.failure, c.failure);
+    EXPECT_EQ(CommandsSince(sim, before), c.commands);
+    // Nothing went to the command port: no camera login waits there.
+    EXPECT_EQ(sim.RpcConnections(), 0u);
+    if (c.failure == ConnectFailure::kNone) {
+      right_took = took;
+    } else {
+      ASSERT_TRUE(right_took);
+      EXPECT_LT(took, *right_took + 2s);
+      EXPECT_EQ(Reason(outcome), "could not be connected: wrong user name or password.");
+    }
+  }
+}
+
+TEST(ConnectFailure, DeviceThatNeverAnswersIsSaidToWithTheTimeItWasWaitedFor) {
+  const ShortReplyWaits waits;
+  // A DVR that takes both connections and answers neither: its device port
+  // is silent, and its text port never answers a camera's command.
+  dvrsim::DvrSim dvr;
+  ASSERT_TRUE(dvr.Start());
+  dvr.ScriptReply(10, dvrsim::Silent(), 0);
+  ipcsim::IpcSim camera;
+  ASSERT_TRUE(camera.Start());
+  ipcsim::Script silent;
+  silent.stall_after = 0;
+  camera.SetScript(0x1000001E, silent);
+
+  struct Case {
+    const char* what;
+    SessionTarget target;
+    bool new_device;
+    int waits;  // how many reply waits run out
+  };
+  const Case cases[] = {
+      {"known DVR", Target(DeviceKind::kDvr, dvr.port(), dvr.rpc_port(), "admin"), false, 1},
+      {"known camera", Target(DeviceKind::kCamera, camera.port(), camera.port(), "admin"), false, 1},
+      {"new device: as a DVR, then as a camera", Target(DeviceKind::kDvr, dvr.port(), dvr.rpc_port(), "admin"),
+       true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EnglishHost host;
+    DeviceConnector connector(&host);
+    const Clock::time_point start = Clock::now();
+    ConnectOutcome outcome;
+    if (c.new_device) {
+      const NewDeviceSession opened = connector.OpenNewDevice(c.target);
+      EXPECT_EQ(opened.session, nullptr);
+      outcome = opened.failure;
+    } else {
+      EXPECT_EQ(connector.OpenSession(c.target, &outcome), nullptr);
+    }
+    const double took = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_GE(took, c.waits * ShortReplyWaits::kMs / 1000.0 - 0.05);
+    EXPECT_EQ(outcome.failure, ConnectFailure::kNoAnswer);
+    EXPECT_GE(outcome.waited_seconds, 1);
+    EXPECT_LE(std::abs(outcome.waited_seconds - static_cast<int>(std::lround(took))), 1);
+    const std::string reason = "could not be connected: it took the connection but did not answer in time (waited " +
+                               std::to_string(outcome.waited_seconds) + " s).";
+    EXPECT_EQ(Reason(outcome), reason);
+    connector.NoticeConnectFailure(c.target, outcome);
+    ASSERT_EQ(host.notices.size(), 1u);
+    EXPECT_TRUE(FitsPattern(host.notices[0], "####-##-## ##:##:## Device Gate(127.0.0.1) " + reason))
+        << host.notices[0];
+  }
+  // The camera was asked for its user record, and nothing after the silence.
+  for (const auto& command : camera.Commands()) EXPECT_EQ(command.request.code, 0x1000001Eu);
+}
+
+TEST(ConnectFailure, CameraOfMoreChannelsThanASessionServesIsNamedWithItsCount) {
+  const ShortReplyWaits waits;  // a camera does not answer a DVR's type question
+  ipcsim::Options options;
+  options.nvr = true;
+  options.channels = 17;
+  ipcsim::IpcSim camera(options);
+  ASSERT_TRUE(camera.Start());
+  const SessionTarget target = Target(DeviceKind::kCamera, camera.port(), camera.port(), "admin");
+  const std::string reason =
+      "could not be connected: it reports 17 channels, and a camera or NVR may have at most 16.";
+  enum class Path { kDeviceTree, kMapMark, kNewDevice };
+  for (const Path path : {Path::kDeviceTree, Path::kMapMark, Path::kNewDevice}) {
+    SCOPED_TRACE(static_cast<int>(path));
+    EnglishHost host;
+    DeviceConnector connector(&host);
+    ConnectOutcome outcome;
+    switch (path) {
+      case Path::kDeviceTree:
+        EXPECT_EQ(connector.OpenSession(target, &outcome), nullptr);
+        connector.NoticeConnectFailure(target, outcome);
+        ASSERT_EQ(host.notices.size(), 1u);
+        EXPECT_TRUE(FitsPattern(host.notices[0], "####-##-## ##:##:## Device Gate(127.0.0.1) " + reason))
+            << host.notices[0];
+        break;
+      case Path::kMapMark:
+        EXPECT_EQ(connector.OpenMapSession(target, &outcome), nullptr);
+        EXPECT_TRUE(
+            FitsPattern(connector.ConnectFailedNotice(target, outcome), "####-##-## ##:##:## Device Gate(127.0.0.1) " + reason));
+        break;
+      case Path::kNewDevice: {
+        const NewDeviceSession opened = connector.OpenNewDevice(target);
+        EXPECT_EQ(opened.session, nullptr);
+        outcome = opened.failure;
+        break;
+      }
+    }
+    EXPECT_EQ(outcome.failure, ConnectFailure::kTooManyChannels);
+    EXPECT_EQ(outcome.channels, 17);
+    EXPECT_EQ(Reason(outcome), reason);
+  }
+}
+
+}  // namespace
+}  // namespace palomer::devices::test
