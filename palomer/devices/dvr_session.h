@@ -200,6 +200,10 @@ class CDevice : public palomer::DeviceSession {
   // anew each time a stream returns after a loss (the device went away,
   // and with it the alarm connection).
   int SubscribeAlarms(QZ_DVR_NET_ALARM_CALLBACK callback);
+  // The alarm callback that hands each report to the reporting session's
+  // host: the subscription's user value is the session (a null one, or a
+  // session without a host, drops the report).
+  static void AlarmToHost(const char* address, int kind, const char* record, int length, void* user);
   int UnsubscribeAlarms();
 
   // ---- what the session was opened with --------------------------------

@@ -329,6 +329,14 @@ int CDevice::SubscribeAlarms(QZ_DVR_NET_ALARM_CALLBACK callback) {
   return status;
 }
 
+void CDevice::AlarmToHost(const char* address, int /*kind*/, const char* record, int length, void* user) {
+  // The library calls back only while the subscription lasts, and the
+  // session ends it before it goes: the session and its host are alive.
+  auto* session = static_cast<palomer::DeviceSession*>(user);
+  CDevice* dvr = session ? session->AsDvr() : nullptr;
+  if (dvr && dvr->host_) dvr->host_->OnDvrAlarm(record, length, address, session);
+}
+
 int CDevice::UnsubscribeAlarms() {
   std::lock_guard<std::mutex> lock(alarm_lock_);
   alarms_subscribed_ = false;

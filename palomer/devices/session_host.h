@@ -42,6 +42,17 @@ class SessionHost {
   // only as who reported it) and posts the work to the user-interface thread.
   virtual void OnCameraAlarm(int kind, int channel_number, const std::string& address,
                              const palomer::DeviceSession* session) = 0;
+  // A DVR reported an alarm: the device library's record (`length` bytes,
+  // 88 when whole), the device's address text and the session it came from.
+  // Called on the library's alarm thread: the implementation copies what it
+  // needs (the session only as who reported it) and posts the work to the
+  // user-interface thread.
+  virtual void OnDvrAlarm(const char* record, int length, const char* address, const palomer::DeviceSession* session) {
+    (void)record;
+    (void)length;
+    (void)address;
+    (void)session;
+  }
   // The live stream of `channel` (0-based) of `session` was lost (`lost`
   // true) or runs again after a loss. Called on a library or reconnect
   // thread: the implementation copies what it needs and posts the work to

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "core/device_tree/device_names.h"
+#include "core/alarms/alarm_switching.h"
 #include "core/main_window/main_window.h"
 #include "ui/message_box.h"
 
@@ -28,7 +29,12 @@ void MainSessionHost::AddNotice(const std::string& line) { main_.ShowNotice(QStr
 void MainSessionHost::OnCameraAlarm(int kind, int channel_number, const std::string& address,
                                     const palomer::DeviceSession* session) {
   // The main window hands the alarm to its own thread.
-  main_.OnCameraAlarm(kind, channel_number, address, session);
+  main_.AlarmSwitch().OnCameraAlarm(kind, channel_number, address, session);
+}
+
+void MainSessionHost::OnDvrAlarm(const char* record, int length, const char* address,
+                                 const palomer::DeviceSession* session) {
+  main_.AlarmSwitch().OnDvrAlarm(record, length, address, session);
 }
 
 void MainSessionHost::PostToWindow(std::function<void(CBrenvikDlg&)> work) {

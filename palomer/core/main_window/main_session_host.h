@@ -1,8 +1,8 @@
 // What the device sessions need of the program, answered by the main
 // window: the record folder, language texts, the permission message, the
-// notice list and camera alarms. Sessions call it on the window's thread,
-// except OnCameraAlarm, which comes on a camera library thread (the main
-// window hands each alarm to its own thread).
+// notice list and the alarms. Sessions call it on the window's thread,
+// except the alarms, which come on the libraries' threads (the alarm
+// switching hands each alarm to the window's thread).
 #pragma once
 
 #include <functional>
@@ -22,6 +22,8 @@ class MainSessionHost : public palomer::devices::SessionHost {
   void AddNotice(const std::string& line) override;
   void OnCameraAlarm(int kind, int channel_number, const std::string& address,
                      const palomer::DeviceSession* session) override;
+  void OnDvrAlarm(const char* record, int length, const char* address,
+                  const palomer::DeviceSession* session) override;
   void OnStreamState(const palomer::DeviceSession* session, int channel, bool lost) override;
   void OnRecordingPaused(const palomer::DeviceSession* session, int channel, const std::string& folder) override;
 

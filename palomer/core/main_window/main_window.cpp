@@ -41,6 +41,7 @@
 #include "core/device_tree/page_device.h"
 #include "devices/connect_workers.h"
 #include "devices/device_connection.h"
+#include "devices/dvr_session.h"
 #include "core/main_window/skin_background.h"
 #include "core/main_window/status_text.h"
 #include "core/base/test_probe.h"
@@ -59,9 +60,6 @@
 #include "ui/message_box.h"
 #include "ui/pub_skin.h"
 #include "ui/resource_images.h"
-
-int g_bInTray = 0;
-int g_bBackgroundAlarm = 0;
 
 namespace {
 
@@ -170,6 +168,8 @@ CBrenvikDlg::CBrenvikDlg(palomer::AppContext& app, QWidget* parent)
       texts_(app.ProgramFolder(), language_index_),
       directory_(std::make_unique<palomer::DeviceListDirectory>()),
       lists_(directory_->Lists()),
+      grid_(std::make_unique<palomer::VideoGrid>(*this, *directory_, *this, this,
+                                                 palomer::VideoGrid::Frame{[this](bool show) { ShowChrome(show); }})),
       log_(app.DataFolder()),
       scrambler_(app.Scrambler().offset),
       session_host_(std::make_unique<MainSessionHost>(*this)),
@@ -177,15 +177,11 @@ CBrenvikDlg::CBrenvikDlg(palomer::AppContext& app, QWidget* parent)
           session_host_.get(), palomer::devices::LoadConnectionSettings(app.ProfilePath()))),
       connect_workers_(std::make_unique<palomer::devices::ConnectWorkers>()),
       schedule_(std::make_unique<palomer::ScheduleRecording>(*directory_, &ShowScheduleCaption)),
-      alarm_switching_(std::make_unique<palomer::AlarmSwitching>([this](int index) {
-        grid_->ShowAlone(index);
-      })),
+      alarm_switching_(std::make_unique<palomer::AlarmSwitching>(*this, *grid_, [this] { return in_tray_; })),
       local_setup_(std::make_unique<palomer::LocalSetupServices>(
           app, *schedule_, *alarm_switching_,
           palomer::LocalSetupServices::Calls{[this] { StartRecycleTimer(); }, [this] { return directory_->Save(); }})),
       local_paths_(local_setup_->LocalPaths()) {
-  grid_ = std::make_unique<palomer::VideoGrid>(*this, *directory_, *this, this,
-                                               palomer::VideoGrid::Frame{[this](bool show) { ShowChrome(show); }});
   preview_ = std::make_unique<palomer::LivePreview>(
       palomer::LivePreview::Hosts{*this, *directory_, *grid_, *this, *this}, this,
       palomer::LivePreview::MapCalls{[this](int channel_id) { emap_->HideVideosOfChannel(channel_id); },
@@ -199,10 +195,9 @@ CBrenvikDlg::CBrenvikDlg(palomer::AppContext& app, QWidget* parent)
                         }});
   emap_ = std::make_unique<palomer::EMapServices>(palomer::EMapServices::Hosts{*this, *directory_, *this, *this}, app,
                                                   this, [this] { OnRemotePlayback(); });
-  g_bBackgroundAlarm = 1;
-  SetAlarmReceiver(this);
-  // Every DVR session this window opens reports its alarms here.
-  connector_->SetAlarmCallback(&CBrenvikDlg::AlarmReportCallBack);
+  // Every DVR session the connector opens reports its alarms to its host,
+  // which hands them to the alarm switching.
+  connector_->SetAlarmCallback(&CDevice::AlarmToHost);
   const QSize screen = ScreenSize();
   screen_width_ = screen.width();
   screen_height_ = screen.height();
@@ -238,7 +233,6 @@ void CBrenvikDlg::OnCommand(int id) {
 }
 
 CBrenvikDlg::~CBrenvikDlg() {
-  SetAlarmReceiver(nullptr);
   emap_->CloseWindows();
   monitor_.Stop();
   preview_->StopWorkers();
@@ -408,6 +402,7 @@ void CBrenvikDlg::BuildControls() {
   alarm_button_->LoadStateOffBitmap(237);
   alarm_button_->LoadStateOnBitmap(236);
   alarm_button_->setFocusPolicy(Qt::NoFocus);
+  alarm_switching_->SetAlarmButton(alarm_button_);
   connect(alarm_button_, &QAbstractButton::clicked, this, &CBrenvikDlg::OnAlarmButton);
 }
 
@@ -466,6 +461,7 @@ void CBrenvikDlg::closeEvent(QCloseEvent* event) {
 void CBrenvikDlg::OnClose() {
   if (closed_) return;
   closed_ = true;
+  alarm_switching_->Close();
   // The map display window and the tray icon go first.
   if (tray_) tray_->hide();
   // Threads end before the state they report on is saved.
@@ -769,8 +765,8 @@ void CBrenvikDlg::OnAlarmButton() {
   if (alarm_button_) alarm_button_->SetState(1);
 }
 
-void CBrenvikDlg::OnBackgroundAlarmOff() { g_bBackgroundAlarm = 0; }
-void CBrenvikDlg::OnBackgroundAlarmOn() { g_bBackgroundAlarm = 1; }
+void CBrenvikDlg::OnBackgroundAlarmOff() { alarm_switching_->SetBackgroundAlarm(false); }
+void CBrenvikDlg::OnBackgroundAlarmOn() { alarm_switching_->SetBackgroundAlarm(true); }
 
 void CBrenvikDlg::OnAbout() {
   QDialog about(this);
@@ -825,26 +821,27 @@ void CBrenvikDlg::GoToTray() {
   tray_->show();
   hide();
   if (!g_NidAlarmDlg.HasWindow()) g_NidAlarmDlg.Create(this);
-  g_bInTray = 1;
+  in_tray_ = true;
 }
 
 void CBrenvikDlg::OnTrayActivated(int reason) {
   if (reason == QSystemTrayIcon::DoubleClick) {
     showNormal();
     setGeometry(0, 0, screen_width_, screen_height_);
-    g_bInTray = 0;
+    in_tray_ = false;
     return;
   }
   if (reason != QSystemTrayIcon::Context) return;
   QMenu menu(this);
   QAction* close = menu.addAction(GetLangText("IDS_MENU_CLOSE"));
   QAction* background =
-      menu.addAction(GetLangText(g_bBackgroundAlarm ? "IDS_MENU_STOP_BACKGURANGALARM" : "IDS_MENU_START_BACKGURANGALARM"));
+      menu.addAction(GetLangText(alarm_switching_->BackgroundAlarm() ? "IDS_MENU_STOP_BACKGURANGALARM"
+                                                                     : "IDS_MENU_START_BACKGURANGALARM"));
   activateWindow();
   QAction* chosen = menu.exec(QCursor::pos());
   if (chosen == close) {
     OnClose();
   } else if (chosen == background) {
-    g_bBackgroundAlarm ? OnBackgroundAlarmOff() : OnBackgroundAlarmOn();
+    alarm_switching_->BackgroundAlarm() ? OnBackgroundAlarmOff() : OnBackgroundAlarmOn();
   }
 }

@@ -239,20 +239,10 @@ class CBrenvikDlg : public QMainWindow,
   // Tab button notice: 0 pressed, 1 released. -1 without a tab strip.
   int OnTabButton(int id, int phase);
 
-  // Alarms. The entry points may be called from any thread (the libraries'
-  // alarm and receive threads); each alarm is handed to the window's own
-  // thread, where the grid, the alarm list, the alarm button and the pop-up
-  // change. Once the main window is destroyed the static ones do nothing.
-  // The device library's alarm callback: (address, 1, 88-byte record, 88,
-  // the reporting session as its DeviceSession).
-  static void AlarmReportCallBack(const char* address, int kind, const char* record, int length, void* user);
-  // An alarm brings forward only windows that show the session it came
-  // from (`source`; none when null), whatever other device shares its address.
-  static void OnDvrAlarm(const char* record, int length, const char* address,
-                         const palomer::DeviceSession* source = nullptr);
-  // A camera's alarm: kind 4 motion, 8 sensor; channel 1-based.
-  void OnCameraAlarm(int kind, int channel, const std::string& address,
-                     const palomer::DeviceSession* source = nullptr);
+  // Whether the window sits in the tray (the alarm pop-up shows only then);
+  // going to the tray and coming back from it set it.
+  bool InTray() const { return in_tray_; }
+  void SetInTray(bool in_tray) { in_tray_ = in_tray; }
   // Appends a line to the notice window, making the window when needed.
   void ShowNotice(const QString& text) override;
   // A channel stream of `session` was lost or runs again: the live preview
@@ -330,7 +320,6 @@ class CBrenvikDlg : public QMainWindow,
   void GoToTray();
   void OnTrayActivated(int reason);
   void ShowSavedChrome(bool show);
-  static void SetAlarmReceiver(CBrenvikDlg* dlg);
   CPagePTZCtrl* CreatePtzPage(QWidget* parent);
   CPageArea* CreateAreaPage(QWidget* parent);
   // The side panel's pages, in tab order (side_panel_pages.cpp).
@@ -342,12 +331,6 @@ class CBrenvikDlg : public QMainWindow,
   // Places the alarm list along the bottom of the grid, just above the
   // toolbar, so the toolbar and its alarm button stay visible.
   void PlaceAlarmList();
-  void HandleDvrAlarm(palomer::DvrAlarmFlags flags, const palomer::DeviceSession* source,
-                      const std::string& address, std::uint32_t tick, const std::tm& time);
-  void HandleCameraAlarm(int kind, int channel, const palomer::DeviceSession* source, const std::string& address,
-                         std::uint32_t tick, const std::tm& time);
-  std::vector<palomer::AlarmWindowView> AlarmWindowViews() const;
-  void AnnounceAlarm(const std::string& address, const palomer::AlarmRow& row, const std::tm& time);
   void ShowWindowNotAvailable();
   CPageDevice* CreateDevicePage(QWidget* parent);
 
@@ -356,6 +339,7 @@ class CBrenvikDlg : public QMainWindow,
   palomer::LangTexts texts_;
   std::unique_ptr<palomer::DeviceListDirectory> directory_;
   palomer::DeviceLists& lists_;  // the directory's
+  std::unique_ptr<palomer::VideoGrid> grid_;
   std::unique_ptr<palomer::EMapServices> emap_;
   std::unique_ptr<CpubSkin> skin_;
   palomer::LogRecorder log_;
@@ -379,7 +363,6 @@ class CBrenvikDlg : public QMainWindow,
   int composed_width_ = 0;
   int composed_height_ = 0;
   bool chrome_hidden_ = false;
-  std::unique_ptr<palomer::VideoGrid> grid_;
 
   // Frame.
   Client* client_ = nullptr;
@@ -410,6 +393,7 @@ class CBrenvikDlg : public QMainWindow,
   QPointer<CDlgNotice> notice_;
   QPointer<DlgLogQuery> log_query_;
   QSystemTrayIcon* tray_ = nullptr;
+  bool in_tray_ = false;
   std::unique_ptr<palomer::LivePreview> preview_;
 
   QEventLoop* loop_ = nullptr;
@@ -423,7 +407,3 @@ void SplitString(const QString& text, QChar separator, QStringList* pieces);
 // The default folder of the remote playback window's backups in a data
 // folder (by default the one the environment names).
 QString GetDefaultBackupPath(const std::string& data_folder = palomer::ResolveDataFolder());
-// 1 while the main window is in the tray; alarms are also announced then
-// while g_bBackgroundAlarm is 1.
-extern int g_bInTray;
-extern int g_bBackgroundAlarm;

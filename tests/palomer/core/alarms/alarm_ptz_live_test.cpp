@@ -39,11 +39,6 @@ std::uint32_t Le32(const std::vector<std::uint8_t>& b, std::size_t at) {
 
 class AlarmPtzLive : public LiveViewTest {
  protected:
-  void TearDown() override {
-    g_bInTray = 0;
-    g_bBackgroundAlarm = 1;
-    LiveViewTest::TearDown();
-  }
   // Press and release of a pad button as the page reports them.
   void Click(int id) {
     dlg_->OnPtzButton(id, kPtzPressed);
@@ -310,7 +305,7 @@ TEST_F(AlarmPtzLive, DvrAlarmsFillTheListAndBringTheWindowForwardWithinTheInterv
   // In the tray a motion alarm pops up; sensor rows come first.
   g_NidAlarmDlg.Create(dlg_.get());
   g_NidAlarmDlg.OnClose();
-  g_bInTray = 1;
+  dlg_->SetInTray(true);
   PushDvrAlarm(1u << 3, 1u << 3);
   ASSERT_TRUE(WaitFor([&] { return Rows() == 5; }, 20s));
   EXPECT_EQ(g_pAlarmShowDlg->Text(1, 3), En("IDS_SENSORALARM"));
@@ -334,7 +329,7 @@ TEST_F(AlarmPtzLive, CameraAlarmMessagesFillTheListAndBringTheWindowForward) {
   QTest::qWait(300);
   g_NidAlarmDlg.Create(dlg_.get());
   g_NidAlarmDlg.OnClose();
-  g_bInTray = 1;
+  dlg_->SetInTray(true);
   dlg_->Grid().SetCurrentWindow(0);
   ASSERT_EQ(Show(10, CameraChannelKey(0)), 0);
   ASSERT_TRUE(WaitFor([&] { return Rows() == 2; }, 20s));

@@ -16,6 +16,7 @@
 #include "core/device_tree/page_device.h"
 #include "core/live_view/grid_layout.h"
 #include "core/ptz/ptz_page.h"
+#include "devices/dvr_session.h"
 #include "../gui/english_ui_texts.h"
 #include "../gui/gui_fixture.h"
 #include "ui/bmp_button.h"
@@ -43,7 +44,6 @@ class MainWindowAlarms : public ::testing::Test {
     QTest::qWait(30);
   }
   void TearDown() override {
-    g_bInTray = 0;
     if (dlg_ && !dlg_->IsClosed()) dlg_->OnClose();
     dlg_.reset();
     app_.reset();
@@ -101,7 +101,7 @@ TEST_F(MainWindowAlarms, AlarmListWindowPlacedAboveTheToolbarAndClosedByEscape) 
 
 TEST_F(MainWindowAlarms, DvrRecordRowsSensorFirstAndButtonToAlarm) {
   const auto record = Record({2}, {2, 7});
-  FromThread([&] { CBrenvikDlg::AlarmReportCallBack("10.9.8.7", 1, record.data(), 88, nullptr); });
+  FromThread([&] { dlg_->AlarmSwitch().OnDvrAlarm(record.data(), 88, "10.9.8.7"); });
   ASSERT_TRUE(WaitRows(3));
   QTest::qWait(50);
   ASSERT_EQ(g_pAlarmShowDlg->RowCount(), 3);
@@ -131,11 +131,11 @@ TEST_F(MainWindowAlarms, DvrRecordRowsSensorFirstAndButtonToAlarm) {
 TEST_F(MainWindowAlarms, MalformedReportsAreDropped) {
   const auto record = Record({0}, {0});
   FromThread([&] {
-    CBrenvikDlg::AlarmReportCallBack("10.9.8.7", 1, record.data(), 87, nullptr);
-    CBrenvikDlg::AlarmReportCallBack("10.9.8.7", 1, nullptr, 88, nullptr);
-    CBrenvikDlg::AlarmReportCallBack(nullptr, 1, record.data(), 88, nullptr);
-    dlg_->OnCameraAlarm(16, 1, "10.0.0.1");
-    dlg_->OnCameraAlarm(4, 0, "10.0.0.1");
+    dlg_->AlarmSwitch().OnDvrAlarm(record.data(), 87, "10.9.8.7");
+    dlg_->AlarmSwitch().OnDvrAlarm(nullptr, 88, "10.9.8.7");
+    dlg_->AlarmSwitch().OnDvrAlarm(record.data(), 88, nullptr);
+    dlg_->AlarmSwitch().OnCameraAlarm(16, 1, "10.0.0.1");
+    dlg_->AlarmSwitch().OnCameraAlarm(4, 0, "10.0.0.1");
   });
   QTest::qWait(200);
   EXPECT_EQ(g_pAlarmShowDlg->RowCount(), 0);
@@ -151,16 +151,16 @@ TEST_F(MainWindowAlarms, PopUpOnlyInTheTrayWithBackgroundAlarmsOn) {
   } cases[] = {{0, 1, false}, {1, 0, false}, {1, 1, true}};
   int rows = 0;
   for (const Case& c : cases) {
-    g_bInTray = c.in_tray;
-    g_bBackgroundAlarm = c.background;
+    dlg_->SetInTray(c.in_tray != 0);
+    dlg_->AlarmSwitch().SetBackgroundAlarm(c.background != 0);
     g_NidAlarmDlg.OnClose();
     // A DVR sensor alarm never pops up; a camera sensor alarm does.
     const auto sensor = Record({}, {4});
-    FromThread([&] { CBrenvikDlg::OnDvrAlarm(sensor.data(), 88, "10.1.1.1"); });
+    FromThread([&] { dlg_->AlarmSwitch().OnDvrAlarm(sensor.data(), 88, "10.1.1.1"); });
     ASSERT_TRUE(WaitRows(++rows));
     QTest::qWait(30);
     EXPECT_FALSE(g_NidAlarmDlg.IsVisible());
-    FromThread([&] { dlg_->OnCameraAlarm(8, 2, "10.2.2.2"); });
+    FromThread([&] { dlg_->AlarmSwitch().OnCameraAlarm(8, 2, "10.2.2.2"); });
     ASSERT_TRUE(WaitRows(++rows));
     QTest::qWait(30);
     EXPECT_EQ(g_NidAlarmDlg.IsVisible(), c.popup) << c.in_tray << c.background;
@@ -171,7 +171,7 @@ TEST_F(MainWindowAlarms, PopUpOnlyInTheTrayWithBackgroundAlarmsOn) {
     }
     // A DVR motion alarm pops up with its own type.
     const auto motion = Record({0}, {});
-    FromThread([&] { CBrenvikDlg::OnDvrAlarm(motion.data(), 88, "10.3.3.3"); });
+    FromThread([&] { dlg_->AlarmSwitch().OnDvrAlarm(motion.data(), 88, "10.3.3.3"); });
     ASSERT_TRUE(WaitRows(++rows));
     QTest::qWait(30);
     EXPECT_EQ(g_NidAlarmDlg.IsVisible(), c.popup);
@@ -180,7 +180,6 @@ TEST_F(MainWindowAlarms, PopUpOnlyInTheTrayWithBackgroundAlarmsOn) {
       EXPECT_EQ(g_NidAlarmDlg.AlarmType(), En("IDS_MOVINGALARM"));
     }
   }
-  g_bBackgroundAlarm = 1;
 }
 
 TEST_F(MainWindowAlarms, AlarmsWithoutMatchingWindowsSwitchNothing) {
@@ -189,8 +188,8 @@ TEST_F(MainWindowAlarms, AlarmsWithoutMatchingWindowsSwitchNothing) {
   dlg_->AlarmSwitch().SetAlarmPollInterval(0);
   QTest::qWait(5);
   const auto record = Record({0, 1, 2, 3}, {0, 1, 2, 3});
-  FromThread([&] { CBrenvikDlg::OnDvrAlarm(record.data(), 88, "10.4.4.4"); });
-  FromThread([&] { dlg_->OnCameraAlarm(4, 1, "10.4.4.5"); });
+  FromThread([&] { dlg_->AlarmSwitch().OnDvrAlarm(record.data(), 88, "10.4.4.4"); });
+  FromThread([&] { dlg_->AlarmSwitch().OnCameraAlarm(4, 1, "10.4.4.5"); });
   ASSERT_TRUE(WaitRows(9));
   EXPECT_EQ(dlg_->Grid().WindowCount(), 64);
   EXPECT_EQ(dlg_->Grid().CurrentWindow(), 0);
@@ -200,7 +199,7 @@ TEST_F(MainWindowAlarms, ReportsAfterTheWindowIsGoneAreIgnored) {
   dlg_->OnClose();
   dlg_.reset();
   const auto record = Record({1}, {1});
-  FromThread([&] { CBrenvikDlg::AlarmReportCallBack("10.1.1.1", 1, record.data(), 88, nullptr); });
+  FromThread([&] { CDevice::AlarmToHost("10.1.1.1", 1, record.data(), 88, nullptr); });
   QTest::qWait(50);
   SUCCEED();
 }
