@@ -51,4 +51,11 @@ bool ReplyAccepted(const unsigned char* reply, std::size_t received, std::size_t
          p.total <= max_total && p.total <= received;
 }
 
+bool ReplyRefused(const unsigned char* reply, std::size_t received, std::size_t max_total) {
+  if (received < kHeaderSize) return false;
+  const ReplyPrefix p = ReadReplyPrefix(reply);
+  return p.magic_ok && ReadLe32(reply + kResultOffset) != 0 && p.total >= kHeaderSize && p.total <= max_total &&
+         p.total <= received;
+}
+
 }  // namespace jwnet

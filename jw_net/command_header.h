@@ -54,5 +54,8 @@ ReplyPrefix ReadReplyPrefix(const unsigned char* first12);
 // A whole reply is accepted when its magic matches, its result is 0 and its
 // total length lies in 88..max_total and within `received`.
 bool ReplyAccepted(const unsigned char* reply, std::size_t received, std::size_t max_total = kMaxReplyTotal);
+// A whole reply that checks out as ReplyAccepted asks, but whose result is
+// nonzero: the device read the request and refused it.
+bool ReplyRefused(const unsigned char* reply, std::size_t received, std::size_t max_total = kMaxReplyTotal);
 
 }  // namespace jwnet

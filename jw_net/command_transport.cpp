@@ -11,7 +11,7 @@ namespace jwnet {
 
 int DirectTransport::Transact(uint32_t code, const void* payload, std::size_t length, unsigned char* rx,
                               std::size_t rx_size, std::size_t max_total, std::size_t* total, Socket* keep,
-                              int silence) {
+                              int silence, int refusal) {
   const int timeout = endpoint_.connect_timeout_ms.load();
   const int reply_wait = CurrentSettings().command_reply_wait_ms;
   const std::size_t request_total =
@@ -35,7 +35,7 @@ int DirectTransport::Transact(uint32_t code, const void* payload, std::size_t le
   }
   const std::size_t rest = prefix.total - kPrefix;
   if (TcpRecvSome(conn.get(), rx + kPrefix, rest, reply_wait) < rest) return -5;
-  if (!ReplyAccepted(rx, prefix.total, max_total)) return -5;
+  if (!ReplyAccepted(rx, prefix.total, max_total)) return ReplyRefused(rx, prefix.total, max_total) ? refusal : -5;
 
   *total = prefix.total;
   if (keep != nullptr) *keep = std::move(conn);
@@ -49,19 +49,22 @@ int DirectTransport::Exchange(uint32_t code, const void* payload, std::size_t le
 
 int DirectTransport::ExchangeKeepOpen(uint32_t code, const void* payload, std::size_t length, void* reply,
                                       std::size_t reply_capacity, std::size_t* copied, Socket* data) {
-  return ExchangeCopy(code, payload, length, reply, reply_capacity, copied, data, -5);
+  return ExchangeCopy(code, payload, length, reply, reply_capacity, copied, data, -5, -5);
 }
 
-int DirectTransport::ExchangeTellingSilence(uint32_t code, const void* payload, std::size_t length, void* reply,
-                                            std::size_t reply_capacity, std::size_t* copied) {
-  return ExchangeCopy(code, payload, length, reply, reply_capacity, copied, nullptr, JW_NET_ERR_NO_REPLY);
+int DirectTransport::ExchangeTellingSilenceAndRefusal(uint32_t code, const void* payload, std::size_t length,
+                                                      void* reply, std::size_t reply_capacity, std::size_t* copied) {
+  return ExchangeCopy(code, payload, length, reply, reply_capacity, copied, nullptr, JW_NET_ERR_NO_REPLY,
+                      JW_NET_ERR_UNAUTHORIZED);
 }
 
 int DirectTransport::ExchangeCopy(uint32_t code, const void* payload, std::size_t length, void* reply,
-                                  std::size_t reply_capacity, std::size_t* copied, Socket* data, int silence) {
+                                  std::size_t reply_capacity, std::size_t* copied, Socket* data, int silence,
+                                  int refusal) {
   std::lock_guard lock(mutex_);
   std::size_t total = 0;
-  const int st = Transact(code, payload, length, reply_, sizeof reply_, kMaxReplyTotal, &total, data, silence);
+  const int st =
+      Transact(code, payload, length, reply_, sizeof reply_, kMaxReplyTotal, &total, data, silence, refusal);
   if (st != 0) return st;
   const std::size_t n = std::min(total - kHeaderSize, reply == nullptr ? 0 : reply_capacity);
   if (n > 0) std::memcpy(reply, reply_ + kHeaderSize, n);
@@ -72,7 +75,7 @@ int DirectTransport::ExchangeCopy(uint32_t code, const void* payload, std::size_
 int DirectTransport::ExchangeInto(uint32_t code, const void* payload, std::size_t length,
                                   unsigned char* buffer, std::size_t buffer_size, std::size_t* total) {
   std::lock_guard lock(mutex_);
-  return Transact(code, payload, length, buffer, buffer_size, buffer_size, total, nullptr, -5);
+  return Transact(code, payload, length, buffer, buffer_size, buffer_size, total, nullptr, -5, -5);
 }
 
 }  // namespace jwnet

@@ -57,17 +57,19 @@ class DirectTransport final : public CommandTransport {
                    std::size_t buffer_size, std::size_t* total);
 
   // As Exchange, but a device that sends not one byte of its reply within
-  // the wait gives JW_NET_ERR_NO_REPLY (every other exchange: -5, as a
-  // reply that does not check out).
-  int ExchangeTellingSilence(uint32_t code, const void* payload, std::size_t length, void* reply,
-                             std::size_t reply_capacity, std::size_t* copied);
+  // the wait gives JW_NET_ERR_NO_REPLY, and a whole, well-formed reply whose
+  // result refuses the request gives JW_NET_ERR_UNAUTHORIZED (every other
+  // exchange: -5 for both, as for a reply that does not check out).
+  int ExchangeTellingSilenceAndRefusal(uint32_t code, const void* payload, std::size_t length, void* reply,
+                                       std::size_t reply_capacity, std::size_t* copied);
 
  private:
-  // `silence`: the status of a device that sent nothing within the wait.
+  // `silence`: the status of a device that sent nothing within the wait;
+  // `refusal`: of a well-formed reply with a nonzero result.
   int Transact(uint32_t code, const void* payload, std::size_t length, unsigned char* rx, std::size_t rx_size,
-               std::size_t max_total, std::size_t* total, Socket* keep, int silence);
+               std::size_t max_total, std::size_t* total, Socket* keep, int silence, int refusal);
   int ExchangeCopy(uint32_t code, const void* payload, std::size_t length, void* reply, std::size_t reply_capacity,
-                   std::size_t* copied, Socket* data, int silence);
+                   std::size_t* copied, Socket* data, int silence, int refusal);
 
   const DirectEndpoint& endpoint_;
   std::mutex mutex_;  // one exchange at a time over the buffers below

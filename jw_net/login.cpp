@@ -33,22 +33,25 @@ bool TakeText(const char* text, std::size_t max, std::string* out) {
 int ConnectTimeout(int timeout_ms) { return timeout_ms >= 1 && timeout_ms <= 60000 ? timeout_ms : 5000; }
 
 // Reads the logged-in user's record. 0 (the record is in `reply`, the rest
-// of its JW_NET_LOGIN_REPLY_SIZE bytes zeroed), -49, -12, -50 when a direct
-// device sent nothing in the wait, or -5 when the device refused (the
-// record is then zeroed).
+// of its JW_NET_LOGIN_REPLY_SIZE bytes zeroed), -49 when the reply was
+// empty or a direct device refused the request in a well-formed reply (a
+// wrong user name or password), -12, -50 when a direct device sent nothing
+// in the wait, or -5 when the reply did not check out (the record is zeroed
+// after a refusal and after -5).
 int ReadUserRecord(Login* login, void* reply) {
   unsigned char record[JW_NET_LOGIN_REPLY_SIZE];
   std::memcpy(record, reply, sizeof record);
   std::size_t copied = 0;
-  // A direct device that never answers is no login: its silence is told
-  // apart from a refusal.
+  // A direct device that never answers is no login, and neither is one that
+  // refuses the account: both are told apart from a reply that does not
+  // check out, which leaves the login standing.
   const int st = login->direct != nullptr
-                     ? login->direct->ExchangeTellingSilence(kUserRecordCode, record, sizeof record, record,
-                                                             sizeof record, &copied)
+                     ? login->direct->ExchangeTellingSilenceAndRefusal(kUserRecordCode, record, sizeof record,
+                                                                       record, sizeof record, &copied)
                      : login->commands->Exchange(kUserRecordCode, record, sizeof record, record, sizeof record,
                                                  &copied);
   if (st == JW_NET_ERR_NO_REPLY) return st;
-  if (st == JW_NET_ERR_COMMAND) {
+  if (st == JW_NET_ERR_COMMAND || st == JW_NET_ERR_UNAUTHORIZED) {
     std::memset(reply, 0, JW_NET_LOGIN_REPLY_SIZE);
     return st;
   }

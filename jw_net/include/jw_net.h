@@ -63,7 +63,9 @@ typedef void* JW_NET_PLAYBACK; /* one playback by time */
 #define JW_NET_ERR_PLAY_416 (-45)
 #define JW_NET_ERR_SEND (-48)
 /* 401 received, the login reply was empty, or the device refused the
- * password of a peer-to-peer login. */
+ * login's account (its user name or password): a direct login's
+ * user-record request answered with a nonzero result, or the password of a
+ * peer-to-peer login. */
 #define JW_NET_ERR_UNAUTHORIZED (-49)
 /* Direct login: the device took the connection but sent not one byte of
  * its reply to the user-record request within the command reply wait. */
@@ -301,10 +303,12 @@ JW_NET_API int JW_NET_GetVersion(char* out);
 /* Logs in. user/password empty or NULL: "admin" and the library's default
  * password; longer than 63 bytes (address: 255) is refused with -2.
  * reply: JW_NET_LOGIN_REPLY_SIZE bytes, sent as the user-record request
- * and overwritten with the user record (zeroed when the device refused).
+ * and overwritten with the user record (zeroed when the device refused or
+ * its reply did not check out; the latter leaves the login standing).
  * A direct login whose device never answers the user-record request fails
  * with JW_NET_ERR_NO_REPLY after the command reply wait (8 s; setting
- * "CommandReplyWaitMs" of jwnet.ini). */
+ * "CommandReplyWaitMs" of jwnet.ini); one whose device refuses it (a wrong
+ * user name or password) fails with JW_NET_ERR_UNAUTHORIZED at once. */
 JW_NET_API int JW_NET_Login(JW_NET_LOGIN* out, const char* user, const char* password, const char* address,
                             uint16_t port, int mode, int protocol, int transport, int reserved,
                             int timeout_ms, JW_NET_NOTIFY_CALLBACK notify, void* reply, void* user_value);

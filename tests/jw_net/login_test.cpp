@@ -1,6 +1,6 @@
 // Login, logout, time-outs and the version text against the camera
 // simulator: the bytes of the user-record request and the results for
-// closed ports, host names, empty and refused replies.
+// closed ports, host names, empty, refused and malformed replies.
 #include "login.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,15 +32,16 @@ TEST_F(LoginTest, UserRecordRequestIsByteExact) {
     const char* password;
     std::string header_user;
     std::string header_password;
+    int status;  // accounts the camera does not have are refused
   };
   const std::string u32(32, 'u');
   const std::string u40 = std::string(32, 'v') + "12345678";
   const Case cases[] = {
-      {"admin", "admin", "admin", "admin"},
-      {"", "", "admin", "admin"},            // defaults: "admin" and the default password
-      {nullptr, nullptr, "admin", "admin"},  // absent is empty
-      {u32.c_str(), "pw", u32, "pw"},        // 32 characters: no terminator
-      {u40.c_str(), "pw", u40.substr(0, 32), "pw"},
+      {"admin", "admin", "admin", "admin", 0},
+      {"", "", "admin", "admin", 0},            // defaults: "admin" and the default password
+      {nullptr, nullptr, "admin", "admin", 0},  // absent is empty
+      {u32.c_str(), "pw", u32, "pw", JW_NET_ERR_UNAUTHORIZED},  // 32 characters: no terminator
+      {u40.c_str(), "pw", u40.substr(0, 32), "pw", JW_NET_ERR_UNAUTHORIZED},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.header_user);
@@ -48,8 +50,8 @@ TEST_F(LoginTest, UserRecordRequestIsByteExact) {
     const std::vector<uint8_t> request_payload(reply, reply + sizeof reply);
     const std::size_t before = sim_.Commands().size();
     JW_NET_LOGIN login = nullptr;
-    ASSERT_EQ(LogInAs(&login, c.user, c.password, reply), 0);
-    ASSERT_EQ(JW_NET_Logout(login), 0);
+    ASSERT_EQ(LogInAs(&login, c.user, c.password, reply), c.status);
+    if (c.status == 0) ASSERT_EQ(JW_NET_Logout(login), 0);
 
     const auto commands = sim_.Commands();
     ASSERT_EQ(commands.size(), before + 1);
@@ -85,20 +87,53 @@ TEST_F(LoginTest, ReplyBufferGetsTheUserRecord) {
   EXPECT_EQ(JW_NET_Logout(login), 0);
 }
 
-TEST_F(LoginTest, RefusedUserRecordStillLogsInWithTheRecordZeroed) {
-  for (const bool wrong_password : {true, false}) {
-    SCOPED_TRACE(wrong_password ? "wrong password" : "refused by script");
-    ipcsim::Script refuse;
-    refuse.result = 1;
-    refuse.times = 1;
-    if (!wrong_password) sim_.SetScript(0x1000001E, refuse);
+// The device refuses the account (a wrong password, or any nonzero result
+// in a reply that checks out): no login, told as unauthorized, the record
+// zeroed. A reply that does not check out (bad magic) is no refusal: the
+// login stands with the record zeroed.
+TEST_F(LoginTest, RefusedUserRecordIsUnauthorizedAndABadReplyStillLogsIn) {
+  std::vector<uint8_t> bad_magic(88, 0);
+  bad_magic[0] = 'H';
+  bad_magic[8] = 88;
+  struct Case {
+    const char* what;
+    const char* password;
+    std::optional<uint32_t> result;
+    std::optional<std::vector<uint8_t>> raw_reply;
+    int status;
+  };
+  const Case cases[] = {
+      {"wrong password", "nope", std::nullopt, std::nullopt, JW_NET_ERR_UNAUTHORIZED},
+      {"refused by script", "admin", 1u, std::nullopt, JW_NET_ERR_UNAUTHORIZED},
+      {"reply with a bad magic", "admin", std::nullopt, bad_magic, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ipcsim::Script script;
+    script.result = c.result;
+    script.raw_reply = c.raw_reply;
+    script.times = 1;
+    if (c.result || c.raw_reply) sim_.SetScript(0x1000001E, script);
     unsigned char reply[JW_NET_LOGIN_REPLY_SIZE];
     std::memset(reply, 0xAA, sizeof reply);
-    JW_NET_LOGIN login = nullptr;
-    ASSERT_EQ(LogInAs(&login, "admin", wrong_password ? "nope" : "admin", reply), 0);
-    EXPECT_NE(login, nullptr);
+    NotifyLog log;
+    JW_NET_LOGIN login = reinterpret_cast<JW_NET_LOGIN>(0x1);
+    const std::size_t asked = CommandsWith(0x1000001E).size();
+    ASSERT_EQ(JW_NET_Login(&login, "admin", c.password, "127.0.0.1", sim_.port(), 0, 2, 0, 0, 1000, RecordNotify,
+                           reply, &log),
+              c.status);
+    // One request, answered at once: nothing is tried again.
+    EXPECT_EQ(CommandsWith(0x1000001E).size(), asked + 1);
     EXPECT_EQ(std::vector<uint8_t>(reply, reply + sizeof reply), std::vector<uint8_t>(sizeof reply, 0));
-    EXPECT_EQ(JW_NET_Logout(login), 0);
+    if (c.status == 0) {
+      EXPECT_NE(login, nullptr);
+      EXPECT_EQ(JW_NET_Logout(login), 0);
+      continue;
+    }
+    EXPECT_EQ(login, nullptr);
+    ASSERT_EQ(log.calls.size(), 2u);
+    EXPECT_NE(log.calls[1].first, nullptr);
+    EXPECT_EQ(log.calls[1].second, JW_NET_STATE_FAILED);
   }
 }
 

@@ -1,6 +1,7 @@
 // Why a device could not be connected, against the simulators, as the
 // operator reads it: a DVR that refuses the password is refused at once,
-// with nothing asked of its command port; a device that takes the
+// with nothing asked of its command port, and so is a camera, with nothing
+// asked after its login; a device that takes the
 // connection and never answers is said to, with the time it was waited
 // for; a camera of more channels than a session serves is named with its
 // count, also where the electronic map connects it.
@@ -81,6 +82,30 @@ SessionTarget Target(DeviceKind kind, std::uint16_t media_port, std::uint16_t co
   return t;
 }
 
+// One connection as the device manager makes it (a new device, kind not
+// known yet) or as the device tree makes it (a device of known kind), with
+// the session there exactly when `expected` is none and the reason checked.
+struct Attempt {
+  std::unique_ptr<DeviceSession> session;
+  ConnectOutcome outcome{ConnectFailure::kOther};
+  Clock::duration took{};
+};
+Attempt Connect(DeviceConnector& connector, const SessionTarget& target, bool new_device, ConnectFailure expected) {
+  Attempt a;
+  const Clock::time_point start = Clock::now();
+  if (new_device) {
+    const NewDeviceSession opened = connector.OpenNewDevice(target);
+    a.session.reset(opened.session);
+    a.outcome = opened.failure;
+  } else {
+    a.session.reset(connector.OpenSession(target, &a.outcome));
+  }
+  a.took = Clock::now() - start;
+  EXPECT_EQ(a.session != nullptr, expected == ConnectFailure::kNone);
+  EXPECT_EQ(a.outcome.failure, expected);
+  return a;
+}
+
 std::vector<std::uint32_t> CommandsSince(const dvrsim::DvrSim& sim, std::size_t from) {
   std::vector<std::uint32_t> out;
   const auto requests = sim.Requests();
@@ -114,19 +139,9 @@ TEST(ConnectFailure, DvrRefusingThePasswordIsRefusedAtOnceWithNothingAskedOfItsC
     SCOPED_TRACE(c.what);
     const SessionTarget target = Target(DeviceKind::kDvr, sim.port(), sim.rpc_port(), c.password);
     const std::size_t before = sim.Requests().size();
-    const Clock::time_point start = Clock::now();
-    ConnectOutcome outcome{ConnectFailure::kOther};
-    std::unique_ptr<DeviceSession> session;
-    if (c.new_device) {
-      const NewDeviceSession opened = connector.OpenNewDevice(target);
-      session.reset(opened.session);
-      outcome = opened.failure;
-    } else {
-      session.reset(connector.OpenSession(target, &outcome));
-    }
-    const Clock::duration took = Clock::now() - start;
-    EXPECT_EQ(session != nullptr, c.failure == ConnectFailure::kNone);
-    EXPECT_EQ(outcome.failure, c.failure);
+    const Attempt attempt = Connect(connector, target, c.new_device, c.failure);
+    const ConnectOutcome& outcome = attempt.outcome;
+    const Clock::duration took = attempt.took;
     EXPECT_EQ(CommandsSince(sim, before), c.commands);
     // Nothing went to the command port: no camera login waits there.
     EXPECT_EQ(sim.RpcConnections(), 0u);
@@ -137,6 +152,63 @@ TEST(ConnectFailure, DvrRefusingThePasswordIsRefusedAtOnceWithNothingAskedOfItsC
       EXPECT_LT(took, *right_took + 2s);
       EXPECT_EQ(Reason(outcome), "could not be connected: wrong user name or password.");
     }
+  }
+}
+
+// A camera refuses a wrong password in its answer to the login's first
+// request: the refusal is said as a DVR's is, as fast as a right password is
+// taken, and the camera is asked nothing more (a right password goes on to
+// the device information).
+TEST(ConnectFailure, CameraRefusingThePasswordIsRefusedAtOnceWithNothingMoreAsked) {
+  const ShortReplyWaits waits;  // a camera does not answer a DVR's type question
+  ipcsim::Options options;
+  options.admin_password = "right1";
+  ipcsim::IpcSim camera(options);
+  ASSERT_TRUE(camera.Start());
+  struct Case {
+    const char* what;
+    bool new_device;
+    const char* password;
+    ConnectFailure failure;
+  };
+  const Case cases[] = {
+      {"known camera, right password", false, "right1", ConnectFailure::kNone},
+      {"known camera, wrong password", false, "wrong1", ConnectFailure::kWrongLogin},
+      {"new device, right password", true, "right1", ConnectFailure::kNone},
+      {"new device, wrong password", true, "wrong1", ConnectFailure::kWrongLogin},
+  };
+  std::optional<Clock::duration> right_took;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EnglishHost host;
+    DeviceConnector connector(&host);
+    const SessionTarget target = Target(DeviceKind::kCamera, camera.port(), camera.port(), c.password);
+    const std::size_t before = camera.Commands().size();
+    const Attempt attempt = Connect(connector, target, c.new_device, c.failure);
+    const ConnectOutcome& outcome = attempt.outcome;
+    const Clock::duration took = attempt.took;
+    std::vector<std::uint32_t> codes;
+    const auto commands = camera.Commands();
+    for (std::size_t i = before; i < commands.size(); ++i) codes.push_back(commands[i].request.code);
+    // The login asks for the user record first; only a right password goes
+    // on to the device information.
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(codes[0], 0x1000001Eu);
+    if (c.failure == ConnectFailure::kNone) {
+      EXPECT_GE(codes.size(), 2u);
+      EXPECT_EQ(codes[1], 0x10000001u);
+      right_took = took;
+      continue;
+    }
+    EXPECT_EQ(codes.size(), 1u);
+    ASSERT_TRUE(right_took);
+    EXPECT_LT(took, *right_took + 2s);
+    const std::string reason = "could not be connected: wrong user name or password.";
+    EXPECT_EQ(Reason(outcome), reason);
+    connector.NoticeConnectFailure(target, outcome);
+    ASSERT_EQ(host.notices.size(), 1u);
+    EXPECT_TRUE(FitsPattern(host.notices[0], "####-##-## ##:##:## Device Gate(127.0.0.1) " + reason))
+        << host.notices[0];
   }
 }
 
