@@ -42,6 +42,7 @@ CDevice::~CDevice() {
   // Nothing may run on this object once it is gone: every worker is joined,
   // every stream stopped (which waits for its receive thread) and every
   // recording finished before the device is closed.
+  alarm_watch_.Stop();
   for (int ch = 0; ch < kMaxChannels; ++ch) {
     Slot& s = *slots_[static_cast<size_t>(ch)];
     s.reconnect.Stop();
@@ -121,6 +122,7 @@ bool CDevice::IsStreamLost(int channel) const {
 }
 
 bool CDevice::HasLostStream() const {
+  if (alarms_lost_) return true;
   for (int ch = 0; ch < channel_count_; ++ch)
     if (slots_[static_cast<size_t>(ch)]->lost) return true;
   return false;

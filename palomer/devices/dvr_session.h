@@ -9,7 +9,9 @@
 // Threads: the operations run on the user-interface thread; the live data
 // arrive on the library's receive thread (OnRealData) and touch only their
 // channel's slot; each channel has at most one reconnect thread, joined when
-// the channel closes and when the session is deleted.
+// the channel closes and when the session is deleted. While subscribed to
+// alarms the session has one alarm watch thread, joined when the
+// subscription ends and when the session is deleted.
 //
 // Deleting the session stops every channel, stream, recording (files are
 // finished properly) and thread, ends the alarm reports and closes the device
@@ -57,6 +59,8 @@ class CDevice : public palomer::DeviceSession {
   static constexpr std::uint32_t kCapLocalRecord = 0x2;
   static constexpr std::uint32_t kCapRemotePlayback = 0x4;
   static constexpr std::uint32_t kCapSound = 0x10;
+  // The name of the alarm watch's thread.
+  static constexpr const char* kAlarmWatchThreadName = "pl-alarmwatch";
 
   // What the device open returned: the device handle (the session closes
   // it), the address text and device port it was opened with, the model and
@@ -198,13 +202,22 @@ class CDevice : public palomer::DeviceSession {
   // session as its palomer::DeviceSession), called on the library's alarm
   // thread. Returns the status. While subscribed, the subscription is made
   // anew each time a stream returns after a loss (the device went away,
-  // and with it the alarm connection).
+  // and with it the alarm connection), and the alarm watch looks after the
+  // alarm connection whether a stream runs or not: at the reconnect
+  // interval it makes the subscription again once the device has ended the
+  // alarm connection. While the device does not take it, the device counts
+  // as lost (HasLostStream) and the host hears of it as of a lost stream,
+  // with channel -1; once the device takes it again, as of a stream back.
   int SubscribeAlarms(QZ_DVR_NET_ALARM_CALLBACK callback);
   // The alarm callback that hands each report to the reporting session's
   // host: the subscription's user value is the session (a null one, or a
   // session without a host, drops the report).
   static void AlarmToHost(const char* address, int kind, const char* record, int length, void* user);
+  // Ends the alarm watch and the subscription.
   int UnsubscribeAlarms();
+  // The device does not take the alarm subscription since the alarm
+  // connection ended (the alarm watch's last look).
+  bool AreAlarmsLost() const { return alarms_lost_; }
 
   // ---- what the session was opened with --------------------------------
   QZ_DVR_NET_HANDLE GetLoginHandle() const override { return device_; }
@@ -233,6 +246,7 @@ class CDevice : public palomer::DeviceSession {
   bool IsReconnecting(int channel) const;       // a lost stream is being restarted
   // The channel's stream was reported lost and has not run again yet.
   bool IsStreamLost(int channel) const;
+  // Also while the alarm watch finds the device away (AreAlarmsLost).
   bool HasLostStream() const override;
   // The file the channel records into; empty when it does not record.
   std::string RecordFilePath(int channel) const override;
@@ -256,6 +270,13 @@ class CDevice : public palomer::DeviceSession {
   void OnStreamBack(int channel, Slot& s);
   // Makes the alarm subscription anew (reconnect threads).
   void RenewAlarms();
+  // One look of the alarm watch (its thread): the subscription is made
+  // again when the device ended the alarm connection. True when there is
+  // no subscription left to watch.
+  bool WatchAlarms();
+  // The device takes the alarm subscription again, or no longer: the host
+  // hears of a change.
+  void SetAlarmsLost(bool lost);
   bool OpenWriter(int channel, Slot& s, std::time_t now);
   // A writer for a file begun at `now`; null when the file cannot be made
   // or a file of that name exists already (it is never overwritten).
@@ -286,6 +307,11 @@ class CDevice : public palomer::DeviceSession {
   bool alarms_subscribed_ = false;                    // under alarm_lock_
   QZ_DVR_NET_ALARM_CALLBACK alarm_callback_ = nullptr;  // under alarm_lock_
   std::atomic<bool> alarms_stale_{false};
+  std::atomic<bool> alarms_lost_{false};
+  // Looks after the alarm connection at the reconnect interval while
+  // subscribed; its attempts never end it while the subscription lasts.
+  palomer::devices::ReconnectWorker alarm_watch_{palomer::devices::ReconnectWorker::kRetryInterval,
+                                                 kAlarmWatchThreadName};
 
   std::string user_;
   std::string password_;

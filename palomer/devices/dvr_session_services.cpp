@@ -320,13 +320,16 @@ bool CDevice::PtzControl(int channel, int command, int value) {
 void CDevice::Ptz(int channel, int command, int value, int) { PtzControl(channel, command, value); }
 
 int CDevice::SubscribeAlarms(QZ_DVR_NET_ALARM_CALLBACK callback) {
-  std::lock_guard<std::mutex> lock(alarm_lock_);
-  const int status = QZ_DVR_NET_AlarmReport(device_, callback, static_cast<palomer::DeviceSession*>(this));
-  if (status == 0) {
+  {
+    std::lock_guard<std::mutex> lock(alarm_lock_);
+    const int status = QZ_DVR_NET_AlarmReport(device_, callback, static_cast<palomer::DeviceSession*>(this));
+    if (status != 0) return status;
     alarms_subscribed_ = true;
     alarm_callback_ = callback;
   }
-  return status;
+  alarm_watch_.Arm();
+  alarm_watch_.Trigger([this] { return WatchAlarms(); });
+  return 0;
 }
 
 void CDevice::AlarmToHost(const char* address, int /*kind*/, const char* record, int length, void* user) {
@@ -338,9 +341,12 @@ void CDevice::AlarmToHost(const char* address, int /*kind*/, const char* record,
 }
 
 int CDevice::UnsubscribeAlarms() {
+  // The watch goes first: it is the other caller of the subscription.
+  alarm_watch_.Stop();
   std::lock_guard<std::mutex> lock(alarm_lock_);
   alarms_subscribed_ = false;
   alarm_callback_ = nullptr;
+  alarms_lost_ = false;
   return QZ_DVR_NET_CloseAlarmReport(device_);
 }
 
@@ -353,6 +359,27 @@ void CDevice::RenewAlarms() {
   QZ_DVR_NET_CloseAlarmReport(device_);
   if (QZ_DVR_NET_AlarmReport(device_, alarm_callback_, static_cast<palomer::DeviceSession*>(this)) != 0)
     alarms_stale_ = true;  // the next return tries again
+  else
+    alarms_lost_ = false;  // the returning stream tells the host
+}
+
+bool CDevice::WatchAlarms() {
+  int status = 0;
+  {
+    std::lock_guard<std::mutex> lock(alarm_lock_);
+    if (!alarms_subscribed_ || !alarm_callback_) return true;
+    // While the alarm connection runs this only keeps the callback; once
+    // the device has ended it (it went away), the subscription is made on
+    // a new connection, which fails while the device is away.
+    status = QZ_DVR_NET_AlarmReport(device_, alarm_callback_, static_cast<palomer::DeviceSession*>(this));
+  }
+  SetAlarmsLost(status != 0);
+  return false;
+}
+
+void CDevice::SetAlarmsLost(bool lost) {
+  if (alarms_lost_.exchange(lost) == lost) return;
+  if (host_) host_->OnStreamState(this, -1, lost);
 }
 
 void CDevice::EndAlarms() {

@@ -59,7 +59,7 @@ bool ReconnectWorker::Running() const {
 
 void ReconnectWorker::Run() {
   // Named so that a test (or a person with a debugger) sees what still runs.
-  ::pthread_setname_np(::pthread_self(), kThreadName);
+  ::pthread_setname_np(::pthread_self(), thread_name_);
   Attempt attempt;
   {
     std::lock_guard<std::mutex> lock(mutex_);

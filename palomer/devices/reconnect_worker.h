@@ -20,10 +20,13 @@ class ReconnectWorker {
   using Attempt = std::function<bool()>;
 
   static constexpr std::chrono::milliseconds kRetryInterval{3000};
-  // The name of every worker thread (threads it starts inherit it).
+  // The name of a worker's thread unless the owner gives another (threads
+  // it starts inherit it).
   static constexpr const char* kThreadName = "pl-reconnect";
 
-  explicit ReconnectWorker(std::chrono::milliseconds interval = kRetryInterval) : interval_(interval) {}
+  // `thread_name`: the name of the worker's thread (a string literal).
+  explicit ReconnectWorker(std::chrono::milliseconds interval = kRetryInterval, const char* thread_name = kThreadName)
+      : interval_(interval), thread_name_(thread_name) {}
   ~ReconnectWorker() { Stop(); }
   ReconnectWorker(const ReconnectWorker&) = delete;
   ReconnectWorker& operator=(const ReconnectWorker&) = delete;
@@ -50,6 +53,7 @@ class ReconnectWorker {
   void Run();
 
   const std::chrono::milliseconds interval_;
+  const char* const thread_name_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::thread thread_;

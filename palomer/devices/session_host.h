@@ -54,9 +54,11 @@ class SessionHost {
     (void)session;
   }
   // The live stream of `channel` (0-based) of `session` was lost (`lost`
-  // true) or runs again after a loss. Called on a library or reconnect
-  // thread: the implementation copies what it needs and posts the work to
-  // the user-interface thread.
+  // true) or runs again after a loss; channel -1: the device no longer
+  // takes its alarm subscription (it went away), or takes it again.
+  // Called on a library, reconnect or alarm watch thread: the
+  // implementation copies what it needs and posts the work to the
+  // user-interface thread.
   virtual void OnStreamState(const palomer::DeviceSession* session, int channel, bool lost) {
     (void)session;
     (void)channel;

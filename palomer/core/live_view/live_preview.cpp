@@ -540,7 +540,13 @@ void LivePreview::OnStreamState(const DeviceSession* session, int channel, bool 
 
   const bool was_lost = devices_with_lost_streams_.count(device->id) != 0;
   if (device_lost == was_lost) return;
-  const char* what = device_lost ? "IDS_DEVICE_STREAM_LOST" : "IDS_DEVICE_STREAM_BACK";
+  // A device that shows no channel (connected for its alarms) is told
+  // about as a device, one that shows channels by its streams.
+  bool shows_channels = false;
+  for (int ch = 0; ch < device->session->GetChannelCount() && !shows_channels; ++ch)
+    shows_channels = device->session->IsLive(ch);
+  const char* what = shows_channels ? (device_lost ? "IDS_DEVICE_STREAM_LOST" : "IDS_DEVICE_STREAM_BACK")
+                                    : (device_lost ? "IDS_DEVICE_NOT_ANSWERING" : "IDS_DEVICE_ANSWERS_AGAIN");
   if (device_lost)
     devices_with_lost_streams_.insert(device->id);
   else

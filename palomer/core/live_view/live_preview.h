@@ -123,9 +123,11 @@ class LivePreview : public QObject, public DevicePageHost {
   // live-view windows that show its channels; the tree shows it disconnected.
   void DisconnectDeviceEntry(_devInfo& device);
 
-  // A channel stream of `session` was lost or runs again: its windows say
-  // so, the tree shows the device's state, and the notice list and the log
-  // get a line when the device as a whole changes.
+  // A channel stream of `session` was lost or runs again (channel -1: the
+  // device's alarm connection): its windows say so, the tree shows the
+  // device's state, and the notice list and the log get a line when the
+  // device as a whole changes (of its streams while it shows channels,
+  // else of the device answering).
   void OnStreamState(const DeviceSession* session, int channel, bool lost);
   // "<name> (<address>:<port>)": how notices and log lines name a device.
   static QString DeviceLabel(const _devInfo& device);

@@ -1,7 +1,8 @@
 // The DVR session against the simulated DVR: live view, recordings by
 // command and by schedule (read back by ffprobe), the reconnect after a
-// dropped stream, the second open of a channel, sound, PTZ, alarms, and the
-// end of a session with nothing left running.
+// dropped stream, the second open of a channel, sound, PTZ, alarms and the
+// watch of the alarm connection, and the end of a session with nothing left
+// running.
 #include "devices/dvr_session.h"
 
 #include <gtest/gtest.h>
@@ -485,6 +486,51 @@ TEST_F(DvrSessionTest, AlarmsArriveAgainFromADeviceThatCameBack) {
   ASSERT_TRUE(WaitFor([] { return g_alarms == 2; }, 15s));
   EXPECT_EQ(g_alarm_user.load(), static_cast<palomer::DeviceSession*>(session.get()));
   EXPECT_TRUE(session->CloseChannel(0));
+}
+
+// A DVR connected for its alarms alone (no stream): the alarm watch finds
+// the device gone once its alarm connection ends, says so once (channel -1)
+// while it stays away, subscribes again when it is back on its ports, and
+// says that too. Ending the subscription ends the watch.
+TEST_F(DvrSessionTest, AlarmWatchOfADeviceWithoutStreamsReportsItsLossAndSubscribesAgain) {
+  StartSim();
+  g_alarms = 0;
+  auto session = Open(&CountAlarm);
+  ASSERT_TRUE(session);
+  ASSERT_TRUE(sim_->alarms().WaitForSubscribers(1, 15s));
+  EXPECT_EQ(ThreadsNamed(CDevice::kAlarmWatchThreadName), 1);
+  const auto alarm = dvrsim::AlarmMessage(dvrsim::MakeAlarmRecord(0x1, 0), false);
+
+  dvrsim::DvrSimConfig config = sim_->config();
+  config.port = sim_->port();
+  config.rpc_port = sim_->rpc_port();
+  sim_->Stop();
+  ASSERT_TRUE(host_->WaitForStreamStates(1, 15s));
+  EXPECT_EQ(host_->StreamStates()[0].session, session.get());
+  EXPECT_EQ(host_->StreamStates()[0].channel, -1);
+  EXPECT_TRUE(host_->StreamStates()[0].lost);
+  EXPECT_TRUE(session->HasLostStream());
+  EXPECT_TRUE(session->AreAlarmsLost());
+  // Further looks while it stays away say nothing new.
+  std::this_thread::sleep_for(palomer::devices::ReconnectWorker::kRetryInterval + 1s);
+  EXPECT_EQ(host_->StreamStates().size(), 1u);
+
+  sim_ = std::make_unique<dvrsim::DvrSim>(config);
+  ASSERT_TRUE(sim_->Start());
+  ASSERT_TRUE(sim_->alarms().WaitForSubscribers(1, 15s));
+  ASSERT_TRUE(host_->WaitForStreamStates(2, 15s));
+  EXPECT_EQ(host_->StreamStates()[1].channel, -1);
+  EXPECT_FALSE(host_->StreamStates()[1].lost);
+  EXPECT_FALSE(session->HasLostStream());
+  sim_->alarms().Push(alarm);
+  ASSERT_TRUE(WaitFor([] { return g_alarms == 1; }, 15s));
+  EXPECT_EQ(g_alarm_user.load(), static_cast<palomer::DeviceSession*>(session.get()));
+  // No stream was ever asked for.
+  EXPECT_TRUE(sim_->Requests(3).empty());
+
+  EXPECT_EQ(session->UnsubscribeAlarms(), 0);
+  EXPECT_EQ(ThreadsNamed(CDevice::kAlarmWatchThreadName), 0);
+  EXPECT_TRUE(WaitFor([&] { return sim_->alarms().Subscribers() == 0; }, 15s));
 }
 
 TEST_F(DvrSessionTest, DeletingTheSessionStopsEverythingAndFinishesEveryFile) {

@@ -1,7 +1,9 @@
 // Alarms through the main window as sessions come and go, against the
 // simulated DVR, camera and NVR, all on 127.0.0.1: a DVR and a camera that
 // went away and came back on their ports report alarms again and bring
-// their windows forward; a camera and an NVR behind the one address each
+// their windows forward; a DVR connected for its alarms alone, shown in no
+// window, is said to be away while it is (notice list, device tree, log)
+// and reports its alarms again when it is back; a camera and an NVR behind the one address each
 // bring forward only their own windows; one NVR sensor alarm, which the NVR
 // sends on every running stream, is one row for the channel it names.
 #include <QTest>
@@ -16,6 +18,8 @@
 #include "../gui/english_ui_texts.h"
 #include "core/alarms/alarm_show_dlg.h"
 #include "core/alarms/alarm_switching.h"
+#include "core/alarms/notice_dlg.h"
+#include "core/device_tree/device_tree_ctrl.h"
 #include "core/main_window/main_window.h"
 #include "devices/device_session.h"
 #include "live_view/live_view_fixture.h"
@@ -77,6 +81,14 @@ class AlarmSessionsLive : public LiveViewTest {
     EXPECT_EQ(Row(0), Motion(channel));
     EXPECT_TRUE(ShowsAlone(window)) << window;
   }
+  QString LastNotice() {
+    CDlgNotice* notice = dlg_->NoticeWindow();
+    return notice && !notice->Lines().isEmpty() ? notice->Lines().back() : QString();
+  }
+  int DeviceImage(int device_id) {
+    QTreeWidgetItem* item = dlg_->Directory().DeviceTree()->FindItem(kItemDevice, device_id);
+    return item ? DeviceTreeBase::ItemImage(item) : -1;
+  }
   DeviceSession* Session(int device_id) { return Device(device_id) ? Device(device_id)->session : nullptr; }
   // The session of the device is lost, or runs again.
   bool Lost(int device_id) { return Session(device_id) && Session(device_id)->HasLostStream(); }
@@ -124,6 +136,43 @@ TEST_F(AlarmSessionsLive, ADvrAndACameraThatCameBackReportAlarmsAgain) {
   SwitchOnMotion();
   BringsForward(DvrMotion(2), 3, 3, 2);
   BringsForward(CameraMessage(*camera_, 105, "1-MOTION|on"), 4, 1, 4);
+}
+
+// The DVR is connected from the device tree and shown in no window: nothing
+// but its alarm connection ties it to the program. It goes away and comes
+// back on its ports while no stream of it runs.
+TEST_F(AlarmSessionsLive, ADvrShownInNoWindowIsSaidAwayAndReportsAlarmsAgainWhenBack) {
+  StartDvr();
+  WriteDeviceList("Hall");  // in an area: the tree shows it
+  OpenMainWindow();
+  Connect(kDvrId);
+  dlg_->Directory().ReloadDeviceTree();
+  ASSERT_TRUE(dvr_->alarms().WaitForSubscribers(1, 10s));
+  Raise(DvrMotion(0), 1);
+  EXPECT_EQ(DeviceImage(kDvrId), kImageDeviceConnected);
+
+  dvrsim::DvrSimConfig config = dvr_->config();
+  config.port = dvr_->port();
+  config.rpc_port = dvr_->rpc_port();
+  dvr_->Stop();
+  ASSERT_TRUE(WaitFor([&] { return Lost(kDvrId) && LastNotice().contains(En("IDS_DEVICE_NOT_ANSWERING")); }))
+      << LastNotice().toStdString();
+  EXPECT_TRUE(LastNotice().contains("127.0.0.1")) << LastNotice().toStdString();
+  EXPECT_EQ(DeviceImage(kDvrId), kImageDeviceOff);
+  const std::vector<std::string> lost_log = LogLines();
+  ASSERT_FALSE(lost_log.empty());
+  EXPECT_NE(lost_log.back().find(En("IDS_DEVICE_NOT_ANSWERING").toStdString()), std::string::npos) << lost_log.back();
+
+  dvr_ = std::make_unique<dvrsim::DvrSim>(config);
+  ASSERT_TRUE(dvr_->Start());
+  ASSERT_TRUE(dvr_->alarms().WaitForSubscribers(1, 15s));
+  ASSERT_TRUE(WaitFor([&] { return !Lost(kDvrId) && LastNotice().contains(En("IDS_DEVICE_ANSWERS_AGAIN")); }))
+      << LastNotice().toStdString();
+  EXPECT_EQ(DeviceImage(kDvrId), kImageDeviceConnected);
+  EXPECT_NE(LogLines().back().find(En("IDS_DEVICE_ANSWERS_AGAIN").toStdString()), std::string::npos);
+  Raise(DvrMotion(2), 2);
+  EXPECT_EQ(Row(0), Motion(3));
+  EXPECT_TRUE(dvr_->Requests(3).empty());  // no stream was asked for
 }
 
 // The camera (one channel) and the NVR (four) share 127.0.0.1: an alarm of
