@@ -65,7 +65,8 @@ int AlarmSubscription::Subscribe(QZ_DVR_NET_ALARM_CALLBACK callback, void* user)
   conn_.Close();
   conn_.ClearAbort();
   conn_.SetAddress(device_.address(), device_.port());
-  conn_.Connect();  // a failed connect shows as a failed send
+  // A failed connect shows as a failed send.
+  if (conn_.Connect()) conn_.SetKeepAlive(kKeepAliveIdleSeconds, kKeepAliveIntervalSeconds, kKeepAliveProbes);
   const AlarmForm form = AlarmFormOf(device_.GetCodes().stream_type);
   RequestPacket packet = SubscriptionRequest(form, true);
   if (!conn_.SendAll(packet.data(), packet.size())) {

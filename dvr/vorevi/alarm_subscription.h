@@ -17,6 +17,13 @@
 // passed over, so the next message is found at its own first byte. A
 // message whose rest does not come within the 2-second wait is dropped, and
 // so is a whole message of another kind.
+//
+// The device sends on the alarm connection only when an alarm happens, so
+// the connection is probed while it is quiet (TCP keep-alive, no bytes of
+// the protocol): a device that went away without closing it (its power
+// cut, the network gone) ends the subscription as one that closed it does,
+// within kKeepAliveIdleSeconds + kKeepAliveProbes * kKeepAliveIntervalSeconds,
+// and the next AlarmReport makes it anew.
 #pragma once
 
 #include <array>
@@ -69,6 +76,9 @@ class AlarmFramer {
 class AlarmSubscription {
  public:
   static constexpr int kReceiveWaitSeconds = 2;
+  static constexpr int kKeepAliveIdleSeconds = 5;
+  static constexpr int kKeepAliveIntervalSeconds = 2;
+  static constexpr int kKeepAliveProbes = 3;
 
   explicit AlarmSubscription(const DeviceBase& device) : device_(device) {}
   ~AlarmSubscription() { Stop(); }

@@ -25,6 +25,11 @@ bool DevConnection::Connect() {
   return false;
 }
 
+bool DevConnection::SetKeepAlive(int idle_seconds, int interval_seconds, int probes) const {
+  std::lock_guard<std::mutex> guard(fd_lock_);
+  return socket_.SetKeepAlive(idle_seconds, interval_seconds, probes);
+}
+
 void DevConnection::Shutdown() const {
   std::lock_guard<std::mutex> guard(fd_lock_);
   socket_.Shutdown();

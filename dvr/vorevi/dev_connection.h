@@ -43,6 +43,9 @@ class DevConnection {
   ReceiveResult Receive(std::uint8_t* buffer, std::size_t capacity, int seconds);
   ReceiveResult ReceiveMs(std::uint8_t* buffer, std::size_t capacity, int wait_ms);
 
+  // Probes the connection while it is quiet (osadpt::TcpSocket::SetKeepAlive).
+  bool SetKeepAlive(int idle_seconds, int interval_seconds, int probes) const;
+
   // Wakes a thread blocked on this connection (from another thread).
   void Shutdown() const;
   // Shuts down and closes; closing a closed connection does nothing.

@@ -150,6 +150,16 @@ RecvStatus TcpSocket::ReceiveOnce(void* buffer, std::size_t capacity, int wait_m
   }
 }
 
+bool TcpSocket::SetKeepAlive(int idle_seconds, int interval_seconds, int probes) const {
+  const int fd = fd_.load(std::memory_order_acquire);
+  if (fd < 0 || idle_seconds < 1 || interval_seconds < 1 || probes < 1) return false;
+  const int on = 1;
+  return ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) == 0 &&
+         ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle_seconds, sizeof idle_seconds) == 0 &&
+         ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval_seconds, sizeof interval_seconds) == 0 &&
+         ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes) == 0;
+}
+
 void TcpSocket::Shutdown() const {
   const int fd = fd_.load(std::memory_order_acquire);
   if (fd >= 0) ::shutdown(fd, SHUT_RDWR);

@@ -56,6 +56,13 @@ class TcpSocket {
   RecvStatus ReceiveOnce(void* buffer, std::size_t capacity, int wait_ms,
                          std::size_t* received) const;
 
+  // Asks the system to probe a connection that has been quiet for
+  // `idle_seconds`, every `interval_seconds`, and to fail it (a pending
+  // receive then fails) after `probes` probes without an answer: a peer
+  // that went away without closing is noticed. False when not connected or
+  // an option is refused.
+  bool SetKeepAlive(int idle_seconds, int interval_seconds, int probes) const;
+
   // Shuts both directions down; a thread blocked on the socket wakes up.
   // Safe to call from another thread while the owner waits on the socket.
   void Shutdown() const;
