@@ -168,6 +168,11 @@ class FilePlayer {
   void PostToWakeSlots(uint32_t message, intptr_t parameter = 0);
   void WakePlayers();
   int LargestQueue();
+  // Whether any player, of the mask or not, holds more than `frames` frames.
+  // The reader thread stops feeding on it: every chunk goes to the player
+  // started last, which for 0x01000205 is slot 0's whatever stream the file
+  // names, so a full player outside the mask must hold the reading back too.
+  bool SomePlayerHolds(int frames);
   int64_t LargestSizeHint();
   void ForMaskPlayers(const std::function<void(ChannelPlayerInput&)>& use);
   void ForAllPlayers(const std::function<void(ChannelPlayerInput&)>& use);

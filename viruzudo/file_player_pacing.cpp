@@ -95,6 +95,12 @@ int FilePlayer::LargestQueue() {
   return q;
 }
 
+bool FilePlayer::SomePlayerHolds(int frames) {
+  bool holds = false;
+  ForAllPlayers([&](ChannelPlayerInput& player) { holds |= player.Queue().Count() > frames; });
+  return holds;
+}
+
 int64_t FilePlayer::LargestSizeHint() {
   int64_t hint = 0;
   ForMaskPlayers([&](ChannelPlayerInput& player) { hint = std::max(hint, player.Queue().SizeHint()); });
@@ -260,9 +266,7 @@ bool FilePlayer::ReaderRound() {
   if (q >= kThreadQueueLow) return true;
   interrupt_ = false;
   while (!ReaderAtLength() && !interrupt_ && !seeking_ && !pacing_stop_) {
-    bool full = false;
-    ForMaskPlayers([&](ChannelPlayerInput& player) { full |= player.Queue().Count() > kThreadPlayerFull; });
-    if (full || ReadBlock(kThreadBlock) == 0) break;
+    if (SomePlayerHolds(kThreadPlayerFull) || ReadBlock(kThreadBlock) == 0) break;
   }
   return true;
 }

@@ -459,6 +459,37 @@ TEST(FilePlayer, SoundFollowsTheChannelMask) {
   EXPECT_EQ(second.Posts(kMsgVolume), 1);
 }
 
+// A single-channel encoder's file that names its second stream: the one
+// player, on channel 0, gets every picture, and the reader feeds it only as
+// it takes them (a reader that looked at the mask's players alone saw no
+// queue at all, read the whole file ahead into that player and, on a
+// growing file, ran into the end of the data and paused playback again at
+// once after every stall).
+TEST(FilePlayer, ASecondStreamFileIsFedToItsOnePlayerAsItTakesThePictures) {
+  constexpr uint32_t kSingleChannelModel = 0x01000205;
+  mkstream::StreamOptions second;
+  second.stream_number = 1;
+  const RecordedFile f =
+      MakeRecordedFile(Dir(), "second_stream.264", NewLayout(kSingleChannelModel), 300, second);
+  Harness h;
+  ASSERT_EQ(h.Open(f.path), kOk);
+  ASSERT_EQ(h.player->channel_mask(), 2);
+  ASSERT_EQ(h.Start(), kOk);
+  ASSERT_EQ(h.factory.records.size(), 1u);
+  EXPECT_EQ(h.factory.records[0]->channel, 0);
+  ControlledPlayer* player = h.factory.Last();
+  ASSERT_NE(player, nullptr);
+  // Nobody takes the pictures: the reader stops once the player holds more
+  // than it should, far from the end.
+  ASSERT_TRUE(Eventually([&] { return player->Queue().Count() > FilePlayer::kThreadPlayerFull; }));
+  EXPECT_FALSE(h.log.WaitFor(QZ_DVR_MEDIA_PLAY_END, 500ms));
+  EXPECT_LT(player->Queue().Count(), 50);
+  EXPECT_LT(h.player->position(), f.Size() / 2);
+  // Taken, they come one after the other to the end.
+  const auto frames = Consume(h, [&] { return h.log.Count(QZ_DVR_MEDIA_PLAY_END) > 0; });
+  ExpectWholeVideo(f, frames);
+}
+
 TEST(FilePlayer, StopReportsNothingAndStaysClosed) {
   const RecordedFile f = MakeRecordedFile(Dir(), "stop.264", NewLayout(kReaderThreadModel), 100);
   Harness h;
