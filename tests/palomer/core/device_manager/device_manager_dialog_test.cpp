@@ -268,6 +268,15 @@ TEST_F(DeviceManagerTest, FailuresLeaveNoEntryButUseAnIdentifier) {
             QStringList{QString("IDS_DEVICEcam (127.0.0.1:%1): IDS_CONNECT_TOO_MANY_CHANNELS").arg(camera.port())});
   EXPECT_TRUE(f_.lists().devices.empty());
   EXPECT_EQ(f_.lists().counters.device, before + 1);
+
+  // A camera refusing the password is said to refuse it.
+  ipcsim::IpcSim refusing;
+  ASSERT_TRUE(refusing.Start());
+  NextTypedDevice("cam2", "127.0.0.1", refusing.port(), refusing.port(), "admin", "wrong1");
+  m.OnCommand(CDlgDeviceMana::kCmdAddDevice);
+  ASSERT_EQ(boxes.Texts().size(), 2);
+  EXPECT_EQ(boxes.Texts().last(), QString("IDS_DEVICEcam2 (127.0.0.1:%1): IDS_CONNECT_WRONG_LOGIN").arg(refusing.port()));
+  EXPECT_TRUE(f_.lists().devices.empty());
 }
 
 TEST_F(DeviceManagerTest, ABatchWithOneFailureEndsWithOneBox) {
