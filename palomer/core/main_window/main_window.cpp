@@ -39,6 +39,7 @@
 #include "core/ptz/ptz_page.h"
 #include "core/main_window/main_session_host.h"
 #include "core/device_tree/page_device.h"
+#include "core/device_manager/background_call.h"
 #include "devices/connect_workers.h"
 #include "devices/device_connection.h"
 #include "devices/dvr_session.h"
@@ -176,6 +177,14 @@ CBrenvikDlg::CBrenvikDlg(palomer::AppContext& app, QWidget* parent)
       connector_(std::make_unique<palomer::devices::DeviceConnector>(
           session_host_.get(), palomer::devices::LoadConnectionSettings(app.ProfilePath()))),
       connect_workers_(std::make_unique<palomer::devices::ConnectWorkers>()),
+      sessions_(std::make_unique<palomer::DeviceSessions>(
+          *directory_, *connector_,
+          palomer::DeviceSessions::Calls{
+              [this](std::vector<palomer::DeviceSessions::Job> jobs) {
+                palomer::BackgroundCall call;
+                return call.Run(*connect_workers_, std::move(jobs)) != palomer::BackgroundCall::Result::kBusy;
+              },
+              [this](palomer::_devInfo& device) { preview_->DisconnectDeviceEntry(device); }})),
       schedule_(std::make_unique<palomer::ScheduleRecording>(*directory_, &ShowScheduleCaption)),
       alarm_switching_(std::make_unique<palomer::AlarmSwitching>(*this, *grid_, [this] { return in_tray_; })),
       local_setup_(std::make_unique<palomer::LocalSetupServices>(
@@ -183,7 +192,7 @@ CBrenvikDlg::CBrenvikDlg(palomer::AppContext& app, QWidget* parent)
           palomer::LocalSetupServices::Calls{[this] { StartRecycleTimer(); }, [this] { return directory_->Save(); }})),
       local_paths_(local_setup_->LocalPaths()) {
   preview_ = std::make_unique<palomer::LivePreview>(
-      palomer::LivePreview::Hosts{*this, *directory_, *grid_, *this, *this}, this,
+      palomer::LivePreview::Hosts{*this, *directory_, *grid_, *sessions_, *this}, this,
       palomer::LivePreview::MapCalls{[this](int channel_id) { emap_->HideVideosOfChannel(channel_id); },
                                      [this](int channel_id) { emap_->TitleVideosOfChannel(channel_id); }});
   directory_->SetCalls({[this] {
@@ -193,7 +202,7 @@ CBrenvikDlg::CBrenvikDlg(palomer::AppContext& app, QWidget* parent)
                           const CDlgVideoOutput* window = grid_->VideoWindow(grid_->CurrentWindow());
                           return window ? window->ChannelKey() : -1;
                         }});
-  emap_ = std::make_unique<palomer::EMapServices>(palomer::EMapServices::Hosts{*this, *directory_, *this, *this}, app,
+  emap_ = std::make_unique<palomer::EMapServices>(palomer::EMapServices::Hosts{*this, *directory_, *sessions_, *this}, app,
                                                   this, [this] { OnRemotePlayback(); });
   // Every DVR session the connector opens reports its alarms to its host,
   // which hands them to the alarm switching.
@@ -462,6 +471,7 @@ void CBrenvikDlg::OnClose() {
   if (closed_) return;
   closed_ = true;
   alarm_switching_->Close();
+  sessions_->Close();
   // The map display window and the tray icon go first.
   if (tray_) tray_->hide();
   // Threads end before the state they report on is saved.
@@ -544,8 +554,6 @@ void CBrenvikDlg::OnShowEMap() { emap_->ShowOrHide(); }
 CPageDevice* CBrenvikDlg::CreateDevicePage(QWidget* parent) {
   return preview_->CreateDevicePage(parent, QSize(screen_width_, screen_height_));
 }
-
-void CBrenvikDlg::DisconnectDeviceEntry(palomer::_devInfo& device) { preview_->DisconnectDeviceEntry(device); }
 
 void CBrenvikDlg::OnStreamState(const palomer::DeviceSession* session, int channel, bool lost) {
   preview_->OnStreamState(session, channel, lost);

@@ -42,7 +42,7 @@
 #include "core/base/system_monitor.h"
 #include "core/base/window_launcher.h"
 #include "core/device_tree/device_list_directory.h"
-#include "core/device_tree/session_connector.h"
+#include "core/device_tree/device_sessions.h"
 #include "core/live_view/live_preview.h"
 #include "core/live_view/video_grid.h"
 #include "core/users/operator_context.h"
@@ -86,8 +86,7 @@ class QTimer;
 
 class CBrenvikDlg : public QMainWindow,
                     public palomer::OperatorContext,
-                    public palomer::WindowLauncher,
-                    public palomer::SessionConnector {
+                    public palomer::WindowLauncher {
   Q_OBJECT
 
  public:
@@ -104,7 +103,7 @@ class CBrenvikDlg : public QMainWindow,
     kCmdTrayClose = 1035, kCmdBackgroundAlarmOff = 1036, kCmdBackgroundAlarmOn = 1037,
     kRecycleTimer = 1002,
   };
-  static constexpr int kVideoWindows = 64;
+  static constexpr int kVideoWindows = palomer::VideoGrid::kWindows;
 
   explicit CBrenvikDlg(palomer::AppContext& app, QWidget* parent = nullptr);
   ~CBrenvikDlg() override;
@@ -168,17 +167,10 @@ class CBrenvikDlg : public QMainWindow,
   unsigned GetLastDeviceType() const { return last_device_type_; }
   void SetLastDeviceType(unsigned code) { last_device_type_ = code; }
 
-  // Device connection: opens DVRs and logs in to cameras for the lists'
-  // entries, with this window answering what the sessions ask.
-  palomer::devices::DeviceConnector& Connector() override { return *connector_; }
-  // Connects an entry on its device's connect worker while this window
-  // goes on handling events (device_connect.cpp); false, with the reason in
-  // the notice list, when it cannot (quietly while an earlier connect of the
-  // same device still waits).
-  bool ConnectDeviceEntry(palomer::_devInfo* device) override;
-  // The same for several entries at once, each on its own worker; the
-  // identifiers of the entries left without a session.
-  std::set<int> ConnectDeviceEntries(const std::vector<palomer::_devInfo*>& devices);
+  // The sessions of the lists' entries: connecting (on the device's connect
+  // worker while this window goes on handling events) and ending them, and
+  // the connector that opens DVRs and logs in to cameras.
+  palomer::DeviceSessions& Sessions() { return *sessions_; }
 
   // The device manager over this window's lists, for an operator with the
   // device-management right ("IDS_NOAUTH" otherwise). Runs modally; the
@@ -212,9 +204,6 @@ class CBrenvikDlg : public QMainWindow,
   // The live preview control: what the windows show and how channels get
   // there, the device tree's menu, the automatic sequence, lost streams.
   palomer::LivePreview& Preview() { return *preview_; }
-  // Ends a device's session the way its kind ends it (the live preview
-  // empties the windows of its channels first).
-  void DisconnectDeviceEntry(palomer::_devInfo& device) override;
   // Toolbar 624 and 625 (the grid records or sounds every window).
   void OnRecordAll();
   void OnSoundToggle();
@@ -349,6 +338,7 @@ class CBrenvikDlg : public QMainWindow,
   std::unique_ptr<palomer::devices::DeviceConnector> connector_;
   // After the connector: its workers end before it does.
   std::unique_ptr<palomer::devices::ConnectWorkers> connect_workers_;
+  std::unique_ptr<palomer::DeviceSessions> sessions_;
   // The schedule, the alarm switching and the local setup's services
   // before the paths block that the local setup holds.
   std::unique_ptr<palomer::ScheduleRecording> schedule_;

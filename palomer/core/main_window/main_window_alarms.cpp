@@ -1,8 +1,6 @@
 // The main window's alarm and notice windows: the alarm list, made at
 // start-up and placed along the bottom of the grid above the toolbar (the
 // alarm switching fills it), and the notice window over the grid.
-#include <QGuiApplication>
-
 #include "core/alarms/alarm_show_dlg.h"
 #include "core/alarms/notice_dlg.h"
 #include "core/live_view/grid_layout.h"

@@ -16,7 +16,7 @@ CPageArea* CBrenvikDlg::CreateAreaPage(QWidget* parent) {
       this, palomer::AreaPageServices::Calls{[this] { grid_->SaveWindowAssignments(); }, [this] { EndSessionsOfLists(); },
                                              [this] {
                                                preview_->OnGroupPreview();
-                                               session_carry_->Resume(*grid_, *directory_, *this, schedule_->Channels());
+                                               session_carry_->Resume(*grid_, *directory_, *sessions_, schedule_->Channels());
                                              }});
   area_page_ = new CPageArea(*this, *directory_, *area_host_, parent);
   area_page_->OnInitDialog(QSize(screen_width_, screen_height_));
@@ -26,7 +26,7 @@ CPageArea* CBrenvikDlg::CreateAreaPage(QWidget* parent) {
 void CBrenvikDlg::EndSessionsOfLists() {
   session_carry_->Take(*grid_, *directory_);
   for (auto& d : lists_.devices)
-    if (d && d->session) DisconnectDeviceEntry(*d);
+    if (d && d->session) sessions_->DisconnectDeviceEntry(*d);
   // Windows that still name a channel of the old lists let it go.
   grid_->CloseEveryWindow();
 }

@@ -11,11 +11,11 @@
 void CBrenvikDlg::OpenDeviceManager() {
   if (!palomer::CheckRight(*this, this, palomer::kRightDeviceManagement)) return;
   palomer::DeviceManagerServices services;
-  services.connector = &Connector();
+  services.connector = &sessions_->Connector();
   services.refresh_tree = [this](int kind) { directory_->RefreshTree(kind); };
   services.reload_device_tree = [this] { directory_->ReloadDeviceTree(); };
   services.save_device_list = [this] { return directory_->Save(); };
-  services.close_session = [this](palomer::_devInfo& device) { DisconnectDeviceEntry(device); };
+  services.close_session = [this](palomer::_devInfo& device) { sessions_->DisconnectDeviceEntry(device); };
   services.search_defaults = palomer::LoadSearchRowDefaults(app_.ProfilePath());
   services.language_index = LanguageIndex();
   {

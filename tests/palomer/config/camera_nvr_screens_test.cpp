@@ -61,7 +61,7 @@ TEST(CameraNvrScreens, EveryPageFilledFromTheSimulators) {
   ASSERT_TRUE(OpenProgram(folders, 0x3FF, &app, &dlg));
   dlg->show();
   messages.seen.clear();  // the question about the last session's channels
-  for (auto& d : dlg->Directory().Lists().devices) ASSERT_TRUE(dlg->ConnectDeviceEntry(d.get()));
+  for (auto& d : dlg->Directory().Lists().devices) ASSERT_TRUE(dlg->Sessions().ConnectDeviceEntry(d.get()));
 
   // Every camera and NVR tab a page of the table fills, in tab order.
   struct Shot {

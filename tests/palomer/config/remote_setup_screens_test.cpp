@@ -49,7 +49,7 @@ TEST(RemoteSetupScreens, WindowPagesAndEditorsOfTheRunningProgram) {
   ASSERT_TRUE(OpenProgram(folders, 0x3FF, &app, &dlg));
   dlg->show();
   messages.seen.clear();  // the question about the last session's channels
-  for (auto& d : dlg->Directory().Lists().devices) ASSERT_TRUE(dlg->ConnectDeviceEntry(d.get()));
+  for (auto& d : dlg->Directory().Lists().devices) ASSERT_TRUE(dlg->Sessions().ConnectDeviceEntry(d.get()));
 
   bool shown = false;
   OnModal([](QWidget* w) { return qobject_cast<config::CDlgRemoteSetup*>(w) != nullptr; },

@@ -306,7 +306,7 @@ int main(int argc, char** argv) {
   auto program_dvr = [&]() -> double {
     const long before = window->Sink()->Delivered();
     const auto t0 = Clock::now();
-    CDevice* session = main_window->Connector().OpenDvrDevice("127.0.0.1", dvr.port(), "admin", "admin", dvr.rpc_port());
+    CDevice* session = main_window->Sessions().Connector().OpenDvrDevice("127.0.0.1", dvr.port(), "admin", "admin", dvr.rpc_port());
     if (!session || window->StartChannel(session, 0, 0, "admin", "admin") != 0) return -1;
     Clock::time_point t1;
     const bool shown = WaitForPicture(window, before, std::chrono::seconds(10), &t1);

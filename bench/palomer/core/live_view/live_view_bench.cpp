@@ -78,7 +78,7 @@ int RunProgram(int channels, bool ramp, int seconds, const std::vector<std::pair
 
   std::vector<CDevice*> devices;
   for (const auto& [port, rpc] : dvrs) {
-    CDevice* dvr = main->Connector().OpenDvrDevice("127.0.0.1", port, "admin", "admin", rpc);
+    CDevice* dvr = main->Sessions().Connector().OpenDvrDevice("127.0.0.1", port, "admin", "admin", rpc);
     if (!dvr || dvr->GetChannelCount() != kChannelsPerDvr) return 4;
     devices.push_back(dvr);
   }

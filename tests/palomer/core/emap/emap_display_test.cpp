@@ -488,7 +488,7 @@ TEST_F(EMapDisplay, ConnectingTitlesAndDisconnectingHidesTheMapWindowsOfItsChann
   ASSERT_NE(Device(kDvrId)->session, nullptr);
   EXPECT_EQ(w->windowTitle(), QStringLiteral("Gate"));
 
-  dlg_->DisconnectDeviceEntry(*Device(kDvrId));
+  dlg_->Sessions().DisconnectDeviceEntry(*Device(kDvrId));
   EXPECT_FALSE(w->isVisible());
   // Its own channel keeps playing while hidden.
   EXPECT_TRUE(w->IsOpen());

@@ -137,7 +137,7 @@ _ChnlInfo* LiveViewTest::Channel(int key) { return dlg_->Directory().FindChannel
 void LiveViewTest::Connect(int device_id) {
   _devInfo* d = Device(device_id);
   ASSERT_NE(d, nullptr);
-  ASSERT_TRUE(ConnectDeviceEntry(dlg_->Connector(), d));
+  ASSERT_TRUE(ConnectDeviceEntry(dlg_->Sessions().Connector(), d));
   ASSERT_NE(d->session, nullptr);
   for (auto& c : dlg_->Directory().Lists().channels)
     if (c && c->device_id == device_id) c->session = d->session;

@@ -1,36 +1,36 @@
-// Connecting device entries away from the window's thread: each entry's
-// open or login runs on its device's connect worker while the window keeps
-// handling events (live pictures, the clock, other commands); the sessions
-// come back to the entries here, on the window's thread.
+#include "core/device_tree/device_sessions.h"
+
 #include <memory>
 
-#include "core/device_manager/background_call.h"
+#include "core/device_tree/device_list_directory.h"
 #include "core/device_tree/entry_sessions.h"
-#include "core/main_window/main_window.h"
-#include "devices/connect_workers.h"
 #include "devices/device_connection.h"
 
-using palomer::_devInfo;
-using palomer::devices::ConnectFailure;
-using palomer::devices::ConnectOutcome;
+namespace palomer {
 
-bool CBrenvikDlg::ConnectDeviceEntry(_devInfo* device) {
+using devices::ConnectFailure;
+using devices::ConnectOutcome;
+
+DeviceSessions::DeviceSessions(DeviceListDirectory& directory, devices::DeviceConnector& connector, Calls calls)
+    : directory_(directory), connector_(connector), calls_(std::move(calls)) {}
+
+bool DeviceSessions::ConnectDeviceEntry(_devInfo* device) {
   if (!device) return false;
   if (device->session) return true;
   return ConnectDeviceEntries({device}).empty();
 }
 
-std::set<int> CBrenvikDlg::ConnectDeviceEntries(const std::vector<_devInfo*>& devices) {
+std::set<int> DeviceSessions::ConnectDeviceEntries(const std::vector<_devInfo*>& devices) {
   struct Attempt {
     _devInfo entry;  // a copy: the worker never touches the lists
-    palomer::devices::SessionTarget target;
-    palomer::DeviceSession* session = nullptr;
+    devices::SessionTarget target;
+    DeviceSession* session = nullptr;
     ConnectOutcome failure{ConnectFailure::kOther};
   };
   std::vector<std::shared_ptr<Attempt>> attempts;
-  std::vector<palomer::BackgroundCall::Job> jobs;
+  std::vector<Job> jobs;
   std::set<int> failed;
-  palomer::devices::DeviceConnector* connector = connector_.get();
+  devices::DeviceConnector* connector = &connector_;
   for (_devInfo* d : devices) {
     if (!d || d->session || failed.count(d->id)) continue;
     bool twice = false;
@@ -39,15 +39,14 @@ std::set<int> CBrenvikDlg::ConnectDeviceEntries(const std::vector<_devInfo*>& de
     auto attempt = std::make_shared<Attempt>();
     attempt->entry = *d;
     attempt->entry.session = nullptr;
-    attempt->target = palomer::SessionTargetOf(*d);
+    attempt->target = SessionTargetOf(*d);
     attempts.push_back(attempt);
     jobs.emplace_back(d->id, [attempt, connector] {
       attempt->session = connector->OpenSession(attempt->target, &attempt->failure);
     });
   }
   if (jobs.empty()) return failed;
-  palomer::BackgroundCall call;
-  if (call.Run(*connect_workers_, std::move(jobs)) == palomer::BackgroundCall::Result::kBusy) {
+  if (!calls_.run_jobs || !calls_.run_jobs(std::move(jobs))) {
     // An earlier wait connects these devices; it tells how that ends.
     for (const auto& a : attempts) failed.insert(a->entry.id);
     return failed;
@@ -55,10 +54,10 @@ std::set<int> CBrenvikDlg::ConnectDeviceEntries(const std::vector<_devInfo*>& de
   for (const auto& a : attempts) {
     // The lists may have changed while the worker ran: the entry is found again.
     _devInfo* now = nullptr;
-    for (const auto& d : lists_.devices)
+    for (const auto& d : directory_.Lists().devices)
       if (d && d->id == a->entry.id) now = d.get();
     if (!now || closed_ || now->session) {
-      palomer::devices::DiscardSession(a->session);
+      devices::DiscardSession(a->session);
       if (!now || !now->session) failed.insert(a->entry.id);
       continue;
     }
@@ -66,8 +65,14 @@ std::set<int> CBrenvikDlg::ConnectDeviceEntries(const std::vector<_devInfo*>& de
       now->session = a->session;
       continue;
     }
-    connector_->NoticeConnectFailure(palomer::SessionTargetOf(*now), a->failure);
+    connector_.NoticeConnectFailure(SessionTargetOf(*now), a->failure);
     failed.insert(a->entry.id);
   }
   return failed;
 }
+
+void DeviceSessions::DisconnectDeviceEntry(_devInfo& device) {
+  if (calls_.disconnect) calls_.disconnect(device);
+}
+
+}  // namespace palomer
