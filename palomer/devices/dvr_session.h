@@ -250,6 +250,10 @@ class CDevice : public palomer::DeviceSession {
   bool HasLostStream() const override;
   // The file the channel records into; empty when it does not record.
   std::string RecordFilePath(int channel) const override;
+  // The pictures the channel's recording has written into that file so far,
+  // as its writer counts them (its buffer keeps the drive up to 1 MiB
+  // behind); 0 when it does not record.
+  int RecordedPictures(int channel) const;
   // The clock that names recording files and times the hourly rotation
   // (the system clock; tests move it). Set it before recording starts.
   void SetRecordClock(std::function<std::time_t()> clock) { clock_ = std::move(clock); }

@@ -246,6 +246,13 @@ std::string CDevice::RecordFilePath(int channel) const {
   return s.writer ? s.writer->path() : std::string();
 }
 
+int CDevice::RecordedPictures(int channel) const {
+  if (!ValidChannel(channel)) return 0;
+  Slot& s = *slots_[static_cast<size_t>(RecordSlotOf(channel))];
+  std::lock_guard<std::mutex> lock(s.record_lock);
+  return s.writer ? s.writer->record().video_frames : 0;
+}
+
 // ---- snapshots ----------------------------------------------------------------
 
 bool CDevice::CaptureImage(int channel, unsigned char* buffer, unsigned long capacity, unsigned* width,

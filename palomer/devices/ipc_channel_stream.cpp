@@ -436,6 +436,11 @@ std::string IpcChannelStream::RecordFilePath() const {
   return writer_ ? writer_->path() : std::string();
 }
 
+int IpcChannelStream::RecordedPictures() const {
+  std::lock_guard<std::mutex> lock(writer_lock_);
+  return writer_ ? writer_->record().video_frames : 0;
+}
+
 bool IpcChannelStream::PauseRecording() {
   std::lock_guard<std::mutex> lock(writer_lock_);
   if (!manual_ && !schedule_) return false;

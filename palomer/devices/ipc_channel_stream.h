@@ -113,6 +113,9 @@ class IpcChannelStream {
   bool IsScheduleRecording() const { return schedule_; }
   // The file being recorded; empty when the channel does not record.
   std::string RecordFilePath() const;
+  // The pictures written into that file so far, as its writer counts them
+  // (its buffer keeps the drive up to 1 MiB behind); 0 when not recording.
+  int RecordedPictures() const;
   // A recording waits while its drive has no room (see CDevice): pausing
   // finishes the file and keeps the intent, resuming begins a new file.
   bool PauseRecording();

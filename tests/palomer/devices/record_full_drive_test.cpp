@@ -122,7 +122,10 @@ TEST_F(RecordFullDriveTest, AFullDriveEndsTheRecordingsValidAndRoomBackBeginsNew
   EXPECT_FALSE(session_->ResumeRecording(0)) << "only a waiting recording resumes";
   const std::string second = session_->RecordFilePath(0);
   ASSERT_FALSE(second.empty());
-  ASSERT_TRUE(WaitFor([&] { return std::filesystem::file_size(second) > 100'000; }, 30s));
+  // Two seconds of pictures went into it, as its writer counts them (the
+  // writer's buffer keeps the drive up to 1 MiB behind).
+  ASSERT_TRUE(WaitFor([&] { return session_->RecordedPictures(0) >= 50; }, 30s));
+  EXPECT_EQ(session_->RecordFilePath(0), second);
 
   // The owner pauses a channel (its drive went below the floor): the file
   // is finished at once, still wanted.

@@ -59,10 +59,15 @@ class ScheduleRecordingTest : public LiveViewTest {
       return done();
     });
   }
-  static bool Grows(const std::string& path) {
-    std::error_code ec;
-    return !path.empty() && std::filesystem::file_size(path, ec) > 64 * 1024;
+  // A second of pictures went into the file the channel records into (into
+  // `path`, when given), as its writer counts them: the writer's buffer
+  // keeps the drive up to 1 MiB, some 17 s of a channel, behind.
+  static constexpr int kSecondOfPictures = 25;
+  bool DvrRecords(int channel, const std::string& path = {}) {
+    return (path.empty() || Dvr()->RecordFilePath(channel) == path) &&
+           Dvr()->RecordedPictures(channel) >= kSecondOfPictures;
   }
+  bool CameraRecords() { return Camera()->Stream(0).RecordedPictures() >= kSecondOfPictures; }
 
   // The DVR dies: its connections close and its ports refuse.
   void KillDvr() {
@@ -113,7 +118,7 @@ TEST_F(ScheduleRecordingTest, RecordsTheScheduledHoursOneFilePerHour) {
   EXPECT_NE(first0.find("/202401/ch01/ch00000000000001-240107-001005.avi"), std::string::npos) << first0;
   EXPECT_NE(first1.find("/202401/ch02/ch00000000000002-240107-001005.avi"), std::string::npos) << first1;
   EXPECT_TRUE(Window(0)->SavedCaption().endsWith("   R")) << Window(0)->SavedCaption().toStdString();
-  ASSERT_TRUE(WaitFor([&] { return Grows(Dvr()->RecordFilePath(0)) && Grows(Dvr()->RecordFilePath(1)); }));
+  ASSERT_TRUE(WaitFor([&] { return DvrRecords(0) && DvrRecords(1); }));
 
   // The camera connects late, still within the hour.
   now_ = LocalTime(2024, 1, 7, 0, 40, 7);
@@ -121,7 +126,7 @@ TEST_F(ScheduleRecordingTest, RecordsTheScheduledHoursOneFilePerHour) {
   ASSERT_TRUE(TickUntil([&] { return Camera()->IsScheduleRecording(0); }));
   const std::string camera_first = Camera()->Stream(0).RecordFilePath();
   EXPECT_NE(camera_first.find("ch00000000000001-240107-004007.avi"), std::string::npos) << camera_first;
-  ASSERT_TRUE(WaitFor([&] { return Grows(Camera()->Stream(0).RecordFilePath()); }));
+  ASSERT_TRUE(WaitFor([&] { return CameraRecords(); }));
 
   // 01:00: exactly one new file per channel, however often the timer runs.
   now_ = LocalTime(2024, 1, 7, 1, 0, 1);
@@ -138,10 +143,7 @@ TEST_F(ScheduleRecordingTest, RecordsTheScheduledHoursOneFilePerHour) {
   EXPECT_EQ(second0.rfind(record + "IP_127.0.0.1_" + std::to_string(dvr_->port()) + "/", 0), 0u) << second0;
   EXPECT_EQ(camera_second.rfind(record + "IP_127.0.0.1_" + std::to_string(camera_->port()) + "/", 0), 0u)
       << camera_second;
-  ASSERT_TRUE(WaitFor([&] {
-    return Grows(Dvr()->RecordFilePath(0)) && Grows(Dvr()->RecordFilePath(1)) &&
-           Grows(Camera()->Stream(0).RecordFilePath());
-  }));
+  ASSERT_TRUE(WaitFor([&] { return DvrRecords(0) && DvrRecords(1) && CameraRecords(); }));
   now_ = LocalTime(2024, 1, 7, 1, 30, 0);
   for (int i = 0; i < 3; ++i) dlg_->Schedule().Tick();
   EXPECT_EQ(Dvr()->RecordFilePath(0), second0);
@@ -236,7 +238,7 @@ TEST_F(ScheduleRecordingTest, ALostStreamEndsItsFileAndTheReturnGoesOnInTheHours
   ASSERT_TRUE(TickUntil([&] { return Dvr()->IsScheduleRecording(0) && Dvr()->IsScheduleRecording(1); }));
   ASSERT_TRUE(BothRecordInto("-001005.avi"));
   const std::string first0 = Dvr()->RecordFilePath(0), first1 = Dvr()->RecordFilePath(1);
-  ASSERT_TRUE(WaitFor([&] { return Grows(first0) && Grows(first1); }));
+  ASSERT_TRUE(WaitFor([&] { return DvrRecords(0, first0) && DvrRecords(1, first1); }));
 
   // Lost and back while the clock still reads the files' first second.
   KillDvr();
@@ -253,7 +255,7 @@ TEST_F(ScheduleRecordingTest, ALostStreamEndsItsFileAndTheReturnGoesOnInTheHours
       << Dvr()->RecordFilePath(0) << " " << Dvr()->RecordFilePath(1);
   for (int i = 0; i < 3; ++i) dlg_->Schedule().Tick();
   EXPECT_TRUE(BothRecordInto("-001005-2.avi")) << "one file for the rest of the hour";
-  ASSERT_TRUE(WaitFor([&] { return Grows(Dvr()->RecordFilePath(0)) && Grows(Dvr()->RecordFilePath(1)); }));
+  ASSERT_TRUE(WaitFor([&] { return DvrRecords(0) && DvrRecords(1); }));
   EXPECT_EQ(std::filesystem::file_size(first0, ec), size0) << "never over the first file";
   EXPECT_EQ(std::filesystem::file_size(first1, ec), size1);
 
@@ -275,7 +277,7 @@ TEST_F(ScheduleRecordingTest, ALostStreamEndsItsFileAndTheReturnGoesOnInTheHours
   for (int i = 0; i < 3; ++i) dlg_->Schedule().Tick();
   EXPECT_EQ(Dvr()->RecordFilePath(0), hour0);
   EXPECT_EQ(Dvr()->RecordFilePath(1), hour1);
-  ASSERT_TRUE(WaitFor([&] { return Grows(hour0) && Grows(hour1); }));
+  ASSERT_TRUE(WaitFor([&] { return DvrRecords(0, hour0) && DvrRecords(1, hour1); }));
 
   // Stop while the stream is lost: the schedule's own stream ends with its
   // reconnect worker, the shown channel goes on reconnecting.
