@@ -31,8 +31,4 @@ using DiskSpaceSource = std::function<DiskSpace(const std::string& folder)>;
 // existing parent); `folder` itself when none can be found.
 std::string MountPointOf(const std::string& folder);
 
-// Whether the system offers what newer desktop systems do (the playback
-// window's capture asks it); always true here.
-inline bool IsVistaOrLater() { return true; }
-
 }  // namespace palomer::devices

@@ -531,10 +531,6 @@ void CBrenvikDlg::StartRecycleTimer() {
 }
 
 
-void CBrenvikDlg::ShowWindowNotAvailable() {
-  palomer::ui::MessageBox(this, GetLangText("IDS_WINDOW_NOT_AVAILABLE"), kTitle);
-}
-
 void CBrenvikDlg::OpenLocalSetup() {
   palomer::CDlgLocalSetup dlg(*this, *directory_, *local_setup_);
   dlg.exec();
@@ -566,10 +562,6 @@ void CBrenvikDlg::OnSoundToggle() { grid_->ToggleSound(); }
 void CBrenvikDlg::OnRemotePlayback() {
   if (palomer::CheckRight(*this, this, palomer::kRightRemotePlayback)) OpenRemotePlayback();
 }
-
-// The windows these commands open are not part of the program yet: the
-// operator's right is tested as for any window, then the window is said to
-// be missing.
 
 void CBrenvikDlg::OnLocalSetup() {
   if (palomer::CheckRight(*this, this,

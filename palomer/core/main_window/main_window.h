@@ -10,10 +10,6 @@
 // interfaces they take (the operator's context, the device directory, the
 // live-view grid, the window launcher, the device page's and the sessions'
 // hosts), and its side panel makes its pages from a page registry.
-//
-// Later parts of the program attach here: the live-view windows, the
-// device, group and PTZ pages, the alarm windows, the reachability probe
-// and the map windows replace the plain placeholders kept below.
 #pragma once
 
 #include <QImage>
@@ -178,8 +174,7 @@ class CBrenvikDlg : public QMainWindow,
   void OpenDeviceManager() override;
   // The local setup window, run modally (the callers test the rights).
   void OpenLocalSetup() override;
-  // Windows opened from the live-view windows' menu. Until they exist the
-  // operator is told the window is not available.
+  // Windows opened from the live-view windows' menu.
   void OpenRemoteSetup() override;
   void OpenRemotePlayback() override;
   void OnShowEMap() override;
@@ -320,7 +315,6 @@ class CBrenvikDlg : public QMainWindow,
   // Places the alarm list along the bottom of the grid, just above the
   // toolbar, so the toolbar and its alarm button stay visible.
   void PlaceAlarmList();
-  void ShowWindowNotAvailable();
   CPageDevice* CreateDevicePage(QWidget* parent);
 
   palomer::AppContext& app_;

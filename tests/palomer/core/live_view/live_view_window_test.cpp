@@ -510,20 +510,15 @@ TEST_F(LiveViewWindow, CommandsThatOpenOtherWindowsTestTheRightsFirst) {
     OpenMainWindow(0x1 | one);
     messages_.seen.clear();
     // The device manager, the local setup, the remote configuration and the
-    // playback windows open (and are closed here); the others are not
-    // available yet.
-    const bool opens = c.command == CDlgVideoOutput::kCmdDeviceManager || c.command == CDlgVideoOutput::kCmdLocalSetup ||
-                       c.command == CDlgVideoOutput::kCmdRemoteSetup || c.command == CDlgVideoOutput::kCmdPlayback;
+    // playback windows open modally (and are closed here); the electronic
+    // map's window opens beside the main window.
+    const bool opens = c.command != CDlgVideoOutput::kCmdEMap;
     EXPECT_EQ(OpensModal(c.command), opens) << c.command;
-    if (opens)
-      EXPECT_TRUE(messages_.seen.empty());
-    else if (c.command == CDlgVideoOutput::kCmdEMap) {
-      // The electronic map's window opens.
+    EXPECT_TRUE(messages_.seen.empty()) << c.command;
+    if (!opens) {
       ASSERT_NE(dlg_->Map().Window(), nullptr);
       EXPECT_TRUE(dlg_->Map().Window()->isVisible());
-      EXPECT_TRUE(messages_.seen.empty());
-    } else
-      EXPECT_EQ(Texts(messages_), std::vector<std::string>{En("IDS_WINDOW_NOT_AVAILABLE").toStdString()}) << c.command;
+    }
     dlg_->OnClose();
     dlg_.reset();
     app_.reset();
@@ -531,8 +526,8 @@ TEST_F(LiveViewWindow, CommandsThatOpenOtherWindowsTestTheRightsFirst) {
 }
 
 // The main window's toolbar buttons and menu items: each tests its right,
-// then opens its window (the remote configuration or playback window) or says the window
-// is missing.
+// then opens its window (the remote configuration, playback, map or log
+// query window) or, for the local file player that cannot start here, says so.
 TEST_F(LiveViewWindow, ToolbarAndMenuCommandsTestTheRightsFirst) {
   struct Case {
     int button;
@@ -541,7 +536,7 @@ TEST_F(LiveViewWindow, ToolbarAndMenuCommandsTestTheRightsFirst) {
     const char* says;  // with the right: the message; null: a window opens
   } cases[] = {{CBrenvikDlg::kBtnPlayback, CBrenvikDlg::kCmdPlayback, 0x4, nullptr},
                {CBrenvikDlg::kBtnRemoteSetup, CBrenvikDlg::kCmdRemoteSetup, 0x200, nullptr},
-               {CBrenvikDlg::kBtnEMap, CBrenvikDlg::kCmdEMap, 0x8, "IDS_WINDOW_NOT_AVAILABLE"},
+               {CBrenvikDlg::kBtnEMap, CBrenvikDlg::kCmdEMap, 0x8, nullptr},
                {CBrenvikDlg::kBtnLogQuery, CBrenvikDlg::kCmdLogQuery, 0x10, nullptr},
                {CBrenvikDlg::kBtnLocalPlayer, 0, 0x2, "IDS_LOCAL_PLAY_FAILED"}};
   const auto menu_item = [this](int id) -> QAction* {
