@@ -18,7 +18,6 @@
 #include "core/device_manager/index_tree_ctrl.h"
 #include "device_manager_fixture.h"
 #include "device_manager_steps.h"
-#include "devices/camera_session.h"
 #include "devices/dvr_session.h"
 #include "dialog_helpers.h"
 #include "dvr_sim.h"
@@ -239,7 +238,8 @@ TEST_F(DeviceManagerTest, ScrambledPasswordAndCamerasDecideTheKind) {
   const palomer::_devInfo& d = *f_.lists().devices[0];
   EXPECT_EQ(d.kind, palomer::kDeviceKindDvr);
   EXPECT_EQ(d.password, "1234");  // the entry keeps what was typed
-  EXPECT_TRUE(static_cast<CDevice*>(d.session)->IsPasswordScrambled());
+  ASSERT_NE(d.session->AsDvr(), nullptr);
+  EXPECT_TRUE(d.session->AsDvr()->IsPasswordScrambled());
 
   // The refused password is never tried on a DVR; the camera takes it.
   NextTypedDevice("cam", "127.0.0.1", camera.port(), camera.port(), "admin", "284263");
@@ -248,7 +248,8 @@ TEST_F(DeviceManagerTest, ScrambledPasswordAndCamerasDecideTheKind) {
   const palomer::_devInfo& c = *f_.lists().devices[1];
   EXPECT_EQ(c.kind, palomer::kDeviceKindCamera);
   EXPECT_EQ(c.channel_count, 3);
-  EXPECT_NE(dynamic_cast<CDeviceIpcam*>(c.session), nullptr);
+  ASSERT_NE(c.session, nullptr);
+  EXPECT_EQ(c.session->Kind(), palomer::DeviceKind::kCamera);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(f_.lists().channels[2 + i]->single_stream, 0);
 }
 

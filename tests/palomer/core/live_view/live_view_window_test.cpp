@@ -414,7 +414,8 @@ TEST_F(LiveViewWindow, ClosingAndRemovingEmptyTheWindow) {
   EXPECT_EQ(w->GetChannel(), 3);
   EXPECT_EQ(w->GetDeviceAddress(), "127.0.0.1");
   EXPECT_TRUE(w->Surface()->HasPicture());
-  auto* session = dynamic_cast<CDevice*>(Device(kDvrId)->session);
+  DeviceSession* session = Device(kDvrId)->session;
+  ASSERT_NE(session, nullptr);
   EXPECT_TRUE(session->IsLive(3));
   // A recording channel is not removed.
   w->StartRecord();
@@ -447,7 +448,7 @@ TEST_F(LiveViewWindow, StartingNeedsTheLiveViewRightASessionAndAChannelOfTheDevi
   WriteDeviceList();
   OpenMainWindow(0x3FF & ~0x1);
   Connect(kDvrId);
-  auto* session = dynamic_cast<CDevice*>(Device(kDvrId)->session);
+  DeviceSession* session = Device(kDvrId)->session;
   EXPECT_EQ(Window(0)->StartChannel(session, 0, 0, "admin", "admin"), -1);
   EXPECT_EQ(Texts(messages_), std::vector<std::string>{En("IDS_NOAUTH").toStdString()});
   dlg_->OnClose();
@@ -456,7 +457,7 @@ TEST_F(LiveViewWindow, StartingNeedsTheLiveViewRightASessionAndAChannelOfTheDevi
   messages_.seen.clear();
   OpenMainWindow();
   Connect(kDvrId);
-  session = dynamic_cast<CDevice*>(Device(kDvrId)->session);
+  session = Device(kDvrId)->session;
   EXPECT_EQ(Window(0)->StartChannel(nullptr, 0, 0, "admin", "admin"), -1);
   EXPECT_EQ(Window(0)->StartChannel(session, 4, 0, "admin", "admin"), -2) << "the DVR has 4 channels";
   EXPECT_EQ(Window(0)->StartChannel(session, 0, 0, "admin", "wrong"), -2);
@@ -800,7 +801,7 @@ TEST_F(LiveViewWindow, FourLiveWindowsFromAListFileOnTheScreen) {
     EXPECT_GT(colours.size(), 5u) << "window " << i;
   }
   // The recording is a file the record folder holds while it is written.
-  EXPECT_FALSE(dynamic_cast<CDevice*>(Device(kDvrId)->session)->RecordFilePath(0).empty());
+  EXPECT_FALSE(Device(kDvrId)->session->RecordFilePath(0).empty());
   Window(1)->StopRecord();
 }
 

@@ -14,7 +14,7 @@
 #include "core/live_view/dlg_video_output.h"
 #include "core/live_view/video_surface_sink.h"
 #include "core/main_window/main_window.h"
-#include "devices/dvr_session.h"
+#include "devices/device_session.h"
 #include "live_view/live_view_fixture.h"
 #include "session_test_util.h"
 
@@ -52,7 +52,7 @@ TEST_F(StreamLossTest, DeadDvrIsShownLostAndItsRecordingSplitsIntoTwoValidFiles)
   ASSERT_TRUE(WaitForPictures(0));
   CDlgVideoOutput* window = Window(0);
   window->StartRecord();
-  auto* session = dynamic_cast<CDevice*>(Device(kDvrId)->session);
+  DeviceSession* session = Device(kDvrId)->session;
   ASSERT_NE(session, nullptr);
   ASSERT_TRUE(session->IsRecording(0));
   const QString recording_title = window->Title();

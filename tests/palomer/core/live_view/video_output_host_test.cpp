@@ -20,7 +20,6 @@
 #include "core/live_view/video_surface_sink.h"
 #include "core/users/user_store.h"
 #include "devices/device_connection.h"
-#include "devices/dvr_session.h"
 #include "dvr_sim.h"
 #include "../../devices/fake_session_host.h"
 #include "fake_live_view_hosts.h"
@@ -129,7 +128,7 @@ TEST_F(VideoOutputOnFakeHosts, ShowsTheSimulatedDvrsPicture) {
   _devInfo* device = directory_.lists.devices.front().get();
   _ChnlInfo* channel = directory_.lists.channels.front().get();
   ASSERT_TRUE(ConnectDeviceEntry(connector, device));
-  auto* session = dynamic_cast<CDevice*>(device->session);
+  DeviceSession* session = device->session;
   ASSERT_NE(session, nullptr);
   channel->session = session;
 

@@ -19,8 +19,8 @@
 #include "core/live_view/dlg_video_output.h"
 #include "core/local_setup/local_setup_services.h"
 #include "core/main_window/main_window.h"
+#include "devices/device_session.h"
 #include "devices/disk_space.h"
-#include "devices/dvr_session.h"
 #include "finished_layout_check.h"
 #include "live_view/live_view_fixture.h"
 #include "local_setup/tmpfs_mount.h"
@@ -99,7 +99,7 @@ TEST_F(RecordDriveFullTest, SixteenRecordingsOnAFullDriveStopValidAndNoneIsDelet
   for (int i = 0; i < kChannels; ++i) ASSERT_EQ(Show(i, DvrChannelKey(i)), 0) << i;
   for (int i = 0; i < kChannels; ++i) ASSERT_TRUE(WaitForPictures(i, 1)) << i;
   for (int i = 0; i < kChannels; ++i) Window(i)->StartRecord();
-  auto* session = dynamic_cast<CDevice*>(Device(kDvrId)->session);
+  DeviceSession* session = Device(kDvrId)->session;
   ASSERT_NE(session, nullptr);
   std::set<std::string> written;
   for (int i = 0; i < kChannels; ++i) {
