@@ -78,8 +78,9 @@ class DeviceSession {
   // ---- state ---------------------------------------------------------------
   // The session holds a login (a device handle or a camera login handle).
   virtual bool IsLoggedIn() const = 0;
-  // A stream of the session was reported lost and has not run again yet;
-  // the device tree then shows the device as disconnected.
+  // A stream of the session was reported lost and has not run again yet
+  // (for a DVR also: it no longer takes its alarm subscription); the device
+  // tree then shows the device as disconnected.
   virtual bool HasLostStream() const = 0;
 
   // ---- live view -----------------------------------------------------------

@@ -498,7 +498,8 @@ TEST_F(DvrSessionTest, AlarmWatchOfADeviceWithoutStreamsReportsItsLossAndSubscri
   auto session = Open(&CountAlarm);
   ASSERT_TRUE(session);
   ASSERT_TRUE(sim_->alarms().WaitForSubscribers(1, 15s));
-  EXPECT_EQ(ThreadsNamed(CDevice::kAlarmWatchThreadName), 1);
+  // The watch's thread names itself once it runs.
+  EXPECT_TRUE(WaitFor([] { return ThreadsNamed(CDevice::kAlarmWatchThreadName) == 1; }, 15s));
   const auto alarm = dvrsim::AlarmMessage(dvrsim::MakeAlarmRecord(0x1, 0), false);
 
   dvrsim::DvrSimConfig config = sim_->config();
