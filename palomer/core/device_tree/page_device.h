@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QSize>
 #include <QWidget>
+#include <cstdint>
 
 #include "core/side_panel/side_page_background.h"
 
@@ -18,7 +19,8 @@ class QTreeWidgetItem;
 
 namespace palomer {
 
-// What the device page asks of the main window; tests answer it themselves.
+// What the device page asks of its host (the live preview); tests answer it
+// themselves.
 class DevicePageHost {
  public:
   virtual ~DevicePageHost() = default;
@@ -29,6 +31,15 @@ class DevicePageHost {
   // Posts the start of the automatic sequence (queued).
   virtual void PostAutoSequence() = 0;
   virtual QString LangText(const char* key) const = 0;
+  // A device (2) or channel (4) of the tree dropped at a screen point
+  // (packed x high, y low), once the drag has ended.
+  virtual int OnDropTreeItem(std::uint32_t packed_point, int kind) {
+    (void)packed_point;
+    (void)kind;
+    return -1;
+  }
+  // The tree's context menu asked for at a screen point.
+  virtual void OnContextMenu(const QPoint& screen) { (void)screen; }
 };
 
 }  // namespace palomer
@@ -46,7 +57,7 @@ class CPageDevice : public QWidget {
   CDoubleClkTreeCtrl* Tree() const { return tree_; }
   QPushButton* SequenceButton() const { return sequence_button_; }
 
-  // What the page asks of the main window (not owned).
+  // What the page asks of its host (not owned).
   void SetHost(palomer::DevicePageHost* host) { host_ = host; }
 
   // Handlers (public for the main window and tests).

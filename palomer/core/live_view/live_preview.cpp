@@ -44,7 +44,10 @@ LivePreview::LivePreview(const Hosts& hosts, QWidget* window, MapCalls map)
       sessions_(hosts.sessions),
       launcher_(hosts.launcher),
       window_(window),
-      map_(std::move(map)) {}
+      map_(std::move(map)) {
+  sequence_timer_ = new QTimer(this);
+  connect(sequence_timer_, &QTimer::timeout, this, [this] { AutoSequenceStep(); });
+}
 
 LivePreview::~LivePreview() = default;
 
@@ -58,23 +61,7 @@ QString LivePreview::LangText(const char* key) const { return context_.GetLangTe
 
 bool LivePreview::DevicePageMode() const { return directory_.Lists().device_page_mode; }
 
-// --- Building the device page ----------------------------------------------
-
-CPageDevice* LivePreview::CreateDevicePage(QWidget* parent, const QSize& screen) {
-  auto* page = new CPageDevice(1.0, 1.0, parent);
-  directory_.SetDevicePage(page);
-  page->SetHost(this);
-  page->OnInitDialog(screen);
-  CDoubleClkTreeCtrl* tree = page->Tree();
-  DeviceLists& lists = directory_.Lists();
-  tree->SetLists(&lists.areas, &lists.devices, &lists.channels);
-  connect(tree, &CDoubleClkTreeCtrl::treeDrop, this,
-          [this](std::uint32_t point, int kind) { OnDropTreeItem(point, kind); }, Qt::QueuedConnection);
-  connect(tree, &CDoubleClkTreeCtrl::contextMenuAt, this, [this](const QPoint& at) { OnContextMenu(at); });
-  sequence_timer_ = new QTimer(this);
-  connect(sequence_timer_, &QTimer::timeout, this, [this] { AutoSequenceStep(); });
-  return page;
-}
+// --- The automatic sequence and the workers ---------------------------------
 
 void LivePreview::SetAutoSequenceFlag(bool on) {
   sequence_flag_ = on;

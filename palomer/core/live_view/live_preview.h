@@ -68,9 +68,6 @@ class LivePreview : public QObject, public DevicePageHost {
   LivePreview(const Hosts& hosts, QWidget* window, MapCalls map);
   ~LivePreview() override;
 
-  // The side panel's device page, its tree over the directory's lists and
-  // placed for a screen of `screen` size; the directory shows it.
-  CPageDevice* CreateDevicePage(QWidget* parent, const QSize& screen);
   // Stops the sequence and the tree's reachability thread.
   void StopWorkers();
 
@@ -98,7 +95,7 @@ class LivePreview : public QObject, public DevicePageHost {
   int AssignWindowChecked(int* start, const QString& caption, int channel_id);
   // A device (2) or channel (4) of the device tree dropped at a screen
   // point (packed x high, y low); -1 when no window is there.
-  int OnDropTreeItem(std::uint32_t packed_point, int kind);
+  int OnDropTreeItem(std::uint32_t packed_point, int kind) override;
   // A user group (1) or one of its channels (4) dropped from the group
   // tree: the windows from the drop point on get the channels; no stream
   // starts.
@@ -108,7 +105,7 @@ class LivePreview : public QObject, public DevicePageHost {
   void OnGroupPreview();
 
   // The device tree's context menu at a screen point.
-  void OnContextMenu(const QPoint& screen);
+  void OnContextMenu(const QPoint& screen) override;
   // The popup OnContextMenu shows for the item at `screen` (selected now),
   // with its texts and states set; null for no item or another kind.
   QMenu* PrepareTreeContextMenu(const QPoint& screen);

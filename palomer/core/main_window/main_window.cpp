@@ -29,6 +29,10 @@
 #include "core/base/data_folder.h"
 #include "core/device_tree/device_tree_ctrl.h"
 #include "core/area_list/area_page_services.h"
+#include "core/area_list/area_panel_page.h"
+#include "core/device_tree/device_panel_page.h"
+#include "core/live_view/selected_window_ptz.h"
+#include "core/ptz/ptz_panel_page.h"
 #include "core/emap/emap_services.h"
 #include "core/live_view/grid_layout.h"
 #include "core/live_view/session_carry.h"
@@ -196,7 +200,7 @@ CBrenvikDlg::CBrenvikDlg(palomer::AppContext& app, QWidget* parent)
       palomer::LivePreview::MapCalls{[this](int channel_id) { emap_->HideVideosOfChannel(channel_id); },
                                      [this](int channel_id) { emap_->TitleVideosOfChannel(channel_id); }});
   directory_->SetCalls({[this] {
-                          if (area_page_) area_page_->RefreshTree();
+                          if (CPageArea* page = AreaPage()) page->RefreshTree();
                         },
                         [this] {
                           const CDlgVideoOutput* window = grid_->VideoWindow(grid_->CurrentWindow());
@@ -547,8 +551,45 @@ void CBrenvikDlg::OpenRemotePlayback() { CDlgDealRemoteFile::Open(*this, *direct
 
 void CBrenvikDlg::OnShowEMap() { emap_->ShowOrHide(); }
 
-CPageDevice* CBrenvikDlg::CreateDevicePage(QWidget* parent) {
-  return preview_->CreateDevicePage(parent, QSize(screen_width_, screen_height_));
+void CBrenvikDlg::RegisterSidePanelPages() {
+  const QSize screen(screen_width_, screen_height_);
+  // The area page's host: the window assignment taken from the video
+  // windows when a configuration is saved, the sessions of the lists a load
+  // replaces ended first, and the video windows restarted with the loaded
+  // assignment by a queued group preview. The schedule keeps running across
+  // a load, and what was recorded goes on recording in the new sessions.
+  session_carry_ = std::make_unique<palomer::SessionCarry>();
+  area_host_ = std::make_unique<palomer::AreaPageServices>(
+      this, palomer::AreaPageServices::Calls{[this] { grid_->SaveWindowAssignments(); }, [this] { EndSessionsOfLists(); },
+                                             [this] {
+                                               preview_->OnGroupPreview();
+                                               session_carry_->Resume(*grid_, *directory_, *sessions_, schedule_->Channels());
+                                             }});
+  ptz_ = std::make_unique<palomer::SelectedWindowPtz>(*this, *grid_, *preview_, this);
+  auto area = std::make_unique<palomer::AreaPanelPage>(*this, *directory_, *area_host_, screen);
+  auto ptz = std::make_unique<palomer::PtzPanelPage>(*ptz_);
+  area_panel_ = area.get();
+  ptz_panel_ = ptz.get();
+  side_pages_.Register(std::make_unique<palomer::DevicePanelPage>(*directory_, *preview_, screen));
+  side_pages_.Register(std::move(area));
+  side_pages_.Register(std::move(ptz));
+}
+
+CPageArea* CBrenvikDlg::AreaPage() const { return area_panel_ ? area_panel_->Made() : nullptr; }
+
+CPagePTZCtrl* CBrenvikDlg::PtzPage() const { return ptz_panel_ ? ptz_panel_->Made() : nullptr; }
+
+int CBrenvikDlg::OnPtzButton(int id, int state) {
+  CPagePTZCtrl* page = PtzPage();
+  return page ? ptz_->OnPtzButton(*page, id, state) : -1;
+}
+
+void CBrenvikDlg::EndSessionsOfLists() {
+  session_carry_->Take(*grid_, *directory_);
+  for (auto& d : lists_.devices)
+    if (d && d->session) sessions_->DisconnectDeviceEntry(*d);
+  // Windows that still name a channel of the old lists let it go.
+  grid_->CloseEveryWindow();
 }
 
 void CBrenvikDlg::OnStreamState(const palomer::DeviceSession* session, int channel, bool lost) {

@@ -51,13 +51,15 @@ class EMapShowMain;
 class CDlgVideoOutput;
 class CDoubleClkTreeCtrl;
 class CPageArea;
-class CPageDevice;
 class QTreeWidgetItem;
 class MainSessionHost;
 namespace palomer {
 class DiskRecycler;
 class AlarmSwitching;
 class AreaPageServices;
+class AreaPanelPage;
+class PtzPanelPage;
+class SelectedWindowPtz;
 class EMapServices;
 class LocalSetupServices;
 class ScheduleRecording;
@@ -237,8 +239,8 @@ class CBrenvikDlg : public QMainWindow,
   // The PTZ page's notices (control number, 0 press or 1 release): 0
   // handled, -1 without a selected window.
   int OnPtzButton(int id, int state);
-  CPagePTZCtrl* PtzPage() const { return ptz_page_; }
-  CPageArea* AreaPage() const { return area_page_; }
+  CPagePTZCtrl* PtzPage() const;
+  CPageArea* AreaPage() const;
   // Before a saved configuration replaces the lists: every session of the
   // lists ends as a disconnect ends it (the schedule keeps running; what
   // was recorded is noted to record again once the loaded windows start).
@@ -304,18 +306,13 @@ class CBrenvikDlg : public QMainWindow,
   void GoToTray();
   void OnTrayActivated(int reason);
   void ShowSavedChrome(bool show);
-  CPagePTZCtrl* CreatePtzPage(QWidget* parent);
-  CPageArea* CreateAreaPage(QWidget* parent);
-  // The side panel's pages, in tab order (side_panel_pages.cpp).
-  class DevicePanelPage;
-  class AreaPanelPage;
-  class PtzPanelPage;
+  // The side panel's pages, each made by its folder, in tab order: the
+  // device tree, the area (user group) page and the PTZ page.
   void RegisterSidePanelPages();
   void CreateAlarmWindows();
   // Places the alarm list along the bottom of the grid, just above the
   // toolbar, so the toolbar and its alarm button stay visible.
   void PlaceAlarmList();
-  CPageDevice* CreateDevicePage(QWidget* parent);
 
   palomer::AppContext& app_;
   int language_index_;
@@ -370,8 +367,9 @@ class CBrenvikDlg : public QMainWindow,
   QTimer* drive_timer_ = nullptr;
   bool drive_full_box_shown_ = false;
   bool recycle_unreachable_told_ = false;
-  CPagePTZCtrl* ptz_page_ = nullptr;
-  CPageArea* area_page_ = nullptr;
+  palomer::AreaPanelPage* area_panel_ = nullptr;  // the registry's
+  palomer::PtzPanelPage* ptz_panel_ = nullptr;    // the registry's
+  std::unique_ptr<palomer::SelectedWindowPtz> ptz_;
   std::unique_ptr<palomer::AreaPageServices> area_host_;
   std::unique_ptr<palomer::SessionCarry> session_carry_;
   QPointer<CDlgNotice> notice_;

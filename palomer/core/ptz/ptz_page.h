@@ -2,8 +2,8 @@
 // buttons (pan and tilt, iris, zoom, focus), the preset number with its go
 // to, set and clear buttons, and the contrast and brightness steps of the
 // selected live-view window. The page turns every press and release into a
-// notice (control number, 0 press or 1 release) that the main window acts
-// on; it holds the preset number the operator typed.
+// notice (control number, 0 press or 1 release) that its host acts on; it
+// holds the preset number the operator typed.
 #pragma once
 
 #include <QDialog>
