@@ -228,6 +228,13 @@ void DeviceConnector::NoticeConnectFailure(const SessionTarget& target, const Co
   host_->AddNotice(ConnectFailedNotice(target, failure));
 }
 
+void DeviceConnector::EndSession(DeviceSession* session) {
+  if (!session) return;
+  // Each ending has a key of its own; a thread that cannot start ends the
+  // session here.
+  if (!ending_.Start(next_ending_++, [session] { DiscardSession(session); })) DiscardSession(session);
+}
+
 void DiscardSession(DeviceSession* session) {
   if (!session) return;
   session->EndAlarms();

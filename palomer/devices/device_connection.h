@@ -1,7 +1,8 @@
 // Device connection: opens a DVR or NVR (retrying with the scrambled form
 // of the password when the device refuses it as typed) or logs in to a
 // camera, and wraps the result in its session, telling why when it cannot;
-// writes the notice line when a connection fails; and ends a session. The
+// writes the notice line when a connection fails; and ends a session, on
+// the caller's thread or on a thread of its own. The
 // opens and logins may run on any thread (the program runs them on its
 // connect workers); the notice runs on the user-interface thread. The
 // device list's entries reach the connector through a SessionTarget
@@ -17,6 +18,7 @@
 #include "XJ_VorEvi.h"
 #include "core/base/password_decoder.h"
 #include "devices/connect_failure.h"
+#include "devices/connect_workers.h"
 #include "devices/device_session.h"
 #include "jw_net.h"
 
@@ -120,6 +122,14 @@ class DeviceConnector {
   // subscription ends again. Null on failure, with the reason in `failure`
   // when given (nothing written to the notice window).
   std::unique_ptr<DeviceSession> OpenMapSession(const SessionTarget& target, ConnectOutcome* failure = nullptr);
+  // Ends `session` as DiscardSession does, on a thread of its own, so the
+  // caller (the window's thread) does not wait on a device that no longer
+  // answers: telling it that the alarm subscription ends takes a new
+  // connection, whose connect may wait its whole timeout. Nothing may use
+  // the session after the call. Every session handed over has ended when
+  // the connector goes.
+  void EndSession(DeviceSession* session);
+
   // The notice line about a device that could not be connected, with the
   // reason.
   std::string ConnectFailedNotice(const SessionTarget& target, const ConnectOutcome& failure) const;
@@ -147,6 +157,10 @@ class DeviceConnector {
   QZ_DVR_NET_ALARM_CALLBACK alarm_callback_ = nullptr;
   std::atomic<int> last_command_port_{0};
   std::atomic<std::uint32_t> last_device_type_{0};
+  // Sessions being ended (EndSession), one thread each; last, so they have
+  // ended before anything else of the connector goes.
+  std::atomic<int> next_ending_{0};
+  ConnectWorkers ending_;
 };
 
 // Ends a session: its alarm reports, then every stream, recording and

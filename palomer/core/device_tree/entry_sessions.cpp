@@ -45,8 +45,12 @@ void DisconnectDevice(DeviceLists& lists, _devInfo& device, const DisconnectHook
     c->session = nullptr;
   }
   if (hooks.refresh_device_node) hooks.refresh_device_node(device);
-  devices::DiscardSession(device.session);
+  DeviceSession* session = device.session;
   device.session = nullptr;
+  if (session && hooks.end_session)
+    hooks.end_session(session);
+  else
+    devices::DiscardSession(session);
   if (hooks.reload_tree) hooks.reload_tree();
 }
 

@@ -33,12 +33,17 @@ struct DisconnectHooks {
   std::function<void(_devInfo& device)> refresh_device_node;
   // Refills the device tree from the lists.
   std::function<void()> reload_tree;
+  // Ends the session once nothing links to it (DeviceConnector::EndSession
+  // ends it off the window's thread); without it the session is ended on
+  // the calling thread (DiscardSession).
+  std::function<void(DeviceSession* session)> end_session;
 };
 
 // Disconnects `device`: releases the windows of its channels, clears the
-// channels' session links, ends the alarm reports, deletes the session
-// (which stops every stream, recording and worker) and, for a camera, logs
-// out. A device that was never connected only has its links cleared.
+// channels' session links, then ends the session (its alarm reports, every
+// stream, recording and worker, and for a camera the login) through
+// `hooks.end_session` when given. A device that was never connected only
+// has its links cleared.
 void DisconnectDevice(DeviceLists& lists, _devInfo& device, const DisconnectHooks& hooks);
 
 }  // namespace palomer

@@ -427,6 +427,8 @@ void LivePreview::DisconnectDeviceEntry(_devInfo& device) {
       tree->UpdateBranchStates(item, kItemDevice);
   };
   hooks.reload_tree = [this] { directory_.ReloadDeviceTree(); };
+  // A device that no longer answers may keep its end waiting for seconds.
+  hooks.end_session = [this](DeviceSession* session) { sessions_.Connector().EndSession(session); };
   DisconnectDevice(directory_.Lists(), device, hooks);
 }
 
