@@ -169,13 +169,11 @@ QString GetDefaultBackupPath(const std::string& data_folder) {
 CBrenvikDlg::CBrenvikDlg(palomer::AppContext& app, QWidget* parent)
     : QMainWindow(parent),
       app_(app),
-      language_index_(GetUserLanguage()),
-      texts_(app.ProgramFolder(), language_index_),
+      operator_(app, GetUserLanguage()),
       directory_(std::make_unique<palomer::DeviceListDirectory>()),
       lists_(directory_->Lists()),
-      grid_(std::make_unique<palomer::VideoGrid>(*this, *directory_, *this, this,
+      grid_(std::make_unique<palomer::VideoGrid>(operator_, *directory_, *this, this,
                                                  palomer::VideoGrid::Frame{[this](bool show) { ShowChrome(show); }})),
-      log_(app.DataFolder()),
       scrambler_(app.Scrambler().offset),
       session_host_(std::make_unique<MainSessionHost>(*this)),
       connector_(std::make_unique<palomer::devices::DeviceConnector>(
@@ -190,13 +188,14 @@ CBrenvikDlg::CBrenvikDlg(palomer::AppContext& app, QWidget* parent)
               },
               [this](palomer::_devInfo& device) { preview_->DisconnectDeviceEntry(device); }})),
       schedule_(std::make_unique<palomer::ScheduleRecording>(*directory_, &ShowScheduleCaption)),
-      alarm_switching_(std::make_unique<palomer::AlarmSwitching>(*this, *grid_, [this] { return in_tray_; })),
+      alarm_switching_(std::make_unique<palomer::AlarmSwitching>(operator_, *grid_, [this] { return in_tray_; })),
       local_setup_(std::make_unique<palomer::LocalSetupServices>(
           app, *schedule_, *alarm_switching_,
           palomer::LocalSetupServices::Calls{[this] { StartRecycleTimer(); }, [this] { return directory_->Save(); }})),
       local_paths_(local_setup_->LocalPaths()) {
+  operator_.SetLocalPaths(&local_paths_);
   preview_ = std::make_unique<palomer::LivePreview>(
-      palomer::LivePreview::Hosts{*this, *directory_, *grid_, *sessions_, *this}, this,
+      palomer::LivePreview::Hosts{operator_, *directory_, *grid_, *sessions_, *this}, this,
       palomer::LivePreview::MapCalls{[this](int channel_id) { emap_->HideVideosOfChannel(channel_id); },
                                      [this](int channel_id) { emap_->TitleVideosOfChannel(channel_id); }});
   directory_->SetCalls({[this] {
@@ -206,7 +205,7 @@ CBrenvikDlg::CBrenvikDlg(palomer::AppContext& app, QWidget* parent)
                           const CDlgVideoOutput* window = grid_->VideoWindow(grid_->CurrentWindow());
                           return window ? window->ChannelKey() : -1;
                         }});
-  emap_ = std::make_unique<palomer::EMapServices>(palomer::EMapServices::Hosts{*this, *directory_, *sessions_, *this}, app,
+  emap_ = std::make_unique<palomer::EMapServices>(palomer::EMapServices::Hosts{operator_, *directory_, *sessions_, *this}, app,
                                                   this, [this] { OnRemotePlayback(); });
   // Every DVR session the connector opens reports its alarms to its host,
   // which hands them to the alarm switching.
@@ -266,19 +265,11 @@ CBrenvikDlg::~CBrenvikDlg() {
 
 int CBrenvikDlg::GetUserLanguage() { return palomer::LanguageIndexFromEnvironment(); }
 
-QString CBrenvikDlg::GetLangText(std::string_view key) const { return QString::fromStdString(texts_.Get(key)); }
-
-const palomer::tagUSERINFO& CBrenvikDlg::CurrentUser() const { return app_.CurrentUser(); }
-
-int CBrenvikDlg::HasRight(int mask) const { return app_.HasRight(mask); }
-
-const std::string& CBrenvikDlg::DataFolder() const { return app_.DataFolder(); }
-
-void CBrenvikDlg::LoadLocalPaths() { local_setup_->LoadLocalPaths(*this, this); }
+void CBrenvikDlg::LoadLocalPaths() { local_setup_->LoadLocalPaths(operator_, this); }
 
 bool CBrenvikDlg::OnInitDialog() {
   FinishOpenRecordings();
-  directory_->Load(*this, this);
+  directory_->Load(operator_, this);
   directory_->TieChannelsToDevices();
   emap_->LoadTables(&lists_.counters);
   TranslateMenu();
@@ -302,7 +293,7 @@ bool CBrenvikDlg::OnInitDialog() {
           [this](int id, int phase) { OnTabButton(id, phase); });
   RegisterSidePanelPages();
   const std::vector<palomer::ui::Page*> pages =
-      side_pages_.Permitted([this](int right) { return HasRight(right) != 0; });
+      side_pages_.Permitted([this](int right) { return operator_.HasRight(right) != 0; });
   for (std::size_t i = 0; i < pages.size() && i < pages_.size(); ++i) {
     QWidget* page = pages[i]->Create(client_);
     page->setAutoFillBackground(true);
@@ -494,7 +485,7 @@ void CBrenvikDlg::OnClose() {
     if (CDlgVideoOutput* v = grid_->VideoWindow(i); v && v->Kind() != CDlgVideoOutput::kNoSession) v->ClearWindow();
   CloseDeviceSessions();
   directory_->Save();
-  log_.Write(GetLangText("IDS_SYSTEM_EXIT").toStdString(), GetLangText("IDS_SYSTEM").toStdString(),
+  operator_.Log().Write(GetLangText("IDS_SYSTEM_EXIT").toStdString(), GetLangText("IDS_SYSTEM").toStdString(),
              app_.CurrentUser().USERNAME);
   hide();
   if (loop_) loop_->quit();
@@ -515,15 +506,6 @@ void CBrenvikDlg::CloseDeviceSessions() {
   }
 }
 
-QString CBrenvikDlg::GetRecordPath() const { return QString::fromStdString(palomer::le::Text(local_paths_.record)); }
-QString CBrenvikDlg::GetCapturePath() const {
-  return QString::fromStdString(palomer::le::Text(local_paths_.capture));
-}
-
-QString CBrenvikDlg::GetDownloadPath() const {
-  return QString::fromStdString(palomer::le::Text(local_paths_.download));
-}
-
 void CBrenvikDlg::StartRecycleTimer() {
   if (local_paths_.reserved_gb == 0) return;
   if (!recycle_timer_) {
@@ -536,18 +518,18 @@ void CBrenvikDlg::StartRecycleTimer() {
 
 
 void CBrenvikDlg::OpenLocalSetup() {
-  palomer::CDlgLocalSetup dlg(*this, *directory_, *local_setup_);
+  palomer::CDlgLocalSetup dlg(operator_, *directory_, *local_setup_);
   dlg.exec();
 }
 
 void CBrenvikDlg::OpenRemoteSetup() {
   // Modal and without a parent, over the lists of areas and devices.
-  palomer::config::CDlgRemoteSetup window(*this, &lists_.areas, &lists_.devices,
+  palomer::config::CDlgRemoteSetup window(operator_, &lists_.areas, &lists_.devices,
                                           palomer::config::DefaultPageTable(), nullptr, app_.Scrambler(),
                                           palomer::config::LoadPageSettings(app_.ProfilePath()));
   window.exec();
 }
-void CBrenvikDlg::OpenRemotePlayback() { CDlgDealRemoteFile::Open(*this, *directory_, this); }
+void CBrenvikDlg::OpenRemotePlayback() { CDlgDealRemoteFile::Open(operator_, *directory_, this); }
 
 void CBrenvikDlg::OnShowEMap() { emap_->ShowOrHide(); }
 
@@ -565,8 +547,8 @@ void CBrenvikDlg::RegisterSidePanelPages() {
                                                preview_->OnGroupPreview();
                                                session_carry_->Resume(*grid_, *directory_, *sessions_, schedule_->Channels());
                                              }});
-  ptz_ = std::make_unique<palomer::SelectedWindowPtz>(*this, *grid_, *preview_, this);
-  auto area = std::make_unique<palomer::AreaPanelPage>(*this, *directory_, *area_host_, screen);
+  ptz_ = std::make_unique<palomer::SelectedWindowPtz>(operator_, *grid_, *preview_, this);
+  auto area = std::make_unique<palomer::AreaPanelPage>(operator_, *directory_, *area_host_, screen);
   auto ptz = std::make_unique<palomer::PtzPanelPage>(*ptz_);
   area_panel_ = area.get();
   ptz_panel_ = ptz.get();
@@ -601,22 +583,22 @@ void CBrenvikDlg::OnRecordAll() { grid_->RecordAll(); }
 void CBrenvikDlg::OnSoundToggle() { grid_->ToggleSound(); }
 
 void CBrenvikDlg::OnRemotePlayback() {
-  if (palomer::CheckRight(*this, this, palomer::kRightRemotePlayback)) OpenRemotePlayback();
+  if (palomer::CheckRight(operator_, this, palomer::kRightRemotePlayback)) OpenRemotePlayback();
 }
 
 void CBrenvikDlg::OnLocalSetup() {
-  if (palomer::CheckRight(*this, this,
+  if (palomer::CheckRight(operator_, this,
                           palomer::kRightLocalPaths | palomer::kRightRecordSchedule | palomer::kRightUserManagement))
     OpenLocalSetup();
 }
 
 void CBrenvikDlg::OnRemoteSetup() {
-  if (palomer::CheckRight(*this, this, palomer::kRightRemoteConfig)) OpenRemoteSetup();
+  if (palomer::CheckRight(operator_, this, palomer::kRightRemoteConfig)) OpenRemoteSetup();
 }
 
 void CBrenvikDlg::OnLogQuery() {
-  if (!palomer::CheckRight(*this, this, palomer::kRightLogQuery)) return;
-  if (!log_query_) log_query_ = new DlgLogQuery(*this, this);
+  if (!palomer::CheckRight(operator_, this, palomer::kRightLogQuery)) return;
+  if (!log_query_) log_query_ = new DlgLogQuery(operator_, this);
   // Centred on the main window every time it is asked for.
   const QRect frame = frameGeometry();
   log_query_->move(frame.center() - QPoint(log_query_->width() / 2, log_query_->height() / 2));
@@ -628,13 +610,13 @@ void CBrenvikDlg::OnLogQuery() {
 DlgLogQuery* CBrenvikDlg::LogQueryWindow() const { return log_query_; }
 
 void CBrenvikDlg::OnLocalPlayer() {
-  if (!palomer::CheckRight(*this, this, palomer::kRightLocalPlayer)) return;
+  if (!palomer::CheckRight(operator_, this, palomer::kRightLocalPlayer)) return;
   const QString folder = QString::fromStdString(palomer::WithSlash(app_.ProgramFolder()));
   if (!QProcess::startDetached(folder + QStringLiteral("kvplayer"), {}, folder)) {
     palomer::ui::MessageBox(this, GetLangText("IDS_LOCAL_PLAY_FAILED"), kTitle);
     return;
   }
-  log_.Write(GetLangText("IDS_LOCAL_PLAY").toStdString(), GetLangText("IDS_SYSTEM").toStdString(),
+  operator_.Log().Write(GetLangText("IDS_LOCAL_PLAY").toStdString(), GetLangText("IDS_SYSTEM").toStdString(),
              app_.CurrentUser().USERNAME);
 }
 

@@ -31,9 +31,7 @@
 
 #include "core/alarms/alarm_switch.h"
 #include "core/base/data_folder.h"
-#include "core/base/lang_texts.h"
 #include "core/base/local_paths.h"
-#include "core/base/log_recorder.h"
 #include "core/base/password_decoder.h"
 #include "core/base/system_monitor.h"
 #include "core/base/window_launcher.h"
@@ -41,7 +39,7 @@
 #include "core/device_tree/device_sessions.h"
 #include "core/live_view/live_preview.h"
 #include "core/live_view/video_grid.h"
-#include "core/users/operator_context.h"
+#include "core/users/operator_services.h"
 #include "devices/disk_space.h"
 #include "devices/record_drive_watch.h"
 #include "ui/page_registry.h"
@@ -83,7 +81,6 @@ class QSystemTrayIcon;
 class QTimer;
 
 class CBrenvikDlg : public QMainWindow,
-                    public palomer::OperatorContext,
                     public palomer::WindowLauncher {
   Q_OBJECT
 
@@ -108,10 +105,12 @@ class CBrenvikDlg : public QMainWindow,
 
   palomer::AppContext& App() const { return app_; }
 
-  // Language texts (language index fixed at construction).
+  // The operator's context the windows work in: the logged-in user, the
+  // rights, the language texts (language index fixed at construction), the
+  // data folder, the local folders and the operation log.
+  palomer::OperatorServices& Operator() { return operator_; }
   static int GetUserLanguage();
-  int LanguageIndex() const { return language_index_; }
-  QString GetLangText(std::string_view key) const override;
+  QString GetLangText(std::string_view key) const { return operator_.GetLangText(key); }
 
   // Start-up: the window's initialisation, in the program's order. Shows
   // the window. Returns true.
@@ -135,9 +134,8 @@ class CBrenvikDlg : public QMainWindow,
   palomer::LocalSetupServices& LocalSetup() { return *local_setup_; }
   palomer::ScheduleRecording& Schedule() { return *schedule_; }
   palomer::AlarmSwitching& AlarmSwitch() { return *alarm_switching_; }
-  QString GetRecordPath() const override;
-  QString GetCapturePath() const override;
-  QString GetDownloadPath() const override;
+  QString GetRecordPath() const { return operator_.GetRecordPath(); }
+  QString GetCapturePath() const { return operator_.GetCapturePath(); }
   void StartRecycleTimer();
   // Where the recycling learns the record drive's free space (the drive
   // itself unless a test gives another source). Takes effect at the next run.
@@ -153,11 +151,6 @@ class CBrenvikDlg : public QMainWindow,
   // The electronic map: its index, display, editor and the marks' video
   // windows.
   palomer::EMapServices& Map() { return *emap_; }
-  const palomer::LogRecorder& Log() const override { return log_; }
-  // The operator of the run (the program's logged-in user).
-  const palomer::tagUSERINFO& CurrentUser() const override;
-  int HasRight(int mask) const override;
-  const std::string& DataFolder() const override;
   const palomer::PasswordDEcoder& Scrambler() const { return scrambler_; }
   CpubSkin* Skin() const { return skin_.get(); }
 
@@ -315,14 +308,12 @@ class CBrenvikDlg : public QMainWindow,
   void PlaceAlarmList();
 
   palomer::AppContext& app_;
-  int language_index_;
-  palomer::LangTexts texts_;
+  palomer::OperatorServices operator_;
   std::unique_ptr<palomer::DeviceListDirectory> directory_;
   palomer::DeviceLists& lists_;  // the directory's
   std::unique_ptr<palomer::VideoGrid> grid_;
   std::unique_ptr<palomer::EMapServices> emap_;
   std::unique_ptr<CpubSkin> skin_;
-  palomer::LogRecorder log_;
   palomer::PasswordDEcoder scrambler_;
   palomer::SystemMonitor monitor_;
   std::unique_ptr<MainSessionHost> session_host_;

@@ -9,7 +9,7 @@
 #include "core/users/right_check.h"
 
 void CBrenvikDlg::OpenDeviceManager() {
-  if (!palomer::CheckRight(*this, this, palomer::kRightDeviceManagement)) return;
+  if (!palomer::CheckRight(operator_, this, palomer::kRightDeviceManagement)) return;
   palomer::DeviceManagerServices services;
   services.connector = &sessions_->Connector();
   services.refresh_tree = [this](int kind) { directory_->RefreshTree(kind); };
@@ -17,7 +17,7 @@ void CBrenvikDlg::OpenDeviceManager() {
   services.save_device_list = [this] { return directory_->Save(); };
   services.close_session = [this](palomer::_devInfo& device) { sessions_->DisconnectDeviceEntry(device); };
   services.search_defaults = palomer::LoadSearchRowDefaults(app_.ProfilePath());
-  services.language_index = LanguageIndex();
+  services.language_index = operator_.LanguageIndex();
   {
     CDlgDeviceMana manager(lists_, std::move(services), this);
     manager.exec();

@@ -77,7 +77,7 @@ void CBrenvikDlg::FinishOpenRecordings() {
   palomer::DiskRecycler::FinishingRun run;
   run.record_folder = GetRecordPath().toStdString();
   run.in_use = RecordingFilesInUse();
-  run.report = OpenRecordingLogger{log_, GetLangText("IDS_RECORDING_FINISHED").toStdString(),
+  run.report = OpenRecordingLogger{operator_.Log(), GetLangText("IDS_RECORDING_FINISHED").toStdString(),
                                    GetLangText("IDS_RECORDING_NOT_FINISHED").toStdString(),
                                    app_.CurrentUser().USERNAME};
   run.done = [this](const palomer::OpenRecordingsSummary& summary) {

@@ -152,7 +152,7 @@ void CBrenvikDlg::TellDriveFull(const palomer::devices::RecordDriveWatch::Drive&
   const QString where = DriveText(drive);
   const QString free = drive.space.known() ? SizeText(drive.space.free) : QStringLiteral("?");
   ShowNotice(NoticeTime() + GetLangText("IDS_MSGRECORDDRIVEFULL").arg(where, free));
-  log_.Write(GetLangText("IDS_RECORD_DRIVE_FULL").toStdString(), (where + ", " + free).toStdString(),
+  operator_.Log().Write(GetLangText("IDS_RECORD_DRIVE_FULL").toStdString(), (where + ", " + free).toStdString(),
              app_.CurrentUser().USERNAME);
   if (drive_full_box_shown_) return;
   drive_full_box_shown_ = true;
@@ -185,7 +185,7 @@ void CBrenvikDlg::OnRecycleRunDone(const palomer::RecycleResult& r) {
   const std::string user = app_.CurrentUser().USERNAME;
   const std::string deleted = GetLangText("IDS_RECYCLE_DELETED").toStdString();
   for (const auto& file : r.deleted_files)
-    log_.Write(deleted, file.path + " (" + SizeText(file.size).toStdString() + ")", user);
+    operator_.Log().Write(deleted, file.path + " (" + SizeText(file.size).toStdString() + ")", user);
   if (!r.measured) return;
   if (!r.reserve_unreachable) {
     // Told again only after the reserve was kept once more.
@@ -199,6 +199,6 @@ void CBrenvikDlg::OnRecycleRunDone(const palomer::RecycleResult& r) {
   if (drive.mount.empty()) drive.mount = DriveWatch().MountOf(drive.folder);
   const QString where = DriveText(drive);
   ShowNotice(NoticeTime() + GetLangText("IDS_MSGRECYCLEUNREACHABLE").arg(where, SizeText(r.free), SizeText(r.reserve)));
-  log_.Write(GetLangText("IDS_RECYCLE_RESERVE_UNREACHABLE").toStdString(),
+  operator_.Log().Write(GetLangText("IDS_RECYCLE_RESERVE_UNREACHABLE").toStdString(),
              (where + ", " + SizeText(r.free) + " / " + SizeText(r.reserve)).toStdString(), user);
 }

@@ -1,7 +1,7 @@
 // The operator's context a window works in: who is logged in and what they
 // may do, the language texts, the data folder, the local record, capture and
-// download folders and the operation log. The main window implements it; window tests
-// use a small fake.
+// download folders and the operation log. OperatorServices implements it
+// for the running program; window tests use a small fake.
 #pragma once
 
 #include <QString>

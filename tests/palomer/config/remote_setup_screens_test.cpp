@@ -73,7 +73,7 @@ TEST(RemoteSetupScreens, WindowPagesAndEditorsOfTheRunningProgram) {
   for (const auto& m : messages.seen) ADD_FAILURE() << m.text.toStdString();
 
   // The week editor with a plan, and the selector over a picture.
-  config::CDlgSchedule schedule(*dlg);
+  config::CDlgSchedule schedule(dlg->Operator());
   std::uint8_t plan[168] = {};
   for (int h = 8; h < 18; ++h)
     for (int d = 1; d <= 5; ++d) plan[d * 24 + h] = 1;

@@ -50,7 +50,7 @@ class AlarmPollLive : public LiveViewTest {
   }
   // What the page's Start (or Stop) hands the main window.
   void UsePage(bool start, bool motion) {
-    CDlgAlarmScale page(*dlg_, dlg_->LocalSetup());
+    CDlgAlarmScale page(dlg_->Operator(), dlg_->LocalSetup());
     page.IntervalList()->setCurrentIndex(0);
     ASSERT_EQ(page.IntervalList()->currentText(), "3s");
     page.MotionBox()->setChecked(motion);

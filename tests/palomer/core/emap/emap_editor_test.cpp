@@ -41,7 +41,7 @@ class EMapEditor : public EMapTest {
     EMapTest::TearDown();
   }
   DlgEditEMap* OpenEditor() {
-    editor_ = std::make_unique<DlgEditEMap>(EMapHosts{*dlg_, dlg_->Directory(), dlg_->Sessions(), *dlg_, dlg_->Map()}, nullptr);
+    editor_ = std::make_unique<DlgEditEMap>(EMapHosts{dlg_->Operator(), dlg_->Directory(), dlg_->Sessions(), *dlg_, dlg_->Map()}, nullptr);
     editor_->show();
     QTest::qWait(20);
     return editor_.get();

@@ -1,0 +1,32 @@
+#include "core/users/operator_services.h"
+
+#include "core/base/le_bytes.h"
+#include "core/base/local_paths.h"
+#include "core/users/app_context.h"
+
+namespace palomer {
+
+OperatorServices::OperatorServices(const AppContext& app, int language_index)
+    : app_(app), texts_(app.ProgramFolder(), language_index), log_(app.DataFolder()) {}
+
+const tagUSERINFO& OperatorServices::CurrentUser() const { return app_.CurrentUser(); }
+
+int OperatorServices::HasRight(int mask) const { return app_.HasRight(mask); }
+
+QString OperatorServices::GetLangText(std::string_view key) const { return QString::fromStdString(texts_.Get(key)); }
+
+const std::string& OperatorServices::DataFolder() const { return app_.DataFolder(); }
+
+QString OperatorServices::GetRecordPath() const {
+  return paths_ ? QString::fromStdString(le::Text(paths_->record)) : QString();
+}
+
+QString OperatorServices::GetCapturePath() const {
+  return paths_ ? QString::fromStdString(le::Text(paths_->capture)) : QString();
+}
+
+QString OperatorServices::GetDownloadPath() const {
+  return paths_ ? QString::fromStdString(le::Text(paths_->download)) : QString();
+}
+
+}  // namespace palomer
