@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -18,6 +19,7 @@
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "support/child_process.h"
 
@@ -52,6 +54,29 @@ class Player {
       Read();
     }
     return false;
+  }
+  // Reads probe lines until each of `lines` has come, in whatever order,
+  // counting from the last wait (the first picture and the playing state
+  // reach the window from two threads of the engine).
+  bool WaitForEach(const std::vector<std::string>& lines, std::chrono::seconds limit = 60s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const size_t from = seen_;
+    for (;;) {
+      size_t last = from;
+      bool all = true;
+      for (const auto& line : lines) {
+        size_t at = from;
+        while (at < lines_.size() && lines_[at] != line) ++at;
+        if (at == lines_.size()) all = false;
+        else last = std::max(last, at + 1);
+      }
+      if (all) {
+        seen_ = last;
+        return true;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      Read();
+    }
   }
   // Waits for window reports until `done` holds.
   bool WaitShownUntil(const std::string& window, const std::function<bool()>& done, std::chrono::seconds limit = 60s) {
@@ -167,8 +192,7 @@ TEST(KvPlayerEndToEnd, PlaysAFileLikeAPersonWould) {
   Shot("idle");
 
   ASSERT_NO_FATAL_FAILURE(OpenThroughTheDialog(player, clip));
-  ASSERT_TRUE(player.WaitFor("event state 0 3"));
-  ASSERT_TRUE(player.WaitFor("event picture"));
+  ASSERT_TRUE(player.WaitForEach({"event state 0 3", "event picture"}));
   Shot("playing");
 
   const Area play = player.At("player.play");
