@@ -4,7 +4,9 @@
 
 namespace palomer::devices {
 
-ConnectWorkers::~ConnectWorkers() {
+ConnectWorkers::~ConnectWorkers() { JoinAll(); }
+
+void ConnectWorkers::JoinAll() {
   std::list<std::unique_ptr<Worker>> all;
   {
     std::lock_guard<std::mutex> lock(lock_);

@@ -25,6 +25,8 @@ class ConnectWorkers {
   bool Start(int key, std::function<void()> work);
   // Whether a worker for `key` still runs.
   bool Busy(int key) const;
+  // Waits for every worker that still runs (the owner's thread only).
+  void JoinAll();
 
  private:
   struct Worker {

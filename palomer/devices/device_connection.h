@@ -129,6 +129,9 @@ class DeviceConnector {
   // the session after the call. Every session handed over has ended when
   // the connector goes.
   void EndSession(DeviceSession* session);
+  // Waits until every session handed to EndSession has ended (the program
+  // closes: nothing they report may reach its parts once those go).
+  void WaitForEndedSessions() { ending_.JoinAll(); }
 
   // The notice line about a device that could not be connected, with the
   // reason.

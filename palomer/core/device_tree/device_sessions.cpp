@@ -71,6 +71,11 @@ std::set<int> DeviceSessions::ConnectDeviceEntries(const std::vector<_devInfo*>&
   return failed;
 }
 
+void DeviceSessions::Close() {
+  closed_ = true;
+  connector_.WaitForEndedSessions();
+}
+
 void DeviceSessions::DisconnectDeviceEntry(_devInfo& device) {
   if (calls_.disconnect) calls_.disconnect(device);
 }

@@ -42,8 +42,9 @@ class DeviceSessions : public SessionConnector {
   std::set<int> ConnectDeviceEntries(const std::vector<_devInfo*>& devices);
   void DisconnectDeviceEntry(_devInfo& device) override;
   devices::DeviceConnector& Connector() override { return connector_; }
-  // The program closes: sessions that come back from now on are discarded.
-  void Close() { closed_ = true; }
+  // The program closes: sessions that come back from now on are discarded,
+  // and the sessions being ended after a disconnect have ended on return.
+  void Close();
 
  private:
   DeviceListDirectory& directory_;
