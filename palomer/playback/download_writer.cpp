@@ -91,16 +91,6 @@ void DownloadWriter::FinishLocked(Outcome outcome) {
   if (done_) done_(result);
 }
 
-DownloadWriter::Outcome DownloadWriter::outcome() const {
-  std::lock_guard<std::mutex> guard(lock_);
-  return outcome_;
-}
-
-std::uint64_t DownloadWriter::received() const {
-  std::lock_guard<std::mutex> guard(lock_);
-  return received_;
-}
-
 std::string DownloadWriter::partial_path() const { return PartialFileName(final_path_); }
 
 }  // namespace palomer::playback

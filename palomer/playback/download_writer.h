@@ -56,8 +56,6 @@ class DownloadWriter final : public DownloadDataTarget {
   // Ends a running download: what arrived is kept under the partial name.
   void Stop();
 
-  Outcome outcome() const;
-  std::uint64_t received() const;
   std::string temporary_path() const { return temp_path_; }
   std::string final_path() const { return final_path_; }
   std::string partial_path() const;

@@ -79,11 +79,6 @@ bool CIpcConfigPage::CheckChannel(int index) {
   return false;
 }
 
-int CIpcConfigPage::ListValue(const QComboBox* list, int as_read) {
-  const int index = list ? list->currentIndex() : -1;
-  return index < 0 ? as_read : index;
-}
-
 void CIpcConfigPage::SelectItem(QComboBox* list, int index) {
   if (!list) return;
   list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);

@@ -192,9 +192,6 @@ class CIpcConfigPage : public CConfigPage {
   void FillChannelList(QComboBox* list) const;
   // 0 .. count - 1; otherwise "IDS_INVALIDCHANNEL" and false.
   bool CheckChannel(int index);
-  // The selected index of a list, or the byte as read when nothing is
-  // selected.
-  static int ListValue(const QComboBox* list, int as_read);
   // Selects item `index`, or nothing when the list has no such item.
   static void SelectItem(QComboBox* list, int index);
 

@@ -57,6 +57,5 @@ void BackgroundCall::Cancel() {
   if (shared_->loop) shared_->loop->quit();
 }
 
-bool BackgroundCall::Waiting() const { return shared_ != nullptr; }
 
 }  // namespace palomer

@@ -37,7 +37,6 @@ class BackgroundCall {
   Result Run(devices::ConnectWorkers& workers, int key, std::function<void()> work);
   // Ends the wait of Run now (from an event handled while it waits).
   void Cancel();
-  bool Waiting() const;
 
  private:
   struct Shared;

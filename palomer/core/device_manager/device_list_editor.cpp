@@ -57,12 +57,6 @@ _GroupInfo& AddArea(DeviceLists& lists, std::int32_t parent_id, std::string_view
   return AppendArea(lists, 1, parent_id, name);
 }
 
-_GroupInfo* FindArea(DeviceLists& lists, std::int32_t id) {
-  for (auto& a : lists.areas)
-    if (a && a->id == id) return a.get();
-  return nullptr;
-}
-
 _devInfo* FindDevice(DeviceLists& lists, std::int32_t id) {
   for (auto& d : lists.devices)
     if (d && d->id == id) return d.get();

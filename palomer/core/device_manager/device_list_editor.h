@@ -26,7 +26,6 @@ using SessionCloser = std::function<void(_devInfo& device)>;
 _GroupInfo& AddProject(DeviceLists& lists, std::string_view name);
 _GroupInfo& AddArea(DeviceLists& lists, std::int32_t parent_id, std::string_view name);
 
-_GroupInfo* FindArea(DeviceLists& lists, std::int32_t id);
 _devInfo* FindDevice(DeviceLists& lists, std::int32_t id);
 
 // Any project or area whose name equals `name` exactly.

@@ -53,10 +53,6 @@ _devInfo* DeviceListDirectory::FindDeviceOfChannel(const _ChnlInfo* channel) con
   return nullptr;
 }
 
-_devInfo* DeviceListDirectory::FindDeviceByChannelId(int channel_id) const {
-  return FindDeviceOfChannel(FindChannelByKey(channel_id));
-}
-
 _devInfo* DeviceListDirectory::FindDeviceBySession(const DeviceSession* session) const {
   if (!session) return nullptr;
   for (const auto& d : lists_.devices)

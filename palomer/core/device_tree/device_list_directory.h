@@ -51,7 +51,6 @@ class DeviceListDirectory : public DeviceDirectory {
   const DeviceLists& Lists() const { return lists_; }
   _ChnlInfo* FindChannelByKey(int key) const override;
   _devInfo* FindDeviceOfChannel(const _ChnlInfo* channel) const override;
-  _devInfo* FindDeviceByChannelId(int channel_id) const;
   _devInfo* FindDeviceBySession(const DeviceSession* session) const;
 
   // Refills the device tree from the lists, every top item open.

@@ -64,13 +64,6 @@ std::vector<_SceneInfo*> TopScenes(const EMapIndex& index) {
   return out;
 }
 
-std::vector<_SceneInfo*> ChildScenes(const EMapIndex& index, const _SceneInfo& scene) {
-  std::vector<_SceneInfo*> out;
-  for (const auto& s : index.scenes)
-    if (s && s->TYPE != 0 && s->INDEX_KEY == scene.KEY) out.push_back(s.get());
-  return out;
-}
-
 std::vector<_EmapChnlInfo*> MarksOfScene(const EMapIndex& index, const _SceneInfo& scene) {
   std::vector<_EmapChnlInfo*> out;
   for (const auto& m : index.marks)

@@ -65,8 +65,6 @@ std::size_t PictureLength(const std::vector<std::uint8_t>& picture);
 
 // Scenes with TYPE 0.
 std::vector<_SceneInfo*> TopScenes(const EMapIndex& index);
-// Scenes with TYPE not 0 whose INDEX_KEY is the scene's KEY.
-std::vector<_SceneInfo*> ChildScenes(const EMapIndex& index, const _SceneInfo& scene);
 // Marks whose INDEX_KEY is the scene's KEY.
 std::vector<_EmapChnlInfo*> MarksOfScene(const EMapIndex& index, const _SceneInfo& scene);
 // Whether a mark places the channel (a negative key is never placed).

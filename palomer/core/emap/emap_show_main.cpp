@@ -130,11 +130,6 @@ void EMapShowMain::OnClearTables() {
   hosts_.map.ClearEMapTables();
 }
 
-CVideo* EMapShowMain::VideoWindowOf(const palomer::_EmapChnlInfo* mark) const {
-  palomer::_VideoDisplayInfo* record = palomer::VideoOf(hosts_.map.MapIndex(), mark);
-  return record ? dynamic_cast<CVideo*>(record->video.get()) : nullptr;
-}
-
 void EMapShowMain::OpenMapVideo(palomer::_EmapChnlInfo* mark) {
   palomer::_VideoDisplayInfo* record = palomer::VideoOf(hosts_.map.MapIndex(), mark);
   if (!record) return;

@@ -32,8 +32,6 @@ class EMapShowMain : public QWidget {
 
   // Opens the mark's live-video window (made on first use).
   void OpenMapVideo(palomer::_EmapChnlInfo* mark);
-  // The window of a mark, if it was made.
-  CVideo* VideoWindowOf(const palomer::_EmapChnlInfo* mark) const;
   // Button 1420: asks "IDS_CLEARDB_REMINDER" and clears on Yes.
   void OnClearTables();
   // Rebuilds tree and map from the index when shown; lets go of them when hidden.

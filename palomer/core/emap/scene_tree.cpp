@@ -124,19 +124,6 @@ QTreeWidgetItem* SceneTreeBase::FindMarkItem(const QTreeWidgetItem* parent, cons
   return nullptr;
 }
 
-QTreeWidgetItem* SceneTreeBase::FindSceneItem(const _SceneInfo* scene) const {
-  if (!scene) return nullptr;
-  std::vector<QTreeWidgetItem*> stack;
-  for (int i = topLevelItemCount() - 1; i >= 0; --i) stack.push_back(topLevelItem(i));
-  while (!stack.empty()) {
-    QTreeWidgetItem* item = stack.back();
-    stack.pop_back();
-    if (SceneOf(item) == scene) return item;
-    for (int c = item->childCount() - 1; c >= 0; --c) stack.push_back(item->child(c));
-  }
-  return nullptr;
-}
-
 bool SceneTreeBase::SelectMarkItem(const _EmapChnlInfo* mark) {
   QTreeWidgetItem* selected = currentItem();
   if (!selected) return false;

@@ -51,8 +51,6 @@ class SceneTreeBase : public QTreeWidget {
   static _EmapChnlInfo* MarkOf(const QTreeWidgetItem* item);
   // The item of a mark among the children of `parent` (null when none).
   static QTreeWidgetItem* FindMarkItem(const QTreeWidgetItem* parent, const _EmapChnlInfo* mark);
-  // The item of a scene anywhere in the tree (null when none).
-  QTreeWidgetItem* FindSceneItem(const _SceneInfo* scene) const;
   // A mark window was clicked: among the children of the selected scene
   // item (or of the selected mark item's parent) the mark's item is
   // selected and its scene item expanded. False when there is none.
