@@ -50,8 +50,16 @@ class ScheduleRecordingTest : public LiveViewTest {
     for (int b : bytes) c->schedule[b] = 1;
     c->schedule_flag = 1;
   }
-  CDevice* Dvr() { return dynamic_cast<CDevice*>(Device(kDvrId)->session); }
-  CDeviceIpcam* Camera() { return dynamic_cast<CDeviceIpcam*>(Device(kCameraId)->session); }
+  // The two devices' sessions as their kinds' classes, whose recording
+  // counters and reconnection the checks read (null while not connected).
+  CDevice* Dvr() {
+    DeviceSession* s = Device(kDvrId)->session;
+    return s ? s->AsDvr() : nullptr;
+  }
+  CDeviceIpcam* Camera() {
+    DeviceSession* s = Device(kCameraId)->session;
+    return s ? s->AsCamera() : nullptr;
+  }
   // Ticks the schedule until `done` holds.
   bool TickUntil(const std::function<bool()>& done) {
     return WaitFor([&] {
