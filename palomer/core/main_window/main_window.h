@@ -2,14 +2,16 @@
 // row of text buttons and the status field (clock and processor load) at
 // the top, the side panel with its tab strip on the right, the grid of 64
 // live-view windows in the middle, the layout and tool buttons and the
-// alarm button at the bottom. It holds the device tree's lists and files,
-// the local paths, the electronic map's index and the language texts, and
-// it runs the start-up and exit order of the program's state.
+// alarm button at the bottom. It composes the parts behind the narrow
+// interfaces the other windows take, each from the folder that owns it (the
+// operator's context, the device directory and the entries' sessions, the
+// live-view grid and the live preview, the alarm switching, the map, the
+// local setup's services), registers the side panel's pages, which their
+// folders make, and runs the start-up and exit order of the program's
+// state. It opens the program's other top-level windows itself (the window
+// launcher) and answers the sessions through MainSessionHost.
 //
-// Other windows never see this class: it is the host behind the narrow
-// interfaces they take (the operator's context, the device directory, the
-// live-view grid, the window launcher, the device page's and the sessions'
-// hosts), and its side panel makes its pages from a page registry.
+// Other windows never see this class.
 #pragma once
 
 #include <QImage>
