@@ -226,13 +226,6 @@ std::string CDeviceIpcam::RecordRoot(int channel) const {
 
 // ---- snapshots -------------------------------------------------------------------
 
-bool CDeviceIpcam::CaptureImage(int channel, unsigned char* buffer, unsigned long capacity, unsigned* width,
-                                unsigned* height, int row_order) {
-  if (!ValidChannel(channel)) return false;
-  if (!Permitted(kRightSnapshotRecord)) return false;
-  return slots_[static_cast<size_t>(channel)]->Capture(channel, buffer, capacity, width, height, row_order);
-}
-
 bool CDeviceIpcam::CaptureImage(int channel, std::vector<unsigned char>* pixels, unsigned* width, unsigned* height,
                                 int row_order) {
   if (pixels) pixels->clear();

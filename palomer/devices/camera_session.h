@@ -145,8 +145,6 @@ class CDeviceIpcam : public palomer::DeviceSession {
   // ---- snapshots -------------------------------------------------------
   // Needs right 0x20 (else the permission message and false); see
   // CDevice::CaptureImage.
-  bool CaptureImage(int channel, unsigned char* buffer, unsigned long capacity, unsigned* width,
-                    unsigned* height, int row_order);
   bool CaptureImage(int channel, std::vector<unsigned char>* pixels, unsigned* width, unsigned* height,
                     int row_order) override;
   static bool WriteBmpFile(const std::string& path, const unsigned char* pixels, unsigned width, unsigned height);

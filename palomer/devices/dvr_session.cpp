@@ -86,12 +86,6 @@ bool CDevice::Permits(palomer::SessionRight right) const {
   return false;
 }
 
-bool CDevice::IsAdminLogin() {
-  if (login_level_ == 9) admin_cached_ = false;
-  if (login_level_ == 10 || login_level_ == 11) admin_cached_ = true;
-  return admin_cached_;
-}
-
 void CDevice::SetPreviewRights(std::uint32_t enable, std::uint8_t flag, const std::uint8_t* channel_bytes) {
   if (!channel_bytes) return;
   preview_enable_ = enable;

@@ -233,8 +233,6 @@ class CDevice : public palomer::DeviceSession {
   std::uint32_t GetModelCode() const { return model_code_; }
   std::uint32_t GetStreamTypeCode() const { return stream_type_code_; }
   int GetLoginLevel() const { return login_level_; }
-  // Level 9 false, 10 or 11 true; another level gives the last answer.
-  bool IsAdminLogin();
 
   // ---- per-channel state (false / null for a channel out of range) ------
   bool IsLive(int channel) const override;
@@ -300,7 +298,6 @@ class CDevice : public palomer::DeviceSession {
   const std::uint32_t stream_type_code_;
   const int login_level_;
   std::uint32_t login_info_[4];
-  bool admin_cached_ = false;
   int channel_count_;
   palomer::devices::SessionHost* host_;
   bool password_scrambled_ = false;

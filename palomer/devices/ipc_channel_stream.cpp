@@ -295,8 +295,6 @@ void IpcChannelStream::SetRecordClock(std::function<std::time_t()> clock) {
   clock_ = std::move(clock);
 }
 
-std::string IpcChannelStream::BuildRecordFilePath() { return BuildRecordFilePath(RecordClockNow()); }
-
 std::string IpcChannelStream::BuildRecordFilePath(std::time_t at) {
   palomer::devices::SessionHost* host = owner_ ? owner_->Host() : host_;
   const std::string root = host ? host->GetRecordPath() : std::string();

@@ -89,9 +89,6 @@ class IpcChannelStream {
   // The clock that names record files (the system clock; the schedule
   // recording gives its own). Set it before recording starts.
   void SetRecordClock(std::function<std::time_t()> clock);
-  // The default record file path, "<record folder>IP_<address>/YYYYMM/chNN/
-  // chNNNNNNNNNNNNNN-YYMMDD-hhmmss.avi"; creates its folder.
-  std::string BuildRecordFilePath();
 
   static int StreamDataCallBack(JW_NET_SESSION session, int type, const char* data, int length,
                                 std::uint32_t timestamp_low, std::uint32_t timestamp_high,
@@ -154,6 +151,9 @@ class IpcChannelStream {
   std::string AddressForPaths() const;
   // The default record file in `root` for a file begun at `at`; creates its folder.
   std::string RecordFilePathIn(const std::string& root, std::time_t at) const;
+  // The default record file path for a file begun at `at`, "<record
+  // folder>IP_<address>/YYYYMM/chNN/chNNNNNNNNNNNNNN-YYMMDD-hhmmss.avi";
+  // creates its folder.
   std::string BuildRecordFilePath(std::time_t at);
   // The next file of a running recording: in its record folder, named from
   // the clock now (its folder made).
