@@ -465,10 +465,12 @@ void CBrenvikDlg::closeEvent(QCloseEvent* event) {
 void CBrenvikDlg::OnClose() {
   if (closed_) return;
   closed_ = true;
+  // The window and the tray icon go first: what follows may wait for
+  // devices that no longer answer.
+  hide();
+  if (tray_) tray_->hide();
   alarm_switching_->Close();
   sessions_->Close();
-  // The map display window and the tray icon go first.
-  if (tray_) tray_->hide();
   // Threads end before the state they report on is saved.
   monitor_.Stop();
   preview_->StopWorkers();
@@ -487,23 +489,25 @@ void CBrenvikDlg::OnClose() {
   directory_->Save();
   operator_.Log().Write(GetLangText("IDS_SYSTEM_EXIT").toStdString(), GetLangText("IDS_SYSTEM").toStdString(),
              app_.CurrentUser().USERNAME);
-  hide();
   if (loop_) loop_->quit();
 }
 
 void CBrenvikDlg::CloseDeviceSessions() {
-  // DVR and NVR sessions are closed and deleted; camera sessions stay.
+  // DVR and NVR sessions end, each on a thread of its own so that devices
+  // which no longer answer are waited for together; camera sessions stay.
   for (auto& d : lists_.devices) {
     if (d && d->session && d->kind == palomer::kDeviceKindDvr) {
       for (int i = 0; i < palomer::VideoGrid::kWindows; ++i)
         if (CDlgVideoOutput* v = grid_->VideoWindow(i); v && v->Session() && v->Session() == d->session)
           v->ClearWindow();
-      delete d->session;
+      palomer::DeviceSession* session = d->session;
       d->session = nullptr;
       for (auto& c : lists_.channels)
         if (c && c->device == d.get()) c->session = nullptr;
+      connector_->EndSession(session);
     }
   }
+  connector_->WaitForEndedSessions();
 }
 
 void CBrenvikDlg::StartRecycleTimer() {
