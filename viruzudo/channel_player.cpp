@@ -335,6 +335,7 @@ void ChannelPlayer::ReleaseHeldAudio(uint64_t first_shown) {
 
 bool ChannelPlayer::PopFrame(int* length, uint32_t* id, uint64_t* ts, uint64_t* next) {
   if (!frame_) return false;
+  popped_after_flush_ = flushes_.load();  // read before the pop: see UpdateClocks
   return queue_.Pop(frame_.get(), kFrameBufferBytes, length, id, ts, next) && *length > 0;
 }
 
@@ -383,10 +384,19 @@ void ChannelPlayer::Present(bool again) {
 
 void ChannelPlayer::UpdateClocks(uint64_t ts, uint64_t next) {
   if (next == 0 && ts != 0) next = ts + kDefaultFrameDeltaUs;
-  current_ = ts;
-  next_ = next;
-  clock_current_ = ts;
-  clock_next_ = next;
+  {
+    // A frame popped before a flush that came while it was decoded and shown
+    // belongs to the old position: its times must not outlive the flush, or
+    // after a seek back the player would wait for sound to reach them, while
+    // the sound fed from the new position runs out as the reader waits for
+    // the player to take its frames.
+    std::lock_guard<std::mutex> clocks(clock_lock_);
+    if (flushes_.load() != popped_after_flush_) return;
+    current_ = ts;
+    next_ = next;
+    clock_current_ = ts;
+    clock_next_ = next;
+  }
   std::lock_guard<std::mutex> guard(service_lock_);
   if (service_) QZ_AUDIO_SetPts(service_, Low(ts), High(ts), Low(next), High(next));
 }
@@ -572,8 +582,10 @@ void ChannelPlayer::ClearAudio(bool service) {
 
 void ChannelPlayer::Flush() {
   queue_.Clear();
+  std::lock_guard<std::mutex> clocks(clock_lock_);
   current_ = next_ = 0;
   clock_current_ = clock_next_ = 0;
+  ++flushes_;
 }
 
 }  // namespace viruzudo

@@ -170,6 +170,12 @@ class ChannelPlayer : public ChannelPlayerInput {
 
   std::atomic<uint64_t> current_{0}, next_{0};
   std::atomic<uint64_t> clock_current_{0}, clock_next_{0};  // as given to the audio service
+  // Flushes so far, and their count when the thread popped its last frame:
+  // UpdateClocks takes the times of no frame popped before a flush. The
+  // clocks' lock orders the flush's reset and count against that update.
+  std::mutex clock_lock_;
+  std::atomic<uint64_t> flushes_{0};
+  uint64_t popped_after_flush_ = 0;  // thread
   Clock::time_point reference_tick_{};
   Clock::time_point last_present_{};
   bool audio_frames_seen_ = false;

@@ -9,7 +9,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <set>
@@ -247,6 +250,52 @@ TEST(FilePlayback, SeeksAndSingleStepsShowTheExpectedPictures) {
   EXPECT_EQ(QZ_DVR_MEDIA_PCSetRate(dec.d, 2), 1);
   EXPECT_EQ(QZ_DVR_MEDIA_PCSetRate(dec.d, 0), 1);
   EXPECT_EQ(QZ_DVR_MEDIA_PCSetRate(dec.d, 5), QZ_MEDIA_E_NOT_SERVED);
+}
+
+// A seek to the start that comes while the player is still showing the
+// file's last picture: the times of that picture, taken before the seek, are
+// not kept. The player follows the sound after a seek; had it kept them, it
+// would wait for the sound to reach the end of the file, while the sound fed
+// from the start runs out, as the reader feeds no more while the player holds
+// its frames, and no picture would come again.
+TEST(FilePlayback, ASeekToTheStartWhileTheLastPictureIsShownPlaysOnFromTheStart) {
+  constexpr int kPictures = 50;
+  const RecordedFile f = MakeRecordedFile(Dir(), "seek_at_end.264", NewLayout(kRateByPlayerModel), kPictures);
+  Window window;
+  std::mutex gate_lock;
+  std::condition_variable gate;
+  int shown = 0;
+  bool hold = true, held = false;
+  window.sink->SetObserver([&](const Picture&) {
+    std::unique_lock<std::mutex> g(gate_lock);
+    if (++shown != kPictures) return;
+    held = true;
+    gate.notify_all();
+    gate.wait(g, [&] { return !hold; });
+  });
+  FileDecoder dec(f.path);
+  const auto release = [&] {
+    {
+      std::lock_guard<std::mutex> g(gate_lock);
+      hold = false;
+    }
+    gate.notify_all();
+  };
+  // Whatever fails, the player's thread goes on before the decoder closes.
+  const std::unique_ptr<void, std::function<void(void*)>> released(&gate, [&](void*) { release(); });
+  ASSERT_NE(dec.d, nullptr);
+  ASSERT_EQ(dec.Start(window.handle), 0);
+  EXPECT_EQ(QZ_DVR_MEDIA_OpenSound(dec.d, 1), 0);
+  {
+    std::unique_lock<std::mutex> g(gate_lock);
+    ASSERT_TRUE(gate.wait_for(g, 60s, [&] { return held; }));
+  }
+  // The player's thread is inside showing the last picture; the file ended.
+  ASSERT_TRUE(dec.log.WaitFor(QZ_DVR_MEDIA_PLAY_END, 30s));
+  ASSERT_EQ(QZ_DVR_MEDIA_PCSetPos(dec.d, 0, nullptr, 0, 0), 0);
+  release();
+  EXPECT_TRUE(window.sink->WaitFor(2 * kPictures - 10, 30s))
+      << "pictures after the seek: " << window.sink->count() - kPictures;
 }
 
 // A paused player shows its picture again only when asked, and then without
