@@ -16,8 +16,10 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG
 cmake --build "$BUILD" -j "$JOBS"
 
 status=0
-# The folders of palomer/ include each other in one direction only.
+# The folders of palomer/ include each other in one direction only, and
+# their libraries link as the map of palomer/README.md says.
 ./scripts/check-include-cycles.sh || status=1
+./scripts/check-folder-map.sh || status=1
 # Every test runs once: a failure is a finding, never retried.
 ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" "$@" || status=1
 

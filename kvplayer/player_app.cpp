@@ -7,7 +7,7 @@
 #include <QWindow>
 #include <functional>
 
-#include "core/base/test_probe.h"
+#include "test_probe/test_probe.h"
 #include "player_dlg.h"
 #include "player_texts.h"
 #include "ui/resource_images.h"

@@ -21,7 +21,7 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "core/base/test_probe.h"
+#include "test_probe/test_probe.h"
 #include "player_texts.h"
 #include "player_video_sink.h"
 #include "settings_dlg.h"

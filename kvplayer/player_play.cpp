@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <cstring>
 
-#include "core/base/test_probe.h"
+#include "test_probe/test_probe.h"
 #include "player_dlg.h"
 #include "player_texts.h"
 #include "player_video_sink.h"

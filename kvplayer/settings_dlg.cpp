@@ -6,7 +6,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 
-#include "core/base/test_probe.h"
+#include "test_probe/test_probe.h"
 #include "no_menu_edit.h"
 #include "player_folders.h"
 #include "player_texts.h"

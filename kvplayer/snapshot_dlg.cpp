@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QPainter>
 
-#include "core/base/test_probe.h"
+#include "test_probe/test_probe.h"
 #include "player_folders.h"
 #include "player_texts.h"
 #include "skin_button.h"

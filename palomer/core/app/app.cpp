@@ -13,7 +13,7 @@
 #include "core/users/first_admin_dialog.h"
 #include "core/users/login_dialog.h"
 #include "core/main_window/main_window.h"
-#include "core/base/test_probe.h"
+#include "test_probe/test_probe.h"
 #include "ui/message_box.h"
 #include "ui/ui_texts.h"
 

@@ -8,7 +8,7 @@
 
 #include "core/area_list/area_page_host.h"
 #include "core/base/data_folder.h"
-#include "core/base/test_probe.h"
+#include "test_probe/test_probe.h"
 #include "core/device_manager/index_tree_ctrl.h"
 #include "core/device_manager/name_dialogs.h"
 #include "core/device_tree/device_directory.h"

@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "core/base/test_probe.h"
+#include "test_probe/test_probe.h"
 #include "core/device_manager/dialog_fields.h"
 #include "ui/message_box.h"
 #include "ui/ui_texts.h"

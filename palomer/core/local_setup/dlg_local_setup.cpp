@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include "core/base/test_probe.h"
+#include "test_probe/test_probe.h"
 #include "core/local_setup/setup_page_base.h"
 #include "core/users/operator_context.h"
 #include "ui/message_box.h"

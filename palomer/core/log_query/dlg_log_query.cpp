@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/base/log_recorder.h"
-#include "core/base/test_probe.h"
+#include "test_probe/test_probe.h"
 #include "core/log_query/log_search.h"
 #include "core/users/operator_context.h"
 

@@ -49,7 +49,7 @@
 #include "devices/dvr_session.h"
 #include "core/main_window/skin_background.h"
 #include "core/main_window/status_text.h"
-#include "core/base/test_probe.h"
+#include "test_probe/test_probe.h"
 #include "core/live_view/dlg_video_output.h"
 #include "core/local_setup/dlg_local_setup.h"
 #include "core/log_query/dlg_log_query.h"

@@ -10,7 +10,7 @@
 #include "core/users/app_context.h"
 #include "core/base/le_bytes.h"
 #include "core/main_window/main_window.h"
-#include "core/base/test_probe.h"
+#include "test_probe/test_probe.h"
 #include "core/recycling/disk_recycler.h"
 #include "core/recycling/stale_stream_files.h"
 #include "core/device_tree/device_tree_base.h"

@@ -10,7 +10,7 @@
 
 #include "core/base/data_folder.h"
 #include "core/users/modify_pwd_dialog.h"
-#include "core/base/test_probe.h"
+#include "test_probe/test_probe.h"
 #include "ini/ini_profile.h"
 #include "ui/label.h"
 #include "ui/message_box.h"

@@ -1,4 +1,4 @@
-#include "core/base/test_probe.h"
+#include "test_probe/test_probe.h"
 
 #include <QPointer>
 #include <QTimer>
