@@ -14,9 +14,11 @@ set -euo pipefail
 verbose=0
 if [ "${1:-}" = "-v" ]; then verbose=1; shift; fi
 ROOT="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
-exec python3 - "$ROOT" "$verbose" <<'PY'
+exec python3 - "$ROOT" "$verbose" "$(dirname "$0")" <<'PY'
 import os, re, sys
 root, verbose = sys.argv[1], sys.argv[2] == "1"
+sys.path.insert(0, sys.argv[3])
+from folder_includes import resolved_includes
 palomer = os.path.join(root, "palomer")
 shared = "desktop"
 
@@ -63,25 +65,11 @@ for target, folder in owner.items():
 # What each folder's files include: a quoted include is looked for beside
 # the file, then from palomer/, palomer/core/ and the shared folder.
 search = [palomer, os.path.join(palomer, "core"), os.path.join(root, shared)]
-include = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 included = {}
-for top in (palomer, os.path.join(root, shared)):
-    for dirpath, _, names in os.walk(top):
-        for name in names:
-            if not name.endswith((".h", ".hpp", ".cpp", ".cc")):
-                continue
-            with open(os.path.join(dirpath, name), encoding="utf-8", errors="replace") as f:
-                text = f.read()
-            for inc in include.findall(text):
-                for base in [dirpath] + search:
-                    target = os.path.normpath(os.path.join(base, inc))
-                    if os.path.isfile(target):
-                        break
-                else:
-                    continue
-                a, b = folder_name(dirpath), folder_name(os.path.dirname(target))
-                if a != b and not b.startswith(".."):
-                    included.setdefault(a, set()).add(b)
+for path, target in resolved_includes([palomer, os.path.join(root, shared)], search):
+    a, b = folder_name(os.path.dirname(path)), folder_name(os.path.dirname(target))
+    if a != b and not b.startswith(".."):
+        included.setdefault(a, set()).add(b)
 
 def show(names):
     return ", ".join(sorted(names)) or "-"

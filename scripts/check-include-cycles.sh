@@ -18,33 +18,21 @@ set -euo pipefail
 verbose=0
 if [ "${1:-}" = "-v" ]; then verbose=1; shift; fi
 ROOT="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
-exec python3 - "$ROOT" "$verbose" <<'PY'
-import os, re, sys
+exec python3 - "$ROOT" "$verbose" "$(dirname "$0")" <<'PY'
+import os, sys
 root, verbose = sys.argv[1], sys.argv[2] == "1"
+sys.path.insert(0, sys.argv[3])
+from folder_includes import resolved_includes
 top = "palomer"
 search = [os.path.join(root, "palomer"), os.path.join(root, "palomer", "core")]
-include = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 edges = {}  # (from folder, to folder) -> example "file -> included file"
-for dirpath, _, names in os.walk(os.path.join(root, top)):
-    for name in sorted(names):
-        if not name.endswith((".h", ".hpp", ".cpp", ".cc")):
-            continue
-        path = os.path.join(dirpath, name)
-        with open(path, encoding="utf-8", errors="replace") as f:
-            text = f.read()
-        for inc in include.findall(text):
-            for base in [dirpath] + search:
-                target = os.path.normpath(os.path.join(base, inc))
-                if os.path.isfile(target):
-                    break
-            else:
-                continue  # a library's or a generated header: outside palomer/
-            if not target.startswith(os.path.join(root, top) + os.sep):
-                continue
-            a = os.path.relpath(dirpath, root)
-            b = os.path.relpath(os.path.dirname(target), root)
-            if a != b:
-                edges.setdefault((a, b), "%s -> %s" % (os.path.relpath(path, root), os.path.relpath(target, root)))
+for path, target in resolved_includes([os.path.join(root, top)], search):
+    if not target.startswith(os.path.join(root, top) + os.sep):
+        continue  # a library's or a shared folder's header: outside palomer/
+    a = os.path.relpath(os.path.dirname(path), root)
+    b = os.path.relpath(os.path.dirname(target), root)
+    if a != b:
+        edges.setdefault((a, b), "%s -> %s" % (os.path.relpath(path, root), os.path.relpath(target, root)))
 graph = {}
 for a, b in edges:
     graph.setdefault(a, set()).add(b)
