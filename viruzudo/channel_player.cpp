@@ -4,11 +4,11 @@
 #include <system_error>
 
 #include "audioplayer/audio_player.h"
-#include "viruzudo/device_models.h"
+#include "viruzudo/recording/device_models.h"
 #include "viruzudo/media_library_context.h"
 #include "viruzudo/pacing.h"
-#include "viruzudo/status_codes.h"
-#include "viruzudo/stream_chunk.h"
+#include "viruzudo/recording/status_codes.h"
+#include "viruzudo/recording/stream_chunk.h"
 
 namespace viruzudo {
 namespace {

@@ -12,7 +12,7 @@
 #include "viruzudo/media_decoder_handle.h"
 #include "viruzudo/media_library_context.h"
 #include "viruzudo/snapshot.h"
-#include "viruzudo/status_codes.h"
+#include "viruzudo/recording/status_codes.h"
 #include "viruzudo/video_sink_picture.h"
 
 using namespace viruzudo;

@@ -4,7 +4,7 @@
 
 #include "viruzudo/handle_table.h"
 #include "viruzudo/include/xj_viruzudo.h"
-#include "viruzudo/status_codes.h"
+#include "viruzudo/recording/status_codes.h"
 #include "viruzudo/talk_session.h"
 
 using namespace viruzudo;

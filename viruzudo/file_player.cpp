@@ -11,9 +11,9 @@
 #include <cstring>
 #include <limits>
 
-#include "viruzudo/device_models.h"
+#include "viruzudo/recording/device_models.h"
 #include "viruzudo/media_library_context.h"
-#include "viruzudo/status_codes.h"
+#include "viruzudo/recording/status_codes.h"
 
 namespace viruzudo {
 namespace {

@@ -32,7 +32,7 @@
 #include "viruzudo/channel_player_input.h"
 #include "viruzudo/media_timer.h"
 #include "viruzudo/play_status_notifier.h"
-#include "viruzudo/recorded_file_reader.h"
+#include "viruzudo/recording/recorded_file_reader.h"
 #include "viruzudo/stream_decoder_manager.h"
 
 namespace viruzudo {

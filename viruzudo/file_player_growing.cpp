@@ -2,7 +2,7 @@
 // that waits for the file's first bytes, then opens and starts it and
 // applies what the controls left for it.
 #include "viruzudo/file_player.h"
-#include "viruzudo/status_codes.h"
+#include "viruzudo/recording/status_codes.h"
 
 namespace viruzudo {
 

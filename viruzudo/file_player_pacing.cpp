@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-#include "viruzudo/device_models.h"
+#include "viruzudo/recording/device_models.h"
 #include "viruzudo/file_player.h"
-#include "viruzudo/status_codes.h"
+#include "viruzudo/recording/status_codes.h"
 
 namespace viruzudo {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "viruzudo/stream_chunk.h"
+#include "viruzudo/recording/stream_chunk.h"
 
 namespace viruzudo {
 namespace {

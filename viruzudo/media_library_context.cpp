@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "viruzudo/channel_player.h"
-#include "viruzudo/recorded_file_reader.h"
+#include "viruzudo/recording/recorded_file_reader.h"
 
 namespace viruzudo {
 

@@ -12,7 +12,7 @@
 
 #include "viruzudo/channel_player_input.h"
 #include "viruzudo/play_status_notifier.h"
-#include "viruzudo/stream_header.h"
+#include "viruzudo/recording/stream_header.h"
 
 namespace viruzudo {
 

@@ -1,6 +1,6 @@
 #include "viruzudo/media_timer.h"
 
-#include "viruzudo/status_codes.h"
+#include "viruzudo/recording/status_codes.h"
 
 namespace viruzudo {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "viruzudo/bitmap_fonts.h"
-#include "viruzudo/status_codes.h"
+#include "viruzudo/recording/status_codes.h"
 
 namespace viruzudo {
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "viruzudo/status_codes.h"
+#include "viruzudo/recording/status_codes.h"
 
 namespace viruzudo {
 namespace {

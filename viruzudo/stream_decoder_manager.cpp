@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "viruzudo/deferred_release.h"
-#include "viruzudo/device_models.h"
-#include "viruzudo/status_codes.h"
-#include "viruzudo/stream_chunk.h"
+#include "viruzudo/recording/device_models.h"
+#include "viruzudo/recording/status_codes.h"
+#include "viruzudo/recording/stream_chunk.h"
 
 namespace viruzudo {
 namespace {

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "audioplayer/audio_player.h"
-#include "viruzudo/status_codes.h"
-#include "viruzudo/stream_chunk.h"
+#include "viruzudo/recording/status_codes.h"
+#include "viruzudo/recording/stream_chunk.h"
 #include "wave/wave_out.h"
 
 namespace viruzudo {

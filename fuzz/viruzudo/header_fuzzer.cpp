@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "viruzudo/clock_time.h"
-#include "viruzudo/stream_chunk.h"
-#include "viruzudo/stream_header.h"
+#include "viruzudo/recording/clock_time.h"
+#include "viruzudo/recording/stream_chunk.h"
+#include "viruzudo/recording/stream_header.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t header[viruzudo::kStreamHeaderSize] = {};

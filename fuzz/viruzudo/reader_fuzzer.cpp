@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "memory_file.h"
-#include "viruzudo/recorded_file_reader.h"
+#include "viruzudo/recording/recorded_file_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 8) return 0;

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "viruzudo/stream_chunk.h"
-#include "viruzudo/stream_header.h"
+#include "viruzudo/recording/stream_chunk.h"
+#include "viruzudo/recording/stream_header.h"
 
 namespace playersdk {
 namespace {

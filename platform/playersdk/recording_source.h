@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "playersdk/media_source.h"
-#include "viruzudo/recorded_file_reader.h"
+#include "viruzudo/recording/recorded_file_reader.h"
 
 namespace playersdk {
 

@@ -27,7 +27,7 @@
 #include "viruzudo/file_player.h"
 #include "viruzudo/include/xj_viruzudo.h"
 #include "viruzudo/media_decoder_handle.h"
-#include "viruzudo/status_codes.h"
+#include "viruzudo/recording/status_codes.h"
 
 namespace viruzudo {
 namespace {

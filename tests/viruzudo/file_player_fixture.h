@@ -16,7 +16,7 @@
 #include "mkstream.h"
 #include "recording_player.h"
 #include "support/fixtures.h"
-#include "viruzudo/clock_time.h"
+#include "viruzudo/recording/clock_time.h"
 #include "viruzudo/include/xj_viruzudo.h"
 
 namespace viruzudo::test {

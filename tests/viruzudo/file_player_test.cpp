@@ -14,8 +14,8 @@
 
 #include "file_player_fixture.h"
 #include "viruzudo/media_library_context.h"
-#include "viruzudo/status_codes.h"
-#include "viruzudo/stream_chunk.h"
+#include "viruzudo/recording/status_codes.h"
+#include "viruzudo/recording/stream_chunk.h"
 
 namespace viruzudo {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "viruzudo/frame_queue.h"
-#include "viruzudo/stream_chunk.h"
+#include "viruzudo/recording/stream_chunk.h"
 
 namespace viruzudo {
 namespace {

@@ -13,7 +13,7 @@
 #include "viruzudo/bitmap_fonts.h"
 #include "viruzudo/colour_conversion.h"
 #include "viruzudo/osd_text.h"
-#include "viruzudo/status_codes.h"
+#include "viruzudo/recording/status_codes.h"
 #include "viruzudo/video_decoder.h"
 #include "viruzudo/video_display.h"
 

@@ -9,9 +9,9 @@
 #include "mkstream.h"
 #include "support/fixtures.h"
 #include "viruzudo/media_library_context.h"
-#include "viruzudo/recorded_file_reader.h"
-#include "viruzudo/status_codes.h"
-#include "viruzudo/stream_chunk.h"
+#include "viruzudo/recording/recorded_file_reader.h"
+#include "viruzudo/recording/status_codes.h"
+#include "viruzudo/recording/stream_chunk.h"
 
 namespace viruzudo {
 namespace {

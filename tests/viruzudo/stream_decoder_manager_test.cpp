@@ -11,8 +11,8 @@
 #include "recording_player.h"
 #include "support/fixtures.h"
 #include "viruzudo/deferred_release.h"
-#include "viruzudo/status_codes.h"
-#include "viruzudo/stream_chunk.h"
+#include "viruzudo/recording/status_codes.h"
+#include "viruzudo/recording/stream_chunk.h"
 #include "viruzudo/stream_decoder_manager.h"
 
 namespace viruzudo {

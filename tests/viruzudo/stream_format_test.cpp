@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "mkstream.h"
-#include "viruzudo/clock_time.h"
-#include "viruzudo/device_model_table.h"
-#include "viruzudo/device_models.h"
-#include "viruzudo/stream_chunk.h"
-#include "viruzudo/stream_header.h"
+#include "viruzudo/recording/clock_time.h"
+#include "viruzudo/recording/device_model_table.h"
+#include "viruzudo/recording/device_models.h"
+#include "viruzudo/recording/stream_chunk.h"
+#include "viruzudo/recording/stream_header.h"
 
 namespace viruzudo {
 namespace {

@@ -20,7 +20,7 @@
 #include "support/pcm_signals.h"
 #include "viruzudo/ima_adpcm.h"
 #include "viruzudo/include/xj_viruzudo.h"
-#include "viruzudo/status_codes.h"
+#include "viruzudo/recording/status_codes.h"
 #include "viruzudo/talk_session.h"
 
 namespace viruzudo {

@@ -16,7 +16,7 @@
 #include "mkstream.h"
 #include "support/child_process.h"
 #include "support/fixtures.h"
-#include "viruzudo/device_model_table.h"
+#include "viruzudo/recording/device_model_table.h"
 
 namespace mkstream {
 namespace {

@@ -1,4 +1,4 @@
-#include "viruzudo/device_models.h"
+#include "viruzudo/recording/device_models.h"
 
 #include <algorithm>
 #include <initializer_list>

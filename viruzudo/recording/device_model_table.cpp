@@ -1,4 +1,4 @@
-#include "viruzudo/device_model_table.h"
+#include "viruzudo/recording/device_model_table.h"
 
 namespace viruzudo {
 namespace {

@@ -1,4 +1,4 @@
-#include "viruzudo/clock_time.h"
+#include "viruzudo/recording/clock_time.h"
 
 #include <ctime>
 

@@ -1,4 +1,4 @@
-#include "viruzudo/stream_chunk.h"
+#include "viruzudo/recording/stream_chunk.h"
 
 namespace viruzudo {
 

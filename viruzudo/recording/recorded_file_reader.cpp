@@ -1,4 +1,4 @@
-#include "viruzudo/recorded_file_reader.h"
+#include "viruzudo/recording/recorded_file_reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,9 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#include "viruzudo/device_models.h"
-#include "viruzudo/status_codes.h"
-#include "viruzudo/stream_chunk.h"
+#include "viruzudo/recording/device_models.h"
+#include "viruzudo/recording/status_codes.h"
+#include "viruzudo/recording/stream_chunk.h"
 
 namespace viruzudo {
 namespace {

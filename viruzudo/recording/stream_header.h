@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "viruzudo/clock_time.h"
-#include "viruzudo/device_model_table.h"
+#include "viruzudo/recording/clock_time.h"
+#include "viruzudo/recording/device_model_table.h"
 
 namespace viruzudo {
 

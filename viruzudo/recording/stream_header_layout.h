@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "viruzudo/device_model_table.h"
+#include "viruzudo/recording/device_model_table.h"
 
 namespace viruzudo::header_layout {
 

@@ -10,8 +10,8 @@
 #include <functional>
 #include <string>
 
-#include "viruzudo/clock_time.h"
-#include "viruzudo/stream_header.h"
+#include "viruzudo/recording/clock_time.h"
+#include "viruzudo/recording/stream_header.h"
 
 namespace viruzudo {
 

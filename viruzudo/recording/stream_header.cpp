@@ -1,11 +1,11 @@
-#include "viruzudo/stream_header.h"
+#include "viruzudo/recording/stream_header.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "viruzudo/device_models.h"
-#include "viruzudo/stream_chunk.h"
-#include "viruzudo/stream_header_layout.h"
+#include "viruzudo/recording/device_models.h"
+#include "viruzudo/recording/stream_chunk.h"
+#include "viruzudo/recording/stream_header_layout.h"
 
 namespace viruzudo {
 namespace {
