@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 #include "avi/avi_header.h"
@@ -19,6 +21,17 @@ namespace palomer::core::avi {
 namespace {
 
 constexpr size_t kIndexCopyEntries = 4096;
+
+// The drives' space as this program's recordings share it. Whatever may take
+// space (a chunk, a flush of the stream's buffer, the index's reservation)
+// holds it shared; a recording that finishes on a full drive holds it alone
+// while it hands the space it set aside to its index, so that the other
+// recordings' writes, which go on until they are stopped, cannot take that
+// space first.
+std::shared_mutex& DriveSpaceLock() {
+  static std::shared_mutex lock;
+  return lock;
+}
 
 }  // namespace
 
@@ -76,6 +89,7 @@ bool AviFile::StartData() {
   if (!is_open() || failed_) return false;
   if (data_started_) return true;
   const auto header = BuildOpenHeader(record_);
+  std::shared_lock space(DriveSpaceLock());
   if (std::fwrite(header.data(), 1, header.size(), avi_) != header.size() || std::fflush(avi_) != 0) {
     return Fail();
   }
@@ -87,6 +101,7 @@ bool AviFile::RefreshHeader() {
   if (!is_open() || failed_) return false;
   if (!data_started_) return true;
   const auto header = BuildOpenHeader(record_);
+  std::shared_lock space(DriveSpaceLock());
   if (std::fflush(avi_) != 0 || !WriteAt(fileno(avi_), header.data(), header.size(), 0)) return Fail();
   return true;
 }
@@ -126,6 +141,7 @@ bool AviFile::WriteChunk(const char (&tag)[5], const uint8_t* data, uint32_t len
   const auto head = ChunkHead(tag, length);
   const auto entry = IndexEntry(tag, flags, static_cast<uint32_t>(record_.movi_bytes) + 4u, length);
   static const uint8_t kPad = 0;
+  std::shared_lock space(DriveSpaceLock());
   // The entry goes first: a chunk that reaches the disk is always indexed;
   // finishing drops the entries of chunks that did not reach it whole.
   const bool ok = index_.Append(entry) && std::fwrite(head.data(), 1, head.size(), avi_) == head.size() &&
@@ -167,9 +183,13 @@ bool AviFile::FinishCurrent() {
   }
   // The stream is closed first, so that nothing it still holds can land
   // behind the index later; the file itself stays open for the finish.
-  ok = std::fflush(avi_) == 0 && ok;
-  const int fd = ::fcntl(fileno(avi_), F_DUPFD_CLOEXEC, 0);
-  ok = std::fclose(avi_) == 0 && ok;
+  int fd = -1;
+  {
+    std::shared_lock space(DriveSpaceLock());
+    ok = std::fflush(avi_) == 0 && ok;
+    fd = ::fcntl(fileno(avi_), F_DUPFD_CLOEXEC, 0);
+    ok = std::fclose(avi_) == 0 && ok;
+  }
   avi_ = nullptr;
   avi_buffer_.reset();
   if (!ok) failed_ = true;
@@ -193,7 +213,11 @@ bool AviFile::FinishCurrent() {
 // whole first; when the index still does not fit, the temporary index's
 // own space is given to it. False when the file is left unfinished.
 bool AviFile::FinishClosedFile(int fd) {
-  if (!failed_ && index_.Flush() && WriteTail(fd)) return true;
+  {
+    std::shared_lock space(DriveSpaceLock());
+    if (!failed_ && index_.Flush() && WriteTail(fd)) return true;
+  }
+  std::unique_lock alone(DriveSpaceLock());
   // The entries the drive did not take are held in memory.
   if (index_.whole_fd() < 0 && !index_.MoveToMemory()) return false;
   if (!CutToDisk(fd)) return false;

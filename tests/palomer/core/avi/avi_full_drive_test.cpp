@@ -13,7 +13,9 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <latch>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "avi/avi_frame_writer.h"
@@ -59,6 +61,21 @@ bool FeedUntilFull(AviStreamWriter& w, const Bytes& stream) {
   for (size_t at = 0; at < stream.size(); at += 8000)
     if (!w.Write(stream.data() + at, std::min<size_t>(8000, stream.size() - at))) return true;
   return false;
+}
+
+// A D1 frame writer's format with A-law (or mu-law) sound.
+bool SetD1Format(AviFrameWriter& w, int32_t audio_codec = kAudioG711ALaw) {
+  const int32_t video[5] = {0, 576, 704, 0, 25};
+  const int32_t audio[9] = {audio_codec, 8000, 8, 64000, 1, 1, 0, 0, 0};
+  return w.SetFormat(video, audio);
+}
+
+// `length` bytes of `fill` that start like an H.264 key frame.
+Bytes KeyFrame(size_t length, uint8_t fill) {
+  Bytes frame(length, fill);
+  const uint8_t key[] = {0, 0, 0, 1, 0x67};
+  std::memcpy(frame.data(), key, sizeof key);
+  return frame;
 }
 
 uint64_t FreeBytes(const std::string& folder) {
@@ -154,12 +171,8 @@ TEST_F(FullDrive, TheFinishedIndexTakesTheSpaceReservedForIt) {
 
   const std::string path = drive + "/rec.avi";
   AviFrameWriter w(path, 0);
-  const int32_t video[5] = {0, 576, 704, 0, 25};
-  const int32_t audio[9] = {kAudioG711MuLaw, 8000, 8, 64000, 1, 1, 0, 0, 0};
-  ASSERT_TRUE(w.SetFormat(video, audio));
-  Bytes frame(kSmallLength, 0xAB);
-  const uint8_t key[] = {0, 0, 0, 1, 0x67};
-  std::memcpy(frame.data(), key, sizeof key);
+  ASSERT_TRUE(SetD1Format(w, kAudioG711MuLaw));
+  const Bytes frame = KeyFrame(kSmallLength, 0xAB);
   for (int i = 0; i < kSmall; ++i) ASSERT_TRUE(w.WriteFrame(AviFrameWriter::kVideoFrame, frame.data(), kSmallLength));
   Bytes last(last_length, 0xCD);
   ASSERT_TRUE(w.WriteFrame(AviFrameWriter::kVideoFrame, last.data(), static_cast<int>(last_length)));
@@ -211,12 +224,8 @@ TEST_P(FileLimitTest, WritesPastTheLimitEndTheRecordingWithTheWholeChunksKept) {
   bool closed = true;
   {
     AviFrameWriter w(path, 0);
-    const int32_t video[5] = {0, 576, 704, 0, 25};
-    const int32_t audio[9] = {kAudioG711ALaw, 8000, 8, 64000, 1, 1, 0, 0, 0};
-    ASSERT_TRUE(w.SetFormat(video, audio));
-    Bytes frame(100, 0x11);
-    const uint8_t key[] = {0, 0, 0, 1, 0x67};
-    std::memcpy(frame.data(), key, sizeof key);
+    ASSERT_TRUE(SetD1Format(w));
+    const Bytes frame = KeyFrame(100, 0x11);
     for (int i = 0; i < c.small_frames; ++i) ASSERT_TRUE(w.WriteFrame(AviFrameWriter::kVideoFrame, frame.data(), 100));
     Bytes last(20000, 0x22);
     FileSizeLimit limit(whole + c.into_last);
@@ -249,6 +258,69 @@ TEST_P(FileLimitTest, WritesPastTheLimitEndTheRecordingWithTheWholeChunksKept) {
   test::FinishedCounts counts;
   EXPECT_EQ(test::CheckFinishedLayout(Read(path), &counts), "");
   EXPECT_EQ(counts.video, static_cast<uint32_t>(c.small_frames));
+}
+
+// A header the drive did not take is no recording: the file stays empty,
+// also when room came back before it is closed (the stream's buffer still
+// held the header).
+TEST_F(FullDrive, AHeaderTheDriveDidNotTakeLeavesAnEmptyFileThoughRoomCameBack) {
+  const std::string path = dir_ + "/rec.avi";
+  AviFrameWriter w(path, 0);
+  ASSERT_TRUE(SetD1Format(w));
+  const Bytes frame = KeyFrame(100, 0x11);
+  {
+    FileSizeLimit limit(100);
+    ASSERT_TRUE(limit.set());
+    EXPECT_FALSE(w.WriteFrame(AviFrameWriter::kVideoFrame, frame.data(), 100));
+  }
+  EXPECT_TRUE(w.Failed());
+  EXPECT_FALSE(w.Close());
+  EXPECT_EQ(Read(path).size(), 0u);
+  EXPECT_FALSE(test::FileExists(path + ".indx"));
+}
+
+// Sixteen recordings fill one drive; each ends when its own write fails,
+// while the others still write until theirs do. Every one is finished and
+// indexed: the space each set aside for its index is not taken by the
+// others' writes while it finishes.
+TEST_F(FullDrive, RecordingsThatEndOneByOneWhileTheOthersWriteAreAllFinished) {
+  constexpr int kWriters = 16;
+  const std::string drive = Drive(12u << 20);
+  if (drive.empty()) GTEST_SKIP() << "no private mount namespace for a tmpfs";
+  // The drive fills several times over: which recording ends first, and
+  // what the others are writing then, differs each time.
+  for (int round = 0; round < 4; ++round) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < kWriters; ++i)
+      paths.push_back(drive + "/r" + std::to_string(round) + "ch" + std::to_string(i) + ".avi");
+    std::latch begun(kWriters);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kWriters; ++i) {
+      threads.emplace_back([&paths, &begun, i] {
+        AviFrameWriter w(paths[static_cast<size_t>(i)], 0);
+        SetD1Format(w);
+        // Frames of differing sizes, so that the writers' buffers fill at
+        // different moments.
+        const Bytes frame = KeyFrame(1500 + 97 * static_cast<size_t>(i), static_cast<uint8_t>(i));
+        const int length = static_cast<int>(frame.size());
+        // Each file has its header on the drive before any fills it.
+        EXPECT_TRUE(w.WriteFrame(AviFrameWriter::kVideoFrame, frame.data(), length));
+        begun.arrive_and_wait();
+        for (int n = 0; n < 100000; ++n)
+          if (!w.WriteFrame(AviFrameWriter::kVideoFrame, frame.data(), length)) break;
+        w.Close();
+      });
+    }
+    for (std::thread& t : threads) t.join();
+    for (const std::string& path : paths) {
+      const Bytes file = Read(path);
+      test::FinishedCounts counts;
+      EXPECT_EQ(test::CheckFinishedLayout(file, &counts), "") << path << " (" << file.size() << " bytes)";
+      EXPECT_FALSE(test::FileExists(path + ".indx")) << path;
+      std::remove(path.c_str());
+      std::remove((path + ".indx").c_str());
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(AviFullDrive, FileLimitTest,

@@ -21,6 +21,7 @@
 #include "core/main_window/main_window.h"
 #include "devices/device_session.h"
 #include "devices/disk_space.h"
+#include "devices/dvr_session.h"
 #include "finished_layout_check.h"
 #include "live_view/live_view_fixture.h"
 #include "local_setup/tmpfs_mount.h"
@@ -139,9 +140,15 @@ TEST_F(RecordDriveFullTest, SixteenRecordingsOnAFullDriveStopValidAndNoneIsDelet
   for (const std::string& path : written) EXPECT_TRUE(kept.count(path)) << path << " was deleted";
   for (const std::string& path : kept) {
     EXPECT_FALSE(core::avi::test::FileExists(path + ".indx")) << path;
-    EXPECT_EQ(core::avi::test::CheckFinishedLayout(palomer::test::ReadFileBytes(path)), "") << path;
+    EXPECT_EQ(core::avi::test::CheckFinishedLayout(palomer::test::ReadFileBytes(path)), "")
+        << path << " (" << std::filesystem::file_size(path) << " bytes, "
+        << (written.count(path) ? "begun with the recording" : "begun later") << ")";
   }
   EXPECT_EQ(core::avi::test::DecodeErrors(*written.begin()), "");
+  if (HasFailure()) {
+    for (const QString& line : Notices()) ADD_FAILURE() << "notice: " << line.toStdString();
+    for (const std::string& path : kept) ADD_FAILURE() << "file: " << path << " " << std::filesystem::file_size(path);
+  }
 
   // Room comes back: every channel records into a new file.
   std::filesystem::remove(filler);
@@ -152,6 +159,10 @@ TEST_F(RecordDriveFullTest, SixteenRecordingsOnAFullDriveStopValidAndNoneIsDelet
     EXPECT_FALSE(written.count(path)) << "a new file: " << path;
   }
   Screenshot("resumed");
+  // Stopped once each new file holds pictures: a recording stopped before
+  // its first bytes leaves an empty file.
+  for (int i = 0; i < kChannels; ++i)
+    EXPECT_TRUE(WaitFor([&] { return session->AsDvr()->RecordedPictures(i) > 0; }, 30s)) << i;
   for (int i = 0; i < kChannels; ++i) Window(i)->StopRecord();
   for (const std::string& path : Recordings())
     EXPECT_EQ(core::avi::test::CheckFinishedLayout(palomer::test::ReadFileBytes(path)), "") << path;
