@@ -94,6 +94,7 @@ bool AviFile::StartData() {
     return Fail();
   }
   data_started_ = true;
+  flushed_at_ = std::chrono::steady_clock::now();
   return true;
 }
 
@@ -148,6 +149,11 @@ bool AviFile::WriteChunk(const char (&tag)[5], const uint8_t* data, uint32_t len
                   (length == 0 || std::fwrite(data, 1, length, avi_) == length) &&
                   ((length & 1u) == 0 || std::fwrite(&kPad, 1, 1, avi_) == 1);
   if (!ok) return Fail();
+  const auto now = std::chrono::steady_clock::now();
+  if (now - flushed_at_ >= kMostBufferedTime) {
+    if (std::fflush(avi_) != 0) return Fail();
+    flushed_at_ = now;
+  }
   record_.movi_bytes =
       static_cast<int32_t>(static_cast<uint32_t>(record_.movi_bytes) + kChunkHeadSize + PaddedLength(length));
   ++record_.index_entries;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -44,8 +45,11 @@ class AviFile {
   // nothing is left behind and is_open() stays false.
   bool Open(const std::string& path);
   bool is_open() const { return avi_ != nullptr; }
-  // The AVI stream's buffer: every write reaches the file in pieces of this size.
+  // The AVI stream's buffer: writes reach the file in pieces of this size,
+  // or what it holds once it holds chunks older than kMostBufferedTime, so
+  // that a crash or a power cut loses little more than that of a recording.
   static constexpr size_t kAviBuffer = 1 << 20;
+  static constexpr std::chrono::milliseconds kMostBufferedTime{1000};
   // An I/O error happened; data since then were not stored.
   bool failed() const { return failed_; }
   const std::string& path() const { return path_; }
@@ -110,6 +114,7 @@ class AviFile {
   AviRecord record_;
   uint64_t audio_bytes_ = 0;
   bool data_started_ = false;
+  std::chrono::steady_clock::time_point flushed_at_;
   bool failed_ = false;
   bool left_unfinished_ = false;
   uint64_t size_limit_ = kDefaultSizeLimit;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "avi/avi_frame_writer.h"
@@ -110,6 +111,29 @@ TEST(AviFrameWriterPeer, RecordingCutBeforeClosingStillPlays) {
   const Bytes unfinished = palomer::test::ReadFileBytes(path);
   ASSERT_TRUE(w.Close());
   test::ExpectCutCopiesPlay(unfinished, palomer::test::ReadFileBytes(path), dir, 6, 13);
+}
+
+// A recording at a low rate still reaches the disk within about a second,
+// however much of the writer's buffer it fills: what a crash or a power cut
+// finds on the disk is at most that second behind.
+TEST(AviFrameWriter, ChunksHeldForASecondGoToTheDisk) {
+  const std::string path = palomer::test::ScratchDir("AviFrameFlush") + "/camera.avi";
+  AviFrameWriter w(path, 0);
+  const int32_t video[5] = {0, 288, 352, 0, 25};
+  ASSERT_TRUE(w.SetFormat(video, kAudioALaw));
+  Bytes frame(2000, 0x5A);
+  const uint8_t key[] = {0, 0, 0, 1, 0x67};
+  std::copy(std::begin(key), std::end(key), frame.begin());
+  const auto on_disk = [&] {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  };
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(w.WriteFrame(1, frame.data(), static_cast<int>(frame.size())));
+  EXPECT_EQ(on_disk(), 512u) << "a fraction of a second stays in the buffer";
+  std::this_thread::sleep_for(AviFile::kMostBufferedTime + std::chrono::milliseconds(100));
+  ASSERT_TRUE(w.WriteFrame(1, frame.data(), static_cast<int>(frame.size())));
+  EXPECT_EQ(on_disk(), 512u + 11 * (8 + frame.size()));
+  EXPECT_TRUE(w.Close());
 }
 
 struct LimitCase {
