@@ -123,7 +123,7 @@ TEST_F(RecordFullDriveTest, AFullDriveEndsTheRecordingsValidAndRoomBackBeginsNew
   const std::string second = session_->RecordFilePath(0);
   ASSERT_FALSE(second.empty());
   // Two seconds of pictures went into it, as its writer counts them (the
-  // writer's buffer keeps the drive up to 1 MiB behind).
+  // writer's buffer keeps the drive up to a second behind).
   ASSERT_TRUE(WaitFor([&] { return session_->RecordedPictures(0) >= 50; }, 30s));
   EXPECT_EQ(session_->RecordFilePath(0), second);
 

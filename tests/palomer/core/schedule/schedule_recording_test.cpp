@@ -69,7 +69,7 @@ class ScheduleRecordingTest : public LiveViewTest {
   }
   // A second of pictures went into the file the channel records into (into
   // `path`, when given), as its writer counts them: the writer's buffer
-  // keeps the drive up to 1 MiB, some 17 s of a channel, behind.
+  // keeps the drive up to a second behind.
   static constexpr int kSecondOfPictures = 25;
   bool DvrRecords(int channel, const std::string& path = {}) {
     return (path.empty() || Dvr()->RecordFilePath(channel) == path) &&
