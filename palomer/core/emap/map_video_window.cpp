@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -109,8 +110,21 @@ void CVideo::showEvent(QShowEvent* event) {
 
 void CVideo::ShowVideo() {
   if (!created_) return;
+  StayAboveOwner();
   show();
   raise();
+}
+
+// A transient of the map it was opened from: the window manager keeps it
+// above the map, so a click on the map does not bury it; the map does not
+// own it (the mark's record does).
+void CVideo::StayAboveOwner() {
+  QWidget* map = owner_ ? owner_->window() : nullptr;
+  if (!map) return;
+  map->winId();
+  winId();
+  if (windowHandle() && map->windowHandle() && windowHandle()->transientParent() != map->windowHandle())
+    windowHandle()->setTransientParent(map->windowHandle());
 }
 
 void CVideo::HideVideo() {

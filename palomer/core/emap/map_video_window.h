@@ -9,7 +9,8 @@
 // channel plays makes no new connection.
 //
 // The window is a top-level window of its own, owned by the mark's video
-// record in the map index; deleting it ends everything it runs. Everything
+// record in the map index (deleting it ends everything it runs) and kept
+// above the map it was opened from. Everything
 // here runs on the window's thread; pictures reach the surface through the
 // window's video sink.
 #pragma once
@@ -114,6 +115,7 @@ class CVideo : public QWidget, public palomer::MapVideoWindow {
   QString Text(const char* key) const;
   QString MarkName() const;
   void PlaceBesideMark();
+  void StayAboveOwner();
   void SetRecordTitle(bool recording);
   void ReleaseSession();
 

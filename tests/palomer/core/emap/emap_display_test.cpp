@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QWindow>
 #include <QSqlQuery>
 #include <QTest>
 #include <filesystem>
@@ -236,6 +237,9 @@ TEST_F(EMapDisplay, AMarkPlaysInItsOwnWindowBesideItOverASessionOfItsOwn) {
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->isVisible());
   EXPECT_EQ(w->windowTitle(), QStringLiteral("Gate"));
+  // Kept above the map: a click on the map does not bury it.
+  ASSERT_NE(w->windowHandle(), nullptr);
+  EXPECT_EQ(w->windowHandle()->transientParent(), Display()->window()->windowHandle());
   const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
   EXPECT_EQ(w->pos(), CVideo::Placement(300, 200, screen).topLeft());
   EXPECT_EQ(w->Surface()->geometry(), QRect(0, 0, 330, 270));
