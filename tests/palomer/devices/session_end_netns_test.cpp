@@ -59,28 +59,34 @@ class SessionEndNetns : public ::testing::Test {
   void SetUp() override {
     PALOMER_REQUIRE_PRIVATE_NETNS();
     if (!std::getenv("PALOMER_NETNS_VETH")) GTEST_SKIP() << "no veth pair in this namespace";
+    sim_ = AddDvr(9);
+  }
+  // A DVR simulator on the device address (a port of its own) and its entry.
+  std::unique_ptr<dvrsim::DvrSim> AddDvr(int id) {
     dvrsim::DvrSimConfig config;
     config.address = kDeviceAddress;
-    sim_ = std::make_unique<dvrsim::DvrSim>(config);
-    ASSERT_TRUE(sim_->Start());
+    auto sim = std::make_unique<dvrsim::DvrSim>(config);
+    EXPECT_TRUE(sim->Start());
     auto d = std::make_unique<_devInfo>();
     d->kind = kDeviceKindDvr;
-    d->id = 9;
+    d->id = id;
     le::SetText(d->address, kDeviceAddress);
     le::SetText(d->display, "Yard(10.99.0.2)");
-    d->media_port = sim_->port();
-    d->command_port = sim_->rpc_port();
+    d->media_port = sim->port();
+    d->command_port = sim->rpc_port();
     d->user = config.user;
     d->password = config.password;
     lists_.devices.push_back(std::move(d));
+    return sim;
   }
   _devInfo& Entry() { return *lists_.devices.back(); }
-  // Connects the entry with alarms subscribed, as the program does.
-  void Connect(DeviceConnector& connector) {
+  // Connects the last entry with alarms subscribed, as the program does.
+  void Connect(DeviceConnector& connector, dvrsim::DvrSim& sim) {
     connector.SetAlarmCallback(&CDevice::AlarmToHost);
     ASSERT_TRUE(ConnectDeviceEntry(connector, &Entry()));
-    ASSERT_TRUE(sim_->alarms().WaitForSubscribers(1, 5s));
+    ASSERT_TRUE(sim.alarms().WaitForSubscribers(1, 5s));
   }
+  void Connect(DeviceConnector& connector) { Connect(connector, *sim_); }
 
   std::unique_ptr<dvrsim::DvrSim> sim_;
   FakeSessionHost host_;
@@ -118,6 +124,33 @@ TEST_F(SessionEndNetns, DisconnectingADvrThatFellSilentReturnsAtOnceAndTheSessio
   // The connector went: the session it was ending has ended.
   EXPECT_EQ(palomer::test::ThreadsNamed(CDevice::kAlarmWatchThreadName), 0);
   EXPECT_EQ(palomer::test::ThreadsNamed("vv-alarm"), 0);
+}
+
+// Closing the program ends its DVR sessions together: two devices that fell
+// silent are waited for about one connect timeout, not one after the other.
+TEST_F(SessionEndNetns, SessionsOfSilentDvrsEndedTogetherAreWaitedForOnce) {
+  ScopedConnectTimeout timeout("5000");
+  DeviceConnector connector(&host_);
+  Connect(connector);
+  _devInfo& first = Entry();
+  const std::unique_ptr<dvrsim::DvrSim> second_sim = AddDvr(10);
+  Connect(connector, *second_sim);
+  _devInfo& second = Entry();
+  ASSERT_NE(first.session, nullptr);
+  ASSERT_NE(second.session, nullptr);
+
+  SilentDevice silent;
+  ASSERT_TRUE(silent.silent());
+  const auto start = std::chrono::steady_clock::now();
+  for (_devInfo* d : {&first, &second}) {
+    connector.EndSession(d->session);
+    d->session = nullptr;
+  }
+  connector.WaitForEndedSessions();
+  const auto took = std::chrono::steady_clock::now() - start;
+  // One after the other they took two of the 5 s connects.
+  EXPECT_LT(took, 8s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+  EXPECT_EQ(palomer::test::ThreadsNamed(CDevice::kAlarmWatchThreadName), 0);
 }
 
 // A session ended off the calling thread still tells a device that answers
