@@ -1,6 +1,7 @@
 // The player program's processor time while it plays a 1080p25 H.264 AVI at
 // normal speed on an X display, against `ffmpeg -threads 1 -i FILE -f null -`
-// decoding the same file in the same run. The file is made with ffmpeg at
+// decoding the same file in the same run (and, for comparison, the same decode
+// paced at the file's rate, -re). The file is made with ffmpeg at
 // the start. The program is driven as a person drives it (the open button
 // and the file's path typed into the file dialog, by xdotool); its test
 // probe tells when it plays and when it reached the end. Runs under an X
@@ -158,7 +159,9 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::vector<double> player_cpu, ffmpeg_cpu, ratios;
+  // ffmpeg paced at the file's rate (-re) shows what decoding in time, with
+  // the waits between pictures, costs the same decoder: reported, no goal.
+  std::vector<double> player_cpu, ffmpeg_cpu, paced_cpu, ratios;
   for (int run = 0; run < runs; ++run) {
     std::string why;
     const double player = PlayOnce(file, home, seconds, &why);
@@ -175,16 +178,25 @@ int main(int argc, char** argv) {
       bench::RemoveScratch(dir);
       return 1;
     }
-    std::printf("  ffmpeg -threads 1: %.2f s; ratio %.2f\n", ffmpeg, player / ffmpeg);
+    double paced = 0;
+    if (RunCommand({"ffmpeg", "-nostdin", "-loglevel", "error", "-re", "-threads", "1", "-i", file, "-f", "null", "-"},
+                   &paced) != 0)
+      paced = 0;
+    std::printf("  ffmpeg -threads 1: %.2f s; ratio %.2f; ffmpeg -re -threads 1: %.2f s\n", ffmpeg, player / ffmpeg,
+                paced);
     std::fflush(stdout);
     player_cpu.push_back(player);
     ffmpeg_cpu.push_back(ffmpeg);
+    if (paced > 0) paced_cpu.push_back(paced);
     ratios.push_back(player / ffmpeg);
   }
   bench::RemoveScratch(dir);
   std::printf("%d s of 1080p25 H.264, %d runs: player %.2f s, ffmpeg %.2f s (medians); ratios %.2f to %.2f\n", seconds,
               runs, bench::Median(player_cpu), bench::Median(ffmpeg_cpu),
               *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
+  if (!paced_cpu.empty())
+    std::printf("player / ffmpeg paced at the file's rate (-re): %.2f (medians; ffmpeg paced %.2f s)\n",
+                bench::Median(player_cpu) / bench::Median(paced_cpu), bench::Median(paced_cpu));
   bench::Verdict(measure, bench::Median(player_cpu) / bench::Median(ffmpeg_cpu), bench::Goal::kAtMost, kGoal);
   return 0;
 }
