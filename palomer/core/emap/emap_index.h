@@ -13,6 +13,8 @@
 
 namespace palomer {
 
+class DeviceSession;
+
 struct IdCounters;
 
 struct _SceneInfo {
@@ -43,6 +45,12 @@ class MapVideoWindow {
   virtual void HideVideo() = 0;
   // Gives the window the mark's NAME as its title.
   virtual void ShowMarkTitle() = 0;
+  // The session the window plays over (null while it plays nothing): the
+  // watch over the record drives pauses and resumes its recording as it
+  // does the live view's.
+  virtual DeviceSession* PlayingSession() const { return nullptr; }
+  // Shows in the title whether the window's recording writes a file now.
+  virtual void RefreshRecordTitle() {}
 };
 
 struct _VideoDisplayInfo {

@@ -82,6 +82,18 @@ void EMapServices::TitleVideosOfChannel(int channel_id) {
     if (v->video) v->video->ShowMarkTitle();
 }
 
+std::vector<DeviceSession*> EMapServices::VideoSessions() const {
+  std::vector<DeviceSession*> out;
+  for (const auto& v : index_.videos)
+    if (DeviceSession* session = v && v->video ? v->video->PlayingSession() : nullptr) out.push_back(session);
+  return out;
+}
+
+void EMapServices::RefreshRecordTitles() {
+  for (const auto& v : index_.videos)
+    if (v && v->video) v->video->RefreshRecordTitle();
+}
+
 void EMapServices::CloseWindows() {
   if (show_) show_->hide();
   CloseMapVideos(index_);

@@ -53,6 +53,10 @@ class EMapServices : public EMapHost {
   // Hides the video windows of a channel's marks; gives them the mark's name.
   void HideVideosOfChannel(int channel_id);
   void TitleVideosOfChannel(int channel_id);
+  // The sessions the marks' video windows play over.
+  std::vector<DeviceSession*> VideoSessions() const;
+  // Each mark window's title shows whether its recording writes a file now.
+  void RefreshRecordTitles();
   // Hides the display and ends the marks' video windows (their channels,
   // recordings and sessions).
   void CloseWindows();

@@ -278,8 +278,13 @@ std::string CVideo::RecordFilePath() const {
 }
 
 void CVideo::SetRecordTitle(bool recording) {
-  setWindowTitle(recording ? windowTitle() + QStringLiteral("   R") : MarkName());
+  setWindowTitle(recording ? MarkName() + QStringLiteral("   R") : MarkName());
   update();
+}
+
+void CVideo::RefreshRecordTitle() {
+  // A recording that waits for room on its drive writes nothing: no "R".
+  SetRecordTitle(IsRecording() && !(session_ && session_->IsRecordingPaused(channel_)));
 }
 
 void CVideo::OnStartRecord() {

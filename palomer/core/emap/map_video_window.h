@@ -99,6 +99,8 @@ class CVideo : public QWidget, public palomer::MapVideoWindow {
   Kind SessionKind() const { return kind_; }
   bool IsRecording() const;
   palomer::DeviceSession* Session() const { return session_.get(); }
+  palomer::DeviceSession* PlayingSession() const override { return open_ ? session_.get() : nullptr; }
+  void RefreshRecordTitle() override;
   // The file the channel records into; empty when it does not record.
   std::string RecordFilePath() const;
   // The snapshot file last written (empty when none).

@@ -280,6 +280,8 @@ class CBrenvikDlg : public QMainWindow,
     int channel = 0;
     std::string root;  // the record folder it writes below
   };
+  // The sessions whose recordings the drive watch looks after.
+  std::vector<palomer::DeviceSession*> RecordingSessions() const;
   void ForEachRecordingChannel(const std::function<void(RecordingChannel&)>& act);
   palomer::devices::DiskSpace DiskSpaceOf(const std::string& folder) const;
   palomer::devices::RecordDriveWatch& DriveWatch();

@@ -1,17 +1,20 @@
 // The main window's watch over the drives recordings go to. Every second it
 // measures them: a drive whose free space falls below its floor (or one a
-// recording failed to write to) has every recording on it finished and
-// waiting, their "R" cleared, and the operator is told once (a notice line,
-// a log line and, the first time in a run, a message box); once the drive has
-// room again each waiting recording begins a new file. It also reports what
+// recording failed to write to) has every recording on it (of the live view
+// and of the map's mark windows) finished and waiting, their "R" cleared,
+// and the operator is told once (a notice line, a log line and, the first
+// time in a run, a message box); once the drive has room again each waiting
+// recording begins a new file. It also reports what
 // the disk recycling did: every file it deleted goes to the log, and a
 // reserve it could not reach is told once.
 #include <QMetaObject>
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
+#include "core/emap/emap_services.h"
 #include "core/live_view/dlg_video_output.h"
 #include "core/main_window/main_window.h"
 #include "core/recycling/disk_recycler.h"
@@ -85,11 +88,18 @@ void CBrenvikDlg::StopRecordDriveWatch() {
   if (drive_timer_) drive_timer_->stop();
 }
 
+std::vector<palomer::DeviceSession*> CBrenvikDlg::RecordingSessions() const {
+  // The device list's sessions and those of the map's mark windows.
+  std::vector<palomer::DeviceSession*> sessions = emap_->VideoSessions();
+  for (const auto& d : lists_.devices)
+    if (d && d->session) sessions.push_back(d->session);
+  return sessions;
+}
+
 void CBrenvikDlg::ForEachRecordingChannel(const std::function<void(RecordingChannel&)>& act) {
-  for (const auto& d : lists_.devices) {
-    if (!d || !d->session) continue;
+  for (palomer::DeviceSession* session : RecordingSessions()) {
     RecordingChannel c;
-    c.session = d->session;
+    c.session = session;
     for (c.channel = 0; c.channel < c.session->GetChannelCount(); ++c.channel)
       if (!(c.root = c.session->RecordRoot(c.channel)).empty()) act(c);
   }
@@ -117,7 +127,8 @@ void CBrenvikDlg::OnRecordDriveTimer() {
 
 void CBrenvikDlg::OnRecordingPaused(const palomer::DeviceSession* session, int channel, const std::string& folder) {
   (void)channel;
-  if (!directory_->FindDeviceBySession(session)) return;  // ended meanwhile
+  const std::vector<palomer::DeviceSession*> live = RecordingSessions();
+  if (std::find(live.begin(), live.end(), session) == live.end()) return;  // ended meanwhile
   const std::string where = folder.empty() ? GetRecordPath().toStdString() : folder;
   palomer::devices::RecordDriveWatch& watch = DriveWatch();
   // The other recordings on the drive end now, while their indexes still fit.
@@ -146,6 +157,7 @@ void CBrenvikDlg::SetRecordingsOnDrive(const std::string& folder, bool pause) {
 void CBrenvikDlg::RefreshRecordTitles() {
   for (int i = 0; i < kVideoWindows; ++i)
     if (CDlgVideoOutput* window = grid_->VideoWindow(i)) window->RefreshRecordTitle();
+  emap_->RefreshRecordTitles();
 }
 
 void CBrenvikDlg::TellDriveFull(const palomer::devices::RecordDriveWatch::Drive& drive) {

@@ -10,6 +10,7 @@
 #include <QWindow>
 #include <QSqlQuery>
 #include <QTest>
+#include <atomic>
 #include <filesystem>
 
 #include "avi/avi_probe.h"
@@ -26,6 +27,7 @@
 #include "core/main_window/main_window.h"
 #include "core/users/app_context.h"
 #include "devices/device_session.h"
+#include "devices/disk_space.h"
 #include "emap_fixture.h"
 #include "support/child_process.h"
 #include "support/fixtures.h"
@@ -347,6 +349,44 @@ TEST_F(EMapDisplay, SnapshotAndOneRecordingFileFromAMapWindow) {
   ASSERT_NE(video, nullptr);
   EXPECT_EQ(video->fields.at("codec_name"), "h264");
   EXPECT_GE(std::stoi(video->fields.at("nb_read_packets")), 200);
+}
+
+// A mark window's recording on a drive that fills up waits with the live
+// view's: its file ends finished, its "R" goes, and when the drive has room
+// again it records on into a new file.
+TEST_F(EMapDisplay, AMarkWindowsRecordingWaitsForRoomOnItsDriveAndGoesOn) {
+  StartDvr();
+  WriteDeviceList();
+  OpenMainWindow();
+  std::atomic<std::uint64_t> free{std::uint64_t{50} << 30};
+  dlg_->SetDiskSpaceSource([&free](const std::string&) {
+    devices::DiskSpace space;
+    space.total = std::uint64_t{100} << 30;
+    space.free = free;
+    return space;
+  });
+  CVideo* w = OpenMark(DvrChannelKey(1), "Gate");
+  ASSERT_TRUE(WaitForMapPictures(w));
+  w->OnCommand(CVideo::kCmdStartRecord);
+  ASSERT_TRUE(w->IsRecording());
+  DeviceSession* session = w->Session();
+  const std::string first = w->RecordFilePath();
+  ASSERT_FALSE(first.empty());
+
+  free = 1 << 20;  // below the floor
+  ASSERT_TRUE(WaitFor([&] { return session->IsRecordingPaused(1); }, 10s));
+  EXPECT_TRUE(WaitFor([&] { return w->windowTitle() == QStringLiteral("Gate"); }, 5s)) << w->windowTitle().toStdString();
+  EXPECT_TRUE(w->IsRecording()) << "still wanted";
+  EXPECT_FALSE(std::filesystem::exists(first + ".indx")) << "the file was finished";
+
+  free = std::uint64_t{50} << 30;
+  ASSERT_TRUE(WaitFor([&] { return !session->IsRecordingPaused(1); }, 10s));
+  EXPECT_TRUE(WaitFor([&] { return w->windowTitle() == QStringLiteral("Gate   R"); }, 5s));
+  const std::string second = w->RecordFilePath();
+  EXPECT_FALSE(second.empty());
+  EXPECT_NE(second, first);
+  w->OnCommand(CVideo::kCmdStopRecord);
+  EXPECT_EQ(FilesBelow(dlg_->GetRecordPath().toStdString()).size(), 2u);
 }
 
 TEST_F(EMapDisplay, ADvrWithoutTheRecordingBitRecordsNothing) {
