@@ -289,7 +289,14 @@ void CVideo::RefreshRecordTitle() {
 
 void CVideo::OnStartRecord() {
   if (!open_ || !session_ || IsRecording()) return;
-  if (!session_->StartRecord(channel_)) return;
+  if (!session_->StartRecord(channel_)) {
+    // A session that may record but did not could not make the file (the
+    // record folder cannot be written): the operator is told. Without the
+    // right the window stays silent, or the camera's session has said so.
+    if (session_->Permits(palomer::SessionRight::kLocalRecord))
+      palomer::ui::MessageBox(this, Text("IDS_RECORD_CANNOT_CREATE"), QStringLiteral("Palomer"));
+    return;
+  }
   // A camera window keeps its own mark of the recording it started.
   if (kind_ == kCamera) recording_ = true;
   SetRecordTitle(true);

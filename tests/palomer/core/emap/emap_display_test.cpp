@@ -12,6 +12,7 @@
 #include <QTest>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 
 #include "avi/avi_probe.h"
 #include "core/alarms/notice_dlg.h"
@@ -24,6 +25,8 @@
 #include "core/emap/scene_tree.h"
 #include "core/live_view/video_surface_sink.h"
 #include "core/emap/emap_services.h"
+#include "core/base/le_bytes.h"
+#include "core/local_setup/local_setup_services.h"
 #include "core/main_window/main_window.h"
 #include "core/users/app_context.h"
 #include "devices/device_session.h"
@@ -387,6 +390,23 @@ TEST_F(EMapDisplay, AMarkWindowsRecordingWaitsForRoomOnItsDriveAndGoesOn) {
   EXPECT_NE(second, first);
   w->OnCommand(CVideo::kCmdStopRecord);
   EXPECT_EQ(FilesBelow(dlg_->GetRecordPath().toStdString()).size(), 2u);
+}
+
+// A record folder that cannot be made: the mark window says so and records
+// nothing.
+TEST_F(EMapDisplay, AMarkWindowThatCannotMakeItsFileSaysSo) {
+  StartDvr();
+  WriteDeviceList();
+  OpenMainWindow();
+  const std::string blocker = ScratchDir("emap_record_blocked") + "/a-file";
+  std::ofstream(blocker) << "not a folder";
+  le::SetText(dlg_->LocalSetup().LocalPaths().record, blocker + "/record/");
+  CVideo* w = OpenMark(DvrChannelKey(1), "Gate");
+  ASSERT_TRUE(WaitForMapPictures(w));
+  w->OnCommand(CVideo::kCmdStartRecord);
+  EXPECT_FALSE(w->IsRecording());
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Gate"));
+  EXPECT_EQ(Texts(messages_), std::vector<std::string>{En("IDS_RECORD_CANNOT_CREATE").toStdString()});
 }
 
 TEST_F(EMapDisplay, ADvrWithoutTheRecordingBitRecordsNothing) {
