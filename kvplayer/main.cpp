@@ -3,10 +3,16 @@
 #include <QApplication>
 
 #include "player_app.h"
+#include "test_probe/leak_check.h"
 
 int main(int argc, char** argv) {
-  QApplication qt(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("KvPlayer"));
-  CPlayerApp app;
-  return app.InitInstance();
+  int result = 0;
+  {
+    QApplication qt(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("KvPlayer"));
+    CPlayerApp app;
+    result = app.InitInstance();
+  }
+  palomer::CheckLeaksBeforeLibraryTeardown();
+  return result;
 }

@@ -8,13 +8,19 @@
 
 #include "player_app.h"
 #include "player_texts.h"
+#include "test_probe/leak_check.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  QApplication app(argc, argv);
-  QTemporaryDir home;
-  qputenv("KVPLAYER_HOME", home.path().toUtf8());
-  CPlayerApp::Prepare();
-  kvplayer::Texts().SelectLanguageFile({});
-  return RUN_ALL_TESTS();
+  int result = 0;
+  {
+    QApplication app(argc, argv);
+    QTemporaryDir home;
+    qputenv("KVPLAYER_HOME", home.path().toUtf8());
+    CPlayerApp::Prepare();
+    kvplayer::Texts().SelectLanguageFile({});
+    result = RUN_ALL_TESTS();
+  }
+  palomer::CheckLeaksBeforeLibraryTeardown();
+  return result;
 }

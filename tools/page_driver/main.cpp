@@ -50,6 +50,7 @@
 #include "devices/dvr_session.h"
 #include "driver_operator.h"
 #include "driver_options.h"
+#include "test_probe/leak_check.h"
 #include "ui/message_box.h"
 #include "ui/ui_texts.h"
 
@@ -355,4 +356,8 @@ int Run(int argc, char** argv) {
 }  // namespace
 }  // namespace page_driver
 
-int main(int argc, char** argv) { return page_driver::Run(argc, argv); }
+int main(int argc, char** argv) {
+  const int result = page_driver::Run(argc, argv);
+  palomer::CheckLeaksBeforeLibraryTeardown();
+  return result;
+}

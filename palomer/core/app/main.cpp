@@ -2,11 +2,17 @@
 #include <QApplication>
 
 #include "core/app/app.h"
+#include "test_probe/leak_check.h"
 
 int main(int argc, char** argv) {
-  QApplication qt(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Palomer"));
-  QApplication::setQuitOnLastWindowClosed(false);
-  CBrenvikApp app;
-  return app.InitInstance();
+  int result = 0;
+  {
+    QApplication qt(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Palomer"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    CBrenvikApp app;
+    result = app.InitInstance();
+  }
+  palomer::CheckLeaksBeforeLibraryTeardown();
+  return result;
 }

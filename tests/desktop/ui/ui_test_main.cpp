@@ -3,8 +3,15 @@
 
 #include <QApplication>
 
+#include "test_probe/leak_check.h"
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  QApplication app(argc, argv);
-  return RUN_ALL_TESTS();
+  int result = 0;
+  {
+    QApplication app(argc, argv);
+    result = RUN_ALL_TESTS();
+  }
+  palomer::CheckLeaksBeforeLibraryTeardown();
+  return result;
 }
