@@ -3,7 +3,8 @@
 // the notice window.
 // Where a window needs a right, opening it tells the operator when the right
 // is missing.
-// The main window implements it; window tests use a small fake.
+// TopLevelWindows (core/main_window/), which the main window composes,
+// implements it; window tests use a small fake.
 #pragma once
 
 class QString;

@@ -7,6 +7,7 @@
 #include "core/device_tree/device_names.h"
 #include "core/alarms/alarm_switching.h"
 #include "core/main_window/main_window.h"
+#include "core/main_window/top_level_windows.h"
 #include "ui/message_box.h"
 
 std::string MainSessionHost::GetRecordPath() const { return main_.GetRecordPath().toStdString(); }
@@ -24,7 +25,9 @@ void MainSessionHost::ShowPermissionDenied() {
   palomer::ui::MessageBox(&main_, main_.GetLangText("IDS_MSGPERMISSIONDENIED"), QStringLiteral("Palomer"));
 }
 
-void MainSessionHost::AddNotice(const std::string& line) { main_.ShowNotice(QString::fromStdString(line)); }
+void MainSessionHost::AddNotice(const std::string& line) {
+  main_.Launcher().ShowNotice(QString::fromStdString(line));
+}
 
 void MainSessionHost::OnCameraAlarm(int kind, int channel_number, const std::string& address,
                                     const palomer::DeviceSession* session) {

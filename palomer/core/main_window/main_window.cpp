@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <ctime>
 
-#include "config/dlg_remote_setup.h"
 #include "core/base/ado_interface.h"
 #include "core/alarms/alarm_show_dlg.h"
 #include "core/users/app_context.h"
@@ -49,15 +48,14 @@
 #include "devices/dvr_session.h"
 #include "core/main_window/skin_background.h"
 #include "core/main_window/status_text.h"
+#include "core/main_window/top_level_windows.h"
 #include "test_probe/test_probe.h"
 #include "core/live_view/dlg_video_output.h"
-#include "core/local_setup/dlg_local_setup.h"
 #include "core/log_query/dlg_log_query.h"
 #include "core/recycling/disk_recycler.h"
 #include "core/alarms/alarm_switching.h"
 #include "core/local_setup/local_setup_services.h"
 #include "core/schedule/schedule_recording.h"
-#include "playback/dlg_deal_remote_file.h"
 #include "ui/bmp_button.h"
 #include "ui/color_tab_ctrl.h"
 #include "ui/colour_button.h"
@@ -172,7 +170,10 @@ CBrenvikDlg::CBrenvikDlg(palomer::AppContext& app, QWidget* parent)
       operator_(app, GetUserLanguage()),
       directory_(std::make_unique<palomer::DeviceListDirectory>()),
       lists_(directory_->Lists()),
-      grid_(std::make_unique<palomer::VideoGrid>(operator_, *directory_, *this, this,
+      windows_(std::make_unique<palomer::TopLevelWindows>(
+          palomer::TopLevelWindows::Hosts{operator_, *directory_, app.Scrambler(), app.ProfilePath(), this,
+                                          [this] { return NoticeArea(); }})),
+      grid_(std::make_unique<palomer::VideoGrid>(operator_, *directory_, *windows_, this,
                                                  palomer::VideoGrid::Frame{[this](bool show) { ShowChrome(show); }})),
       scrambler_(app.Scrambler().offset),
       session_host_(std::make_unique<MainSessionHost>(*this)),
@@ -195,7 +196,7 @@ CBrenvikDlg::CBrenvikDlg(palomer::AppContext& app, QWidget* parent)
       local_paths_(local_setup_->LocalPaths()) {
   operator_.SetLocalPaths(&local_paths_);
   preview_ = std::make_unique<palomer::LivePreview>(
-      palomer::LivePreview::Hosts{operator_, *directory_, *grid_, *sessions_, *this}, this,
+      palomer::LivePreview::Hosts{operator_, *directory_, *grid_, *sessions_, *windows_}, this,
       palomer::LivePreview::MapCalls{[this](int channel_id) { emap_->HideVideosOfChannel(channel_id); },
                                      [this](int channel_id) { emap_->TitleVideosOfChannel(channel_id); }});
   directory_->SetCalls({[this] {
@@ -205,8 +206,10 @@ CBrenvikDlg::CBrenvikDlg(palomer::AppContext& app, QWidget* parent)
                           const CDlgVideoOutput* window = grid_->VideoWindow(grid_->CurrentWindow());
                           return window ? window->ChannelKey() : -1;
                         }});
-  emap_ = std::make_unique<palomer::EMapServices>(palomer::EMapServices::Hosts{operator_, *directory_, *sessions_, *this}, app,
-                                                  this, [this] { OnRemotePlayback(); });
+  emap_ = std::make_unique<palomer::EMapServices>(
+      palomer::EMapServices::Hosts{operator_, *directory_, *sessions_, *windows_}, app, this,
+      [this] { OnRemotePlayback(); });
+  windows_->SetLaterParts({*sessions_, *local_setup_, *emap_});
   // Every DVR session the connector opens reports its alarms to its host,
   // which hands them to the alarm switching.
   connector_->SetAlarmCallback(&CDevice::AlarmToHost);
@@ -520,22 +523,9 @@ void CBrenvikDlg::StartRecycleTimer() {
   recycle_timer_->start(10000);
 }
 
+void CBrenvikDlg::OpenDeviceManager() { windows_->OpenDeviceManager(); }
 
-void CBrenvikDlg::OpenLocalSetup() {
-  palomer::CDlgLocalSetup dlg(operator_, *directory_, *local_setup_);
-  dlg.exec();
-}
-
-void CBrenvikDlg::OpenRemoteSetup() {
-  // Modal and without a parent, over the lists of areas and devices.
-  palomer::config::CDlgRemoteSetup window(operator_, &lists_.areas, &lists_.devices,
-                                          palomer::config::DefaultPageTable(), nullptr, app_.Scrambler(),
-                                          palomer::config::LoadPageSettings(app_.ProfilePath()));
-  window.exec();
-}
-void CBrenvikDlg::OpenRemotePlayback() { CDlgDealRemoteFile::Open(operator_, *directory_, this); }
-
-void CBrenvikDlg::OnShowEMap() { emap_->ShowOrHide(); }
+void CBrenvikDlg::OnShowEMap() { windows_->OnShowEMap(); }
 
 void CBrenvikDlg::RegisterSidePanelPages() {
   const QSize screen(screen_width_, screen_height_);
@@ -587,17 +577,19 @@ void CBrenvikDlg::OnRecordAll() { grid_->RecordAll(); }
 void CBrenvikDlg::OnSoundToggle() { grid_->ToggleSound(); }
 
 void CBrenvikDlg::OnRemotePlayback() {
-  if (palomer::CheckRight(operator_, this, palomer::kRightRemotePlayback)) OpenRemotePlayback();
+  if (palomer::CheckRight(operator_, this, palomer::kRightRemotePlayback))
+    windows_->OpenRemotePlayback();
 }
 
 void CBrenvikDlg::OnLocalSetup() {
   if (palomer::CheckRight(operator_, this,
                           palomer::kRightLocalPaths | palomer::kRightRecordSchedule | palomer::kRightUserManagement))
-    OpenLocalSetup();
+    windows_->OpenLocalSetup();
 }
 
 void CBrenvikDlg::OnRemoteSetup() {
-  if (palomer::CheckRight(operator_, this, palomer::kRightRemoteConfig)) OpenRemoteSetup();
+  if (palomer::CheckRight(operator_, this, palomer::kRightRemoteConfig))
+    windows_->OpenRemoteSetup();
 }
 
 void CBrenvikDlg::OnLogQuery() {

@@ -6,10 +6,10 @@
 // interfaces the other windows take, each from the folder that owns it (the
 // operator's context, the device directory and the entries' sessions, the
 // live-view grid and the live preview, the alarm switching, the map, the
-// local setup's services), registers the side panel's pages, which their
-// folders make, and runs the start-up and exit order of the program's
-// state. It opens the program's other top-level windows itself (the window
-// launcher) and answers the sessions through MainSessionHost.
+// local setup's services, the program's other top-level windows), registers
+// the side panel's pages, which their folders make, and runs the start-up
+// and exit order of the program's state. It answers the sessions through
+// MainSessionHost.
 //
 // Other windows never see this class.
 #pragma once
@@ -18,6 +18,7 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -36,7 +37,6 @@
 #include "core/base/local_paths.h"
 #include "core/base/password_decoder.h"
 #include "core/base/system_monitor.h"
-#include "core/base/window_launcher.h"
 #include "core/device_tree/device_list_directory.h"
 #include "core/device_tree/device_sessions.h"
 #include "core/live_view/live_preview.h"
@@ -64,6 +64,7 @@ class EMapServices;
 class LocalSetupServices;
 class ScheduleRecording;
 class SessionCarry;
+class TopLevelWindows;
 struct RecycleResult;
 class AppContext;
 }
@@ -82,8 +83,7 @@ class QMenu;
 class QSystemTrayIcon;
 class QTimer;
 
-class CBrenvikDlg : public QMainWindow,
-                    public palomer::WindowLauncher {
+class CBrenvikDlg : public QMainWindow {
   Q_OBJECT
 
  public:
@@ -165,16 +165,13 @@ class CBrenvikDlg : public QMainWindow,
   // the connector that opens DVRs and logs in to cameras.
   palomer::DeviceSessions& Sessions() { return *sessions_; }
 
-  // The device manager over this window's lists, for an operator with the
-  // device-management right ("IDS_NOAUTH" otherwise). Runs modally; the
-  // list is saved as it closes and the device tree shows the new lists.
-  void OpenDeviceManager() override;
-  // The local setup window, run modally (the callers test the rights).
-  void OpenLocalSetup() override;
-  // Windows opened from the live-view windows' menu.
-  void OpenRemoteSetup() override;
-  void OpenRemotePlayback() override;
-  void OnShowEMap() override;
+  // The program's other top-level windows (the launcher the live-view and
+  // map windows open them through) and the notice window.
+  palomer::TopLevelWindows& Launcher() { return *windows_; }
+  // Toolbar 605 and menu 837: the device manager (the launcher tests the
+  // right). Toolbar 620 and menu 32904: the map's display shown or hidden.
+  void OpenDeviceManager();
+  void OnShowEMap();
   // A command of the menu (836 to 845, 32904, 32905, 32911, 32912).
   void OnCommand(int id);
   // Toolbar and menu commands: each tests the operator's right first.
@@ -224,8 +221,6 @@ class CBrenvikDlg : public QMainWindow,
   // going to the tray and coming back from it set it.
   bool InTray() const { return in_tray_; }
   void SetInTray(bool in_tray) { in_tray_ = in_tray; }
-  // Appends a line to the notice window, making the window when needed.
-  void ShowNotice(const QString& text) override;
   // A channel stream of `session` was lost or runs again: the live preview
   // shows it.
   void OnStreamState(const palomer::DeviceSession* session, int channel, bool lost);
@@ -310,11 +305,17 @@ class CBrenvikDlg : public QMainWindow,
   // Places the alarm list along the bottom of the grid, just above the
   // toolbar, so the toolbar and its alarm button stay visible.
   void PlaceAlarmList();
+  // Where the notice window goes: over the video grid, where it covers no
+  // toolbar button (screen coordinates).
+  QRect NoticeArea() const;
 
   palomer::AppContext& app_;
   palomer::OperatorServices operator_;
   std::unique_ptr<palomer::DeviceListDirectory> directory_;
   palomer::DeviceLists& lists_;  // the directory's
+  // Made before the grid, the map and the live preview, which open windows
+  // through it, so that it outlives them.
+  std::unique_ptr<palomer::TopLevelWindows> windows_;
   std::unique_ptr<palomer::VideoGrid> grid_;
   std::unique_ptr<palomer::EMapServices> emap_;
   std::unique_ptr<CpubSkin> skin_;
@@ -367,7 +368,6 @@ class CBrenvikDlg : public QMainWindow,
   std::unique_ptr<palomer::SelectedWindowPtz> ptz_;
   std::unique_ptr<palomer::AreaPageServices> area_host_;
   std::unique_ptr<palomer::SessionCarry> session_carry_;
-  QPointer<CDlgNotice> notice_;
   QPointer<DlgLogQuery> log_query_;
   QSystemTrayIcon* tray_ = nullptr;
   bool in_tray_ = false;

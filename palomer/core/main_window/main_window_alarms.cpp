@@ -1,10 +1,11 @@
 // The main window's alarm and notice windows: the alarm list, made at
 // start-up and placed along the bottom of the grid above the toolbar (the
-// alarm switching fills it), and the notice window over the grid.
+// alarm switching fills it), and where the notice window goes, over the
+// grid.
 #include "core/alarms/alarm_show_dlg.h"
-#include "core/alarms/notice_dlg.h"
 #include "core/live_view/grid_layout.h"
 #include "core/main_window/main_window.h"
+#include "core/main_window/top_level_windows.h"
 #include "ui/bmp_button.h"
 
 void CBrenvikDlg::CreateAlarmWindows() {
@@ -26,15 +27,10 @@ void CBrenvikDlg::PlaceAlarmList() {
   g_pAlarmShowDlg->List()->setGeometry(0, 0, screen_width_ - 178, kListHeight);
 }
 
-void CBrenvikDlg::ShowNotice(const QString& text) {
-  if (!notice_) notice_ = new CDlgNotice(this);
-  // Over the video grid, where it covers no toolbar button.
+QRect CBrenvikDlg::NoticeArea() const {
   const QRect grid = palomer::VideoArea(screen_width_, screen_height_, grid_->IsFullScreen() || grid_->IsSingleWindow());
   const QWidget* client = centralWidget();
-  notice_->SetArea(QRect(client ? client->mapToGlobal(grid.topLeft()) : grid.topLeft(), grid.size()));
-  notice_->AppendLine(text);
-  notice_->show();
-  notice_->raise();
+  return QRect(client ? client->mapToGlobal(grid.topLeft()) : grid.topLeft(), grid.size());
 }
 
-CDlgNotice* CBrenvikDlg::NoticeWindow() const { return notice_.data(); }
+CDlgNotice* CBrenvikDlg::NoticeWindow() const { return windows_->NoticeWindow(); }

@@ -17,6 +17,7 @@
 #include "core/emap/emap_services.h"
 #include "core/live_view/dlg_video_output.h"
 #include "core/main_window/main_window.h"
+#include "core/main_window/top_level_windows.h"
 #include "core/recycling/disk_recycler.h"
 #include "core/users/app_context.h"
 #include "devices/device_connection.h"
@@ -163,7 +164,7 @@ void CBrenvikDlg::RefreshRecordTitles() {
 void CBrenvikDlg::TellDriveFull(const palomer::devices::RecordDriveWatch::Drive& drive) {
   const QString where = DriveText(drive);
   const QString free = drive.space.known() ? SizeText(drive.space.free) : QStringLiteral("?");
-  ShowNotice(NoticeTime() + GetLangText("IDS_MSGRECORDDRIVEFULL").arg(where, free));
+  windows_->ShowNotice(NoticeTime() + GetLangText("IDS_MSGRECORDDRIVEFULL").arg(where, free));
   operator_.Log().Write(GetLangText("IDS_RECORD_DRIVE_FULL").toStdString(), (where + ", " + free).toStdString(),
              app_.CurrentUser().USERNAME);
   if (drive_full_box_shown_) return;
@@ -210,7 +211,9 @@ void CBrenvikDlg::OnRecycleRunDone(const palomer::RecycleResult& r) {
   drive.folder = GetRecordPath().toStdString();
   if (drive.mount.empty()) drive.mount = DriveWatch().MountOf(drive.folder);
   const QString where = DriveText(drive);
-  ShowNotice(NoticeTime() + GetLangText("IDS_MSGRECYCLEUNREACHABLE").arg(where, SizeText(r.free), SizeText(r.reserve)));
+  const QString text =
+      GetLangText("IDS_MSGRECYCLEUNREACHABLE").arg(where, SizeText(r.free), SizeText(r.reserve));
+  windows_->ShowNotice(NoticeTime() + text);
   operator_.Log().Write(GetLangText("IDS_RECYCLE_RESERVE_UNREACHABLE").toStdString(),
              (where + ", " + SizeText(r.free) + " / " + SizeText(r.reserve)).toStdString(), user);
 }

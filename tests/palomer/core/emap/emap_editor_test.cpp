@@ -24,6 +24,7 @@
 #include "core/emap/scene_tree.h"
 #include "core/emap/emap_services.h"
 #include "core/main_window/main_window.h"
+#include "core/main_window/top_level_windows.h"
 #include "emap_fixture.h"
 #include "support/child_process.h"
 #include "support/fixtures.h"
@@ -41,7 +42,8 @@ class EMapEditor : public EMapTest {
     EMapTest::TearDown();
   }
   DlgEditEMap* OpenEditor() {
-    editor_ = std::make_unique<DlgEditEMap>(EMapHosts{dlg_->Operator(), dlg_->Directory(), dlg_->Sessions(), *dlg_, dlg_->Map()}, nullptr);
+    editor_ = std::make_unique<DlgEditEMap>(
+        EMapHosts{dlg_->Operator(), dlg_->Directory(), dlg_->Sessions(), dlg_->Launcher(), dlg_->Map()}, nullptr);
     editor_->show();
     QTest::qWait(20);
     return editor_.get();

@@ -11,6 +11,7 @@
 #include "core/alarms/alarm_switching.h"
 #include "core/base/data_folder.h"
 #include "core/main_window/main_window.h"
+#include "core/main_window/top_level_windows.h"
 #include "core/alarms/nid_alarm_dlg.h"
 #include "core/alarms/notice_dlg.h"
 #include "core/device_tree/page_device.h"
@@ -206,8 +207,8 @@ TEST_F(MainWindowAlarms, ReportsAfterTheWindowIsGoneAreIgnored) {
 
 TEST_F(MainWindowAlarms, NoticeWindowMadeOnDemand) {
   EXPECT_EQ(dlg_->NoticeWindow(), nullptr);
-  dlg_->ShowNotice("first");
-  dlg_->ShowNotice("second");
+  dlg_->Launcher().ShowNotice("first");
+  dlg_->Launcher().ShowNotice("second");
   QPointer<CDlgNotice> notice = dlg_->NoticeWindow();
   ASSERT_NE(notice, nullptr);
   EXPECT_TRUE(notice->isVisible());
@@ -224,7 +225,7 @@ TEST_F(MainWindowAlarms, NoticeWindowMadeOnDemand) {
   QTest::keyClick(notice->List(), Qt::Key_Escape);
   EXPECT_TRUE(QTest::qWaitFor([&] { return notice.isNull(); }, 2000));
   ASSERT_TRUE(notice.isNull());
-  dlg_->ShowNotice("third");
+  dlg_->Launcher().ShowNotice("third");
   ASSERT_NE(dlg_->NoticeWindow(), nullptr);
   EXPECT_EQ(dlg_->NoticeWindow()->Lines(), (QStringList{"third"}));
 }

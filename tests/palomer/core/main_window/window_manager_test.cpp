@@ -34,6 +34,7 @@
 #include "core/emap/scene_tree.h"
 #include "core/emap/emap_services.h"
 #include "core/main_window/main_window.h"
+#include "core/main_window/top_level_windows.h"
 #include "support/child_process.h"
 #include "support/fixtures.h"
 #include "ui/dlg_ctrl_id.h"
@@ -253,8 +254,8 @@ TEST_F(WindowManagerTest, TheNoticeCoversNoToolbarButtonAndEscapeClosesIt) {
   const QString line = QStringLiteral(
       "2024-05-01 10:00:00 Device DVR (127.0.0.1:9000) lost its connection; "
       "reconnecting every 10 seconds until it answers again");
-  dlg_->ShowNotice(line);
-  dlg_->ShowNotice(line + line);
+  dlg_->Launcher().ShowNotice(line);
+  dlg_->Launcher().ShowNotice(line + line);
   QPointer<CDlgNotice> notice = dlg_->NoticeWindow();
   ASSERT_NE(notice, nullptr);
   ASSERT_TRUE(WaitFramed(*notice));
@@ -288,7 +289,7 @@ TEST_F(WindowManagerTest, TheNoticeCoversNoToolbarButtonAndEscapeClosesIt) {
   ASSERT_TRUE(WaitFor([&] { return notice.isNull(); })) << "Escape left the notice open";
 
   // With a notice showing, a click on Exit quits the program.
-  dlg_->ShowNotice(line);
+  dlg_->Launcher().ShowNotice(line);
   notice = dlg_->NoticeWindow();
   ASSERT_TRUE(WaitFramed(*notice));
   Screenshot("notice_before_exit");
