@@ -1,8 +1,9 @@
 // What the area list page asks of the window that hosts it, beyond the
-// operator's context and the device directory: the window assignment as
-// the video windows show it now, the end of the sessions of lists a load
-// replaces, and the restart of the video windows with a loaded assignment.
-// The main window implements it; page tests use a small fake.
+// operator's context and the device directory: the window assignment as the
+// video windows show it now, the end of the sessions of lists a load replaces,
+// and the restart of the video windows with a loaded assignment.
+// AreaPageServices (area_page_services.h) implements it; page tests use a
+// small fake.
 #pragma once
 
 #include <functional>

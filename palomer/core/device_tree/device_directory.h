@@ -1,7 +1,7 @@
-// The device directory windows look devices up in: the lists of areas,
-// devices and channels, a channel entry by key, the device of a channel, and
-// the device tree that shows them. The main window implements it; window
-// tests use a small fake.
+// The device directory windows look devices up in: the lists of areas, devices
+// and channels, a channel entry by key, the device of a channel, and the
+// device tree that shows them. DeviceListDirectory (device_list_directory.h)
+// implements it; window tests use a small fake.
 #pragma once
 
 namespace palomer {

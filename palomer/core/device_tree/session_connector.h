@@ -1,7 +1,7 @@
-// What a window asks to open or end a device's session: connect a device
-// entry of the lists (the session goes into the entry), end it the way its
-// kind ends it, and the connector that opens DVRs and logs in to cameras.
-// The main window implements it; window tests use a small fake.
+// What a window asks to open or end a device's session: connect a device entry
+// of the lists (the session goes into the entry), end it the way its kind ends
+// it, and the connector that opens DVRs and logs in to cameras. DeviceSessions
+// (device_sessions.h) implements it; window tests use a small fake.
 #pragma once
 
 namespace palomer {

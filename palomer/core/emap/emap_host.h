@@ -1,8 +1,8 @@
-// What the electronic map's windows ask of the program around them, beyond
-// the operator's context, the device directory, the session connector and
-// the window launcher: the map index they show and edit, the editor, the
-// clearing of the map tables and the remote playback command. The main
-// window implements it; window tests use a small fake.
+// What the electronic map's windows ask of the program around them, beyond the
+// operator's context, the device directory, the session connector and the
+// window launcher: the map index they show and edit, the editor, the clearing
+// of the map tables and the remote playback command. EMapServices
+// (emap_services.h) implements it; window tests use a small fake.
 #pragma once
 
 namespace palomer {

@@ -1,8 +1,7 @@
 // The grid of live-view windows as one window of it sees the grid: which
-// window is selected, the layout (shown count, full screen, one window
-// alone), drags between windows, and the sound and record state the
-// toolbar shows. The main window implements it; window tests use a small
-// fake.
+// window is selected, the layout (shown count, full screen, one window alone),
+// drags between windows, and the sound and record state the toolbar shows.
+// VideoGrid (video_grid.h) implements it; window tests use a small fake.
 #pragma once
 
 class CDlgVideoOutput;
