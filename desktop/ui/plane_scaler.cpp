@@ -191,6 +191,37 @@ __attribute__((target("avx2"))) inline __m256i Pair(const int16_t* c) {
   return _mm256_set1_epi32(both);
 }
 
+// DownPair for 32 columns: the two rows' bytes interleaved, then widened to
+// pairs of 16-bit values, which meet their two coefficients in one
+// multiply-add; fewer steps than two DownPairs, which widen each row first.
+// Half H of sums[i] holds columns 16H + 4i to 16H + 4i + 3.
+__attribute__((target("avx2"))) inline void DownPair32(const uint8_t* at, std::ptrdiff_t stride, bool single,
+                                                       __m256i pair, __m256i sums[4]) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  const __m256i b = single ? zero : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + stride));
+  const __m256i low = _mm256_unpacklo_epi8(a, b), high = _mm256_unpackhi_epi8(a, b);
+  sums[0] = _mm256_add_epi32(sums[0], _mm256_madd_epi16(_mm256_unpacklo_epi8(low, zero), pair));
+  sums[1] = _mm256_add_epi32(sums[1], _mm256_madd_epi16(_mm256_unpackhi_epi8(low, zero), pair));
+  sums[2] = _mm256_add_epi32(sums[2], _mm256_madd_epi16(_mm256_unpacklo_epi8(high, zero), pair));
+  sums[3] = _mm256_add_epi32(sums[3], _mm256_madd_epi16(_mm256_unpackhi_epi8(high, zero), pair));
+}
+
+// The rounded sums of DownPair32's 32 columns as the row in between: packed,
+// half H holds columns 16H to 16H + 7 of the first and 16H + 8 to 16H + 15
+// of the second, each half stored in its place (moving halves between
+// registers costs several steps on processors that split 256-bit ones).
+__attribute__((target("avx2"))) inline void DownStore32(const __m256i sums[4], int16_t* out) {
+  const __m256i round = _mm256_set1_epi32(1 << (kBetweenBits - 1));
+  __m256i r[4];
+  for (int i = 0; i < 4; ++i) r[i] = _mm256_srai_epi32(_mm256_add_epi32(sums[i], round), kBetweenBits);
+  const __m256i first = _mm256_packs_epi32(r[0], r[1]), second = _mm256_packs_epi32(r[2], r[3]);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(first));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm256_castsi256_si128(second));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(first, 1));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 24), _mm256_extracti128_si256(second, 1));
+}
+
 // DownPlain, 32 columns at a time, then 16, then one by one. The
 // coefficients of a pair of rows lie side by side, so they load as one
 // 32-bit value (the filter's stride is even, the one past an odd count 0).
@@ -206,15 +237,10 @@ __attribute__((target("avx2"))) void DownWide(const uint8_t* top, std::ptrdiff_t
     if ((x & 63) == 0)
       for (int k = 0; k < ahead_rows; ++k)
         _mm_prefetch(reinterpret_cast<const char*>(ahead + k * stride + x), _MM_HINT_T0);
-    __m256i lo0 = _mm256_setzero_si256(), hi0 = lo0, lo1 = lo0, hi1 = lo0;
-    for (int j = 0; j < count; j += 2) {
-      const __m256i p = Pair(c + j);
-      const uint8_t* at = top + j * stride + x;
-      DownPair(at, stride, j + 1 == count, p, lo0, hi0);
-      DownPair(at + 16, stride, j + 1 == count, p, lo1, hi1);
-    }
-    DownStore(lo0, hi0, out + x);
-    DownStore(lo1, hi1, out + x + 16);
+    __m256i sums[4] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(),
+                       _mm256_setzero_si256()};
+    for (int j = 0; j < count; j += 2) DownPair32(top + j * stride + x, stride, j + 1 == count, Pair(c + j), sums);
+    DownStore32(sums, out + x);
   }
   for (; x + 16 <= width; x += 16) {
     __m256i lo = _mm256_setzero_si256(), hi = lo;
@@ -224,12 +250,26 @@ __attribute__((target("avx2"))) void DownWide(const uint8_t* top, std::ptrdiff_t
   DownPlain(top, stride, count, c, width, out, x);
 }
 
-// Sums of 8 target samples in a fixed order to 8 levels at `out`.
-__attribute__((target("avx2"))) inline void AlongStore(__m256i sums, uint8_t* out) {
+// Sums of 8 target samples to their levels, in the sums' order, in the low 8
+// bytes.
+__attribute__((target("avx2"))) inline __m128i AlongLevels(__m256i sums) {
   constexpr int kShift = kBits + kBetweenBits;
   const __m256i s = _mm256_srai_epi32(_mm256_add_epi32(sums, _mm256_set1_epi32(1 << (kShift - 1))), kShift);
   const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
+  return _mm_packus_epi16(words, words);
+}
+
+// Sums of 8 target samples in a fixed order to 8 levels at `out`.
+__attribute__((target("avx2"))) inline void AlongStore(__m256i sums, uint8_t* out) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), AlongLevels(sums));
+}
+
+// The same for sums in another order: level i is taken from byte `order[i]`
+// of the 8 (a byte shuffle of the levels is one step, where moving 32-bit
+// sums between the register's halves is several on processors that split
+// 256-bit registers in two).
+__attribute__((target("avx2"))) inline void AlongStore(__m256i sums, uint8_t* out, __m128i order) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(AlongLevels(sums), order));
 }
 
 // The values of target samples a, a + 1 (low half) and a + 2, a + 3 (high
@@ -249,7 +289,7 @@ __attribute__((target("avx2"))) void AlongFour(const int16_t* row, const Filter&
   const int* first = f.first.data();
   const int16_t* coefficients = f.coefficients.data();
   const uint8_t* picks = f.picks.data();
-  const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+  const __m128i order = _mm_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 0, 0, 0, 0, 0, 0, 0, 0);
   for (; x + 8 <= f.target; x += 8) {
     const __m256i v0 = FourPairs(row, first + x, picks + std::size_t(x) * 8);
     const __m256i v1 = FourPairs(row, first + x + 4, picks + std::size_t(x) * 8 + 32);
@@ -258,7 +298,7 @@ __attribute__((target("avx2"))) void AlongFour(const int16_t* row, const Filter&
     // [x0 x1 x4 x5 | x2 x3 x6 x7].
     const __m256i s = _mm256_hadd_epi32(_mm256_madd_epi16(v0, _mm256_loadu_si256(c)),
                                         _mm256_madd_epi16(v1, _mm256_loadu_si256(c + 1)));
-    AlongStore(_mm256_permutevar8x32_epi32(s, order), out + x);
+    AlongStore(s, out + x, order);
   }
   AlongPlain(row, f, out, x);
 }
@@ -273,7 +313,7 @@ __attribute__((target("avx2"))) void AlongEights(const int16_t* row, const Filte
   const int* first = f.first.data();
   const int16_t* coefficients = f.coefficients.data();
   const std::size_t stride = std::size_t(groups) * 8;
-  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  const __m128i order = _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 0, 0, 0, 0, 0, 0, 0, 0);
   int x = 0;
   for (; x + 8 <= f.target; x += 8) {
     __m256i sums[4];
@@ -285,8 +325,10 @@ __attribute__((target("avx2"))) void AlongEights(const int16_t* row, const Filte
       for (int g = 0; g < groups; ++g) {
         const __m256i v = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(row + first[b] + 8 * g),
                                               reinterpret_cast<const __m128i*>(row + first[a] + 8 * g));
-        const __m256i w = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(cb + 8 * g),
-                                              reinterpret_cast<const __m128i*>(ca + 8 * g));
+        // With one group the two samples' coefficients lie side by side.
+        const __m256i w = groups == 1 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ca))
+                                      : _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(cb + 8 * g),
+                                                            reinterpret_cast<const __m128i*>(ca + 8 * g));
         acc = _mm256_add_epi32(acc, _mm256_madd_epi16(v, w));
       }
       sums[k] = acc;
@@ -294,7 +336,7 @@ __attribute__((target("avx2"))) void AlongEights(const int16_t* row, const Filte
     // Lanes now hold [x, x+2, x+4, x+6 | x+1, x+3, x+5, x+7].
     const __m256i s =
         _mm256_hadd_epi32(_mm256_hadd_epi32(sums[0], sums[1]), _mm256_hadd_epi32(sums[2], sums[3]));
-    AlongStore(_mm256_permutevar8x32_epi32(s, order), out + x);
+    AlongStore(s, out + x, order);
   }
   AlongPlain(row, f, out, x);
 }
