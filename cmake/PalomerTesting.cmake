@@ -2,7 +2,9 @@
 #
 # palomer_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [NETNS] [MOUNTNS] [XVFB] [OWN_MAIN] [TIMEOUT s])
 #   One GoogleTest executable per subsystem, registered test by test with CTest.
-#   NETNS runs it inside a private network namespace (tests/support/netns-run.sh);
+#   Each test process has a loopback of its own (tests/support/loopback-run.sh);
+#   NETNS runs it inside a private network namespace with more interfaces
+#   (tests/support/netns-run.sh) instead;
 #   MOUNTNS inside a private mount namespace (tests/support/mountns-run.sh),
 #   where it may mount small file systems of its own;
 #   XVFB runs it under a virtual X server (tests/support/xvfb-run.sh); with
@@ -44,6 +46,11 @@ function(palomer_add_test name)
     set(runner ${PROJECT_SOURCE_DIR}/tests/support/netns-run.sh ${PROJECT_SOURCE_DIR}/tests/support/xvfb-run.sh)
   elseif(T_XVFB)
     set(runner ${PROJECT_SOURCE_DIR}/tests/support/xvfb-run.sh)
+  endif()
+  # Every test but those with a namespace of their own runs on a loopback of
+  # its own (tests/support/loopback-run.sh).
+  if(NOT T_NETNS)
+    list(PREPEND runner ${PROJECT_SOURCE_DIR}/tests/support/loopback-run.sh)
   endif()
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${runner}")
   gtest_discover_tests(${name}
