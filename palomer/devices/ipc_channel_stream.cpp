@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "avi/avi_frame_writer.h"
 #include "avi/avi_record.h"
+#include "avi/key_start_recording.h"
 #include "core/base/log_recorder.h"
 #include "devices/camera_records.h"
 #include "devices/camera_session.h"
@@ -11,7 +11,7 @@
 #include "devices/session_host.h"
 #include "xj_viruzudo.h"
 
-using palomer::core::avi::AviFrameWriter;
+using palomer::core::avi::KeyStartRecording;
 
 namespace {
 
@@ -232,11 +232,11 @@ void IpcChannelStream::FeedRecorder(int type, const char* data, int length, cons
   }
   bool written = false;
   if (type == JW_NET_FRAME_VIDEO)
-    written = writer_->WriteFrame(AviFrameWriter::kVideoFrame, data, length);
+    written = writer_->WriteVideo(data, length);
   else if (bare_sound_)
     written = writer_->WriteSoundSamples(data, length);
   else
-    written = writer_->WriteFrame(AviFrameWriter::kAudioFrame, data, length);
+    written = writer_->WriteAudioFrame(data, length);
   if (written || !writer_->Failed()) return;
   // The drive is full: the file keeps what reached it, the recording waits.
   writer_->Close();
@@ -333,10 +333,13 @@ std::string IpcChannelStream::RecordFilePathIn(const std::string& root, std::tim
 
 bool IpcChannelStream::OpenFileLocked(const std::string& file, std::time_t at) {
   // A file of that name is never replaced: the writer takes a suffixed name.
-  auto writer = std::make_unique<AviFrameWriter>();
-  if (!writer->Open(file, channel_)) return false;
-  if (writer_) writer_->Close();
-  writer_ = std::move(writer);
+  if (writer_) {
+    if (!writer_->Continue(file)) return false;
+  } else {
+    auto writer = std::make_unique<KeyStartRecording>();
+    if (!writer->Open(file, channel_)) return false;
+    writer_ = std::move(writer);
+  }
   file_start_ = at;
   return true;
 }
@@ -436,7 +439,7 @@ std::string IpcChannelStream::RecordFilePath() const {
 
 int IpcChannelStream::RecordedPictures() const {
   std::lock_guard<std::mutex> lock(writer_lock_);
-  return writer_ ? writer_->record().video_frames : 0;
+  return writer_ ? writer_->pictures() : 0;
 }
 
 bool IpcChannelStream::PauseRecording() {

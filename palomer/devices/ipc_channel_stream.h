@@ -2,8 +2,10 @@
 // the camera network library. It starts and stops the library's stream,
 // hands video and audio frames to the channel's live decoder, writes them to
 // an AVI file while the channel records (by command or by schedule; one
-// writer serves both), passes the camera's alarm messages to the session
-// host, and restarts a stream the library reports lost every 3 seconds until
+// recording serves both; each file begins on a key picture, and at the
+// schedule's new hour the ending file keeps the pictures up to the next key
+// picture, which begins the new file), passes the camera's alarm messages
+// to the session host, and restarts a stream the library reports lost every 3 seconds until
 // it runs again.
 //
 // A device sends its alarm messages on every running stream of its
@@ -30,7 +32,7 @@
 #include "jw_net.h"
 
 namespace palomer::core::avi {
-class AviFrameWriter;
+class KeyStartRecording;
 }
 namespace palomer::devices {
 class SessionHost;
@@ -82,8 +84,10 @@ class IpcChannelStream {
   // While the schedule records and the stream runs: when the current file
   // began in another local hour of the clock, or there is no file (the
   // stream's return could not make one), goes on in a new file named from
-  // the clock, the stream untouched. True when the schedule's file is now
-  // one of this hour; false without schedule recording, while the stream is
+  // the clock, the stream untouched. The new file is made now (and named by
+  // RecordFilePath) and begins at the next key picture; until then the file
+  // that ends takes the pictures. True when the schedule's file is now one
+  // of this hour; false without schedule recording, while the stream is
   // lost, or when the new file could not be made (the old one then goes on).
   bool RotateScheduleFile();
   // The clock that names record files (the system clock; the schedule
@@ -164,8 +168,9 @@ class IpcChannelStream {
   NextFile NextFileOfRecording();
   // The record clock's time (the system clock unless one was given).
   std::time_t RecordClockNow() const;
-  // Under writer_lock_: replaces the writer by one for `file`, begun at `at`.
-  // False (nothing changed) when a file of that name exists or cannot be made.
+  // Under writer_lock_: the recording goes on in `file`, begun at `at` (a
+  // recording without a file begins with it). False (nothing changed) when
+  // a file of that name exists or cannot be made.
   bool OpenFileLocked(const std::string& file, std::time_t at);
 
   CDeviceIpcam* owner_ = nullptr;
@@ -201,7 +206,7 @@ class IpcChannelStream {
   std::atomic<bool> schedule_{false};
   std::atomic<bool> paused_{false};  // the recording waits for room on its drive
   mutable std::mutex writer_lock_;
-  std::unique_ptr<palomer::core::avi::AviFrameWriter> writer_;
+  std::unique_ptr<palomer::core::avi::KeyStartRecording> writer_;
   std::time_t file_start_ = 0;  // under writer_lock_: the clock time that named the file
 
   palomer::devices::ReconnectWorker reconnect_;

@@ -113,6 +113,22 @@ std::vector<std::pair<int, std::vector<uint8_t>>> LiveEndpoint::Pushed(std::size
   return out;
 }
 
+void LiveEndpoint::Release() {
+  std::lock_guard lock(mutex_);
+  ++released_;
+}
+
+bool LiveEndpoint::WaitForRelease(int fd, int holds) const {
+  constexpr int kReleaseCheckMs = 20;
+  for (;;) {
+    {
+      std::lock_guard lock(mutex_);
+      if (released_ >= holds) return true;
+    }
+    if (!ClientStays(fd, kReleaseCheckMs)) return false;
+  }
+}
+
 std::vector<LiveLog> LiveEndpoint::Sessions() const {
   std::lock_guard lock(mutex_);
   return logs_;
@@ -223,6 +239,7 @@ void LiveEndpoint::Serve(int fd, const HttpRequest& request) {
   const auto period = std::chrono::microseconds(b.fps > 0 ? 1000000 / b.fps : 0);
   auto next = std::chrono::steady_clock::now();
   bool alive = true;
+  int holds = 0;
   for (int i = 0; alive && !b.video_frames.empty() && (b.frame_limit < 0 || i < b.frame_limit); ++i) {
     const auto& frame = b.video_frames[static_cast<std::size_t>(i) % b.video_frames.size()];
     std::vector<std::vector<uint8_t>> packets;  // (interleaved when TCP)
@@ -286,6 +303,11 @@ void LiveEndpoint::Serve(int fd, const HttpRequest& request) {
       l.audio_sent += audio;
     });
     if (!alive) break;
+    if (std::find(b.hold_after.begin(), b.hold_after.end(), i + 1) != b.hold_after.end()) {
+      alive = WaitForRelease(fd, ++holds);
+      if (!alive) break;
+      next = std::chrono::steady_clock::now();  // the pace starts again after the hold
+    }
     next += period;
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
     alive = ClientStays(fd, static_cast<int>(std::max<long long>(0, wait.count())));

@@ -58,6 +58,12 @@ struct LiveBehaviour {
   int fps = 25;                        // 0: as fast as the connection takes them
   int frame_limit = -1;                // video frames to send; -1 without end
   bool close_at_limit = true;          // at the limit: close (else stay open and silent)
+  // After this many video frames (counted from the stream's start, in
+  // rising order) the stream holds: it sends nothing more until Release()
+  // was called once for each hold so far (releases count over all streams),
+  // or the client leaves. A test thus knows which frames went out before it
+  // acted, wherever the key frames of the clip fall.
+  std::vector<int> hold_after;
   bool first_frame_with_reply = true;  // the first packets go out in the reply's segment
   std::size_t split = 0;               // send the stream in pieces of this size (0: whole packets)
   int split_delay_ms = 0;
@@ -85,6 +91,8 @@ class LiveEndpoint {
   // A message packet (payload type, bytes) every stream running now sends
   // with its next video frame.
   void PushMessage(int payload_type, std::vector<uint8_t> bytes);
+  // Lets a held stream go on (see LiveBehaviour::hold_after).
+  void Release();
 
   // True for a request this endpoint answers.
   static bool IsLiveRequest(const HttpRequest& request);
@@ -99,11 +107,14 @@ class LiveEndpoint {
 
   // The messages pushed so far; a stream sends those pushed after it began.
   std::vector<std::pair<int, std::vector<uint8_t>>> Pushed(std::size_t* seen) const;
+  // Waits on `fd` until `holds` releases came; false when the client left first.
+  bool WaitForRelease(int fd, int holds) const;
 
   mutable std::mutex mutex_;
   LiveBehaviour behaviour_;
   std::vector<LiveLog> logs_;
   std::vector<std::pair<int, std::vector<uint8_t>>> pushed_;
+  int released_ = 0;
 };
 
 }  // namespace ipcsim

@@ -216,9 +216,11 @@ TEST_F(CameraSessionTest, MissingRightsAreRefusedWithThePermissionMessage) {
   EXPECT_EQ(s.PtzControl(0, 290, 5, 1), 0);
   EXPECT_EQ(host_->permission_denied, 3);
   EXPECT_EQ(sim_->Commands().size(), commands);
-  // The schedule needs no right.
+  // The schedule needs no right. Its file begins at the stream's next key
+  // picture (a file stopped before it is not kept).
   ASSERT_TRUE(s.StartScheduleRecord(0, 0));
   EXPECT_TRUE(s.IsScheduleRecording(0));
+  ASSERT_TRUE(WaitFor([&] { return s.Stream(0).RecordedPictures() > 0; }, 30s));
   s.StopScheduleRecord(0);
   s.CloseChannel(0);
   EXPECT_TRUE(FilesBelow(folder_).size() == 1u);

@@ -83,4 +83,26 @@ RecordingProbe ProbeRecording(const std::string& path) {
   return p;
 }
 
+PictureCheck CheckPictures(const std::string& path) {
+  using namespace palomer::core::avi::test;
+  PictureCheck c;
+  const auto streams = ProbeStreams(path);
+  const ProbedStream* video = FindStream(streams, "video");
+  if (!video) return c;
+  const int index = static_cast<int>(video->Number("index"));
+  for (const ProbedPacket& p : ProbePackets(path)) {
+    if (p.stream != index) continue;
+    if (c.packets++ == 0) c.first_key = p.key;
+  }
+  std::string out;
+  if (palomer::test::RunCommand({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                 "stream=nb_read_frames", "-of", "csv=p=0", path},
+                                &out) == 0)
+    c.decoded = std::atoi(out.c_str());
+  // The first lines say what is wrong; the rest repeat it picture by picture.
+  constexpr std::size_t kErrorsShown = 400;
+  c.errors = DecodeErrors(path).substr(0, kErrorsShown);
+  return c;
+}
+
 }  // namespace palomer::devices::test

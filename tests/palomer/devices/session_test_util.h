@@ -65,4 +65,13 @@ struct RecordingProbe {
 // What ffprobe reads in an AVI recording.
 RecordingProbe ProbeRecording(const std::string& path);
 
+// What ffmpeg makes of every picture of a recording's video.
+struct PictureCheck {
+  int packets = 0;          // video packets in the file
+  bool first_key = false;   // the first of them is marked a key picture
+  int decoded = 0;          // pictures the decoder gave (ffprobe -count_frames)
+  std::string errors;       // what `ffmpeg -v error -xerror` printed; empty when clean
+};
+PictureCheck CheckPictures(const std::string& path);
+
 }  // namespace palomer::devices::test
