@@ -18,6 +18,7 @@
 #include <set>
 #include <vector>
 
+#include "avi/open_recording.h"
 #include "core/recycling/recording_name.h"
 #include "core/recycling/recordings_below.h"
 
@@ -71,10 +72,15 @@ struct FilesRow {
   std::uint64_t size = 0;
 };
 
-// The newest of each channel's recordings among `rows` (oldest first): a
-// channel is a device folder's "chNN" folder, whatever the month folder.
-std::set<std::string> NewestOfEachChannel(const std::vector<FilesRow>& rows, const std::string& root) {
-  std::map<std::string, std::string> newest;  // channel -> path
+// The newest finished recording of each channel among `rows` (oldest
+// first): a channel is a device folder's "chNN" folder, whatever the month
+// folder. A file being written is not finished: one a recorder named in
+// `in_use`, and one still in its open form (begun after `in_use` was taken,
+// or by a recorder the list leaves out); while a channel records, its
+// newest finished recording is the one before the file it writes.
+std::set<std::string> NewestFinishedOfEachChannel(const std::vector<FilesRow>& rows, const std::string& root,
+                                                  const std::set<std::string>& in_use) {
+  std::map<std::string, std::vector<const std::string*>> channels;  // channel -> paths, oldest first
   for (const FilesRow& row : rows) {
     if (row.path.compare(0, root.size(), root) != 0) continue;
     const std::string relative = row.path.substr(root.size());
@@ -82,10 +88,15 @@ std::set<std::string> NewestOfEachChannel(const std::vector<FilesRow>& rows, con
     const auto second = first == std::string::npos ? first : relative.find('/', first + 1);
     const auto third = second == std::string::npos ? second : relative.find('/', second + 1);
     if (third == std::string::npos) continue;
-    newest[relative.substr(0, first) + relative.substr(second, third - second)] = row.path;
+    channels[relative.substr(0, first) + relative.substr(second, third - second)].push_back(&row.path);
   }
   std::set<std::string> out;
-  for (const auto& [channel, path] : newest) out.insert(path);
+  for (const auto& [channel, paths] : channels)
+    for (auto it = paths.rbegin(); it != paths.rend(); ++it)
+      if (!in_use.count(**it) && !core::avi::IsOpenRecording(**it)) {
+        out.insert(**it);
+        break;
+      }
   return out;
 }
 
@@ -184,7 +195,7 @@ DiskRecycler::Result DiskRecycler::RunNow(const Run& run) {
     while (q.next())
       rows.push_back({q.value(0).toString().toStdString(), static_cast<std::uint64_t>(q.value(1).toLongLong())});
   }
-  const std::set<std::string> newest = NewestOfEachChannel(rows, root);
+  const std::set<std::string> newest = NewestFinishedOfEachChannel(rows, root, run.in_use);
   const std::int64_t recent = static_cast<std::int64_t>(std::time(nullptr)) - kKeepRecentSeconds;
   bool reached = false;
   for (const FilesRow& row : rows) {

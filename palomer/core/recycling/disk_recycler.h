@@ -5,7 +5,8 @@
 // until the free space exceeds the reserve. It deletes only regular files
 // named like this program's recordings (never through a link, never outside
 // the record folder), and never a file a recorder holds open, the newest
-// recording of a channel or a file written in the last hour: when the
+// finished recording of a channel (the one before the file being written,
+// while the channel records) or a file written in the last hour: when the
 // reserve cannot be reached without them the run stops and says so.
 //
 // At start-up, StartFinishing() first finishes the recordings an ended run

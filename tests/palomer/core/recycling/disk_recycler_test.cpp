@@ -1,13 +1,16 @@
 // The disk recycling over fixture trees: oldest recordings first and only
 // until the free space exceeds the reserve; what it must never delete; table
 // FILES after a run; runs that end early; one run at a time; and a real
-// nearly full drive (a tmpfs in a private mount namespace).
+// nearly full drive (a tmpfs in a private mount namespace), also one that
+// sixteen recording channels fill with their old recordings.
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariant>
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -24,6 +27,7 @@ namespace {
 
 constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
 constexpr std::uint64_t kKiB = 1024;
+constexpr std::uint64_t kMiB = 1024 * kKiB;
 constexpr std::uint64_t kSmall = 4 * kKiB;  // the files that must stay
 
 std::uint64_t BytesBelow(const std::string& root) {
@@ -218,6 +222,60 @@ TEST_F(DiskRecyclerTest, ANearlyFullDriveGetsBackAboveItsReserve) {
     EXPECT_EQ(std::filesystem::exists(record_ + RecordingName("10.0.0.5", i)), i == 0 || i > r.deleted) << i;
   ExpectUntouchedSurvivors();
   EXPECT_EQ(FilesRows().size(), 8u);
+}
+
+// A 120 MiB drive full of the old recordings of a DVR's sixteen channels,
+// which all record again: each channel's file being written is its newest
+// (begun this month, while the others lie in last month's folder). The
+// recycling cannot keep half the drive free: it deletes every old recording
+// but each channel's last finished one.
+TEST_F(DiskRecyclerTest, SixteenChannelsRecordingAgainKeepTheirLastFinishedRecordings) {
+  ScopedTmpfs fs;
+  std::string why;
+  const std::string drive = dir_ + "drive/";
+  if (!fs.Mount(drive, 120 * kMiB, &why)) GTEST_SKIP() << why;
+  record_ = drive + "record/";
+  constexpr int kChannels = 16, kOld = 4;
+  const auto recording = [&](const char* month, int channel, int day) {
+    char name[128];
+    std::snprintf(name, sizeof name, "IP_127.0.0.1_9000/%s/ch%02d/ch%014d-%s%02d-120000.avi", month, channel, channel,
+                  month + 2, day);
+    return record_ + name;
+  };
+  // Oldest first: a day's recordings of every channel, one day after another.
+  const std::time_t now = std::time(nullptr);
+  std::set<std::string> last_finished, written;
+  for (int day = 1; day <= kOld; ++day)
+    for (int channel = 1; channel <= kChannels; ++channel)
+      MakeFile(recording("202610", channel, day), kMiB, now - (kOld + 1 - day) * 24 * 3600);
+  for (int channel = 1; channel <= kChannels; ++channel) {
+    last_finished.insert(recording("202610", channel, kOld));
+    const std::string path = recording("202611", channel, 1);
+    MakeFile(path, 256 * kKiB, now);
+    MakeFile(path + ".indx", 0, now);
+    written.insert(path);
+  }
+  // Something else takes 44 MiB: with the old recordings gone but the last
+  // finished ones, 56 MiB are free, short of half the drive.
+  MakeFile(drive + "other.bin", 44 * kMiB);
+  ASSERT_LT(devices::GetDiskFreeBytes(record_), 60 * kMiB);
+
+  DiskRecycler recycler(&devices::GetDiskFreeBytes);
+  DiskRecycler::Run run = MakeRun(10);
+  run.drive_bytes = 120 * kMiB;
+  run.in_use = written;
+  const DiskRecycler::Result r = recycler.RunNow(run);
+  EXPECT_TRUE(r.reserve_unreachable);
+  EXPECT_EQ(r.deleted, kChannels * (kOld - 1));
+  std::set<std::string> left;
+  for (const std::string& f : FilesBelow(record_))
+    if (f.size() > 4 && f.substr(f.size() - 4) == ".avi") left.insert(record_ + f);
+  int kept = 0;
+  for (const std::string& path : last_finished) kept += left.count(path) > 0;
+  EXPECT_EQ(kept, kChannels) << "of the channels' last finished recordings";
+  std::set<std::string> expected = last_finished;
+  expected.insert(written.begin(), written.end());
+  EXPECT_EQ(left, expected);
 }
 
 }  // namespace
