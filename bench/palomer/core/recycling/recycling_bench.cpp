@@ -4,8 +4,11 @@
 // must do) in the same run. The run measures the free space, walks and
 // checks every name, rebuilds table FILES in one transaction, and deletes
 // the oldest 1% (the fake free space exceeds the reserve after 200
-// deletions); the deleted files are made again between rounds. Rounds
-// alternate the two, the medians are compared.
+// deletions); the deleted files are made again between rounds. The
+// recordings are days old, as a full drive's are (the recycling keeps
+// anything written in the last hour), and the newest of each channel is
+// being written, as it is while the channels record. Rounds alternate the
+// two, the medians are compared.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +20,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -36,7 +40,7 @@ constexpr int kRounds = 5;
 constexpr double kGoal = 8.0;
 
 // The path of recording `i` below `root`: device, month, channel and a
-// time that grows with `i`.
+// time that grows with `i`; the last 80 are the newest of each channel.
 std::string RecordingPath(const std::string& root, int i) {
   const int device = i % 5, channel = (i / 5) % 16, slot = i / 80;  // 250 files per channel folder
   const int month = 1 + slot / 63 % 4, day = 1 + slot / 3 % 21, hour = slot % 3 * 8;
@@ -46,14 +50,17 @@ std::string RecordingPath(const std::string& root, int i) {
   return path;
 }
 
-bool MakeFile(const std::string& path) {
+// When recording `i` was last written: two weeks ago and more, the older the smaller `i`.
+std::time_t WrittenAt(std::time_t now, int i) { return now - 30 * 24 * 3600 + static_cast<std::time_t>(i) * 60; }
+
+bool MakeFile(const std::string& path, std::time_t written) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) return false;
   static const std::vector<char> bytes(4096, 'r');
   const bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-  ::close(fd);
-  return ok;
+  const timespec times[2] = {{written, 0}, {written, 0}};
+  return ::close(fd) == 0 && ok && ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
 
 // What a plain search of the tree does: every entry, its status read.
@@ -99,9 +106,10 @@ int main(int argc, char** argv) {
   const std::string database = scratch + "/MapDB.db";
   std::vector<std::string> paths;
   for (int i = 0; i < kFiles; ++i) paths.push_back(RecordingPath(root, i));
-  for (const std::string& p : paths)
-    if (!MakeFile(p)) {
-      bench::Failed(kMeasure, "cannot make " + p);
+  const std::time_t now = std::time(nullptr);
+  for (int i = 0; i < kFiles; ++i)
+    if (!MakeFile(paths[i], WrittenAt(now, i))) {
+      bench::Failed(kMeasure, "cannot make " + paths[i]);
       bench::RemoveScratch(scratch);
       return 1;
     }
@@ -121,6 +129,7 @@ int main(int argc, char** argv) {
   run.record_folder = root;
   run.reserved_gb = 10;
   run.database_path = database;
+  for (int i = kFiles - 80; i < kFiles; ++i) run.in_use.insert(paths[i]);
 
   std::vector<double> walks, runs;
   bool right = true;
@@ -134,8 +143,8 @@ int main(int argc, char** argv) {
     const double recycle = Seconds(Clock::now() - t0);
     right = right && seen == paths.size() && r.indexed && r.deleted == kDeleted;
     // Every deleted file is made again for the next round.
-    for (const std::string& p : paths)
-      if (::access(p.c_str(), F_OK) != 0 && !MakeFile(p)) right = false;
+    for (int i = 0; i < kFiles; ++i)
+      if (::access(paths[i].c_str(), F_OK) != 0 && !MakeFile(paths[i], WrittenAt(now, i))) right = false;
     if (round == 0) continue;  // the first round warms the caches
     walks.push_back(walk);
     runs.push_back(recycle);
