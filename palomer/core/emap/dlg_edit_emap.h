@@ -5,7 +5,8 @@
 // child scenes and changes and removes marks; a channel dragged from the
 // device tree onto the map becomes a mark where it is dropped; marks move by
 // dragging them. Every change goes straight into the map index; the tables
-// are written when the program ends.
+// are written when the editor closes with changes (EMapServices) and when
+// the program ends.
 #pragma once
 
 #include <QDialog>

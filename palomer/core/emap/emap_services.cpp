@@ -27,9 +27,9 @@ void EMapServices::LoadTables(IdCounters* counters) {
   LoadMarkTable(app_.Database(), &index_, counters);
 }
 
-void EMapServices::SaveTables() {
-  SaveSceneTable(app_.Database(), index_);
-  SaveMarkTable(app_.Database(), index_);
+bool EMapServices::SaveTables() {
+  unsaved_ = !SaveEMapTables(app_.Database(), index_);
+  return !unsaved_;
 }
 
 void EMapServices::ShowOrHide() {
@@ -51,10 +51,15 @@ void EMapServices::OnEditEMap() {
   if (!CheckRight(hosts_.context, window_, kRightEMap)) return;
   // The display lets go of the scenes and marks the editor may remove.
   if (show_) show_->Detach();
+  const EMapTableRows before = TableRowsOf(index_);
   {
     DlgEditEMap editor(HostsOfThis(), window_);
     editor.exec();
   }
+  // What the editor changed is written at once, not only at exit, so that
+  // a program that ends without its exit keeps it; a save that failed is
+  // tried again at the next close of the editor and at exit.
+  if (unsaved_ || TableRowsOf(index_) != before) SaveTables();
   // The display shows what the editor left.
   if (show_) show_->Refresh();
 }

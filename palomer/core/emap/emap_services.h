@@ -1,5 +1,6 @@
 // EMapServices: the electronic map as the program runs it. It holds the map
-// index (the scene and mark tables read at start and saved at exit), the
+// index (the scene and mark tables read at start, saved when the editor
+// closes with changes and at exit), the
 // display window (made on first use, shown and hidden by its command), the
 // editor, the clearing of the tables, and what connecting, disconnecting
 // and the start-up do to the marks' video windows. It is the host the map
@@ -40,8 +41,9 @@ class EMapServices : public EMapHost {
 
   // Start-up: the scene table, then the mark table, into the index.
   void LoadTables(IdCounters* counters);
-  // Exit: the scene table, then the mark table.
-  void SaveTables();
+  // The scene and the mark table in one transaction (at exit, and when the
+  // editor closes with changes); false when the database refused them.
+  bool SaveTables();
 
   // Command 32904 and button 620 (the operator needs the map right): makes
   // the display on first use and shows it, or hides it when shown.
@@ -75,6 +77,8 @@ class EMapServices : public EMapHost {
   std::function<void()> open_playback_;
   EMapIndex index_;
   QPointer<EMapShowMain> show_;
+  // The last save failed: the tables lag behind the index.
+  bool unsaved_ = false;
 };
 
 }  // namespace palomer

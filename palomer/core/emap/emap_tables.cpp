@@ -27,17 +27,46 @@ std::string Text(const QSqlQuery& q, const char* column) {
 
 QString Str(const char* field, std::size_t n) { return QString::fromStdString(std::string(field, strnlen(field, n))); }
 
-// Runs `fill` between a delete of every row and the commit; rolls back on error.
-template <typename Fill>
-bool Rewrite(CADOInterface* db, const char* table, Fill fill) {
+// Runs `work` in one transaction: committed when it succeeds, rolled back
+// otherwise.
+template <typename Work>
+bool InTransaction(CADOInterface* db, Work work) {
   if (!Usable(db)) return false;
   QSqlDatabase c = db->GetConnection();
   if (!c.transaction()) return false;
   QSqlQuery q(c);
-  bool ok = q.exec(QStringLiteral("DELETE FROM \"%1\"").arg(QString::fromLatin1(table))) && fill(q);
+  bool ok = work(q);
   if (ok) ok = c.commit();
   if (!ok) c.rollback();
   return ok;
+}
+
+bool DeleteRows(QSqlQuery& q, const char* table) {
+  return q.exec(QStringLiteral("DELETE FROM \"%1\"").arg(QString::fromLatin1(table)));
+}
+
+// Replaces a table's rows by one row of `columns` per entry of `rows`.
+bool WriteRows(QSqlQuery& q, const char* table, const QString& columns, const std::vector<QVariantList>& rows) {
+  if (!DeleteRows(q, table)) return false;
+  QString marks = QStringLiteral("?");
+  for (qsizetype i = columns.count(QLatin1Char(',')); i > 0; --i) marks += QStringLiteral(", ?");
+  if (!q.prepare(QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)").arg(QString::fromLatin1(table), columns, marks)))
+    return false;
+  for (const QVariantList& row : rows) {
+    for (const QVariant& value : row) q.addBindValue(value);
+    if (!q.exec()) return false;
+  }
+  return true;
+}
+
+const QString kSceneColumns = QStringLiteral(R"("TYPE", "KEY", "INDEX_KEY", "NAME", "REMARK", "BMP_OLE")");
+const QString kMarkColumns = QStringLiteral(R"("KEY", "INDEX_KEY", "CHNL_KEY", "X_POS", "Y_POS", "NAME", "REMARK")");
+
+bool WriteScenes(QSqlQuery& q, const EMapTableRows& rows) {
+  return WriteRows(q, "SceneInfo", kSceneColumns, rows.scenes);
+}
+bool WriteMarks(QSqlQuery& q, const EMapTableRows& rows) {
+  return WriteRows(q, "EmapChnlInfo", kMarkColumns, rows.marks);
 }
 
 }  // namespace
@@ -83,49 +112,40 @@ bool LoadMarkTable(CADOInterface* db, EMapIndex* index, IdCounters* counters) {
   return q.lastError().type() == QSqlError::NoError;
 }
 
+EMapTableRows TableRowsOf(const EMapIndex& index) {
+  EMapTableRows rows;
+  for (const auto& s : index.scenes) {
+    if (!s) continue;
+    rows.scenes.push_back({s->TYPE, s->KEY, s->INDEX_KEY, Str(s->NAME, sizeof(s->NAME)),
+                           Str(s->REMARK, sizeof(s->REMARK)),
+                           QByteArray(reinterpret_cast<const char*>(s->picture.data()),
+                                      static_cast<qsizetype>(PictureLength(s->picture)))});
+  }
+  for (const auto& m : index.marks) {
+    if (!m) continue;
+    rows.marks.push_back({m->KEY, m->INDEX_KEY, m->CHNL_KEY, static_cast<int>(m->X_POS), static_cast<int>(m->Y_POS),
+                          Str(m->NAME, sizeof(m->NAME)), Str(m->REMARK, sizeof(m->REMARK))});
+  }
+  return rows;
+}
+
 bool SaveSceneTable(CADOInterface* db, const EMapIndex& index) {
-  return Rewrite(db, "SceneInfo", [&](QSqlQuery& q) {
-    if (!q.prepare(QStringLiteral(R"(INSERT INTO "SceneInfo" ("TYPE", "KEY", "INDEX_KEY", "NAME", "REMARK",
-                                     "BMP_OLE") VALUES (?, ?, ?, ?, ?, ?))")))
-      return false;
-    for (const auto& s : index.scenes) {
-      if (!s) continue;
-      q.addBindValue(s->TYPE);
-      q.addBindValue(s->KEY);
-      q.addBindValue(s->INDEX_KEY);
-      q.addBindValue(Str(s->NAME, sizeof(s->NAME)));
-      q.addBindValue(Str(s->REMARK, sizeof(s->REMARK)));
-      q.addBindValue(QByteArray(reinterpret_cast<const char*>(s->picture.data()),
-                                static_cast<qsizetype>(PictureLength(s->picture))));
-      if (!q.exec()) return false;
-    }
-    return true;
-  });
+  const EMapTableRows rows = TableRowsOf(index);
+  return InTransaction(db, [&](QSqlQuery& q) { return WriteScenes(q, rows); });
 }
 
 bool SaveMarkTable(CADOInterface* db, const EMapIndex& index) {
-  return Rewrite(db, "EmapChnlInfo", [&](QSqlQuery& q) {
-    if (!q.prepare(QStringLiteral(R"(INSERT INTO "EmapChnlInfo" ("KEY", "INDEX_KEY", "CHNL_KEY", "X_POS",
-                                     "Y_POS", "NAME", "REMARK") VALUES (?, ?, ?, ?, ?, ?, ?))")))
-      return false;
-    for (const auto& m : index.marks) {
-      if (!m) continue;
-      q.addBindValue(m->KEY);
-      q.addBindValue(m->INDEX_KEY);
-      q.addBindValue(m->CHNL_KEY);
-      q.addBindValue(static_cast<int>(m->X_POS));
-      q.addBindValue(static_cast<int>(m->Y_POS));
-      q.addBindValue(Str(m->NAME, sizeof(m->NAME)));
-      q.addBindValue(Str(m->REMARK, sizeof(m->REMARK)));
-      if (!q.exec()) return false;
-    }
-    return true;
-  });
+  const EMapTableRows rows = TableRowsOf(index);
+  return InTransaction(db, [&](QSqlQuery& q) { return WriteMarks(q, rows); });
+}
+
+bool SaveEMapTables(CADOInterface* db, const EMapIndex& index) {
+  const EMapTableRows rows = TableRowsOf(index);
+  return InTransaction(db, [&](QSqlQuery& q) { return WriteScenes(q, rows) && WriteMarks(q, rows); });
 }
 
 bool ClearEMapTables(CADOInterface* db, EMapIndex* index) {
-  bool ok = Rewrite(db, "SceneInfo", [](QSqlQuery&) { return true; });
-  ok = Rewrite(db, "EmapChnlInfo", [](QSqlQuery&) { return true; }) && ok;
+  const bool ok = InTransaction(db, [](QSqlQuery& q) { return DeleteRows(q, "SceneInfo") && DeleteRows(q, "EmapChnlInfo"); });
   if (!index) return false;
   // The windows close before the marks they show go.
   CloseMapVideos(*index);

@@ -2,13 +2,25 @@
 // through the program's database connection.
 #pragma once
 
+#include <QVariantList>
 #include <cstdint>
+#include <vector>
 
 namespace palomer {
 
 class CADOInterface;
 struct EMapIndex;
 struct IdCounters;
+
+// The rows the scene and the mark table hold for an index, in list order,
+// each value in its column's order: what a save writes, and what tells
+// whether an edit changed anything to save.
+struct EMapTableRows {
+  std::vector<QVariantList> scenes;
+  std::vector<QVariantList> marks;
+  bool operator==(const EMapTableRows&) const = default;
+};
+EMapTableRows TableRowsOf(const EMapIndex& index);
 
 // Each returns true, or false when there is no open connection or a
 // database error ended the work. Loaders append to the index and raise the
@@ -19,7 +31,10 @@ bool LoadSceneTable(CADOInterface* db, EMapIndex* index, IdCounters* counters);
 bool LoadMarkTable(CADOInterface* db, EMapIndex* index, IdCounters* counters);
 bool SaveSceneTable(CADOInterface* db, const EMapIndex& index);
 bool SaveMarkTable(CADOInterface* db, const EMapIndex& index);
-// Empties both tables and the index's scene and mark lists (counters stay).
+// Both tables in one transaction: either both hold the index's records
+// afterwards or both keep their previous rows.
+bool SaveEMapTables(CADOInterface* db, const EMapIndex& index);
+// Empties both tables (in one transaction) and the index's scene and mark lists (counters stay).
 bool ClearEMapTables(CADOInterface* db, EMapIndex* index);
 
 }  // namespace palomer

@@ -1,7 +1,8 @@
 // The map editor in the main window: the scene tree's menu, adding,
 // changing and deleting scenes with their refusals, placing channels by a
 // drop from the device tree, moving and removing marks, and what reaches
-// the database when the program ends and comes back.
+// the database when the editor closes and when the program ends and comes
+// back.
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -9,11 +10,13 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSqlQuery>
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "core/base/ado_interface.h"
 #include "core/device_manager/index_tree_ctrl.h"
 #include "core/emap/display_map.h"
 #include "core/emap/dlg_edit_emap.h"
@@ -25,6 +28,7 @@
 #include "core/emap/emap_services.h"
 #include "core/main_window/main_window.h"
 #include "core/main_window/top_level_windows.h"
+#include "core/users/app_context.h"
 #include "emap_fixture.h"
 #include "support/child_process.h"
 #include "support/fixtures.h"
@@ -101,6 +105,40 @@ class EMapEditor : public EMapTest {
     QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)),
                   type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
     QApplication::sendEvent(w, &e);
+  }
+  // Runs the editor as the program does (modal, from the main window's map
+  // services, on a copy of nothing: it edits the program's index), with
+  // `edit` working in it before the operator closes it.
+  void EditInProgram(const std::function<void()>& edit) {
+    OnModal([](QWidget* w) { return dynamic_cast<DlgEditEMap*>(w) != nullptr; },
+            [&](QWidget* w) {
+              editor_.reset(dynamic_cast<DlgEditEMap*>(w));
+              edit();
+              editor_.release()->reject();
+            });
+    dlg_->Map().OnEditEMap();
+  }
+  // The rows of both tables as another program finds them in the file.
+  std::string TablesOnDisk() {
+    std::string out;
+    EXPECT_EQ(RunCommand({"sqlite3", folders_.data + "MapDB.db",
+                          R"(SELECT "KEY", "TYPE", "INDEX_KEY", "NAME", length("BMP_OLE") FROM "SceneInfo" ORDER BY rowid;
+                             SELECT "KEY", "INDEX_KEY", "CHNL_KEY", "X_POS", "Y_POS", "NAME" FROM "EmapChnlInfo" ORDER BY rowid;)"},
+                         &out),
+              0)
+        << out;
+    return out;
+  }
+  // The same rows as the index holds them.
+  std::string TablesOfIndex() {
+    std::string out;
+    for (const auto& s : Index().scenes)
+      out += std::to_string(s->KEY) + "|" + std::to_string(s->TYPE) + "|" + std::to_string(s->INDEX_KEY) + "|" +
+             s->NAME + "|" + std::to_string(PictureLength(s->picture)) + "\n";
+    for (const auto& m : Index().marks)
+      out += std::to_string(m->KEY) + "|" + std::to_string(m->INDEX_KEY) + "|" + std::to_string(m->CHNL_KEY) + "|" +
+             std::to_string(m->X_POS) + "|" + std::to_string(m->Y_POS) + "|" + m->NAME + "\n";
+    return out;
   }
 
   std::unique_ptr<DlgEditEMap> editor_;
@@ -359,14 +397,7 @@ TEST_F(EMapEditor, TheMapIsSavedAtExitAndComesBackAfterARestart) {
   dlg_.reset();
   app_.reset();
 
-  std::string out;
-  ASSERT_EQ(RunCommand({"sqlite3", folders_.data + "MapDB.db",
-                        R"(SELECT "KEY", "TYPE", "INDEX_KEY", "NAME", length("BMP_OLE") FROM "SceneInfo" ORDER BY rowid;
-                           SELECT "KEY", "INDEX_KEY", "CHNL_KEY", "X_POS", "Y_POS", "NAME" FROM "EmapChnlInfo" ORDER BY rowid;)"},
-                       &out),
-            0)
-      << out;
-  EXPECT_EQ(out, "0|0|0|Top|" + std::to_string(claimed) + "\n1|1|0|Child|" + std::to_string(54 + 100 * 80 * 3) +
+  EXPECT_EQ(TablesOnDisk(), "0|0|0|Top|" + std::to_string(claimed) + "\n1|1|0|Child|" + std::to_string(54 + 100 * 80 * 3) +
                      "\n0|0|100|10|20|A\n1|1|101|30|40|B\n2|0|102|50|60|C\n");
 
   OpenMainWindow();
@@ -384,6 +415,61 @@ TEST_F(EMapEditor, TheMapIsSavedAtExitAndComesBackAfterARestart) {
   EXPECT_EQ(Display()->Map()->MarkWindows().size(), 2u);
   EXPECT_EQ(dlg_->Directory().Lists().counters.scene, 1);
   EXPECT_EQ(dlg_->Directory().Lists().counters.mark, 2);
+}
+
+
+TEST_F(EMapEditor, ClosingTheEditorWritesItsChangesAtOnceInOneTransaction) {
+  StartDvr();
+  WriteDeviceList("Area");
+  OpenMainWindow();
+  const std::string bmp = pictures_ + "plan.bmp";
+  MakeBmp(bmp, 1600, 1200);
+  // A scene with two marks, made in the editor and closed: the file holds
+  // them while the program runs on, so a crash from here on loses nothing.
+  EditInProgram([&] {
+    RunSceneDialog([&] { editor_->OnAddScene(); }, QStringLiteral("Plan"), bmp);
+    Tree()->setCurrentItem(Tree()->topLevelItem(0));
+    EXPECT_EQ(Drop(DvrChannelKey(0), QPoint(40, 30)), 0);
+    EXPECT_EQ(Drop(DvrChannelKey(1), QPoint(300, 200)), 0);
+  });
+  ASSERT_EQ(Index().marks.size(), 2u);
+  EXPECT_EQ(TablesOnDisk(), "0|0|0|Plan|" + std::to_string(54 + 1600 * 1200 * 3) + "\n0|0|" +
+                                std::to_string(DvrChannelKey(0)) + "|40|30|DVR(127.0.0.1)_Ch01\n1|0|" +
+                                std::to_string(DvrChannelKey(1)) + "|300|200|DVR(127.0.0.1)_Ch02\n");
+
+  // A mark moved by dragging it is a change too.
+  EditInProgram([&] {
+    Tree()->setCurrentItem(Tree()->topLevelItem(0));
+    MapMarkWindow* w = editor_->Map()->MarkWindowOf(Index().marks[1].get());
+    EXPECT_NE(w, nullptr);
+    if (!w) return;
+    SendMouse(w, QEvent::MouseButtonPress, QPoint(2, 2), Qt::LeftButton);
+    SendMouse(w, QEvent::MouseMove, QPoint(32, 22), Qt::LeftButton);
+    SendMouse(w, QEvent::MouseButtonRelease, QPoint(32, 22), Qt::NoButton);
+  });
+  EXPECT_EQ(Index().marks[1]->X_POS, 330);
+  EXPECT_EQ(TablesOnDisk(), TablesOfIndex());
+
+  // A renamed scene and a third mark whose row the database refuses: both
+  // tables keep what they held, the scene's name too.
+  const std::string before = TablesOnDisk();
+  QSqlQuery q(dlg_->App().Database()->GetConnection());
+  ASSERT_TRUE(q.exec(R"(CREATE TRIGGER no_third_mark BEFORE INSERT ON "EmapChnlInfo" WHEN NEW."KEY" = 2
+                        BEGIN SELECT RAISE(ABORT, 'refused'); END)"));
+  EditInProgram([&] {
+    Tree()->setCurrentItem(Tree()->topLevelItem(0));
+    RunSceneDialog([&] { editor_->OnModifyScene(); }, QStringLiteral("Plan 2"), std::string());
+    EXPECT_EQ(Drop(DvrChannelKey(2), QPoint(500, 400)), 0);
+  });
+  ASSERT_EQ(Index().marks.size(), 3u);
+  EXPECT_STREQ(Index().scenes[0]->NAME, "Plan 2");
+  EXPECT_EQ(TablesOnDisk(), before);
+  // Once the database takes them again, the next close writes what is still
+  // unsaved, though nothing changed in between.
+  ASSERT_TRUE(q.exec(R"(DROP TRIGGER no_third_mark)"));
+  EditInProgram([] {});
+  EXPECT_EQ(TablesOnDisk(), TablesOfIndex());
+  EXPECT_NE(TablesOnDisk().find("|Plan 2|"), std::string::npos);
 }
 
 }  // namespace
