@@ -288,6 +288,18 @@ QZ_DVR_NET_API int QZ_DVR_NET_VodDownloadClipVMS(QZ_DVR_NET_HANDLE device, const
                                                  int word_c);
 /* Stops the download and waits for its thread (its end block comes first). */
 QZ_DVR_NET_API int QZ_DVR_NET_StopDownLoadVideoFile(QZ_DVR_NET_HANDLE device);
+/* How the device's last download ended, in *how:
+ * QZ_DVR_NET_DOWNLOAD_NONE     one runs, or none has run yet;
+ * QZ_DVR_NET_DOWNLOAD_CLOSED   the device closed the connection (or it failed);
+ * QZ_DVR_NET_DOWNLOAD_SILENT   nothing arrived for the receive wait, whose
+ *                              seconds go to *wait_seconds (else 0);
+ * QZ_DVR_NET_DOWNLOAD_STOPPED  stopped by the caller, or by closing the device.
+ * Known from the end block on; the file-data callback may call this there. */
+#define QZ_DVR_NET_DOWNLOAD_NONE 0
+#define QZ_DVR_NET_DOWNLOAD_CLOSED 1
+#define QZ_DVR_NET_DOWNLOAD_SILENT 2
+#define QZ_DVR_NET_DOWNLOAD_STOPPED 3
+QZ_DVR_NET_API int QZ_DVR_NET_GetDownloadEnd(QZ_DVR_NET_HANDLE device, int* how, int* wait_seconds);
 
 /* ---- Playback by time (at most 16 sessions per device) ---------------------------- */
 /* Opens a playback session of a channel (0 to 15) from start to end (the

@@ -83,6 +83,7 @@ class DeviceBase {
     return QZ_DVR_NET_E_NOT_SUPPORTED;
   }
   virtual int StopDownLoadVideoFile() { return QZ_DVR_NET_E_NOT_SUPPORTED; }
+  virtual int GetDownloadEnd(int* /*how*/, int* /*wait_seconds*/) const { return QZ_DVR_NET_E_NOT_SUPPORTED; }
 
   // Playback by time: a session handle, or nullptr.
   virtual QZ_DVR_NET_PLAYBACK_HANDLE PlayBackByTime(int /*channel*/,

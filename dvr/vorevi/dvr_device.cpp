@@ -66,6 +66,11 @@ int DvrDevice::VodDownloadClipVMS(const char* name, int type, int word_a, int wo
 }
 int DvrDevice::StopDownLoadVideoFile() { return download_.Stop(); }
 
+int DvrDevice::GetDownloadEnd(int* how, int* wait_seconds) const {
+  download_.EndCause(how, wait_seconds);
+  return QZ_DVR_NET_OK;
+}
+
 QZ_DVR_NET_PLAYBACK_HANDLE DvrDevice::PlayBackByTime(int channel, const QZ_DVR_NET_TIME_S& start,
                                                      const QZ_DVR_NET_TIME_S& end, int word) {
   return playbacks_.Open(channel, start, end, word);

@@ -53,6 +53,7 @@ class DvrDevice final : public ChannelDevice {
   int VodDownloadClipVMS(const char* name, int type, int word_a, int word_b,
                          int word_c) override;
   int StopDownLoadVideoFile() override;
+  int GetDownloadEnd(int* how, int* wait_seconds) const override;
 
   QZ_DVR_NET_PLAYBACK_HANDLE PlayBackByTime(int channel, const QZ_DVR_NET_TIME_S& start,
                                             const QZ_DVR_NET_TIME_S& end, int word) override;

@@ -66,4 +66,9 @@ QZ_DVR_NET_API int QZ_DVR_NET_StopDownLoadVideoFile(QZ_DVR_NET_HANDLE device) {
   return WithDevice(device, [&](DeviceBase& d) { return d.StopDownLoadVideoFile(); });
 }
 
+QZ_DVR_NET_API int QZ_DVR_NET_GetDownloadEnd(QZ_DVR_NET_HANDLE device, int* how, int* wait_seconds) {
+  if (how == nullptr || wait_seconds == nullptr) return QZ_DVR_NET_E_ARGUMENT;
+  return WithDevice(device, [&](DeviceBase& d) { return d.GetDownloadEnd(how, wait_seconds); });
+}
+
 }  // extern "C"

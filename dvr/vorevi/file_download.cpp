@@ -1,6 +1,7 @@
 #include "vorevi/file_download.h"
 
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <new>
 
@@ -28,6 +29,7 @@ int FileDownload::Start(const char* name, int type, int word_a, int word_b, int 
   receiver_.Join();
   if (!buffer_) buffer_.reset(new (std::nothrow) std::uint8_t[kReceiveBufferSize]);
   if (!buffer_) return QZ_DVR_NET_E_NO_MEMORY;
+  end_cause_ = QZ_DVR_NET_DOWNLOAD_NONE;
   if (const int rc = Request(name, type, word_a, word_b, word_c); rc != QZ_DVR_NET_OK) {
     conn_.Close();
     return rc;
@@ -72,21 +74,35 @@ int FileDownload::Request(const char* name, int type, int word_a, int word_b, in
 }
 
 void FileDownload::ReceiveLoop() {
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kWait = std::chrono::seconds(kReceiveWaitSeconds);
   std::uint8_t* const buffer = buffer_.get();
-  int empty_receives = 0;
+  int how = QZ_DVR_NET_DOWNLOAD_STOPPED;
+  // The wait runs from the last bytes that came: a receive that returns
+  // early with nothing (a wake-up without data) waits on for the rest.
+  Clock::time_point deadline = Clock::now() + kWait;
   while (!receiver_.stop_requested()) {
-    const ReceiveResult r = conn_.Receive(buffer, kReceiveBufferSize, kReceiveWaitSeconds);
-    if (receiver_.stop_requested() || !r.ok()) break;
-    if (r.length == 0) {
-      if (++empty_receives > kMaxEmptyReceives) break;
-      continue;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) {
+      how = QZ_DVR_NET_DOWNLOAD_SILENT;
+      break;
     }
+    const ReceiveResult r = conn_.ReceiveMs(buffer, kReceiveBufferSize, static_cast<int>(left.count()));
+    if (receiver_.stop_requested()) break;
+    if (r.status == osadpt::RecvStatus::kTimeout) continue;
+    if (r.status != osadpt::RecvStatus::kData) {
+      // Closed by the device, or the connection failed under the download.
+      how = QZ_DVR_NET_DOWNLOAD_CLOSED;
+      break;
+    }
+    deadline = Clock::now() + kWait;
     const auto cb = callback_.Get();
     if (cb.fn == nullptr) continue;
     const QZ_DVR_NET_FILE_DATA_S block{static_cast<int>(r.length), tag_,
                                        reinterpret_cast<const char*>(buffer)};
     CallOut([&] { cb.fn(cb.user, &block); });
   }
+  end_cause_ = how;
   // The device sees the end at once; the owner closes the socket later.
   conn_.Shutdown();
   const auto cb = callback_.Get();
@@ -94,6 +110,11 @@ void FileDownload::ReceiveLoop() {
     const QZ_DVR_NET_FILE_DATA_S end{kEndLength, kEndTag, nullptr};
     CallOut([&] { cb.fn(cb.user, &end); });
   }
+}
+
+void FileDownload::EndCause(int* how, int* wait_seconds) const {
+  *how = end_cause_.load();
+  *wait_seconds = *how == QZ_DVR_NET_DOWNLOAD_SILENT ? kReceiveWaitSeconds : 0;
 }
 
 int FileDownload::Stop() {

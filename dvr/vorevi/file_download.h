@@ -1,7 +1,12 @@
 // Downloading a recorded file (command 7): the request on the device's
 // download connection, then a download thread that hands every piece it
 // reads to the file-data callback, and one end block (length -1, tag -3)
-// when it ends, whatever the cause. One download per device at a time.
+// when it ends, whatever the cause. The download goes on for as long as
+// bytes keep coming, however slowly; it ends when the device closes the
+// connection (or it fails), when nothing at all has arrived for the
+// receive wait, or when it is stopped. Which of these ended it is kept for
+// the caller (EndCause), from before the end block on. One download per
+// device at a time.
 //
 // Request body (declared length 172, 152 bytes): 1, 0, type, word A,
 // word B, word C (big-endian), then the file name zero-padded to 128 bytes.
@@ -9,6 +14,7 @@
 // handed back in every block.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -28,8 +34,8 @@ class FileDownload {
   static constexpr std::size_t kMaxName = 127;
   static constexpr std::size_t kReceiveBufferSize = 102400;
   static constexpr int kReplyWaitSeconds = 5;
+  // How long the download waits for its next byte.
   static constexpr int kReceiveWaitSeconds = 15;
-  static constexpr int kMaxEmptyReceives = 3;
   static constexpr int kEndLength = -1;
   static constexpr int kEndTag = -3;
 
@@ -42,6 +48,11 @@ class FileDownload {
   int Start(const char* name, int type, int word_a, int word_b, int word_c);
   // Stops a running download and waits for its thread; 0.
   int Stop();
+  // How the last download ended (QZ_DVR_NET_DOWNLOAD_*; _NONE while one
+  // runs or before the first) and, for a silent device, the wait that
+  // passed without a byte (else 0). Takes no lock: the file-data callback
+  // may ask at the end block.
+  void EndCause(int* how, int* wait_seconds) const;
 
  private:
   int Request(const char* name, int type, int word_a, int word_b, int word_c);
@@ -53,6 +64,7 @@ class FileDownload {
   DevConnection conn_;
   std::int32_t tag_ = 0;
   std::unique_ptr<std::uint8_t[]> buffer_;
+  std::atomic<int> end_cause_{QZ_DVR_NET_DOWNLOAD_NONE};
   WorkerThread receiver_;
 };
 

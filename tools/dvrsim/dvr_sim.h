@@ -93,6 +93,9 @@ struct DvrSimConfig {
   std::uint8_t scramble_offset = 0x80;
   bool pace = true;         // live units leave when due (real time)
   bool log_streams = true;  // keep every live stream byte sent
+  // How a download is sent when no stream script is waiting (its rate and
+  // gaps: a slow or stalling device or link).
+  StreamScript download;
   LiveSourceFactory live_source;
 };
 

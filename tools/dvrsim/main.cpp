@@ -7,7 +7,8 @@
 //          [--recording CH:YYMMDD:HHMMSS:SECONDS[:TYPE] ...] [--lan-search FROM]
 //          [--alarm-inputs N] [--model-number 38418] [--capability C] [--mask M]
 //          [--rpc-log FILE] [--alarm-every SECONDS] [--record-encoding FPS:CODE]
-//          [--live-view-bytes B,B,...]
+//          [--live-view-bytes B,B,...] [--download-rate BYTES_A_SECOND]
+//          [--download-gaps EVERY_BYTES:MILLISECONDS]
 //
 // --channels 1, 4, 8 or 16 also picks a model of that many channels (type
 // 150 with sub-type 16, 2, 3 or 20, model numbers 0x9610, 0x9602, 0x9603
@@ -30,6 +31,10 @@
 // --live-view-bytes puts up to 16 bytes (0..255 each) into every user's
 // live-view rights of channels 1, 2, ..., as a device that serves other
 // values than 0 and 1 there (2,7,9,200 on the channels it lacks, say).
+// --download-rate sends every download at that mean rate; --download-gaps
+// stops sending for MILLISECONDS after every EVERY_BYTES bytes of it (a slow
+// or stalling device or link; one longer than the client's receive wait
+// makes it end the download).
 //
 // Alarms: a line "alarm motion N" or "alarm sensor N" on standard input
 // raises that alarm on channel N (1-based); --alarm-every S raises a motion
@@ -66,9 +71,12 @@ void OnSignal(int) { g_stop = 1; }
                "[--scrambled-only [--scramble-key K] [--scramble-offset N]] "
                "[--recording CH:YYMMDD:HHMMSS:SECONDS[:TYPE]] [--lan-search FROM] "
                "[--alarm-inputs N] [--model-number N] [--capability C] [--mask M] [--rpc-log FILE] "
-               "[--alarm-every SECONDS] [--record-encoding FPS:CODE] [--live-view-bytes B,B,...]\n"
+               "[--alarm-every SECONDS] [--record-encoding FPS:CODE] [--live-view-bytes B,B,...] "
+               "[--download-rate BYTES_A_SECOND] [--download-gaps EVERY_BYTES:MILLISECONDS]\n"
                "--channels 1, 4, 8 or 16 picks a model of that many channels; without --video a clip is made "
-               "with ffmpeg; lines \"alarm motion N\" or \"alarm sensor N\" on standard input raise alarms\n",
+               "with ffmpeg; lines \"alarm motion N\" or \"alarm sensor N\" on standard input raise alarms; "
+               "--download-rate and --download-gaps send every download at that mean rate and/or with a pause "
+               "after every EVERY_BYTES bytes\n",
                why);
   std::exit(2);
 }
@@ -158,6 +166,16 @@ void SetRecordEncoding(dvrsim::DvrSim& sim, RecordEncoding encoding) {
 
 }  // namespace
 
+// "EVERY_BYTES:MILLISECONDS"
+void ParseDownloadGaps(const char* spec, dvrsim::StreamScript* script) {
+  unsigned long every = 0, ms = 0;
+  char end = 0;
+  if (std::sscanf(spec, "%lu:%lu%c", &every, &ms, &end) != 2 || every == 0 || ms > 3600000)
+    Usage("bad --download-gaps");
+  script->gap_every = every;
+  script->gap = std::chrono::milliseconds(ms);
+}
+
 int main(int argc, char** argv) {
   // A stop asked for at any moment ends the program cleanly: a caller may
   // stop it as soon as the ports line is out, before the main thread has
@@ -224,6 +242,8 @@ int main(int argc, char** argv) {
     else if (arg == "--lan-search") lan_search_from = value();
     else if (arg == "--record-encoding") record_encoding = ParseRecordEncoding(value());
     else if (arg == "--live-view-bytes") live_view_bytes = ParseLiveViewBytes(value());
+    else if (arg == "--download-rate") config.download.bytes_per_second = Number(value(), 1ul << 32);
+    else if (arg == "--download-gaps") ParseDownloadGaps(value(), &config.download);
     else Usage(("unknown option " + arg).c_str());
   }
   if (const dvrsim::ModelOfCount* m = dvrsim::ModelOfChannels(config.channels); m && !model_given) {

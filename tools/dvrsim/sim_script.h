@@ -96,6 +96,13 @@ struct StreamScript {
   // Stream bytes are also cut at these offsets (from the first stream
   // byte), with `piece_pause` between the pieces.
   std::vector<std::size_t> split_at;
+  // Stream bytes go out at this mean rate (bytes a second; 0: as fast as
+  // the connection takes them), in pieces of a twentieth of a second's.
+  std::size_t bytes_per_second = 0;
+  // After every `gap_every` stream bytes nothing is sent for `gap` (a
+  // device or a link that stalls now and then); 0: no gaps.
+  std::size_t gap_every = 0;
+  std::chrono::milliseconds gap{0};
 };
 
 }  // namespace dvrsim

@@ -1,9 +1,10 @@
 // Sends the bytes of a data stream (live stream, download, playback, talk
 // audio) as a stream script says: in random or given pieces, with pauses,
-// up to an end after which the stream stops.
+// at a given rate or with gaps, up to an end after which the stream stops.
 #pragma once
 
 #include <cstddef>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -29,6 +30,8 @@ class StreamSender {
  private:
   bool SendPieces(const std::uint8_t* data, std::size_t n);
   std::size_t NextPiece(std::size_t n);
+  // Waits until `until`; false when the simulator stops meanwhile.
+  bool WaitUntil(std::chrono::steady_clock::time_point until);
 
   Session& session_;
   const StreamScript& script_;
@@ -36,6 +39,10 @@ class StreamSender {
   std::mt19937 random_;
   std::size_t sent_ = 0;
   bool reached_end_ = false;
+  // When the bytes sent so far are due at the script's rate.
+  std::chrono::steady_clock::time_point due_;
+  // The byte count at which the last gap was made.
+  std::size_t gapped_at_ = 0;
 };
 
 // Waits until the client closes the connection or the simulator stops.

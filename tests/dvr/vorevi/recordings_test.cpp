@@ -185,15 +185,30 @@ struct Block {
   int tag;
   std::vector<std::uint8_t> bytes;
   bool null_bytes;
+  // At the end block: how the download ended, as the library says there.
+  int end_status = -1;
+  int how = -1;
+  int wait_seconds = -1;
 };
 
 class DownloadRecorder : public CallLog<Block> {
  public:
   static void Callback(void* user, const QZ_DVR_NET_FILE_DATA_S* block) {
+    auto* recorder = static_cast<DownloadRecorder*>(user);
     Block b{block->length, block->tag, {}, block->bytes == nullptr};
     if (block->length > 0) b.bytes.assign(block->bytes, block->bytes + block->length);
-    static_cast<DownloadRecorder*>(user)->Add(std::move(b));
+    if (block->length < 0 && recorder->device != nullptr)
+      b.end_status = QZ_DVR_NET_GetDownloadEnd(recorder->device, &b.how, &b.wait_seconds);
+    recorder->Add(std::move(b));
   }
+  // The end block as the callback saw it.
+  Block End() const {
+    for (const Block& b : calls())
+      if (b.length == -1) return b;
+    return Block{};
+  }
+  // The device the callback asks how a download ended.
+  QZ_DVR_NET_HANDLE device = nullptr;
   bool WaitForBytes(std::size_t n, std::chrono::milliseconds timeout) const {
     return WaitUntil(
         [n](const std::vector<Block>& all) {
@@ -250,13 +265,21 @@ class VoreviDownload : public SimTest {
     sim_ = &StartSim();
     file_ = RandomBytes(size, static_cast<std::uint32_t>(size));
     const std::string name = sim_->recordings().Add(Plain(1, 4, {8, 0, 0}, {8, 30, 0}, file_));
-    h_ = OpenEx();
+    h_ = OpenEx(nullptr, sim_);
     EXPECT_NE(h_, nullptr);
+    recorder_.device = h_;
     EXPECT_EQ(QZ_DVR_NET_SetFileDataCallBackVMS(h_, &recorder_, DownloadRecorder::Callback), 0);
     dvrsim::StreamScript pieces;
     pieces.max_piece = max_piece;
     pieces.piece_pause = pause;
     sim_->ScriptStream(pieces);
+    return name;
+  }
+  // The same with the next download sent as `script` says.
+  std::string Prepare(std::size_t size, const dvrsim::StreamScript& script) {
+    const std::string name = Prepare(size, 0, {});
+    sim_->TakeStreamScript();
+    sim_->ScriptStream(script);
     return name;
   }
   dvrsim::DvrSim* sim_ = nullptr;
@@ -293,6 +316,64 @@ TEST_F(VoreviDownload, ThreeMegabytesInPiecesArriveWholeWithOneEndBlock) {
   EXPECT_EQ(QZ_DVR_NET_StopDownLoadVideoFile(h), 0);
 }
 
+// A download goes on for as long as bytes keep coming, however slowly or
+// with long pauses; it ends early only when the device closes the
+// connection or sends nothing for the receive wait (15 s), and the caller
+// learns at the end block which of them it was.
+TEST_F(VoreviDownload, ItEndsWhenTheDeviceClosesOrFallsSilentForTheWaitAndSaysWhich) {
+  constexpr std::size_t kSize = 240 * 1024;
+  struct Case {
+    const char* what;
+    dvrsim::StreamScript script;
+    std::size_t arrives;
+    int how;
+    int wait_seconds;
+  };
+  dvrsim::StreamScript slow;
+  slow.bytes_per_second = 80 * 1024;  // three seconds for the file
+  dvrsim::StreamScript gaps;
+  gaps.gap_every = kSize / 2;
+  gaps.gap = std::chrono::seconds(12);  // shorter than the receive wait
+  dvrsim::StreamScript closes;
+  closes.end_after = 100000;
+  closes.end = dvrsim::StreamEnd::kClose;
+  dvrsim::StreamScript silent;
+  silent.end_after = 100000;
+  silent.end = dvrsim::StreamEnd::kSilent;
+  const Case cases[] = {
+      {"slow but steady: the whole file, then the device closes", slow, kSize, QZ_DVR_NET_DOWNLOAD_CLOSED, 0},
+      {"a pause shorter than the wait", gaps, kSize, QZ_DVR_NET_DOWNLOAD_CLOSED, 0},
+      {"the device closes part-way", closes, 100000, QZ_DVR_NET_DOWNLOAD_CLOSED, 0},
+      {"the device falls silent part-way", silent, 100000, QZ_DVR_NET_DOWNLOAD_SILENT, 15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A simulator and a device of its own for each case.
+    const std::string name = Prepare(kSize, c.script);
+    DownloadRecorder recorder;
+    recorder.device = h_;
+    ASSERT_EQ(QZ_DVR_NET_SetFileDataCallBackVMS(h_, &recorder, DownloadRecorder::Callback), 0);
+    int how = -1, wait_seconds = -1;
+    ASSERT_EQ(QZ_DVR_NET_GetDownloadEnd(h_, &how, &wait_seconds), 0);
+    EXPECT_EQ(how, QZ_DVR_NET_DOWNLOAD_NONE);
+    ASSERT_EQ(QZ_DVR_NET_VodDownloadClipVMS(h_, name.c_str(), 0, 0, 0, 0), 0);
+    ASSERT_TRUE(recorder.WaitForEnd(60s));
+    EXPECT_EQ(recorder.ends(), 1);
+    EXPECT_EQ(recorder.bad(), 0);
+    EXPECT_TRUE(recorder.bytes() == std::vector<std::uint8_t>(file_.begin(), file_.begin() + c.arrives))
+        << recorder.bytes().size() << " bytes arrived";
+    const Block end = recorder.End();
+    EXPECT_EQ(end.end_status, 0);
+    EXPECT_EQ(end.how, c.how);
+    EXPECT_EQ(end.wait_seconds, c.wait_seconds);
+    ASSERT_EQ(QZ_DVR_NET_GetDownloadEnd(h_, &how, &wait_seconds), 0);
+    EXPECT_EQ(how, c.how);
+    // The thread is reaped before the recorder goes.
+    EXPECT_EQ(QZ_DVR_NET_StopDownLoadVideoFile(h_), 0);
+    EXPECT_EQ(QZ_DVR_NET_SetFileDataCallBackVMS(h_, nullptr, nullptr), 0);
+  }
+}
+
 TEST_F(VoreviDownload, StopMidFileEndsItAndLeavesNoThread) {
   const std::string name = Prepare(3 * 1024 * 1024, 4096, 5ms);
   auto& sim = *sim_;
@@ -310,6 +391,7 @@ TEST_F(VoreviDownload, StopMidFileEndsItAndLeavesNoThread) {
   EXPECT_EQ(ThreadsNamed("vv-download"), 0);
   EXPECT_EQ(recorder.ends(), 1);
   EXPECT_EQ(recorder.bad(), 0);
+  EXPECT_EQ(recorder.End().how, QZ_DVR_NET_DOWNLOAD_STOPPED);
   const std::size_t got = recorder.bytes().size();
   EXPECT_LT(got, 3u * 1024 * 1024);
   std::this_thread::sleep_for(200ms);
@@ -344,6 +426,10 @@ TEST_F(VoreviDownload, RefusalsAndArgumentChecks) {
   EXPECT_EQ(QZ_DVR_NET_VodDownloadClipVMS(h, "x", 0, 0, 0, -1), QZ_DVR_NET_E_ARGUMENT);
   EXPECT_EQ(QZ_DVR_NET_VodDownloadClipVMS(nullptr, "x", 0, 0, 0, 0), QZ_DVR_NET_E_ARGUMENT);
   EXPECT_EQ(QZ_DVR_NET_StopDownLoadVideoFile(nullptr), QZ_DVR_NET_E_ARGUMENT);
+  int how = 0, wait_seconds = 0;
+  EXPECT_EQ(QZ_DVR_NET_GetDownloadEnd(nullptr, &how, &wait_seconds), QZ_DVR_NET_E_ARGUMENT);
+  EXPECT_EQ(QZ_DVR_NET_GetDownloadEnd(h, nullptr, &wait_seconds), QZ_DVR_NET_E_ARGUMENT);
+  EXPECT_EQ(QZ_DVR_NET_GetDownloadEnd(h, &how, nullptr), QZ_DVR_NET_E_ARGUMENT);
   EXPECT_EQ(sim.Requests(7).size(), 2u);
 }
 
