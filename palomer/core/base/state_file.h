@@ -1,11 +1,13 @@
 // The program's stored state files (list.dat, config.dat, grouplist.dat):
 // a file that does not read whole is copied aside before anything writes it
-// again, and every save keeps the file it replaces, when that one reads
-// whole, as the last good copy "<file>.bak". Both copies, like the file
-// itself, are replaced atomically.
+// again, and the file read whole at start becomes its last good copy
+// "<file>.bak" when it is first replaced in the run. Both copies, like the
+// file itself, are replaced atomically.
 //
-// A file whose damaged bytes could not be copied aside is held: saves of it
-// are refused for the rest of the run, so its bytes are never written over.
+// Only a file that does not exist is absent. One that exists but cannot be
+// read (no permission, an I/O error), and one whose damaged bytes could not
+// be copied aside, is held: saves of it are refused for the rest of the run,
+// so neither it nor its last good copy is written over.
 #pragma once
 
 #include <ctime>
@@ -23,31 +25,38 @@ using StateParser = std::function<bool(std::string_view bytes)>;
 
 // What reading one state file found.
 struct StateFileCheck {
-  bool exists = false;       // the file was there and could be read
-  bool whole = true;         // every byte of it was understood
+  bool exists = false;       // the file was there (read or not)
+  bool whole = true;         // every byte of it was read and understood
+  std::string read_error;    // the system's reason an existing file could not be read (it is then held)
   std::string damaged_copy;  // where its bytes were kept when it did not read whole
   std::string copy_error;    // why they could not be kept (the file is then held)
 };
 
-// Reads a whole file; false when it is missing or cannot be read.
-bool ReadFileBytes(const std::string& path, std::string* bytes);
+// Reads a whole file; false when it is missing or cannot be read, with
+// `error`, when given, set to the errno of the failure.
+bool ReadFileBytes(const std::string& path, std::string* bytes, int* error = nullptr);
 
 // "<path>.damaged-YYYYMMDD-HHMMSS" of local time `now`; when that name is
 // taken, the first free one of "...-HHMMSS-2", "-3", ...
 std::string DamagedName(const std::string& path, std::time_t now);
 
-// Reads `path` and hands its bytes to `parse` (a missing file is not
-// parsed). When they do not read whole, they are written, unchanged and
-// readable by the user only, as DamagedName(path, now).
+// Reads `path` as the program starts and hands its bytes to `parse` (a
+// missing or unreadable file is not parsed). When they do not read whole,
+// they are written, unchanged and readable by the user only, as
+// DamagedName(path, now), unless an earlier copy aside holds the same
+// bytes (that one is named then). What it finds decides, for the rest of
+// the run, whether saves are refused and what becomes the last good copy.
 StateFileCheck ReadStateFile(const std::string& path, const StateParser& parse, std::time_t now);
 
 // The last good copy of `path`.
 std::string LastGoodName(const std::string& path);
 
-// Replaces `path` by `data` atomically (see WriteFileAtomically). The file
-// replaced becomes LastGoodName(path) first when `reads_whole` accepts its
-// bytes (the copy gets the file's own permissions, or `mode` with
-// kAlways). Refused, with `error` set, while the file is held.
+// Replaces `path` by `data` atomically (see WriteFileAtomically). The
+// first save of the run writes the bytes ReadStateFile read whole at start
+// as LastGoodName(path) first, when `reads_whole` accepts them (the copy
+// gets the file's own permissions, or `mode` with kAlways); a file that was
+// missing, damaged or not read at start never becomes the last good copy.
+// Refused, with `error` set to why, while the file is held.
 bool SaveKeepingLastGood(const std::string& path, std::string_view data, unsigned mode,
                          platform::files::ModePolicy policy, const std::function<bool(std::string_view)>& reads_whole,
                          std::string* error = nullptr);

@@ -28,6 +28,9 @@ std::string FullPath(const std::string& path) {
 
 std::vector<std::string> DamagedFileNotice(const TextLookup& text, const std::string& file,
                                            const StateFileCheck& check, const std::string& recovered) {
+  if (!check.read_error.empty())
+    return {FillFormat(text("IDS_MSGFILEUNREADABLE"), {FullPath(file), check.read_error}),
+            FillFormat(text("IDS_MSGFILELEFTASIS"), {FileName(LastGoodName(file))})};
   std::vector<std::string> lines{FillFormat(text("IDS_MSGFILEDAMAGED"), {FileName(file)}), recovered};
   if (!check.damaged_copy.empty())
     lines.push_back(FillFormat(text("IDS_MSGFILEKEPTAS"), {FullPath(check.damaged_copy)}));

@@ -22,7 +22,9 @@ std::string FullPath(const std::string& path);
 
 // The notice's sentences: the file (by its name) is damaged, `recovered`,
 // and where its original content is kept, as a full path (or that it could
-// not be kept and is held).
+// not be kept and is held). For a file that could not be read: the file,
+// as a full path, the system's reason, and that neither it nor its last
+// good copy is written during the run.
 std::vector<std::string> DamagedFileNotice(const TextLookup& text, const std::string& file,
                                            const StateFileCheck& check, const std::string& recovered);
 

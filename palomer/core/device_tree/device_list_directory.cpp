@@ -1,8 +1,10 @@
 #include "core/device_tree/device_list_directory.h"
 
+#include <QString>
 #include <cstdio>
 #include <ctime>
 
+#include "core/base/lang_texts.h"
 #include "core/device_tree/device_list_start.h"
 #include "core/device_tree/device_tree_ctrl.h"
 #include "core/device_tree/page_device.h"
@@ -23,20 +25,47 @@ CDoubleClkTreeCtrl* DeviceListDirectory::DeviceTree() const {
 }
 
 bool DeviceListDirectory::Load(const OperatorContext& context, QWidget* parent) {
+  context_ = &context;
+  parent_ = parent;
   DeviceListStart start = OpenDeviceList(kListFile, &lists_, std::time(nullptr));
   if (start.check.whole) return start.check.exists;
   const bool offer = start.last_good_whole;
   const int answer = TellOperator(context, parent, DamagedListNotice(start, TextsOf(context)),
                                   offer ? ui::kMbYesNo : ui::kMbOk);
-  if (offer && answer == ui::kIdYes) lists_ = std::move(start.last_good);
+  if (offer && answer == ui::kIdYes) {
+    lists_ = std::move(start.last_good);
+    return true;
+  }
+  if (offer) TellOperator(context, parent, LastGoodStaysNotice(start, TextsOf(context)));
+  if (offer || IsHeldStateFile(kListFile)) left_as_read_ = SerializeDeviceRecords(lists_);
   return true;
 }
 
 bool DeviceListDirectory::Save() {
+  // Nothing of the operator's making to save: list.dat stays as it was.
+  if (left_as_read_ && *left_as_read_ == SerializeDeviceRecords(lists_)) return true;
   std::string error;
-  const bool ok = SaveDeviceListKeepingLastGood(kListFile, lists_, &error);
-  if (!ok) std::fprintf(stderr, "palomer: list.dat was not saved: %s\n", error.c_str());
-  return ok;
+  if (!SaveDeviceListKeepingLastGood(kListFile, lists_, &error)) {
+    TellNotSaved(error);
+    return false;
+  }
+  left_as_read_.reset();
+  return true;
+}
+
+void DeviceListDirectory::TellNotSaved(const std::string& error) {
+  std::fprintf(stderr, "palomer: list.dat was not saved: %s\n", error.c_str());
+  if (!context_) return;
+  const TextLookup text = TextsOf(*context_);
+  const std::vector<std::string> lines{FillFormat(text("IDS_MSGFILENOTSAVED"), {FullPath(kListFile), error}),
+                                       text("IDS_MSGFILESAVERETRY")};
+  if (calls_.show_notice) calls_.show_notice(QString::fromStdString(AsLogEvent(lines)));
+  if (told_not_saved_) {
+    LogForOperator(*context_, lines);
+    return;
+  }
+  told_not_saved_ = true;
+  TellOperator(*context_, parent_, lines);
 }
 
 _ChnlInfo* DeviceListDirectory::FindChannelByKey(int key) const {

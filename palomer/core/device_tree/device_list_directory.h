@@ -2,19 +2,24 @@
 // holds the lists of areas, devices and channels with their counters and
 // window assignment, reads list.dat at start (one that does not read whole
 // is kept aside, the operator told what was recovered and offered the last
-// good copy) and saves it keeping its last good copy, looks entries up, and
+// good copy; one that cannot be read is told and left alone) and saves it
+// keeping its last good copy (a save that fails is told, and tried again at
+// the next save), looks entries up, and
 // keeps the device page's tree in step with the lists. What lies above this
 // folder comes in as calls: the area page's tree and the channel of the
 // selected live-view window.
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "core/device_tree/device_directory.h"
 #include "core/device_tree/device_list_file.h"
 
 class CDoubleClkTreeCtrl;
 class CPageDevice;
+class QString;
 class QWidget;
 
 namespace palomer {
@@ -27,6 +32,7 @@ class DeviceListDirectory : public DeviceDirectory {
   struct Calls {
     std::function<void()> refresh_area_tree;    // the area page's tree (kind 2)
     std::function<int()> selected_channel_key;  // of the selected live-view window; -1 for none
+    std::function<void(const QString&)> show_notice;  // a line in the notice window
   };
 
   DeviceListDirectory();
@@ -41,9 +47,15 @@ class DeviceListDirectory : public DeviceDirectory {
   CDoubleClkTreeCtrl* DeviceTree() const;
 
   // Reads list.dat (over `parent` when the operator must be told); true
-  // when there was one.
+  // when there was one. The operator is told over `parent` of later saves
+  // that fail too.
   bool Load(const OperatorContext& context, QWidget* parent);
-  // Saves list.dat now (atomically, keeping the last good copy).
+  // Saves list.dat now (atomically, keeping the last good copy). After a
+  // start that left list.dat as it was (it could not be read, or the
+  // operator declined the last good copy of a damaged one) nothing is
+  // written until the operator changes the areas, devices or channels. A
+  // save that fails is told: in a message box the first time, in the
+  // notice window and log.txt each time.
   bool Save();
   void TieChannelsToDevices() { lists_.TieChannelsToDevices(); }
 
@@ -61,9 +73,16 @@ class DeviceListDirectory : public DeviceDirectory {
   void SyncTreeToSelectedWindow() override;
 
  private:
+  void TellNotSaved(const std::string& error);
+
   DeviceLists lists_;
   Calls calls_;
   CPageDevice* device_page_ = nullptr;
+  const OperatorContext* context_ = nullptr;
+  QWidget* parent_ = nullptr;
+  // The records as the start left them, while list.dat is left as it was.
+  std::optional<std::string> left_as_read_;
+  bool told_not_saved_ = false;
 };
 
 }  // namespace palomer

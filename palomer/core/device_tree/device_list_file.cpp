@@ -1,6 +1,8 @@
 #include "core/device_tree/device_list_file.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <type_traits>
 
 #include "core/base/le_bytes.h"
@@ -10,7 +12,12 @@
 namespace palomer {
 
 DeviceLists::DeviceLists() {
-  for (std::size_t i = 0; i < windows.size(); ++i) windows[i] = WndAssignRecord{};
+  // A window no record of the file names shows nothing.
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    windows[i] = WndAssignRecord{};
+    windows[i].window = static_cast<std::int32_t>(i);
+    windows[i].channel_id = -1;
+  }
 }
 
 void DeviceLists::TieChannelsToDevices() {
@@ -25,7 +32,53 @@ void DeviceLists::TieChannelsToDevices() {
   }
 }
 
+namespace {
+
+// The identifiers of a list's entries from `from` on; false when one is
+// used twice.
+template <typename List>
+bool IdsOf(const List& list, std::size_t from, std::set<std::int32_t>* ids) {
+  for (std::size_t i = from; i < list.size(); ++i)
+    if (!ids->insert(list[i]->id).second) return false;
+  return true;
+}
+
+// Whether the entries read from one file, those from the given positions
+// on, hold together as the program keeps them: identifiers used once, an
+// area's parent, a device's area and a channel's device among them, and
+// each device with as many channels as it counts.
+bool RecordsAgree(const DeviceLists& l, std::size_t areas, std::size_t devices, std::size_t channels) {
+  std::set<std::int32_t> area_ids, device_ids, channel_ids;
+  if (!IdsOf(l.areas, areas, &area_ids) || !IdsOf(l.devices, devices, &device_ids) ||
+      !IdsOf(l.channels, channels, &channel_ids))
+    return false;
+  for (std::size_t i = areas; i < l.areas.size(); ++i) {
+    const _GroupInfo& a = *l.areas[i];
+    if (a.has_parent && (a.parent_id == a.id || !area_ids.count(a.parent_id))) return false;
+  }
+  std::map<std::int32_t, std::size_t> counted;
+  for (std::size_t i = channels; i < l.channels.size(); ++i) {
+    if (!device_ids.count(l.channels[i]->device_id)) return false;
+    ++counted[l.channels[i]->device_id];
+  }
+  for (std::size_t i = devices; i < l.devices.size(); ++i) {
+    const _devInfo& d = *l.devices[i];
+    if (!area_ids.count(d.area_id)) return false;
+    const auto n = counted.find(d.id);
+    if ((n == counted.end() ? 0 : n->second) != d.channel_count) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool ParseDeviceList(std::string_view bytes, DeviceLists* lists) {
+  const std::size_t first_area = lists->areas.size(), first_device = lists->devices.size(),
+                    first_channel = lists->channels.size();
+  // The window records read since the last other record, and whether each
+  // stood at its own index.
+  int windows = 0;
+  bool windows_in_place = true;
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t size = bytes.size();
   std::int32_t max_area = -1, max_device = -1, max_channel = -1;
@@ -53,6 +106,7 @@ bool ParseDeviceList(std::string_view bytes, DeviceLists* lists) {
       return true;
     };
     bool taken = true;
+    if (type != kRecordWindow) windows = 0;
     if (type == kRecordArea && length == kAreaRecordSize) {
       taken = take(lists->areas, kAreaRecordSize, DecodeArea, &max_area);
     } else if (type == kRecordDevice && length == kDeviceRecordSize) {
@@ -64,6 +118,7 @@ bool ParseDeviceList(std::string_view bytes, DeviceLists* lists) {
       if (taken) {
         WndAssignRecord w;
         DecodeWindow(body, &w);
+        if (w.window != windows++) windows_in_place = false;
         if (w.window >= 0 && w.window < kVideoWindowCount) {
           lists->windows[static_cast<std::size_t>(w.window)] = w;
           lists->device_page_mode = true;
@@ -82,6 +137,10 @@ bool ParseDeviceList(std::string_view bytes, DeviceLists* lists) {
   }
   // A tail shorter than a header.
   if (pos != size) whole = false;
+  // A saved list ends with its 64 window records in window order: a file
+  // cut at a record boundary lacks them, or some of them.
+  if (windows != kVideoWindowCount || !windows_in_place) whole = false;
+  if (whole && !RecordsAgree(*lists, first_area, first_device, first_channel)) whole = false;
   lists->counters.device = max_device;
   lists->counters.channel = max_channel;
   lists->counters.area = max_area;
@@ -101,25 +160,37 @@ bool LoadDeviceList(const std::string& path, DeviceLists* lists) {
   return true;
 }
 
-std::string SerializeDeviceList(const DeviceLists& lists) {
+namespace {
+
+// Appends one record, its header and its body, to `out`.
+template <typename Encode>
+void AppendRecord(std::string& out, std::uint16_t type, std::size_t length, Encode encode) {
+  const std::size_t at = out.size();
+  out.resize(at + kListHeaderSize + length);
+  auto* p = reinterpret_cast<unsigned char*>(out.data()) + at;
+  EncodeListHeader(type, static_cast<std::uint16_t>(length), p);
+  encode(p + kListHeaderSize);
+}
+
+}  // namespace
+
+std::string SerializeDeviceRecords(const DeviceLists& lists) {
   std::string out;
-  auto append = [&out](std::uint16_t type, std::size_t length, auto encode) {
-    const std::size_t at = out.size();
-    out.resize(at + kListHeaderSize + length);
-    auto* p = reinterpret_cast<unsigned char*>(out.data()) + at;
-    EncodeListHeader(type, static_cast<std::uint16_t>(length), p);
-    encode(p + kListHeaderSize);
-  };
   for (const auto& c : lists.channels)
-    if (c) append(kRecordChannel, kChannelRecordSize, [&](unsigned char* p) { EncodeChannel(*c, p); });
+    if (c) AppendRecord(out, kRecordChannel, kChannelRecordSize, [&](unsigned char* p) { EncodeChannel(*c, p); });
   for (const auto& a : lists.areas)
-    if (a) append(kRecordArea, kAreaRecordSize, [&](unsigned char* p) { EncodeArea(*a, p); });
+    if (a) AppendRecord(out, kRecordArea, kAreaRecordSize, [&](unsigned char* p) { EncodeArea(*a, p); });
   for (const auto& d : lists.devices)
-    if (d) append(kRecordDevice, kDeviceRecordSize, [&](unsigned char* p) { EncodeDevice(*d, p); });
+    if (d) AppendRecord(out, kRecordDevice, kDeviceRecordSize, [&](unsigned char* p) { EncodeDevice(*d, p); });
+  return out;
+}
+
+std::string SerializeDeviceList(const DeviceLists& lists) {
+  std::string out = SerializeDeviceRecords(lists);
   for (int i = 0; i < kVideoWindowCount; ++i) {
     WndAssignRecord w = lists.windows[static_cast<std::size_t>(i)];
     w.window = i;
-    append(kRecordWindow, kWindowRecordSize, [&](unsigned char* p) { EncodeWindow(w, p); });
+    AppendRecord(out, kRecordWindow, kWindowRecordSize, [&](unsigned char* p) { EncodeWindow(w, p); });
   }
   return out;
 }

@@ -47,15 +47,22 @@ struct DeviceLists {
 // length are skipped (their header only); window records with an index
 // outside 0..63 are ignored. The device, channel and area counters become
 // the highest identifiers read (-1 when none), the group counter -1.
-// Returns whether the bytes read whole: at least one record, and every byte
-// in a record of a known type and length (a file of ours always holds the
-// 64 window records, so an empty one is a file cut short).
+// Returns whether the bytes read whole: every byte in a record of a known
+// type and length, and what a saved list promises about itself holds: it
+// ends with the 64 window records in window order (so a file cut at a
+// record boundary, or emptied, does not read whole), identifiers are used
+// once per kind, an area's parent, a device's area and a channel's device
+// are among the records read, and each device has as many channel records
+// as it counts.
 bool ParseDeviceList(std::string_view bytes, DeviceLists* lists);
 // Whether list.dat bytes read whole (see ParseDeviceList).
 bool DeviceListReadsWhole(std::string_view bytes);
 // Reads the file; false (lists untouched) when it does not exist or cannot be read.
 bool LoadDeviceList(const std::string& path, DeviceLists* lists);
 
+// The records of the device tree alone: every channel, every area, every
+// device (what the operator makes; the window records follow them in the file).
+std::string SerializeDeviceRecords(const DeviceLists& lists);
 // The file's bytes: every channel, every area, every device, then the 64
 // window-assignment records with their index set to their position.
 std::string SerializeDeviceList(const DeviceLists& lists);

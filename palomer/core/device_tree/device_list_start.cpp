@@ -28,7 +28,8 @@ DeviceListStart OpenDeviceList(const std::string& path, DeviceLists* lists, std:
   start.file = path;
   start.check = ReadStateFile(path, [lists](std::string_view bytes) { return ParseDeviceList(bytes, lists); }, now);
   start.recovered = CountsOf(*lists);
-  if (start.check.whole) return start;
+  // An unreadable list.dat is held as it is; its last good copy with it.
+  if (start.check.whole || !start.check.read_error.empty()) return start;
   const std::string backup = LastGoodName(path);
   std::string bytes;
   struct stat st {};
@@ -50,6 +51,10 @@ std::vector<std::string> DamagedListNotice(const DeviceListStart& start, const T
                                                            Count(b.areas), Count(b.devices), Count(b.channels)}));
   }
   return lines;
+}
+
+std::vector<std::string> LastGoodStaysNotice(const DeviceListStart& start, const TextLookup& text) {
+  return {FillFormat(text("IDS_MSGLISTBACKUPSTAYS"), {FullPath(LastGoodName(start.file))})};
 }
 
 }  // namespace palomer

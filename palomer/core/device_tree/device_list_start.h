@@ -33,8 +33,11 @@ struct DeviceListStart {
 DeviceListStart OpenDeviceList(const std::string& path, DeviceLists* lists, std::time_t now);
 
 // The sentences that tell the operator about a list.dat that did not read
-// whole; the last one asks whether to load the last good copy, when there
-// is one that reads whole.
+// whole or could not be read; the last one asks whether to load the last
+// good copy, when there is one that reads whole.
 std::vector<std::string> DamagedListNotice(const DeviceListStart& start, const TextLookup& text);
+// What the operator is told who did not load it: where the last good copy
+// stays, and until when.
+std::vector<std::string> LastGoodStaysNotice(const DeviceListStart& start, const TextLookup& text);
 
 }  // namespace palomer

@@ -205,7 +205,8 @@ CBrenvikDlg::CBrenvikDlg(palomer::AppContext& app, QWidget* parent)
                         [this] {
                           const CDlgVideoOutput* window = grid_->VideoWindow(grid_->CurrentWindow());
                           return window ? window->ChannelKey() : -1;
-                        }});
+                        },
+                        [this](const QString& line) { windows_->ShowNotice(line); }});
   emap_ = std::make_unique<palomer::EMapServices>(
       palomer::EMapServices::Hosts{operator_, *directory_, *sessions_, *windows_}, app, this,
       [this] { OnRemotePlayback(); });

@@ -18,6 +18,10 @@ class OperatorContext;
 // The operator's language texts as a lookup (the context must outlive it).
 TextLookup TextsOf(const OperatorContext& op);
 
+// Writes the sentences to the operation log as one line, by the logged-in
+// user (what TellOperator logs, without the message box).
+void LogForOperator(const OperatorContext& op, const std::vector<std::string>& sentences);
+
 // Returns the button the operator chose.
 int TellOperator(const OperatorContext& op, QWidget* parent, const std::vector<std::string>& sentences,
                  ui::MessageButtons buttons = ui::kMbOk);

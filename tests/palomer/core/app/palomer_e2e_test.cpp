@@ -274,6 +274,24 @@ TEST(PalomerEndToEnd, FirstStartLoginLayoutsExitThenCancelledLogin) {
   EXPECT_EQ(ReadText(home + "/log.txt"), log);
 }
 
+// A device list as the program saves it: the project "Site" with the
+// device "Gate" of `channels` channels, no window showing any.
+palomer::DeviceLists GateSite(int channels) {
+  palomer::DeviceLists lists;
+  lists.areas.push_back(std::make_unique<palomer::_GroupInfo>());
+  std::snprintf(lists.areas[0]->name, sizeof(lists.areas[0]->name), "Site");
+  lists.devices.push_back(std::make_unique<palomer::_devInfo>());
+  std::snprintf(lists.devices[0]->name, sizeof(lists.devices[0]->name), "Gate");
+  lists.devices[0]->channel_count = static_cast<std::uint8_t>(channels);
+  for (int i = 0; i < channels; ++i) {
+    lists.channels.push_back(std::make_unique<palomer::_ChnlInfo>());
+    lists.channels.back()->id = i;
+    lists.channels.back()->channel = static_cast<std::uint8_t>(i);
+  }
+  for (auto& w : lists.windows) w.channel_id = -1;
+  return lists;
+}
+
 // The way a tester spoils the state files, then a start as an operator
 // makes it: each message is seen (and its screenshot kept) and answered,
 // the damaged database is replaced and asks for the administrator again,
@@ -291,17 +309,7 @@ TEST(PalomerEndToEnd, SpoiledStateFilesAreKeptAsideAndTheOperatorTold) {
     std::fstream f(home + "/MapDB.db", std::ios::in | std::ios::out | std::ios::binary);
     f.write(std::string(100, 'x').data(), 100);  // its header overwritten
   }
-  palomer::DeviceLists lists;
-  lists.areas.push_back(std::make_unique<palomer::_GroupInfo>());
-  std::snprintf(lists.areas[0]->name, sizeof(lists.areas[0]->name), "Site");
-  lists.devices.push_back(std::make_unique<palomer::_devInfo>());
-  std::snprintf(lists.devices[0]->name, sizeof(lists.devices[0]->name), "Gate");
-  for (int i = 0; i < 4; ++i) {
-    lists.channels.push_back(std::make_unique<palomer::_ChnlInfo>());
-    lists.channels.back()->id = i;
-  }
-  for (auto& w : lists.windows) w.channel_id = -1;
-  ASSERT_TRUE(palomer::SaveDeviceList(home + "/list.dat.bak", lists));
+  ASSERT_TRUE(palomer::SaveDeviceList(home + "/list.dat.bak", GateSite(4)));
   const std::string whole = ReadText(home + "/list.dat.bak");
   const std::string files[][2] = {{"MapDB.db", ReadText(home + "/MapDB.db")},
                                   {"list.dat", whole.substr(0, whole.size() * 3 / 10)},
@@ -356,6 +364,81 @@ TEST(PalomerEndToEnd, SpoiledStateFilesAreKeptAsideAndTheOperatorTold) {
   for (const char* told : {"[The map database MapDB.db could not be read: ", "[The file config.dat could not",
                            "[The file list.dat could not", "[The file grouplist.dat could not"})
     EXPECT_NE(log.find(told), std::string::npos) << told << "\n" << log;
+}
+
+// A device list spoiled the way a tester spoils it, with a good last copy
+// beside it, and three starts as an operator makes them: the first two
+// decline the last good copy, the third takes it. Each start tells of the
+// damage and offers the copy; nothing the first two runs do replaces it or
+// the spoiled file, so the third start still finds the list.
+TEST(PalomerEndToEnd, ADeclinedLastGoodDeviceListIsStillThereTwoStartsLater) {
+  const std::string whole = palomer::SerializeDeviceList(GateSite(16));
+  const struct {
+    const char* name;
+    std::string spoiled;
+  } cases[] = {
+      {"emptied", ""},
+      {"cut after its channel records", whole.substr(0, 16 * (8 + palomer::kChannelRecordSize))},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string dir = ScratchDir("palomer_e2e_declined_" + std::to_string(n++));
+    const std::string home = dir + "/home", config = dir + "/config";
+    mkdir(home.c_str(), 0700);
+    std::ofstream(home + "/list.dat", std::ios::binary) << c.spoiled;
+    std::ofstream(home + "/list.dat.bak", std::ios::binary) << whole;
+
+    for (const bool take : {false, false, true}) {
+      Program p;
+      ASSERT_TRUE(p.Start(home, config, true)) << c.name;
+      ASSERT_TRUE(p.WaitShown("login")) << c.name;
+      // The user name the last run remembered is typed over.
+      Click(p.At("login.user"));
+      Command({"xdotool", "key", "ctrl+a"});
+      Command({"xdotool", "type", "--delay", "30", "Admin"});
+      TypeInto(p.At("login.password"), "e2e-Secret");
+      Click(p.At("login.ok"));
+      // The damage told and the last good copy offered: Yes (Enter) or No
+      // (Escape); a No is followed by where the copy stays (Enter).
+      int messages = 0;
+      for (const char* key : {take ? "Return" : "Escape", take ? nullptr : "Return"}) {
+        if (!key) break;
+        ASSERT_TRUE(p.WaitLines("shown message", ++messages)) << c.name;
+        Command({"xdotool", "mousemove", std::to_string(p.At("message").cx()), std::to_string(p.At("message").cy())});
+        Command({"xdotool", "key", key});
+      }
+      ASSERT_TRUE(p.WaitShown("main")) << c.name;
+      EXPECT_EQ(p.Count("shown message"), messages) << c.name;
+      Click(p.At("main.exit"));
+      EXPECT_EQ(p.Wait(60s), 0) << c.name;
+      if (take) break;
+      // Declined: both files as they were.
+      EXPECT_EQ(ReadText(home + "/list.dat"), c.spoiled) << c.name;
+      EXPECT_EQ(ReadText(home + "/list.dat.bak"), whole) << c.name;
+    }
+    // The third run took the last good copy and saved it.
+    palomer::DeviceLists saved;
+    ASSERT_TRUE(palomer::LoadDeviceList(home + "/list.dat", &saved));
+    EXPECT_TRUE(palomer::DeviceListReadsWhole(ReadText(home + "/list.dat"))) << c.name;
+    EXPECT_EQ(saved.areas.size(), 1u) << c.name;
+    EXPECT_EQ(saved.devices.size(), 1u) << c.name;
+    EXPECT_EQ(saved.channels.size(), 16u) << c.name;
+    EXPECT_EQ(ReadText(home + "/list.dat.bak"), whole) << c.name;
+    // The spoiled bytes were kept aside once; each start told of them.
+    std::vector<std::string> aside;
+    for (const auto& e : std::filesystem::directory_iterator(home))
+      if (e.path().filename().string().rfind("list.dat.damaged-", 0) == 0) aside.push_back(e.path().string());
+    ASSERT_EQ(aside.size(), 1u) << c.name;
+    EXPECT_EQ(ReadText(aside[0]), c.spoiled) << c.name;
+    const std::string log = ReadText(home + "/log.txt");
+    std::size_t told = 0;
+    for (auto at = log.find("[The file list.dat could not be read whole"); at != std::string::npos;
+         at = log.find("[The file list.dat could not be read whole", at + 1))
+      ++told;
+    EXPECT_EQ(told, 3u) << log;
+    EXPECT_NE(log.find("[The last good copy stays as it is, at " + home + "/list.dat.bak, until"), std::string::npos)
+        << log;
+  }
 }
 
 // A second start on a data folder in use says so and ends with a non-zero

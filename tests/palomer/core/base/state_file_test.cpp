@@ -1,12 +1,17 @@
 // Stored state files on a real folder: damaged bytes copied aside under
-// their dated name, the last good copy kept on save, a file whose damaged
-// bytes could not be kept never written over.
+// their dated name, the file read whole at start kept as the last good copy
+// on save, a file that could not be read or whose damaged bytes could not
+// be kept never written over.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "core/base/state_file.h"
+#include "file_override.h"
 #include "state_file_fixture.h"
 #include "support/local_time.h"
 
@@ -79,28 +84,105 @@ TEST(StateFile, ReadCopiesOnlyWhatDoesNotReadWhole) {
   }
 }
 
-TEST(StateFile, SaveKeepsTheReplacedFileOnlyWhenItReadsWhole) {
-  const std::string dir = palomer::test::ScratchDir("state_save");
-  const std::string path = dir + "/config.dat", bak = path + ".bak";
+// Whole when the text begins with "good".
+bool GoodOnes(std::string_view bytes) { return bytes.substr(0, 4) == "good"; }
+
+TEST(StateFile, TheLastGoodCopyIsOnlyTheFileReadWholeAtStart) {
   using platform::files::ModePolicy;
-  // No file yet: nothing to keep.
-  ASSERT_TRUE(SaveKeepingLastGood(path, "good", 0644, ModePolicy::kKeepExisting, Good));
-  EXPECT_NE(access(bak.c_str(), F_OK), 0);
-  // A whole file becomes the last good copy, with its own permissions.
-  chmod(path.c_str(), 0640);
-  ASSERT_TRUE(SaveKeepingLastGood(path, "next", 0644, ModePolicy::kKeepExisting, Good));
-  EXPECT_EQ(ReadBytes(bak), "good");
-  EXPECT_EQ(ModeOf(bak), 0640u);
-  EXPECT_EQ(ReadBytes(path), "next");
-  // A file that does not read whole leaves the last good copy as it was.
-  ASSERT_TRUE(SaveKeepingLastGood(path, "good", 0644, ModePolicy::kKeepExisting, Good));
-  EXPECT_EQ(ReadBytes(bak), "good");
-  EXPECT_EQ(ReadBytes(path), "good");
-  // Files with secrets: the copy is the caller's mode too.
-  ASSERT_TRUE(SaveKeepingLastGood(path, "good", 0600, ModePolicy::kAlways, Good));
-  EXPECT_EQ(ModeOf(bak), 0600u);
-  EXPECT_EQ(ModeOf(path), 0600u);
-  EXPECT_NE(access((bak + ".tmp").c_str(), F_OK), 0);
+  const struct {
+    const char* name;
+    const char* at_start;  // the file's bytes as the run starts; none when missing
+    bool read;             // read at start (ReadStateFile)
+    ModePolicy policy;
+    const char* last_good;  // after two saves
+    unsigned last_good_mode;
+  } cases[] = {
+      {"read whole at start", "good-0", true, ModePolicy::kKeepExisting, "good-0", 0640},
+      {"read whole at start, a file with secrets", "good-0", true, ModePolicy::kAlways, "good-0", 0600},
+      {"damaged at start", "bad", true, ModePolicy::kKeepExisting, "older", 0644},
+      {"missing at start", nullptr, true, ModePolicy::kKeepExisting, "older", 0644},
+      {"not read at start", "good-0", false, ModePolicy::kKeepExisting, "older", 0644},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string dir = palomer::test::ScratchDir("state_save_" + std::to_string(n++));
+    const std::string path = dir + "/config.dat", bak = path + ".bak";
+    WriteBytes(bak, "older");
+    chmod(bak.c_str(), 0644);
+    if (c.at_start) {
+      WriteBytes(path, c.at_start);
+      chmod(path.c_str(), 0640);
+    }
+    if (c.read) ReadStateFile(path, GoodOnes, Moment());
+    const unsigned mode = c.policy == ModePolicy::kAlways ? 0600 : 0644;
+    ASSERT_TRUE(SaveKeepingLastGood(path, "good-1", mode, c.policy, GoodOnes)) << c.name;
+    ASSERT_TRUE(SaveKeepingLastGood(path, "good-2", mode, c.policy, GoodOnes)) << c.name;
+    EXPECT_EQ(ReadBytes(path), "good-2") << c.name;
+    // The run's own saves never become the last good copy.
+    EXPECT_EQ(ReadBytes(bak), c.last_good) << c.name;
+    EXPECT_EQ(ModeOf(bak), c.last_good_mode) << c.name;
+    EXPECT_NE(access((bak + ".tmp").c_str(), F_OK), 0) << c.name;
+  }
+}
+
+TEST(StateFile, AFileThatCannotBeReadIsToldAndNeitherItNorItsLastGoodCopyWritten) {
+  const struct {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+    int error;
+  } cases[] = {
+      {"mode 000", [](const std::string& path) { WriteBytes(path, "good"); chmod(path.c_str(), 0); }, EACCES},
+      {"a folder in its place", [](const std::string& path) { mkdir(path.c_str(), 0700); }, EISDIR},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string dir = palomer::test::ScratchDir("state_unreadable_" + std::to_string(n++));
+    const std::string path = dir + "/list.dat";
+    WriteBytes(path + ".bak", "good-0");
+    c.make(path);
+    int parsed = 0;
+    StateFileCheck check;
+    {
+      palomer::test::WithoutFileOverride as_a_user;
+      check = ReadStateFile(path, [&](std::string_view) { return ++parsed, true; }, Moment());
+    }
+    EXPECT_TRUE(check.exists) << c.name;
+    EXPECT_FALSE(check.whole) << c.name;
+    EXPECT_EQ(check.read_error, std::strerror(c.error)) << c.name;
+    EXPECT_EQ(parsed, 0) << c.name;
+    EXPECT_TRUE(check.damaged_copy.empty()) << c.name;
+    EXPECT_TRUE(IsHeldStateFile(path)) << c.name;
+    // Saves are refused, with the reason; the file and its last good copy stay.
+    std::string error;
+    EXPECT_FALSE(SaveKeepingLastGood(path, "good-1", 0600, platform::files::ModePolicy::kAlways, Good, &error))
+        << c.name;
+    EXPECT_NE(error.find(std::strerror(c.error)), std::string::npos) << error;
+    EXPECT_EQ(ReadBytes(path + ".bak"), "good-0") << c.name;
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0) << c.name;
+    if (c.error == EACCES) {
+      EXPECT_EQ(st.st_mode & 07777, 0u) << c.name;
+      EXPECT_EQ(ReadBytes(path), "good") << c.name;
+    } else {
+      EXPECT_TRUE(S_ISDIR(st.st_mode)) << c.name;
+    }
+  }
+}
+
+TEST(StateFile, TheSameDamagedBytesAreKeptAsideOnce) {
+  const std::string dir = palomer::test::ScratchDir("state_damaged_once");
+  const std::string path = dir + "/list.dat";
+  WriteBytes(path, "damaged");
+  const std::string first = ReadStateFile(path, Good, Moment()).damaged_copy;
+  EXPECT_EQ(first, path + ".damaged-20240305-060708");
+  // The next start finds the same bytes: the copy it names is the first one.
+  EXPECT_EQ(ReadStateFile(path, Good, Moment() + 3600).damaged_copy, first);
+  // Other bytes get a copy of their own.
+  WriteBytes(path, "damaged again");
+  const std::string second = ReadStateFile(path, Good, Moment() + 7200).damaged_copy;
+  EXPECT_EQ(second, path + ".damaged-20240305-080708");
+  EXPECT_EQ(ReadBytes(first), "damaged");
+  EXPECT_EQ(ReadBytes(second), "damaged again");
 }
 
 TEST(StateFile, AFileWhoseDamageCouldNotBeKeptIsNeverWrittenOver) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -144,9 +145,9 @@ TEST(ListDat, DamagedShortAndUnknownRecords) {
   const std::string area = Header(0xAA55, 0, 140) + AreaBody().bytes;
   const std::string junk8 = "\x01\x02\x03\x04\x05\x06\x07\x08";
   const DamageCase cases[] = {
-      // Every file of ours holds the window records: an empty one was cut.
+      // Every file of ours ends with the window records: an empty one was cut.
       {"empty file", "", 0, 0, 0, false, false},
-      {"one whole record", area, 1, 0, 0, false, true},
+      {"one whole record", area, 1, 0, 0, false, false},
       {"header alone", Header(0xAA55, 2, 204), 0, 0, 0, false, false},
       {"short body dropped", Header(0xAA55, 2, 204) + std::string(203, 'x'), 0, 0, 0, false, false},
       {"trailing partial header", area + "\x55\xAA\x00", 1, 0, 0, false, false},
@@ -156,10 +157,9 @@ TEST(ListDat, DamagedShortAndUnknownRecords) {
       // A device header with length 200: the 200 bytes after it are scanned as headers.
       {"known type with another length", Header(0xAA55, 2, 200) + std::string(200, '\0') + area, 1, 0, 0, false,
        false},
-      // A window record of the right shape reads whole, whatever its index.
-      {"window index 70 ignored", Header(0xAA55, 8, 56) + WindowBody(70, 1, "x").bytes, 0, 0, 0, false, true},
-      {"window index -1 ignored", Header(0xAA55, 8, 56) + WindowBody(-1, 1, "x").bytes, 0, 0, 0, false, true},
-      {"window index 63 taken", Header(0xAA55, 8, 56) + WindowBody(63, 1, "x").bytes, 0, 0, 0, true, true},
+      {"window index 70 ignored", Header(0xAA55, 8, 56) + WindowBody(70, 1, "x").bytes, 0, 0, 0, false, false},
+      {"window index -1 ignored", Header(0xAA55, 8, 56) + WindowBody(-1, 1, "x").bytes, 0, 0, 0, false, false},
+      {"window index 63 taken", Header(0xAA55, 8, 56) + WindowBody(63, 1, "x").bytes, 0, 0, 0, true, false},
       {"magic in the high half is no magic", Header(0x0000AA55u | 0x10000u, 0, 140) + AreaBody().bytes, 0, 0, 0,
        false, false},
   };
@@ -172,6 +172,100 @@ TEST(ListDat, DamagedShortAndUnknownRecords) {
     EXPECT_EQ(l.channels.size(), c.channels) << c.name;
     EXPECT_EQ(l.device_page_mode, c.page_mode) << c.name;
   }
+}
+
+// One project with an area below it, two devices (four and two channels)
+// in the area, no window showing a channel: a list as the program saves it.
+DeviceLists Site() {
+  DeviceLists l;
+  for (int i = 0; i < 2; ++i) {
+    auto a = std::make_unique<_GroupInfo>();
+    a->id = 10 + i;
+    a->has_parent = i;
+    a->parent_id = i ? 10 : 0;
+    l.areas.push_back(std::move(a));
+  }
+  const int channels[] = {4, 2};
+  for (int d = 0; d < 2; ++d) {
+    auto dev = std::make_unique<_devInfo>();
+    dev->id = 20 + d;
+    dev->area_id = 11;
+    dev->channel_count = static_cast<std::uint8_t>(channels[d]);
+    for (int c = 0; c < channels[d]; ++c) {
+      auto ch = std::make_unique<_ChnlInfo>();
+      ch->id = static_cast<std::int32_t>(l.channels.size()) + 30;
+      ch->device_id = dev->id;
+      ch->channel = static_cast<std::uint8_t>(c);
+      l.channels.push_back(std::move(ch));
+    }
+    l.devices.push_back(std::move(dev));
+  }
+  for (auto& w : l.windows) w.channel_id = -1;
+  return l;
+}
+
+// A saved list's own shape tells a file cut at a record boundary, or one
+// whose records do not hold together, from a whole one.
+TEST(ListDat, CutOrInconsistentListsDoNotReadWhole) {
+  constexpr std::size_t kChannel = 348, kArea = 148, kDevice = 212, kWindow = 64;
+  const std::string whole = SerializeDeviceList(Site());
+  const std::size_t channels_end = 6 * kChannel, areas_end = channels_end + 2 * kArea,
+                    devices_end = areas_end + 2 * kDevice;
+  ASSERT_EQ(whole.size(), devices_end + 64 * kWindow);
+  const auto changed = [](const std::function<void(DeviceLists&)>& change) {
+    DeviceLists l = Site();
+    change(l);
+    return SerializeDeviceList(l);
+  };
+  // Two window records change places.
+  std::string swapped = whole;
+  swapped.replace(devices_end, kWindow, whole.substr(devices_end + kWindow, kWindow));
+  swapped.replace(devices_end + kWindow, kWindow, whole.substr(devices_end, kWindow));
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool whole;
+  } cases[] = {
+      {"whole", whole, true},
+      {"nothing but the window records", changed([](DeviceLists& l) { l = DeviceLists(); }), true},
+      {"cut after the channel records", whole.substr(0, channels_end), false},
+      {"cut after the area records", whole.substr(0, areas_end), false},
+      {"cut after the device records", whole.substr(0, devices_end), false},
+      {"cut after 63 window records", whole.substr(0, whole.size() - kWindow), false},
+      {"window records out of order", swapped, false},
+      {"a window record more", whole + whole.substr(devices_end, kWindow), false},
+      {"a channel of a device not in the list", changed([](DeviceLists& l) { l.channels[5]->device_id = 99; }),
+       false},
+      {"a device in an area not in the list", changed([](DeviceLists& l) { l.devices[1]->area_id = 99; }), false},
+      {"an area below an area not in the list", changed([](DeviceLists& l) { l.areas[1]->parent_id = 99; }),
+       false},
+      {"a device counting more channels than the list holds",
+       changed([](DeviceLists& l) { l.devices[0]->channel_count = 5; }), false},
+      {"a device counting fewer channels than the list holds",
+       changed([](DeviceLists& l) { l.devices[1]->channel_count = 1; }), false},
+      {"two channels of one identifier", changed([](DeviceLists& l) { l.channels[1]->id = l.channels[0]->id; }),
+       false},
+      {"two devices of one identifier",
+       changed([](DeviceLists& l) {
+         l.devices[1]->id = 20;
+         for (auto& c : l.channels) c->device_id = 20;
+         l.devices[0]->channel_count = 6;
+         l.devices[1]->channel_count = 6;
+       }),
+       false},
+  };
+  for (const auto& c : cases) {
+    DeviceLists l;
+    EXPECT_EQ(ParseDeviceList(c.bytes, &l), c.whole) << c.name;
+    EXPECT_EQ(DeviceListReadsWhole(c.bytes), c.whole) << c.name;
+  }
+  // What a cut file holds is still read.
+  DeviceLists cut;
+  ParseDeviceList(whole.substr(0, channels_end), &cut);
+  EXPECT_EQ(cut.channels.size(), 6u);
+  EXPECT_TRUE(cut.devices.empty());
+  // Its windows show nothing: no channel to connect them to at start.
+  for (const WndAssignRecord& w : cut.windows) EXPECT_EQ(w.channel_id, -1) << w.window;
 }
 
 TEST(ListDat, TextFieldsWithoutTerminatorAreCutInsideTheirField) {
@@ -198,6 +292,9 @@ DeviceLists Sample() {
 
 TEST(ListDat, SerializeOrderPointerSlotsAndRoundTrip) {
   DeviceLists l = Sample();
+  // A list that holds together: a project, a device of one channel.
+  l.areas[0]->has_parent = 0;
+  l.devices[0]->channel_count = 1;
   l.TieChannelsToDevices();
   l.devices[0]->session = reinterpret_cast<DeviceSession*>(0x1234);  // set while connected
   l.windows[9].window = 40;  // the index field is rewritten from the position

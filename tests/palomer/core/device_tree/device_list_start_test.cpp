@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <gtest/gtest.h>
 #include <random>
@@ -14,6 +15,7 @@
 #include "core/base/lang_texts.h"
 #include "core/base/le_bytes.h"
 #include "core/device_tree/device_list_start.h"
+#include "../base/file_override.h"
 #include "../base/state_file_fixture.h"
 #include "support/local_time.h"
 
@@ -23,7 +25,8 @@ namespace {
 using palomer::test::ReadBytes;
 using palomer::test::WriteBytes;
 
-// Two areas, two devices, eight channels (four a device).
+// Two areas, two devices, eight channels (four a device; the second
+// device's come first to go).
 DeviceLists Site(int channels = 8) {
   DeviceLists l;
   for (int i = 0; i < 2; ++i) {
@@ -35,7 +38,7 @@ DeviceLists Site(int channels = 8) {
     d->id = i;
     d->area_id = i;
     le::SetText(d->name, "Dvr " + std::to_string(i));
-    d->channel_count = 4;
+    d->channel_count = static_cast<std::uint8_t>(std::clamp(channels - 4 * i, 0, 4));
     l.devices.push_back(std::move(d));
   }
   for (int i = 0; i < channels; ++i) {
@@ -151,14 +154,19 @@ TEST(ListDatStart, ADamagedLastGoodCopyIsNotOffered) {
   EXPECT_FALSE(start.last_good_whole);
 }
 
-TEST(ListDatStart, EverySaveKeepsTheListItReplacesAsTheLastGoodCopy) {
+TEST(ListDatStart, TheListReadWholeAtStartBecomesTheLastGoodCopy) {
   const std::string dir = palomer::test::ScratchDir("list_start_save");
   const std::string path = dir + "/list.dat";
   ASSERT_TRUE(SaveDeviceListKeepingLastGood(path, Site(8)));
   EXPECT_NE(access((path + ".bak").c_str(), F_OK), 0);
+  DeviceLists lists;
+  ASSERT_TRUE(OpenDeviceList(path, &lists, std::time(nullptr)).check.whole);
   ASSERT_TRUE(SaveDeviceListKeepingLastGood(path, Site(4)));
   EXPECT_EQ(ReadBytes(path + ".bak"), SerializeDeviceList(Site(8)));
   EXPECT_EQ(ReadBytes(path), SerializeDeviceList(Site(4)));
+  // Later saves of the run leave it: it holds the list the run started from.
+  ASSERT_TRUE(SaveDeviceListKeepingLastGood(path, Site(2)));
+  EXPECT_EQ(ReadBytes(path + ".bak"), SerializeDeviceList(Site(8)));
   struct stat st {};
   ASSERT_EQ(stat((path + ".bak").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);  // it holds device passwords
@@ -190,6 +198,37 @@ TEST(ListDatStart, TheOperatorIsToldWhatWasRecoveredAndWhereTheOriginalIs) {
             "Load the last good copy instead?");
   EXPECT_EQ(AsLogEvent(lines).find('\n'), std::string::npos);
   EXPECT_EQ(AsMessage(lines), lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n" + lines[3]);
+}
+
+TEST(ListDatStart, AListThatCannotBeReadIsToldWithTheSystemsReasonAndNoCopyIsOffered) {
+  const std::string dir = palomer::test::ScratchDir("list_start_unreadable");
+  const std::string path = dir + "/list.dat";
+  WriteBytes(path, SerializeDeviceList(Site()));
+  WriteBytes(path + ".bak", SerializeDeviceList(Site(4)));
+  ASSERT_EQ(chmod(path.c_str(), 0), 0);
+  DeviceLists lists;
+  DeviceListStart start;
+  {
+    palomer::test::WithoutFileOverride as_a_user;
+    start = OpenDeviceList(path, &lists, std::time(nullptr));
+  }
+  EXPECT_TRUE(start.check.exists);
+  EXPECT_FALSE(start.check.whole);
+  EXPECT_TRUE(lists.channels.empty());
+  EXPECT_FALSE(start.last_good_whole);
+  EXPECT_TRUE(IsHeldStateFile(path));
+  const LangTexts english(PALOMER_LANG_DIR, kLangEnglish);
+  const auto lines = DamagedListNotice(start, [&](std::string_view key) { return english.Get(key); });
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "The file " + path + " could not be read: Permission denied.");
+  EXPECT_EQ(lines[1], "The program goes on without what it holds, and during this run nothing is written over it or "
+                      "over its last good copy list.dat.bak. Make the file readable and start Palomer again.");
+  // No save reaches either file.
+  std::string error;
+  EXPECT_FALSE(SaveDeviceListKeepingLastGood(path, Site(2), &error));
+  EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
+  EXPECT_EQ(ReadBytes(path), SerializeDeviceList(Site()));
+  EXPECT_EQ(ReadBytes(path + ".bak"), SerializeDeviceList(Site(4)));
 }
 
 }  // namespace
