@@ -53,13 +53,12 @@ int CBrenvikApp::OpenDatabase() {
   database_ = std::make_unique<palomer::CADOInterface>();
   const std::string path = folders_.data + "MapDB.db";
   const palomer::DatabaseStart start = palomer::OpenCheckedDatabase(database_.get(), path, std::time(nullptr));
-  if (!start.damage.empty()) {
-    const palomer::TextLookup text = StartTexts(folders_.program);
-    const std::vector<std::string> notice = palomer::DamagedDatabaseNotice(start, path, text);
+  const palomer::TextLookup text = StartTexts(folders_.program);
+  const std::vector<std::string> notice = palomer::DatabaseStartNotice(start, path, text);
+  if (!notice.empty()) {
     log_.Write(palomer::AsLogEvent(notice), text("IDS_SYSTEM"), std::string());
+    if (!start.open) std::fprintf(stderr, "palomer: %s\n", palomer::AsLogEvent(notice).c_str());
     Warn(palomer::AsMessage(notice));
-  } else if (!start.open) {
-    Warn(start.error);
   }
   return start.open ? 1 : 0;
 }
@@ -70,9 +69,13 @@ bool CBrenvikApp::LockDataFolder() {
   std::string error;
   const auto result = folder_lock_->TryLock(&holder, &error);
   if (result == palomer::DataFolderLock::Result::kLocked) return true;
-  folder_lock_.reset();
   if (result == palomer::DataFolderLock::Result::kHeldByOther)
     error = palomer::FillFormat(StartTexts(folders_.program)("IDS_MSGALREADYRUNNING"), {folders_.data, holder});
+  else if (result == palomer::DataFolderLock::Result::kDriveFull)
+    error = palomer::FillFormat(StartTexts(folders_.program)("IDS_MSGDATADRIVEFULL"),
+                                {folder_lock_->path(), folders_.data,
+                                 static_cast<long long>(folder_lock_->FreeBytes())});
+  folder_lock_.reset();
   std::fprintf(stderr, "palomer: %s\n", error.c_str());
   Warn(error);
   return false;
@@ -111,7 +114,13 @@ int CBrenvikApp::InitInstance() {
     return 1;
   }
   scrambler_ = palomer::LoadScramblerSettings(ProfilePath());
-  OpenDatabase();
+  // Without its users nobody could log in: a database that cannot be
+  // opened ends the start.
+  if (!OpenDatabase()) {
+    palomer::ui::SetMessageBoxShownHook(nullptr);
+    ExitInstance();
+    return 1;
+  }
 
   main_window_ = std::make_unique<CBrenvikDlg>(*this);
   CBrenvikDlg* main = main_window_.get();

@@ -36,13 +36,14 @@ class CBrenvikApp : public palomer::AppContext {
   CBrenvikApp& operator=(const CBrenvikApp&) = delete;
 
   // The whole run; returns the process's exit code (0 after a normal exit
-  // and after a cancelled login, 1 when the data folder cannot be used or
-  // another Palomer runs on it).
+  // and after a cancelled login, 1 when the data folder cannot be used,
+  // another Palomer runs on it or the database cannot be opened).
   int InitInstance();
 
-  // Opens MapDB.db in the data folder, showing the database's own error
-  // text when it cannot; a damaged file is moved aside and replaced by a
-  // new database, and the operator is told. 1 when open.
+  // Opens MapDB.db in the data folder; a damaged file is moved aside and
+  // replaced by a new database. The operator is told (and log.txt) of a
+  // damaged file, and of one that cannot be opened, with its path and the
+  // reason. 1 when open.
   int OpenDatabase();
   // Closes and drops the connection; returns 1.
   int CloseDatabase();

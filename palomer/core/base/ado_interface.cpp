@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace palomer {
 namespace {
@@ -33,6 +34,9 @@ std::string Describe(const QSqlError& e) {
   const QString own = e.databaseText().trimmed();
   return (own.isEmpty() ? e.text().trimmed() : own).toStdString();
 }
+
+// The smallest file the database engine writes: one page of the smallest size.
+constexpr off_t kSmallestDatabase = 512;
 
 // The database engine's codes for a file that is no database or a damaged one.
 constexpr int kSqliteCorrupt = 11;
@@ -69,9 +73,23 @@ bool CADOInterface::Open(const std::string& path, std::string* error, Failure* f
   path_ = path;
   if (failure) *failure = Failure::kUnreachable;
   // The file holds password hashes: readable by the user only.
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const bool made = fd >= 0;
+  if (!made && errno == EEXIST) fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) {
-    if (error) *error = "cannot open " + path + ": " + std::strerror(errno);
+    if (error) *error = std::strerror(errno);
+    return false;
+  }
+  // The engine takes a file of no bytes (or of one) for a new database and
+  // writes over it; every database it writes holds at least one page. A
+  // file that was there with less has lost what it held.
+  struct stat st {};
+  if (!made && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < kSmallestDatabase) {
+    ::close(fd);
+    if (error)
+      *error = st.st_size == 0 ? std::string("the file is empty")
+                               : "the file holds " + std::to_string(st.st_size) + " bytes, too few for a database";
+    if (failure) *failure = Failure::kDamaged;
     return false;
   }
   ::fchmod(fd, 0600);
@@ -124,19 +142,17 @@ bool CADOInterface::CreateTables(std::string* error, Failure* failure) {
   return true;
 }
 
-bool CADOInterface::QuickCheck(std::string* problem) const {
+bool CADOInterface::QuickCheck(std::string* problem, Failure* failure) const {
+  if (failure) *failure = Failure::kDamaged;
   QSqlQuery q(GetConnection());
-  if (!q.exec(QStringLiteral("PRAGMA quick_check"))) {
-    if (problem) *problem = Describe(q.lastError());
-    return false;
-  }
-  // One row "ok" for a whole file, else one row per finding.
-  if (!q.next()) {
-    if (problem) *problem = Describe(q.lastError());
-    return false;
-  }
+  // One row "ok" for a whole file, else one row per finding; a check that
+  // cannot run says why.
+  if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next()) return Fail(q.lastError(), problem, failure);
   const QString first = q.value(0).toString();
-  if (first == QStringLiteral("ok")) return true;
+  if (first == QStringLiteral("ok")) {
+    if (failure) *failure = Failure::kNone;
+    return true;
+  }
   if (problem) *problem = first.toStdString();
   return false;
 }

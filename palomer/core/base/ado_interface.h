@@ -20,19 +20,25 @@ class CADOInterface {
   CADOInterface(const CADOInterface&) = delete;
   CADOInterface& operator=(const CADOInterface&) = delete;
 
-  // Why an open failed: the file is there but holds no whole database, or
-  // it could not be reached at all (no such folder, no permission, locked).
+  // Why an open failed: the file is there but holds no whole database (no
+  // bytes at all, or bytes that are no database or a damaged one), or it
+  // could not be reached at all (no such folder, no permission, locked, an
+  // input or output error).
   enum class Failure { kNone, kDamaged, kUnreachable };
 
   // Opens (creating when missing) the database file at `path`, readable by
   // the user only, and creates the missing tables. False with `error` set
-  // to the database's own description when it cannot, and `failure` to why.
+  // to the reason (the system's or the database's own words, without the
+  // path) when it cannot, and `failure` to why.
   bool Open(const std::string& path, std::string* error = nullptr, Failure* failure = nullptr);
   bool IsOpen() const;
   void Close();
   // The database's own quick check of the open file (every page and record
-  // readable). False with `problem` set to its first finding when it fails.
-  bool QuickCheck(std::string* problem) const;
+  // readable). False with `problem` set to its first finding when it fails
+  // (`failure` kDamaged), or to why the check could not run (kUnreachable
+  // when the file could not be read, kDamaged when the engine found it
+  // damaged).
+  bool QuickCheck(std::string* problem, Failure* failure = nullptr) const;
 
   // The connection for queries of other code; invalid while closed.
   QSqlDatabase GetConnection() const;

@@ -28,12 +28,13 @@ DatabaseStart OpenCheckedDatabase(CADOInterface* db, const std::string& path, st
   auto failure = CADOInterface::Failure::kNone;
   std::string error;
   if (db->Open(path, &error, &failure)) {
-    if (db->QuickCheck(&start.damage)) {
+    if (db->QuickCheck(&error, &failure)) {
       start.open = true;
       return start;
     }
     db->Close();
-  } else if (failure == CADOInterface::Failure::kDamaged) {
+  }
+  if (failure == CADOInterface::Failure::kDamaged) {
     start.damage = error;
   } else {
     start.error = error;
@@ -50,8 +51,12 @@ DatabaseStart OpenCheckedDatabase(CADOInterface* db, const std::string& path, st
   return start;
 }
 
-std::vector<std::string> DamagedDatabaseNotice(const DatabaseStart& start, const std::string& path,
-                                               const TextLookup& text) {
+std::vector<std::string> DatabaseStartNotice(const DatabaseStart& start, const std::string& path,
+                                             const TextLookup& text) {
+  if (start.damage.empty()) {
+    if (start.open) return {};
+    return {FillFormat(text("IDS_MSGDBCANNOTOPEN"), {FullPath(path), start.error}), text("IDS_MSGDBSTOPS")};
+  }
   std::vector<std::string> lines{FillFormat(text("IDS_MSGDBDAMAGED"), {FileName(path), start.damage})};
   if (start.renewed) {
     lines.push_back(FillFormat(text("IDS_MSGDBMOVEDASIDE"), {FullPath(start.moved_to)}));

@@ -7,6 +7,7 @@
 #include "core/base/data_folder.h"
 #include "core/base/le_bytes.h"
 #include "core/base/log_recorder.h"
+#include "ini/text_codec.h"
 
 namespace palomer {
 
@@ -36,28 +37,81 @@ LocalPathConfig DecodeLocalPaths(std::string_view bytes) {
   return c;
 }
 
+namespace {
+
+// The three folder fields: where each lies in the block, its member and
+// its default below the data folder.
+struct FolderField {
+  std::size_t at;
+  char (LocalPathConfig::*field)[260];
+  const char* fallback;
+};
+constexpr FolderField kFolders[] = {
+    {4, &LocalPathConfig::record, "record/"},
+    {264, &LocalPathConfig::capture, "capture/"},
+    {524, &LocalPathConfig::download, "download/"},
+};
+
+// A control character: C0, DEL, or C1 (U+0080..U+009F, "\xC2\x80".."\xC2\x9F").
+bool HasControlCharacter(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) return true;
+    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IsStorableFolder(std::string_view folder) {
+  return folder.empty() ||
+         (folder.front() == '/' && platform::ini::IsValidUtf8(folder) && !HasControlCharacter(folder));
+}
+
+bool IsStorableReserve(std::int32_t gb) { return gb >= 0 && gb <= kMaxReservedGb; }
+
+namespace {
+
+// Whether folder field `f` of a 788-byte block ends inside the field and
+// holds a folder the block may hold.
+bool FolderReads(std::string_view block, const FolderField& f) {
+  const std::string_view field = block.substr(f.at, sizeof(LocalPathConfig::record));
+  const auto end = field.find('\0');
+  return end != std::string_view::npos && IsStorableFolder(field.substr(0, end));
+}
+
+}  // namespace
+
 bool LocalPathsReadWhole(std::string_view bytes) {
   if (bytes.size() != kLocalPathConfigSize) return false;
-  for (const std::size_t at : {4u, 264u, 524u})
-    if (bytes.substr(at, 260).find('\0') == std::string_view::npos) return false;
-  return true;
+  for (const FolderField& f : kFolders)
+    if (!FolderReads(bytes, f)) return false;
+  return IsStorableReserve(le::GetS32(reinterpret_cast<const unsigned char*>(bytes.data()) + 784));
 }
 
 LocalPathConfig LoadLocalPaths(const std::string& path, const std::string& data_folder, StateFileCheck* check) {
   LocalPathConfig c;
+  bool folder_fits[3] = {true, true, true};
   const StateFileCheck read = ReadStateFile(
       path,
-      [&c](std::string_view bytes) {
+      [&c, &folder_fits](std::string_view bytes) {
         c = DecodeLocalPaths(bytes);
+        // The block as read: a shorter file's missing bytes are zero.
+        std::string block(bytes.substr(0, kLocalPathConfigSize));
+        block.resize(kLocalPathConfigSize, '\0');
+        for (std::size_t i = 0; i < 3; ++i) folder_fits[i] = FolderReads(block, kFolders[i]);
         return LocalPathsReadWhole(bytes);
       },
       std::time(nullptr));
   if (check) *check = read;
+  // What is wrong takes its default; the rest is kept.
   const std::string base = WithSlash(data_folder);
-  if (c.record[0] == '\0') le::SetText(c.record, base + "record/");
-  if (c.capture[0] == '\0') le::SetText(c.capture, base + "capture/");
-  if (c.download[0] == '\0') le::SetText(c.download, base + "download/");
-  if (c.reserved_gb == 0) c.reserved_gb = 10;
+  for (std::size_t i = 0; i < 3; ++i) {
+    char(&field)[260] = c.*kFolders[i].field;
+    if (!folder_fits[i] || field[0] == '\0') le::SetText(field, base + kFolders[i].fallback);
+  }
+  if (c.reserved_gb == 0 || !IsStorableReserve(c.reserved_gb)) c.reserved_gb = kDefaultReservedGb;
   CreateDirectoryLevels(c.record);
   CreateDirectoryLevels(c.capture);
   CreateDirectoryLevels(c.download);

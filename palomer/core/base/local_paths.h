@@ -11,6 +11,10 @@
 namespace palomer {
 
 constexpr std::size_t kLocalPathConfigSize = 788;
+// The reserved space a block may hold, in GB: 0 stands for the default;
+// more than the largest the path page accepts is beyond any drive.
+constexpr std::int32_t kDefaultReservedGb = 10;
+constexpr std::int32_t kMaxReservedGb = 10240;
 
 struct LocalPathConfig {
   std::uint8_t reserved0[4] = {};  // 0: never interpreted, written back as read
@@ -24,15 +28,22 @@ struct LocalPathConfig {
 std::string EncodeLocalPaths(const LocalPathConfig& c);
 // Reads up to 788 bytes; a shorter text leaves the rest zero.
 LocalPathConfig DecodeLocalPaths(std::string_view bytes);
+// A folder the block may hold: none (the default is taken), or an absolute
+// path of printable characters (valid UTF-8 without control characters).
+bool IsStorableFolder(std::string_view folder);
+// A reserved space the block may hold: 0 (the default) to kMaxReservedGb.
+bool IsStorableReserve(std::int32_t gb);
 // Whether config.dat bytes read whole: exactly 788 bytes, each folder
-// ending inside its field.
+// ending inside its field and storable, the reserved space storable.
 bool LocalPathsReadWhole(std::string_view bytes);
 
 // Reads config.dat at `path` when it exists, then completes the defaults:
-// an empty folder becomes `data_folder` + "record/", "capture/" or
-// "download/", a reserved space of 0 becomes 10; then creates the three
-// folders. Never writes the file; a file that does not read whole is
-// copied aside (see ReadStateFile), and `check`, when given, says so.
+// an empty folder, one that does not end inside its field or is not
+// storable, becomes `data_folder` + "record/", "capture/" or "download/";
+// a reserved space of 0 or one not storable becomes 10; the rest is kept.
+// Then creates the three folders. Never writes the file; a file that does
+// not read whole is copied aside (see ReadStateFile), and `check`, when
+// given, says so.
 LocalPathConfig LoadLocalPaths(const std::string& path, const std::string& data_folder,
                                StateFileCheck* check = nullptr);
 // Replaces config.dat atomically, the file replaced kept as config.dat.bak

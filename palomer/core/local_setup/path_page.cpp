@@ -112,8 +112,15 @@ void CDlgLocalSetup_Path::OnBrowse(int edit_id) {
 
 bool CDlgLocalSetup_Path::Validate() {
   for (int id : {kRecordEdit, kCaptureEdit, kDownloadEdit}) {
-    if (!FolderFits(Edit(id)->text())) {
-      ui::MessageBox(this, Text("IDS_MSGFOLDERTOOLONG"), kCaption, ui::kMbOk, ui::kIconWarning);
+    const QString folder = Edit(id)->text();
+    // What config.dat could not hold, or would be read back as damaged.
+    const char* refused = nullptr;
+    if (!FolderFits(folder))
+      refused = "IDS_MSGFOLDERTOOLONG";
+    else if (!IsStorableFolder(folder.toUtf8().toStdString()))
+      refused = "IDS_MSGFOLDERNOTFULLPATH";
+    if (refused) {
+      ui::MessageBox(this, Text(refused), kCaption, ui::kMbOk, ui::kIconWarning);
       Edit(id)->setFocus();
       return false;
     }

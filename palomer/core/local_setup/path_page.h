@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "core/base/local_paths.h"
 #include "core/local_setup/setup_page_base.h"
 
 class QLineEdit;
@@ -26,7 +27,7 @@ class CDlgLocalSetup_Path : public SetupPageBase {
   };
   static constexpr int kMaxFolderChars = 240;
   static constexpr int kMinReservedGb = 10;
-  static constexpr int kMaxReservedGb = 10240;
+  static constexpr int kMaxReservedGb = palomer::kMaxReservedGb;
 
   CDlgLocalSetup_Path(OperatorContext& op, LocalSetupHost& host, QWidget* parent = nullptr);
 

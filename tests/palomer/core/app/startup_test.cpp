@@ -24,6 +24,7 @@
 #include "core/users/first_admin_dialog.h"
 #include "core/users/login_dialog.h"
 #include "core/main_window/main_window.h"
+#include "../base/file_override.h"
 #include "../base/state_file_fixture.h"
 #include "../gui/gui_fixture.h"
 
@@ -182,55 +183,123 @@ std::string DeviceListBytes(int channels) {
 }
 
 TEST(StartUp, ADamagedDatabaseIsMovedAsideAndTheAdministratorChosenAgain) {
-  const auto folders = palomer::test::RunFolders("startup_damaged_db");
+  const struct {
+    const char* name;
+    std::uintmax_t size;  // what is left of the file
+    const char* damage;   // the words for it, when the engine's own are not meant
+  } cases[] = {
+      {"cut in half", 3000, nullptr},
+      {"emptied", 0, "the file is empty"},
+  };
+  for (const auto& c : cases) {
+    const auto folders = palomer::test::RunFolders("startup_damaged_db");
+    ASSERT_TRUE(MakeFolders(folders.data));
+    {
+      CADOInterface db;
+      ASSERT_TRUE(db.Open(folders.data + "MapDB.db"));
+      ASSERT_TRUE(UserStore(&db, 1000).SetFirstAdminPassword("old-password"));
+    }
+    std::filesystem::resize_file(folders.data + "MapDB.db", c.size);
+    const std::string spoiled = palomer::test::ReadText(folders.data + "MapDB.db");
+    WriteBytes(folders.data + "config.dat", std::string(788, '\0'));
+
+    palomer::test::MessageRecorder messages;
+    std::size_t messages_before_first_admin = 99;
+    OnModal(IsFirstAdmin, [&](QWidget* w) {
+      messages_before_first_admin = messages.seen.size();
+      auto* d = qobject_cast<CDlgFirstAdmin*>(w);
+      d->PasswordEdit()->setText("new-password");
+      d->RepeatEdit()->setText("new-password");
+      d->OnConfirm();
+    });
+    LogIn("Admin", "new-password");
+    CBrenvikApp app(folders);
+    bool shown = false;
+    CloseMainWhenShown(&app, &shown);
+    EXPECT_EQ(app.InitInstance(), 0) << c.name;
+    EXPECT_TRUE(shown) << c.name;
+
+    // Told first, then asked for the administrator's password.
+    EXPECT_EQ(messages_before_first_admin, 1u) << c.name;
+    ASSERT_FALSE(messages.seen.empty()) << c.name;
+    const QString text = messages.seen[0].text;
+    EXPECT_TRUE(text.startsWith("The map database MapDB.db could not be read: ")) << text.toStdString();
+    if (c.damage) {
+      EXPECT_TRUE(text.startsWith(QStringLiteral("The map database MapDB.db could not be read: %1\n").arg(c.damage)))
+          << text.toStdString();
+    }
+    EXPECT_TRUE(text.contains("\nThe administrator password must be set again: choose it in the next window."))
+        << text.toStdString();
+    EXPECT_EQ(messages.seen[0].icon, palomer::ui::kIconWarning) << c.name;
+    // The damaged file aside, its bytes intact; config.dat as it was.
+    const auto aside = FilesStartingWith(folders.data, "MapDB.db.damaged-");
+    ASSERT_EQ(aside.size(), 1u) << c.name;
+    EXPECT_TRUE(text.contains(QString::fromStdString(aside[0]))) << text.toStdString();
+    EXPECT_EQ(palomer::test::ReadText(aside[0]), spoiled) << c.name;
+    EXPECT_EQ(palomer::test::ReadText(folders.data + "config.dat"), std::string(788, '\0')) << c.name;
+    // The log names it before the login.
+    const std::string log = palomer::test::ReadText(folders.data + "log.txt");
+    const auto at_damage = log.find("[The map database MapDB.db could not be read: ");
+    ASSERT_NE(at_damage, std::string::npos) << log;
+    EXPECT_LT(at_damage, log.find(En("IDS_USER_LOGIN").toStdString())) << log;
+    CADOInterface db;
+    ASSERT_TRUE(db.Open(folders.data + "MapDB.db")) << c.name;
+    EXPECT_TRUE(UserStore(&db, 1000).CheckUser("Admin", "new-password")) << c.name;
+  }
+}
+
+TEST(StartUp, ADatabaseThatCannotBeOpenedEndsTheStartAndIsLeftAsItIs) {
+  const auto folders = palomer::test::RunFolders("startup_refused_db");
   ASSERT_TRUE(MakeFolders(folders.data));
+  const std::string path = folders.data + "MapDB.db";
   {
     CADOInterface db;
-    ASSERT_TRUE(db.Open(folders.data + "MapDB.db"));
-    ASSERT_TRUE(UserStore(&db, 1000).SetFirstAdminPassword("old-password"));
+    ASSERT_TRUE(db.Open(path));
+    ASSERT_TRUE(UserStore(&db, 1000).SetFirstAdminPassword("the-password"));
   }
-  std::filesystem::resize_file(folders.data + "MapDB.db", 3000);  // cut in half
-  const std::string spoiled = palomer::test::ReadText(folders.data + "MapDB.db");
-  WriteBytes(folders.data + "config.dat", std::string(788, '\0'));
+  const std::string bytes = palomer::test::ReadText(path);
+  ASSERT_EQ(chmod(path.c_str(), 0), 0);
 
   palomer::test::MessageRecorder messages;
-  std::size_t messages_before_first_admin = 99;
-  OnModal(IsFirstAdmin, [&](QWidget* w) {
-    messages_before_first_admin = messages.seen.size();
-    auto* d = qobject_cast<CDlgFirstAdmin*>(w);
-    d->PasswordEdit()->setText("new-password");
-    d->RepeatEdit()->setText("new-password");
-    d->OnConfirm();
+  // A first-start or login dialog would wait for an answer: noted and closed.
+  bool asked = false;
+  QTimer refuse;
+  QObject::connect(&refuse, &QTimer::timeout, [&asked] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w || !(IsFirstAdmin(w) || IsLogin(w))) return;
+    asked = true;
+    qobject_cast<QDialog*>(w)->done(QDialog::Rejected);
   });
-  LogIn("Admin", "new-password");
-  CBrenvikApp app(folders);
-  bool shown = false;
-  CloseMainWhenShown(&app, &shown);
-  EXPECT_EQ(app.InitInstance(), 0);
-  EXPECT_TRUE(shown);
-
-  // Told first, then asked for the administrator's password.
-  EXPECT_EQ(messages_before_first_admin, 1u);
-  ASSERT_FALSE(messages.seen.empty());
-  const QString text = messages.seen[0].text;
-  EXPECT_TRUE(text.startsWith("The map database MapDB.db could not be read: ")) << text.toStdString();
-  EXPECT_TRUE(text.contains("\nThe administrator password must be set again: choose it in the next window."))
-      << text.toStdString();
+  refuse.start(20);
+  int exit_code = 0;
+  {
+    palomer::test::WithoutFileOverride as_a_user;
+    CBrenvikApp app(folders);
+    exit_code = app.InitInstance();
+    EXPECT_EQ(app.MainWindow(), nullptr);
+    EXPECT_EQ(app.Database(), nullptr);
+  }
+  EXPECT_NE(exit_code, 0);
+  EXPECT_FALSE(asked) << "no first-start or login dialog";
+  ASSERT_EQ(messages.seen.size(), 1u);
+  EXPECT_EQ(messages.seen[0].text.toStdString(),
+            "The map database " + path + " cannot be opened: Permission denied.\n"
+            "It is left as it is, and Palomer stops: give this user read and write access to the file and its folder "
+            "(or mend the drive it is on), then start Palomer again.");
   EXPECT_EQ(messages.seen[0].icon, palomer::ui::kIconWarning);
-  // The damaged file aside, its bytes intact; config.dat as it was.
-  const auto aside = FilesStartingWith(folders.data, "MapDB.db.damaged-");
-  ASSERT_EQ(aside.size(), 1u);
-  EXPECT_TRUE(text.contains(QString::fromStdString(aside[0]))) << text.toStdString();
-  EXPECT_EQ(palomer::test::ReadText(aside[0]), spoiled);
-  EXPECT_EQ(palomer::test::ReadText(folders.data + "config.dat"), std::string(788, '\0'));
-  // The log names it before the login.
-  const std::string log = palomer::test::ReadText(folders.data + "log.txt");
-  const auto at_damage = log.find("[The map database MapDB.db could not be read: ");
-  ASSERT_NE(at_damage, std::string::npos) << log;
-  EXPECT_LT(at_damage, log.find(En("IDS_USER_LOGIN").toStdString())) << log;
-  CADOInterface db;
-  ASSERT_TRUE(db.Open(folders.data + "MapDB.db"));
-  EXPECT_TRUE(UserStore(&db, 1000).CheckUser("Admin", "new-password"));
+  // Untouched: its mode, its bytes, nothing beside it.
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0u);
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  EXPECT_EQ(palomer::test::ReadText(path), bytes);
+  EXPECT_TRUE(FilesStartingWith(folders.data, "MapDB.db.").empty());
+  // The log keeps the same words, and the folder is free for the next start.
+  EXPECT_NE(palomer::test::ReadText(folders.data + "log.txt").find("[The map database " + path +
+                                                                   " cannot be opened: Permission denied. It is left"),
+            std::string::npos);
+  DataFolderLock next(folders.data);
+  EXPECT_EQ(next.TryLock(nullptr, nullptr), DataFolderLock::Result::kLocked);
 }
 
 TEST(StartUp, ADamagedDeviceListIsKeptAsideAndItsLastGoodCopyTakenWhenTheOperatorSaysSo) {
@@ -313,8 +382,9 @@ TEST(StartUp, DamagedLocalPathsAndAreaListFilesAreKeptAsideAndTold) {
   QStringList texts;
   for (const auto& m : messages.seen) texts << m.text;
   ASSERT_EQ(texts.size(), 2) << texts.join("|").toStdString();
-  EXPECT_TRUE(texts[0].startsWith("The file config.dat could not be read whole: it is damaged.\nThe folders that "
-                                  "could be read from it are used; the others take their defaults.\n"))
+  EXPECT_TRUE(texts[0].startsWith("The file config.dat could not be read whole: it is damaged.\nThe folders and the "
+                                  "reserved disk space that could be read from it are used; the others take their "
+                                  "defaults.\n"))
       << texts[0].toStdString();
   EXPECT_TRUE(texts[1].startsWith("The file grouplist.dat could not be read whole: it is damaged.\nSaved "
                                   "configurations recovered from it: 2.\n"))

@@ -4,8 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
+#include "../local_setup/tmpfs_mount.h"
 #include "core/base/data_folder_lock.h"
 #include "support/fixtures.h"
 
@@ -64,6 +67,33 @@ TEST(DataFolderLock, AFolderWhereNoLockCanBeMadeSaysWhy) {
   std::string error;
   EXPECT_EQ(lock.TryLock(nullptr, &error), Result::kFailed);
   EXPECT_NE(error.find(dir), std::string::npos) << error;
+}
+
+// Writes `path` until the drive holds no more.
+void FillDrive(const std::string& path) {
+  std::ofstream f(path, std::ios::binary);
+  const std::string block(64 * 1024, 'f');
+  while (f.write(block.data(), static_cast<std::streamsize>(block.size())) && f.flush()) {
+  }
+}
+
+TEST(DataFolderLock, AFullDriveIsSaidWithItsFreeSpace) {
+  const std::string dir = palomer::test::ScratchDir("folder_lock_full") + "/drive";
+  palomer::test::ScopedTmpfs drive;
+  std::string why;
+  if (!drive.Mount(dir, 256 * 1024, &why)) GTEST_SKIP() << why;
+  FillDrive(dir + "/recordings");
+  DataFolderLock lock(dir);
+  std::string error;
+  EXPECT_EQ(lock.TryLock(nullptr, &error), Result::kDriveFull);
+  EXPECT_EQ(lock.FreeBytes(), 0u);
+  EXPECT_EQ(error, "cannot make the lock file " + dir + "/palomer.lock: the drive of the data folder is full");
+  EXPECT_EQ(lock.path(), dir + "/palomer.lock");
+  EXPECT_FALSE(lock.IsLocked());
+  EXPECT_FALSE(std::filesystem::exists(lock.path()));
+  // With room again the lock is taken.
+  std::filesystem::remove(dir + "/recordings");
+  EXPECT_EQ(lock.TryLock(nullptr, &error), Result::kLocked);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "core/emap/emap_tables.h"
 #include "core/base/le_bytes.h"
 #include "core/users/user_store.h"
+#include "file_override.h"
 #include "state_file_fixture.h"
 #include "support/fixtures.h"
 
@@ -194,11 +195,11 @@ TEST(EMapTables, FailedSaveKeepsThePreviousRows) {
   EXPECT_FALSE(q.next());
 }
 
-// Every file of a folder with its bytes.
+// Every file of a folder with its bytes (a folder in it as "(folder)").
 std::map<std::string, std::string> FolderContent(const std::string& dir) {
   std::map<std::string, std::string> out;
   for (const auto& e : std::filesystem::directory_iterator(dir))
-    out[e.path().filename().string()] = palomer::test::ReadBytes(e.path().string());
+    out[e.path().filename().string()] = e.is_directory() ? "(folder)" : palomer::test::ReadBytes(e.path().string());
   return out;
 }
 
@@ -245,6 +246,9 @@ TEST(DatabaseStart, DamagedFilesAreMovedAsideAndANewDatabaseAsksForTheAdministra
        true},
       {"not a database", [](const std::string& p) { std::ofstream(p, std::ios::binary) << std::string(5000, 't'); },
        true},
+      {"emptied", [](const std::string& p) { std::filesystem::resize_file(p, 0); }, true},
+      {"one byte left", [](const std::string& p) { std::filesystem::resize_file(p, 1); }, true},
+      {"less than a page left", [](const std::string& p) { std::filesystem::resize_file(p, 511); }, true},
   };
   for (const auto& c : cases) {
     const std::string dir = palomer::test::ScratchDir("db_start");
@@ -300,6 +304,61 @@ TEST(DatabaseStart, AFileThatCannotBeReachedIsLeftWhereItIs) {
   EXPECT_TRUE(std::filesystem::is_empty(dir));
 }
 
+// A file that is there but cannot be opened for another reason than its
+// content: left as it is, nothing made beside it, and the reason given.
+TEST(DatabaseStart, AFileThatCannotBeOpenedIsLeftAsItIsAndTheReasonGiven) {
+  const LangTexts english(PALOMER_LANG_DIR, kLangEnglish);
+  const TextLookup text = [&](std::string_view key) { return english.Get(key); };
+  const struct {
+    const char* name;
+    std::function<void(const std::string& path)> spoil;
+    const char* reason;
+  } cases[] = {
+      {"no permission", [](const std::string& p) { ASSERT_EQ(chmod(p.c_str(), 0), 0); }, "Permission denied"},
+      {"read only", [](const std::string& p) { ASSERT_EQ(chmod(p.c_str(), 0400), 0); }, "Permission denied"},
+      {"a folder in its place",
+       [](const std::string& p) {
+         std::filesystem::remove(p);
+         std::filesystem::create_directory(p);
+       },
+       "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    const std::string dir = palomer::test::ScratchDir("db_start_refused");
+    const std::string path = dir + "/MapDB.db";
+    MakeUsedDatabase(path);
+    c.spoil(path);
+    const auto before = FolderContent(dir);
+    struct stat st_before {};
+    ASSERT_EQ(stat(path.c_str(), &st_before), 0);
+
+    DatabaseStart start;
+    {
+      palomer::test::WithoutFileOverride as_a_user;
+      CADOInterface db;
+      start = OpenCheckedDatabase(&db, path, std::time(nullptr));
+      EXPECT_FALSE(db.IsOpen()) << c.name;
+    }
+    EXPECT_FALSE(start.open) << c.name;
+    EXPECT_FALSE(start.renewed) << c.name;
+    EXPECT_TRUE(start.damage.empty()) << c.name << ": " << start.damage;
+    EXPECT_EQ(start.error, c.reason) << c.name;
+    // Not moved, not changed, nothing beside it.
+    struct stat st_after {};
+    ASSERT_EQ(stat(path.c_str(), &st_after), 0);
+    EXPECT_EQ(st_after.st_mode, st_before.st_mode) << c.name;
+    EXPECT_EQ(FolderContent(dir), before) << c.name;
+
+    const auto lines = DatabaseStartNotice(start, path, text);
+    ASSERT_EQ(lines.size(), 2u) << c.name;
+    EXPECT_EQ(lines[0], "The map database " + FullPath(path) + " cannot be opened: " + c.reason + ".") << c.name;
+    EXPECT_EQ(lines[1], "It is left as it is, and Palomer stops: give this user read and write access to the file "
+                        "and its folder (or mend the drive it is on), then start Palomer again.")
+        << c.name;
+    chmod(path.c_str(), 0600);
+  }
+}
+
 TEST(DatabaseStart, TheOperatorIsToldInPlainWords) {
   const std::string dir = palomer::test::ScratchDir("db_start_notice");
   const std::string path = dir + "/MapDB.db";
@@ -308,7 +367,7 @@ TEST(DatabaseStart, TheOperatorIsToldInPlainWords) {
   const DatabaseStart start = OpenCheckedDatabase(&db, path, std::time(nullptr));
   ASSERT_TRUE(start.renewed);
   const LangTexts english(PALOMER_LANG_DIR, kLangEnglish);
-  const auto lines = DamagedDatabaseNotice(start, path, [&](std::string_view key) { return english.Get(key); });
+  const auto lines = DatabaseStartNotice(start, path, [&](std::string_view key) { return english.Get(key); });
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], "The map database MapDB.db could not be read: " + start.damage);
   EXPECT_NE(start.damage.find("not a database"), std::string::npos) << start.damage;

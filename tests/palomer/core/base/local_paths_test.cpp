@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <gtest/gtest.h>
 
 #include "core/base/le_bytes.h"
@@ -40,7 +41,8 @@ TEST(ConfigDat, LayoutOfTheBlock) {
 TEST(ConfigDat, ShortFilesAndDefaults) {
   const std::string dir = palomer::test::ScratchDir("config_dat");
   const std::string data = dir + "/data/";
-  // A folder that fills its field to the last byte: cut there when read.
+  // A folder that fills its field to the last byte: what it names is not
+  // known, so it takes its default.
   const std::string unended = std::string(4, '\0') + std::string(260, 'r') + std::string(524, '\0');
   const struct {
     const char* name;
@@ -70,10 +72,6 @@ TEST(ConfigDat, ShortFilesAndDefaults) {
       EXPECT_EQ(palomer::test::ReadBytes(check.damaged_copy), c.bytes) << c.name;
       std::remove(check.damaged_copy.c_str());
     }
-    if (c.bytes == unended) {
-      EXPECT_EQ(std::string(p.record), std::string(259, 'r'));
-      continue;
-    }
     if (c.record)
       EXPECT_EQ(std::string(p.record), dir + c.record) << c.name;
     else
@@ -87,6 +85,93 @@ TEST(ConfigDat, ShortFilesAndDefaults) {
   }
   // Loading never writes the file.
   EXPECT_EQ(palomer::test::ReadFileBytes(dir + "/config.dat").size(), 792u);
+}
+
+// A whole block of the given folder bytes (each up to 259 bytes, as
+// stored) and reserved space.
+std::string Block(const std::string& record, const std::string& capture, const std::string& download,
+                  std::int32_t reserved) {
+  std::string b(kLocalPathConfigSize, '\0');
+  b.replace(4, record.size(), record);
+  b.replace(264, capture.size(), capture);
+  b.replace(524, download.size(), download);
+  auto* p = reinterpret_cast<unsigned char*>(b.data());
+  le::PutS32(p + 784, reserved);
+  return b;
+}
+
+TEST(ConfigDat, AGarbledBlockIsDamagedAndOnlyWhatIsWrongTakesItsDefault) {
+  const std::string dir = palomer::test::ScratchDir("config_garbled");
+  const std::string data = dir + "/data/";
+  const std::string r = dir + "/rec/", c = dir + "/cap/", d = dir + "/down/";
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool whole;
+    std::string record, capture, download;  // empty: the default below the data folder
+    std::int32_t reserved;
+  } cases[] = {
+      {"all kept", Block(r, c, d, 20), true, r, c, d, 20},
+      {"folders of other scripts", Block(dir + "/录像/", dir + "/Снимки/", d, 10), true, dir + "/录像/",
+       dir + "/Снимки/", d, 10},
+      {"largest reserve", Block(r, c, d, kMaxReservedGb), true, r, c, d, kMaxReservedGb},
+      {"relative record folder", Block("rec/", c, d, 20), false, "", c, d, 20},
+      {"windows capture folder", Block(r, "D:\\capture\\", d, 20), false, r, "", d, 20},
+      {"control character in a folder", Block(r, c, dir + "/do\x01wn/", 20), false, r, c, "", 20},
+      {"DEL in a folder", Block(dir + "/r\x7f/", c, d, 20), false, "", c, d, 20},
+      {"C1 control in a folder", Block(r, dir + "/c\xc2\x85/", d, 20), false, r, "", d, 20},
+      {"not UTF-8", Block(r, c, dir + "/d\xff\xfe/", 20), false, r, c, "", 20},
+      {"cut UTF-8 character", Block(dir + "/\xe5\xbd", c, d, 20), false, "", c, d, 20},
+      {"reserve beyond any drive", Block(r, c, d, 1'600'000'000), false, r, c, d, 10},
+      {"reserve one past the largest", Block(r, c, d, kMaxReservedGb + 1), false, r, c, d, 10},
+      {"negative reserve", Block(r, c, d, -5), false, r, c, d, 10},
+      {"everything wrong", Block("x", "\x80", "a/b", -1), false, "", "", "", 10},
+  };
+  for (const auto& k : cases) {
+    const std::string path = dir + "/config.dat";
+    palomer::test::WriteBytes(path, k.bytes);
+    StateFileCheck check;
+    const LocalPathConfig p = LoadLocalPaths(path, data, &check);
+    EXPECT_EQ(check.whole, k.whole) << k.name;
+    EXPECT_EQ(LocalPathsReadWhole(k.bytes), k.whole) << k.name;
+    if (!k.whole) {
+      EXPECT_EQ(palomer::test::ReadBytes(check.damaged_copy), k.bytes) << k.name;
+      std::remove(check.damaged_copy.c_str());
+    } else {
+      EXPECT_TRUE(check.damaged_copy.empty()) << k.name;
+    }
+    EXPECT_EQ(std::string(p.record), k.record.empty() ? data + "record/" : k.record) << k.name;
+    EXPECT_EQ(std::string(p.capture), k.capture.empty() ? data + "capture/" : k.capture) << k.name;
+    EXPECT_EQ(std::string(p.download), k.download.empty() ? data + "download/" : k.download) << k.name;
+    EXPECT_EQ(p.reserved_gb, k.reserved) << k.name;
+    // Loading never writes the file.
+    EXPECT_EQ(palomer::test::ReadBytes(path), k.bytes) << k.name;
+  }
+}
+
+TEST(ConfigDat, RandomBytesNeverGiveAFolderOrReserveTheProgramCouldNotHaveStored) {
+  const std::string dir = palomer::test::ScratchDir("config_random");
+  const std::string data = dir + "/data/";
+  const std::string path = dir + "/config.dat";
+  int ended_everywhere = 0;
+  for (unsigned seed = 1; seed <= 400; ++seed) {
+    std::mt19937 random(seed);
+    std::string bytes(kLocalPathConfigSize, '\0');
+    for (char& b : bytes) b = static_cast<char>(random());
+    if (bytes.find('\0', 4) < 264 && bytes.find('\0', 264) < 524 && bytes.find('\0', 524) < 784)
+      ++ended_everywhere;
+    palomer::test::WriteBytes(path, bytes);
+    StateFileCheck check;
+    const LocalPathConfig p = LoadLocalPaths(path, data, &check);
+    EXPECT_FALSE(check.whole) << seed;
+    EXPECT_EQ(palomer::test::ReadBytes(check.damaged_copy), bytes) << seed;
+    std::remove(check.damaged_copy.c_str());
+    for (const char* folder : {p.record, p.capture, p.download})
+      EXPECT_EQ(std::string(folder).rfind(data, 0), 0u) << seed << ": " << folder;
+    EXPECT_EQ(p.reserved_gb, 10) << seed;
+  }
+  // About one file in four ends every folder inside its field.
+  EXPECT_GT(ended_everywhere, 50);
 }
 
 TEST(ConfigDat, SaveThenLoadRoundTrip) {

@@ -85,7 +85,7 @@ TEST_F(PathPageTest, RefusesValuesOutOfRangeAndLeavesTheFileAlone) {
     bool accepted;
     const char* warning;
   };
-  const QString long_ascii(240, QLatin1Char('a'));
+  const QString long_ascii = QLatin1Char('/') + QString(239, QLatin1Char('a'));
   const Case cases[] = {
       {"9", "/r/", false, "IDS_MSGRESERVEDRANGE"},
       {"10241", "/r/", false, "IDS_MSGRESERVEDRANGE"},
@@ -96,6 +96,10 @@ TEST_F(PathPageTest, RefusesValuesOutOfRangeAndLeavesTheFileAlone) {
       {"10", long_ascii + "b", false, "IDS_MSGFOLDERTOOLONG"},
       // 200 characters of two bytes each do not fit the 260-byte field.
       {"10", QString(200, QChar(0x00E9)), false, "IDS_MSGFOLDERTOOLONG"},
+      // What config.dat would be read back as damaged.
+      {"10", "rec/", false, "IDS_MSGFOLDERNOTFULLPATH"},
+      {"10", "D:\\record\\", false, "IDS_MSGFOLDERNOTFULLPATH"},
+      {"10", "/rec\tord/", false, "IDS_MSGFOLDERNOTFULLPATH"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.reserve) + " " + c.folder.left(10).toStdString());
