@@ -31,13 +31,13 @@ std::string FormatLogLine(const std::tm& t, const std::string& event, const std:
 
 LogRecorder::LogRecorder(std::string folder) : folder_(folder.empty() ? std::string() : WithSlash(folder)) {}
 
-void LogRecorder::Write(std::string event, std::string object, std::string user) const {
+bool LogRecorder::Write(std::string event, std::string object, std::string user) const {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   const std::string line = FormatLogLine(local, event, object, user);
   const int fd = ::open(path().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return;
+  if (fd < 0) return false;
   std::size_t done = 0;
   while (done < line.size()) {
     const ssize_t w = ::write(fd, line.data() + done, line.size() - done);
@@ -45,14 +45,15 @@ void LogRecorder::Write(std::string event, std::string object, std::string user)
     if (w <= 0) break;
     done += static_cast<std::size_t>(w);
   }
-  ::close(fd);
+  // A close can be the first to report that the bytes did not land.
+  const bool closed = ::close(fd) == 0;
+  return done == line.size() && closed;
 }
 
 int CreateDirectoryLevels(const std::string& path) {
   std::string p = path;
   std::replace(p.begin(), p.end(), '\\', '/');
-  MakeFolders(p);
-  return 1;
+  return MakeFolders(p) ? 1 : 0;
 }
 
 }  // namespace palomer

@@ -21,8 +21,10 @@ class LogRecorder {
   virtual ~LogRecorder() = default;
 
   // Appends one line stamped with the current local time. The file is opened
-  // for each line and closed again; a line that cannot be written is lost.
-  void Write(std::string event, std::string object, std::string user) const;
+  // for each line and closed again. False when the line did not reach the
+  // file whole (the folder is missing or cannot be written, the drive is
+  // full); the caller decides whether to say so.
+  bool Write(std::string event, std::string object, std::string user) const;
 
   std::string path() const { return folder_ + "log.txt"; }
 
@@ -32,7 +34,9 @@ class LogRecorder {
 
 // Creates every folder of `path` that does not exist yet, up to its last
 // separator ('\' counts as '/'; the text after the last one is ignored).
-// Failures of single folders are ignored; always returns 1.
+// A level that cannot be made does not stop the next ones. 1 when every
+// level is a folder afterwards (also when nothing had to be made), 0 when
+// one is not.
 int CreateDirectoryLevels(const std::string& path);
 
 }  // namespace palomer

@@ -1,6 +1,9 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include "core/base/log_recorder.h"
 #include "support/fixtures.h"
@@ -37,8 +40,8 @@ TEST(LogLine, BytesForGivenTimesAndTexts) {
 TEST(LogRecorder, CreatesThenAppendsNeverTruncates) {
   const std::string dir = palomer::test::ScratchDir("log_append");
   LogRecorder a(dir), b(dir);
-  a.Write("first", "System", "Admin");
-  b.Write("second", "Obj", "Admin");
+  EXPECT_TRUE(a.Write("first", "System", "Admin"));
+  EXPECT_TRUE(b.Write("second", "Obj", "Admin"));
   const auto bytes = palomer::test::ReadFileBytes(dir + "/log.txt");
   const std::string text(bytes.begin(), bytes.end());
   // "(YYYYmmdd HH:MM:SS)" is 19 bytes, then the texts.
@@ -51,10 +54,31 @@ TEST(LogRecorder, CreatesThenAppendsNeverTruncates) {
   EXPECT_EQ(text.substr(19 + first.size() + 19), second);
 }
 
-TEST(LogRecorder, UnwritableFolderLosesTheLineQuietly) {
-  LogRecorder r("/nonexistent/folder");
-  r.Write("x", "y", "z");  // no crash, nothing to report
-  SUCCEED();
+// A line that does not reach the file is reported to the caller; no
+// folder is made for it.
+TEST(LogRecorder, ALineThatCannotBeWrittenIsReported) {
+  const std::string dir = palomer::test::ScratchDir("log_unwritable");
+  std::ofstream(dir + "/a-file") << "not a folder";
+  ASSERT_EQ(mkdir((dir + "/log-is-a-folder").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir + "/log-is-a-folder/log.txt").c_str(), 0755), 0);
+  // A drive that is full: every write fails with ENOSPC.
+  ASSERT_EQ(mkdir((dir + "/full").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("/dev/full", (dir + "/full/log.txt").c_str()), 0);
+  const struct {
+    const char* name;
+    std::string folder;
+  } cases[] = {
+      {"missing folder", dir + "/missing"},
+      {"a file where the folder should be", dir + "/a-file"},
+      {"log.txt is a folder", dir + "/log-is-a-folder"},
+      {"full drive", dir + "/full"},
+  };
+  for (const auto& c : cases) {
+    const LogRecorder r(c.folder);
+    EXPECT_FALSE(r.Write("x", "y", "z")) << c.name;
+  }
+  struct stat st {};
+  EXPECT_NE(stat((dir + "/missing").c_str(), &st), 0);
 }
 
 TEST(CreateDirectoryLevels, MakesEveryLevelUpToTheLastSeparator) {
@@ -69,7 +93,18 @@ TEST(CreateDirectoryLevels, MakesEveryLevelUpToTheLastSeparator) {
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(CreateDirectoryLevels(dir + "/rec/IP_x/202401/ch01/file.avi"), 1);  // existing: unchanged
   EXPECT_EQ(CreateDirectoryLevels("nofolder"), 1);
-  EXPECT_EQ(CreateDirectoryLevels("/proc/forbidden/x/"), 1);  // failures are ignored
+}
+
+// A level that cannot be made (a file in its place, a folder that takes
+// none) is reported.
+TEST(CreateDirectoryLevels, ALevelThatCannotBeMadeIsReported) {
+  const std::string dir = palomer::test::ScratchDir("mkdirs_fail");
+  std::ofstream(dir + "/a-file") << "not a folder";
+  struct stat st {};
+  EXPECT_EQ(CreateDirectoryLevels(dir + "/a-file/"), 0);  // a file is not a folder
+  EXPECT_EQ(CreateDirectoryLevels(dir + "/a-file/rec/ch01/"), 0);
+  EXPECT_NE(stat((dir + "/a-file/rec").c_str(), &st), 0);
+  EXPECT_EQ(CreateDirectoryLevels("/proc/forbidden/x/"), 0);
 }
 
 }  // namespace
