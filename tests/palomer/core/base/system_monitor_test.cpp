@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "core/base/system_monitor.h"
+#include "support/threads.h"
 
 namespace palomer {
 namespace {
@@ -69,13 +70,23 @@ TEST(SystemMonitor, PausedMonitorDoesNotReport) {
   m.Stop();  // stopping a paused monitor does not hang
 }
 
+std::atomic<int> g_calls_without_user{0};
+void CountCall(void*, const SystemLoadInfo*) { ++g_calls_without_user; }
+
+// With no user pointer the thread takes the counters, measures once and
+// ends by itself, without calling back; Stop then only joins it.
 TEST(SystemMonitor, WithoutUserPointerTheThreadEndsAtItsFirstReport) {
+  const int before = palomer::test::ThreadCount();
+  ASSERT_GT(before, 0);
   SystemMonitor m;
-  m.SetCallback(nullptr, &OnLoad);
-  m.Start();
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  m.SetCallback(nullptr, &CountCall);
+  ASSERT_EQ(m.Start(), 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (palomer::test::ThreadCount() != before && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(palomer::test::ThreadCount(), before) << "the monitor's thread still runs";
+  EXPECT_EQ(g_calls_without_user, 0);
   m.Stop();
-  SUCCEED();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Alarm handling of the main window: alarms reported on other threads add
 // rows to the alarm list, switch the alarm button and, in the tray, show
 // the pop-up; the alarm button shows the list; notices.
+#include <QCoreApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -17,7 +18,6 @@
 #include "core/device_tree/page_device.h"
 #include "core/live_view/grid_layout.h"
 #include "core/ptz/ptz_page.h"
-#include "devices/dvr_session.h"
 #include "../gui/english_ui_texts.h"
 #include "../gui/gui_fixture.h"
 #include "ui/bmp_button.h"
@@ -196,13 +196,35 @@ TEST_F(MainWindowAlarms, AlarmsWithoutMatchingWindowsSwitchNothing) {
   EXPECT_EQ(dlg_->Grid().CurrentWindow(), 0);
 }
 
+// Reports the libraries made while the window closed are handled after
+// it closed: they add no row, switch neither the button nor the grid; and
+// one still queued when the window is deleted is dropped with it.
 TEST_F(MainWindowAlarms, ReportsAfterTheWindowIsGoneAreIgnored) {
-  dlg_->OnClose();
-  dlg_.reset();
+  AlarmSwitching& alarms = dlg_->AlarmSwitch();
+  alarms.SetAlarmPollMd(1);
+  alarms.SetAlarmPollIo(1);
+  alarms.SetAlarmPollInterval(0);
   const auto record = Record({1}, {1});
-  FromThread([&] { CDevice::AlarmToHost("10.1.1.1", 1, record.data(), 88, nullptr); });
-  QTest::qWait(50);
-  SUCCEED();
+  auto report = [&] {
+    FromThread([&] { alarms.OnDvrAlarm(record.data(), 88, "10.1.1.1"); });
+    FromThread([&] { alarms.OnCameraAlarm(4, 1, "10.1.1.2"); });
+  };
+  ASSERT_NE(g_pAlarmShowDlg, nullptr);
+  const int layout = dlg_->Grid().WindowCount();
+  report();  // queued before the close, handled after it
+  dlg_->OnClose();
+  report();
+  QCoreApplication::sendPostedEvents();
+  ASSERT_NE(g_pAlarmShowDlg, nullptr);
+  EXPECT_EQ(g_pAlarmShowDlg->RowCount(), 0);
+  EXPECT_EQ(AlarmButton()->GetState(), 1);
+  EXPECT_EQ(dlg_->Grid().WindowCount(), layout);
+
+  report();
+  dlg_.reset();
+  app_.reset();
+  QCoreApplication::sendPostedEvents();  // the address sanitizer sees any use of the deleted window
+  EXPECT_EQ(g_pAlarmShowDlg, nullptr);
 }
 
 TEST_F(MainWindowAlarms, NoticeWindowMadeOnDemand) {
