@@ -63,19 +63,21 @@ bool AviFile::OpenFiles(const std::string& wanted) {
     if (avi == nullptr && errno != EEXIST) return false;
   }
   if (avi == nullptr) return false;
+  // Locked while it is written: the finishing of files a crash left open
+  // passes it over. A file that cannot be locked is not written, as that
+  // finishing could take it for one left open.
   const std::string index_path = path + ".indx";
-  if (!index_.Create(index_path)) {
+  if (::flock(fileno(avi), LOCK_EX | LOCK_NB) != 0 || !index_.Create(index_path)) {
+    const int error = errno;
     std::fclose(avi);
     std::remove(path.c_str());
+    errno = error;
     return false;
   }
   // A buffer of our own: given none, the C library would keep its default
   // of a few KiB whatever size is asked for.
   if (!avi_buffer_) avi_buffer_ = std::make_unique_for_overwrite<char[]>(kAviBuffer);
   std::setvbuf(avi, avi_buffer_.get(), _IOFBF, kAviBuffer);
-  // Locked while it is written: the finishing of files a crash left open
-  // passes it over.
-  (void)::flock(fileno(avi), LOCK_EX | LOCK_NB);
   avi_ = avi;
   path_ = path;
   index_path_ = index_path;
@@ -180,10 +182,9 @@ bool AviFile::Finish() {
 bool AviFile::FinishCurrent() {
   bool ok = !failed_;
   if (!data_started_) {
-    // A header cut short is no file: it is emptied, as one never begun.
-    if (!ok && avi_ != nullptr) (void)!::ftruncate(fileno(avi_), 0);
-    CloseHandles();
-    std::remove(index_path_.c_str());
+    // A recording that never began (or whose header was cut short) leaves
+    // no file: the file is ours, made for it, and holds nothing to play.
+    RemoveFiles();
     if (!ok) failed_ = true;
     return ok;
   }
@@ -201,6 +202,14 @@ bool AviFile::FinishCurrent() {
   if (!ok) failed_ = true;
   const bool finished = fd >= 0 && FinishClosedFile(fd);
   left_unfinished_ = !finished;
+  if (record_.index_entries == 0) {
+    // Not one chunk reached it whole: nothing to play, no file.
+    if (fd >= 0) ::close(fd);
+    RemoveFiles();
+    left_unfinished_ = false;
+    if (!finished) failed_ = true;
+    return ok && finished;
+  }
   if (finished) {
     std::remove(index_path_.c_str());
   } else if (index_.in_memory()) {
@@ -290,6 +299,12 @@ bool AviFile::WriteTail(int fd) {
 bool AviFile::Fail() {
   failed_ = true;
   return false;
+}
+
+void AviFile::RemoveFiles() {
+  CloseHandles();
+  std::remove(index_path_.c_str());
+  std::remove(path_.c_str());
 }
 
 void AviFile::CloseHandles() {

@@ -41,8 +41,10 @@ class AviFile {
 
   // Creates `path` and `path` + ".indx", never replacing an existing AVI
   // file: while `path` is taken the recording takes the next free of
-  // SuffixedPath(path, 2), (path, 3), ... (path() tells which). On failure
-  // nothing is left behind and is_open() stays false.
+  // SuffixedPath(path, 2), (path, 3), ... (path() tells which). The AVI
+  // file is locked while it is written; one that cannot be locked is not
+  // used. On failure nothing is left behind, is_open() stays false and
+  // errno tells why.
   bool Open(const std::string& path);
   bool is_open() const { return avi_ != nullptr; }
   // The AVI stream's buffer: writes reach the file in pieces of this size,
@@ -71,8 +73,9 @@ class AviFile {
   bool WriteVideo(const uint8_t* data, uint32_t length, bool key);
   bool WriteAudio(const uint8_t* data, uint32_t length);
 
-  // Finishes the file (header, index) when data were written, leaves it
-  // empty otherwise, closes both files and deletes the temporary index.
+  // Finishes the file (header, index) when chunks were written, removes it
+  // otherwise (nothing to play), closes both files and deletes the
+  // temporary index.
   // False when any write of the recording failed; the file then holds the
   // chunks that reached the disk whole, indexed, or (when the index could
   // not be written) stays in its unfinished form with its temporary index.
@@ -101,6 +104,8 @@ class AviFile {
   bool CutToDisk(int fd);
   bool WriteTail(int fd);
   bool Fail();
+  // Closes and removes both files of a recording that holds nothing.
+  void RemoveFiles();
   void CloseHandles();
 
   std::FILE* avi_ = nullptr;

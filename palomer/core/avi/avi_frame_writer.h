@@ -43,7 +43,7 @@ class AviFrameWriter : public AviWriterBase {
   bool WriteSoundSamples(const void* samples, int length);
 
   // Finishes the file (header and index) and deletes the temporary index;
-  // a writer that never got a frame leaves an empty file. False when a
+  // a writer that never got a frame leaves no file. False when a
   // write of the recording failed.
   bool Close();
 

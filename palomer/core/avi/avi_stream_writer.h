@@ -34,7 +34,7 @@ class AviStreamWriter : public AviWriterBase {
   bool Write(const void* data, size_t length);
 
   // Finishes the file (header and index) and deletes the temporary index.
-  // A writer that never got a whole stream header leaves an empty file.
+  // A writer that never got a whole stream header leaves no file.
   // False when a write of the recording failed.
   bool Close();
 

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "avi/avi_file.h"
@@ -148,15 +151,17 @@ class ChunkList {
   bool audio_only_ = false;  // a "00wb" chunk was taken
 };
 
-enum class Taken { kAll, kNone, kFailed };
-
-// Takes the entries of the temporary index while each names the chunk found
-// at its place: all of them, or none when one does not.
-Taken TakeIndex(int avi, uint64_t size, int index_fd, ChunkList& chunks) {
+// Takes the entries of the temporary index from its start as long as each
+// names the chunk found whole at its place, up to the first that does not
+// (the last entries of a recording cut short name chunks that had not
+// reached the disk: the entry goes first). Reading a chunk's head is all it
+// takes; the entry gives its key flag. False when the scratch file could
+// not be written.
+bool TakeIndex(int avi, uint64_t size, int index_fd, ChunkList& chunks) {
   std::vector<uint8_t> block(kIndexEntrySize * kEntryBlock);
   for (uint64_t done = 0;;) {
     const ssize_t got = ReadAt(index_fd, block.data(), block.size(), done);
-    if (got < 0) break;
+    if (got <= 0) return true;
     // A last entry cut short names no chunk: the chunks are read instead.
     const size_t whole = static_cast<size_t>(got) / kIndexEntrySize * kIndexEntrySize;
     for (size_t e = 0; e < whole; e += kIndexEntrySize) {
@@ -165,17 +170,13 @@ Taken TakeIndex(int avi, uint64_t size, int index_fd, ChunkList& chunks) {
       FoundHead head;
       if (!ReadHead(avi, at, size, &head) || !IsTag(entry, *head.id) ||
           GetU32(entry + 8) != at - kMoviIdOffset || GetU32(entry + 12) != head.length ||
-          !chunks.Accepts(*head.id, head.length)) {
-        chunks.Clear();
-        return Taken::kNone;
-      }
-      if (!chunks.Add(*head.id, GetU32(entry + 4) & kIndexKeyFrame, head.length)) return Taken::kFailed;
+          !chunks.Accepts(*head.id, head.length))
+        return true;
+      if (!chunks.Add(*head.id, GetU32(entry + 4) & kIndexKeyFrame, head.length)) return false;
     }
-    if (static_cast<size_t>(got) < block.size()) return chunks.entries() > 0 ? Taken::kAll : Taken::kNone;
+    if (static_cast<size_t>(got) < block.size()) return true;
     done += whole;
   }
-  chunks.Clear();
-  return Taken::kNone;
 }
 
 enum class Scanned { kEnd, kIndexListBehind, kTooLarge, kFailed };
@@ -207,15 +208,30 @@ FinishResult Left(FinishResult::Status status, std::string reason) {
   return r;
 }
 
+constexpr const char* kNothingRecorded = "nothing was recorded";
+constexpr const char* kNoPicture = "it holds no whole picture";
+
+// Removes a recording that holds nothing to play, and its index.
+FinishResult Removed(const std::string& path, bool index_beside, const char* why) {
+  if (index_beside && ::unlink((path + ".indx").c_str()) != 0 && errno != ENOENT)
+    return Left(FinishResult::Status::kFailed, SystemError("cannot remove its index"));
+  if (::unlink(path.c_str()) != 0) return Left(FinishResult::Status::kFailed, SystemError("cannot remove it"));
+  FinishResult r = Left(FinishResult::Status::kFinished, why);
+  r.removed = true;
+  return r;
+}
+
 }  // namespace
 
 bool IsOpenRecording(const std::string& path) {
   if (path.empty()) return false;
   if (IsRegular(path + ".indx")) return true;
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  struct stat st {};
+  if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (st.st_size == 0) return true;
   uint8_t head[8];
-  return fd && ReadAt(fd.get(), head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
-         GetU32(head + 4) == 0;
+  return ReadAt(fd.get(), head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) && GetU32(head + 4) == 0;
 }
 
 FinishResult FinishOpenRecording(const std::string& path) {
@@ -228,19 +244,16 @@ FinishResult FinishOpenRecording(const std::string& path) {
   if (::fstat(avi.get(), &st) != 0) return Left(Status::kUnreadable, SystemError("cannot read its size"));
   if (!S_ISREG(st.st_mode)) return Left(Status::kUnreadable, "not a regular file");
   // A writer holds its file locked while it records into it.
-  if (::flock(avi.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
-    return Left(Status::kInUse, "a recording writes it");
+  if (::flock(avi.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return Left(Status::kInUse, "a recording writes it");
+    return Left(Status::kUnreadable, SystemError("cannot lock it"));
+  }
 
   const std::string index_path = path + ".indx";
   const bool index_beside = IsRegular(index_path);
   const auto size = static_cast<uint64_t>(st.st_size);
-  if (size == 0) {
-    // Nothing was recorded: closing leaves such a file empty as well.
-    if (!index_beside) return Left(Status::kNotOpen, "");
-    if (::unlink(index_path.c_str()) != 0)
-      return Left(Status::kFailed, SystemError("cannot remove its index"));
-    return Left(Status::kFinished, "");
-  }
+  // Nothing was recorded: no recording.
+  if (size == 0) return Removed(path, index_beside, kNothingRecorded);
   uint8_t header[kHeaderSize];
   const ssize_t got = ReadAt(avi.get(), header, sizeof header, 0);
   if (got < 0) return Left(Status::kUnreadable, SystemError("cannot read its header"));
@@ -254,9 +267,9 @@ FinishResult FinishOpenRecording(const std::string& path) {
   FinishResult result;
   if (index_beside) {
     Fd index(::open(index_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    const Taken taken = index ? TakeIndex(avi.get(), size, index.get(), chunks) : Taken::kNone;
-    if (taken == Taken::kFailed) return Left(Status::kFailed, SystemError("cannot write its index"));
-    result.from_index = taken == Taken::kAll;
+    if (index && !TakeIndex(avi.get(), size, index.get(), chunks))
+      return Left(Status::kFailed, SystemError("cannot write its index"));
+    result.indexed = chunks.entries();
   }
   const Scanned scanned = ScanChunks(avi.get(), size, chunks);
   if (scanned == Scanned::kTooLarge) return Left(Status::kUnreadable, "larger than a recording can be");
@@ -264,6 +277,10 @@ FinishResult FinishOpenRecording(const std::string& path) {
     return Left(Status::kFailed, SystemError("cannot write its index"));
 
   AviRecord record = AviRecord::Parse(header + kRecordOffset);
+  // Without one whole chunk it plays nothing. The writers begin a recording
+  // of pictures with a picture and write in order, so sound without a
+  // picture is a recording of sound alone: it stays.
+  if (chunks.entries() == 0) return Removed(path, index_beside, kNoPicture);
   record.index_entries = static_cast<int32_t>(chunks.entries());
   record.video_frames = static_cast<int32_t>(chunks.video());
   record.audio_chunks = static_cast<int32_t>(chunks.audio());
@@ -293,6 +310,26 @@ FinishResult FinishOpenRecording(const std::string& path) {
   if (index_beside && ::unlink(index_path.c_str()) != 0 && errno != ENOENT)
     result.reason = SystemError("its index could not be removed");
   return result;
+}
+
+std::vector<std::string> RemoveLoneIndexes(const std::string& record_folder, const std::atomic<bool>& stop) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> removed;
+  std::error_code ec;
+  if (record_folder.empty() || !fs::is_directory(fs::symlink_status(record_folder, ec))) return removed;
+  constexpr std::string_view kIndexSuffix = ".avi.indx";
+  fs::recursive_directory_iterator it(record_folder, fs::directory_options::skip_permission_denied, ec);
+  for (; !ec && !stop && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    // Recordings lie in IP_<address>/<YYYYMM>/chNN/, nothing of ours deeper.
+    if (it.depth() >= 3) it.disable_recursion_pending();
+    const std::string path = it->path().string();
+    if (path.size() <= kIndexSuffix.size() || !path.ends_with(kIndexSuffix) || !IsRegular(path)) continue;
+    const std::string avi = path.substr(0, path.size() - 5);
+    struct stat st {};
+    if (::lstat(avi.c_str(), &st) == 0 || errno != ENOENT) continue;
+    if (::unlink(path.c_str()) == 0) removed.push_back(path);
+  }
+  return removed;
 }
 
 }  // namespace palomer::core::avi

@@ -52,16 +52,21 @@ namespace {
 // texts and the log's place.
 struct OpenRecordingLogger {
   palomer::LogRecorder log;
-  std::string finished_text, left_text, user;
+  std::string finished_text, left_text, removed_text, user;
 
   void operator()(const std::string& path, const palomer::core::avi::FinishResult& r) const {
     using Status = palomer::core::avi::FinishResult::Status;
+    if (r.status == Status::kFinished && r.removed) {
+      std::fprintf(stderr, "palomer: removed the interrupted recording %s: %s\n", path.c_str(), r.reason.c_str());
+      log.Write(removed_text, path + " (" + r.reason + ")", user);
+      return;
+    }
     if (r.status == Status::kFinished) {
       std::fprintf(stderr,
-                   "palomer: finished the interrupted recording %s: %u chunks from %s, %llu bytes cut%s%s\n",
-                   path.c_str(), r.chunks, r.from_index ? "its index and a scan" : "a scan",
-                   static_cast<unsigned long long>(r.cut_bytes), r.reason.empty() ? "" : "; ",
-                   r.reason.c_str());
+                   "palomer: finished the interrupted recording %s: %u chunks, %u of them from its index, "
+                   "%llu bytes cut%s%s\n",
+                   path.c_str(), r.chunks, r.indexed, static_cast<unsigned long long>(r.cut_bytes),
+                   r.reason.empty() ? "" : "; ", r.reason.c_str());
       log.Write(finished_text, path, user);
       return;
     }
@@ -77,10 +82,18 @@ void CBrenvikDlg::FinishOpenRecordings() {
   palomer::DiskRecycler::FinishingRun run;
   run.record_folder = GetRecordPath().toStdString();
   run.in_use = RecordingFilesInUse();
-  run.report = OpenRecordingLogger{operator_.Log(), GetLangText("IDS_RECORDING_FINISHED").toStdString(),
+  const OpenRecordingLogger logger{operator_.Log(), GetLangText("IDS_RECORDING_FINISHED").toStdString(),
                                    GetLangText("IDS_RECORDING_NOT_FINISHED").toStdString(),
-                                   app_.CurrentUser().USERNAME};
-  run.done = [this](const palomer::OpenRecordingsSummary& summary) {
+                                   GetLangText("IDS_RECORDING_REMOVED").toStdString(), app_.CurrentUser().USERNAME};
+  run.report = logger;
+  run.done = [this, logger, folder = run.record_folder](const palomer::OpenRecordingsSummary& summary) {
+    // The temporary indexes whose recordings are gone go as well.
+    palomer::core::avi::FinishResult gone;
+    gone.status = palomer::core::avi::FinishResult::Status::kFinished;
+    gone.removed = true;
+    gone.reason = "its recording is gone";
+    const std::atomic<bool> never{false};
+    for (const std::string& index : palomer::core::avi::RemoveLoneIndexes(folder, never)) logger(index, gone);
     const QString event =
         QStringLiteral("open recordings finished %1 left %2").arg(summary.finished).arg(summary.left);
     QMetaObject::invokeMethod(this, [event] { palomer::ReportEvent(event); }, Qt::QueuedConnection);

@@ -1,8 +1,8 @@
 // Finishes recordings left open whose bytes and temporary index come from
 // the input, and checks the outcome: a finished file is consistent (RIFF and
 // list sizes, every index entry naming its own chunk) and keeps the data of
-// every chunk it indexes as the input had it; a file left as it is keeps
-// every byte.
+// every chunk it indexes as the input had it; a file removed (nothing to
+// play) is gone with its index; a file left as it is keeps every byte.
 //
 // Input: byte 0 holds flags (bit 0: a ".indx" lies beside the file, bit 1:
 // the file begins with a writer's open header), bytes 1 to 4 the length of
@@ -75,6 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   switch (r.status) {
     case FinishResult::Status::kFinished:
       Check(!index_left);
+      if (r.removed) {
+        Check(::stat(path.c_str(), &st) != 0);
+        break;
+      }
       CheckFinished(after, avi);
       Check(!palomer::core::avi::IsOpenRecording(path) || after.empty());
       break;

@@ -260,10 +260,10 @@ TEST_P(FileLimitTest, WritesPastTheLimitEndTheRecordingWithTheWholeChunksKept) {
   EXPECT_EQ(counts.video, static_cast<uint32_t>(c.small_frames));
 }
 
-// A header the drive did not take is no recording: the file stays empty,
-// also when room came back before it is closed (the stream's buffer still
-// held the header).
-TEST_F(FullDrive, AHeaderTheDriveDidNotTakeLeavesAnEmptyFileThoughRoomCameBack) {
+// A header the drive did not take is no recording: the file goes, also
+// when room came back before it is closed (the stream's buffer still held
+// the header).
+TEST_F(FullDrive, AHeaderTheDriveDidNotTakeLeavesNoFileThoughRoomCameBack) {
   const std::string path = dir_ + "/rec.avi";
   AviFrameWriter w(path, 0);
   ASSERT_TRUE(SetD1Format(w));
@@ -275,7 +275,7 @@ TEST_F(FullDrive, AHeaderTheDriveDidNotTakeLeavesAnEmptyFileThoughRoomCameBack) 
   }
   EXPECT_TRUE(w.Failed());
   EXPECT_FALSE(w.Close());
-  EXPECT_EQ(Read(path).size(), 0u);
+  EXPECT_FALSE(test::FileExists(path));
   EXPECT_FALSE(test::FileExists(path + ".indx"));
 }
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -21,6 +22,7 @@
 #include "avi/recording_path.h"
 #include "avi/stream_header_format.h"
 #include "avi_probe.h"
+#include "refused_lock.h"
 #include "mkstream.h"
 #include "support/fixtures.h"
 
@@ -214,15 +216,13 @@ TEST(AviLayout, ClosedFilesHaveTheFixedLayoutForEachSetOfStreams) {
   }
 }
 
-TEST(AviLayout, FileWithNeitherStreamHasOnlyTheMainHeader) {
-  const std::string path = palomer::test::ScratchDir("AviLayoutNeither") + "/neither.avi";
-  AviFile file;
-  ASSERT_TRUE(file.Open(path));
-  file.record().width = 352, file.record().height = 288, file.record().frames_per_second = 0;
-  ASSERT_TRUE(file.StartData());
-  ASSERT_TRUE(file.Finish());
-  const Bytes f = palomer::test::ReadFileBytes(path);
-  ASSERT_EQ(f.size(), 520u);
+// A file with neither stream would hold only the main header; a recording
+// that got no chunk leaves no file at all, begun or not.
+TEST(AviLayout, FileWithNeitherStreamHasOnlyTheMainHeaderAndIsNotKept) {
+  AviRecord record;
+  record.width = 352, record.height = 288, record.frames_per_second = 0;
+  const auto built = BuildClosedHeader(record, 0);
+  const Bytes f(built.begin(), built.end());
   EXPECT_EQ(U32(f, 4), 512u);
   EXPECT_EQ(U32(f, 32), 40000u);  // a rate of 0 plays at 25 frames per second
   EXPECT_EQ(U32(f, 56), 0u);
@@ -230,9 +230,19 @@ TEST(AviLayout, FileWithNeitherStreamHasOnlyTheMainHeader) {
   EXPECT_EQ(U32(f, 92), 404u);
   EXPECT_EQ(AviRecord::Parse(f.data() + 400).frames_per_second, 0);  // the record keeps the raw rate
   EXPECT_EQ(U32(f, 504), 4u);
-  EXPECT_EQ(Tag(f, 512), "idx1");
-  EXPECT_EQ(U32(f, 516), 0u);
-  EXPECT_FALSE(Exists(path + ".indx"));
+
+  const std::string dir = palomer::test::ScratchDir("AviLayoutNeither");
+  for (const bool begun : {false, true}) {
+    SCOPED_TRACE(begun ? "begun" : "never begun");
+    const std::string path = dir + "/neither.avi";
+    AviFile file;
+    ASSERT_TRUE(file.Open(path));
+    file.record() = record;
+    if (begun) ASSERT_TRUE(file.StartData());
+    ASSERT_TRUE(file.Finish());
+    EXPECT_FALSE(Exists(path));
+    EXPECT_FALSE(Exists(path + ".indx"));
+  }
 }
 
 TEST(AviLayout, RecordFieldsSitAtTheirOffsets) {
@@ -249,7 +259,7 @@ TEST(AviLayout, RecordFieldsSitAtTheirOffsets) {
   EXPECT_EQ(back.Serialize(), b);
 }
 
-TEST(AviFrameWriter, IgnoresWhatItCannotStoreAndLeavesAnEmptyFileWithoutFrames) {
+TEST(AviFrameWriter, IgnoresWhatItCannotStoreAndLeavesNoFileWithoutFrames) {
   const std::string dir = palomer::test::ScratchDir("AviFrameWriterArgs");
   const std::string path = dir + "/empty.avi";
   AviFrameWriter w;
@@ -268,8 +278,7 @@ TEST(AviFrameWriter, IgnoresWhatItCannotStoreAndLeavesAnEmptyFileWithoutFrames) 
   EXPECT_FALSE(w.WriteFrame(1, frame.data(), -5));
   EXPECT_FALSE(w.WriteFrame(2, audio.data(), 4));  // a head without samples
   ASSERT_TRUE(w.Close());
-  EXPECT_EQ(palomer::test::ReadFileBytes(path).size(), 0u);
-  EXPECT_TRUE(Exists(path));
+  EXPECT_FALSE(Exists(path));
   EXPECT_FALSE(Exists(path + ".indx"));
 }
 
@@ -304,6 +313,32 @@ TEST(AviFile, FilesThatCannotBeCreatedLeaveNothingBehind) {
   AviFrameWriter blocked(path, 0);
   EXPECT_FALSE(blocked.IsOpen());
   EXPECT_FALSE(Exists(path));
+}
+
+// A file is locked while it is written, so that the start-up finishing of
+// files a crash left open passes it over: one that cannot be locked is not
+// written at all, and the caller learns why.
+TEST(AviFile, AFileThatCannotBeLockedIsNotWritten) {
+  const std::string dir = palomer::test::ScratchDir("AviFileLock");
+  const struct {
+    const char* name;
+    int error;
+  } cases[] = {{"a file system that takes no locks", ENOLCK}, {"another holds the lock", EWOULDBLOCK}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir + "/unlocked.avi";
+    bool opened = true;
+    int told = 0;
+    ASSERT_TRUE(test::RunWithLocksRefused(c.error, [&] {
+      AviFile file;
+      opened = file.Open(path);
+      told = errno;
+    }));
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(told, c.error);
+    EXPECT_FALSE(Exists(path));
+    EXPECT_FALSE(Exists(path + ".indx"));
+  }
 }
 
 // A recording never empties a file that is there: two recordings of one
@@ -428,7 +463,7 @@ Bytes Record(const mkstream::Stream& s, const std::string& path, size_t first_ca
   return palomer::test::ReadFileBytes(path);
 }
 
-TEST(AviStreamLayout, KeyFrameFormatReplacesTheHeadersAndOnlyInterFramesGiveNeitherStream) {
+TEST(AviStreamLayout, KeyFrameFormatReplacesTheHeadersAndOnlyInterFramesLeaveNoFile) {
   const std::string dir = palomer::test::ScratchDir("AviStreamLayout");
   // The header says 12 frames per second at 720x576; the key frame's extra
   // head says 25 at 704x576.
@@ -452,25 +487,27 @@ TEST(AviStreamLayout, KeyFrameFormatReplacesTheHeadersAndOnlyInterFramesGiveNeit
   EXPECT_EQ(r.movi_bytes, 1010 + 308);
   EXPECT_EQ(U32(f, 512 + 4), 1001u);
 
-  // Only frames between key frames: nothing is recorded, the file still
-  // closes with its main header.
+  // Only frames between key frames: nothing is recorded, and no file is
+  // left, though the stream was read.
   mkstream::StreamWriter inter(o);
   inter.WriteHeader(DvrHeader(25, 2));
   for (int i = 0; i < 3; ++i) inter.AddVideo(Unit(200, false), 1000 + 40000 * i);
   inter.AddAudio({G711Block(160)}, 2000);
   const mkstream::Stream s = inter.Take();
-  const Bytes neither = Record(s, dir + "/neither.avi");
-  ASSERT_EQ(neither.size(), 520u);
-  EXPECT_EQ(U32(neither, 56), 0u);
-  EXPECT_EQ(Tag(neither, 88), "JUNK");
-  EXPECT_EQ(U32(neither, 92), 404u);
-  const AviRecord n = AviRecord::Parse(neither.data() + 400);
+  const std::string neither = dir + "/neither.avi";
+  AviStreamWriter w(neither, 0);
+  w.SetStreamType(0x02079602);
+  ASSERT_TRUE(w.Write(s.bytes.data(), s.bytes.size()));
+  const AviRecord n = w.record();
   EXPECT_EQ(n.index_entries, 0);
   EXPECT_EQ(n.width, 352);
   // Everything up to the end of the last chunk; its padding is shorter than
   // a chunk identifier and waits for more bytes.
   const auto& last = s.chunks.back();
   EXPECT_EQ(n.stream_bytes_consumed, static_cast<int32_t>(last.payload_offset + last.payload_size));
+  EXPECT_TRUE(w.Close());
+  EXPECT_FALSE(Exists(neither));
+  EXPECT_FALSE(Exists(neither + ".indx"));
 }
 
 TEST(AviStreamLayout, AudioBlocksLoseTheirHeadAndEachBecomesAChunk) {
@@ -525,14 +562,15 @@ TEST(AviStreamLayout, HeaderIsTakenOnlyOnceWhole) {
   sw.AddVideo(Unit(100, true), 1000);
   sw.AddVideo(Unit(100, false), 41000);
   const mkstream::Stream s = sw.Take();
-  // The header alone: the file stays empty.
+  // The header alone: no recording, no file.
   const std::string header_only = dir + "/header.avi";
   {
     AviStreamWriter w(header_only, 0);
     ASSERT_TRUE(w.Write(s.bytes.data(), 512));
     ASSERT_TRUE(w.Close());
   }
-  EXPECT_EQ(palomer::test::ReadFileBytes(header_only).size(), 0u);
+  EXPECT_FALSE(Exists(header_only));
+  EXPECT_FALSE(Exists(header_only + ".indx"));
   // Two headers' worth in the first call: the first 512 bytes are the header,
   // the rest holds the first frames.
   ASSERT_LT(s.bytes.size(), 1024u);

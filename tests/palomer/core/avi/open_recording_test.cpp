@@ -8,7 +8,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -21,6 +25,8 @@
 #include "avi_probe.h"
 #include "finished_layout_check.h"
 #include "mkstream.h"
+#include "open_form.h"
+#include "refused_lock.h"
 #include "support/fixtures.h"
 
 namespace palomer::core::avi {
@@ -72,32 +78,8 @@ Bytes ClosedRecording(const std::string& dir, Streams streams) {
   return ReadBytes(path);
 }
 
-// The file as it stood on the disk before closing: the open header with
-// the format and no counts, the chunks (audio still as "01wb"), and the
-// temporary index.
-struct OpenForm {
-  Bytes avi;
-  Bytes index;
-  bool index_beside = true;
-};
-
-OpenForm OpenFormOf(const Bytes& closed) {
-  AviRecord record = AviRecord::Parse(closed.data() + kRecordOffset);
-  const uint32_t movi = static_cast<uint32_t>(record.movi_bytes);
-  const uint32_t entries = static_cast<uint32_t>(record.index_entries);
-  record.index_entries = record.audio_chunks = record.video_frames = record.movi_bytes = 0;
-  const auto header = BuildOpenHeader(record);
-  OpenForm open;
-  open.avi.assign(header.begin(), header.end());
-  open.avi.insert(open.avi.end(), closed.begin() + kHeaderSize, closed.begin() + kHeaderSize + movi);
-  open.index.assign(closed.begin() + kHeaderSize + movi + 8, closed.begin() + kHeaderSize + movi + 8 + 16 * entries);
-  for (size_t e = 0; e < open.index.size(); e += 16) {
-    if (std::string(reinterpret_cast<const char*>(open.index.data() + e), 4) != "00wb") continue;
-    PutTag(open.index.data() + e, "01wb");
-    PutTag(open.avi.data() + kMoviIdOffset + GetU32(open.index.data() + e + 8), "01wb");
-  }
-  return open;
-}
+using test::OpenForm;
+using test::OpenFormOf;
 
 // Where chunk `n` (0-based) begins in a file.
 size_t ChunkAt(const Bytes& closed, size_t n) {
@@ -113,59 +95,83 @@ struct SpoilCase {
   Status status;
   // Chunks of the finished file (its first ones): -1 for all of them.
   int chunks;
-  bool from_index;
+  // Of them taken from the temporary index: -1 for all of them.
+  int indexed;
+  // The file holds nothing to play and goes, with its index.
+  bool removed = false;
 };
 
 std::vector<SpoilCase> SpoilCases() {
   const auto cut_avi = [](size_t chunk, size_t into) {
     return [chunk, into](OpenForm& open, const Bytes& closed) { open.avi.resize(ChunkAt(closed, chunk) + into); };
   };
+  const auto no_index = [](OpenForm& open, const Bytes&) { open.index_beside = false; };
   return {
-      {"whole index", Streams::kVideoAndAudio, [](OpenForm&, const Bytes&) {}, Status::kFinished, -1, true},
-      {"whole index, video only", Streams::kVideo, [](OpenForm&, const Bytes&) {}, Status::kFinished, -1, true},
+      {"whole index", Streams::kVideoAndAudio, [](OpenForm&, const Bytes&) {}, Status::kFinished, -1, -1},
+      {"whole index, video only", Streams::kVideo, [](OpenForm&, const Bytes&) {}, Status::kFinished, -1, -1},
       {"whole index, audio only (retagged as stream 0)", Streams::kAudio, [](OpenForm&, const Bytes&) {},
-       Status::kFinished, -1, true},
+       Status::kFinished, -1, -1},
       {"index cut short inside an entry: the rest is read from the chunks", Streams::kVideoAndAudio,
-       [](OpenForm& open, const Bytes&) { open.index.resize(16 * 37 + 9); }, Status::kFinished, -1, true},
-      {"index ahead of the data: the chunks are read", Streams::kVideoAndAudio, cut_avi(60, 0), Status::kFinished,
-       60, false},
-      {"index missing", Streams::kVideoAndAudio, [](OpenForm& open, const Bytes&) { open.index_beside = false; },
-       Status::kFinished, -1, false},
-      {"index entry of the wrong size", Streams::kVideoAndAudio,
+       [](OpenForm& open, const Bytes&) { open.index.resize(16 * 37 + 9); }, Status::kFinished, -1, 37},
+      {"index ahead of the data: its entries of whole chunks are taken", Streams::kVideoAndAudio, cut_avi(60, 0),
+       Status::kFinished, 60, 60},
+      {"index one chunk ahead of the data", Streams::kVideoAndAudio,
+       [](OpenForm& open, const Bytes& closed) {
+         open.avi.resize(ChunkAt(closed, GetU32(closed.data() + kRecordOffset + 56) - 1));
+       },
+       Status::kFinished, 99, 99},
+      {"index missing", Streams::kVideoAndAudio, no_index, Status::kFinished, -1, 0},
+      {"index entry of the wrong size: the entries before it are taken", Streams::kVideoAndAudio,
        [](OpenForm& open, const Bytes&) { PutU32(open.index.data() + 16 * 5 + 12, 12345); }, Status::kFinished, -1,
-       false},
-      {"chunk cut in its data", Streams::kVideoAndAudio, cut_avi(71, 100), Status::kFinished, 71, false},
-      {"chunk cut in its head", Streams::kVideoAndAudio, cut_avi(71, 5), Status::kFinished, 71, false},
+       5},
+      {"index whose first entry names another chunk: the chunks are read", Streams::kVideoAndAudio,
+       [](OpenForm& open, const Bytes&) { PutTag(open.index.data(), "01wb"); }, Status::kFinished, -1, 0},
+      {"chunk cut in its data", Streams::kVideoAndAudio, cut_avi(71, 100), Status::kFinished, 71, 71},
+      {"chunk cut in its head", Streams::kVideoAndAudio, cut_avi(71, 5), Status::kFinished, 71, 71},
       {"odd chunk whose pad byte never came", Streams::kAudio,
        [](OpenForm& open, const Bytes& closed) {
          open.avi.resize(ChunkAt(closed, 4) - 1);  // chunk 3 holds 319 samples
        },
-       Status::kFinished, 4, false},
+       Status::kFinished, 4, 4},
       {"malformed chunk: the file ends before it", Streams::kVideoAndAudio,
        [](OpenForm& open, const Bytes& closed) { PutTag(open.avi.data() + ChunkAt(closed, 33), "x1wb"); },
-       Status::kFinished, 33, false},
+       Status::kFinished, 33, 33},
       {"audio-only file half retagged by a finishing cut short", Streams::kAudio,
        [](OpenForm& open, const Bytes& closed) {
          for (size_t n = 0; n < 20; ++n) PutTag(open.avi.data() + ChunkAt(closed, n), "00wb");
        },
-       Status::kFinished, -1, false},
+       Status::kFinished, -1, 0},
       {"closed by the writer but its index left beside it", Streams::kVideoAndAudio,
-       [](OpenForm& open, const Bytes& closed) { open.avi = closed; }, Status::kFinished, -1, true},
+       [](OpenForm& open, const Bytes& closed) { open.avi = closed; }, Status::kFinished, -1, -1},
       {"only the header reached the disk", Streams::kVideoAndAudio,
-       [](OpenForm& open, const Bytes&) { open.avi.resize(kHeaderSize); }, Status::kFinished, 0, false},
+       [](OpenForm& open, const Bytes&) { open.avi.resize(kHeaderSize); }, Status::kFinished, 0, 0, true},
+      {"the first picture cut short: no whole picture", Streams::kVideoAndAudio, cut_avi(0, 100),
+       Status::kFinished, 0, 0, true},
+      {"the first picture cut short, without an index", Streams::kVideo,
+       [](OpenForm& open, const Bytes& closed) {
+         open.avi.resize(ChunkAt(closed, 0) + 8);
+         open.index_beside = false;
+       },
+       Status::kFinished, 0, 0, true},
       {"header spoiled", Streams::kVideoAndAudio,
        [](OpenForm& open, const Bytes&) { std::fill(open.avi.begin(), open.avi.begin() + 512, 0); },
-       Status::kUnreadable, 0, false},
+       Status::kUnreadable, 0, 0},
       {"header cut short", Streams::kVideoAndAudio, [](OpenForm& open, const Bytes&) { open.avi.resize(300); },
-       Status::kUnreadable, 0, false},
+       Status::kUnreadable, 0, 0},
       {"empty file with its index: nothing was recorded", Streams::kVideoAndAudio,
-       [](OpenForm& open, const Bytes&) { open.avi.clear(); }, Status::kFinished, 0, false},
+       [](OpenForm& open, const Bytes&) { open.avi.clear(); }, Status::kFinished, 0, 0, true},
+      {"empty file without an index: a recording that never began", Streams::kVideoAndAudio,
+       [](OpenForm& open, const Bytes&) {
+         open.avi.clear();
+         open.index_beside = false;
+       },
+       Status::kFinished, 0, 0, true},
       {"closed file", Streams::kVideoAndAudio,
        [](OpenForm& open, const Bytes& closed) {
          open.avi = closed;
          open.index_beside = false;
        },
-       Status::kNotOpen, -1, false},
+       Status::kNotOpen, -1, 0},
   };
 }
 
@@ -212,19 +218,18 @@ TEST(OpenRecording, SpoiledFilesAreFinishedOrLeftAsTheyAre) {
     }
     EXPECT_FALSE(Exists(index));
     EXPECT_FALSE(IsOpenRecording(path));
+    EXPECT_EQ(r.removed, c.removed) << r.reason;
+    EXPECT_EQ(Exists(path), !c.removed);
+    if (c.removed) continue;
     struct stat st{};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mtim.tv_sec, before.st_mtim.tv_sec) << "the recording's time changed";
-    if (open.avi.empty()) {
-      EXPECT_TRUE(after.empty());
-      continue;
-    }
-    EXPECT_EQ(r.from_index, c.from_index);
     test::FinishedCounts counts;
     EXPECT_EQ(test::CheckFinishedLayout(after, &counts), "");
     const uint32_t all = GetU32(closed.data() + kRecordOffset + 56);
     const uint32_t want = c.chunks < 0 ? all : static_cast<uint32_t>(c.chunks);
     EXPECT_EQ(r.chunks, want);
+    EXPECT_EQ(r.indexed, c.indexed < 0 ? all : static_cast<uint32_t>(c.indexed));
     ExpectHoldsChunks(after, closed, want);
     if (want == 0) continue;
     // ffprobe gives the duration the counts make: 25 pictures or 8000 samples a second.
@@ -251,17 +256,66 @@ TEST(OpenRecording, ArgumentsAndFilesThatAreNoRecordings) {
   ASSERT_EQ(::symlink((dir + "/target.avi").c_str(), (dir + "/link.avi").c_str()), 0);
   EXPECT_EQ(FinishOpenRecording(dir + "/link.avi").status, Status::kUnreadable);
   EXPECT_TRUE(ReadBytes(dir + "/target.avi") == open.avi);
-  // A header of a recording followed by bytes that are no chunk: the
-  // file keeps its header and an empty index.
+  // A header of a recording of pictures followed by bytes that are no
+  // chunk: nothing to play, the file goes.
   Bytes noise = open.avi;
   noise.resize(kHeaderSize);
   noise.insert(noise.end(), 5000, 0x5A);
   WriteBytes(dir + "/noise.avi", noise);
   const FinishResult r = FinishOpenRecording(dir + "/noise.avi");
   EXPECT_EQ(r.status, Status::kFinished);
-  EXPECT_EQ(r.chunks, 0u);
-  EXPECT_EQ(r.cut_bytes, 5000u);
-  EXPECT_EQ(test::CheckFinishedLayout(ReadBytes(dir + "/noise.avi")), "");
+  EXPECT_TRUE(r.removed);
+  EXPECT_FALSE(Exists(dir + "/noise.avi"));
+}
+
+TEST(OpenRecording, IndexesWhoseRecordingIsGoneAreRemoved) {
+  const std::string root = palomer::test::ScratchDir("OpenRecordingLoneIndexes");
+  const std::string ch = root + "/IP_10.0.0.1/202401/ch01/";
+  std::filesystem::create_directories(ch + "deeper");
+  struct Case {
+    const char* name;
+    std::string path;
+    bool with_recording;
+    bool removed;
+  };
+  const std::vector<Case> cases = {
+      {"recording gone", ch + "ch00000000000001-240101-000000.avi.indx", false, true},
+      {"recording gone, at the record folder's top", root + "/a.avi.indx", false, true},
+      {"recording beside it", ch + "ch00000000000001-240101-010000.avi.indx", true, false},
+      {"below where recordings lie", ch + "deeper/b.avi.indx", false, false},
+      {"no index of a recording", ch + "notes.indx", false, false},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(c.path, Bytes(32, 1));
+    if (c.with_recording) WriteBytes(c.path.substr(0, c.path.size() - 5), Bytes());
+  }
+  // A link named like an index is no index of ours.
+  ASSERT_EQ(::symlink((root + "/elsewhere").c_str(), (ch + "link.avi.indx").c_str()), 0);
+  const std::atomic<bool> stop{false};
+  const std::vector<std::string> removed = RemoveLoneIndexes(root + "/", stop);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Exists(c.path), !c.removed);
+    EXPECT_EQ(std::count(removed.begin(), removed.end(), c.path), c.removed ? 1 : 0);
+  }
+  EXPECT_EQ(removed.size(), 2u);
+  EXPECT_TRUE(std::filesystem::is_symlink(ch + "link.avi.indx"));
+  EXPECT_TRUE(RemoveLoneIndexes(root + "/missing", stop).empty());
+}
+
+// A file that cannot be locked may be one a writer holds: it is left as
+// it is.
+TEST(OpenRecording, FileThatCannotBeLockedIsLeftAlone) {
+  const std::string dir = palomer::test::ScratchDir("OpenRecordingUnlocked");
+  const OpenForm open = OpenFormOf(ClosedRecording(dir, Streams::kVideo));
+  const std::string path = dir + "/ch00000000000001-240101-000000.avi";
+  WriteBytes(path, open.avi);
+  WriteBytes(path + ".indx", open.index);
+  FinishResult r;
+  ASSERT_TRUE(test::RunWithLocksRefused(ENOLCK, [&] { r = FinishOpenRecording(path); }));
+  EXPECT_EQ(r.status, Status::kUnreadable) << r.reason;
+  EXPECT_TRUE(ReadBytes(path) == open.avi);
+  EXPECT_TRUE(ReadBytes(path + ".indx") == open.index);
 }
 
 TEST(OpenRecording, FileAWriterHoldsIsLeftAlone) {
