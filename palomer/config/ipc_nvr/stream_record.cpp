@@ -1,8 +1,7 @@
 #include "config/ipc_nvr/stream_record.h"
 
 #include <algorithm>
-#include <cstring>
-#include <vector>
+#include <span>
 
 namespace palomer::config {
 
@@ -14,22 +13,15 @@ void StreamPage::PrepareStream(StreamRecord& record, int channel, StreamRecord::
 int StreamPage::ReadStreams(StreamRecords& records, StreamRecord::Kind kind, int count) {
   count = std::clamp(count, 0, static_cast<int>(records.size()));
   if (count == 0) return 0;
-  const unsigned total = static_cast<unsigned>(count) * StreamRecord::kSize;
-  std::vector<std::uint8_t> bytes(total);
-  for (int ch = 0; ch < count; ++ch) {
-    StreamRecord& r = records[static_cast<std::size_t>(ch)];
-    PrepareStream(r, ch, kind);
-    records::Encode(
-        r, std::span<std::uint8_t>(bytes).subspan(static_cast<std::size_t>(ch) * StreamRecord::kSize));
-  }
-  std::vector<RecordCall> calls{{RecordCall::kGet, StreamRecord::kGet, bytes.data(), total}};
-  const int result = Exchange(calls);
-  for (int ch = 0; ch < count; ++ch)
-    records::Decode(
-        std::span<const std::uint8_t>(bytes).subspan(static_cast<std::size_t>(ch) * StreamRecord::kSize),
-        records[static_cast<std::size_t>(ch)]);
+  for (int ch = 0; ch < count; ++ch) PrepareStream(records[static_cast<std::size_t>(ch)], ch, kind);
+  unsigned reply_size = 0;
+  const int result =
+      CallOnCopy<StreamRecords>(records, [count, &reply_size](void* login, StreamRecords& copy) {
+        return records::ipc::GetStreams(login, std::span(copy).first(static_cast<std::size_t>(count)),
+                                        &reply_size);
+      });
   if (result != 0) return result;
-  return calls[0].reply_size < total ? -1 : 0;
+  return reply_size < static_cast<unsigned>(count) * StreamRecord::kSize ? -1 : 0;
 }
 
 int StreamPage::WriteStreams(StreamRecords& records, StreamRecord::Kind kind, int count, bool zero_tail) {

@@ -2,12 +2,10 @@
 
 #include <QComboBox>
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "core/device_tree/device_tree_base.h"
 #include "devices/camera_session.h"
-#include "devices/records/ipc_calls.h"
 #include "ini/text_codec.h"
 
 namespace palomer::config {
@@ -24,41 +22,31 @@ bool CIpcConfigPage::TakeLoginHandle() {
   return session_ != nullptr;
 }
 
-int CIpcConfigPage::Exchange(std::vector<RecordCall>& calls) {
+int CIpcConfigPage::Exchange(const std::vector<Call>& calls, std::vector<int>* results) {
+  std::vector<int> made(calls.size(), 0);
   void* const login = login_;
-  RunCalls([&calls, login] {
+  RunCalls([&calls, &made, login] {
     int broken = 0;
-    for (RecordCall& c : calls) {
-      if (broken != 0) {
-        c.result = broken;
-        continue;
-      }
-      if (c.kind == RecordCall::kGet) {
-        unsigned size = c.size;
-        c.result = c.record ? records::ipc::GetConfig(login, c.code, c.record, &size) : -1;
-        c.reply_size = c.result == 0 ? size : 0;
-      } else {
-        c.result = records::ipc::SetConfig(login, c.code, c.record, c.record ? c.size : 0);
-      }
-      if (IsTransportFailure(c.result)) broken = c.result;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      made[i] = broken != 0 ? broken : calls[i](login);
+      if (IsTransportFailure(made[i])) broken = made[i];
     }
   });
-  for (const RecordCall& c : calls)
-    if (c.result != 0) return c.result;
+  if (results) *results = made;
+  for (const int result : made)
+    if (result != 0) return result;
   return 0;
 }
 
 int CIpcConfigPage::Run(Batch& batch) {
-  const int result = Exchange(batch.calls_);
+  const int result = Exchange(batch.calls_, &batch.results_);
   for (const auto& back : batch.backs_)
     if (back) back();
-  for (const auto& bytes : batch.buffers_) explicit_bzero(bytes->data(), bytes->size());
   return result;
 }
 
 int CIpcConfigPage::SendCommand(std::uint32_t code) {
-  std::vector<RecordCall> calls{{RecordCall::kSet, code, nullptr, 0}};
-  return Exchange(calls);
+  return Exchange({[code](void* login) { return records::ipc::Command(login, code); }});
 }
 
 int CIpcConfigPage::ChannelCount() const {

@@ -1,8 +1,10 @@
 // CIpcConfigPage: a page of a camera or an NVR. It holds the camera session
-// the window hands over and reads and writes numbered records through the
-// camera library. A record begins with its own size; a record of one
-// channel, stream or user carries that number next (a byte or a word, as the
-// record says). Every get sends the record's full size; a series of calls
+// the window hands over and reads and writes the typed records of
+// devices/records/ipc_records.h through the camera calls of
+// devices/records/ipc_calls.h, each call on a copy of its record that only
+// the call worker touches until the call is back. A record begins with its
+// own size; a record of one channel, stream or user carries that number
+// next (a byte or a word, as the record says). Every get sends the record's full size; a series of calls
 // stops at the first transport failure (a refusal goes on), so an
 // unreachable device costs one time-out, not one per record.
 //
@@ -27,6 +29,7 @@
 
 #include "config/page/config_page.h"
 #include "config/page/field_binding.h"
+#include "devices/records/ipc_calls.h"
 #include "devices/records/ipc_records.h"
 
 class CDeviceIpcam;
@@ -44,15 +47,9 @@ class CIpcConfigPage : public CConfigPage {
   bool HasSession() const override { return session_ != nullptr; }
   CDeviceIpcam* Session() const { return session_; }
 
-  // One call on a record's bytes.
-  struct RecordCall {
-    enum Kind { kGet, kSet } kind = kGet;
-    std::uint32_t code = 0;
-    std::uint8_t* record = nullptr;  // null with size 0: a bare command
-    unsigned size = 0;               // the record's full size
-    int result = 0;
-    unsigned reply_size = 0;  // a get's reply length
-  };
+  // One camera call of a series, made on the worker with the page's login
+  // handle.
+  using Call = std::function<int(void* login)>;
 
   // A failure of the connection, not the device's refusal (-5) nor a
   // missing login (-1).
@@ -65,11 +62,22 @@ class CIpcConfigPage : public CConfigPage {
   bool TakeLoginHandle();
 
   // Runs the calls in order on the worker with the page's login handle;
-  // after a transport failure the rest are not made and report it. Returns
-  // the first non-zero result, 0 when all succeeded.
-  int Exchange(std::vector<RecordCall>& calls);
-  // A set code without a record (reboot, factory defaults).
+  // after a transport failure the rest are not made and report it.
+  // `results` (when given) takes each call's result. Returns the first
+  // non-zero result, 0 when all succeeded.
+  int Exchange(const std::vector<Call>& calls, std::vector<int>* results = nullptr);
+  // A command without a record (records::ipc::kReboot, kFactoryDefaults).
   int SendCommand(std::uint32_t code);
+  // One call on a copy of `value` (a record or an array of them), which
+  // then takes what the call left in the copy; the copy is wiped.
+  template <class T>
+  int CallOnCopy(T& value, const std::function<int(void* login, T& copy)>& call) {
+    T copy = value;
+    const int result = Exchange({[&copy, &call](void* login) { return call(login, copy); }});
+    value = copy;
+    records::Wipe(copy);
+    return result;
+  }
 
   // ---- typed records (devices/records/ipc_records.h): each carries its
   // codes, size word and number.
@@ -85,13 +93,13 @@ class CIpcConfigPage : public CConfigPage {
   template <class R>
   int GetRecord(R& record, int number = 0) {
     Prepare(record, number);
-    return CallOn(RecordCall::kGet, R::kGet, record);
+    return CallOnCopy<R>(record, GetOf<R>);
   }
   // The prepared record sent with its set code.
   template <class R>
   int SetRecord(R& record, int number = 0) {
     Prepare(record, number);
-    return CallOn(RecordCall::kSet, R::kSet, record);
+    return CallOnCopy<R>(record, SetOf<R>);
   }
   // A get through a copy: `record` changes only when the device answered,
   // and is then marked read in `slot`; otherwise "IDS_MSGREFRESHFAILED".
@@ -115,49 +123,60 @@ class CIpcConfigPage : public CConfigPage {
   template <class R>
   int GetEachChannel(std::array<R, 16>& records, int count,
                      const std::function<void(R&, int)>& prepare = {}) {
-    return EachChannelOf(RecordCall::kGet, R::kGet, records, count, prepare);
+    return EachChannelOf<R>(GetOf<R>, records, count, prepare);
   }
   template <class R>
   int SetEachChannel(std::array<R, 16>& records, int count,
                      const std::function<void(R&, int)>& prepare = {}) {
-    return EachChannelOf(RecordCall::kSet, R::kSet, records, count, prepare);
+    return EachChannelOf<R>(SetOf<R>, records, count, prepare);
   }
   // Several records' calls in one run of the worker (a transport failure
-  // ends it, as Exchange): the records of gets then hold what the calls
-  // left there.
+  // ends it, as Exchange), each on a copy of its record taken when it is
+  // added: the records of gets then hold what the calls left there.
   class Batch {
    public:
+    Batch() = default;
+    Batch(const Batch&) = delete;  // its calls write into it
+    Batch& operator=(const Batch&) = delete;
+
     template <class R>
     void Get(R& record, int number = 0) {
       Prepare(record, number);
-      Add(RecordCall::kGet, R::kGet, record);
+      auto copy = CopyOf(record);
+      const std::size_t i = calls_.size();
+      Add([this, copy, i](void* login) { return records::ipc::Get(login, copy.get(), &reply_sizes_[i]); },
+          [copy, &record] { record = *copy; });
     }
     template <class R>
     void Set(R& record, int number = 0) {
       Prepare(record, number);
-      Add(RecordCall::kSet, R::kSet, record);
+      auto copy = CopyOf(record);
+      Add([copy](void* login) { return records::ipc::Set(login, *copy); }, {});
     }
     // The result of the i-th call, and a get's reply length.
-    int Result(std::size_t i) const { return i < calls_.size() ? calls_[i].result : -1; }
-    unsigned ReplySize(std::size_t i) const { return i < calls_.size() ? calls_[i].reply_size : 0; }
+    int Result(std::size_t i) const { return i < results_.size() ? results_[i] : -1; }
+    unsigned ReplySize(std::size_t i) const { return i < reply_sizes_.size() ? reply_sizes_[i] : 0; }
     std::size_t Size() const { return calls_.size(); }
 
    private:
     friend class CIpcConfigPage;
+    // A copy for the worker, wiped when the batch is done with it.
     template <class R>
-    void Add(RecordCall::Kind kind, std::uint32_t code, R& record) {
-      auto bytes = std::make_shared<std::vector<std::uint8_t>>(R::kSize);
-      records::Encode(record, *bytes);
-      calls_.push_back({kind, code, bytes->data(), R::kSize});
-      buffers_.push_back(bytes);
-      if (kind == RecordCall::kGet)
-        backs_.push_back([bytes, &record] { records::Decode(*bytes, record); });
-      else
-        backs_.push_back({});
+    static std::shared_ptr<R> CopyOf(const R& record) {
+      return std::shared_ptr<R>(new R(record), [](R* p) {
+        records::Wipe(*p);
+        delete p;
+      });
     }
-    std::vector<RecordCall> calls_;
-    std::vector<std::shared_ptr<std::vector<std::uint8_t>>> buffers_;
-    std::vector<std::function<void()>> backs_;
+    void Add(Call call, std::function<void()> back) {
+      calls_.push_back(std::move(call));
+      backs_.push_back(std::move(back));
+      reply_sizes_.push_back(0);
+    }
+    std::vector<Call> calls_;
+    std::vector<std::function<void()>> backs_;  // a get's copy into its record
+    std::vector<int> results_;
+    std::vector<unsigned> reply_sizes_;
   };
   // Runs a batch; the first non-zero result, 0 when all succeeded.
   int Run(Batch& batch);
@@ -204,25 +223,23 @@ class CIpcConfigPage : public CConfigPage {
   bool CheckReadForSave(int slot = 0);
 
  private:
-  // One call on an encoded copy of the record; a get's reply decoded back.
   template <class R>
-  int CallOn(RecordCall::Kind kind, std::uint32_t code, R& record) {
-    std::array<std::uint8_t, R::kSize> bytes = records::Encoded(record);
-    std::vector<RecordCall> calls{{kind, code, bytes.data(), R::kSize}};
-    const int result = Exchange(calls);
-    if (kind == RecordCall::kGet) records::Decode(bytes, record);
-    explicit_bzero(bytes.data(), bytes.size());
-    return result;
+  static int GetOf(void* login, R& record) {
+    return records::ipc::Get(login, &record);
   }
   template <class R>
-  int EachChannelOf(RecordCall::Kind kind, std::uint32_t code, std::array<R, 16>& records, int count,
+  static int SetOf(void* login, R& record) {
+    return records::ipc::Set(login, record);
+  }
+  template <class R>
+  int EachChannelOf(const std::function<int(void*, R&)>& call, std::array<R, 16>& records, int count,
                     const std::function<void(R&, int)>& prepare) {
     count = std::clamp(count, 0, static_cast<int>(records.size()));
     for (int ch = 0; ch < count; ++ch) {
       R& record = records[static_cast<std::size_t>(ch)];
       Prepare(record, ch);
       if (prepare) prepare(record, ch);
-      if (const int result = CallOn(kind, code, record); result != 0) return result;
+      if (const int result = CallOnCopy<R>(record, call); result != 0) return result;
     }
     return 0;
   }

@@ -1,6 +1,8 @@
 #include "devices/records/ipc_calls.h"
 
-#include "devices/records/ipc_records.h"
+#include <cstring>
+#include <vector>
+
 #include "jw_net.h"
 
 namespace palomer::devices::records::ipc {
@@ -35,14 +37,89 @@ static_assert(kReboot == JW_NET_SET_REBOOT && kFactoryDefaults == JW_NET_SET_FAC
 static_assert(kRefused == JW_NET_ERR_COMMAND);
 static_assert(JW_NET_DEVICE_INFO_CHANNELS_OFFSET == 368);
 
+// The bytes of records the library works on, wiped when the call is done.
+class WipedBytes {
+ public:
+  explicit WipedBytes(std::size_t size) : bytes_(size) {}
+  WipedBytes(const WipedBytes&) = delete;
+  WipedBytes& operator=(const WipedBytes&) = delete;
+  ~WipedBytes() { explicit_bzero(bytes_.data(), bytes_.size()); }
+  std::span<std::uint8_t> Of(std::size_t i, std::size_t size) {
+    return std::span(bytes_).subspan(i * size, size);
+  }
+  std::uint8_t* Data() { return bytes_.data(); }
+  std::size_t Size() const { return bytes_.size(); }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+// One get of `records` back to back in one request; each record then holds
+// its part of what the call left there.
+template <class R>
+int GetAll(void* login, std::span<R> records, unsigned* reply_size) {
+  if (reply_size) *reply_size = 0;
+  if (records.empty()) return JW_NET_ERR_ARGUMENT;
+  WipedBytes bytes(records.size() * R::kSize);
+  for (std::size_t i = 0; i < records.size(); ++i) Encode(records[i], bytes.Of(i, R::kSize));
+  auto size = static_cast<unsigned>(bytes.Size());
+  const int result = JW_NET_GetServerConfig(static_cast<JW_NET_LOGIN>(login), R::kGet, bytes.Data(), &size);
+  for (std::size_t i = 0; i < records.size(); ++i)
+    Decode(std::span<const std::uint8_t>(bytes.Of(i, R::kSize)), records[i]);
+  if (result == 0 && reply_size) *reply_size = size;
+  return result;
+}
+
 }  // namespace
 
-int GetConfig(void* login, std::uint32_t code, std::uint8_t* bytes, unsigned* size) {
-  return JW_NET_GetServerConfig(static_cast<JW_NET_LOGIN>(login), code, bytes, size);
+template <class R>
+int Get(void* login, R* record, unsigned* reply_size) {
+  if (!record) {
+    if (reply_size) *reply_size = 0;
+    return JW_NET_ERR_ARGUMENT;
+  }
+  return GetAll(login, std::span<R>(record, 1), reply_size);
 }
 
-int SetConfig(void* login, std::uint32_t code, const std::uint8_t* bytes, unsigned size) {
-  return JW_NET_SetServerConfig(static_cast<JW_NET_LOGIN>(login), code, bytes, size);
+template <class R>
+int Set(void* login, const R& record) {
+  WipedBytes bytes(R::kSize);
+  Encode(record, bytes.Of(0, R::kSize));
+  return JW_NET_SetServerConfig(static_cast<JW_NET_LOGIN>(login), R::kSet, bytes.Data(), R::kSize);
 }
+
+int GetStreams(void* login, std::span<StreamCfg> records, unsigned* reply_size) {
+  return GetAll(login, records, reply_size);
+}
+
+int Command(void* login, std::uint32_t code) {
+  if (code != kReboot && code != kFactoryDefaults) return JW_NET_ERR_ARGUMENT;
+  return JW_NET_SetServerConfig(static_cast<JW_NET_LOGIN>(login), code, nullptr, 0);
+}
+
+#define PALOMER_IPC_GET(R) template int Get<R>(void*, R*, unsigned*);
+#define PALOMER_IPC_CALLS(R) \
+  PALOMER_IPC_GET(R)         \
+  template int Set<R>(void*, const R&);
+PALOMER_IPC_GET(DeviceInfo)
+PALOMER_IPC_GET(NvrDiskInfo)
+PALOMER_IPC_CALLS(TimeCfg)
+PALOMER_IPC_CALLS(NtpCfg)
+PALOMER_IPC_CALLS(ColourCfg)
+PALOMER_IPC_CALLS(ImageCfg)
+PALOMER_IPC_CALLS(VideoCfg)
+PALOMER_IPC_CALLS(StreamCfg)
+PALOMER_IPC_CALLS(RecordCfg)
+PALOMER_IPC_CALLS(MotionCfg)
+PALOMER_IPC_CALLS(AlarmInCfg)
+PALOMER_IPC_CALLS(AlarmTimingCfg)
+PALOMER_IPC_CALLS(ShelterCfg)
+PALOMER_IPC_CALLS(AlarmCfg)
+PALOMER_IPC_CALLS(PtzCfg)
+PALOMER_IPC_CALLS(UserCfg)
+PALOMER_IPC_CALLS(NetCfg)
+PALOMER_IPC_CALLS(EmailCfg)
+#undef PALOMER_IPC_CALLS
+#undef PALOMER_IPC_GET
 
 }  // namespace palomer::devices::records::ipc

@@ -1,8 +1,10 @@
-// The camera and NVR records against the camera simulator, one row per
-// record: each is read through the camera library (size word and number in
-// the request), holds the values the simulator seeded at the fields' places,
-// encodes to exactly the bytes the device holds, and written back unchanged
-// leaves the device with the same bytes.
+// The camera and NVR records against the camera simulator through the
+// typed camera calls, one row per record: each is read (size word and number
+// in the request), holds the values the simulator seeded at the fields'
+// places, encodes to exactly the bytes the device holds, and written back
+// unchanged leaves the device with the same bytes. Then the calls' own
+// cases: the streams of every channel in one request, a short reply, the
+// commands without a record.
 #include "devices/records/ipc_records.h"
 
 #include <gtest/gtest.h>
@@ -49,16 +51,14 @@ class IpcRecords : public testing::Test {
     if constexpr (requires { request.number; })
       request.number = static_cast<decltype(request.number)>(number);
     if constexpr (requires { request.kind; }) request.kind = kind;
-    auto bytes = Encoded(request);
-    unsigned size = R::kSize;
-    EXPECT_EQ(GetConfig(login_, R::kGet, bytes.data(), &size), 0);
+    unsigned size = 0;
+    EXPECT_EQ(ipc::Get(login_, &request, &size), 0);
     EXPECT_EQ(size, R::kSize);
-    return Decoded<R>(bytes);
+    return request;
   }
   template <class R>
   int Set(const R& record) {
-    const auto bytes = Encoded(record);
-    return SetConfig(login_, R::kSet, bytes.data(), R::kSize);
+    return ipc::Set(login_, record);
   }
   Bytes Held(std::uint32_t get_code, int number = 0, std::uint32_t kind = 0) const {
     return sim_.Record(get_code, number, kind).value_or(Bytes{});
@@ -233,6 +233,71 @@ TEST_F(IpcRecords, AccountsGoBackByteForByte) {
     ASSERT_EQ(Set(account), 0);
     EXPECT_EQ(sim_.UserRecord(index), held);
   }
+}
+
+// The sub streams of every channel in one request of their records back to
+// back: one command, each record then its channel's bytes as the device
+// holds them, the reply's length all of them.
+TEST_F(IpcRecords, StreamsOfEveryChannelComeInOneRequest) {
+  std::array<StreamCfg, 4> streams{};
+  for (std::uint32_t ch = 0; ch < streams.size(); ++ch) {
+    streams[ch].size = StreamCfg::kSize;
+    streams[ch].number = ch;
+    streams[ch].kind = StreamCfg::kSub;
+  }
+  Bytes request;
+  for (const StreamCfg& r : streams) {
+    const Bytes one = Image(r);
+    request.insert(request.end(), one.begin(), one.end());
+  }
+  const std::size_t before = sim_.Commands().size();
+  unsigned size = 0;
+  ASSERT_EQ(GetStreams(login_, streams, &size), 0);
+  EXPECT_EQ(size, streams.size() * StreamCfg::kSize);
+  const auto commands = sim_.Commands();
+  ASSERT_EQ(commands.size(), before + 1);
+  EXPECT_EQ(commands.back().request.code, StreamCfg::kGet);
+  EXPECT_EQ(commands.back().request.payload, request);
+  for (std::uint32_t ch = 0; ch < streams.size(); ++ch) {
+    SCOPED_TRACE(ch);
+    EXPECT_EQ(Image(streams[ch]), Held(StreamCfg::kGet, static_cast<int>(ch), StreamCfg::kSub));
+  }
+}
+
+// A reply shorter than the record: its length reported, its bytes over the
+// request's, the request's bytes beyond it.
+TEST_F(IpcRecords, AShortReplyLeavesTheRequestBeyondIt) {
+  ipcsim::Script short_reply;
+  short_reply.payload = Bytes{76, 0, 0, 0, 0xEF, 0x07, 0, 0};
+  sim_.SetScript(TimeCfg::kGet, short_reply);
+  TimeCfg clock{};
+  clock.size = TimeCfg::kSize;
+  clock.month = 7;
+  clock.second = 59;
+  unsigned size = 0;
+  ASSERT_EQ(ipc::Get(login_, &clock, &size), 0);
+  EXPECT_EQ(size, 8u);
+  EXPECT_EQ(clock.size, TimeCfg::kSize);
+  EXPECT_EQ(clock.year, 2031);
+  EXPECT_EQ(clock.month, 7);
+  EXPECT_EQ(clock.second, 59);
+}
+
+// Reboot and factory defaults go as their codes alone; any other code is
+// refused without a word to the device.
+TEST_F(IpcRecords, CommandsGoWithoutARecord) {
+  for (const std::uint32_t code : {kReboot, kFactoryDefaults}) {
+    SCOPED_TRACE(code);
+    const std::size_t before = sim_.Commands().size();
+    ASSERT_EQ(Command(login_, code), 0);
+    const auto commands = sim_.Commands();
+    ASSERT_EQ(commands.size(), before + 1);
+    EXPECT_EQ(commands.back().request.code, code);
+    EXPECT_TRUE(commands.back().request.payload.empty());
+  }
+  const std::size_t before = sim_.Commands().size();
+  EXPECT_EQ(Command(login_, TimeCfg::kSet), JW_NET_ERR_ARGUMENT);
+  EXPECT_EQ(sim_.Commands().size(), before);
 }
 
 }  // namespace
