@@ -151,9 +151,11 @@ class CDevice : public palomer::DeviceSession {
   // without a file (its return could not make one). True when the
   // schedule's file is now one of this hour; false without schedule
   // recording, while the stream is lost, or when the new file could not be
-  // made (the old one then goes on).
+  // made: the old one then goes on, the host hears of it once
+  // (OnNextRecordFileFailed) and the next call tries again.
   bool RotateScheduleFile(int channel) override;
-  // Creates every missing folder of `path` up to its last separator. True.
+  // Creates every missing folder of `path` up to its last separator. False
+  // when one of them is not a folder afterwards.
   static bool CreateFolderPath(const std::string& path);
   // A recording waits while its drive has no room: pausing finishes the
   // channel's file and keeps the manual and schedule intent; resuming
@@ -279,11 +281,20 @@ class CDevice : public palomer::DeviceSession {
   // The device takes the alarm subscription again, or no longer: the host
   // hears of a change.
   void SetAlarmsLost(bool lost);
+  // The file begun at `now` replaces the slot's, if any; false (the slot's
+  // file unchanged) when it cannot be made.
   bool OpenWriter(int channel, Slot& s, std::time_t now);
-  // A writer for a file begun at `now`; null when the file cannot be made
-  // or a file of that name exists already (it is never overwritten).
+  // The path of the file a recording of the slot begun at `now` takes (a
+  // name in use gets a suffix when the file is made).
+  std::string NewFilePath(int channel, const Slot& s, std::time_t now) const;
+  // A writer for a file begun at `now`; null when its folder or the file
+  // cannot be made. A file of that name is never overwritten: the new one
+  // takes a "-2", "-3", ... suffix.
   std::unique_ptr<palomer::core::avi::AviStreamWriter> MakeWriter(int channel, const Slot& s, std::time_t now);
+  // The file begun at `now` replaces the slot's; when it cannot be made the
+  // old one goes on and the host hears of it (once until a file is made).
   void StartNewFile(int channel, Slot& s, std::time_t now);
+  void TellNextFileFailed(int channel, Slot& s, std::time_t now);
   void CloseWriter(Slot& s);
   // Under the record lock: finishes the file after a failed write.
   void PauseAfterFailedWrite(int channel, Slot& s);

@@ -20,20 +20,21 @@ constexpr std::time_t kRotateSeconds = 3600;
 
 // ---- recording --------------------------------------------------------------
 
-bool CDevice::CreateFolderPath(const std::string& path) {
-  palomer::CreateDirectoryLevels(path);
-  return true;
+bool CDevice::CreateFolderPath(const std::string& path) { return palomer::CreateDirectoryLevels(path) == 1; }
+
+std::string CDevice::NewFilePath(int channel, const Slot& s, std::time_t now) const {
+  std::tm local{};
+  localtime_r(&now, &local);
+  return palomer::devices::RecordFolder(s.record_root, s.record_address.empty() ? address_ : s.record_address,
+                                        local, channel) +
+         palomer::devices::RecordFileName(channel, local);
 }
 
 std::unique_ptr<AviStreamWriter> CDevice::MakeWriter(int channel, const Slot& s, std::time_t now) {
-  std::tm local{};
-  localtime_r(&now, &local);
-  const std::string folder = palomer::devices::RecordFolder(
-      s.record_root, s.record_address.empty() ? address_ : s.record_address, local, channel);
-  CreateFolderPath(folder);
+  const std::string path = NewFilePath(channel, s, now);
+  if (!CreateFolderPath(path)) return nullptr;
   // A name in use (another device's recording, a start within the same
   // second) is never replaced: the file takes a "-2", "-3", ... suffix.
-  const std::string path = folder + palomer::devices::RecordFileName(channel, local);
   auto writer = std::make_unique<AviStreamWriter>(path, channel);
   if (!writer->IsOpen()) return nullptr;
   writer->SetStreamType(stream_type_code_);
@@ -43,17 +44,25 @@ std::unique_ptr<AviStreamWriter> CDevice::MakeWriter(int channel, const Slot& s,
 bool CDevice::OpenWriter(int channel, Slot& s, std::time_t now) {
   auto writer = MakeWriter(channel, s, now);
   if (!writer) return false;
-  s.writer = std::move(writer);
-  s.record_start = now;
-  return true;
-}
-
-void CDevice::StartNewFile(int channel, Slot& s, std::time_t now) {
-  auto writer = MakeWriter(channel, s, now);
-  if (!writer) return;  // the old file goes on
   CloseWriter(s);
   s.writer = std::move(writer);
   s.record_start = now;
+  s.next_file_failed = false;
+  return true;
+}
+
+void CDevice::TellNextFileFailed(int channel, Slot& s, std::time_t now) {
+  // Told once: the session tries again at each step while it fails.
+  if (s.next_file_failed) return;
+  s.next_file_failed = true;
+  if (host_) host_->OnNextRecordFileFailed(this, channel, NewFilePath(channel, s, now));
+}
+
+void CDevice::StartNewFile(int channel, Slot& s, std::time_t now) {
+  if (!OpenWriter(channel, s, now)) {
+    TellNextFileFailed(channel, s, now);  // the old file goes on
+    return;
+  }
   // The new file starts with the stream header like the first one.
   unsigned char header[kStreamHeaderSize];
   bool complete = false;
@@ -63,7 +72,7 @@ void CDevice::StartNewFile(int channel, Slot& s, std::time_t now) {
     std::memcpy(header, s.header, sizeof header);
   }
   s.header_written = complete;
-  if (complete) s.writer->Write(header, sizeof header);
+  if (complete && !s.writer->Write(header, sizeof header) && s.writer->Failed()) PauseAfterFailedWrite(channel, s);
 }
 
 void CDevice::SetScheduleClock(std::function<std::time_t()> clock) {
@@ -83,7 +92,10 @@ bool CDevice::RotateScheduleFile(int channel) {
   if (!s.writer) {
     // The stream returned but its file could not be made then (the
     // folder could not be written): the next one begins now.
-    if (!OpenWriter(channel, s, now)) return false;
+    if (!OpenWriter(channel, s, now)) {
+      TellNextFileFailed(channel, s, now);
+      return false;
+    }
     s.header_written = false;
     return true;
   }

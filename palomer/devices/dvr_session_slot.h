@@ -33,6 +33,7 @@ struct CDevice::Slot : palomer::devices::ChannelSlot {
   std::time_t record_start = 0;
   std::string record_root;     // the record folder when the recording began
   std::string record_address;  // the device's folder name then (empty: the address)
+  bool next_file_failed = false;  // the host was told that the next file could not be made
 
   palomer::devices::ReconnectWorker reconnect;
 };

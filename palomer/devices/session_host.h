@@ -75,6 +75,18 @@ class SessionHost {
     (void)channel;
     (void)folder;
   }
+  // The next file of the recording of `channel` (0-based) of `session`
+  // could not be made at `path` (its folder cannot be made, or the file
+  // cannot be created there): the recording goes on in the file it has and
+  // the session tries again at its next step; told once until a new file is
+  // made. Called on a library thread or the user-interface thread: the
+  // implementation copies what it needs and posts the work to the
+  // user-interface thread.
+  virtual void OnNextRecordFileFailed(const palomer::DeviceSession* session, int channel, const std::string& path) {
+    (void)session;
+    (void)channel;
+    (void)path;
+  }
 };
 
 }  // namespace palomer::devices

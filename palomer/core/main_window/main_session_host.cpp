@@ -60,3 +60,8 @@ void MainSessionHost::OnRecordingPaused(const palomer::DeviceSession* session, i
                                         const std::string& folder) {
   PostToWindow([session, channel, folder](CBrenvikDlg& main) { main.OnRecordingPaused(session, channel, folder); });
 }
+
+void MainSessionHost::OnNextRecordFileFailed(const palomer::DeviceSession* session, int channel,
+                                             const std::string& path) {
+  PostToWindow([session, channel, path](CBrenvikDlg& main) { main.OnNextRecordFileFailed(session, channel, path); });
+}

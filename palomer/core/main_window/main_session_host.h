@@ -26,6 +26,7 @@ class MainSessionHost : public palomer::devices::SessionHost {
                   const palomer::DeviceSession* session) override;
   void OnStreamState(const palomer::DeviceSession* session, int channel, bool lost) override;
   void OnRecordingPaused(const palomer::DeviceSession* session, int channel, const std::string& folder) override;
+  void OnNextRecordFileFailed(const palomer::DeviceSession* session, int channel, const std::string& path) override;
 
  private:
   // Runs `work` on the window's thread, unless the window is gone by then.

@@ -149,6 +149,10 @@ class CBrenvikDlg : public QMainWindow {
   // A recording's write failed (its session told the host): the drive
   // counts as full. Window's thread only.
   void OnRecordingPaused(const palomer::DeviceSession* session, int channel, const std::string& folder);
+  // A recording's next file could not be made (its session told the host):
+  // the operator is told by a notice line and a log line. Window's thread
+  // only.
+  void OnNextRecordFileFailed(const palomer::DeviceSession* session, int channel, const std::string& path);
 
   // The electronic map: its index, display, editor and the marks' video
   // windows.

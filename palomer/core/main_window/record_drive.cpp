@@ -6,7 +6,9 @@
 // time in a run, a message box); once the drive has room again each waiting
 // recording begins a new file. It also reports what
 // the disk recycling did: every file it deleted goes to the log, and a
-// reserve it could not reach is told once.
+// reserve it could not reach is told once. A recording whose next file
+// cannot be made (it goes on in the file it has) is told by a notice line
+// and a log line.
 #include <QMetaObject>
 #include <QPointer>
 #include <QTimer>
@@ -49,6 +51,12 @@ QString NoticeTime() {
   // The same stamp as the device notices.
   const std::string line = palomer::devices::DeviceNotice(palomer::devices::LocalTimeNow(), "", "", "");
   return QString::fromStdString(line).trimmed() + QLatin1Char(' ');
+}
+
+// Whether `session` is still one of `sessions` (a report posted from its
+// thread may come after it ended).
+bool Holds(const std::vector<palomer::DeviceSession*>& sessions, const palomer::DeviceSession* session) {
+  return std::find(sessions.begin(), sessions.end(), session) != sessions.end();
 }
 
 }  // namespace
@@ -128,14 +136,22 @@ void CBrenvikDlg::OnRecordDriveTimer() {
 
 void CBrenvikDlg::OnRecordingPaused(const palomer::DeviceSession* session, int channel, const std::string& folder) {
   (void)channel;
-  const std::vector<palomer::DeviceSession*> live = RecordingSessions();
-  if (std::find(live.begin(), live.end(), session) == live.end()) return;  // ended meanwhile
+  if (!Holds(RecordingSessions(), session)) return;
   const std::string where = folder.empty() ? GetRecordPath().toStdString() : folder;
   palomer::devices::RecordDriveWatch& watch = DriveWatch();
   // The other recordings on the drive end now, while their indexes still fit.
   const auto change = watch.WriteFailed(where);
   SetRecordingsOnDrive(where, true);
   if (change == palomer::devices::RecordDriveWatch::Change::kFull) TellDriveFull(watch.DriveOf(where));
+}
+
+void CBrenvikDlg::OnNextRecordFileFailed(const palomer::DeviceSession* session, int channel,
+                                         const std::string& path) {
+  (void)channel;
+  if (!Holds(RecordingSessions(), session)) return;
+  const QString text = GetLangText("IDS_RECORD_CANNOT_CREATE");
+  windows_->ShowNotice(NoticeTime() + text + QLatin1Char(' ') + QString::fromStdString(path));
+  operator_.Log().Write(text.toStdString(), path, app_.CurrentUser().USERNAME);
 }
 
 void CBrenvikDlg::SetRecordingsOnDrive(const std::string& folder, bool pause) {

@@ -75,8 +75,9 @@ void ScheduleRecorder::StepChannel(_ChnlInfo& channel, ChannelState& state, std:
   if (was) {
     // The session keeps one file per hour: it starts the new hour's file
     // once, and a file its stream's return could not make. One that cannot
-    // be made yet (a file of its name exists) is tried again at the next
-    // tick; while the stream is lost nothing is made.
+    // be made (its folder cannot be made or written) is tried again at the
+    // next tick while the old file goes on; while the stream is lost nothing
+    // is made.
     session->RotateScheduleFile(number);
   } else {
     // The schedule's clock names the files and decides each new hour's.

@@ -3,8 +3,8 @@
 // schedule flag is set, by key, with their week tables as they are then:
 // that is the running schedule, whatever replaces the lists' entries
 // meanwhile (a loaded configuration's channels of the same keys record by
-// it). Each Tick (the main window's timer 1001, every 500 ms) then, channel
-// by channel:
+// it). Each Tick (ScheduleRecording's timer 1001, every 500 ms) then,
+// channel by channel:
 //   - skips a channel that no longer exists or whose device has no session
 //     (a device that connects, or whose session was replaced, records again
 //     at the next tick);

@@ -339,6 +339,65 @@ TEST_F(DvrSessionTest, ScheduleRecordingStartsANewFileEveryHourInTheNewMonthsFol
   }
 }
 
+// The next hour's file cannot be made (a file stands where its month's
+// folder goes): the recording goes on in its file, the host hears of it
+// once however often the session tries, and once the folder can be made the
+// next step begins the new file; a later failure is told again. Whether the
+// schedule starts each hour's file or the session does by itself.
+TEST_F(DvrSessionTest, ANextFileThatCannotBeMadeIsToldOnceAndTheRecordingGoesOn) {
+  StartSim();
+  for (const bool by_schedule : {true, false}) {
+    SCOPED_TRACE(by_schedule ? "the schedule rotates" : "the session rotates");
+    host_ = std::make_unique<FakeSessionHost>(folder_ + (by_schedule ? "/schedule/" : "/session/"));
+    std::atomic<std::time_t> now{LocalTime(2024, 1, 31, 23, 30)};
+    auto session = Open();
+    ASSERT_TRUE(session);
+    if (by_schedule)
+      session->SetScheduleClock([&] { return now.load(); });
+    else
+      session->SetRecordClock([&] { return now.load(); });
+    // A step of the schedule: true when the file is one of the clock's hour.
+    // The session rotates by itself on its stream's data.
+    auto step = [&] { return by_schedule && session->RotateScheduleFile(1); };
+    ASSERT_TRUE(session->StartRecordWithoutView(1, 0));
+    const std::string first = session->RecordFilePath(1);
+    ASSERT_FALSE(first.empty());
+    ASSERT_TRUE(WaitForStreamTime(1, 2s));
+    const std::filesystem::path device = std::filesystem::path(first).parent_path().parent_path().parent_path();
+    for (const char* month : {"202402", "202403"}) std::ofstream((device / month).string()) << "in the way";
+
+    now = LocalTime(2024, 2, 1, 0, 30);
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(step());
+    ASSERT_TRUE(WaitFor([&] { return !host_->NextFileFailed().empty(); }, 15s));
+    const int pictures = session->RecordedPictures(1);
+    ASSERT_TRUE(WaitForStreamTime(1, 2s));
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(step());
+    EXPECT_EQ(session->RecordFilePath(1), first);
+    EXPECT_GT(session->RecordedPictures(1), pictures);
+    ASSERT_EQ(host_->NextFileFailed().size(), 1u);
+    EXPECT_EQ(host_->NextFileFailed()[0].first, 1);
+    EXPECT_EQ(host_->NextFileFailed()[0].second,
+              (device / "202402/ch02/ch00000000000002-240201-003000.avi").string());
+
+    std::filesystem::remove(device / "202402");
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          step();
+          return session->RecordFilePath(1) != first;
+        },
+        15s));
+    const std::string second = session->RecordFilePath(1);
+    EXPECT_NE(second.find("/202402/ch02/ch00000000000002-240201-003000.avi"), std::string::npos) << second;
+
+    now = LocalTime(2024, 3, 1, 0, 30);
+    ASSERT_TRUE(WaitFor([&] { return !step() && host_->NextFileFailed().size() == 2; }, 15s));
+    ASSERT_TRUE(WaitForStreamTime(1, 2s));
+    EXPECT_EQ(session->RecordFilePath(1), second);
+    session->StopRecordWithoutView(1);
+    for (const std::string& path : {first, second}) EXPECT_GT(ProbeRecording(path).video_packets, 10) << path;
+  }
+}
+
 TEST_F(DvrSessionTest, DroppedStreamReconnectsAndTheRecordingGoesOnInANewFile) {
   auto& sim = StartSim();
   dvrsim::StreamScript drop;

@@ -1,7 +1,8 @@
 // A session host for tests: a record folder, device folder names the test
 // chooses, language texts "<key> text",
 // and logs of permission messages, notice lines, camera alarms, stream
-// losses and returns, and recordings paused by a failed write.
+// losses and returns, recordings paused by a failed write and recordings
+// whose next file could not be made.
 #pragma once
 
 #include <chrono>
@@ -31,6 +32,8 @@ struct CameraAlarm {
 
 class FakeSessionHost : public SessionHost {
  public:
+  using ChannelTexts = std::vector<std::pair<int, std::string>>;
+
   explicit FakeSessionHost(std::string record_path = std::string()) : record_path_(std::move(record_path)) {}
 
   std::string GetRecordPath() const override { return record_path_; }
@@ -62,15 +65,16 @@ class FakeSessionHost : public SessionHost {
   }
 
   void OnRecordingPaused(const palomer::DeviceSession*, int channel, const std::string& folder) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    paused_.push_back({channel, folder});
-    changed_.notify_all();
+    Note(paused_, channel, folder);
   }
   // The recordings reported paused after a failed write: channel, folder.
-  std::vector<std::pair<int, std::string>> Paused() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return paused_;
+  ChannelTexts Paused() const { return Copy(paused_); }
+
+  void OnNextRecordFileFailed(const palomer::DeviceSession*, int channel, const std::string& path) override {
+    Note(next_file_failed_, channel, path);
   }
+  // The recordings reported unable to make their next file: channel, path.
+  ChannelTexts NextFileFailed() const { return Copy(next_file_failed_); }
 
   std::vector<CameraAlarm> Alarms() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -87,12 +91,23 @@ class FakeSessionHost : public SessionHost {
   std::vector<std::string> notices;
 
  private:
+  void Note(ChannelTexts& list, int channel, const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    list.push_back({channel, text});
+    changed_.notify_all();
+  }
+  ChannelTexts Copy(const ChannelTexts& list) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return list;
+  }
+
   std::string record_path_;
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   std::vector<CameraAlarm> alarms_;
   std::vector<StreamState> stream_states_;
-  std::vector<std::pair<int, std::string>> paused_;
+  ChannelTexts paused_;
+  ChannelTexts next_file_failed_;
 };
 
 }  // namespace palomer::devices::test

@@ -12,8 +12,10 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
+#include "core/alarms/notice_dlg.h"
 #include "core/area_list/page_area.h"
 #include "core/live_view/dlg_video_output.h"
 #include "core/main_window/main_window.h"
@@ -302,6 +304,45 @@ TEST_F(ScheduleRecordingTest, ALostStreamEndsItsFileAndTheReturnGoesOnInTheHours
   const std::set<std::string> files = AviFilesBelow(dlg_->GetRecordPath().toStdString());
   EXPECT_EQ(files.size(), 6u) << "three files of two channels";
   for (const std::string& f : files) EXPECT_TRUE(ProbeRecording(f).has_video) << f;
+}
+
+// The next hour's file cannot be made (a file stands where the new month's
+// folder goes): the channel records on into its file, and the operator is
+// told once, by a notice line and a log line naming the file, however often
+// the schedule tries again.
+TEST_F(ScheduleRecordingTest, AnHoursFileThatCannotBeMadeIsToldOnceAndTheOldFileGoesOn) {
+  StartDvr();
+  WriteDeviceList();
+  OpenMainWindow();
+  // Wednesday 31 January 2024, 23:50, and Thursday's first hour.
+  now_ = LocalTime(2024, 1, 31, 23, 50, 0);
+  UseClock();
+  Mark(DvrChannelKey(0), {3 * 24 + 23, 4 * 24});
+  Connect(kDvrId);
+  ASSERT_EQ(dlg_->Schedule().Start(), 1);
+  ASSERT_TRUE(TickUntil([&] { return Dvr()->IsScheduleRecording(0); }));
+  const std::string first = Dvr()->RecordFilePath(0);
+  ASSERT_TRUE(WaitFor([&] { return DvrRecords(0, first); }));
+  const std::filesystem::path device = std::filesystem::path(first).parent_path().parent_path().parent_path();
+  std::ofstream((device / "202402").string()) << "in the way";
+
+  now_ = LocalTime(2024, 2, 1, 0, 0, 1);
+  const std::string told = En("IDS_RECORD_CANNOT_CREATE").toStdString();
+  const std::string path = (device / "202402/ch01/ch00000000000001-240201-000001.avi").string();
+  ASSERT_TRUE(TickUntil([&] { return dlg_->NoticeWindow() != nullptr; }));
+  const int pictures = Dvr()->RecordedPictures(0);
+  for (int i = 0; i < 5; ++i) dlg_->Schedule().Tick();
+  ASSERT_TRUE(WaitFor([&] { return Dvr()->RecordedPictures(0) >= pictures + kSecondOfPictures; }));
+  EXPECT_EQ(Dvr()->RecordFilePath(0), first);
+  ASSERT_NE(dlg_->NoticeWindow(), nullptr);
+  const QStringList lines = dlg_->NoticeWindow()->Lines();
+  ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(lines[0].toStdString().ends_with(told + " " + path)) << lines[0].toStdString();
+  int logged = 0;
+  for (const std::string& line : LogLines()) logged += line.find("[" + told + "]{" + path + "}<") != std::string::npos;
+  EXPECT_EQ(logged, 1);
+  dlg_->Schedule().Stop();
+  EXPECT_GT(ProbeRecording(first).video_packets, 2 * kSecondOfPictures);
 }
 
 // A saved configuration loaded while the schedule records: the load ends
