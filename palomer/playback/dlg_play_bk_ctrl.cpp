@@ -863,9 +863,21 @@ void CDlgPlayBkCtrl::OnDownloadDone(int seq, const pb::DownloadWriter::Result& r
       download_bar_->SetPos(1000);
       break;
     case pb::DownloadWriter::Outcome::kPartial:
-      // Only the device ends a download this way here: a stop by the
-      // operator forgot the writer before its end came.
-      outcome.kind = pb::DownloadOutcome::Kind::kCutShort;
+      // Ended before the whole file by what the library says ended it (a
+      // stop by the operator forgot the writer before its end came): the
+      // device, nothing arriving for the library's wait, or a stop here.
+      switch (result.end.cause) {
+        case pb::DownloadEnd::Cause::kDevice:
+          outcome.kind = pb::DownloadOutcome::Kind::kCutShort;
+          break;
+        case pb::DownloadEnd::Cause::kSilence:
+          outcome.kind = pb::DownloadOutcome::Kind::kSilent;
+          outcome.wait_seconds = result.end.wait_seconds;
+          break;
+        case pb::DownloadEnd::Cause::kStopped:
+          outcome.kind = pb::DownloadOutcome::Kind::kStopped;
+          break;
+      }
       break;
     default:
       outcome.kind = pb::DownloadOutcome::Kind::kWriteFailed;

@@ -33,6 +33,23 @@ std::int64_t ArrivedMs(const DownloadOutcome& o) {
   return static_cast<std::int64_t>(share * static_cast<double>(o.span_seconds) * 1000.0);
 }
 
+namespace {
+
+// A download that ended early: `key` with what arrived and the file kept,
+// or `nothing_key` when no file was kept; `why` (when given) follows the
+// file's name in both.
+std::string EarlyEndLine(const DownloadOutcome& o, const TextOf& text, const char* key, const char* nothing_key,
+                         const std::vector<FormatArg>& why = {}) {
+  std::vector<FormatArg> args{o.file};
+  args.insert(args.end(), why.begin(), why.end());
+  if (o.kept.empty()) return FillFormat(text(nothing_key), args);
+  args.insert(args.end(), {DurationText(ArrivedMs(o), o.span_seconds >= 3600), DurationText(o.span_seconds * 1000),
+                           AmountText(o.received), AmountText(o.expected), o.kept});
+  return FillFormat(text(key), args);
+}
+
+}  // namespace
+
 std::string OutcomeLine(const DownloadOutcome& o, const TextOf& text) {
   using Kind = DownloadOutcome::Kind;
   const std::string arrived = DurationText(ArrivedMs(o));
@@ -40,10 +57,12 @@ std::string OutcomeLine(const DownloadOutcome& o, const TextOf& text) {
     case Kind::kComplete:
       return FillFormat(text("IDS_DOWN_FILE_COMPLETE"), {o.file, arrived, AmountText(o.received)});
     case Kind::kCutShort:
-      if (o.kept.empty()) return FillFormat(text("IDS_DOWN_FILE_NOTHING"), {o.file});
-      return FillFormat(text("IDS_DOWN_FILE_CUTSHORT"),
-                        {o.file, DurationText(ArrivedMs(o), o.span_seconds >= 3600),
-                         DurationText(o.span_seconds * 1000), AmountText(o.received), AmountText(o.expected), o.kept});
+      return EarlyEndLine(o, text, "IDS_DOWN_FILE_CUTSHORT", "IDS_DOWN_FILE_NOTHING");
+    case Kind::kSilent:
+      return EarlyEndLine(o, text, "IDS_DOWN_FILE_SILENT", "IDS_DOWN_FILE_SILENT_NOTHING",
+                          {DurationText(static_cast<std::int64_t>(o.wait_seconds) * 1000)});
+    case Kind::kStopped:
+      return EarlyEndLine(o, text, "IDS_DOWN_FILE_STOPPED", "IDS_DOWN_FILE_STOPPED_NOTHING");
     case Kind::kWriteFailed:
       if (o.kept.empty()) return FillFormat(text("IDS_DOWN_FILE_NOTSAVED"), {o.file});
       return FillFormat(text("IDS_DOWN_FILE_WRITEFAILED"), {o.file, arrived, AmountText(o.received), o.kept});

@@ -1,7 +1,8 @@
 // What each download of a queue came to, and the text the closing box shows
 // for the queue: a heading and one line per file in the operator's words
-// (whole, cut short by the device with how much arrived and the file kept,
-// a failed write, or why it did not start), from the language texts. No GUI
+// (whole; ended early by the device, by nothing arriving for the receive
+// wait, or by a stop here, each with how much arrived and the file kept; a
+// failed write; or why it did not start), from the language texts. No GUI
 // toolkit.
 #pragma once
 
@@ -15,7 +16,10 @@
 namespace palomer::playback {
 
 struct DownloadOutcome {
-  enum class Kind { kComplete, kCutShort, kWriteFailed, kNotStarted };
+  // kCutShort: the device ended the download early; kSilent: nothing
+  // arrived for `wait_seconds`, so it was ended; kStopped: it was stopped
+  // on this computer (the device's session closed under it).
+  enum class Kind { kComplete, kCutShort, kSilent, kStopped, kWriteFailed, kNotStarted };
   Kind kind = Kind::kNotStarted;
   std::string file;                 // the name of the AVI file the download aimed at
   std::string kept;                 // the file left on disk; empty: none
@@ -23,6 +27,7 @@ struct DownloadOutcome {
   std::uint64_t expected = 0;       // the size the device announced, else the listed size
   std::int64_t received_ms = -1;    // playing time of what was written; -1 unknown
   std::int64_t span_seconds = 0;    // the recording's length as listed
+  int wait_seconds = 0;             // kSilent: how long nothing arrived
   StartFailure failure;             // kNotStarted
 };
 

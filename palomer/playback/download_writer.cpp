@@ -36,13 +36,7 @@ void DownloadWriter::OnFileData(int length, std::uint64_t total, const char* dat
   int per_mille = -1;
   {
     std::lock_guard<std::mutex> guard(lock_);
-    if (!writer_ || outcome_ != Outcome::kRunning) return;
-    if (length < 0) {
-      // The end marker: complete only when nothing was announced or all of
-      // it arrived; a device that stopped early leaves a partial file.
-      FinishLocked(total_ == 0 || received_ >= total_ ? Outcome::kComplete : Outcome::kPartial);
-      return;
-    }
+    if (!writer_ || outcome_ != Outcome::kRunning || length < 0) return;
     if (total != 0) total_ = total;
     if (length > 0) {
       if (!data || !writer_->Write(data, static_cast<std::size_t>(length))) {
@@ -57,13 +51,22 @@ void DownloadWriter::OnFileData(int length, std::uint64_t total, const char* dat
   if (progress_ && per_mille >= 0) progress_(per_mille);
 }
 
-void DownloadWriter::Stop() {
+void DownloadWriter::OnFileEnd(const DownloadEnd& end) {
   std::lock_guard<std::mutex> guard(lock_);
-  if (writer_ && outcome_ == Outcome::kRunning) FinishLocked(Outcome::kPartial);
+  if (!writer_ || outcome_ != Outcome::kRunning) return;
+  // Complete only when nothing was announced or all of it arrived; an end
+  // before that leaves a partial file, with what ended it.
+  FinishLocked(total_ == 0 || received_ >= total_ ? Outcome::kComplete : Outcome::kPartial, end);
 }
 
-void DownloadWriter::FinishLocked(Outcome outcome) {
+void DownloadWriter::Stop() {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (writer_ && outcome_ == Outcome::kRunning) FinishLocked(Outcome::kPartial, {DownloadEnd::Cause::kStopped, 0});
+}
+
+void DownloadWriter::FinishLocked(Outcome outcome, const DownloadEnd& end) {
   Result result;
+  result.end = end;
   result.received = received_;
   result.total = total_;
   const core::avi::AviRecord& record = writer_->record();

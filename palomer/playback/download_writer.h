@@ -2,12 +2,12 @@
 // the library's download thread and go through an AVI stream writer into a
 // file under a temporary name; the file gets its final name only when the
 // bytes received reach the size the device announced (with no size
-// announced: at the end marker). A stop, a device that ends early or a
-// failed write finish what arrived as a valid AVI file under the partial
-// name instead; one that kept no picture or sound leaves no file. One lock
-// serialises the download thread's completion and the window's stop around
-// the writer; whichever comes first decides, and the outcome is reported
-// once, with how much arrived.
+// announced: at the end). A stop, an end before the whole file (with what
+// ended it) or a failed write finish what arrived as a valid AVI file under
+// the partial name instead; one that kept no picture or sound leaves no
+// file. One lock serialises the download thread's completion and the
+// window's stop around the writer; whichever comes first decides, and the
+// outcome is reported once, with how much arrived.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +35,7 @@ class DownloadWriter final : public DownloadDataTarget {
     std::uint64_t received = 0;    // stream bytes that arrived
     std::uint64_t total = 0;       // the size the device announced (0: none)
     std::int64_t written_ms = -1;  // playing time of the pictures written; -1 unknown
+    DownloadEnd end;               // kPartial: what ended the download early
   };
 
   // Called once with the result, on the thread that ended the download
@@ -53,6 +54,7 @@ class DownloadWriter final : public DownloadDataTarget {
   bool Open(const std::string& final_path, int channel, std::uint32_t writer_code);
   // Download thread.
   void OnFileData(int length, std::uint64_t total, const char* data) override;
+  void OnFileEnd(const DownloadEnd& end) override;
   // Ends a running download: what arrived is kept under the partial name.
   void Stop();
 
@@ -61,7 +63,7 @@ class DownloadWriter final : public DownloadDataTarget {
   std::string partial_path() const;
 
  private:
-  void FinishLocked(Outcome outcome);
+  void FinishLocked(Outcome outcome, const DownloadEnd& end = {});
 
   DoneCallback done_;
   ProgressCallback progress_;

@@ -23,15 +23,36 @@ void DvrPlaybackData(QZ_DVR_NET_PLAYBACK_HANDLE, int kind, const char* bytes, in
   if (length > 0 && bytes) target->OnPlaybackData(bytes, length);
 }
 
+// A running download of the device network library: its device, which
+// says at the end block what ended it, and where its blocks go.
+struct DvrDownload {
+  QZ_DVR_NET_HANDLE device = nullptr;
+  DownloadDataTarget* target = nullptr;
+};
+
+DownloadEnd DvrDownloadEnd(QZ_DVR_NET_HANDLE device) {
+  int how = 0, wait_seconds = 0;
+  // A device that is being closed is no longer known to the library.
+  if (QZ_DVR_NET_GetDownloadEnd(device, &how, &wait_seconds) != 0) return {DownloadEnd::Cause::kStopped, 0};
+  switch (how) {
+    case QZ_DVR_NET_DOWNLOAD_SILENT:
+      return {DownloadEnd::Cause::kSilence, wait_seconds};
+    case QZ_DVR_NET_DOWNLOAD_STOPPED:
+      return {DownloadEnd::Cause::kStopped, 0};
+    default:
+      return {DownloadEnd::Cause::kDevice, 0};
+  }
+}
+
 void DvrFileData(void* user, const QZ_DVR_NET_FILE_DATA_S* block) {
-  auto* target = static_cast<DownloadDataTarget*>(user);
-  if (!target || !block) return;
+  auto* download = static_cast<DvrDownload*>(user);
+  if (!download || !download->target || !block) return;
   if (block->length < 0) {
-    target->OnFileData(-1, 0, nullptr);
+    download->target->OnFileEnd(DvrDownloadEnd(download->device));
     return;
   }
   // The tag is the size the device answered the request with (32 bits).
-  target->OnFileData(block->length, static_cast<std::uint32_t>(block->tag), block->bytes);
+  download->target->OnFileData(block->length, static_cast<std::uint32_t>(block->tag), block->bytes);
 }
 
 int CameraPlaybackData(JW_NET_PLAYBACK, int, const char* data, int length, void* user) {
@@ -48,7 +69,8 @@ int CameraFileData(void* user, const JW_NET_FILE_DATA_S* block) {
   auto* target = static_cast<DownloadDataTarget*>(user);
   if (!target || !block) return 0;
   if (block->length < 0) {
-    target->OnFileData(-1, 0, nullptr);
+    // The camera library does not say why it ended.
+    target->OnFileEnd(DownloadEnd{});
     return 0;
   }
   const std::uint64_t total = static_cast<std::uint64_t>(block->total_high) << 32 | block->total_low;
@@ -126,7 +148,10 @@ class DvrSource final : public PlaybackSource {
   }
 
   int StartDownload(const std::string& name, DownloadDataTarget* target) override {
-    QZ_DVR_NET_SetFileDataCallBackVMS(s_.GetLoginHandle(), target, DvrFileData);
+    // The callback of an earlier download has been removed (StopDownload)
+    // before this one starts, so nothing reads `download_` meanwhile.
+    download_ = {s_.GetLoginHandle(), target};
+    QZ_DVR_NET_SetFileDataCallBackVMS(s_.GetLoginHandle(), &download_, DvrFileData);
     return QZ_DVR_NET_VodDownloadClipVMS(s_.GetLoginHandle(), name.c_str(), 0, 0, 0, 0);
   }
   StartFailure DownloadStartFailure(int status) const override {
@@ -157,6 +182,7 @@ class DvrSource final : public PlaybackSource {
 
  private:
   DeviceSession& s_;
+  DvrDownload download_;
 };
 
 JW_NET_TIME_S CameraTime(const Date& d, const ClockTime& t) {

@@ -31,12 +31,22 @@ class PlaybackDataTarget {
   ~PlaybackDataTarget() = default;
 };
 
-// Where the blocks of a download go. Called on a library thread; length -1
-// is the end marker; total is the file's size as the device announced it
-// (0 when it announced none).
+// What ended a download, as far as its library tells: the device (it
+// closed the connection, or the library does not say), nothing arriving
+// for the library's receive wait, or a stop on this side.
+struct DownloadEnd {
+  enum class Cause { kDevice, kSilence, kStopped };
+  Cause cause = Cause::kDevice;
+  int wait_seconds = 0;  // kSilence: the wait that passed without a byte
+};
+
+// Where the blocks of a download go. Called on a library thread: every
+// block of bytes (total is the file's size as the device announced it, 0
+// when it announced none), then once the end.
 class DownloadDataTarget {
  public:
   virtual void OnFileData(int length, std::uint64_t total, const char* data) = 0;
+  virtual void OnFileEnd(const DownloadEnd& end) = 0;
 
  protected:
   ~DownloadDataTarget() = default;

@@ -59,6 +59,14 @@ TEST(DownloadReport, EachOutcomeInTheOperatorsWords) {
   gone.failure = {"IDS_DOWN_UNREACHABLE", {}};
   DownloadOutcome long_cut = cut;
   long_cut.span_seconds = 3600;
+  DownloadOutcome silent = cut;
+  silent.kind = Kind::kSilent;
+  silent.wait_seconds = 15;
+  DownloadOutcome silent_nothing = Outcome(Kind::kSilent);
+  silent_nothing.wait_seconds = 15;
+  DownloadOutcome stopped = cut;
+  stopped.kind = Kind::kStopped;
+  DownloadOutcome stopped_nothing = Outcome(Kind::kStopped);
   const std::pair<DownloadOutcome, const char*> cases[] = {
       {long_cut,
        "R240506_100000_0.avi: the device cut the download short. 0:01:01 of 1:00:00 (600K of 3.0M) arrived and "
@@ -67,6 +75,16 @@ TEST(DownloadReport, EachOutcomeInTheOperatorsWords) {
        "R240506_100000_0.avi: the device cut the download short. 1:01 of 2:05 (600K of 3.0M) arrived and is "
        "kept as /d/IP_1/Download/R240506_100000_0.partial.avi"},
       {nothing, "R240506_100000_0.avi: the device cut the download short before any of it arrived."},
+      {silent,
+       "R240506_100000_0.avi: nothing arrived from the device for 0:15, so the download was ended. 1:01 of 2:05 "
+       "(600K of 3.0M) arrived and is kept as /d/IP_1/Download/R240506_100000_0.partial.avi"},
+      {silent_nothing,
+       "R240506_100000_0.avi: nothing arrived from the device for 0:15, so the download was ended before any of "
+       "it arrived."},
+      {stopped,
+       "R240506_100000_0.avi: the download was stopped on this computer. 1:01 of 2:05 (600K of 3.0M) arrived and "
+       "is kept as /d/IP_1/Download/R240506_100000_0.partial.avi"},
+      {stopped_nothing, "R240506_100000_0.avi: the download was stopped on this computer before any of it arrived."},
       {failed,
        "R240506_100000_0.avi: writing the file failed after 1:01 (600K); what was written is kept as "
        "/d/IP_1/Download/R240506_100000_0.partial.avi"},
@@ -85,17 +103,33 @@ TEST(DownloadReport, EachOutcomeInTheOperatorsWords) {
 }
 
 TEST(DownloadReport, EveryLanguageFillsInEveryValue) {
-  DownloadOutcome cut = Outcome(DownloadOutcome::Kind::kCutShort);
+  using Kind = DownloadOutcome::Kind;
+  DownloadOutcome cut = Outcome(Kind::kCutShort);
   cut.kept = "/d/kept.partial.avi";
+  DownloadOutcome silent = cut;
+  silent.kind = Kind::kSilent;
+  silent.wait_seconds = 15;
+  DownloadOutcome stopped = cut;
+  stopped.kind = Kind::kStopped;
+  DownloadOutcome silent_nothing = Outcome(Kind::kSilent);
+  silent_nothing.wait_seconds = 15;
   DownloadOutcome refused = Outcome(DownloadOutcome::Kind::kNotStarted);
   refused.failure = {"IDS_DOWN_NOTSTARTED_STATUS", "0x80070001"};
   for (int language : {kLangEnglish, kLangSimpleChinese, kLangTraditionalChinese, kLangRussian}) {
     SCOPED_TRACE(language);
     const LangTexts texts(PALOMER_LANG_DIR, language);
     const TextOf text = [&](const char* key) { return texts.Get(key); };
-    const std::string line = OutcomeLine(cut, text);
-    for (const char* value : {"R240506_100000_0.avi", "1:01", "2:05", "600K", "3.0M", "/d/kept.partial.avi"})
-      EXPECT_NE(line.find(value), std::string::npos) << line << " lacks " << value;
+    for (const DownloadOutcome& o : {cut, silent, stopped}) {
+      const std::string line = OutcomeLine(o, text);
+      for (const char* value : {"R240506_100000_0.avi", "1:01", "2:05", "600K", "3.0M", "/d/kept.partial.avi"})
+        EXPECT_NE(line.find(value), std::string::npos) << line << " lacks " << value;
+    }
+    for (const DownloadOutcome& o : {silent, silent_nothing}) {
+      const std::string line = OutcomeLine(o, text);
+      EXPECT_NE(line.find("0:15"), std::string::npos) << line << " lacks the wait";
+    }
+    EXPECT_NE(OutcomeLine(silent, text), OutcomeLine(cut, text));
+    EXPECT_NE(OutcomeLine(stopped, text), OutcomeLine(cut, text));
     EXPECT_NE(OutcomeLine(refused, text).find("0x80070001"), std::string::npos);
   }
 }

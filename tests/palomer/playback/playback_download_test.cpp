@@ -1,8 +1,10 @@
 // What the operator is told when downloads do not all come whole, with the
 // English texts: a file the device cuts short (the time and size that
-// arrived, and the partial file, which ffprobe reads for that time), a
-// queue that lists each file's outcome and goes on past a file the device
-// refuses, and a device that can no longer be reached.
+// arrived, and the partial file, which ffprobe reads for that time), how a
+// download ends (slow data that arrives whole, a device that closes early,
+// a device that sends nothing for the receive wait), a queue that lists
+// each file's outcome and goes on past a file the device refuses, and a
+// device that can no longer be reached.
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -76,6 +78,54 @@ TEST_F(PlaybackDownload, ACutDownloadSaysHowMuchArrivedAndWhichFileKeepsIt) {
   EXPECT_EQ(FilesIn(DownloadFolder()), std::vector<std::string>{fs::path(partial).filename().string()});
   EXPECT_FALSE(Files()->IsDownloading());
   EXPECT_EQ(Files()->DownloadButton()->text(), "Download");
+}
+
+// A download goes on for as long as data keep coming, however slowly; when
+// it ends early the box says what ended it: the device, or nothing arriving
+// for the library's receive wait (15 s), never the device for a wait of
+// this side's own.
+TEST_F(PlaybackDownload, TheBoxSaysWhatEndedADownload) {
+  ListRecordings({{0, 0, 4}});
+  const std::string avi = Avi(0), partial = PartialFileName(avi);
+  const std::uint32_t size = Files()->Rows()[0].size;
+  struct Case {
+    const char* what;
+    dvrsim::StreamScript script;
+    // The line after the file's name, up to what arrived; empty: whole.
+    std::string said;
+  };
+  dvrsim::StreamScript slow;
+  slow.bytes_per_second = size / 3;  // three seconds for the file
+  dvrsim::StreamScript closes;
+  closes.end_after = 150000;
+  closes.end = dvrsim::StreamEnd::kClose;
+  dvrsim::StreamScript silent = closes;
+  silent.end = dvrsim::StreamEnd::kSilent;
+  const Case cases[] = {
+      {"slow but steady data", slow, ""},
+      {"the device closes early", closes, "the device cut the download short. "},
+      {"the device sends nothing for longer than the wait", silent,
+       "nothing arrived from the device for 0:15, so the download was ended. "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dvr_->ScriptStream(c.script);
+    const QString box = DownloadRows({0});
+    ASSERT_FALSE(box.isEmpty());
+    if (c.said.empty()) {
+      EXPECT_TRUE(box.startsWith("Download finished.\nR240506_100000_0.avi: downloaded whole, ")) << box.toStdString();
+      EXPECT_EQ(FilesIn(DownloadFolder()), std::vector<std::string>{fs::path(avi).filename().string()});
+      EXPECT_GT(ProbeFrames(avi), 50);
+      fs::remove(avi);
+      continue;
+    }
+    ASSERT_TRUE(fs::exists(partial));
+    EXPECT_EQ(box.toStdString(), "Not every file was downloaded whole:\nR240506_100000_0.avi: " + c.said +
+                                     ProbedTime(partial) + " of 0:04 (" + AmountText(150000) + " of " +
+                                     AmountText(size) + ") arrived and is kept as " + partial);
+    fs::remove(partial);
+  }
+  EXPECT_EQ(Requests(kDownloadCommand).size(), 3u);
 }
 
 TEST_F(PlaybackDownload, AQueueListsEachFileAndGoesOnPastOneThatDoesNotStart) {
