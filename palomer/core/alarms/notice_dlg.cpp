@@ -86,33 +86,43 @@ QStringList CDlgNotice::Lines() const {
   return out;
 }
 
-void CDlgNotice::Fit() {
-  if (fitting_) return;
-  fitting_ = true;
+QSize CDlgNotice::FrameExtra() const {
   // The frame the window manager adds is known once it framed the window;
   // until then room is kept for a border on either side.
   const QRect frame = frameGeometry(), inner = geometry();
-  const bool framed = frame != inner;
-  const int frame_w = framed ? frame.width() - inner.width() : kFrameAllowance;
-  const int frame_h = framed ? frame.height() - inner.height() : 0;
+  if (frame == inner) return QSize(kFrameAllowance, 0);
+  return frame.size() - inner.size();
+}
+
+QRect CDlgNotice::Placement() const {
+  const QSize extra = FrameExtra();
   const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
   int longest = 0;
   for (int i = 0; i < list_->count(); ++i)
     longest = std::max(longest, list_->WidthForOneLine(list_->item(i)->text()));
-  const int room = std::max(1, area_.width() - frame_w);
+  const int room = std::max(1, area_.width() - extra.width());
   const int width = std::clamp(longest + margins.left() + margins.right(), std::min(kLeastWidth, room), room);
-  const int height = std::max(1, std::min(kHeight, area_.height() - frame_h));
-  resize(width, height);
-  // Top of the area, in the middle; the position is the frame's corner.
-  // Before the window exists and once its frame is known, moving the widget
-  // places the frame; in between, the window manager is asked to put the
-  // frame's corner there.
-  const QPoint corner(area_.left() + std::max(0, (area_.width() - width - frame_w) / 2), area_.top());
+  const int height = std::max(1, std::min(kHeight, area_.height() - extra.height()));
+  // Top of the area, in the middle.
+  const QPoint corner(area_.left() + std::max(0, (area_.width() - width - extra.width()) / 2), area_.top());
+  return QRect(corner, QSize(width, height) + extra);
+}
+
+void CDlgNotice::Fit() {
+  if (fitting_) return;
+  fitting_ = true;
+  const QRect place = Placement();
+  fitted_extra_ = FrameExtra();
+  resize(place.size() - fitted_extra_);
+  // The position is the frame's corner. Before the window exists and once
+  // its frame is known, moving the widget places the frame; in between, the
+  // window manager is asked to put the frame's corner there.
+  const bool framed = frameGeometry() != geometry();
   QWindow* window = windowHandle();
   if (framed || !window || !testAttribute(Qt::WA_WState_Created))
-    move(corner);
+    move(place.topLeft());
   else
-    window->setFramePosition(corner);
+    window->setFramePosition(place.topLeft());
   fitting_ = false;
 }
 
@@ -123,7 +133,17 @@ void CDlgNotice::showEvent(QShowEvent* event) {
 
 void CDlgNotice::moveEvent(QMoveEvent* event) {
   QDialog::moveEvent(event);
-  // The window manager's frame came after the window was placed: place it
-  // again when the frame reaches outside the area.
-  if (isVisible() && !area_.contains(frameGeometry())) Fit();
+  FitAgainWhenNeeded();
+}
+
+void CDlgNotice::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  FitAgainWhenNeeded();
+}
+
+void CDlgNotice::FitAgainWhenNeeded() {
+  // The window manager's frame came after the window was placed (its size
+  // differs from the room kept for it), or the manager moved the window out
+  // of the area: it is placed again.
+  if (isVisible() && (FrameExtra() != fitted_extra_ || !area_.contains(frameGeometry()))) Fit();
 }

@@ -42,18 +42,29 @@ class CDlgNotice : public QDialog {
   void SetArea(const QRect& area);
   QRect Area() const { return area_; }
   void AppendLine(const QString& text);
+  // Where the window goes, its frame included: as wide as its longest line
+  // within the area, at the top of the area in the middle, with the frame
+  // the window manager gave it (until it has one, room for side borders).
+  QRect Placement() const;
   CNoticeListCtrl* List() const { return list_; }
   QStringList Lines() const;
 
  protected:
   void showEvent(QShowEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
-  // Width for the longest line and place inside the area.
+  // Sizes and moves the window to its placement.
   void Fit();
+  // What the frame adds to the window's size.
+  QSize FrameExtra() const;
+  // Places the window again once its frame is known or when it lies
+  // outside the area.
+  void FitAgainWhenNeeded();
 
   CNoticeListCtrl* list_;
   QRect area_;
   bool fitting_ = false;
+  QSize fitted_extra_;  // the frame's size the last placement reckoned with
 };

@@ -76,6 +76,11 @@ unsigned long ActiveWindow() {
   return w.empty() ? 0 : w.front();
 }
 
+std::string Describe(const QRect& r) {
+  return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+         std::to_string(r.height());
+}
+
 std::string Describe(const Windows& stack) {
   std::string out;
   for (unsigned long id : stack) out += QString::number(id, 16).prepend(QStringLiteral(" 0x")).toStdString();
@@ -167,6 +172,15 @@ class WindowManagerTest : public ::testing::Test {
   // Once the window manager has framed `w`, its frame is known to Qt.
   static bool WaitFramed(const QWidget& w) {
     return WaitFor([&] { return w.isVisible() && w.frameGeometry() != w.geometry(); });
+  }
+  // The window manager frames the notice and carries out the program's
+  // sizes and moves one after the other: the notice is in its place once
+  // the last of them is done.
+  static ::testing::AssertionResult WaitPlaced(const CDlgNotice& notice) {
+    if (WaitFor([&] { return notice.frameGeometry() == notice.Placement(); }))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << Describe(notice.frameGeometry()) << " is not "
+                                         << Describe(notice.Placement());
   }
   // A scene with a picture, so the map shows something.
   void AddScene(const char* name) {
@@ -260,11 +274,11 @@ TEST_F(WindowManagerTest, TheNoticeCoversNoToolbarButtonAndEscapeClosesIt) {
   ASSERT_NE(notice, nullptr);
   ASSERT_TRUE(WaitFramed(*notice));
   ASSERT_TRUE(WaitFor([&] { return StackPlace(Stacking(), *notice) >= 0; }));
+  ASSERT_TRUE(WaitPlaced(*notice));
   // The frame lies inside the part of the screen it was given, and at every
   // toolbar button's middle the X server finds the main window.
   const QRect frame = notice->frameGeometry();
-  EXPECT_TRUE(notice->Area().contains(frame))
-      << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+  EXPECT_TRUE(notice->Area().contains(frame)) << Describe(frame) << " is not inside " << Describe(notice->Area());
   const unsigned long main_frame = TopLevelOf(*dlg_);
   ASSERT_NE(main_frame, 0u);
   ASSERT_NE(main_frame, TopLevelOf(*notice));
@@ -292,6 +306,7 @@ TEST_F(WindowManagerTest, TheNoticeCoversNoToolbarButtonAndEscapeClosesIt) {
   dlg_->Launcher().ShowNotice(line);
   notice = dlg_->NoticeWindow();
   ASSERT_TRUE(WaitFramed(*notice));
+  ASSERT_TRUE(WaitPlaced(*notice));
   Screenshot("notice_before_exit");
   ClickOn(*dlg_->Control(CBrenvikDlg::kBtnExit));
   EXPECT_TRUE(WaitFor([&] { return dlg_->IsClosed(); })) << "the click on Exit did not reach it";
