@@ -89,6 +89,12 @@ CDlgVideoOutput::~CDlgVideoOutput() {
   sink_.reset();
 }
 
+namespace {
+
+constexpr const char* kRecordCannotCreate = "IDS_RECORD_CANNOT_CREATE";
+
+}  // namespace
+
 QString CDlgVideoOutput::Text(const char* key) const { return context_.GetLangText(key); }
 
 QString CDlgVideoOutput::InitialTitle() const {
@@ -299,7 +305,16 @@ const char* CDlgVideoOutput::StartRecording(bool check_schedule) {
   // A channel that has shown no picture has nothing to record.
   if (!IsRecording() && !HasPicture()) return "IDS_RECORD_NO_PICTURE";
   if (!IsRecording()) {
-    if (!session_->StartRecord(channel_)) return "IDS_RECORD_CANNOT_CREATE";
+    // A drive below the recordings' floor, or a folder that takes no file,
+    // gets no file at all.
+    const std::string root = context_.GetRecordPath().toStdString();
+    record_trouble_ = palomer::FindRecordFolderTrouble(root);
+    if (record_trouble_.found()) return kRecordCannotCreate;
+    if (!session_->StartRecord(channel_)) {
+      record_trouble_ = palomer::FindRecordFolderTrouble(root, ChannelRecordFolder(root));
+      if (!record_trouble_.found()) record_trouble_.folder = root;  // the reason stays unknown
+      return kRecordCannotCreate;
+    }
     Log("IDS_RECORD");
   }
   // "R" only while a file is really written.
@@ -307,8 +322,38 @@ const char* CDlgVideoOutput::StartRecording(bool check_schedule) {
   return nullptr;
 }
 
+std::string CDlgVideoOutput::ChannelRecordFolder(const std::string& root) const {
+  const palomer::_devInfo* device = DeviceEntry(ChannelEntry());
+  const std::string address =
+      device ? palomer::FolderAddressIn(directory_.Lists().devices, *device) : GetDeviceAddress();
+  return palomer::devices::RecordFolder(root, address, palomer::devices::LocalTimeNow(), channel_);
+}
+
+QString CDlgVideoOutput::RecordProblemText(const char* problem) const {
+  const QString text = Text(problem);
+  if (std::strcmp(problem, kRecordCannotCreate) != 0 || !record_trouble_.found()) return text;
+  QString where = QString::fromStdString(record_trouble_.folder);
+  if (!record_trouble_.reason.empty()) where += QStringLiteral(": ") + QString::fromStdString(record_trouble_.reason);
+  return text + QLatin1Char('\n') + where;
+}
+
+QString CDlgVideoOutput::RecordProblemLine(const char* problem) const {
+  if (std::strcmp(problem, kRecordCannotCreate) == 0 && record_trouble_.found()) return RecordProblemText(problem);
+  return QStringLiteral("%1: %2").arg(Title(), Text(problem));
+}
+
+void CDlgVideoOutput::LogRecordProblem(const char* problem) {
+  if (std::strcmp(problem, kRecordCannotCreate) != 0 || !record_trouble_.found()) return;
+  std::string where = record_trouble_.folder;
+  if (!record_trouble_.reason.empty()) where += ": " + record_trouble_.reason;
+  log_.Write(Text(problem).toStdString(), where, context_.CurrentUser().USERNAME);
+}
+
 void CDlgVideoOutput::StartRecord() {
-  if (const char* problem = StartRecording(true)) Message(problem);
+  const char* problem = StartRecording(true);
+  if (!problem) return;
+  palomer::ui::MessageBox(this, RecordProblemText(problem), QStringLiteral("Palomer"));
+  LogRecordProblem(problem);
 }
 
 const char* CDlgVideoOutput::ToolbarStartRecord() { return StartRecording(false); }

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "core/live_view/record_folder_trouble.h"
 #include "core/live_view/video_menu_state.h"
 #include "core/base/log_recorder.h"
 
@@ -92,6 +93,14 @@ class CDlgVideoOutput : public QWidget {
   // key of what kept it from starting, or null (started, already
   // recording, or nothing to record in this window).
   const char* ToolbarStartRecord();
+  // What the operator reads of a key ToolbarStartRecord gave, as a line of
+  // the grid's box: the window's title and the key's text; a file that
+  // could not be made names instead the folder and the system's reason, so
+  // the windows recording into one folder give the same line.
+  QString RecordProblemLine(const char* problem) const;
+  // Writes the log line of a file that could not be made (its folder and
+  // the reason); other problems write none.
+  void LogRecordProblem(const char* problem);
   void StopRecord();          // command 851
   void OnSnapshot();          // command 852
   void SoundOn();
@@ -177,6 +186,11 @@ class CDlgVideoOutput : public QWidget {
   void RefusePreview();
   void UpdateRecordTitle(bool recording);
   const char* StartRecording(bool check_schedule);
+  // The key's text; a file that could not be made adds its folder and the
+  // reason on a line of their own.
+  QString RecordProblemText(const char* problem) const;
+  // The folder below the record folder where this channel's file would go.
+  std::string ChannelRecordFolder(const std::string& root) const;
   // Whether the logged-in user holds one of `rights`; else "IDS_NOAUTH".
   bool Permitted(int rights);
   palomer::_ChnlInfo* ChannelEntry() const;
@@ -198,6 +212,7 @@ class CDlgVideoOutput : public QWidget {
   int contrast_ = 10;
   std::array<std::uint8_t, 16> preview_bytes_;
   bool preview_unknown_ = false;  // the last rights query failed
+  palomer::RecordFolderTrouble record_trouble_;  // of the last recording that could not start
   palomer::LogRecorder log_;
   CVideoStatic* surface_;
   QLabel* lost_overlay_;  // over the surface while the stream is lost

@@ -223,7 +223,9 @@ void VideoGrid::UpdateRecordButton() {
 
 void VideoGrid::RecordAll() {
   record_state_ = !record_state_;
-  // Windows that could not start say why in one box, each reason once.
+  // Windows that could not start say why in one box, each reason once: a
+  // record folder that takes no file is named once, with the system's
+  // reason, and written to the log once.
   QStringList problems;
   for (int i = 0; i < kWindows; ++i) {
     if (!record_state_) {
@@ -231,8 +233,10 @@ void VideoGrid::RecordAll() {
       continue;
     }
     if (const char* problem = VideoWindow(i)->ToolbarStartRecord()) {
-      const QString line = QStringLiteral("%1: %2").arg(VideoWindow(i)->Title(), context_.GetLangText(problem));
-      if (!problems.contains(line)) problems.append(line);
+      const QString line = VideoWindow(i)->RecordProblemLine(problem);
+      if (problems.contains(line)) continue;
+      problems.append(line);
+      VideoWindow(i)->LogRecordProblem(problem);
     }
   }
   if (record_button_)

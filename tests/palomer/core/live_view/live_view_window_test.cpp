@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <fstream>
@@ -360,7 +362,12 @@ TEST_P(CannotStart, WritesNothingAndSaysWhy) {
   }
   ASSERT_EQ(messages_.seen.size(), 1u) << c.name;
   const QString reason = En(c.reason);
-  if (c.action == Action::kToolbarRecord)
+  // A record folder that takes no file is named, with the system's reason,
+  // instead of the window, and written to the log.
+  const std::string where = record + ": " + std::strerror(ENOTDIR);
+  if (blocked == record)
+    EXPECT_EQ(messages_.seen[0].text, reason + "\n" + QString::fromStdString(where));
+  else if (c.action == Action::kToolbarRecord)
     EXPECT_EQ(messages_.seen[0].text, name + ": " + reason);  // the window's title names it
   else
     EXPECT_EQ(messages_.seen[0].text, reason);
@@ -376,6 +383,8 @@ TEST_P(CannotStart, WritesNothingAndSaysWhy) {
   }
   const std::string log = ReadText(folders_.data + "log.txt");
   EXPECT_EQ(log.find(LogObject()), std::string::npos) << log;
+  EXPECT_EQ(log.find("[" + reason.toStdString() + "]{" + where + "}") != std::string::npos, blocked == record)
+      << log;
   if (c.action == Action::kToolbarRecord) dlg_->OnRecordAll();  // back to its first state
 }
 

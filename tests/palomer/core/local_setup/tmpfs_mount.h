@@ -15,9 +15,13 @@ class ScopedTmpfs {
   ScopedTmpfs(const ScopedTmpfs&) = delete;
   ScopedTmpfs& operator=(const ScopedTmpfs&) = delete;
 
-  // Mounts a tmpfs of `bytes` on `folder` (made when missing). False with
+  // Mounts a tmpfs of `bytes` on `folder` (made when missing), with
+  // `more_options` (such as "nr_inodes=8") added to its options. False with
   // `why` set outside a private mount namespace or when the mount fails.
-  bool Mount(const std::string& folder, std::uint64_t bytes, std::string* why);
+  bool Mount(const std::string& folder, std::uint64_t bytes, std::string* why,
+             const std::string& more_options = std::string());
+  // Mounts it again read-only. False with `why` set when that fails.
+  bool MakeReadOnly(std::string* why);
 
  private:
   std::string folder_;

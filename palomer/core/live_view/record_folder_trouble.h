@@ -1,0 +1,25 @@
+// Why a window's recording cannot make its file, told once per folder: the
+// folder and the system's reason. Asked before a recording starts (a
+// drive below the recordings' floor takes no new file, and a folder that
+// takes no file is found before the session tries) and again after a
+// session could not start one.
+#pragma once
+
+#include <string>
+
+namespace palomer {
+
+struct RecordFolderTrouble {
+  std::string folder;  // empty: none found
+  std::string reason;
+  bool found() const { return !folder.empty(); }
+};
+
+// The trouble of the record folder `root`: its drive below the floor of
+// recordings (devices/record_drive_watch.h), or no file can be made in it.
+RecordFolderTrouble FindRecordFolderTrouble(const std::string& root);
+// The same, then the trouble of `channel_folder` below it (where the
+// recording's file goes) when the root has none.
+RecordFolderTrouble FindRecordFolderTrouble(const std::string& root, const std::string& channel_folder);
+
+}  // namespace palomer
