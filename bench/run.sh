@@ -4,7 +4,7 @@
 # measures its baseline in the same run and prints "VERDICT" lines; their
 # logs stay in build/release/bench-logs, their scratch files are removed.
 #
-#   bench/run.sh [name ...]     names: present grid grid16 grid64 rtsp first dvr avi seek idle recycle playback kvplay
+#   bench/run.sh [name ...]     names: present grid grid16 grid64 rtsp first dvr avi finish seek idle recycle playback kvplay
 #                               (default: all)
 # BUILD_JOBS sets the build's parallelism (default 3).
 set -u
@@ -18,9 +18,10 @@ JOBS="${BUILD_JOBS:-3}"
 declare -A TARGET=(
   [present]=live_present_bench [grid]=live_view_bench [grid16]=live_view_bench [grid64]=live_view_bench
   [rtsp]=jw_live_bench [first]=live_first_picture_bench [dvr]=vorevi_live_bench [avi]=avi_writer_bench
+  [finish]=open_recording_bench
   [seek]=viruzudo_file_seek_bench [idle]=viruzudo_idle_bench [recycle]=recycling_bench
   [playback]=playback_bench [kvplay]=kvplayer_play_bench)
-ORDER=(present grid rtsp first dvr avi seek idle recycle playback kvplay)
+ORDER=(present grid rtsp first dvr avi finish seek idle recycle playback kvplay)
 if [ $# -gt 0 ]; then ORDER=("$@"); fi
 for name in "${ORDER[@]}"; do
   if [ -z "${TARGET[$name]:-}" ]; then echo "unknown benchmark: $name" >&2; exit 2; fi
@@ -54,6 +55,7 @@ for name in "${ORDER[@]}"; do
     first) run first "$ROOT/tests/support/netns-run.sh" "$BIN/live_first_picture_bench" ;;
     dvr) run dvr "$BIN/vorevi_live_bench" ;;
     avi) run avi "$BIN/avi_writer_bench" ;;
+    finish) run finish "$BIN/open_recording_bench" ;;
     seek) run seek "$BIN/viruzudo_file_seek_bench" ;;
     idle) run idle "$BIN/viruzudo_idle_bench" ;;
     recycle) run recycle "$BIN/recycling_bench" ;;
