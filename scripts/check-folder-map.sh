@@ -63,8 +63,8 @@ for target, folder in owner.items():
             uses.add(owner[name])
 
 # What each folder's files include: a quoted include is looked for beside
-# the file, then from palomer/, palomer/core/ and the shared folder.
-search = [palomer, os.path.join(palomer, "core"), os.path.join(root, shared)]
+# the file, then from palomer/ and the shared folder.
+search = [palomer, os.path.join(root, shared)]
 included = {}
 for path, target in resolved_includes([palomer, os.path.join(root, shared)], search):
     a, b = folder_name(os.path.dirname(path)), folder_name(os.path.dirname(target))

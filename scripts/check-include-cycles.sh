@@ -1,18 +1,15 @@
 #!/usr/bin/env bash
 # Checks that the folders of palomer/ use each other in one direction only:
 # every quoted #include of a file under palomer/ is resolved (beside the file,
-# then from palomer/, then from palomer/core/), each resolved include is an
+# then from palomer/), each resolved include is an
 # arrow from the including file's folder to the included file's folder, and
 # any circle of arrows between folders is an error. Prints each circle with
 # the includes that make it and exits 1; prints the folder arrows with -v.
 #
-# It also checks the two top-level folders palomer/core and palomer/devices
-# taken whole: the device sessions build only on the foundation of core
-# (its folders that include no other folder of palomer/: the data folder,
-# files and texts of core/base, the writers of core/avi), and the rest of
-# core builds on the sessions. An include from palomer/devices into any
-# other folder of core, while core includes palomer/devices, is a circle at
-# the top level and an error too.
+# It also checks the floors of the program, its top-level folders taken
+# whole: base_services and recording_files at the bottom, devices on them,
+# core, config and playback on top. An include from a floor into a higher
+# one (from devices into core, say) is an error too.
 # Usage: scripts/check-include-cycles.sh [-v] [source root]
 set -euo pipefail
 verbose=0
@@ -24,7 +21,7 @@ root, verbose = sys.argv[1], sys.argv[2] == "1"
 sys.path.insert(0, sys.argv[3])
 from folder_includes import resolved_includes
 top = "palomer"
-search = [os.path.join(root, "palomer"), os.path.join(root, "palomer", "core")]
+search = [os.path.join(root, "palomer")]
 edges = {}  # (from folder, to folder) -> example "file -> included file"
 for path, target in resolved_includes([os.path.join(root, top)], search):
     if not target.startswith(os.path.join(root, top) + os.sep):
@@ -68,30 +65,20 @@ for c in circles:
     for (a, b), example in sorted(edges.items()):
         if a in c and b in c:
             print("  %s  (%s)" % (example, "%s -> %s" % (a, b)))
-# The top level: palomer/devices whole against palomer/core above its
-# foundation (the core folders with no arrow to another folder).
-core, devices = top + "/core", top + "/devices"
-def top_unit(folder):
-    if folder == devices or folder.startswith(devices + "/"):
-        return devices
-    if folder.startswith(core + "/"):
-        sub = "/".join(folder.split("/")[:3])
-        if not any(graph.get(f) for f in graph if f == sub or f.startswith(sub + "/")):
-            return None  # foundation
-        return core
-    return None
-crossing = {}
-for (a, b), example in sorted(edges.items()):
-    ua, ub = top_unit(a), top_unit(b)
-    if ua and ub and ua != ub:
-        crossing.setdefault((ua, ub), []).append((a, b, example))
-top_circle = (core, devices) in crossing and (devices, core) in crossing
-if top_circle:
-    print("include circle between the top-level %s and %s:" % (core, devices))
-    for key in ((devices, core), (core, devices)):
-        for a, b, example in crossing[key]:
-            print("  %s  (%s -> %s)" % (example, a, b))
-if circles or top_circle:
+# The floors: the top-level folders of palomer/ taken whole. The base
+# services and the recording files are the ground floor, the devices stand
+# on them, and core, config and playback on the devices (the main window in
+# core opens the configuration and playback windows, so those three share
+# the top floor, their folders checked one by one above). An include from a
+# floor into one above it is an error.
+floors = {"base_services": 0, "recording_files": 0, "devices": 1}
+def floor(folder):
+    return floors.get(folder.split("/")[1], 2) if folder.count("/") >= 1 else 2
+upward = [(a, b, example) for (a, b), example in sorted(edges.items()) if floor(a) < floor(b)]
+for a, b, example in upward:
+    print("include from a lower floor into a higher one: %s  (%s -> %s)" % (example, a, b))
+if circles or upward:
     sys.exit(1)
-print("no include circle between the %d folders of %s/, nor between %s and %s" % (len(graph), top, core, devices))
+print("no include circle between the %d folders of %s/, and none from a floor into a higher one"
+      % (len(graph), top))
 PY

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "avi/avi_frame_writer.h"
+#include "recording_files/avi_frame_writer.h"
 #include "display/memory_sink.h"
 #include "display/sink_registry.h"
 #include "kvplayer_sdk.h"

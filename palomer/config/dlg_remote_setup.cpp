@@ -6,7 +6,7 @@
 #include "config/page/config_page.h"
 #include "config/page/dvr_config_page.h"
 #include "config/page_tabs.h"
-#include "core/base/lang_texts.h"
+#include "base_services/lang_texts.h"
 #include "core/device_manager/index_tree_ctrl.h"
 #include "core/device_tree/device_names.h"
 #include "core/users/operator_context.h"

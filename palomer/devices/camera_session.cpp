@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/base/log_recorder.h"
+#include "base_services/log_recorder.h"
 #include "devices/camera_records.h"
 #include "devices/session_host.h"
 #include "devices/snapshot.h"

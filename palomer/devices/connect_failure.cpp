@@ -1,7 +1,7 @@
 #include "devices/connect_failure.h"
 
 #include "XJ_VorEvi.h"
-#include "core/base/lang_texts.h"
+#include "base_services/lang_texts.h"
 #include "jw_net.h"
 
 namespace palomer::devices {

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "XJ_VorEvi.h"
-#include "core/base/password_decoder.h"
+#include "base_services/password_decoder.h"
 #include "devices/connect_failure.h"
 #include "devices/connect_workers.h"
 #include "devices/device_session.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "avi/recording_path.h"
+#include "recording_files/recording_path.h"
 
 namespace palomer::devices {
 

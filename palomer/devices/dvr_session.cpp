@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "avi/avi_stream_writer.h"
+#include "recording_files/avi_stream_writer.h"
 #include "devices/dvr_channel_count.h"
 #include "devices/dvr_session_slot.h"
 #include "devices/session_host.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <thread>
 
-#include "core/base/log_recorder.h"
+#include "base_services/log_recorder.h"
 #include "devices/device_paths.h"
 #include "devices/dvr_session.h"
 #include "devices/dvr_session_slot.h"

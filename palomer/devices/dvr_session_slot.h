@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "avi/avi_stream_writer.h"
+#include "recording_files/avi_stream_writer.h"
 #include "devices/channel_slot.h"
 #include "devices/dvr_session.h"
 #include "devices/reconnect_worker.h"

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "avi/avi_record.h"
-#include "avi/key_start_recording.h"
-#include "core/base/log_recorder.h"
+#include "recording_files/avi_record.h"
+#include "recording_files/key_start_recording.h"
+#include "base_services/log_recorder.h"
 #include "devices/camera_records.h"
 #include "devices/camera_session.h"
 #include "devices/device_paths.h"

@@ -9,8 +9,8 @@
 #include <system_error>
 #include <vector>
 
-#include "core/base/lang_texts.h"
-#include "core/base/log_recorder.h"
+#include "base_services/lang_texts.h"
+#include "base_services/log_recorder.h"
 #include "core/users/operator_context.h"
 #include "devices/device_paths.h"
 #include "devices/disk_space.h"

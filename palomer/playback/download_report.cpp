@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/base/lang_texts.h"
+#include "base_services/lang_texts.h"
 
 namespace palomer::playback {
 

@@ -4,8 +4,8 @@
 #include <system_error>
 #include <filesystem>
 
-#include "avi/avi_record.h"
-#include "avi/avi_stream_writer.h"
+#include "recording_files/avi_record.h"
+#include "recording_files/avi_stream_writer.h"
 
 namespace palomer::playback {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/base/lang_texts.h"
-#include "core/base/log_recorder.h"
+#include "base_services/lang_texts.h"
+#include "base_services/log_recorder.h"
 #include "core/users/operator_context.h"
 
 namespace page_driver {

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "config/dvr/dlg_copy_channel_to.h"
-#include "core/base/lang_texts.h"
+#include "base_services/lang_texts.h"
 #include "devices/dvr_session.h"
 #include "ui/label.h"
 #include "ui/message_box.h"

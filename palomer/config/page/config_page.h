@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/base/password_decoder.h"
+#include "base_services/password_decoder.h"
 
 class CLabel;
 class QPushButton;

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "core/base/ado_interface.h"
-#include "core/base/data_folder.h"
-#include "core/base/data_folder_lock.h"
-#include "core/base/database_start.h"
-#include "core/base/lang_texts.h"
+#include "base_services/ado_interface.h"
+#include "base_services/data_folder.h"
+#include "base_services/data_folder_lock.h"
+#include "base_services/database_start.h"
+#include "base_services/lang_texts.h"
 #include "core/users/first_admin_dialog.h"
 #include "core/users/login_dialog.h"
 #include "core/main_window/main_window.h"

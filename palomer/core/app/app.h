@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "core/base/log_recorder.h"
-#include "core/base/password_decoder.h"
+#include "base_services/log_recorder.h"
+#include "base_services/password_decoder.h"
 #include "core/users/app_context.h"
 #include "core/users/user_store.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "core/base/le_bytes.h"
+#include "base_services/le_bytes.h"
 
 namespace palomer {
 namespace {

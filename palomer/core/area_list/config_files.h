@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/base/state_file.h"
+#include "base_services/state_file.h"
 
 namespace palomer {
 

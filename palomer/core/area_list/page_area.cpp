@@ -7,13 +7,13 @@
 #include <filesystem>
 
 #include "core/area_list/area_page_host.h"
-#include "core/base/data_folder.h"
+#include "base_services/data_folder.h"
 #include "test_probe/test_probe.h"
 #include "core/device_manager/index_tree_ctrl.h"
 #include "core/device_manager/name_dialogs.h"
 #include "core/device_tree/device_directory.h"
 #include "core/device_tree/device_list_file.h"
-#include "core/base/lang_texts.h"
+#include "base_services/lang_texts.h"
 #include "core/users/operator_context.h"
 #include "core/users/operator_notice.h"
 #include "ui/colour_button.h"

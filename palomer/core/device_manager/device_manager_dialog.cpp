@@ -13,7 +13,7 @@
 #include "core/device_manager/name_dialogs.h"
 #include "core/device_manager/new_device_connection.h"
 #include "core/device_manager/index_tree_ctrl.h"
-#include "core/base/lang_texts.h"
+#include "base_services/lang_texts.h"
 #include "core/device_tree/device_names.h"
 #include "core/device_tree/entry_sessions.h"
 #include "ui/label.h"

@@ -3,7 +3,7 @@
 #include <QMenu>
 #include <algorithm>
 
-#include "core/base/lang_texts.h"
+#include "base_services/lang_texts.h"
 #include "ui/menu_resources.h"
 #include "ui/menu_x.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "core/base/lang_texts.h"
+#include "base_services/lang_texts.h"
 #include "core/device_tree/device_list_start.h"
 #include "core/device_tree/device_tree_ctrl.h"
 #include "core/device_tree/page_device.h"

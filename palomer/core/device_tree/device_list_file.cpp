@@ -5,8 +5,8 @@
 #include <set>
 #include <type_traits>
 
-#include "core/base/le_bytes.h"
-#include "core/base/state_file.h"
+#include "base_services/le_bytes.h"
+#include "base_services/state_file.h"
 #include "files/atomic_file.h"
 
 namespace palomer {

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "core/base/lang_texts.h"
+#include "base_services/lang_texts.h"
 
 namespace palomer {
 namespace {

@@ -7,8 +7,8 @@
 #include <ctime>
 #include <string>
 
-#include "core/base/state_file.h"
-#include "core/base/state_file_notice.h"
+#include "base_services/state_file.h"
+#include "base_services/state_file_notice.h"
 #include "core/device_tree/device_list_file.h"
 
 namespace palomer {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/base/le_bytes.h"
+#include "base_services/le_bytes.h"
 #include "devices/device_session.h"
 
 namespace palomer {

@@ -4,7 +4,7 @@
 #include <QMenu>
 #include <algorithm>
 
-#include "core/base/le_bytes.h"
+#include "base_services/le_bytes.h"
 #include "ui/menu_resources.h"
 
 using palomer::_ChnlInfo;

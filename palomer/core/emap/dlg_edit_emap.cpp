@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <cstring>
 
-#include "core/base/le_bytes.h"
+#include "base_services/le_bytes.h"
 #include "core/device_manager/index_tree_ctrl.h"
 #include "core/device_tree/device_directory.h"
 #include "core/device_tree/device_list_file.h"

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <algorithm>
 
-#include "core/base/le_bytes.h"
+#include "base_services/le_bytes.h"
 #include "core/emap/emap_index.h"
 
 namespace palomer {

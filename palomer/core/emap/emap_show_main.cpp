@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "core/base/window_launcher.h"
+#include "base_services/window_launcher.h"
 #include "core/emap/display_map.h"
 #include "core/emap/map_video_window.h"
 #include "core/emap/scene_tree.h"

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/base/ado_interface.h"
+#include "base_services/ado_interface.h"
 #include "core/device_tree/device_list_file.h"
 #include "core/emap/emap_index.h"
-#include "core/base/le_bytes.h"
+#include "base_services/le_bytes.h"
 
 namespace palomer {
 namespace {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "XJ_VorEvi.h"
-#include "core/base/lang_texts.h"
-#include "core/base/log_recorder.h"
+#include "base_services/lang_texts.h"
+#include "base_services/log_recorder.h"
 #include "core/device_tree/device_records.h"
-#include "core/base/window_launcher.h"
+#include "base_services/window_launcher.h"
 #include "core/device_tree/device_directory.h"
 #include "core/device_tree/device_list_file.h"
 #include "core/device_tree/device_names.h"

@@ -20,7 +20,7 @@
 
 #include "core/live_view/record_folder_trouble.h"
 #include "core/live_view/video_menu_state.h"
-#include "core/base/log_recorder.h"
+#include "base_services/log_recorder.h"
 
 class CVideoStatic;
 class QLabel;

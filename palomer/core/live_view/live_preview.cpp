@@ -5,8 +5,8 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "core/base/le_bytes.h"
-#include "core/base/window_launcher.h"
+#include "base_services/le_bytes.h"
+#include "base_services/window_launcher.h"
 #include "core/device_tree/device_list_directory.h"
 #include "core/device_tree/device_names.h"
 #include "core/device_tree/device_tree_ctrl.h"

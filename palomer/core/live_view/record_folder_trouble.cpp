@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "avi/record_folder_check.h"
+#include "recording_files/record_folder_check.h"
 #include "devices/disk_space.h"
 #include "devices/record_drive_watch.h"
 

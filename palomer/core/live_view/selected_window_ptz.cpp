@@ -1,6 +1,6 @@
 #include "core/live_view/selected_window_ptz.h"
 
-#include "core/base/log_recorder.h"
+#include "base_services/log_recorder.h"
 #include "core/live_view/dlg_video_output.h"
 #include "core/live_view/live_preview.h"
 #include "core/live_view/video_grid.h"

@@ -1,7 +1,7 @@
 #include "core/local_setup/local_setup_services.h"
 
 #include "core/alarms/alarm_switching.h"
-#include "core/base/state_file_notice.h"
+#include "base_services/state_file_notice.h"
 #include "core/schedule/schedule_recording.h"
 #include "core/users/app_context.h"
 #include "core/users/operator_context.h"

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "core/base/local_paths.h"
+#include "base_services/local_paths.h"
 #include "core/local_setup/local_setup_host.h"
 
 class QWidget;

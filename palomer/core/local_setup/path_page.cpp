@@ -6,7 +6,7 @@
 #include <QRegularExpressionValidator>
 #include <cstring>
 
-#include "core/base/local_paths.h"
+#include "base_services/local_paths.h"
 #include "core/local_setup/local_setup_host.h"
 #include "core/local_setup/text_fill.h"
 #include "core/users/operator_context.h"

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "core/base/local_paths.h"
+#include "base_services/local_paths.h"
 #include "core/local_setup/setup_page_base.h"
 
 class QLineEdit;

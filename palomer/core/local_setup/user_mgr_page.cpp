@@ -8,7 +8,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 
-#include "core/base/ado_interface.h"
+#include "base_services/ado_interface.h"
 #include "core/local_setup/local_setup_host.h"
 #include "core/local_setup/text_fill.h"
 #include "core/users/operator_context.h"

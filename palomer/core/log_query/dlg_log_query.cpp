@@ -9,7 +9,7 @@
 #include <QTableWidget>
 #include <vector>
 
-#include "core/base/log_recorder.h"
+#include "base_services/log_recorder.h"
 #include "test_probe/test_probe.h"
 #include "core/log_query/log_search.h"
 #include "core/users/operator_context.h"

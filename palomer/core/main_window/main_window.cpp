@@ -21,11 +21,11 @@
 #include <algorithm>
 #include <ctime>
 
-#include "core/base/ado_interface.h"
+#include "base_services/ado_interface.h"
 #include "core/alarms/alarm_show_dlg.h"
 #include "core/users/app_context.h"
 #include "core/users/right_check.h"
-#include "core/base/data_folder.h"
+#include "base_services/data_folder.h"
 #include "core/device_tree/device_tree_ctrl.h"
 #include "core/area_list/area_page_services.h"
 #include "core/area_list/area_panel_page.h"
@@ -36,7 +36,7 @@
 #include "core/live_view/grid_layout.h"
 #include "core/live_view/session_carry.h"
 #include "core/live_view/video_grid.h"
-#include "core/base/le_bytes.h"
+#include "base_services/le_bytes.h"
 #include "core/alarms/nid_alarm_dlg.h"
 #include "core/area_list/page_area.h"
 #include "core/ptz/ptz_page.h"

@@ -33,10 +33,10 @@
 #include <vector>
 
 #include "core/alarms/alarm_switch.h"
-#include "core/base/data_folder.h"
-#include "core/base/local_paths.h"
-#include "core/base/password_decoder.h"
-#include "core/base/system_monitor.h"
+#include "base_services/data_folder.h"
+#include "base_services/local_paths.h"
+#include "base_services/password_decoder.h"
+#include "base_services/system_monitor.h"
 #include "core/device_tree/device_list_directory.h"
 #include "core/device_tree/device_sessions.h"
 #include "core/live_view/live_preview.h"

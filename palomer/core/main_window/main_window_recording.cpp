@@ -6,9 +6,9 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "core/base/ado_interface.h"
+#include "base_services/ado_interface.h"
 #include "core/users/app_context.h"
-#include "core/base/le_bytes.h"
+#include "base_services/le_bytes.h"
 #include "core/main_window/main_window.h"
 #include "test_probe/test_probe.h"
 #include "core/recycling/disk_recycler.h"

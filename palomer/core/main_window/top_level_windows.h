@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "core/base/window_launcher.h"
+#include "base_services/window_launcher.h"
 
 class CDlgNotice;
 class QWidget;

@@ -18,7 +18,7 @@
 #include <set>
 #include <vector>
 
-#include "avi/open_recording.h"
+#include "recording_files/open_recording.h"
 #include "core/recycling/recording_name.h"
 #include "core/recycling/recordings_below.h"
 

@@ -1,5 +1,5 @@
 // The start-up pass over the record folder that finishes the recordings an
-// ended run left open (core/avi/open_recording.h): it runs before the disk
+// ended run left open (recording_files/open_recording.h): it runs before the disk
 // recycling's first run, so that what the recycling lists and deletes are
 // finished files.
 #pragma once
@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "avi/open_recording.h"
+#include "recording_files/open_recording.h"
 
 namespace palomer {
 

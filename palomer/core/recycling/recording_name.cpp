@@ -1,6 +1,6 @@
 #include "core/recycling/recording_name.h"
 
-#include "avi/recording_path.h"
+#include "recording_files/recording_path.h"
 
 #include <cctype>
 #include <string>

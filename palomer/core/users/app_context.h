@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/base/password_decoder.h"
+#include "base_services/password_decoder.h"
 #include "core/users/user_store.h"
 
 namespace palomer {

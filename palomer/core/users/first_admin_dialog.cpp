@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "core/base/ado_interface.h"
+#include "base_services/ado_interface.h"
 #include "test_probe/test_probe.h"
 #include "core/users/password_rule.h"
 #include "ui/message_box.h"

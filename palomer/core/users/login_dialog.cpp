@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <QTimer>
 
-#include "core/base/data_folder.h"
+#include "base_services/data_folder.h"
 #include "core/users/modify_pwd_dialog.h"
 #include "test_probe/test_probe.h"
 #include "ini/ini_profile.h"

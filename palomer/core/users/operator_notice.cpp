@@ -1,6 +1,6 @@
 #include "core/users/operator_notice.h"
 
-#include "core/base/log_recorder.h"
+#include "base_services/log_recorder.h"
 #include "core/users/operator_context.h"
 
 namespace palomer {

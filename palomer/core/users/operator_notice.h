@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/state_file_notice.h"
+#include "base_services/state_file_notice.h"
 #include "ui/message_box.h"
 
 class QWidget;

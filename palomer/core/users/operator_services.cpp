@@ -1,7 +1,7 @@
 #include "core/users/operator_services.h"
 
-#include "core/base/le_bytes.h"
-#include "core/base/local_paths.h"
+#include "base_services/le_bytes.h"
+#include "base_services/local_paths.h"
 #include "core/users/app_context.h"
 
 namespace palomer {

@@ -4,8 +4,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-#include "core/base/ado_interface.h"
-#include "core/base/le_bytes.h"
+#include "base_services/ado_interface.h"
+#include "base_services/le_bytes.h"
 
 namespace palomer {
 namespace {

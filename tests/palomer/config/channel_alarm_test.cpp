@@ -18,7 +18,7 @@
 #include "config/dvr/select_static.h"
 #include "config/page/call_worker.h"
 #include "config_fixture.h"
-#include "core/base/le_bytes.h"
+#include "base_services/le_bytes.h"
 #include "devices/dvr_session.h"
 
 namespace palomer::test {

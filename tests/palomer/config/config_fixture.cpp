@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "config/dvr/dlg_copy_channel_to.h"
-#include "core/base/le_bytes.h"
+#include "base_services/le_bytes.h"
 #include "devices/camera_session.h"
 #include "devices/device_connection.h"
 #include "devices/dvr_session.h"

@@ -10,7 +10,7 @@
 #include "config/dvr/dlg_device_alarm.h"
 #include "config/page/call_worker.h"
 #include "config_fixture.h"
-#include "core/base/le_bytes.h"
+#include "base_services/le_bytes.h"
 #include "devices/dvr_session.h"
 
 namespace palomer::test {

@@ -15,7 +15,7 @@
 #include "config/dvr/dlg_network_cfg.h"
 #include "config/page/call_worker.h"
 #include "config_fixture.h"
-#include "core/base/password_decoder.h"
+#include "base_services/password_decoder.h"
 #include "devices/dvr_session.h"
 
 namespace palomer::test {

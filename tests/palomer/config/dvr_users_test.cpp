@@ -20,7 +20,7 @@
 #include "config/dvr/dlg_user_manager.h"
 #include "config/page/call_worker.h"
 #include "config_fixture.h"
-#include "core/base/password_decoder.h"
+#include "base_services/password_decoder.h"
 #include "devices/dvr_session.h"
 #include "user_table.h"
 

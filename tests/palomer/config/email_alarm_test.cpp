@@ -14,7 +14,7 @@
 #include "config/dvr/dlg_email_alarm_setting.h"
 #include "config/page/call_worker.h"
 #include "config_fixture.h"
-#include "core/base/password_decoder.h"
+#include "base_services/password_decoder.h"
 #include "devices/dvr_session.h"
 #include "ui/led_button.h"
 

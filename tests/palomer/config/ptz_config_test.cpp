@@ -12,7 +12,7 @@
 #include "config/dvr/dlg_ptz_config.h"
 #include "config/page/call_worker.h"
 #include "config_fixture.h"
-#include "core/base/le_bytes.h"
+#include "base_services/le_bytes.h"
 #include "devices/dvr_session.h"
 #include "ui/label.h"
 

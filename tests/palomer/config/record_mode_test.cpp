@@ -11,7 +11,7 @@
 #include "config/dvr/dlg_record_mode.h"
 #include "config/page/call_worker.h"
 #include "config_fixture.h"
-#include "core/base/le_bytes.h"
+#include "base_services/le_bytes.h"
 #include "devices/dvr_session.h"
 #include "ui/grid_ctrl.h"
 #include "ui/label.h"

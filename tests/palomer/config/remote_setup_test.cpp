@@ -10,7 +10,7 @@
 
 #include "config/dlg_remote_setup.h"
 #include "config/page_tabs.h"
-#include "core/base/lang_texts.h"
+#include "base_services/lang_texts.h"
 #include "config_fixture.h"
 #include "core/device_manager/index_tree_ctrl.h"
 #include "devices/camera_session.h"

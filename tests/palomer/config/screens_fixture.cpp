@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "core/base/le_bytes.h"
+#include "base_services/le_bytes.h"
 #include "core/device_tree/device_list_file.h"
 
 namespace palomer::test {

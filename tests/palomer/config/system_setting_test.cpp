@@ -13,7 +13,7 @@
 #include "config/dvr/dlg_system_setting.h"
 #include "config/page/call_worker.h"
 #include "config_fixture.h"
-#include "core/base/le_bytes.h"
+#include "base_services/le_bytes.h"
 #include "core/device_manager/index_tree_ctrl.h"
 #include "devices/dvr_session.h"
 #include "ui/label.h"

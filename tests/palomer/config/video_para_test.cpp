@@ -21,7 +21,7 @@
 #include "config/dvr/dlg_copy_channel_to.h"
 #include "config/page/call_worker.h"
 #include "config_fixture.h"
-#include "core/base/le_bytes.h"
+#include "base_services/le_bytes.h"
 #include "devices/dvr_session.h"
 #include "models_by_count.h"
 

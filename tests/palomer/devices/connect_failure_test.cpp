@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/lang_texts.h"
+#include "base_services/lang_texts.h"
 #include "devices/connect_failure.h"
 #include "devices/device_connection.h"
 #include "dvr_sim.h"

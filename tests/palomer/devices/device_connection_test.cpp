@@ -8,7 +8,7 @@
 #include <memory>
 #include <thread>
 
-#include "core/base/le_bytes.h"
+#include "base_services/le_bytes.h"
 #include "core/device_tree/entry_sessions.h"
 #include "devices/camera_session.h"
 #include "devices/dvr_session.h"

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "core/base/le_bytes.h"
+#include "base_services/le_bytes.h"
 #include "core/device_tree/entry_sessions.h"
 #include "devices/device_connection.h"
 #include "devices/dvr_session.h"

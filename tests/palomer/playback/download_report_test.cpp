@@ -3,7 +3,7 @@
 // and the file kept, and the times and sizes as the lines write them.
 #include <gtest/gtest.h>
 
-#include "core/base/lang_texts.h"
+#include "base_services/lang_texts.h"
 #include "playback/download_report.h"
 
 namespace palomer::playback {

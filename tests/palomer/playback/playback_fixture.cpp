@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "core/base/data_folder.h"
-#include "core/base/lang_texts.h"
-#include "core/base/le_bytes.h"
+#include "base_services/data_folder.h"
+#include "base_services/lang_texts.h"
+#include "base_services/le_bytes.h"
 #include "core/device_manager/index_tree_ctrl.h"
 #include "core/device_tree/entry_sessions.h"
 #include "devices/dvr_session.h"

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <mutex>
 
-#include "avi/avi_frame_writer.h"
-#include "avi/avi_record.h"
-#include "avi/avi_stream_writer.h"
+#include "recording_files/avi_frame_writer.h"
+#include "recording_files/avi_record.h"
+#include "recording_files/avi_stream_writer.h"
 #include "mkstream.h"
 #include "support/child_process.h"
 #include "support/fixtures.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/lang_texts.h"
+#include "base_services/lang_texts.h"
 #include "driver_fixture.h"
 #include "support/fixtures.h"
 

@@ -8,7 +8,7 @@
 
 #include "bench_verdict.h"
 #include "core/app/app.h"
-#include "core/base/data_folder.h"
+#include "base_services/data_folder.h"
 #include "core/main_window/main_window.h"
 #include "support/fixtures.h"
 #include "ui/message_box.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/device_tree/device_list_file.h"
-#include "core/base/local_paths.h"
+#include "base_services/local_paths.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

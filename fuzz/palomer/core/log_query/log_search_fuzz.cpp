@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/base/lang_texts.h"
+#include "base_services/lang_texts.h"
 #include "core/log_query/log_search.h"
 #include "memory_file.h"
 

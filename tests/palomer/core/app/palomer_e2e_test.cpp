@@ -20,10 +20,10 @@
 #include <sstream>
 #include <thread>
 
-#include "core/base/ado_interface.h"
+#include "base_services/ado_interface.h"
 #include "core/device_tree/device_list_file.h"
 #include "core/users/user_store.h"
-#include "core/base/lang_texts.h"
+#include "base_services/lang_texts.h"
 #include "core/recycling/recordings_below.h"
 #include "gui/gui_fixture.h"
 #include "ini/ini_profile.h"

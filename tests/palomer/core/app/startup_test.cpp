@@ -16,16 +16,16 @@
 #include <gtest/gtest.h>
 
 #include "core/area_list/config_files.h"
-#include "core/base/ado_interface.h"
-#include "core/base/data_folder.h"
-#include "core/base/data_folder_lock.h"
-#include "core/base/le_bytes.h"
+#include "base_services/ado_interface.h"
+#include "base_services/data_folder.h"
+#include "base_services/data_folder_lock.h"
+#include "base_services/le_bytes.h"
 #include "core/device_tree/device_list_file.h"
 #include "core/users/first_admin_dialog.h"
 #include "core/users/login_dialog.h"
 #include "core/main_window/main_window.h"
-#include "../base/file_override.h"
-#include "../base/state_file_fixture.h"
+#include "../../base_services/file_override.h"
+#include "../../base_services/state_file_fixture.h"
 #include "../gui/gui_fixture.h"
 
 namespace palomer {

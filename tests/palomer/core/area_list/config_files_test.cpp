@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/area_list/config_files.h"
-#include "../base/state_file_fixture.h"
+#include "../../base_services/state_file_fixture.h"
 
 namespace palomer {
 namespace {

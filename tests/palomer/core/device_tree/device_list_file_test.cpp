@@ -10,7 +10,7 @@
 #include <random>
 
 #include "core/device_tree/device_list_file.h"
-#include "core/base/le_bytes.h"
+#include "base_services/le_bytes.h"
 #include "support/fixtures.h"
 
 namespace palomer {

@@ -12,11 +12,11 @@
 #include <gtest/gtest.h>
 #include <random>
 
-#include "core/base/lang_texts.h"
-#include "core/base/le_bytes.h"
+#include "base_services/lang_texts.h"
+#include "base_services/le_bytes.h"
 #include "core/device_tree/device_list_start.h"
-#include "../base/file_override.h"
-#include "../base/state_file_fixture.h"
+#include "../../base_services/file_override.h"
+#include "../../base_services/state_file_fixture.h"
 #include "support/local_time.h"
 
 namespace palomer {

@@ -15,7 +15,7 @@
 #include <set>
 
 #include "core/device_tree/device_tree_ctrl.h"
-#include "core/base/le_bytes.h"
+#include "base_services/le_bytes.h"
 #include "core/device_tree/page_device.h"
 #include "../gui/tree_fixture.h"
 #include "ui/menu_resources.h"

@@ -14,9 +14,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "avi/avi_probe.h"
+#include "recording_files/avi_probe.h"
 #include "core/alarms/notice_dlg.h"
-#include "core/base/ado_interface.h"
+#include "base_services/ado_interface.h"
 #include "core/device_tree/device_tree_ctrl.h"
 #include "core/emap/display_map.h"
 #include "core/emap/emap_show_main.h"
@@ -25,7 +25,7 @@
 #include "core/emap/scene_tree.h"
 #include "core/live_view/video_surface_sink.h"
 #include "core/emap/emap_services.h"
-#include "core/base/le_bytes.h"
+#include "base_services/le_bytes.h"
 #include "core/local_setup/local_setup_services.h"
 #include "core/main_window/main_window.h"
 #include "core/users/app_context.h"

@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/base/ado_interface.h"
+#include "base_services/ado_interface.h"
 #include "core/device_manager/index_tree_ctrl.h"
 #include "core/emap/display_map.h"
 #include "core/emap/dlg_edit_emap.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "core/device_tree/device_list_file.h"
-#include "core/base/le_bytes.h"
+#include "base_services/le_bytes.h"
 #include "core/emap/emap_index.h"
 #include "core/emap/emap_picture.h"
 #include "support/child_process.h"

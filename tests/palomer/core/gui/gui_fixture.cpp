@@ -8,7 +8,7 @@
 #include <iterator>
 #include <memory>
 
-#include "core/base/lang_texts.h"
+#include "base_services/lang_texts.h"
 #include "support/fixtures.h"
 
 namespace palomer::test {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/base/le_bytes.h"
+#include "base_services/le_bytes.h"
 
 namespace palomer::test {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/base/log_recorder.h"
-#include "core/base/window_launcher.h"
+#include "base_services/log_recorder.h"
+#include "base_services/window_launcher.h"
 #include "core/device_tree/device_directory.h"
 #include "core/device_tree/device_records.h"
 #include "core/live_view/dlg_video_output.h"

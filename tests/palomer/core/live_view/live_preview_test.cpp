@@ -12,7 +12,7 @@
 #include <set>
 
 #include "core/device_tree/device_tree_ctrl.h"
-#include "core/base/le_bytes.h"
+#include "base_services/le_bytes.h"
 #include "core/live_view/dlg_video_output.h"
 #include "core/live_view/video_surface_sink.h"
 #include "core/main_window/main_window.h"

@@ -3,8 +3,8 @@
 #include <QTest>
 #include <cstring>
 
-#include "core/base/data_folder.h"
-#include "core/base/le_bytes.h"
+#include "base_services/data_folder.h"
+#include "base_services/le_bytes.h"
 #include "core/device_tree/entry_sessions.h"
 #include "core/live_view/dlg_video_output.h"
 #include "core/live_view/video_surface_sink.h"

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <functional>
 
-#include "core/base/le_bytes.h"
+#include "base_services/le_bytes.h"
 #include "core/live_view/dlg_video_output.h"
 #include "core/local_setup/local_setup_services.h"
 #include "core/main_window/main_window.h"

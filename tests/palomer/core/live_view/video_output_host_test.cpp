@@ -14,8 +14,8 @@
 #include <memory>
 #include <set>
 
-#include "core/base/data_folder.h"
-#include "core/base/le_bytes.h"
+#include "base_services/data_folder.h"
+#include "base_services/le_bytes.h"
 #include "core/device_tree/entry_sessions.h"
 #include "core/live_view/video_surface_sink.h"
 #include "core/users/user_store.h"

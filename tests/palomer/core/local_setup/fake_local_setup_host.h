@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "core/base/local_paths.h"
+#include "base_services/local_paths.h"
 #include "core/local_setup/local_setup_host.h"
 
 namespace palomer::test {

@@ -17,7 +17,7 @@
 #include <QTreeWidget>
 
 #include "../gui/tree_fixture.h"
-#include "core/base/lang_texts.h"
+#include "base_services/lang_texts.h"
 #include "core/device_manager/index_tree_ctrl.h"
 #include "core/device_tree/device_tree_base.h"
 #include "core/local_setup/dlg_local_setup.h"

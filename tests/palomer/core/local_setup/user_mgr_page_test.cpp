@@ -9,7 +9,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
-#include "core/base/ado_interface.h"
+#include "base_services/ado_interface.h"
 #include "core/local_setup/user_mgr_page.h"
 #include "core/users/user_store.h"
 #include "local_setup_fixture.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/lang_texts.h"
+#include "base_services/lang_texts.h"
 #include "core/log_query/log_search.h"
 #include "support/fixtures.h"
 

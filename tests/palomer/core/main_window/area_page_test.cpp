@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "avi/avi_probe.h"
+#include "recording_files/avi_probe.h"
 #include "core/area_list/config_files.h"
 #include "core/area_list/page_area.h"
-#include "core/base/le_bytes.h"
+#include "base_services/le_bytes.h"
 #include "core/device_manager/index_tree_ctrl.h"
 #include "core/device_tree/device_tree_ctrl.h"
 #include "core/live_view/dlg_video_output.h"

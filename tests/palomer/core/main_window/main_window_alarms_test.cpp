@@ -10,7 +10,7 @@
 
 #include "core/alarms/alarm_show_dlg.h"
 #include "core/alarms/alarm_switching.h"
-#include "core/base/data_folder.h"
+#include "base_services/data_folder.h"
 #include "core/main_window/main_window.h"
 #include "core/main_window/top_level_windows.h"
 #include "core/alarms/nid_alarm_dlg.h"

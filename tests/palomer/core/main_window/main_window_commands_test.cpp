@@ -21,7 +21,7 @@
 #include <set>
 
 #include "../gui/gui_fixture.h"
-#include "core/base/data_folder.h"
+#include "base_services/data_folder.h"
 #include "core/log_query/dlg_log_query.h"
 #include "core/main_window/main_window.h"
 #include "support/fixtures.h"

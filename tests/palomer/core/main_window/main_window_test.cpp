@@ -5,7 +5,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "core/base/data_folder.h"
+#include "base_services/data_folder.h"
 #include "core/device_tree/device_list_file.h"
 #include "core/live_view/grid_layout.h"
 #include "core/live_view/dlg_video_output.h"

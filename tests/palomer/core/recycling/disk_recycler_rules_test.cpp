@@ -16,7 +16,7 @@
 #include <map>
 #include <ostream>
 
-#include "core/base/ado_interface.h"
+#include "base_services/ado_interface.h"
 #include "core/recycling/disk_recycler.h"
 #include "devices/disk_space.h"
 #include "local_setup/tmpfs_mount.h"

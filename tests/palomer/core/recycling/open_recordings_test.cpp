@@ -11,7 +11,7 @@
 #include <future>
 #include <map>
 
-#include "avi/open_recording.h"
+#include "recording_files/open_recording.h"
 #include "core/recycling/disk_recycler.h"
 #include "core/recycling/recordings_below.h"
 #include "killed_recording.h"

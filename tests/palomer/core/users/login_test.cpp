@@ -4,9 +4,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "core/base/ado_interface.h"
+#include "base_services/ado_interface.h"
 #include "core/users/first_admin_dialog.h"
-#include "core/base/lang_texts.h"
+#include "base_services/lang_texts.h"
 #include "core/users/login_dialog.h"
 #include "core/users/modify_pwd_dialog.h"
 #include "../gui/gui_fixture.h"

@@ -5,7 +5,7 @@
 #include <QVariant>
 #include <gtest/gtest.h>
 
-#include "core/base/ado_interface.h"
+#include "base_services/ado_interface.h"
 #include "core/users/password_hash.h"
 #include "core/users/user_store.h"
 #include "support/fixtures.h"

@@ -1,0 +1,176 @@
+#include "base_services/ado_interface.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace palomer {
+namespace {
+
+const char* const kTables[] = {
+    R"(CREATE TABLE IF NOT EXISTS "SceneInfo" ("KEY" INTEGER, "TYPE" INTEGER, "INDEX_KEY" INTEGER,
+         "NAME" TEXT, "REMARK" TEXT, "BMP_OLE" BLOB))",
+    R"(CREATE TABLE IF NOT EXISTS "EmapChnlInfo" ("KEY" INTEGER, "INDEX_KEY" INTEGER, "CHNL_KEY" INTEGER,
+         "X_POS" INTEGER, "Y_POS" INTEGER, "NAME" TEXT, "REMARK" TEXT))",
+    R"(CREATE TABLE IF NOT EXISTS "FILES" ("FILE" TEXT, "SIZE" INTEGER, "CTIME" INTEGER))",
+};
+
+// User names are unique ignoring letter case; PASSWORD holds a salted hash
+// (empty: no password set, nobody can log in with it).
+const char* const kUserTable =
+    R"(CREATE TABLE "UserList" ("USERNAME" TEXT NOT NULL UNIQUE COLLATE NOCASE,
+         "PASSWORD" TEXT NOT NULL DEFAULT '', "AUTH" INTEGER, "TYPE" INTEGER))";
+
+// The database's own words when it gave any (without Qt's driver text).
+std::string Describe(const QSqlError& e) {
+  const QString own = e.databaseText().trimmed();
+  return (own.isEmpty() ? e.text().trimmed() : own).toStdString();
+}
+
+// The smallest file the database engine writes: one page of the smallest size.
+constexpr off_t kSmallestDatabase = 512;
+
+// The database engine's codes for a file that is no database or a damaged one.
+constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteNotADatabase = 26;
+
+CADOInterface::Failure FailureOf(const QSqlError& e) {
+  bool number = false;
+  const int code = e.nativeErrorCode().toInt(&number);
+  return number && (code == kSqliteCorrupt || code == kSqliteNotADatabase) ? CADOInterface::Failure::kDamaged
+                                                                            : CADOInterface::Failure::kUnreachable;
+}
+
+// Sets `error` and `failure` from `e`; returns false.
+bool Fail(const QSqlError& e, std::string* error, CADOInterface::Failure* failure) {
+  if (error) *error = Describe(e);
+  if (failure) *failure = FailureOf(e);
+  return false;
+}
+
+}  // namespace
+
+CADOInterface::CADOInterface() {
+  static std::atomic<int> counter{0};
+  name_ = QStringLiteral("palomer-db-%1").arg(counter.fetch_add(1));
+}
+
+CADOInterface::~CADOInterface() {
+  Close();
+  if (QSqlDatabase::contains(name_)) QSqlDatabase::removeDatabase(name_);
+}
+
+bool CADOInterface::Open(const std::string& path, std::string* error, Failure* failure) {
+  Close();
+  path_ = path;
+  if (failure) *failure = Failure::kUnreachable;
+  // The file holds password hashes: readable by the user only.
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const bool made = fd >= 0;
+  if (!made && errno == EEXIST) fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    if (error) *error = std::strerror(errno);
+    return false;
+  }
+  // The engine takes a file of no bytes (or of one) for a new database and
+  // writes over it; every database it writes holds at least one page. A
+  // file that was there with less has lost what it held.
+  struct stat st {};
+  if (!made && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < kSmallestDatabase) {
+    ::close(fd);
+    if (error)
+      *error = st.st_size == 0 ? std::string("the file is empty")
+                               : "the file holds " + std::to_string(st.st_size) + " bytes, too few for a database";
+    if (failure) *failure = Failure::kDamaged;
+    return false;
+  }
+  ::fchmod(fd, 0600);
+  ::close(fd);
+
+  QSqlDatabase db = QSqlDatabase::contains(name_) ? QSqlDatabase::database(name_, false)
+                                                  : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
+  if (!db.isValid()) {
+    if (error) *error = "the SQLite driver of Qt is not available";
+    return false;
+  }
+  db.setDatabaseName(QString::fromStdString(path));
+  if (!db.open()) return Fail(db.lastError(), error, failure);
+  if (!CreateTables(error, failure)) {
+    db.close();
+    return false;
+  }
+  if (failure) *failure = Failure::kNone;
+  return true;
+}
+
+bool CADOInterface::CreateTables(std::string* error, Failure* failure) {
+  QSqlDatabase db = QSqlDatabase::database(name_, false);
+  QSqlQuery q(db);
+  // A file that is not a database fails here, on its first read.
+  if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name='UserList'")) ||
+      !q.next())
+    return Fail(q.lastError(), error, failure);
+  const bool have_users = q.value(0).toInt() > 0;
+  q.finish();
+  if (!db.transaction()) return Fail(db.lastError(), error, failure);
+  bool ok = true;
+  for (const char* sql : kTables) ok = ok && q.exec(QString::fromUtf8(sql));
+  if (ok && !have_users) {
+    ok = q.exec(QString::fromUtf8(kUserTable)) &&
+         q.prepare(QStringLiteral(R"(INSERT INTO "UserList" ("USERNAME", "PASSWORD", "AUTH", "TYPE")
+                                     VALUES (?, '', ?, 0))")) ;
+    if (ok) {
+      q.addBindValue(QString::fromUtf8(kAdminUserName));
+      q.addBindValue(kAllRights);
+      ok = q.exec();
+    }
+  }
+  if (!ok) {
+    const QSqlError e = q.lastError();
+    db.rollback();
+    return Fail(e, error, failure);
+  }
+  if (!db.commit()) return Fail(db.lastError(), error, failure);
+  return true;
+}
+
+bool CADOInterface::QuickCheck(std::string* problem, Failure* failure) const {
+  if (failure) *failure = Failure::kDamaged;
+  QSqlQuery q(GetConnection());
+  // One row "ok" for a whole file, else one row per finding; a check that
+  // cannot run says why.
+  if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next()) return Fail(q.lastError(), problem, failure);
+  const QString first = q.value(0).toString();
+  if (first == QStringLiteral("ok")) {
+    if (failure) *failure = Failure::kNone;
+    return true;
+  }
+  if (problem) *problem = first.toStdString();
+  return false;
+}
+
+bool CADOInterface::IsOpen() const {
+  return QSqlDatabase::contains(name_) && QSqlDatabase::database(name_, false).isOpen();
+}
+
+void CADOInterface::Close() {
+  if (QSqlDatabase::contains(name_)) {
+    QSqlDatabase db = QSqlDatabase::database(name_, false);
+    if (db.isOpen()) db.close();
+  }
+}
+
+QSqlDatabase CADOInterface::GetConnection() const {
+  if (!QSqlDatabase::contains(name_)) return QSqlDatabase();
+  return QSqlDatabase::database(name_, false);
+}
+
+}  // namespace palomer

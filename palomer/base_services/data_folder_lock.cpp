@@ -1,0 +1,63 @@
+#include "base_services/data_folder_lock.h"
+
+#include <sys/statvfs.h>
+
+#include <QLockFile>
+#include <QString>
+
+#include "base_services/data_folder.h"
+
+namespace palomer {
+
+namespace {
+
+// Less free space than this on the drive, or no free file entry, and the
+// drive is full for the lock file.
+constexpr std::uint64_t kRoomForLock = 1 << 20;
+
+// Whether the drive of `folder` is full; `free_bytes` gets its free space.
+bool DriveFull(const std::string& folder, std::uint64_t* free_bytes) {
+  struct statvfs st {};
+  if (::statvfs(folder.c_str(), &st) != 0) return false;
+  *free_bytes = static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+  return *free_bytes < kRoomForLock || (st.f_files > 0 && st.f_favail == 0);
+}
+
+}  // namespace
+
+DataFolderLock::DataFolderLock(const std::string& folder)
+    : folder_(WithSlash(folder)),
+      path_(folder_ + kFileName), lock_(std::make_unique<QLockFile>(QString::fromStdString(path_))) {
+  // A lock is stale only when its process is gone, never by its age: a
+  // program may run for months.
+  lock_->setStaleLockTime(0);
+}
+
+DataFolderLock::~DataFolderLock() = default;
+
+DataFolderLock::Result DataFolderLock::TryLock(long long* holder_pid, std::string* error) {
+  if (lock_->tryLock(0)) return Result::kLocked;
+  if (lock_->error() == QLockFile::LockFailedError) {
+    qint64 pid = 0;
+    QString host, app;
+    if (!lock_->getLockInfo(&pid, &host, &app)) pid = 0;
+    if (holder_pid) *holder_pid = pid;
+    return Result::kHeldByOther;
+  }
+  if (lock_->error() == QLockFile::PermissionError) {
+    if (error) *error = "cannot make the lock file " + path_ + ": permission denied";
+    return Result::kFailed;
+  }
+  // The lock file's writer does not say why it failed; a full drive is the
+  // one cause an operator can mend, and can be seen from outside.
+  if (DriveFull(folder_, &free_bytes_)) {
+    if (error) *error = "cannot make the lock file " + path_ + ": the drive of the data folder is full";
+    return Result::kDriveFull;
+  }
+  if (error) *error = "cannot make the lock file " + path_ + ": unknown error";
+  return Result::kFailed;
+}
+
+bool DataFolderLock::IsLocked() const { return lock_->isLocked(); }
+
+}  // namespace palomer

@@ -1,0 +1,181 @@
+#include "base_services/state_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+namespace palomer {
+namespace {
+
+// What the run's start read of a state file found, by the file's full path.
+struct StartRead {
+  std::string held;        // why saves are refused; empty when they are not
+  bool keep_pending = false;  // the bytes read whole at start are not yet the last good copy
+  std::string start_bytes;
+};
+
+class StartReads {
+ public:
+  void Set(const std::string& path, StartRead read) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    reads_[Key(path)] = std::move(read);
+  }
+  StartRead Get(const std::string& path) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = reads_.find(Key(path));
+    return it == reads_.end() ? StartRead{} : it->second;
+  }
+  void KeptLastGood(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = reads_.find(Key(path));
+    if (it == reads_.end()) return;
+    it->second.keep_pending = false;
+    it->second.start_bytes.clear();
+  }
+
+ private:
+  static std::string Key(const std::string& path) {
+    std::error_code ec;
+    const auto full = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
+    return ec ? path : full.string();
+  }
+  mutable std::mutex mutex_;
+  std::map<std::string, StartRead> reads_;
+};
+
+StartReads& Reads() {
+  static StartReads reads;
+  return reads;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// An earlier copy aside of `path` that holds `bytes`, or "".
+std::string SameDamagedCopy(const std::string& path, const std::string& bytes) {
+  namespace fs = std::filesystem;
+  const fs::path file(path);
+  const std::string prefix = file.filename().string() + ".damaged-";
+  std::error_code ec;
+  fs::path folder = file.parent_path();
+  if (folder.empty()) folder = ".";
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0 || name.find(".tmp") != std::string::npos) continue;
+    std::error_code size_ec;
+    if (!it->is_regular_file(size_ec) || it->file_size(size_ec) != bytes.size() || size_ec) continue;
+    std::string other;
+    const std::string copy = (file.parent_path() / name).string();
+    if (ReadFileBytes(copy, &other) && other == bytes) return copy;
+  }
+  return {};
+}
+
+}  // namespace
+
+bool ReadFileBytes(const std::string& path, std::string* bytes, int* error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (error) *error = errno;
+    return false;
+  }
+  bytes->clear();
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof(buffer));
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (error) *error = errno;
+      ::close(fd);
+      return false;
+    }
+    bytes->append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+std::string DamagedName(const std::string& path, std::time_t now) {
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  if (std::strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &local) == 0) stamp[0] = '\0';
+  const std::string base = path + ".damaged-" + stamp;
+  std::string name = base;
+  for (int n = 2; Exists(name); ++n) name = base + "-" + std::to_string(n);
+  return name;
+}
+
+StateFileCheck ReadStateFile(const std::string& path, const StateParser& parse, std::time_t now) {
+  StateFileCheck check;
+  StartRead start;
+  std::string bytes;
+  int error = 0;
+  if (!ReadFileBytes(path, &bytes, &error)) {
+    if (error != ENOENT) {
+      check.exists = true;
+      check.whole = false;
+      check.read_error = std::strerror(error);
+      start.held = path + " could not be read at start (" + check.read_error +
+                   "), so it and its last good copy are left as they are";
+    }
+    Reads().Set(path, std::move(start));
+    return check;
+  }
+  check.exists = true;
+  check.whole = parse(bytes);
+  if (check.whole) {
+    start.keep_pending = true;
+    start.start_bytes = std::move(bytes);
+    Reads().Set(path, std::move(start));
+    return check;
+  }
+  check.damaged_copy = SameDamagedCopy(path, bytes);
+  if (check.damaged_copy.empty()) {
+    const std::string copy = DamagedName(path, now);
+    if (platform::files::WriteFileAtomically(copy, bytes, 0600, platform::files::ModePolicy::kAlways,
+                                             &check.copy_error))
+      check.damaged_copy = copy;
+    else
+      start.held = path + " is kept as it was: its damaged content could not be copied aside";
+  }
+  Reads().Set(path, std::move(start));
+  return check;
+}
+
+std::string LastGoodName(const std::string& path) { return path + ".bak"; }
+
+bool SaveKeepingLastGood(const std::string& path, std::string_view data, unsigned mode,
+                         platform::files::ModePolicy policy, const std::function<bool(std::string_view)>& reads_whole,
+                         std::string* error) {
+  const StartRead start = Reads().Get(path);
+  if (!start.held.empty()) {
+    if (error) *error = start.held;
+    return false;
+  }
+  if (start.keep_pending && reads_whole(start.start_bytes)) {
+    struct stat st {};
+    const bool there = ::stat(path.c_str(), &st) == 0;
+    const unsigned copy_mode = policy == platform::files::ModePolicy::kAlways || !there ? mode : (st.st_mode & 07777);
+    std::string copy_error;
+    // A last good copy that cannot be written does not stop the save; the
+    // next save tries it again.
+    if (platform::files::WriteFileAtomically(LastGoodName(path), start.start_bytes, copy_mode,
+                                             platform::files::ModePolicy::kAlways, &copy_error))
+      Reads().KeptLastGood(path);
+  }
+  return platform::files::WriteFileAtomically(path, data, mode, policy, error);
+}
+
+bool IsHeldStateFile(const std::string& path) { return !Reads().Get(path).held.empty(); }
+
+}  // namespace palomer

@@ -1,0 +1,35 @@
+// What both recording writers offer about the file they write.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "recording_files/avi_file.h"
+#include "recording_files/avi_record.h"
+
+namespace palomer::core::avi {
+
+class AviWriterBase {
+ public:
+  AviWriterBase(const AviWriterBase&) = delete;
+  AviWriterBase& operator=(const AviWriterBase&) = delete;
+
+  bool IsOpen() const { return file_.is_open(); }
+  // A write failed (a full drive): the recording takes nothing more, and
+  // closing keeps what reached the disk.
+  bool Failed() const { return file_.failed(); }
+  const AviRecord& record() const { return file_.record(); }
+  // The file being written; it changes when a recording continues in a new
+  // file at the size limit.
+  const std::string& path() const { return file_.path(); }
+  void SetNextPath(AviFile::NextPathFn next) { file_.SetNextPath(std::move(next)); }
+  void SetSizeLimit(uint64_t bytes, uint64_t key_frame_margin) { file_.SetSizeLimit(bytes, key_frame_margin); }
+
+ protected:
+  AviWriterBase() = default;
+  ~AviWriterBase() = default;
+
+  AviFile file_;
+};
+
+}  // namespace palomer::core::avi

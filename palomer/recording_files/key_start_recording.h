@@ -1,0 +1,95 @@
+// A camera recording that goes on from file to file, each file beginning on
+// a key picture with the parameter sets it needs: a player can show every
+// picture of every file from its first.
+//
+// A new recording takes nothing (pictures or sound) before its first key
+// picture. When the recording goes on in a next file, the file that ends
+// keeps taking pictures and sound up to the next key picture, which begins
+// the next file: nothing sent is lost between the two. A key picture that
+// comes without its parameter sets (a camera that sends them once, or apart
+// from its pictures) begins its file with the last ones the stream sent.
+//
+// No lock of its own; the owner serialises the calls.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "recording_files/avi_record.h"
+
+namespace palomer::core::avi {
+
+class AviFrameWriter;
+struct H264FrameHead;
+
+class KeyStartRecording {
+ public:
+  KeyStartRecording();
+  ~KeyStartRecording();  // finishes the files
+  KeyStartRecording(const KeyStartRecording&) = delete;
+  KeyStartRecording& operator=(const KeyStartRecording&) = delete;
+
+  // Creates the recording's first file (see AviFrameWriter::Open). False
+  // when it cannot be created or the recording already has a file.
+  bool Open(const std::string& path, int channel);
+  // The recording goes on in `path`, created now; the current file ends at
+  // the next key picture, which begins this one. A next file that was still
+  // waiting for its key picture is finished as it is (empty) and replaced.
+  // False when `path` cannot be created (the current file goes on) or the
+  // recording has no file.
+  bool Continue(const std::string& path);
+
+  // The format, as AviFrameWriter::SetFormat; it serves every file.
+  bool SetFormat(const int32_t* video, const int32_t* audio);
+  bool format_set() const { return format_set_; }
+
+  // One whole H.264 frame, an audio frame with its 4-byte head, or bare
+  // sound samples. True when taken or held back (before the first key
+  // picture); false for a frame AviFrameWriter refuses, when the file could
+  // not be written, or when the file that ended at this picture could not
+  // be finished.
+  bool WriteVideo(const void* frame, int length);
+  bool WriteAudioFrame(const void* frame, int length);
+  bool WriteSoundSamples(const void* samples, int length);
+
+  // Finishes the files. False when a write failed (as Failed()).
+  bool Close();
+
+  bool IsOpen() const { return current_ != nullptr; }
+  // A write of the current file failed (see AviWriterBase::Failed), or the
+  // file that ended before it could not be finished.
+  bool Failed() const;
+  // The recording's newest file: the next one as soon as it is made (the
+  // ending file takes pictures for at most a key picture interval more);
+  // empty without a file.
+  std::string path() const;
+  // The pictures that file holds so far (its buffer keeps the drive
+  // behind); 0 without a file and while the next file waits for its first.
+  int32_t pictures() const;
+
+ private:
+  // Whether `head` can begin a file: a key picture with (or after) its
+  // parameter sets.
+  bool CanBegin(const H264FrameHead& head) const;
+  // Keeps the frame's parameter sets for key pictures without them.
+  void KeepParameterSets(const uint8_t* frame, const H264FrameHead& head);
+  // Writes the first picture of the current file, the parameter sets it
+  // lacks put before it.
+  bool WriteFirstPicture(const uint8_t* frame, int length, const H264FrameHead& head);
+  std::unique_ptr<AviFrameWriter> NewFile(const std::string& path);
+
+  int channel_ = 0;
+  std::unique_ptr<AviFrameWriter> current_;
+  bool begun_ = false;  // the current file has its first key picture
+  std::unique_ptr<AviFrameWriter> next_;
+  bool ending_failed_ = false;  // the file that ended could not be finished
+  bool format_set_ = false;
+  int32_t video_format_[AviRecord::kVideoWords] = {};
+  int32_t audio_format_[AviRecord::kAudioWords] = {};
+  std::vector<uint8_t> sps_;  // NAL units without start code
+  std::vector<uint8_t> pps_;
+};
+
+}  // namespace palomer::core::avi

@@ -1,0 +1,38 @@
+#include "recording_files/record_folder_check.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace palomer::core::avi {
+
+std::string RecordFolderProblem(const std::string& folder) {
+  if (folder.empty()) return std::strerror(ENOENT);
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) {
+    // A file where a folder belongs is told as such, not as the folder
+    // that could not be made over it.
+    const int error = errno;
+    return error == ENOTDIR || !ec ? std::strerror(error) : ec.message();
+  }
+  if (!S_ISDIR(st.st_mode)) return std::strerror(ENOTDIR);
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    // A file system without unnamed files: a named one, removed at once.
+    std::string name = (folder.back() == '/' ? folder : folder + "/") + ".record-check-XXXXXX";
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(name.c_str());
+  }
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  return "";
+}
+
+}  // namespace palomer::core::avi

@@ -1,0 +1,211 @@
+// Stored state files on a real folder: damaged bytes copied aside under
+// their dated name, the file read whole at start kept as the last good copy
+// on save, a file that could not be read or whose damaged bytes could not
+// be kept never written over.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "base_services/state_file.h"
+#include "file_override.h"
+#include "state_file_fixture.h"
+#include "support/local_time.h"
+
+namespace palomer {
+namespace {
+
+using palomer::test::ReadBytes;
+using palomer::test::WriteBytes;
+
+unsigned ModeOf(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
+}
+
+std::time_t Moment() { return palomer::test::LocalTime(2024, 3, 5, 6, 7, 8); }
+
+// Whole when the text is "good".
+bool Good(std::string_view bytes) { return bytes == "good"; }
+
+TEST(StateFile, DamagedNameIsDatedAndNeverTaken) {
+  const std::string dir = palomer::test::ScratchDir("state_name");
+  const std::string path = dir + "/list.dat";
+  EXPECT_EQ(DamagedName(path, Moment()), path + ".damaged-20240305-060708");
+  WriteBytes(path + ".damaged-20240305-060708", "x");
+  EXPECT_EQ(DamagedName(path, Moment()), path + ".damaged-20240305-060708-2");
+  WriteBytes(path + ".damaged-20240305-060708-2", "x");
+  EXPECT_EQ(DamagedName(path, Moment()), path + ".damaged-20240305-060708-3");
+}
+
+TEST(StateFile, ReadCopiesOnlyWhatDoesNotReadWhole) {
+  const std::string dir = palomer::test::ScratchDir("state_read");
+  const std::string path = dir + "/grouplist.dat";
+  const struct {
+    const char* name;
+    bool exists;
+    std::string bytes;
+    bool whole;
+  } cases[] = {
+      {"missing", false, "", true},
+      {"whole", true, "good", true},
+      {"damaged", true, std::string("g\0od\xFF", 5), false},
+      {"empty, and the parser says damaged", true, "", false},
+  };
+  for (const auto& c : cases) {
+    palomer::test::ScratchDir("state_read");
+    if (c.exists) WriteBytes(path, c.bytes);
+    int parsed = 0;
+    const StateFileCheck check = ReadStateFile(
+        path,
+        [&](std::string_view bytes) {
+          ++parsed;
+          EXPECT_EQ(bytes, c.bytes) << c.name;
+          return Good(bytes);
+        },
+        Moment());
+    EXPECT_EQ(check.exists, c.exists) << c.name;
+    EXPECT_EQ(parsed, c.exists ? 1 : 0) << c.name;
+    EXPECT_EQ(check.whole, c.whole) << c.name;
+    const std::string copy = path + ".damaged-20240305-060708";
+    if (c.whole) {
+      EXPECT_TRUE(check.damaged_copy.empty()) << c.name;
+      EXPECT_NE(access(copy.c_str(), F_OK), 0) << c.name;
+    } else {
+      EXPECT_EQ(check.damaged_copy, copy) << c.name;
+      EXPECT_EQ(ReadBytes(copy), c.bytes) << c.name;
+      EXPECT_EQ(ModeOf(copy), 0600u) << c.name;
+      EXPECT_EQ(ReadBytes(path), c.bytes) << c.name;  // the file itself is left as it was
+    }
+    EXPECT_FALSE(IsHeldStateFile(path)) << c.name;
+  }
+}
+
+// Whole when the text begins with "good".
+bool GoodOnes(std::string_view bytes) { return bytes.substr(0, 4) == "good"; }
+
+TEST(StateFile, TheLastGoodCopyIsOnlyTheFileReadWholeAtStart) {
+  using platform::files::ModePolicy;
+  const struct {
+    const char* name;
+    const char* at_start;  // the file's bytes as the run starts; none when missing
+    bool read;             // read at start (ReadStateFile)
+    ModePolicy policy;
+    const char* last_good;  // after two saves
+    unsigned last_good_mode;
+  } cases[] = {
+      {"read whole at start", "good-0", true, ModePolicy::kKeepExisting, "good-0", 0640},
+      {"read whole at start, a file with secrets", "good-0", true, ModePolicy::kAlways, "good-0", 0600},
+      {"damaged at start", "bad", true, ModePolicy::kKeepExisting, "older", 0644},
+      {"missing at start", nullptr, true, ModePolicy::kKeepExisting, "older", 0644},
+      {"not read at start", "good-0", false, ModePolicy::kKeepExisting, "older", 0644},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string dir = palomer::test::ScratchDir("state_save_" + std::to_string(n++));
+    const std::string path = dir + "/config.dat", bak = path + ".bak";
+    WriteBytes(bak, "older");
+    chmod(bak.c_str(), 0644);
+    if (c.at_start) {
+      WriteBytes(path, c.at_start);
+      chmod(path.c_str(), 0640);
+    }
+    if (c.read) ReadStateFile(path, GoodOnes, Moment());
+    const unsigned mode = c.policy == ModePolicy::kAlways ? 0600 : 0644;
+    ASSERT_TRUE(SaveKeepingLastGood(path, "good-1", mode, c.policy, GoodOnes)) << c.name;
+    ASSERT_TRUE(SaveKeepingLastGood(path, "good-2", mode, c.policy, GoodOnes)) << c.name;
+    EXPECT_EQ(ReadBytes(path), "good-2") << c.name;
+    // The run's own saves never become the last good copy.
+    EXPECT_EQ(ReadBytes(bak), c.last_good) << c.name;
+    EXPECT_EQ(ModeOf(bak), c.last_good_mode) << c.name;
+    EXPECT_NE(access((bak + ".tmp").c_str(), F_OK), 0) << c.name;
+  }
+}
+
+TEST(StateFile, AFileThatCannotBeReadIsToldAndNeitherItNorItsLastGoodCopyWritten) {
+  const struct {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+    int error;
+  } cases[] = {
+      {"mode 000", [](const std::string& path) { WriteBytes(path, "good"); chmod(path.c_str(), 0); }, EACCES},
+      {"a folder in its place", [](const std::string& path) { mkdir(path.c_str(), 0700); }, EISDIR},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string dir = palomer::test::ScratchDir("state_unreadable_" + std::to_string(n++));
+    const std::string path = dir + "/list.dat";
+    WriteBytes(path + ".bak", "good-0");
+    c.make(path);
+    int parsed = 0;
+    StateFileCheck check;
+    {
+      palomer::test::WithoutFileOverride as_a_user;
+      check = ReadStateFile(path, [&](std::string_view) { return ++parsed, true; }, Moment());
+    }
+    EXPECT_TRUE(check.exists) << c.name;
+    EXPECT_FALSE(check.whole) << c.name;
+    EXPECT_EQ(check.read_error, std::strerror(c.error)) << c.name;
+    EXPECT_EQ(parsed, 0) << c.name;
+    EXPECT_TRUE(check.damaged_copy.empty()) << c.name;
+    EXPECT_TRUE(IsHeldStateFile(path)) << c.name;
+    // Saves are refused, with the reason; the file and its last good copy stay.
+    std::string error;
+    EXPECT_FALSE(SaveKeepingLastGood(path, "good-1", 0600, platform::files::ModePolicy::kAlways, Good, &error))
+        << c.name;
+    EXPECT_NE(error.find(std::strerror(c.error)), std::string::npos) << error;
+    EXPECT_EQ(ReadBytes(path + ".bak"), "good-0") << c.name;
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0) << c.name;
+    if (c.error == EACCES) {
+      EXPECT_EQ(st.st_mode & 07777, 0u) << c.name;
+      EXPECT_EQ(ReadBytes(path), "good") << c.name;
+    } else {
+      EXPECT_TRUE(S_ISDIR(st.st_mode)) << c.name;
+    }
+  }
+}
+
+TEST(StateFile, TheSameDamagedBytesAreKeptAsideOnce) {
+  const std::string dir = palomer::test::ScratchDir("state_damaged_once");
+  const std::string path = dir + "/list.dat";
+  WriteBytes(path, "damaged");
+  const std::string first = ReadStateFile(path, Good, Moment()).damaged_copy;
+  EXPECT_EQ(first, path + ".damaged-20240305-060708");
+  // The next start finds the same bytes: the copy it names is the first one.
+  EXPECT_EQ(ReadStateFile(path, Good, Moment() + 3600).damaged_copy, first);
+  // Other bytes get a copy of their own.
+  WriteBytes(path, "damaged again");
+  const std::string second = ReadStateFile(path, Good, Moment() + 7200).damaged_copy;
+  EXPECT_EQ(second, path + ".damaged-20240305-080708");
+  EXPECT_EQ(ReadBytes(first), "damaged");
+  EXPECT_EQ(ReadBytes(second), "damaged again");
+}
+
+TEST(StateFile, AFileWhoseDamageCouldNotBeKeptIsNeverWrittenOver) {
+  const std::string dir = palomer::test::ScratchDir("state_held");
+  const std::string path = dir + "/list.dat";
+  WriteBytes(path, "damaged");
+  // The copy's temporary file cannot be made.
+  const std::string copy = DamagedName(path, Moment());
+  ASSERT_EQ(mkdir((copy + ".tmp").c_str(), 0700), 0);
+  const StateFileCheck check = ReadStateFile(path, Good, Moment());
+  EXPECT_FALSE(check.whole);
+  EXPECT_TRUE(check.damaged_copy.empty());
+  EXPECT_FALSE(check.copy_error.empty());
+  EXPECT_TRUE(IsHeldStateFile(path));
+  // The same file by another spelling of its path is held too.
+  const std::string other = dir + "/./list.dat";
+  EXPECT_TRUE(IsHeldStateFile(other));
+  std::string error;
+  EXPECT_FALSE(SaveKeepingLastGood(other, "new", 0600, platform::files::ModePolicy::kAlways, Good, &error));
+  EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+  EXPECT_EQ(ReadBytes(path), "damaged");
+  EXPECT_FALSE(IsHeldStateFile(dir + "/config.dat"));
+}
+
+}  // namespace
+}  // namespace palomer
