@@ -1,18 +1,21 @@
 // The path page: what Save writes to config.dat, which values it refuses
 // (and that a refusal leaves the file alone), when it restarts the disk
 // recycling, the folder picker's result, and a write that fails on a full
-// file system.
+// file system or past the process's file size limit.
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "core/local_setup/path_page.h"
 #include "local_setup_fixture.h"
+#include "support/file_size_limit.h"
 #include "support/fixtures.h"
 #include "tmpfs_mount.h"
 
@@ -136,24 +139,41 @@ TEST_F(PathPageTest, TheFolderPickerGivesOneTrailingSlash) {
   CDlgLocalSetup_Path::SetFolderPicker(nullptr);
 }
 
-TEST_F(PathPageTest, AFailedWriteTellsWhyAndKeepsTheOldFile) {
+// How the write of config.dat comes to fail: a small tmpfs filled to the
+// last byte (in the test's own mount namespace), or the process's file size
+// limit at 0, which needs no mount.
+enum class Filling { kTmpfs, kFileSizeLimit };
+
+class PathPageFullDrive : public PathPageTest, public ::testing::WithParamInterface<Filling> {};
+
+TEST_P(PathPageFullDrive, AFailedWriteTellsWhyAndKeepsTheOldFile) {
   ScopedTmpfs fs;
   std::string why;
   const std::string folder = data_ + "full/";
-  if (!fs.Mount(folder, 64 * 1024, &why)) GTEST_SKIP() << why;
+  std::optional<FileSizeLimit> limit;
+  if (GetParam() == Filling::kTmpfs) {
+    if (!fs.Mount(folder, 64 * 1024, &why)) GTEST_SKIP() << why;
+  } else {
+    std::filesystem::create_directories(folder);
+  }
   FakeOperator op("Admin", 0x3FF, folder);
   WriteAll(folder + "config.dat", "old file");
-  {  // Fill the file system to the last byte.
-    std::ofstream filler(folder + "filler", std::ios::binary);
-    const std::string block(4096, 'x');
-    while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+  if (GetParam() == Filling::kTmpfs) {  // Fill the file system to the last byte.
+    {
+      std::ofstream filler(folder + "filler", std::ios::binary);
+      const std::string block(4096, 'x');
+      while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+      }
     }
+    std::ofstream(folder + "filler2", std::ios::binary) << std::string(4096, 'y');
+  } else {
+    ASSERT_TRUE(limit.emplace(0).set());
   }
-  std::ofstream(folder + "filler2", std::ios::binary) << std::string(4096, 'y');
   CDlgLocalSetup_Path page(op, host_);
   Set(page, CDlgLocalSetup_Path::kRecordEdit, "/r/");
   Set(page, CDlgLocalSetup_Path::kReservedEdit, "30");
   EXPECT_FALSE(page.OnSave());
+  limit.reset();
   EXPECT_EQ(ReadAll(folder + "config.dat"), "old file");
   ASSERT_EQ(boxes_.seen.size(), 1u);
   EXPECT_TRUE(boxes_.seen[0].text.startsWith("IDS_MSGCONFIGNOTSAVED")) << boxes_.seen[0].text.toStdString();
@@ -162,6 +182,9 @@ TEST_F(PathPageTest, AFailedWriteTellsWhyAndKeepsTheOldFile) {
   EXPECT_EQ(host_.paths.reserved_gb, 10);
   EXPECT_EQ(host_.recycle_restarts, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(PathPage, PathPageFullDrive, ::testing::Values(Filling::kTmpfs, Filling::kFileSizeLimit),
+                         [](const auto& info) { return info.param == Filling::kTmpfs ? "Tmpfs" : "FileSizeLimit"; });
 
 }  // namespace
 }  // namespace palomer::test
