@@ -4,6 +4,7 @@
 
 #include <QLockFile>
 #include <QString>
+#include <utility>
 
 #include "base_services/data_folder.h"
 
@@ -15,19 +16,19 @@ namespace {
 // drive is full for the lock file.
 constexpr std::uint64_t kRoomForLock = 1 << 20;
 
-// Whether the drive of `folder` is full; `free_bytes` gets its free space.
-bool DriveFull(const std::string& folder, std::uint64_t* free_bytes) {
-  struct statvfs st {};
-  if (::statvfs(folder.c_str(), &st) != 0) return false;
-  *free_bytes = static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
-  return *free_bytes < kRoomForLock || (st.f_files > 0 && st.f_favail == 0);
-}
-
 }  // namespace
 
-DataFolderLock::DataFolderLock(const std::string& folder)
+DataFolderLock::DriveRoom DataFolderLock::MeasureDrive(const std::string& folder) {
+  struct statvfs st {};
+  if (::statvfs(folder.c_str(), &st) != 0) return {};
+  return {true, static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize, st.f_files > 0 && st.f_favail == 0};
+}
+
+DataFolderLock::DataFolderLock(const std::string& folder, DriveRoomSource room)
     : folder_(WithSlash(folder)),
-      path_(folder_ + kFileName), lock_(std::make_unique<QLockFile>(QString::fromStdString(path_))) {
+      path_(folder_ + kFileName),
+      room_(std::move(room)),
+      lock_(std::make_unique<QLockFile>(QString::fromStdString(path_))) {
   // A lock is stale only when its process is gone, never by its age: a
   // program may run for months.
   lock_->setStaleLockTime(0);
@@ -50,7 +51,9 @@ DataFolderLock::Result DataFolderLock::TryLock(long long* holder_pid, std::strin
   }
   // The lock file's writer does not say why it failed; a full drive is the
   // one cause an operator can mend, and can be seen from outside.
-  if (DriveFull(folder_, &free_bytes_)) {
+  const DriveRoom room = room_(folder_);
+  if (room.known) free_bytes_ = room.free_bytes;
+  if (room.known && (room.free_bytes < kRoomForLock || room.no_free_file_entry)) {
     if (error) *error = "cannot make the lock file " + path_ + ": the drive of the data folder is full";
     return Result::kDriveFull;
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,7 +16,20 @@ class DataFolderLock {
  public:
   static constexpr const char* kFileName = "palomer.lock";
 
-  explicit DataFolderLock(const std::string& folder);
+  // What the drive of a folder has left; `known` false when it cannot be
+  // measured.
+  struct DriveRoom {
+    bool known = false;
+    std::uint64_t free_bytes = 0;
+    bool no_free_file_entry = false;
+  };
+  using DriveRoomSource = std::function<DriveRoom(const std::string& folder)>;
+  // The drive itself (statvfs).
+  static DriveRoom MeasureDrive(const std::string& folder);
+
+  // `room` tells what the folder's drive has left when the lock file
+  // cannot be made.
+  explicit DataFolderLock(const std::string& folder, DriveRoomSource room = MeasureDrive);
   ~DataFolderLock();
   DataFolderLock(const DataFolderLock&) = delete;
   DataFolderLock& operator=(const DataFolderLock&) = delete;
@@ -37,6 +51,7 @@ class DataFolderLock {
   std::string folder_;
   std::string path_;
   std::uint64_t free_bytes_ = 0;
+  DriveRoomSource room_;
   std::unique_ptr<QLockFile> lock_;
 };
 

@@ -10,6 +10,7 @@
 
 #include "../core/local_setup/tmpfs_mount.h"
 #include "base_services/data_folder_lock.h"
+#include "support/file_size_limit.h"
 #include "support/fixtures.h"
 
 namespace palomer {
@@ -77,13 +78,64 @@ void FillDrive(const std::string& path) {
   }
 }
 
-TEST(DataFolderLock, AFullDriveIsSaidWithItsFreeSpace) {
-  const std::string dir = palomer::test::ScratchDir("folder_lock_full") + "/drive";
-  palomer::test::ScopedTmpfs drive;
+// A data folder on a drive that fills up and gets room again: a small
+// tmpfs (in the test's own mount namespace), or the folder where it is,
+// whose writes fail past the process's file size limit while the drive's
+// free space comes from a stand-in.
+class FullDataDrive {
+ public:
+  virtual ~FullDataDrive() = default;
+  // The folder on the drive, or empty with `why` set when it cannot be had.
+  virtual std::string Folder(std::string* why) = 0;
+  virtual void Fill() = 0;
+  virtual void MakeRoom() = 0;
+  virtual DataFolderLock::DriveRoomSource Room() { return DataFolderLock::MeasureDrive; }
+};
+
+class TmpfsDataDrive : public FullDataDrive {
+ public:
+  std::string Folder(std::string* why) override {
+    dir_ = palomer::test::ScratchDir("folder_lock_full") + "/drive";
+    return drive_.Mount(dir_, 256 * 1024, why) ? dir_ : std::string();
+  }
+  void Fill() override { FillDrive(dir_ + "/recordings"); }
+  void MakeRoom() override { std::filesystem::remove(dir_ + "/recordings"); }
+
+ private:
+  std::string dir_;
+  palomer::test::ScopedTmpfs drive_;
+};
+
+class LimitedDataDrive : public FullDataDrive {
+ public:
+  std::string Folder(std::string*) override { return palomer::test::ScratchDir("folder_lock_limit"); }
+  void Fill() override {
+    free_bytes_ = 0;
+    limit_ = std::make_unique<palomer::test::FileSizeLimit>(0);
+    ASSERT_TRUE(limit_->set());
+  }
+  void MakeRoom() override {
+    free_bytes_ = 1ull << 30;
+    limit_.reset();
+  }
+  DataFolderLock::DriveRoomSource Room() override {
+    return [this](const std::string&) { return DataFolderLock::DriveRoom{true, free_bytes_, false}; };
+  }
+
+ private:
+  std::uint64_t free_bytes_ = 1ull << 30;
+  std::unique_ptr<palomer::test::FileSizeLimit> limit_;
+};
+
+class DataFolderLockFull : public ::testing::TestWithParam<std::unique_ptr<FullDataDrive> (*)()> {};
+
+TEST_P(DataFolderLockFull, AFullDriveIsSaidWithItsFreeSpace) {
+  const std::unique_ptr<FullDataDrive> drive = GetParam()();
   std::string why;
-  if (!drive.Mount(dir, 256 * 1024, &why)) GTEST_SKIP() << why;
-  FillDrive(dir + "/recordings");
-  DataFolderLock lock(dir);
+  const std::string dir = drive->Folder(&why);
+  if (dir.empty()) GTEST_SKIP() << why;
+  drive->Fill();
+  DataFolderLock lock(dir, drive->Room());
   std::string error;
   EXPECT_EQ(lock.TryLock(nullptr, &error), Result::kDriveFull);
   EXPECT_EQ(lock.FreeBytes(), 0u);
@@ -92,9 +144,15 @@ TEST(DataFolderLock, AFullDriveIsSaidWithItsFreeSpace) {
   EXPECT_FALSE(lock.IsLocked());
   EXPECT_FALSE(std::filesystem::exists(lock.path()));
   // With room again the lock is taken.
-  std::filesystem::remove(dir + "/recordings");
+  drive->MakeRoom();
   EXPECT_EQ(lock.TryLock(nullptr, &error), Result::kLocked);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    DataFolderLock, DataFolderLockFull,
+    ::testing::Values(+[]() -> std::unique_ptr<FullDataDrive> { return std::make_unique<TmpfsDataDrive>(); },
+                      +[]() -> std::unique_ptr<FullDataDrive> { return std::make_unique<LimitedDataDrive>(); }),
+    [](const auto& info) { return info.index == 0 ? std::string("Tmpfs") : std::string("FileSizeLimit"); });
 
 }  // namespace
 }  // namespace palomer
