@@ -2,9 +2,13 @@
 // failed write finishes the file with what reached the drive (a finished,
 // indexed file ffprobe reads), the host is told, the channel keeps its
 // recording intent but writes no file; once room is back it begins a new
-// file, and a channel paused by its owner does the same.
+// file, and a channel paused by its owner does the same. The drive is a
+// small tmpfs (in the test's own mount namespace), or the scratch folder
+// with the process's file size limit, which fails each file's writes at
+// that size and needs no mount.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -18,8 +22,10 @@
 #include "ipc_sim.h"
 #include "local_setup/tmpfs_mount.h"
 #include "mkstream.h"
+#include "recording_files/open_recording.h"
 #include "mkstream_source.h"
 #include "session_test_util.h"
+#include "support/file_size_limit.h"
 #include "support/fixtures.h"
 
 namespace palomer::devices::test {
@@ -28,16 +34,22 @@ namespace {
 using namespace std::chrono_literals;
 namespace avi_test = palomer::core::avi::test;
 
-class RecordFullDriveTest : public ::testing::Test {
+enum class Filling { kTmpfs, kFileSizeLimit };
+
+class RecordFullDriveTest : public ::testing::TestWithParam<Filling> {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    drive_ = palomer::test::ScratchDir(std::string("record_full_drive_") + info->name()) + "/drive";
+    std::string name = std::string("record_full_drive_") + info->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    drive_ = palomer::test::ScratchDir(name) + "/drive";
     std::string why;
-    if (!tmpfs_.Mount(drive_, 3 << 20, &why)) GTEST_SKIP() << why;
+    if (GetParam() == Filling::kTmpfs && !tmpfs_.Mount(drive_, 3 << 20, &why)) GTEST_SKIP() << why;
+    std::filesystem::create_directories(drive_);
     host_ = std::make_unique<FakeSessionHost>(drive_ + "/record/");
   }
   void TearDown() override {
+    limit_.reset();
     session_.reset();
     if (!camera_) return;
     JW_NET_LOGIN login = camera_->GetLoginHandle();
@@ -71,9 +83,42 @@ class RecordFullDriveTest : public ::testing::Test {
     ASSERT_TRUE(camera_);
   }
 
+  // Leaves the drive `room` bytes: a filler file on the tmpfs, a file size
+  // limit of that size otherwise.
+  void FillDrive(std::uint64_t room) {
+    if (GetParam() == Filling::kFileSizeLimit) {
+      limit_ = std::make_unique<palomer::test::FileSizeLimit>(room);
+      ASSERT_TRUE(limit_->set());
+      return;
+    }
+    std::ofstream filler(drive_ + "/other.bin", std::ios::binary);
+    const std::vector<char> block(1 << 20, 'x');
+    for (std::uint64_t i = 0; i < ((3u << 20) - room) >> 20; ++i) filler.write(block.data(), block.size());
+  }
+  // Gives the drive its room back: the filler goes, the limit is lifted.
+  void MakeRoom() {
+    limit_.reset();
+    std::filesystem::remove(drive_ + "/other.bin");
+  }
+
   // Every recording below the drive passes the layout check and, with
-  // `decodes` (a DVR recording begins at a key frame), decodes cleanly.
+  // `decodes` (a DVR recording begins at a key frame), decodes cleanly. A
+  // file the size limit ended may have had no room left for its index
+  // behind its last whole chunk: it is then in its open form, which the
+  // start-up finishing completes (a drive that fills gives the index the
+  // space its temporary index kept, so its files are finished at once). The
+  // finishing runs without the limit, as at the next start; nothing records
+  // meanwhile.
   void ExpectEveryFileFinished(std::size_t at_least, bool decodes = true) {
+    if (GetParam() == Filling::kFileSizeLimit) {
+      limit_.reset();
+      for (const std::string& f : FilesBelow(drive_ + "/record")) {
+        if (f.size() < 5 || f.substr(f.size() - 5) != ".indx") continue;
+        const std::string path = drive_ + "/record/" + f.substr(0, f.size() - 5);
+        const core::avi::FinishResult r = core::avi::FinishOpenRecording(path);
+        EXPECT_EQ(r.status, core::avi::FinishResult::Status::kFinished) << f << ": " << r.reason;
+      }
+    }
     const auto files = FilesBelow(drive_ + "/record");
     EXPECT_GE(files.size(), at_least);
     for (const std::string& f : files) {
@@ -86,6 +131,7 @@ class RecordFullDriveTest : public ::testing::Test {
 
   std::string drive_;
   palomer::test::ScopedTmpfs tmpfs_;
+  std::unique_ptr<palomer::test::FileSizeLimit> limit_;
   std::unique_ptr<FakeSessionHost> host_;
   std::unique_ptr<dvrsim::DvrSim> sim_;
   std::unique_ptr<CDevice> session_;
@@ -93,8 +139,9 @@ class RecordFullDriveTest : public ::testing::Test {
   std::unique_ptr<CDeviceIpcam> camera_;
 };
 
-TEST_F(RecordFullDriveTest, AFullDriveEndsTheRecordingsValidAndRoomBackBeginsNewFiles) {
+TEST_P(RecordFullDriveTest, AFullDriveEndsTheRecordingsValidAndRoomBackBeginsNewFiles) {
   OpenDvr();
+  if (GetParam() == Filling::kFileSizeLimit) FillDrive(1 << 20);
   const auto c = sim_->config();
   for (int ch : {0, 1}) {
     ASSERT_EQ(session_->OpenChannel(nullptr, ch, 0, c.user, c.password), 0);
@@ -118,6 +165,7 @@ TEST_F(RecordFullDriveTest, AFullDriveEndsTheRecordingsValidAndRoomBackBeginsNew
   // Room comes back: each channel begins a new file and records into it.
   for (const std::string& f : FilesBelow(drive_ + "/record"))
     std::filesystem::remove(drive_ + "/record/" + f);
+  MakeRoom();
   for (int ch : {0, 1}) EXPECT_TRUE(session_->ResumeRecording(ch));
   EXPECT_FALSE(session_->ResumeRecording(0)) << "only a waiting recording resumes";
   const std::string second = session_->RecordFilePath(0);
@@ -147,17 +195,13 @@ TEST_F(RecordFullDriveTest, AFullDriveEndsTheRecordingsValidAndRoomBackBeginsNew
 namespace palomer::devices::test {
 namespace {
 
-TEST_F(RecordFullDriveTest, ACameraRecordingOnAFullDriveEndsValidAndResumes) {
+TEST_P(RecordFullDriveTest, ACameraRecordingOnAFullDriveEndsValidAndResumes) {
   OpenCamera();
   ASSERT_EQ(camera_->OpenChannel(nullptr, 0, 0, "", ""), 0);
   ASSERT_TRUE(camera_->StartRecord(0));
   const std::string first = camera_->Stream(0).RecordFilePath();
-  // A file the size of the drive: the recording fills what is left.
-  {
-    std::ofstream filler(drive_ + "/other.bin", std::ios::binary);
-    const std::vector<char> block(1 << 20, 'x');
-    for (int i = 0; i < 2; ++i) filler.write(block.data(), block.size());
-  }
+  // The recording fills what is left of the drive.
+  FillDrive(1 << 20);
   ASSERT_TRUE(WaitFor([&] { return !host_->Paused().empty(); }, 120s)) << "the drive never filled";
   EXPECT_EQ(host_->Paused()[0].first, 0);
   EXPECT_TRUE(camera_->IsRecording(0));
@@ -169,7 +213,7 @@ TEST_F(RecordFullDriveTest, ACameraRecordingOnAFullDriveEndsValidAndResumes) {
   ExpectEveryFileFinished(1, false);
   EXPECT_TRUE(ProbeRecording(first).has_video);
 
-  std::filesystem::remove(drive_ + "/other.bin");
+  MakeRoom();
   EXPECT_TRUE(camera_->ResumeRecording(0));
   const std::string second = camera_->Stream(0).RecordFilePath();
   ASSERT_FALSE(second.empty());
@@ -179,6 +223,11 @@ TEST_F(RecordFullDriveTest, ACameraRecordingOnAFullDriveEndsValidAndResumes) {
   EXPECT_FALSE(camera_->IsRecordingPaused(0));
   ExpectEveryFileFinished(2, false);
 }
+
+INSTANTIATE_TEST_SUITE_P(RecordFullDrive, RecordFullDriveTest,
+                         ::testing::Values(Filling::kTmpfs, Filling::kFileSizeLimit), [](const auto& info) {
+                           return info.param == Filling::kTmpfs ? "Tmpfs" : "FileSizeLimit";
+                         });
 
 }  // namespace
 }  // namespace palomer::devices::test

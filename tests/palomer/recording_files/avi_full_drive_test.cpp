@@ -6,14 +6,14 @@
 // Real failures: a small tmpfs (inside the test's own mount namespace) and
 // the file size limit of the process.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <latch>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,12 +28,14 @@
 #include "finished_layout_check.h"
 #include "local_setup/tmpfs_mount.h"
 #include "mkstream.h"
+#include "support/file_size_limit.h"
 #include "support/fixtures.h"
 
 namespace palomer::core::avi {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using palomer::test::FileSizeLimit;
 constexpr uint64_t kPage = 4096;
 
 Bytes Read(const std::string& path) { return palomer::test::ReadFileBytes(path); }
@@ -94,7 +96,9 @@ class FullDrive : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = palomer::test::ScratchDir(std::string("avi_full_drive_") + info->name());
+    std::string name = std::string("avi_full_drive_") + info->name();
+    std::replace(name.begin(), name.end(), '/', '_');  // a parameter's name
+    dir_ = palomer::test::ScratchDir(name);
   }
   // Mounts a tmpfs of `bytes` on dir_/drive; skips the test where no
   // private mount namespace can be had.
@@ -108,10 +112,18 @@ class FullDrive : public ::testing::Test {
   palomer::test::ScopedTmpfs tmpfs_;
 };
 
+// How the recording's writes come to fail: a small tmpfs that fills up,
+// or the process's file size limit in the scratch folder (no mount needed),
+// lifted before the recording is finished as the tmpfs gives the finished
+// index the space its temporary index kept.
+enum class Filling { kTmpfs, kFileSizeLimit };
+
+class FillingDrive : public FullDrive, public ::testing::WithParamInterface<Filling> {};
+
 // The recording that filled the drive is the same recording as on a roomy
 // drive, cut after a whole chunk: its movi bytes and index are a prefix of
 // the full recording's, and its header counts match.
-TEST_F(FullDrive, TheRecordingThatFillsTheDriveKeepsEveryWholeChunkInAFinishedFile) {
+TEST_P(FillingDrive, TheRecordingThatFillsTheDriveKeepsEveryWholeChunkInAFinishedFile) {
   const Bytes stream = DvrStream();
   const std::string full_path = dir_ + "/full.avi";
   {
@@ -122,8 +134,16 @@ TEST_F(FullDrive, TheRecordingThatFillsTheDriveKeepsEveryWholeChunkInAFinishedFi
   }
   const Bytes full = Read(full_path);
   ASSERT_GT(full.size(), 2u * AviFile::kAviBuffer) << "the fixture stream is too short for this test";
-  const std::string drive = Drive(full.size() / 2 / kPage * kPage);
-  if (drive.empty()) GTEST_SKIP() << "no private mount namespace for a tmpfs";
+  const uint64_t room = full.size() / 2 / kPage * kPage;
+  std::string drive = dir_;
+  std::unique_ptr<FileSizeLimit> limit;
+  if (GetParam() == Filling::kTmpfs) {
+    drive = Drive(room);
+    if (drive.empty()) GTEST_SKIP() << "no private mount namespace for a tmpfs";
+  } else {
+    limit = std::make_unique<FileSizeLimit>(room);
+    ASSERT_TRUE(limit->set());
+  }
 
   const std::string path = drive + "/cut.avi";
   AviStreamWriter w(path, 0);
@@ -131,6 +151,7 @@ TEST_F(FullDrive, TheRecordingThatFillsTheDriveKeepsEveryWholeChunkInAFinishedFi
   ASSERT_TRUE(FeedUntilFull(w, stream)) << "the drive never filled";
   EXPECT_TRUE(w.Failed());
   EXPECT_FALSE(w.Write(stream.data(), 100)) << "nothing more is taken after a failed write";
+  if (limit) limit->Lift();
   EXPECT_FALSE(w.Close()) << "a recording cut short is reported";
 
   const Bytes cut = Read(path);
@@ -185,28 +206,6 @@ TEST_F(FullDrive, TheFinishedIndexTakesTheSpaceReservedForIt) {
   EXPECT_EQ(counts.video, 1000u);
   EXPECT_FALSE(test::FileExists(path + ".indx"));
 }
-
-// The process's file size limit fails the writes at a chosen byte.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(uint64_t bytes) {
-    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    set_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, old_handler_);
-  }
-  bool set() const { return set_; }
-
- private:
-  rlimit old_{};
-  void (*old_handler_)(int) = SIG_DFL;
-  bool set_ = false;
-};
 
 struct LimitCase {
   const char* name;
@@ -322,6 +321,11 @@ TEST_F(FullDrive, RecordingsThatEndOneByOneWhileTheOthersWriteAreAllFinished) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(AviFullDrive, FillingDrive, ::testing::Values(Filling::kTmpfs, Filling::kFileSizeLimit),
+                         [](const auto& info) {
+                           return info.param == Filling::kTmpfs ? "Tmpfs" : "FileSizeLimit";
+                         });
 
 INSTANTIATE_TEST_SUITE_P(AviFullDrive, FileLimitTest,
                          ::testing::Values(LimitCase{"index fits", 100, 15000, true},
