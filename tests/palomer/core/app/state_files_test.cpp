@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 
 #include "core/area_list/config_files.h"
@@ -25,6 +26,7 @@
 #include "../../base_services/state_file_fixture.h"
 #include "../gui/gui_fixture.h"
 #include "../local_setup/tmpfs_mount.h"
+#include "support/file_size_limit.h"
 
 namespace palomer {
 namespace {
@@ -174,7 +176,15 @@ void FillDrive(const std::string& file) {
   ::close(fd);
 }
 
-TEST(StateFilesRun, AListThatCannotBeSavedOnAFullDriveIsToldAndSavedAtTheNextChance) {
+// How the data folder's drive comes to refuse the list: a small tmpfs on it
+// (in the test's own mount namespace) that a filler file fills, or the
+// process's file size limit at 0, which needs no mount; each with the
+// system's reason the operator is told.
+enum class Filling { kTmpfs, kFileSizeLimit };
+
+class StateFilesFullDrive : public ::testing::TestWithParam<Filling> {};
+
+TEST_P(StateFilesFullDrive, AListThatCannotBeSavedIsToldAndSavedAtTheNextChance) {
   const struct {
     const char* name;
     bool room_before_exit;
@@ -182,34 +192,53 @@ TEST(StateFilesRun, AListThatCannotBeSavedOnAFullDriveIsToldAndSavedAtTheNextCha
       {"changes while the drive is full, room again before the exit", true},
       {"the drive full at the exit", false},
   };
+  const bool tmpfs = GetParam() == Filling::kTmpfs;
+  const std::string reason = tmpfs ? "No space left on device" : "File too large";
   for (const auto& c : cases) {
-    const auto folders = palomer::test::RunFolders("state_full_drive");
+    const auto folders = palomer::test::RunFolders(tmpfs ? "state_full_drive" : "state_file_limit");
     palomer::test::ScopedTmpfs drive;
     std::string why;
-    if (!drive.Mount(folders.data, 4 << 20, &why)) GTEST_SKIP() << why;
+    if (tmpfs && !drive.Mount(folders.data, 4 << 20, &why)) GTEST_SKIP() << why;
+    if (!tmpfs) ASSERT_TRUE(MakeFolders(folders.data));
     WriteBytes(folders.data + "list.dat", SerializeDeviceList(Site()));
     const std::string filler = folders.data + "filler";
+    std::optional<palomer::test::FileSizeLimit> limit;
+    const auto fill = [&] {
+      if (tmpfs) {
+        FillDrive(filler);
+      } else {
+        ASSERT_TRUE(limit.emplace(0).set());
+      }
+    };
+    const auto make_room = [&] {
+      if (tmpfs) {
+        std::filesystem::remove(filler);
+      } else {
+        limit.reset();
+      }
+    };
     palomer::test::MessageRecorder messages;
     std::vector<bool> saves;
     QStringList notices;
     ASSERT_TRUE(RunProgram(folders, [&](CBrenvikDlg& main) {
       DeviceLists& lists = main.Directory().Lists();
       AddProject(lists, "Added while full");
-      FillDrive(filler);
+      fill();
       if (c.room_before_exit) {
         saves.push_back(main.Directory().Save());
         AddProject(lists, "Added next");
         saves.push_back(main.Directory().Save());
         if (CDlgNotice* notice = main.NoticeWindow()) notices = notice->Lines();
-        std::filesystem::remove(filler);
+        make_room();
       }
     })) << c.name;
+    make_room();
     const std::string path = folders.data + "list.dat";
     const auto not_saved = TextsWith(messages, "could not be saved");
     // Told once in a message box, with the system's reason.
     ASSERT_EQ(not_saved.size(), 1u) << c.name;
     EXPECT_EQ(not_saved[0].rfind("The file " + path + " could not be saved: ", 0), 0u) << not_saved[0];
-    EXPECT_NE(not_saved[0].find("No space left on device"), std::string::npos) << not_saved[0];
+    EXPECT_NE(not_saved[0].find(reason), std::string::npos) << not_saved[0];
     DeviceLists on_disk;
     ASSERT_TRUE(LoadDeviceList(path, &on_disk));
     if (c.room_before_exit) {
@@ -225,10 +254,14 @@ TEST(StateFilesRun, AListThatCannotBeSavedOnAFullDriveIsToldAndSavedAtTheNextCha
     } else {
       // The list as it was at start stays whole.
       EXPECT_EQ(ReadBytes(path), SerializeDeviceList(Site())) << c.name;
-      std::filesystem::remove(filler);
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(StateFilesRun, StateFilesFullDrive,
+                         ::testing::Values(Filling::kTmpfs, Filling::kFileSizeLimit), [](const auto& info) {
+                           return info.param == Filling::kTmpfs ? "Tmpfs" : "FileSizeLimit";
+                         });
 
 }  // namespace
 }  // namespace palomer

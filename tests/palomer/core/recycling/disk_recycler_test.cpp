@@ -1,8 +1,10 @@
 // The disk recycling over fixture trees: oldest recordings first and only
 // until the free space exceeds the reserve; what it must never delete; table
-// FILES after a run; runs that end early; one run at a time; and a real
-// nearly full drive (a tmpfs in a private mount namespace), also one that
-// sixteen recording channels fill with their old recordings.
+// FILES after a run; runs that end early; one run at a time; and a nearly
+// full drive, also one that sixteen recording channels fill with their old
+// recordings: a real one (a tmpfs in a private mount namespace, measured as
+// the program measures its drives) and, where no mount can be made, a
+// folder whose free space is its drive's size less what it holds.
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariant>
@@ -196,24 +198,51 @@ TEST_F(DiskRecyclerTest, OneRunAtATime) {
   recycler.Stop();
 }
 
-TEST_F(DiskRecyclerTest, ANearlyFullDriveGetsBackAboveItsReserve) {
-  ScopedTmpfs fs;
+enum class DriveKind { kTmpfs, kComputed };
+
+// A drive of a given size at dir_ + "drive/": a tmpfs measured by
+// devices::GetDiskFreeBytes, or the folder with its size less the bytes
+// below it as its free space.
+class FullDriveRecycling : public DiskRecyclerTest, public ::testing::WithParamInterface<DriveKind> {
+ protected:
+  // The drive's folder and its free space; empty with `why` set when no
+  // tmpfs can be mounted.
+  std::string Drive(std::uint64_t bytes, std::string* why) {
+    const std::string drive = dir_ + "drive/";
+    if (GetParam() == DriveKind::kTmpfs) {
+      if (!fs_.Mount(drive, bytes, why)) return {};
+      free_space_ = &devices::GetDiskFreeBytes;
+      return drive;
+    }
+    std::filesystem::create_directories(drive);
+    free_space_ = [bytes, drive](const std::string&) {
+      const std::uint64_t used = BytesBelow(drive);
+      return used < bytes ? bytes - used : 0;
+    };
+    return drive;
+  }
+
+  ScopedTmpfs fs_;
+  DiskRecycler::FreeSpaceSource free_space_;
+};
+
+TEST_P(FullDriveRecycling, ANearlyFullDriveGetsBackAboveItsReserve) {
   std::string why;
-  const std::string drive = dir_ + "drive/";
-  if (!fs.Mount(drive, 10 * kGiB + 4 * 1024 * kKiB, &why)) GTEST_SKIP() << why;
+  const std::string drive = Drive(10 * kGiB + 4 * 1024 * kKiB, &why);
+  if (drive.empty()) GTEST_SKIP() << why;
   record_ = drive + "record/";
   dir_ = drive;  // the files that must stay live on the same drive
   ASSERT_TRUE(db_.Open(dir_ + "MapDB.db"));
   MakeTree(8, 1024 * kKiB);
-  const std::uint64_t before = devices::GetDiskFreeBytes(record_);
+  const std::uint64_t before = free_space_(record_);
   ASSERT_LE(before, 10 * kGiB) << "the tree fills the drive past its reserve";
-  DiskRecycler recycler(&devices::GetDiskFreeBytes);
+  DiskRecycler recycler(free_space_);
   DiskRecycler::Run run = MakeRun(10);
   run.in_use = {record_ + RecordingName("10.0.0.5", 0)};
   ASSERT_TRUE(recycler.Start(run));
   recycler.Wait();
   const DiskRecycler::Result r = recycler.LastResult();
-  const std::uint64_t after = devices::GetDiskFreeBytes(record_);
+  const std::uint64_t after = free_space_(record_);
   EXPECT_GT(after, 10 * kGiB);
   ASSERT_GT(r.deleted, 0);
   EXPECT_LE(after - 1024 * kKiB, 10 * kGiB) << "one file fewer would not have been enough";
@@ -229,11 +258,10 @@ TEST_F(DiskRecyclerTest, ANearlyFullDriveGetsBackAboveItsReserve) {
 // (begun this month, while the others lie in last month's folder). The
 // recycling cannot keep half the drive free: it deletes every old recording
 // but each channel's last finished one.
-TEST_F(DiskRecyclerTest, SixteenChannelsRecordingAgainKeepTheirLastFinishedRecordings) {
-  ScopedTmpfs fs;
+TEST_P(FullDriveRecycling, SixteenChannelsRecordingAgainKeepTheirLastFinishedRecordings) {
   std::string why;
-  const std::string drive = dir_ + "drive/";
-  if (!fs.Mount(drive, 120 * kMiB, &why)) GTEST_SKIP() << why;
+  const std::string drive = Drive(120 * kMiB, &why);
+  if (drive.empty()) GTEST_SKIP() << why;
   record_ = drive + "record/";
   constexpr int kChannels = 16, kOld = 4;
   const auto recording = [&](const char* month, int channel, int day) {
@@ -258,9 +286,9 @@ TEST_F(DiskRecyclerTest, SixteenChannelsRecordingAgainKeepTheirLastFinishedRecor
   // Something else takes 44 MiB: with the old recordings gone but the last
   // finished ones, 56 MiB are free, short of half the drive.
   MakeFile(drive + "other.bin", 44 * kMiB);
-  ASSERT_LT(devices::GetDiskFreeBytes(record_), 60 * kMiB);
+  ASSERT_LT(free_space_(record_), 60 * kMiB);
 
-  DiskRecycler recycler(&devices::GetDiskFreeBytes);
+  DiskRecycler recycler(free_space_);
   DiskRecycler::Run run = MakeRun(10);
   run.drive_bytes = 120 * kMiB;
   run.in_use = written;
@@ -277,6 +305,9 @@ TEST_F(DiskRecyclerTest, SixteenChannelsRecordingAgainKeepTheirLastFinishedRecor
   expected.insert(written.begin(), written.end());
   EXPECT_EQ(left, expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(DiskRecycler, FullDriveRecycling, ::testing::Values(DriveKind::kTmpfs, DriveKind::kComputed),
+                         [](const auto& info) { return info.param == DriveKind::kTmpfs ? "Tmpfs" : "Computed"; });
 
 }  // namespace
 }  // namespace palomer::test
