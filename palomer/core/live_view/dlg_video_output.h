@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/live_view/record_folder_trouble.h"
 #include "core/live_view/video_menu_state.h"
@@ -127,6 +128,9 @@ class CDlgVideoOutput : public QWidget {
   bool HasPicture() const;
   // Sets the title's "R" from WritesRecordFile().
   void RefreshRecordTitle();
+  // Where a recording about to start learns the space of its drive (the
+  // drive itself unless replaced).
+  void SetDiskSpaceSource(palomer::devices::DiskSpaceSource source) { disk_space_ = std::move(source); }
 
   int Index() const { return index_; }
   int ChannelKey() const { return channel_key_; }
@@ -213,6 +217,7 @@ class CDlgVideoOutput : public QWidget {
   std::array<std::uint8_t, 16> preview_bytes_;
   bool preview_unknown_ = false;  // the last rights query failed
   palomer::RecordFolderTrouble record_trouble_;  // of the last recording that could not start
+  palomer::devices::DiskSpaceSource disk_space_ = palomer::devices::GetDiskSpace;
   palomer::LogRecorder log_;
   CVideoStatic* surface_;
   QLabel* lost_overlay_;  // over the surface while the stream is lost

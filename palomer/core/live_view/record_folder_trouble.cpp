@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "recording_files/record_folder_check.h"
-#include "devices/disk_space.h"
 #include "devices/record_drive_watch.h"
 
 namespace palomer {
@@ -19,8 +18,8 @@ std::string Megabytes(std::uint64_t bytes) {
 
 }  // namespace
 
-RecordFolderTrouble FindRecordFolderTrouble(const std::string& root) {
-  const devices::DiskSpace space = devices::GetDiskSpace(root);
+RecordFolderTrouble FindRecordFolderTrouble(const std::string& root, const devices::DiskSpaceSource& measure) {
+  const devices::DiskSpace space = measure(root);
   if (space.known() && space.total > 0) {
     const std::uint64_t floor = devices::RecordDriveWatch::Floor(space.total);
     if (space.free < floor)
@@ -31,8 +30,9 @@ RecordFolderTrouble FindRecordFolderTrouble(const std::string& root) {
   return {};
 }
 
-RecordFolderTrouble FindRecordFolderTrouble(const std::string& root, const std::string& channel_folder) {
-  RecordFolderTrouble trouble = FindRecordFolderTrouble(root);
+RecordFolderTrouble FindRecordFolderTrouble(const std::string& root, const std::string& channel_folder,
+                                            const devices::DiskSpaceSource& space) {
+  RecordFolderTrouble trouble = FindRecordFolderTrouble(root, space);
   if (trouble.found() || channel_folder.empty()) return trouble;
   if (std::string reason = core::avi::RecordFolderProblem(channel_folder); !reason.empty())
     return {channel_folder, reason};

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "devices/disk_space.h"
+
 namespace palomer {
 
 struct RecordFolderTrouble {
@@ -16,10 +18,13 @@ struct RecordFolderTrouble {
 };
 
 // The trouble of the record folder `root`: its drive below the floor of
-// recordings (devices/record_drive_watch.h), or no file can be made in it.
-RecordFolderTrouble FindRecordFolderTrouble(const std::string& root);
+// recordings (devices/record_drive_watch.h), as `space` measures it, or no
+// file can be made in it.
+RecordFolderTrouble FindRecordFolderTrouble(const std::string& root,
+                                            const devices::DiskSpaceSource& space = devices::GetDiskSpace);
 // The same, then the trouble of `channel_folder` below it (where the
 // recording's file goes) when the root has none.
-RecordFolderTrouble FindRecordFolderTrouble(const std::string& root, const std::string& channel_folder);
+RecordFolderTrouble FindRecordFolderTrouble(const std::string& root, const std::string& channel_folder,
+                                            const devices::DiskSpaceSource& space = devices::GetDiskSpace);
 
 }  // namespace palomer

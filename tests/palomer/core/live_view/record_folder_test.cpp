@@ -3,7 +3,8 @@
 // that names the folder and the system's reason, one log.txt line, no file
 // and no "R". The folders: a plain file stands where the folder belongs,
 // its drive is read-only, its drive has no inodes left, its drive is below
-// the recordings' floor (a tmpfs in the test's private mount namespace).
+// the recordings' floor (a tmpfs in the test's private mount namespace), and
+// below the floor as the windows are told its space (no mount needed).
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "core/live_view/dlg_video_output.h"
 #include "core/local_setup/local_setup_services.h"
 #include "core/main_window/main_window.h"
+#include "devices/disk_space.h"
 #include "live_view/live_view_fixture.h"
 #include "local_setup/tmpfs_mount.h"
 #include "session_test_util.h"
@@ -38,6 +40,8 @@ struct FolderCase {
   std::function<bool(const std::string& record, ScopedTmpfs& drive, std::string* why)> spoil;
   // The reason the message gives, or its beginning.
   std::string reason;
+  // The drive's space as the windows learn it; empty: the drive itself.
+  devices::DiskSpaceSource space = {};
 };
 
 void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
@@ -80,6 +84,14 @@ std::vector<FolderCase> FolderCases() {
          return false;
        },
        std::string(std::strerror(ENOSPC)) + " ("},
+      {"a drive below the recordings' floor by its measured space", 0, "",
+       [](const std::string& record, ScopedTmpfs&, std::string*) {
+         std::filesystem::create_directories(record);
+         return true;
+       },
+       std::string(std::strerror(ENOSPC)) + " (",
+       // 1 MB free of 40 MB, below the floor of 2 MB, as on the tmpfs above.
+       [](const std::string&) { return devices::DiskSpace{1'000'000, 40'000'000}; }},
   };
 }
 
@@ -109,6 +121,8 @@ TEST_P(RecordFolder, SixteenWindowsGiveOneMessageAndOneLogLineNamingTheFolderAnd
   for (int i = 0; i < kChannels; ++i) ASSERT_EQ(Show(i, DvrChannelKey(i)), 0) << i;
   for (int i = 0; i < kChannels; ++i) ASSERT_TRUE(WaitForPictures(i, 1)) << i;
   ASSERT_TRUE(c.spoil(record, drive_, &why)) << why;
+  if (c.space)
+    for (int i = 0; i < kChannels; ++i) Window(i)->SetDiskSpaceSource(c.space);
   const std::vector<std::string> before = devices::test::FilesBelow(scratch);
   messages_.seen.clear();
 
