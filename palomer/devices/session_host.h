@@ -1,7 +1,8 @@
 // What a device session needs of the program around it: the record folder,
 // language texts, the permission message, the notice list and the camera alarm
-// handling. The main window's MainSessionHost (core/main_window) implements
-// it; tests use a small fake. A session never touches a window itself.
+// handling. SessionServices (core/session_services), which the main window
+// composes of the parts that own what it reaches, implements it; tests use a
+// small fake. A session never touches a window itself.
 #pragma once
 
 #include <string>

@@ -40,7 +40,6 @@
 #include "core/alarms/nid_alarm_dlg.h"
 #include "core/area_list/page_area.h"
 #include "core/ptz/ptz_page.h"
-#include "core/main_window/main_session_host.h"
 #include "core/device_tree/page_device.h"
 #include "core/device_manager/background_call.h"
 #include "devices/connect_workers.h"
@@ -52,7 +51,8 @@
 #include "test_probe/test_probe.h"
 #include "core/live_view/dlg_video_output.h"
 #include "core/log_query/dlg_log_query.h"
-#include "core/recycling/disk_recycler.h"
+#include "core/record_drives/record_drives.h"
+#include "core/session_services/session_services.h"
 #include "core/alarms/alarm_switching.h"
 #include "core/local_setup/local_setup_services.h"
 #include "core/schedule/schedule_recording.h"
@@ -176,7 +176,8 @@ CBrenvikDlg::CBrenvikDlg(palomer::AppContext& app, QWidget* parent)
       grid_(std::make_unique<palomer::VideoGrid>(operator_, *directory_, *windows_, this,
                                                  palomer::VideoGrid::Frame{[this](bool show) { ShowChrome(show); }})),
       scrambler_(app.Scrambler().offset),
-      session_host_(std::make_unique<MainSessionHost>(*this)),
+      session_host_(std::make_unique<palomer::SessionServices>(
+          palomer::SessionServices::Hosts{operator_, *directory_, *windows_}, this)),
       connector_(std::make_unique<palomer::devices::DeviceConnector>(
           session_host_.get(), palomer::devices::LoadConnectionSettings(app.ProfilePath()))),
       connect_workers_(std::make_unique<palomer::devices::ConnectWorkers>()),
@@ -211,6 +212,12 @@ CBrenvikDlg::CBrenvikDlg(palomer::AppContext& app, QWidget* parent)
       palomer::EMapServices::Hosts{operator_, *directory_, *sessions_, *windows_}, app, this,
       [this] { OnRemotePlayback(); });
   windows_->SetLaterParts({*sessions_, *local_setup_, *emap_});
+  record_drives_ = std::make_unique<palomer::RecordDrives>(
+      palomer::RecordDrives::Hosts{operator_, app, local_paths_, *directory_, *grid_, *windows_},
+      palomer::RecordDrives::MapCalls{[this] { return emap_->VideoSessions(); },
+                                      [this] { emap_->RefreshRecordTitles(); }},
+      this);
+  session_host_->SetOwners({*alarm_switching_, *preview_, *record_drives_});
   // Every DVR session the connector opens reports its alarms to its host,
   // which hands them to the alarm switching.
   connector_->SetAlarmCallback(&CDevice::AlarmToHost);
@@ -272,7 +279,7 @@ int CBrenvikDlg::GetUserLanguage() { return palomer::LanguageIndexFromEnvironmen
 void CBrenvikDlg::LoadLocalPaths() { local_setup_->LoadLocalPaths(operator_, this); }
 
 bool CBrenvikDlg::OnInitDialog() {
-  FinishOpenRecordings();
+  record_drives_->FinishOpenRecordings();
   directory_->Load(operator_, this);
   directory_->TieChannelsToDevices();
   emap_->LoadTables(&lists_.counters);
@@ -337,8 +344,7 @@ bool CBrenvikDlg::OnInitDialog() {
     preview_->StartAssignedChannels();
   directory_->DeviceTree()->StartReachabilityThread();
   StartRecycleTimer();
-  StartRecordDriveWatch();
-  DeleteTempStreamFiles();
+  record_drives_->Start();
   alarm_switching_->SetLastSwitch(palomer::AlarmTickCount());
   palomer::ReportShown(QStringLiteral("main"), client_,
                        {{"exit", Control(kBtnExit)}, {"layout1", Control(kBtnLayout1)},
@@ -478,7 +484,7 @@ void CBrenvikDlg::OnClose() {
   // Threads end before the state they report on is saved.
   monitor_.Stop();
   preview_->StopWorkers();
-  StopDiskRecycling();
+  record_drives_->Stop();
   // The schedule's files are finished before the sessions close.
   schedule_->Stop();
   // Saved in this order: map tables, window assignments, list.dat.
@@ -514,15 +520,7 @@ void CBrenvikDlg::CloseDeviceSessions() {
   connector_->WaitForEndedSessions();
 }
 
-void CBrenvikDlg::StartRecycleTimer() {
-  if (local_paths_.reserved_gb == 0) return;
-  if (!recycle_timer_) {
-    recycle_timer_ = new QTimer(this);
-    connect(recycle_timer_, &QTimer::timeout, this, [this] { OnRecycleTimer(); });
-  }
-  recycle_timer_->stop();
-  recycle_timer_->start(10000);
-}
+void CBrenvikDlg::StartRecycleTimer() { record_drives_->StartRecycleTimer(); }
 
 void CBrenvikDlg::OpenDeviceManager() { windows_->OpenDeviceManager(); }
 
@@ -567,10 +565,6 @@ void CBrenvikDlg::EndSessionsOfLists() {
     if (d && d->session) sessions_->DisconnectDeviceEntry(*d);
   // Windows that still name a channel of the old lists let it go.
   grid_->CloseEveryWindow();
-}
-
-void CBrenvikDlg::OnStreamState(const palomer::DeviceSession* session, int channel, bool lost) {
-  preview_->OnStreamState(session, channel, lost);
 }
 
 void CBrenvikDlg::OnRecordAll() { grid_->RecordAll(); }

@@ -6,10 +6,10 @@
 // interfaces the other windows take, each from the folder that owns it (the
 // operator's context, the device directory and the entries' sessions, the
 // live-view grid and the live preview, the alarm switching, the map, the
-// local setup's services, the program's other top-level windows), registers
-// the side panel's pages, which their folders make, and runs the start-up
-// and exit order of the program's state. It answers the sessions through
-// MainSessionHost.
+// local setup's services, the program's other top-level windows, the record
+// drives' care and the sessions' host made of the parts it composes),
+// registers the side panel's pages, which their folders make, and runs the
+// start-up and exit order of the program's state.
 //
 // Other windows never see this class.
 #pragma once
@@ -42,8 +42,6 @@
 #include "core/live_view/live_preview.h"
 #include "core/live_view/video_grid.h"
 #include "core/users/operator_services.h"
-#include "devices/disk_space.h"
-#include "devices/record_drive_watch.h"
 #include "ui/page_registry.h"
 
 class CBmpButton;
@@ -52,9 +50,7 @@ class CDlgVideoOutput;
 class CDoubleClkTreeCtrl;
 class CPageArea;
 class QTreeWidgetItem;
-class MainSessionHost;
 namespace palomer {
-class DiskRecycler;
 class AlarmSwitching;
 class AreaPageServices;
 class AreaPanelPage;
@@ -65,7 +61,8 @@ class LocalSetupServices;
 class ScheduleRecording;
 class SessionCarry;
 class TopLevelWindows;
-struct RecycleResult;
+class RecordDrives;
+class SessionServices;
 class AppContext;
 }
 namespace palomer::devices {
@@ -138,21 +135,11 @@ class CBrenvikDlg : public QMainWindow {
   palomer::AlarmSwitching& AlarmSwitch() { return *alarm_switching_; }
   QString GetRecordPath() const { return operator_.GetRecordPath(); }
   QString GetCapturePath() const { return operator_.GetCapturePath(); }
+  // The record drives' watch, the recycling (timer 1002) and the start-up
+  // finishing of recordings left open.
+  palomer::RecordDrives& RecordDrives() { return *record_drives_; }
+  // The recycling's timer (re)starts (the local setup's reserve changed).
   void StartRecycleTimer();
-  // Where the recycling learns the record drive's free space (the drive
-  // itself unless a test gives another source). Takes effect at the next run.
-  void SetFreeSpaceSource(std::function<std::uint64_t(const std::string& folder)> source);
-  // Where the recording services learn a drive's free and total space (the
-  // drive itself unless a test gives another source); the recycling takes
-  // its free space from it too.
-  void SetDiskSpaceSource(palomer::devices::DiskSpaceSource source);
-  // A recording's write failed (its session told the host): the drive
-  // counts as full. Window's thread only.
-  void OnRecordingPaused(const palomer::DeviceSession* session, int channel, const std::string& folder);
-  // A recording's next file could not be made (its session told the host):
-  // the operator is told by a notice line and a log line. Window's thread
-  // only.
-  void OnNextRecordFileFailed(const palomer::DeviceSession* session, int channel, const std::string& path);
 
   // The electronic map: its index, display, editor and the marks' video
   // windows.
@@ -225,9 +212,6 @@ class CBrenvikDlg : public QMainWindow {
   // going to the tray and coming back from it set it.
   bool InTray() const { return in_tray_; }
   void SetInTray(bool in_tray) { in_tray_ = in_tray; }
-  // A channel stream of `session` was lost or runs again: the live preview
-  // shows it.
-  void OnStreamState(const palomer::DeviceSession* session, int channel, bool lost);
   CDlgNotice* NoticeWindow() const;
 
   // The PTZ page's notices (control number, 0 press or 1 release): 0
@@ -265,39 +249,8 @@ class CBrenvikDlg : public QMainWindow {
   void TranslateMenu();
   void ComposeBackground();
   void OnScreenChanged();
-  // Recording services (main_window_recording.cpp).
-  palomer::DiskRecycler& Recycler();
-  // Finishes, off the window's thread, the recordings an ended run left
-  // open in the record folder, before the recycling's first run; each one
-  // is named in the operation log.
-  void FinishOpenRecordings();
-  void OnRecycleTimer();
-  void StopDiskRecycling();
-  // The record drives' watch and the recycling's reports (record_drive.cpp).
-  struct RecordingChannel {
-    palomer::DeviceSession* session = nullptr;
-    int channel = 0;
-    std::string root;  // the record folder it writes below
-  };
-  // The sessions whose recordings the drive watch looks after.
-  std::vector<palomer::DeviceSession*> RecordingSessions() const;
-  void ForEachRecordingChannel(const std::function<void(RecordingChannel&)>& act);
-  palomer::devices::DiskSpace DiskSpaceOf(const std::string& folder) const;
-  palomer::devices::RecordDriveWatch& DriveWatch();
-  void StartRecordDriveWatch();
-  void StopRecordDriveWatch();
-  void OnRecordDriveTimer();
-  // Pauses (or resumes) every recording on the drive of `folder`.
-  void SetRecordingsOnDrive(const std::string& folder, bool pause);
-  void RefreshRecordTitles();
-  void TellDriveFull(const palomer::devices::RecordDriveWatch::Drive& drive);
-  // What a recycling run calls when it ends (posts its result to the window).
-  std::function<void(const palomer::RecycleResult&)> RecycleReport();
-  void OnRecycleRunDone(const palomer::RecycleResult& result);
   // A channel's schedule recording began or ended: its window's caption.
   static void ShowScheduleCaption(palomer::_ChnlInfo& channel, bool recording);
-  void DeleteTempStreamFiles();
-  std::set<std::string> RecordingFilesInUse() const;
   void CloseDeviceSessions();
   void GoToTray();
   void OnTrayActivated(int reason);
@@ -325,7 +278,7 @@ class CBrenvikDlg : public QMainWindow {
   std::unique_ptr<CpubSkin> skin_;
   palomer::PasswordDEcoder scrambler_;
   palomer::SystemMonitor monitor_;
-  std::unique_ptr<MainSessionHost> session_host_;
+  std::unique_ptr<palomer::SessionServices> session_host_;
   std::unique_ptr<palomer::devices::DeviceConnector> connector_;
   // After the connector: its workers end before it does.
   std::unique_ptr<palomer::devices::ConnectWorkers> connect_workers_;
@@ -359,14 +312,6 @@ class CBrenvikDlg : public QMainWindow {
   palomer::ui::PageRegistry side_pages_;
   std::array<QWidget*, 3> pages_{};
   QMenu* menu_template_ = nullptr;
-  QTimer* recycle_timer_ = nullptr;
-  std::unique_ptr<palomer::DiskRecycler> recycler_;
-  std::function<std::uint64_t(const std::string& folder)> free_space_source_;
-  palomer::devices::DiskSpaceSource disk_space_source_;
-  std::unique_ptr<palomer::devices::RecordDriveWatch> drive_watch_;
-  QTimer* drive_timer_ = nullptr;
-  bool drive_full_box_shown_ = false;
-  bool recycle_unreachable_told_ = false;
   palomer::AreaPanelPage* area_panel_ = nullptr;  // the registry's
   palomer::PtzPanelPage* ptz_panel_ = nullptr;    // the registry's
   std::unique_ptr<palomer::SelectedWindowPtz> ptz_;
@@ -376,6 +321,9 @@ class CBrenvikDlg : public QMainWindow {
   QSystemTrayIcon* tray_ = nullptr;
   bool in_tray_ = false;
   std::unique_ptr<palomer::LivePreview> preview_;
+  // Last: its timers and the recycling's thread end before the parts it
+  // reaches.
+  std::unique_ptr<palomer::RecordDrives> record_drives_;
 
   QEventLoop* loop_ = nullptr;
   bool closed_ = false;

@@ -13,7 +13,9 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
+#include "recording_files/avi_header.h"
 #include "recording_files/avi_probe.h"
 #include "core/alarms/notice_dlg.h"
 #include "base_services/ado_interface.h"
@@ -28,6 +30,7 @@
 #include "base_services/le_bytes.h"
 #include "core/local_setup/local_setup_services.h"
 #include "core/main_window/main_window.h"
+#include "core/record_drives/record_drives.h"
 #include "core/users/app_context.h"
 #include "devices/device_session.h"
 #include "devices/disk_space.h"
@@ -362,7 +365,7 @@ TEST_F(EMapDisplay, AMarkWindowsRecordingWaitsForRoomOnItsDriveAndGoesOn) {
   WriteDeviceList();
   OpenMainWindow();
   std::atomic<std::uint64_t> free{std::uint64_t{50} << 30};
-  dlg_->SetDiskSpaceSource([&free](const std::string&) {
+  dlg_->RecordDrives().SetDiskSpaceSource([&free](const std::string&) {
     devices::DiskSpace space;
     space.total = std::uint64_t{100} << 30;
     space.free = free;
@@ -375,6 +378,14 @@ TEST_F(EMapDisplay, AMarkWindowsRecordingWaitsForRoomOnItsDriveAndGoesOn) {
   DeviceSession* session = w->Session();
   const std::string first = w->RecordFilePath();
   ASSERT_FALSE(first.empty());
+  // A recording that ends before its first picture leaves no file: each one
+  // here ends only once a picture reached its file, past the header.
+  const auto began = [](const std::string& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    return !ec && size > core::avi::kHeaderSize;
+  };
+  ASSERT_TRUE(WaitFor([&] { return began(first); }, 30s));
 
   free = 1 << 20;  // below the floor
   ASSERT_TRUE(WaitFor([&] { return session->IsRecordingPaused(1); }, 10s));
@@ -388,8 +399,27 @@ TEST_F(EMapDisplay, AMarkWindowsRecordingWaitsForRoomOnItsDriveAndGoesOn) {
   const std::string second = w->RecordFilePath();
   EXPECT_FALSE(second.empty());
   EXPECT_NE(second, first);
+  ASSERT_TRUE(WaitFor([&] { return began(second); }, 30s));
   w->OnCommand(CVideo::kCmdStopRecord);
   EXPECT_EQ(FilesBelow(dlg_->GetRecordPath().toStdString()).size(), 2u);
+}
+
+// The files the recycling may not touch include the one a mark window
+// writes, as they include those of the live view, while it records and no
+// longer once it stopped.
+TEST_F(EMapDisplay, AMarkWindowsRecordingIsAFileInUse) {
+  StartDvr();
+  WriteDeviceList();
+  OpenMainWindow();
+  CVideo* w = OpenMark(DvrChannelKey(1), "Gate");
+  ASSERT_TRUE(WaitForMapPictures(w));
+  w->OnCommand(CVideo::kCmdStartRecord);
+  ASSERT_TRUE(w->IsRecording());
+  const std::string file = w->RecordFilePath();
+  ASSERT_FALSE(file.empty());
+  EXPECT_EQ(dlg_->RecordDrives().RecordingFilesInUse(), std::set<std::string>{file});
+  w->OnCommand(CVideo::kCmdStopRecord);
+  EXPECT_TRUE(dlg_->RecordDrives().RecordingFilesInUse().empty());
 }
 
 // A record folder that cannot be made: the mark window says so and records

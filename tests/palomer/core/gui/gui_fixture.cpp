@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "base_services/lang_texts.h"
+#include "core/record_drives/record_drives.h"
 #include "support/fixtures.h"
 
 namespace palomer::test {
@@ -72,7 +73,7 @@ bool OpenProgram(const CBrenvikApp::Folders& folders, int rights, std::unique_pt
   *dlg = std::make_unique<CBrenvikDlg>(**app);
   // The recycling would delete the tests' recordings whenever the machine's
   // own drive runs below the reserve: give it a drive with room to spare.
-  (*dlg)->SetFreeSpaceSource([](const std::string&) { return std::uint64_t{1} << 50; });
+  (*dlg)->RecordDrives().SetFreeSpaceSource([](const std::string&) { return std::uint64_t{1} << 50; });
   (*dlg)->LoadLocalPaths();
   return (*dlg)->OnInitDialog();
 }

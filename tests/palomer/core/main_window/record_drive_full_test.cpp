@@ -19,6 +19,7 @@
 #include "core/live_view/dlg_video_output.h"
 #include "core/local_setup/local_setup_services.h"
 #include "core/main_window/main_window.h"
+#include "core/record_drives/record_drives.h"
 #include "devices/device_session.h"
 #include "devices/disk_space.h"
 #include "devices/dvr_session.h"
@@ -90,7 +91,7 @@ TEST_F(RecordDriveFullTest, SixteenRecordingsOnAFullDriveStopValidAndNoneIsDelet
   StartDvr(options);
   WriteDeviceList("Hall");
   OpenMainWindow();
-  dlg_->SetDiskSpaceSource(&devices::GetDiskSpace);  // the drive itself
+  dlg_->RecordDrives().SetDiskSpaceSource(&devices::GetDiskSpace);  // the drive itself
   le::SetText(dlg_->LocalSetup().LocalPaths().record, record_);
   ASSERT_EQ(dlg_->LocalSetup().LocalPaths().reserved_gb, 10);
   dlg_->LocalSetup().RestartDiskRecycling();

@@ -1,0 +1,137 @@
+// RecordDrives: the program's care of the drives recordings go to, on the
+// window's thread. Every second it measures them: a drive whose free space
+// falls below its floor (or one a recording failed to write to) has every
+// recording on it (of the live view and of the map's mark windows) finished
+// and waiting, their "R" cleared, and the operator is told once (a notice
+// line, a log line and, the first time in a run, a message box); once the
+// drive has room again each waiting recording begins a new file. A
+// recording whose next file cannot be made (it goes on in the file it has)
+// is told by a notice line and a log line.
+//
+// It also runs the disk recycling every ten seconds off the window's thread
+// (DiskRecycler) with the files the recorders hold open, and reports what a
+// run did: every file it deleted goes to the log, and a reserve it could not
+// reach is told once. At start-up it finishes the recordings an ended run
+// left open, before the recycling's first run, and deletes the stale
+// play-by-time files of the download folder.
+#pragma once
+
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "devices/disk_space.h"
+#include "devices/record_drive_watch.h"
+
+class QTimer;
+class QWidget;
+
+namespace palomer {
+
+class AppContext;
+class DeviceDirectory;
+class DeviceSession;
+class DiskRecycler;
+class LiveViewGrid;
+class OperatorContext;
+class WindowLauncher;
+struct LocalPathConfig;
+struct RecycleResult;
+
+class RecordDrives : public QObject {
+ public:
+  struct Hosts {
+    const OperatorContext& context;  // texts, the record and download folders, the log
+    const AppContext& app;           // the database
+    const LocalPathConfig& paths;    // the reserve the recycling keeps
+    DeviceDirectory& directory;      // the lists' sessions
+    LiveViewGrid& grid;              // the live-view windows' record titles
+    WindowLauncher& launcher;        // the notice window
+  };
+  // What it needs of the map: the sessions of the marks' video windows and
+  // their record titles shown anew.
+  struct MapCalls {
+    std::function<std::vector<DeviceSession*>()> sessions;
+    std::function<void()> refresh_record_titles;
+  };
+
+  // `parent`: the window the drive-full message box belongs to.
+  RecordDrives(Hosts hosts, MapCalls map, QWidget* parent);
+  ~RecordDrives() override;
+
+  // Where the recording services learn a drive's free and total space (the
+  // drive itself unless a test gives another source); the recycling takes
+  // its free space from it too.
+  void SetDiskSpaceSource(devices::DiskSpaceSource source);
+  // Where the recycling alone learns the record drive's free space. Takes
+  // effect at the next run.
+  void SetFreeSpaceSource(std::function<std::uint64_t(const std::string& folder)> source);
+
+  // Start-up, before the lists' sessions: finishes, off the window's thread,
+  // the recordings an ended run left open in the record folder, before the
+  // recycling's first run; each one is named in the operation log.
+  void FinishOpenRecordings();
+  // Start-up: the drive watch begins and the stale play-by-time files go.
+  void Start();
+  // The recycling's timer (re)starts, when a reserve is set.
+  void StartRecycleTimer();
+  // Closing: the watch and the recycling stop (a run ends between two files).
+  void Stop();
+
+  // A recording's write failed (its session told the host): the drive
+  // counts as full. Window's thread only.
+  void OnRecordingPaused(const DeviceSession* session, int channel, const std::string& folder);
+  // A recording's next file could not be made (its session told the host):
+  // the operator is told by a notice line and a log line. Window's thread
+  // only.
+  void OnNextRecordFileFailed(const DeviceSession* session, int channel, const std::string& path);
+
+  // The files the recorders of the lists' sessions and of the map's mark
+  // windows write now.
+  std::set<std::string> RecordingFilesInUse() const;
+
+ private:
+  struct RecordingChannel {
+    DeviceSession* session = nullptr;
+    int channel = 0;
+    std::string root;  // the record folder it writes below
+  };
+  std::string RecordFolder() const;
+  std::vector<DeviceSession*> RecordingSessions() const;
+  void ForEachRecordingChannel(const std::function<void(RecordingChannel&)>& act) const;
+  devices::DiskSpace DiskSpaceOf(const std::string& folder) const;
+  devices::RecordDriveWatch& DriveWatch();
+  void OnDriveTimer();
+  // Pauses (or resumes) every recording on the drive of `folder`.
+  void SetRecordingsOnDrive(const std::string& folder, bool pause);
+  void RefreshRecordTitles();
+  void TellDriveFull(const devices::RecordDriveWatch::Drive& drive);
+  void DeleteStaleStreamFiles();
+
+  // The recycling (record_drives_recycling.cpp).
+  DiskRecycler& Recycler();
+  void OnRecycleTimer();
+  // What a recycling run calls when it ends (posts its result to this
+  // object's thread).
+  std::function<void(const RecycleResult&)> RecycleReport();
+  void OnRecycleRunDone(const RecycleResult& result);
+
+  Hosts hosts_;
+  MapCalls map_;
+  QWidget* parent_;
+  std::function<std::uint64_t(const std::string& folder)> free_space_source_;
+  devices::DiskSpaceSource disk_space_source_;
+  std::unique_ptr<devices::RecordDriveWatch> drive_watch_;
+  QTimer* drive_timer_ = nullptr;
+  QTimer* recycle_timer_ = nullptr;
+  std::unique_ptr<DiskRecycler> recycler_;
+  bool drive_full_box_shown_ = false;
+  bool recycle_unreachable_told_ = false;
+};
+
+}  // namespace palomer

@@ -1,0 +1,125 @@
+// The recycling's part of RecordDrives: the disk recycling run every ten
+// seconds off the window's thread with the files the recorders hold open,
+// and at start-up the finishing of recordings an ended run left open and
+// the clean-up of stale play-by-time files.
+#include <QMetaObject>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdio>
+
+#include "base_services/ado_interface.h"
+#include "base_services/le_bytes.h"
+#include "base_services/local_paths.h"
+#include "base_services/log_recorder.h"
+#include "core/record_drives/record_drives.h"
+#include "core/recycling/disk_recycler.h"
+#include "core/recycling/stale_stream_files.h"
+#include "core/users/app_context.h"
+#include "core/users/operator_context.h"
+#include "test_probe/test_probe.h"
+
+namespace palomer {
+namespace {
+
+constexpr int kRecycleMs = 10000;
+
+// Names each recording the start-up pass found open in the operation log
+// and on standard error; runs on the recycler's thread with copies of the
+// texts and the log's place.
+struct OpenRecordingLogger {
+  LogRecorder log;
+  std::string finished_text, left_text, removed_text, user;
+
+  void operator()(const std::string& path, const core::avi::FinishResult& r) const {
+    using Status = core::avi::FinishResult::Status;
+    if (r.status == Status::kFinished && r.removed) {
+      std::fprintf(stderr, "palomer: removed the interrupted recording %s: %s\n", path.c_str(), r.reason.c_str());
+      log.Write(removed_text, path + " (" + r.reason + ")", user);
+      return;
+    }
+    if (r.status == Status::kFinished) {
+      std::fprintf(stderr,
+                   "palomer: finished the interrupted recording %s: %u chunks, %u of them from its index, "
+                   "%llu bytes cut%s%s\n",
+                   path.c_str(), r.chunks, r.indexed, static_cast<unsigned long long>(r.cut_bytes),
+                   r.reason.empty() ? "" : "; ", r.reason.c_str());
+      log.Write(finished_text, path, user);
+      return;
+    }
+    std::fprintf(stderr, "palomer: the interrupted recording %s was left as it is: %s\n", path.c_str(),
+                 r.reason.c_str());
+    if (r.status != Status::kInUse) log.Write(left_text, path + " (" + r.reason + ")", user);
+  }
+};
+
+}  // namespace
+
+void RecordDrives::SetFreeSpaceSource(std::function<std::uint64_t(const std::string& folder)> source) {
+  free_space_source_ = std::move(source);
+  if (recycler_) {
+    recycler_->Stop();
+    recycler_.reset();
+  }
+}
+
+DiskRecycler& RecordDrives::Recycler() {
+  if (!recycler_) {
+    recycler_ = std::make_unique<DiskRecycler>(free_space_source_
+                                                   ? free_space_source_
+                                                   : DiskRecycler::FreeSpaceSource(&devices::GetDiskFreeBytes));
+  }
+  return *recycler_;
+}
+
+void RecordDrives::FinishOpenRecordings() {
+  const OperatorContext& context = hosts_.context;
+  DiskRecycler::FinishingRun run;
+  run.record_folder = RecordFolder();
+  run.in_use = RecordingFilesInUse();
+  const OpenRecordingLogger logger{context.Log(), context.GetLangText("IDS_RECORDING_FINISHED").toStdString(),
+                                   context.GetLangText("IDS_RECORDING_NOT_FINISHED").toStdString(),
+                                   context.GetLangText("IDS_RECORDING_REMOVED").toStdString(),
+                                   context.CurrentUser().USERNAME};
+  run.report = logger;
+  run.done = [this, logger, folder = run.record_folder](const OpenRecordingsSummary& summary) {
+    // The temporary indexes whose recordings are gone go as well.
+    core::avi::FinishResult gone;
+    gone.status = core::avi::FinishResult::Status::kFinished;
+    gone.removed = true;
+    gone.reason = "its recording is gone";
+    const std::atomic<bool> never{false};
+    for (const std::string& index : core::avi::RemoveLoneIndexes(folder, never)) logger(index, gone);
+    const QString event =
+        QStringLiteral("open recordings finished %1 left %2").arg(summary.finished).arg(summary.left);
+    QMetaObject::invokeMethod(this, [event] { ReportEvent(event); }, Qt::QueuedConnection);
+  };
+  Recycler().StartFinishing(std::move(run));
+}
+
+void RecordDrives::StartRecycleTimer() {
+  if (hosts_.paths.reserved_gb == 0) return;
+  if (!recycle_timer_) {
+    recycle_timer_ = new QTimer(this);
+    connect(recycle_timer_, &QTimer::timeout, this, [this] { OnRecycleTimer(); });
+  }
+  recycle_timer_->stop();
+  recycle_timer_->start(kRecycleMs);
+}
+
+void RecordDrives::OnRecycleTimer() {
+  DiskRecycler::Run run;
+  run.record_folder = RecordFolder();
+  run.reserved_gb = hosts_.paths.reserved_gb;
+  run.drive_bytes = DiskSpaceOf(run.record_folder).total;
+  if (CADOInterface* db = hosts_.app.Database()) run.database_path = db->path();
+  run.in_use = RecordingFilesInUse();
+  run.done = RecycleReport();
+  Recycler().Start(std::move(run));  // refused while the last run (or the finishing) still goes on
+}
+
+void RecordDrives::DeleteStaleStreamFiles() {
+  DeleteTempStreamFiles(le::Text(hosts_.paths.download));
+}
+
+}  // namespace palomer

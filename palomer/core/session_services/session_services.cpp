@@ -1,0 +1,75 @@
+#include "core/session_services/session_services.h"
+
+#include <QMetaObject>
+#include <QString>
+#include <QWidget>
+
+#include "base_services/window_launcher.h"
+#include "core/alarms/alarm_switching.h"
+#include "core/device_tree/device_directory.h"
+#include "core/device_tree/device_list_file.h"
+#include "core/device_tree/device_names.h"
+#include "core/live_view/live_preview.h"
+#include "core/record_drives/record_drives.h"
+#include "core/users/operator_context.h"
+#include "ui/message_box.h"
+
+namespace palomer {
+
+SessionServices::SessionServices(Hosts hosts, QWidget* parent) : hosts_(hosts), parent_(parent) {}
+
+void SessionServices::SetOwners(Owners owners) {
+  alarms_ = &owners.alarms;
+  preview_ = &owners.preview;
+  drives_ = &owners.drives;
+}
+
+std::string SessionServices::GetRecordPath() const { return hosts_.context.GetRecordPath().toStdString(); }
+
+std::string SessionServices::GetFolderAddress(const DeviceSession* session, const std::string& address) const {
+  return FolderAddressOfSession(hosts_.directory.Lists().devices, session, address);
+}
+
+std::string SessionServices::GetLangText(const char* key) const {
+  return key ? hosts_.context.GetLangText(key).toStdString() : std::string();
+}
+
+void SessionServices::ShowPermissionDenied() {
+  ui::MessageBox(parent_, hosts_.context.GetLangText("IDS_MSGPERMISSIONDENIED"), QStringLiteral("Palomer"));
+}
+
+void SessionServices::AddNotice(const std::string& line) { hosts_.launcher.ShowNotice(QString::fromStdString(line)); }
+
+void SessionServices::OnCameraAlarm(int kind, int channel_number, const std::string& address,
+                                    const DeviceSession* session) {
+  // The alarm switching hands the alarm to the window's thread.
+  if (alarms_) alarms_->OnCameraAlarm(kind, channel_number, address, session);
+}
+
+void SessionServices::OnDvrAlarm(const char* record, int length, const char* address, const DeviceSession* session) {
+  if (alarms_) alarms_->OnDvrAlarm(record, length, address, session);
+}
+
+void SessionServices::Post(std::function<void()> work) {
+  QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+}
+
+void SessionServices::OnStreamState(const DeviceSession* session, int channel, bool lost) {
+  Post([this, session, channel, lost] {
+    if (preview_) preview_->OnStreamState(session, channel, lost);
+  });
+}
+
+void SessionServices::OnRecordingPaused(const DeviceSession* session, int channel, const std::string& folder) {
+  Post([this, session, channel, folder] {
+    if (drives_) drives_->OnRecordingPaused(session, channel, folder);
+  });
+}
+
+void SessionServices::OnNextRecordFileFailed(const DeviceSession* session, int channel, const std::string& path) {
+  Post([this, session, channel, path] {
+    if (drives_) drives_->OnNextRecordFileFailed(session, channel, path);
+  });
+}
+
+}  // namespace palomer
