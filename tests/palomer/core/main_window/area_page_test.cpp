@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "recording_files/avi_probe.h"
+#include "avi_probe.h"
 #include "core/area_list/config_files.h"
 #include "core/area_list/page_area.h"
 #include "base_services/le_bytes.h"
