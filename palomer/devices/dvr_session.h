@@ -203,8 +203,8 @@ class CDevice : public palomer::DeviceSession {
   // Alarm reports of the device go to `callback` (user value = this
   // session as its palomer::DeviceSession), called on the library's alarm
   // thread. Returns the status. While subscribed, the subscription is made
-  // anew each time a stream returns after a loss (the device went away,
-  // and with it the alarm connection), and the alarm watch looks after the
+  // again when a stream returns after a loss, if the device ended the alarm
+  // connection when it went away (a running one is kept), and the alarm watch looks after the
   // alarm connection whether a stream runs or not: at the reconnect
   // interval it makes the subscription again once the device has ended the
   // alarm connection. While the device does not take it, the device counts

@@ -372,10 +372,12 @@ int CDevice::UnsubscribeAlarms() {
 void CDevice::RenewAlarms() {
   std::lock_guard<std::mutex> lock(alarm_lock_);
   if (!alarms_subscribed_ || !alarm_callback_) return;
-  // The device closed the alarm connection when it went away (or it hangs
-  // on a connection that no longer leads anywhere): the subscription is
-  // made anew on a connection of its own.
-  QZ_DVR_NET_CloseAlarmReport(device_);
+  // The device closed the alarm connection when it went away: the
+  // subscription is made anew on a connection of its own. One the alarm
+  // watch has already made again is kept as it is (closing it would lose
+  // what the device sends meanwhile); one left hanging on a device that
+  // vanished without closing it ends by its keep-alive, and the watch
+  // makes it again.
   if (QZ_DVR_NET_AlarmReport(device_, alarm_callback_, static_cast<palomer::DeviceSession*>(this)) != 0)
     alarms_stale_ = true;  // the next return tries again
   else

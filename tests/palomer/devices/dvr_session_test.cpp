@@ -545,6 +545,12 @@ TEST_F(DvrSessionTest, AlarmsArriveAgainFromADeviceThatCameBack) {
   ASSERT_TRUE(WaitFor([] { return g_alarms == 2; }, 15s));
   EXPECT_EQ(g_alarm_user.load(), static_cast<palomer::DeviceSession*>(session.get()));
   EXPECT_TRUE(session->CloseChannel(0));
+  // Whichever made the subscription on the returned device first (the
+  // alarm watch or the returning stream), it was kept: made once, never
+  // stopped, so nothing the device sent meanwhile was lost.
+  EXPECT_EQ(sim_->alarms().Starts(), 1);
+  EXPECT_EQ(sim_->alarms().Stops(), 0);
+  EXPECT_EQ(sim_->alarms().Subscribers(), 1);
 }
 
 // A DVR connected for its alarms alone (no stream): the alarm watch finds
