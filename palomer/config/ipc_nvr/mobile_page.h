@@ -5,7 +5,7 @@
 // the first refusal. The resolution is a fixed text.
 #pragma once
 
-#include "config/ipc_nvr/stream_record.h"
+#include "config/ipc_nvr/stream_page.h"
 
 class QComboBox;
 class QLineEdit;

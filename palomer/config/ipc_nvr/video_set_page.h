@@ -10,7 +10,7 @@
 
 #include <array>
 
-#include "config/ipc_nvr/stream_record.h"
+#include "config/ipc_nvr/stream_page.h"
 
 class QComboBox;
 class QLineEdit;

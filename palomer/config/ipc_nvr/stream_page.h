@@ -1,5 +1,6 @@
-// The stream records of cameras and NVRs (devices/records: StreamCfg): how
-// one stream (main, sub or mobile) of one channel is encoded. The video
+// The base of the pages that read and write the stream records of cameras
+// and NVRs (devices/records: StreamCfg): how one stream (main, sub or
+// mobile) of one channel is encoded. The video
 // encoding and the mobile stream pages keep one per channel and stream and
 // read a stream of every channel in one batch call: `count` records back to
 // back, each with its size, channel and stream kind, in one request of

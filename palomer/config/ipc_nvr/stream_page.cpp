@@ -1,4 +1,4 @@
-#include "config/ipc_nvr/stream_record.h"
+#include "config/ipc_nvr/stream_page.h"
 
 #include <algorithm>
 #include <span>
