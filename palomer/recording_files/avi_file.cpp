@@ -14,6 +14,7 @@
 
 #include "recording_files/avi_header.h"
 #include "recording_files/avi_layout.h"
+#include "recording_files/drive_io.h"
 #include "recording_files/le_bytes.h"
 #include "recording_files/recording_path.h"
 
@@ -56,10 +57,11 @@ bool AviFile::OpenFiles(const std::string& wanted) {
   // file of ours: one left by an ended run is replaced.
   constexpr int kMostSuffixes = 999;
   std::FILE* avi = nullptr;
+  int avi_fd = -1;
   std::string path;
   for (int n = 1; n <= kMostSuffixes && avi == nullptr; ++n) {
     path = n == 1 ? wanted : SuffixedPath(wanted, n);
-    avi = std::fopen(path.c_str(), "w+bxe");
+    avi = CreateDriveStream(drive_io_, path, &avi_fd);
     if (avi == nullptr && errno != EEXIST) return false;
   }
   if (avi == nullptr) return false;
@@ -67,7 +69,7 @@ bool AviFile::OpenFiles(const std::string& wanted) {
   // passes it over. A file that cannot be locked is not written, as that
   // finishing could take it for one left open.
   const std::string index_path = path + ".indx";
-  if (::flock(fileno(avi), LOCK_EX | LOCK_NB) != 0 || !index_.Create(index_path)) {
+  if (::flock(avi_fd, LOCK_EX | LOCK_NB) != 0 || !index_.Create(index_path, drive_io_)) {
     const int error = errno;
     std::fclose(avi);
     std::remove(path.c_str());
@@ -79,6 +81,7 @@ bool AviFile::OpenFiles(const std::string& wanted) {
   if (!avi_buffer_) avi_buffer_ = std::make_unique_for_overwrite<char[]>(kAviBuffer);
   std::setvbuf(avi, avi_buffer_.get(), _IOFBF, kAviBuffer);
   avi_ = avi;
+  avi_fd_ = avi_fd;
   path_ = path;
   index_path_ = index_path;
   record_.index_entries = record_.audio_chunks = record_.video_frames = record_.movi_bytes = 0;
@@ -105,7 +108,7 @@ bool AviFile::RefreshHeader() {
   if (!data_started_) return true;
   const auto header = BuildOpenHeader(record_);
   std::shared_lock space(DriveSpaceLock());
-  if (std::fflush(avi_) != 0 || !WriteAt(fileno(avi_), header.data(), header.size(), 0)) return Fail();
+  if (std::fflush(avi_) != 0 || !WriteAt(avi_fd_, header.data(), header.size(), 0, drive_io_)) return Fail();
   return true;
 }
 
@@ -194,10 +197,11 @@ bool AviFile::FinishCurrent() {
   {
     std::shared_lock space(DriveSpaceLock());
     ok = std::fflush(avi_) == 0 && ok;
-    fd = ::fcntl(fileno(avi_), F_DUPFD_CLOEXEC, 0);
+    fd = ::fcntl(avi_fd_, F_DUPFD_CLOEXEC, 0);
     ok = std::fclose(avi_) == 0 && ok;
   }
   avi_ = nullptr;
+  avi_fd_ = -1;
   avi_buffer_.reset();
   if (!ok) failed_ = true;
   const bool finished = fd >= 0 && FinishClosedFile(fd);
@@ -273,7 +277,8 @@ bool AviFile::CutToDisk(int fd) {
       }
     }
   }
-  if (!index_.Truncate(kept) || ::ftruncate(fd, static_cast<off_t>(kHeaderSize + movi)) != 0) return false;
+  if (!index_.Truncate(kept) || DriveTruncate(drive_io_, fd, static_cast<off_t>(kHeaderSize + movi)) != 0)
+    return false;
   cut.index_entries = static_cast<int32_t>(kept);
   cut.movi_bytes = static_cast<int32_t>(movi);
   record_ = cut;
@@ -290,9 +295,11 @@ bool AviFile::WriteTail(int fd) {
     const size_t bytes = count * kIndexEntrySize;
     return ReadAt(index_fd, out, bytes, first * kIndexEntrySize) == static_cast<ssize_t>(bytes);
   };
-  if (index_fd >= 0 && WriteIndexList(fd, record_, read) && WriteClosedHeader(fd, record_, audio_bytes_))
+  if (index_fd >= 0 && WriteIndexList(fd, record_, read, drive_io_) &&
+      WriteClosedHeader(fd, record_, audio_bytes_, drive_io_))
     return true;
-  (void)!::ftruncate(fd, static_cast<off_t>(kHeaderSize + static_cast<uint32_t>(record_.movi_bytes)));
+  (void)!DriveTruncate(drive_io_, fd,
+                       static_cast<off_t>(kHeaderSize + static_cast<uint32_t>(record_.movi_bytes)));
   return false;
 }
 
@@ -310,6 +317,7 @@ void AviFile::RemoveFiles() {
 void AviFile::CloseHandles() {
   if (avi_ != nullptr) std::fclose(avi_);
   avi_ = nullptr;
+  avi_fd_ = -1;
   avi_buffer_.reset();
   index_.Close();
   data_started_ = false;

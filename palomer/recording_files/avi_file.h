@@ -24,6 +24,8 @@
 
 namespace palomer::core::avi {
 
+class DriveIo;
+
 class AviFile {
  public:
   // Gives the path of the next file of a recording; the argument is the
@@ -86,6 +88,10 @@ class AviFile {
   // Where a recording continues when it reaches the size limit. Default:
   // ContinuationPath() of the first file with the current time.
   void SetNextPath(NextPathFn next) { next_path_ = std::move(next); }
+  // The drive the files opened from now on are written through (a stand-in
+  // drive of a test, drive_io.h), which must outlive them; null (the
+  // default) writes them with the system calls.
+  void SetDriveIo(DriveIo* io) { drive_io_ = io; }
   // The largest file (at most kDefaultSizeLimit). Within `key_frame_margin`
   // of it a recording moves on at the next key frame, so that the next file
   // starts with a picture; at the limit itself it moves on at any chunk.
@@ -109,6 +115,8 @@ class AviFile {
   void CloseHandles();
 
   std::FILE* avi_ = nullptr;
+  int avi_fd_ = -1;  // the file avi_ writes
+  DriveIo* drive_io_ = nullptr;
   // The AVI stream's buffer; it outlives the stream it serves.
   std::unique_ptr<char[]> avi_buffer_;
   AviIndexSpool index_;

@@ -7,16 +7,19 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "recording_files/drive_io.h"
+
 namespace palomer::core::avi {
 namespace {
 
 constexpr uint64_t kReserveSlack = 4096;
 
-// Writes what it can of `length` bytes at `offset`; the count written.
-size_t WriteSome(int fd, const uint8_t* data, size_t length, uint64_t offset) {
+// Writes what it can of `length` bytes at `offset` (through `io` when
+// given); the count written.
+size_t WriteSome(int fd, const uint8_t* data, size_t length, uint64_t offset, DriveIo* io = nullptr) {
   size_t done = 0;
   while (done < length) {
-    const ssize_t n = ::pwrite(fd, data + done, length - done, static_cast<off_t>(offset + done));
+    const ssize_t n = DriveWrite(io, fd, data + done, length - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<size_t>(n);
@@ -24,15 +27,16 @@ size_t WriteSome(int fd, const uint8_t* data, size_t length, uint64_t offset) {
   return done;
 }
 
-// Copies `length` bytes from the start of `from` to the start of `to`.
-bool CopyFile(int from, int to, uint64_t length) {
+// Copies `length` bytes from the start of `from` to the start of `to`
+// (written through `io` when given).
+bool CopyFile(int from, int to, uint64_t length, DriveIo* io = nullptr) {
   std::vector<uint8_t> block(64 << 10);
   for (uint64_t done = 0; done < length;) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(block.size(), length - done));
     const ssize_t n = ::pread(from, block.data(), want, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
-    if (WriteSome(to, block.data(), static_cast<size_t>(n), done) != static_cast<size_t>(n)) return false;
+    if (WriteSome(to, block.data(), static_cast<size_t>(n), done, io) != static_cast<size_t>(n)) return false;
     done += static_cast<uint64_t>(n);
   }
   return true;
@@ -40,8 +44,9 @@ bool CopyFile(int from, int to, uint64_t length) {
 
 }  // namespace
 
-bool AviIndexSpool::Create(const std::string& path) {
+bool AviIndexSpool::Create(const std::string& path, DriveIo* io) {
   Close();
+  io_ = io;
   disk_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   return disk_ >= 0;
 }
@@ -63,7 +68,7 @@ bool AviIndexSpool::Append(const std::array<uint8_t, kEntrySize>& entry) {
   const uint64_t needed = (count_ + 1) * kEntrySize + 8 + kReserveSlack;
   if (can_reserve_ && needed > reserved_) {
     const uint64_t next = std::max<uint64_t>(needed, reserved_ + kBufferEntries * kEntrySize);
-    if (::fallocate(disk_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(next)) == 0) {
+    if (DriveReserve(io_, disk_, static_cast<off_t>(next)) == 0) {
       reserved_ = next;
     } else if (errno == EOPNOTSUPP || errno == ENOSYS) {
       can_reserve_ = false;  // nothing reserved: finishing on a full drive may fail
@@ -84,7 +89,7 @@ bool AviIndexSpool::Flush() {
   if (memory_ >= 0) return in_file_ == count_;
   if (pending_.empty()) return true;
   // Only whole entries count as written; a part of one is written again.
-  const size_t written = WriteSome(disk_, pending_.data(), pending_.size(), in_file_ * kEntrySize);
+  const size_t written = WriteSome(disk_, pending_.data(), pending_.size(), in_file_ * kEntrySize, io_);
   const size_t whole = written / kEntrySize * kEntrySize;
   in_file_ += whole / kEntrySize;
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(whole));
@@ -114,7 +119,7 @@ bool AviIndexSpool::MoveToMemory() {
 }
 
 bool AviIndexSpool::ReleaseDiskFile() {
-  if (memory_ < 0 || ::ftruncate(disk_, 0) != 0) return false;
+  if (memory_ < 0 || DriveTruncate(io_, disk_, 0) != 0) return false;
   in_file_ = reserved_ = 0;
   return true;
 }
@@ -122,7 +127,7 @@ bool AviIndexSpool::ReleaseDiskFile() {
 bool AviIndexSpool::RestoreDiskFile() {
   if (memory_ < 0) return false;
   if (in_file_ == count_) return true;
-  if (!CopyFile(memory_, disk_, count_ * kEntrySize)) return false;
+  if (!CopyFile(memory_, disk_, count_ * kEntrySize, io_)) return false;
   in_file_ = count_;
   return true;
 }
@@ -139,7 +144,7 @@ bool AviIndexSpool::Truncate(uint64_t n) {
   }
   if (n < in_file_) {
     in_file_ = n;
-    ok = ::ftruncate(disk_, static_cast<off_t>(n * kEntrySize)) == 0 && ok;
+    ok = DriveTruncate(io_, disk_, static_cast<off_t>(n * kEntrySize)) == 0 && ok;
     reserved_ = std::min(reserved_, n * kEntrySize);
   }
   count_ = n;

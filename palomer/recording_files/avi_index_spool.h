@@ -16,6 +16,8 @@
 
 namespace palomer::core::avi {
 
+class DriveIo;
+
 class AviIndexSpool {
  public:
   static constexpr size_t kEntrySize = 16;
@@ -28,7 +30,8 @@ class AviIndexSpool {
   AviIndexSpool& operator=(const AviIndexSpool&) = delete;
 
   // Creates (or empties) the index file at `path`. False when it cannot.
-  bool Create(const std::string& path);
+  // The index file's writes go through `io` when given (drive_io.h).
+  bool Create(const std::string& path, DriveIo* io = nullptr);
   // Closes the files; entries still in memory are dropped.
   void Close();
   bool is_open() const { return disk_ >= 0; }
@@ -61,6 +64,7 @@ class AviIndexSpool {
 
  private:
   int disk_ = -1;
+  DriveIo* io_ = nullptr;         // the index file's drive; null: its own
   int memory_ = -1;               // the memory file, holding every entry
   uint64_t count_ = 0;
   uint64_t in_file_ = 0;          // entries written to the index file

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "recording_files/drive_io.h"
 #include "recording_files/le_bytes.h"
 
 namespace palomer::core::avi {
@@ -32,9 +33,9 @@ std::array<uint8_t, kIndexEntrySize> IndexEntry(const char (&id)[5], uint32_t fl
   return entry;
 }
 
-bool WriteAt(int fd, const uint8_t* data, size_t length, uint64_t offset) {
+bool WriteAt(int fd, const uint8_t* data, size_t length, uint64_t offset, DriveIo* io) {
   while (length > 0) {
-    const ssize_t n = ::pwrite(fd, data, length, static_cast<off_t>(offset));
+    const ssize_t n = DriveWrite(io, fd, data, length, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     data += n, length -= static_cast<size_t>(n), offset += static_cast<uint64_t>(n);
@@ -54,13 +55,13 @@ ssize_t ReadAt(int fd, uint8_t* data, size_t length, uint64_t offset) {
   return static_cast<ssize_t>(done);
 }
 
-bool WriteIndexList(int avi_fd, const AviRecord& record, const ReadIndexEntries& read) {
+bool WriteIndexList(int avi_fd, const AviRecord& record, const ReadIndexEntries& read, DriveIo* io) {
   if (avi_fd < 0 || !read) return false;
   const uint64_t movi = static_cast<uint32_t>(record.movi_bytes);
   const uint64_t total = static_cast<uint32_t>(record.index_entries);
   const uint64_t at = kHeaderSize + movi;
   const auto head = ChunkHead("idx1", static_cast<uint32_t>(kIndexEntrySize * total));
-  if (!WriteAt(avi_fd, head.data(), head.size(), at)) return false;
+  if (!WriteAt(avi_fd, head.data(), head.size(), at, io)) return false;
   const bool audio_only = IsAudioOnly(record);
   std::vector<uint8_t> block(kIndexEntrySize * kIndexCopyEntries);
   for (uint64_t done = 0; done < total;) {
@@ -72,20 +73,20 @@ bool WriteIndexList(int avi_fd, const AviRecord& record, const ReadIndexEntries&
         PutTag(entry, kAudioOnlyChunkId);
         const uint64_t offset = GetU32(entry + 8);
         if (offset < 4 || offset + 4 > movi + 4) return false;
-        if (!WriteAt(avi_fd, entry, 4, kMoviIdOffset + offset)) return false;
+        if (!WriteAt(avi_fd, entry, 4, kMoviIdOffset + offset, io)) return false;
       }
     }
-    if (!WriteAt(avi_fd, block.data(), want * kIndexEntrySize, at + head.size() + done * kIndexEntrySize))
+    if (!WriteAt(avi_fd, block.data(), want * kIndexEntrySize, at + head.size() + done * kIndexEntrySize, io))
       return false;
     done += want;
   }
   return true;
 }
 
-bool WriteClosedHeader(int avi_fd, const AviRecord& record, uint64_t audio_bytes) {
+bool WriteClosedHeader(int avi_fd, const AviRecord& record, uint64_t audio_bytes, DriveIo* io) {
   if (avi_fd < 0) return false;
   const auto header = BuildClosedHeader(record, audio_bytes);
-  return WriteAt(avi_fd, header.data(), header.size(), 0);
+  return WriteAt(avi_fd, header.data(), header.size(), 0, io);
 }
 
 }  // namespace palomer::core::avi

@@ -16,6 +16,8 @@
 
 namespace palomer::core::avi {
 
+class DriveIo;
+
 inline constexpr char kVideoChunkId[5] = "00dc";
 inline constexpr char kAudioChunkId[5] = "01wb";
 // The audio chunks of a file without video, whose only stream is the audio.
@@ -34,8 +36,9 @@ std::array<uint8_t, kIndexEntrySize> IndexEntry(const char (&id)[5], uint32_t fl
 // Whether a file of these counts keeps its audio chunks as stream 0.
 inline bool IsAudioOnly(const AviRecord& r) { return r.video_frames == 0 && r.audio_chunks > 0; }
 
-// Writes all `length` bytes at `offset` (false on any error or a short write).
-bool WriteAt(int fd, const uint8_t* data, size_t length, uint64_t offset);
+// Writes all `length` bytes at `offset` (false on any error or a short
+// write), through `io` when given (drive_io.h).
+bool WriteAt(int fd, const uint8_t* data, size_t length, uint64_t offset, DriveIo* io = nullptr);
 // Reads up to `length` bytes at `offset`; the count read (less at the end of
 // the file), or -1 on error.
 ssize_t ReadAt(int fd, uint8_t* data, size_t length, uint64_t offset);
@@ -47,10 +50,10 @@ using ReadIndexEntries = std::function<bool(uint64_t first, size_t count, uint8_
 // index_entries entries (in the form IndexEntry gives), taken from `read`.
 // In a file without video every audio chunk and entry is retagged
 // kAudioOnlyChunkId. False when a read or write failed or an entry points
-// outside the chunks.
-bool WriteIndexList(int avi_fd, const AviRecord& record, const ReadIndexEntries& read);
+// outside the chunks. The writes go through `io` when given.
+bool WriteIndexList(int avi_fd, const AviRecord& record, const ReadIndexEntries& read, DriveIo* io = nullptr);
 
 // Writes the closed header (BuildClosedHeader) over the first 512 bytes.
-bool WriteClosedHeader(int avi_fd, const AviRecord& record, uint64_t audio_bytes);
+bool WriteClosedHeader(int avi_fd, const AviRecord& record, uint64_t audio_bytes, DriveIo* io = nullptr);
 
 }  // namespace palomer::core::avi

@@ -24,6 +24,9 @@ class AviWriterBase {
   const std::string& path() const { return file_.path(); }
   void SetNextPath(AviFile::NextPathFn next) { file_.SetNextPath(std::move(next)); }
   void SetSizeLimit(uint64_t bytes, uint64_t key_frame_margin) { file_.SetSizeLimit(bytes, key_frame_margin); }
+  // The drive the recording's files are written through
+  // (AviFile::SetDriveIo); given before Open.
+  void SetDriveIo(DriveIo* io) { file_.SetDriveIo(io); }
 
  protected:
   AviWriterBase() = default;
