@@ -4,7 +4,9 @@
 // it), or, when not even the index fits, stays in its unfinished form with
 // the temporary index beside it, which the start-up finishing completes.
 // Real failures: a small tmpfs (inside the test's own mount namespace) and
-// the file size limit of the process.
+// the file size limit of the process; recordings that share one drive's
+// room also run on a room the writers are given to share (DriveBudget),
+// where no mount namespace can be made.
 #include <gtest/gtest.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -25,6 +27,7 @@
 #include "recording_files/le_bytes.h"
 #include "recording_files/open_recording.h"
 #include "avi_probe.h"
+#include "drive_budget.h"
 #include "finished_layout_check.h"
 #include "local_setup/tmpfs_mount.h"
 #include "mkstream.h"
@@ -35,6 +38,7 @@ namespace palomer::core::avi {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using palomer::test::DriveBudget;
 using palomer::test::FileSizeLimit;
 constexpr uint64_t kPage = 4096;
 
@@ -175,10 +179,38 @@ TEST_P(FillingDrive, TheRecordingThatFillsTheDriveKeepsEveryWholeChunkInAFinishe
   EXPECT_EQ(test::DecodeErrors(path), "");
 }
 
+// Where recordings share one drive's room: a small tmpfs, or the scratch
+// folder with a room of the same size the writers are given to share.
+enum class Room { kTmpfs, kBudget };
+
+class SharedDrive : public FullDrive, public ::testing::WithParamInterface<Room> {
+ protected:
+  // A drive of `bytes`; empty where no tmpfs can be mounted.
+  std::string MakeDrive(uint64_t bytes) {
+    if (GetParam() == Room::kTmpfs) return Drive(bytes);
+    budget_ = std::make_unique<DriveBudget>(bytes);
+    return dir_;
+  }
+  uint64_t Free(const std::string& drive) { return budget_ ? budget_->Free() : FreeBytes(drive); }
+  // Fills the drive until `bytes` are left.
+  void Leave(const std::string& drive, uint64_t bytes) {
+    if (budget_)
+      budget_->SetFree(bytes);
+    else
+      Fill(drive + "/filler", FreeBytes(drive) - bytes);
+  }
+  // Opens `w` on the drive with the D1 format.
+  bool Open(AviFrameWriter& w, const std::string& path, int32_t audio_codec = kAudioG711ALaw) {
+    w.SetDriveIo(budget_.get());
+    return w.Open(path, 0) && SetD1Format(w, audio_codec);
+  }
+  std::unique_ptr<DriveBudget> budget_;
+};
+
 // A drive with room for the chunks and the space the temporary index keeps
 // reserved, but not for the finished index: the reserved space takes it.
-TEST_F(FullDrive, TheFinishedIndexTakesTheSpaceReservedForIt) {
-  const std::string drive = Drive(2048 * kPage);
+TEST_P(SharedDrive, TheFinishedIndexTakesTheSpaceReservedForIt) {
+  const std::string drive = MakeDrive(2048 * kPage);
   if (drive.empty()) GTEST_SKIP() << "no private mount namespace for a tmpfs";
   // 1000 chunks whose file ends on a page boundary; the temporary index
   // reserves 64 KiB at its first entry.
@@ -187,19 +219,19 @@ TEST_F(FullDrive, TheFinishedIndexTakesTheSpaceReservedForIt) {
   const uint64_t file_pages = (512 + kSmall * (8 + kSmallLength) + kPage - 1) / kPage;
   const uint32_t last_length = static_cast<uint32_t>(file_pages * kPage - 512 - kSmall * (8 + kSmallLength) - 8);
   const uint64_t reserved_pages = AviIndexSpool::kBufferEntries * AviIndexSpool::kEntrySize / kPage;
-  Fill(drive + "/filler", FreeBytes(drive) - (file_pages + reserved_pages) * kPage);
-  ASSERT_EQ(FreeBytes(drive), (file_pages + reserved_pages) * kPage);
+  Leave(drive, (file_pages + reserved_pages) * kPage);
+  ASSERT_EQ(Free(drive), (file_pages + reserved_pages) * kPage);
 
   const std::string path = drive + "/rec.avi";
-  AviFrameWriter w(path, 0);
-  ASSERT_TRUE(SetD1Format(w, kAudioG711MuLaw));
+  AviFrameWriter w;
+  ASSERT_TRUE(Open(w, path, kAudioG711MuLaw));
   const Bytes frame = KeyFrame(kSmallLength, 0xAB);
   for (int i = 0; i < kSmall; ++i) ASSERT_TRUE(w.WriteFrame(AviFrameWriter::kVideoFrame, frame.data(), kSmallLength));
   Bytes last(last_length, 0xCD);
   ASSERT_TRUE(w.WriteFrame(AviFrameWriter::kVideoFrame, last.data(), static_cast<int>(last_length)));
   EXPECT_TRUE(w.Close()) << "nothing was lost";
   // The 16008-byte list took 4 of the reserved pages, the rest are free again.
-  EXPECT_EQ(FreeBytes(drive), (reserved_pages - 4) * kPage);
+  EXPECT_EQ(Free(drive), (reserved_pages - 4) * kPage);
   const Bytes file = Read(path);
   test::FinishedCounts counts;
   EXPECT_EQ(test::CheckFinishedLayout(file, &counts), "");
@@ -282,9 +314,9 @@ TEST_F(FullDrive, AHeaderTheDriveDidNotTakeLeavesNoFileThoughRoomCameBack) {
 // while the others still write until theirs do. Every one is finished and
 // indexed: the space each set aside for its index is not taken by the
 // others' writes while it finishes.
-TEST_F(FullDrive, RecordingsThatEndOneByOneWhileTheOthersWriteAreAllFinished) {
+TEST_P(SharedDrive, RecordingsThatEndOneByOneWhileTheOthersWriteAreAllFinished) {
   constexpr int kWriters = 16;
-  const std::string drive = Drive(12u << 20);
+  const std::string drive = MakeDrive(12u << 20);
   if (drive.empty()) GTEST_SKIP() << "no private mount namespace for a tmpfs";
   // The drive fills several times over: which recording ends first, and
   // what the others are writing then, differs each time.
@@ -295,9 +327,9 @@ TEST_F(FullDrive, RecordingsThatEndOneByOneWhileTheOthersWriteAreAllFinished) {
     std::latch begun(kWriters);
     std::vector<std::thread> threads;
     for (int i = 0; i < kWriters; ++i) {
-      threads.emplace_back([&paths, &begun, i] {
-        AviFrameWriter w(paths[static_cast<size_t>(i)], 0);
-        SetD1Format(w);
+      threads.emplace_back([this, &paths, &begun, i] {
+        AviFrameWriter w;
+        EXPECT_TRUE(Open(w, paths[static_cast<size_t>(i)]));
         // Frames of differing sizes, so that the writers' buffers fill at
         // different moments.
         const Bytes frame = KeyFrame(1500 + 97 * static_cast<size_t>(i), static_cast<uint8_t>(i));
@@ -326,6 +358,9 @@ INSTANTIATE_TEST_SUITE_P(AviFullDrive, FillingDrive, ::testing::Values(Filling::
                          [](const auto& info) {
                            return info.param == Filling::kTmpfs ? "Tmpfs" : "FileSizeLimit";
                          });
+
+INSTANTIATE_TEST_SUITE_P(AviFullDrive, SharedDrive, ::testing::Values(Room::kTmpfs, Room::kBudget),
+                         [](const auto& info) { return info.param == Room::kTmpfs ? "Tmpfs" : "Budget"; });
 
 INSTANTIATE_TEST_SUITE_P(AviFullDrive, FileLimitTest,
                          ::testing::Values(LimitCase{"index fits", 100, 15000, true},
