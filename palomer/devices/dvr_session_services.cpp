@@ -8,6 +8,7 @@
 #include "devices/device_paths.h"
 #include "devices/dvr_session.h"
 #include "devices/dvr_session_slot.h"
+#include "devices/next_file_report.h"
 #include "devices/session_host.h"
 #include "devices/snapshot.h"
 #include "xj_viruzudo.h"
@@ -53,9 +54,7 @@ bool CDevice::OpenWriter(int channel, Slot& s, std::time_t now) {
 
 void CDevice::TellNextFileFailed(int channel, Slot& s, std::time_t now) {
   // Told once: the session tries again at each step while it fails.
-  if (s.next_file_failed) return;
-  s.next_file_failed = true;
-  if (host_) host_->OnNextRecordFileFailed(this, channel, NewFilePath(channel, s, now));
+  palomer::devices::TellNextFileFailedOnce(s.next_file_failed, host_, this, channel, NewFilePath(channel, s, now));
 }
 
 void CDevice::StartNewFile(int channel, Slot& s, std::time_t now) {

@@ -8,6 +8,7 @@
 #include "devices/camera_records.h"
 #include "devices/camera_session.h"
 #include "devices/device_paths.h"
+#include "devices/next_file_report.h"
 #include "devices/session_host.h"
 #include "xj_viruzudo.h"
 
@@ -341,6 +342,7 @@ bool IpcChannelStream::OpenFileLocked(const std::string& file, std::time_t at) {
     writer_ = std::move(writer);
   }
   file_start_ = at;
+  next_file_failed_ = false;
   return true;
 }
 
@@ -427,7 +429,10 @@ bool IpcChannelStream::RotateScheduleFile() {
   std::lock_guard<std::mutex> lock(writer_lock_);
   // A loss that came meanwhile has finished the file; the return opens the next.
   if (lost_) return false;
-  return OpenFileLocked(file, now);
+  if (OpenFileLocked(file, now)) return true;
+  // The file that ends goes on; the next step tries again.
+  palomer::devices::TellNextFileFailedOnce(next_file_failed_, Host(), owner_, channel_, file);
+  return false;
 }
 
 void IpcChannelStream::StopScheduleRecord() { StopRecording(schedule_, manual_); }

@@ -88,7 +88,9 @@ class IpcChannelStream {
   // RecordFilePath) and begins at the next key picture; until then the file
   // that ends takes the pictures. True when the schedule's file is now one
   // of this hour; false without schedule recording, while the stream is
-  // lost, or when the new file could not be made (the old one then goes on).
+  // lost, or when the new file could not be made: the old one then goes on,
+  // the host hears of it once until a file is made again
+  // (OnNextRecordFileFailed), and the next call tries again.
   bool RotateScheduleFile();
   // The clock that names record files (the system clock; the schedule
   // recording gives its own). Set it before recording starts.
@@ -170,7 +172,7 @@ class IpcChannelStream {
   std::time_t RecordClockNow() const;
   // Under writer_lock_: the recording goes on in `file`, begun at `at` (a
   // recording without a file begins with it). False (nothing changed) when
-  // a file of that name exists or cannot be made.
+  // `file` cannot be made (a name in use takes a suffixed one).
   bool OpenFileLocked(const std::string& file, std::time_t at);
 
   CDeviceIpcam* owner_ = nullptr;
@@ -208,6 +210,7 @@ class IpcChannelStream {
   mutable std::mutex writer_lock_;
   std::unique_ptr<palomer::core::avi::KeyStartRecording> writer_;
   std::time_t file_start_ = 0;  // under writer_lock_: the clock time that named the file
+  bool next_file_failed_ = false;  // under writer_lock_: the host was told the next file could not be made
 
   palomer::devices::ReconnectWorker reconnect_;
 };

@@ -9,10 +9,17 @@
 // The simulator streams the clip at 25 pictures a second, a key picture
 // every 25, and holds its stream after a chosen picture until the test lets
 // it go on: what the recording had seen when the test acted is known.
+//
+// When the next hour's file cannot be made, the ending file goes on taking
+// every picture, the host hears of it once, and a later try begins the new
+// file at a key picture.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -245,6 +252,82 @@ TEST_F(CameraRecordKeyTest, AtTheHoursEndThePicturesUpToTheNextKeyPictureStayInT
     // The sound sent with each picture stays with it.
     EXPECT_EQ(ProbeRecording(first).audio_packets, kFirstFile);
     EXPECT_EQ(ProbeRecording(second).audio_packets, kLimit - kFirstFile);
+  }
+}
+
+// ---- the next hour's file cannot be made ------------------------------------------
+
+// A file stands where the next hour's month folder goes (a plain file stops
+// root too): the schedule's recording goes on in its file, which takes every
+// picture sent meanwhile, and the host hears of it once, with the channel
+// and the file's path, however often the schedule tries. Once the folder can
+// be made the next try begins the new file, at the next key picture; a later
+// failure is told again, and the file it leaves going on keeps recording.
+// Both files decode whole and hold every picture sent.
+TEST_F(CameraRecordKeyTest, ANextFileThatCannotBeMadeIsToldOnceAndTheEndingFileGoesOn) {
+  constexpr int kBlocked = 37;  // pictures sent when the hour ends
+  constexpr int kFreed = 62;    // ... when the folder can be made again
+  constexpr int kAgain = 87;    // ... when the next month's file cannot be made
+  constexpr int kLimit = 100;
+  constexpr int kFirstFile = 3 * kKeyEvery;  // up to the key picture after kFreed
+  for (const Device& device : {kCamera, kNvr}) {
+    SCOPED_TRACE(device.name);
+    TearDown();
+    session_.reset();
+    Connect(device, {kBlocked, kFreed, kAgain}, kLimit);
+    if (HasFatalFailure()) return;
+    std::atomic<std::time_t> now{LocalTime(2025, 3, 31, 23, 59, 58)};
+    session_->SetScheduleClock([&] { return now.load(); });
+    ASSERT_TRUE(session_->StartScheduleRecord(channel_, 0));
+    const std::string first = Stream().RecordFilePath();
+    ASSERT_FALSE(first.empty());
+    const std::filesystem::path device_folder = std::filesystem::path(first).parent_path().parent_path().parent_path();
+    for (const char* month : {"202504", "202505"}) std::ofstream((device_folder / month).string()) << "in the way";
+    // The file the schedule begins at `stamp` (YYMMDD-hhmmss) of `month`.
+    auto file_of = [&](const char* month, const char* stamp) {
+      char tail[64];
+      std::snprintf(tail, sizeof tail, "/%s/ch%02d/ch%014d-%s.avi", month, channel_ + 1, channel_ + 1, stamp);
+      return device_folder.string() + tail;
+    };
+    // `sent` pictures went out and the newest file holds `in_file` of them.
+    auto recorded = [&](int sent, int in_file) {
+      return WaitFor([&] { return Sent() == sent && Stream().RecordedPictures() == in_file; }, 30s);
+    };
+    ASSERT_TRUE(recorded(kBlocked, kBlocked)) << Sent() << " sent, " << Stream().RecordedPictures() << " recorded";
+
+    now = LocalTime(2025, 4, 1, 0, 0, 1);
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(session_->RotateScheduleFile(channel_));
+    EXPECT_EQ(Stream().RecordFilePath(), first);
+    ASSERT_EQ(host_->NextFileFailed().size(), 1u);
+    EXPECT_EQ(host_->NextFileFailed()[0], std::make_pair(channel_, file_of("202504", "250401-000001")));
+    sim_->live().Release();
+    ASSERT_TRUE(recorded(kFreed, kFreed)) << Sent() << " sent, " << Stream().RecordedPictures() << " recorded";
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(session_->RotateScheduleFile(channel_));
+    EXPECT_EQ(Stream().RecordFilePath(), first);
+    EXPECT_EQ(host_->NextFileFailed().size(), 1u) << "told once however often it is tried";
+
+    std::filesystem::remove(device_folder / "202504");
+    now = LocalTime(2025, 4, 1, 0, 0, 2);
+    EXPECT_TRUE(session_->RotateScheduleFile(channel_));
+    const std::string second = Stream().RecordFilePath();
+    EXPECT_EQ(second, file_of("202504", "250401-000002"));
+    sim_->live().Release();
+    ASSERT_TRUE(recorded(kAgain, kAgain - kFirstFile))
+        << Sent() << " sent, " << Stream().RecordedPictures() << " recorded";
+
+    now = LocalTime(2025, 5, 1, 0, 0, 1);
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(session_->RotateScheduleFile(channel_));
+    ASSERT_EQ(host_->NextFileFailed().size(), 2u) << "a new failure after a file was made is told again";
+    EXPECT_EQ(host_->NextFileFailed()[1], std::make_pair(channel_, file_of("202505", "250501-000001")));
+    sim_->live().Release();
+    ASSERT_TRUE(recorded(kLimit, kLimit - kFirstFile))
+        << Sent() << " sent, " << Stream().RecordedPictures() << " recorded";
+    EXPECT_EQ(Stream().RecordFilePath(), second);
+    session_->StopScheduleRecord(channel_);
+    EXPECT_EQ(Recordings(), 2u);
+    ExpectWholePictures(first, kFirstFile);
+    ExpectWholePictures(second, kLimit - kFirstFile);
+    EXPECT_EQ(ProbeRecording(first).audio_packets, kFirstFile);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -379,6 +380,52 @@ TEST_F(CameraSessionTest, ScheduleFilesAcrossLostStreamsAreNeverOverwrittenAndOn
   ASSERT_TRUE(WaitFor([&] { return stream.IsStreamLost(); }, 60s));
   s.StopScheduleRecord(0);
   for (const std::string& path : {first, second, third}) EXPECT_TRUE(ProbeRecording(path).has_video) << path;
+}
+
+// The stream returns from its loss in a month whose folder cannot be made
+// (a file stands in its place): the recording has no file, and the
+// schedule's next step tells the host, with the channel and the file's path,
+// once however often it tries; once the folder can be made the next step
+// begins the file.
+TEST_F(CameraSessionTest, AFileTheStreamsReturnCannotMakeIsToldOnceByTheSchedule) {
+  // The first stream holds after 10 pictures until the test is ready, and
+  // ends after 30.
+  behaviour_.hold_after = {10};
+  behaviour_.frame_limit = 30;
+  behaviour_.close_at_limit = true;
+  CDeviceIpcam& s = Connect();
+  std::atomic<std::time_t> now{LocalTime(2024, 1, 31, 23, 59, 58)};
+  s.SetScheduleClock([&] { return now.load(); });
+  ASSERT_TRUE(s.StartScheduleRecord(1, 0));
+  IpcChannelStream& stream = s.Stream(1);
+  const std::string first = stream.RecordFilePath();
+  ASSERT_FALSE(first.empty());
+  const std::filesystem::path device = std::filesystem::path(first).parent_path().parent_path().parent_path();
+  std::ofstream((device / "202402").string()) << "in the way";
+  now = LocalTime(2024, 2, 1, 0, 0, 1);
+  // The first stream has taken its behaviour: the next one stays.
+  ASSERT_TRUE(WaitFor([&] { return LiveSessions() == 1; }, 30s));
+  behaviour_.hold_after.clear();
+  behaviour_.frame_limit = -1;
+  sim_->live().SetBehaviour(behaviour_);
+  sim_->live().Release();
+
+  // Lost and back, as the host hears it after the return's try for a file.
+  ASSERT_TRUE(WaitFor([&] { return host_->StreamStates().size() == 2; }, 60s));
+  EXPECT_FALSE(stream.IsStreamLost());
+  EXPECT_EQ(stream.RecordFilePath(), "");
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(stream.RotateScheduleFile());
+  const std::string path = (device / "202402/ch02/ch00000000000002-240201-000001.avi").string();
+  ASSERT_EQ(host_->NextFileFailed().size(), 1u);
+  EXPECT_EQ(host_->NextFileFailed()[0], std::make_pair(1, path));
+
+  std::filesystem::remove(device / "202402");
+  EXPECT_TRUE(stream.RotateScheduleFile());
+  EXPECT_EQ(stream.RecordFilePath(), path);
+  ASSERT_TRUE(WaitFor([&] { return stream.RecordedPictures() >= 25; }, 60s));
+  s.StopScheduleRecord(1);
+  EXPECT_EQ(host_->NextFileFailed().size(), 1u);
+  for (const std::string& file : {first, path}) EXPECT_TRUE(ProbeRecording(file).has_video) << file;
 }
 
 TEST_F(CameraSessionTest, DeletingTheSessionStopsEverythingAndFinishesEveryFile) {
