@@ -70,6 +70,12 @@ bool RecordsAgree(const DeviceLists& l, std::size_t areas, std::size_t devices, 
   return true;
 }
 
+// Drops the entries whose identifier an earlier one of the list took.
+template <typename List>
+void DropRepeatedIds(List& list, std::set<std::int32_t>* ids) {
+  std::erase_if(list, [ids](const auto& entry) { return !ids->insert(entry->id).second; });
+}
+
 }  // namespace
 
 bool ParseDeviceList(std::string_view bytes, DeviceLists* lists) {
@@ -148,6 +154,32 @@ bool ParseDeviceList(std::string_view bytes, DeviceLists* lists) {
   return whole;
 }
 
+void KeepWhatHoldsTogether(DeviceLists* lists) {
+  DeviceLists& l = *lists;
+  std::erase(l.areas, nullptr);
+  std::erase(l.devices, nullptr);
+  std::erase(l.channels, nullptr);
+  std::set<std::int32_t> area_ids, device_ids, channel_ids;
+  DropRepeatedIds(l.areas, &area_ids);
+  DropRepeatedIds(l.devices, &device_ids);
+  DropRepeatedIds(l.channels, &channel_ids);
+  for (auto& a : l.areas) {
+    if (a->has_parent && (a->parent_id == a->id || !area_ids.count(a->parent_id))) {
+      a->has_parent = 0;
+      a->parent_id = 0;
+    }
+  }
+  std::erase_if(l.devices, [&](const auto& d) { return !area_ids.count(d->area_id); });
+  std::map<std::int32_t, std::size_t> counted;
+  for (const auto& d : l.devices) counted[d->id] = 0;
+  // A device's channel count is one byte: channels past 255 cannot be counted.
+  std::erase_if(l.channels, [&](const auto& c) {
+    const auto n = counted.find(c->device_id);
+    return n == counted.end() || ++n->second > 255;
+  });
+  for (auto& d : l.devices) d->channel_count = static_cast<std::uint8_t>(counted[d->id]);
+}
+
 bool DeviceListReadsWhole(std::string_view bytes) {
   DeviceLists scratch;
   return ParseDeviceList(bytes, &scratch);
@@ -156,7 +188,7 @@ bool DeviceListReadsWhole(std::string_view bytes) {
 bool LoadDeviceList(const std::string& path, DeviceLists* lists) {
   std::string bytes;
   if (!ReadFileBytes(path, &bytes)) return false;
-  ParseDeviceList(bytes, lists);
+  if (!ParseDeviceList(bytes, lists)) KeepWhatHoldsTogether(lists);
   return true;
 }
 

@@ -55,9 +55,19 @@ struct DeviceLists {
 // are among the records read, and each device has as many channel records
 // as it counts.
 bool ParseDeviceList(std::string_view bytes, DeviceLists* lists);
+// Makes what was read of a list that did not read whole hold together as a
+// whole one does, so that the list the program saves of it reads whole at
+// the next start: an entry whose identifier an earlier one took is
+// dropped, an area below a missing one (or below itself) becomes a
+// top-level area, a device in a missing area and a channel of a missing
+// device are dropped (the tree cannot show them), and each device counts
+// the channels kept for it (at most 255).
+void KeepWhatHoldsTogether(DeviceLists* lists);
 // Whether list.dat bytes read whole (see ParseDeviceList).
 bool DeviceListReadsWhole(std::string_view bytes);
-// Reads the file; false (lists untouched) when it does not exist or cannot be read.
+// Reads the file (what does not read whole is made to hold together, see
+// KeepWhatHoldsTogether); false (lists untouched) when it does not exist or
+// cannot be read.
 bool LoadDeviceList(const std::string& path, DeviceLists* lists);
 
 // The records of the device tree alone: every channel, every area, every

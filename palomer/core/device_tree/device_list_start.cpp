@@ -27,6 +27,10 @@ DeviceListStart OpenDeviceList(const std::string& path, DeviceLists* lists, std:
   DeviceListStart start;
   start.file = path;
   start.check = ReadStateFile(path, [lists](std::string_view bytes) { return ParseDeviceList(bytes, lists); }, now);
+  // What is kept of a damaged list holds together, so that the list saved
+  // after the operator's changes is not taken for a damaged one at the
+  // next start; the damaged bytes were kept aside whole.
+  if (!start.check.whole && start.check.read_error.empty()) KeepWhatHoldsTogether(lists);
   start.recovered = CountsOf(*lists);
   // An unreadable list.dat is held as it is; its last good copy with it.
   if (start.check.whole || !start.check.read_error.empty()) return start;

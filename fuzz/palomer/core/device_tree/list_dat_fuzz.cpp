@@ -1,7 +1,6 @@
 // list.dat and config.dat bytes of any shape: parsing never reads out of
-// bounds; what was read serializes to bytes that parse back to the same
-// bytes, and read whole when the list they came from did (what is recovered
-// from a damaged list may still lack its devices or areas).
+// bounds; what was read whole, or kept of damaged bytes as the start keeps
+// it, serializes to bytes that read whole and parse back to the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,11 +12,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   palomer::DeviceLists lists;
-  const bool whole = palomer::ParseDeviceList(bytes, &lists);
+  if (!palomer::ParseDeviceList(bytes, &lists)) palomer::KeepWhatHoldsTogether(&lists);
   const std::string once = palomer::SerializeDeviceList(lists);
   palomer::DeviceLists again;
-  // What the program writes of a whole list reads whole.
-  if (!palomer::ParseDeviceList(once, &again) && whole) std::abort();
+  // What the program writes of any list it read reads whole.
+  if (!palomer::ParseDeviceList(once, &again)) std::abort();
   if (palomer::SerializeDeviceList(again) != once) std::abort();
 
   const palomer::LocalPathConfig paths = palomer::DecodeLocalPaths(bytes);

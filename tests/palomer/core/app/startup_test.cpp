@@ -314,8 +314,9 @@ TEST(StartUp, ADamagedDeviceListIsKeptAsideAndItsLastGoodCopyTakenWhenTheOperato
   for (const auto& c : cases) {
     const auto folders = palomer::test::RunFolders("startup_damaged_list");
     ASSERT_TRUE(MakeFolders(folders.data));
-    // Two whole channel records and part of a third; the rest cut off.
-    const std::string spoiled = DeviceListBytes(4).substr(0, 2 * 348 + 100);
+    // A list of two channels cut inside its window records.
+    const std::string two = DeviceListBytes(2);
+    const std::string spoiled = two.substr(0, two.size() - 100);
     WriteBytes(folders.data + "list.dat", spoiled);
     WriteBytes(folders.data + "list.dat.bak", DeviceListBytes(4));
     palomer::test::MessageRecorder messages;
@@ -334,7 +335,7 @@ TEST(StartUp, ADamagedDeviceListIsKeptAsideAndItsLastGoodCopyTakenWhenTheOperato
     unsetenv("PALOMER_ADMIN_PASSWORD");
 
     EXPECT_EQ(channels, c.channels) << c.name;
-    EXPECT_EQ(devices, c.answer == palomer::ui::kIdYes ? 1u : 0u) << c.name;
+    EXPECT_EQ(devices, 1u) << c.name;
     ASSERT_FALSE(messages.seen.empty()) << c.name;
     const palomer::ui::MessageRequest& asked = messages.seen[0];
     EXPECT_EQ(asked.buttons, palomer::ui::kMbYesNo) << c.name;
@@ -343,7 +344,7 @@ TEST(StartUp, ADamagedDeviceListIsKeptAsideAndItsLastGoodCopyTakenWhenTheOperato
     EXPECT_EQ(palomer::test::ReadText(aside[0]), spoiled) << c.name;
     EXPECT_EQ(asked.text.toStdString(),
               "The file list.dat could not be read whole: it is damaged.\n"
-              "Recovered from it, and kept for this run: areas 0, devices 0, channels 2.\n"
+              "Recovered from it, and kept for this run: areas 1, devices 1, channels 2.\n"
               "Its original content is kept as " + aside[0] + ".\n"
               "The last good copy list.dat.bak, saved " + SavedAt(folders.data + "list.dat.bak") +
                   ", holds areas 1, devices 1, channels 4. Load the last good copy instead?")
@@ -356,7 +357,7 @@ TEST(StartUp, ADamagedDeviceListIsKeptAsideAndItsLastGoodCopyTakenWhenTheOperato
     EXPECT_EQ(palomer::test::ReadText(folders.data + "list.dat.bak"), DeviceListBytes(4)) << c.name;
     const std::string log = palomer::test::ReadText(folders.data + "log.txt");
     EXPECT_NE(log.find("[The file list.dat could not be read whole: it is damaged. Recovered from it, and kept for "
-                       "this run: areas 0, devices 0, channels 2."),
+                       "this run: areas 1, devices 1, channels 2."),
               std::string::npos)
         << log;
     EXPECT_NE(log.find("}<Admin>"), std::string::npos) << log;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -259,13 +260,64 @@ TEST(ListDat, CutOrInconsistentListsDoNotReadWhole) {
     EXPECT_EQ(ParseDeviceList(c.bytes, &l), c.whole) << c.name;
     EXPECT_EQ(DeviceListReadsWhole(c.bytes), c.whole) << c.name;
   }
-  // What a cut file holds is still read.
+  // A file cut after its channel records: its windows show nothing (no
+  // channel to connect them to at start).
   DeviceLists cut;
   ParseDeviceList(whole.substr(0, channels_end), &cut);
-  EXPECT_EQ(cut.channels.size(), 6u);
-  EXPECT_TRUE(cut.devices.empty());
-  // Its windows show nothing: no channel to connect them to at start.
   for (const WndAssignRecord& w : cut.windows) EXPECT_EQ(w.channel_id, -1) << w.window;
+}
+
+// What is recovered of a list that does not read whole holds together, so
+// the list the program saves of it (after the operator's changes, say) reads
+// whole at the next start instead of being taken for damaged again; what the
+// tree can show is kept.
+TEST(ListDat, WhatIsRecoveredOfADamagedListSavesAsAWholeOne) {
+  constexpr std::size_t kChannel = 348, kArea = 148, kDevice = 212;
+  const auto changed = [](const std::function<void(DeviceLists&)>& change) {
+    DeviceLists l = Site();
+    change(l);
+    return SerializeDeviceList(l);
+  };
+  const std::string whole = SerializeDeviceList(Site());
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::size_t areas, devices, channels;
+    std::vector<int> counts;  // each kept device's channel count, in order
+  } cases[] = {
+      {"cut after the channel records", whole.substr(0, 6 * kChannel), 0, 0, 0, {}},
+      {"cut after the device records", whole.substr(0, 6 * kChannel + 2 * kArea + 2 * kDevice), 2, 2, 6, {4, 2}},
+      {"a channel of a device not in the list", changed([](DeviceLists& l) { l.channels[5]->device_id = 99; }), 2, 2,
+       5, {4, 1}},
+      {"a device in an area not in the list", changed([](DeviceLists& l) { l.devices[1]->area_id = 99; }), 2, 1, 4,
+       {4}},
+      {"an area below an area not in the list", changed([](DeviceLists& l) { l.areas[1]->parent_id = 99; }), 2, 2, 6,
+       {4, 2}},
+      {"an area below itself", changed([](DeviceLists& l) { l.areas[1]->parent_id = 11; }), 2, 2, 6, {4, 2}},
+      {"a device counting more channels than the list holds",
+       changed([](DeviceLists& l) { l.devices[0]->channel_count = 5; }), 2, 2, 6, {4, 2}},
+      {"two channels of one identifier", changed([](DeviceLists& l) { l.channels[1]->id = l.channels[0]->id; }), 2,
+       2, 5, {3, 2}},
+      {"two devices of one identifier", changed([](DeviceLists& l) { l.devices[1]->id = 20; }), 2, 1, 4, {4}},
+  };
+  for (const auto& c : cases) {
+    DeviceLists l;
+    ASSERT_FALSE(ParseDeviceList(c.bytes, &l)) << c.name;
+    KeepWhatHoldsTogether(&l);
+    EXPECT_EQ(l.areas.size(), c.areas) << c.name;
+    EXPECT_EQ(l.devices.size(), c.devices) << c.name;
+    EXPECT_EQ(l.channels.size(), c.channels) << c.name;
+    std::vector<int> counts;
+    for (const auto& d : l.devices) counts.push_back(d->channel_count);
+    EXPECT_EQ(counts, c.counts) << c.name;
+    EXPECT_TRUE(DeviceListReadsWhole(SerializeDeviceList(l))) << c.name;
+  }
+  // An area whose parent is missing is shown at the top, its devices in it.
+  DeviceLists lifted;
+  ParseDeviceList(changed([](DeviceLists& l) { l.areas[1]->parent_id = 99; }), &lifted);
+  KeepWhatHoldsTogether(&lifted);
+  EXPECT_EQ(lifted.areas[1]->has_parent, 0);
+  EXPECT_EQ(lifted.devices[0]->area_id, 11);
 }
 
 TEST(ListDat, TextFieldsWithoutTerminatorAreCutInsideTheirField) {
@@ -365,9 +417,8 @@ TEST(ListDat, SaveIsUserOnlyAndReplacesAtomically) {
   struct stat st {};
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);  // it holds device passwords
-  DeviceLists back;
-  ASSERT_TRUE(LoadDeviceList(path, &back));
-  EXPECT_EQ(SerializeDeviceList(back), SerializeDeviceList(l));
+  std::ifstream saved(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), SerializeDeviceList(l));
   EXPECT_NE(access((path + ".tmp").c_str(), F_OK), 0);
 
   // A save that cannot complete leaves the previous file.

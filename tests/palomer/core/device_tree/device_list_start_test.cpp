@@ -86,7 +86,8 @@ TEST(ListDatStart, SpoiledFilesAreKeptAsideWhatParsedIsKeptAndTheLastGoodCopyOff
     ListCounts recovered;
   } cases[] = {
       {"whole", whole, true, true, {2, 2, 8}},
-      {"cut to 30 %", whole.substr(0, whole.size() * 3 / 10), true, false, {0, 0, 6}},
+      // Channels without their device: the tree could not show them.
+      {"cut to 30 %", whole.substr(0, whole.size() * 3 / 10), true, false, {0, 0, 0}},
       {"cut in half", whole.substr(0, whole.size() / 2), false, false, {2, 2, 8}},
       {"cut inside the first channel", whole.substr(0, 100), true, false, {0, 0, 0}},
       {"one byte short", whole.substr(0, whole.size() - 1), true, false, {2, 2, 8}},
@@ -112,6 +113,8 @@ TEST(ListDatStart, SpoiledFilesAreKeptAsideWhatParsedIsKeptAndTheLastGoodCopyOff
     EXPECT_EQ(lists.devices.size(), c.recovered.devices) << c.name;
     EXPECT_EQ(lists.channels.size(), c.recovered.channels) << c.name;
     EXPECT_EQ(start.recovered.channels, c.recovered.channels) << c.name;
+    // What the run saves of it reads whole at the next start.
+    EXPECT_TRUE(DeviceListReadsWhole(SerializeDeviceList(lists))) << c.name;
     EXPECT_EQ(ReadBytes(path), c.bytes) << c.name;
     EXPECT_EQ(ReadBytes(dir + "/config.dat"), "paths") << c.name;
     if (c.whole) {
@@ -179,7 +182,8 @@ TEST(ListDatStart, TheListReadWholeAtStartBecomesTheLastGoodCopy) {
 TEST(ListDatStart, TheOperatorIsToldWhatWasRecoveredAndWhereTheOriginalIs) {
   const std::string dir = palomer::test::ScratchDir("list_start_notice");
   const std::string path = dir + "/list.dat";
-  WriteBytes(path, SerializeDeviceList(Site()).substr(0, 2900));
+  const std::string whole = SerializeDeviceList(Site());
+  WriteBytes(path, whole.substr(0, whole.size() - 100));
   WriteBytes(path + ".bak", SerializeDeviceList(Site(4)));
   const std::time_t saved_at = palomer::test::LocalTime(2024, 1, 2, 3, 4, 5);
   const timespec times[2] = {{saved_at, 0}, {saved_at, 0}};
@@ -191,7 +195,7 @@ TEST(ListDatStart, TheOperatorIsToldWhatWasRecoveredAndWhereTheOriginalIs) {
   const auto lines = DamagedListNotice(start, [&](std::string_view key) { return english.Get(key); });
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], "The file list.dat could not be read whole: it is damaged.");
-  EXPECT_EQ(lines[1], "Recovered from it, and kept for this run: areas 0, devices 0, channels 8.");
+  EXPECT_EQ(lines[1], "Recovered from it, and kept for this run: areas 2, devices 2, channels 8.");
   EXPECT_EQ(lines[2], "Its original content is kept as " + FullPath(start.check.damaged_copy) + ".");
   EXPECT_EQ(lines[3],
             "The last good copy list.dat.bak, saved 2024-01-02 03:04:05, holds areas 2, devices 2, channels 4. "
