@@ -4,7 +4,8 @@
 // and no "R". The folders: a plain file stands where the folder belongs,
 // its drive is read-only, its drive has no inodes left, its drive is below
 // the recordings' floor (a tmpfs in the test's private mount namespace), and
-// below the floor as the windows are told its space (no mount needed).
+// without a mount: below the floor as the windows are told its space, and
+// without inodes as every new file is refused (ENOSPC) when it is made.
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "devices/disk_space.h"
 #include "live_view/live_view_fixture.h"
 #include "local_setup/tmpfs_mount.h"
+#include "recording_files/record_folder_check.h"
 #include "session_test_util.h"
 #include "support/fixtures.h"
 
@@ -42,6 +44,24 @@ struct FolderCase {
   std::string reason;
   // The drive's space as the windows learn it; empty: the drive itself.
   devices::DiskSpaceSource space = {};
+  // How a file is made in a folder; null: the system's way.
+  core::avi::FolderFileMaker make_file = nullptr;
+};
+
+// The system's way of making a file comes back when it goes.
+class ScopedFolderFileMaker {
+ public:
+  explicit ScopedFolderFileMaker(core::avi::FolderFileMaker maker)
+      : set_(maker != nullptr), old_(set_ ? core::avi::SetFolderFileMaker(maker) : nullptr) {}
+  ~ScopedFolderFileMaker() {
+    if (set_) core::avi::SetFolderFileMaker(old_);
+  }
+  ScopedFolderFileMaker(const ScopedFolderFileMaker&) = delete;
+  ScopedFolderFileMaker& operator=(const ScopedFolderFileMaker&) = delete;
+
+ private:
+  bool set_;
+  core::avi::FolderFileMaker old_;
 };
 
 void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
@@ -92,6 +112,17 @@ std::vector<FolderCase> FolderCases() {
        std::string(std::strerror(ENOSPC)) + " (",
        // 1 MB free of 40 MB, below the floor of 2 MB, as on the tmpfs above.
        [](const std::string&) { return devices::DiskSpace{1'000'000, 40'000'000}; }},
+      {"a drive without free inodes by its refused files", 0, "",
+       [](const std::string& record, ScopedTmpfs&, std::string*) {
+         std::filesystem::create_directories(record);
+         return true;
+       },
+       std::strerror(ENOSPC), {},
+       // As the tmpfs above: the folders are there, a new file is not made.
+       [](const std::string&) {
+         errno = ENOSPC;
+         return -1;
+       }},
   };
 }
 
@@ -123,6 +154,7 @@ TEST_P(RecordFolder, SixteenWindowsGiveOneMessageAndOneLogLineNamingTheFolderAnd
   ASSERT_TRUE(c.spoil(record, drive_, &why)) << why;
   if (c.space)
     for (int i = 0; i < kChannels; ++i) Window(i)->SetDiskSpaceSource(c.space);
+  const ScopedFolderFileMaker make_file(c.make_file);
   const std::vector<std::string> before = devices::test::FilesBelow(scratch);
   messages_.seen.clear();
 
