@@ -5,7 +5,9 @@
 // keeps half the drive instead, finds nothing it may delete and says so
 // once; every file left is a finished recording, none was deleted. When
 // room comes back the channels record again into new files. Screenshots of
-// both states are kept under the build folder.
+// both states are kept under the build folder. The drive is a tmpfs in the
+// test's private mount namespace, or, where none can be made, a folder whose
+// free space the program is told: the drive's size less the bytes below it.
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -36,8 +38,38 @@ using namespace std::chrono_literals;
 constexpr int kChannels = 16;
 constexpr std::uint64_t kMiB = 1 << 20;
 
-class RecordDriveFullTest : public LiveViewTest {
+constexpr std::uint64_t kDriveBytes = 40 * kMiB;
+
+enum class DriveKind { kTmpfs, kComputed };
+
+const char* KindName(DriveKind kind) { return kind == DriveKind::kTmpfs ? "Tmpfs" : "Computed"; }
+void PrintTo(DriveKind kind, std::ostream* os) { *os << KindName(kind); }
+
+class RecordDriveFullTest : public LiveViewTest, public ::testing::WithParamInterface<DriveKind> {
  protected:
+  // Makes the drive at `drive`: a tmpfs of kDriveBytes measured as the
+  // program measures its drives, or the folder with kDriveBytes less the
+  // bytes below it free. False with `why` when no tmpfs can be mounted.
+  bool MakeDrive(const std::string& drive, std::string* why) {
+    if (GetParam() == DriveKind::kTmpfs) {
+      if (!tmpfs_.Mount(drive, kDriveBytes, why)) return false;
+      space_ = &devices::GetDiskSpace;
+      drive_name_ = drive;
+      return true;
+    }
+    std::filesystem::create_directories(drive);
+    space_ = [drive](const std::string&) {
+      std::uint64_t used = 0;
+      for (const std::string& f : devices::test::FilesBelow(drive)) {
+        std::error_code ec;
+        const std::uint64_t size = std::filesystem::file_size(drive + "/" + f, ec);
+        if (!ec) used += size;
+      }
+      return devices::DiskSpace{used < kDriveBytes ? kDriveBytes - used : 0, kDriveBytes};
+    };
+    drive_name_ = devices::MountPointOf(drive);
+    return true;
+  }
   QStringList Notices() {
     CDlgNotice* notice = dlg_->NoticeWindow();
     return notice ? notice->Lines() : QStringList();
@@ -64,18 +96,21 @@ class RecordDriveFullTest : public LiveViewTest {
     return out;
   }
   void Screenshot(const char* name) {
-    const std::string folder = std::string(PALOMER_SCREENSHOT_DIR) + "/record_drive_full";
+    const std::string folder = std::string(PALOMER_SCREENSHOT_DIR) + "/record_drive_full" +
+                               (GetParam() == DriveKind::kTmpfs ? "" : "_computed");
     std::filesystem::create_directories(folder);
     EXPECT_TRUE(dlg_->grab().save(QString::fromStdString(folder + "/" + name + ".png")));
   }
   std::string record_;
   ScopedTmpfs tmpfs_;
+  devices::DiskSpaceSource space_;  // the drive's space as the program learns it
+  std::string drive_name_;          // the drive's mount point, which names it
 };
 
-TEST_F(RecordDriveFullTest, SixteenRecordingsOnAFullDriveStopValidAndNoneIsDeleted) {
+TEST_P(RecordDriveFullTest, SixteenRecordingsOnAFullDriveStopValidAndNoneIsDeleted) {
   const std::string drive = ScratchDir("record_drive_full") + "/drive";
   std::string why;
-  if (!tmpfs_.Mount(drive, 40 * kMiB, &why)) GTEST_SKIP() << why;
+  if (!MakeDrive(drive, &why)) GTEST_SKIP() << why;
   record_ = drive + "/record/";
   std::filesystem::create_directories(record_);
   // Something else fills the drive but for 6 MiB.
@@ -91,7 +126,7 @@ TEST_F(RecordDriveFullTest, SixteenRecordingsOnAFullDriveStopValidAndNoneIsDelet
   StartDvr(options);
   WriteDeviceList("Hall");
   OpenMainWindow();
-  dlg_->RecordDrives().SetDiskSpaceSource(&devices::GetDiskSpace);  // the drive itself
+  dlg_->RecordDrives().SetDiskSpaceSource(space_);
   le::SetText(dlg_->LocalSetup().LocalPaths().record, record_);
   ASSERT_EQ(dlg_->LocalSetup().LocalPaths().reserved_gb, 10);
   dlg_->LocalSetup().RestartDiskRecycling();
@@ -100,6 +135,7 @@ TEST_F(RecordDriveFullTest, SixteenRecordingsOnAFullDriveStopValidAndNoneIsDelet
   dlg_->Grid().LayoutGrid(0, kChannels);
   for (int i = 0; i < kChannels; ++i) ASSERT_EQ(Show(i, DvrChannelKey(i)), 0) << i;
   for (int i = 0; i < kChannels; ++i) ASSERT_TRUE(WaitForPictures(i, 1)) << i;
+  for (int i = 0; i < kChannels; ++i) Window(i)->SetDiskSpaceSource(space_);
   for (int i = 0; i < kChannels; ++i) Window(i)->StartRecord();
   DeviceSession* session = Device(kDvrId)->session;
   ASSERT_NE(session, nullptr);
@@ -127,7 +163,7 @@ TEST_F(RecordDriveFullTest, SixteenRecordingsOnAFullDriveStopValidAndNoneIsDelet
   const QString notice = Notices().filter(told).front();
   EXPECT_TRUE(notice.contains(QString::fromStdString(drive))) << notice.toStdString();
   EXPECT_TRUE(notice.contains(" MB")) << notice.toStdString();
-  EXPECT_EQ(LogLinesWith(En("IDS_RECORD_DRIVE_FULL").toStdString() + "]{" + drive), 1);
+  EXPECT_EQ(LogLinesWith(En("IDS_RECORD_DRIVE_FULL").toStdString() + "]{" + drive_name_ + " (" + record_ + ")"), 1);
 
   // The recycling cannot keep half the drive free without deleting what it
   // must keep: it says so once and deletes nothing.
@@ -170,6 +206,9 @@ TEST_F(RecordDriveFullTest, SixteenRecordingsOnAFullDriveStopValidAndNoneIsDelet
   EXPECT_EQ(NoticesWith(unreachable), 1) << "told once";
   EXPECT_EQ(boxes(), 1) << "one message box in the run";
 }
+
+INSTANTIATE_TEST_SUITE_P(RecordDriveFull, RecordDriveFullTest, ::testing::Values(DriveKind::kTmpfs, DriveKind::kComputed),
+                         [](const auto& info) { return std::string(KindName(info.param)); });
 
 }  // namespace
 }  // namespace palomer::test
