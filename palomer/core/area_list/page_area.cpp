@@ -127,9 +127,9 @@ void CPageArea::EnableButtons(bool on) {
 }
 
 void CPageArea::SaveEntries() {
+  const std::string path = PathOf(palomer::kGroupListFile);
   std::string error;
-  if (!palomer::SaveGroupList(PathOf(palomer::kGroupListFile), entries_, &error))
-    palomer::ui::MessageBox(this, context_.GetLangText("IDS_MSGSAVEFAILED"), kTitle);
+  if (!palomer::SaveGroupList(path, entries_, &error)) group_list_not_saved_.Tell(&context_, this, {}, path, error);
 }
 
 void CPageArea::ReportRows() const {
@@ -152,11 +152,12 @@ bool CPageArea::SaveAs(const QString& entered) {
   }
   EnableButtons(false);
   host_.RefreshWindowAssignments();
+  const std::string path = PathOf(palomer::ConfigFileOf(name));
   std::string error;
-  const bool written = palomer::SaveDeviceList(PathOf(palomer::ConfigFileOf(name)), directory_.Lists(), &error);
+  const bool written = palomer::SaveDeviceList(path, directory_.Lists(), &error);
   EnableButtons(true);
   if (!written) {
-    palomer::ui::MessageBox(this, context_.GetLangText("IDS_MSGSAVEFAILED"), kTitle);
+    configuration_not_saved_.Tell(&context_, this, {}, path, error);
     return false;
   }
   const auto same = std::find_if(entries_.begin(), entries_.end(), [&](const _FileInfo& e) { return e.name == name; });

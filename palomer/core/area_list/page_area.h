@@ -18,6 +18,7 @@
 
 #include "core/area_list/config_files.h"
 #include "core/side_panel/side_page_background.h"
+#include "core/users/save_failure_notice.h"
 
 class CButtonST;
 class CIndexTreeCtrl_A;
@@ -95,4 +96,9 @@ class CPageArea : public QWidget {
   std::vector<palomer::_FileInfo> entries_;
   int last_saved_row_ = -1;
   palomer::SidePageBackgroundCache background_;
+  // Saves the operator asked for: each failure is told in a message box.
+  // The entries stay listed and go with the next save of the list; a
+  // configuration that could not be written gets no entry.
+  palomer::SaveFailureNotice group_list_not_saved_{"IDS_MSGFILESAVENEXT"};
+  palomer::SaveFailureNotice configuration_not_saved_{nullptr};
 };

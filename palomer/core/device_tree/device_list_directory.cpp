@@ -1,10 +1,8 @@
 #include "core/device_tree/device_list_directory.h"
 
 #include <QString>
-#include <cstdio>
 #include <ctime>
 
-#include "base_services/lang_texts.h"
 #include "core/device_tree/device_list_start.h"
 #include "core/device_tree/device_tree_ctrl.h"
 #include "core/device_tree/page_device.h"
@@ -46,26 +44,11 @@ bool DeviceListDirectory::Save() {
   if (left_as_read_ && *left_as_read_ == SerializeDeviceRecords(lists_)) return true;
   std::string error;
   if (!SaveDeviceListKeepingLastGood(kListFile, lists_, &error)) {
-    TellNotSaved(error);
+    not_saved_.Tell(context_, parent_, calls_.show_notice, kListFile, error);
     return false;
   }
   left_as_read_.reset();
   return true;
-}
-
-void DeviceListDirectory::TellNotSaved(const std::string& error) {
-  std::fprintf(stderr, "palomer: list.dat was not saved: %s\n", error.c_str());
-  if (!context_) return;
-  const TextLookup text = TextsOf(*context_);
-  const std::vector<std::string> lines{FillFormat(text("IDS_MSGFILENOTSAVED"), {FullPath(kListFile), error}),
-                                       text("IDS_MSGFILESAVERETRY")};
-  if (calls_.show_notice) calls_.show_notice(QString::fromStdString(AsLogEvent(lines)));
-  if (told_not_saved_) {
-    LogForOperator(*context_, lines);
-    return;
-  }
-  told_not_saved_ = true;
-  TellOperator(*context_, parent_, lines);
 }
 
 _ChnlInfo* DeviceListDirectory::FindChannelByKey(int key) const {

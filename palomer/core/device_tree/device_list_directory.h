@@ -16,6 +16,7 @@
 
 #include "core/device_tree/device_directory.h"
 #include "core/device_tree/device_list_file.h"
+#include "core/users/save_failure_notice.h"
 
 class CDoubleClkTreeCtrl;
 class CPageDevice;
@@ -73,8 +74,6 @@ class DeviceListDirectory : public DeviceDirectory {
   void SyncTreeToSelectedWindow() override;
 
  private:
-  void TellNotSaved(const std::string& error);
-
   DeviceLists lists_;
   Calls calls_;
   CPageDevice* device_page_ = nullptr;
@@ -82,7 +81,7 @@ class DeviceListDirectory : public DeviceDirectory {
   QWidget* parent_ = nullptr;
   // The records as the start left them, while list.dat is left as it was.
   std::optional<std::string> left_as_read_;
-  bool told_not_saved_ = false;
+  SaveFailureNotice not_saved_{"IDS_MSGFILESAVERETRY"};
 };
 
 }  // namespace palomer

@@ -1,7 +1,11 @@
 #include "core/emap/emap_services.h"
 
+#include <QString>
 #include <QWidget>
+#include <string>
 
+#include "base_services/ado_interface.h"
+#include "base_services/window_launcher.h"
 #include "core/emap/dlg_edit_emap.h"
 #include "core/emap/emap_show_main.h"
 #include "core/emap/emap_tables.h"
@@ -28,7 +32,15 @@ void EMapServices::LoadTables(IdCounters* counters) {
 }
 
 bool EMapServices::SaveTables() {
-  unsaved_ = !SaveEMapTables(app_.Database(), index_);
+  std::string error;
+  CADOInterface* db = app_.Database();
+  unsaved_ = !SaveEMapTables(db, index_, &error);
+  if (unsaved_) {
+    // The database is made in the data folder, the current folder.
+    const std::string file = db ? db->path() : std::string("MapDB.db");
+    not_saved_.Tell(&hosts_.context, window_, [this](const QString& line) { hosts_.launcher.ShowNotice(line); },
+                    file, error);
+  }
   return !unsaved_;
 }
 

@@ -1,6 +1,7 @@
 // EMapServices: the electronic map as the program runs it. It holds the map
 // index (the scene and mark tables read at start, saved when the editor
-// closes with changes and at exit), the
+// closes with changes and at exit; a save that fails is told and tried
+// again at the next close of the editor and at exit), the
 // display window (made on first use, shown and hidden by its command), the
 // editor, the clearing of the tables, and what connecting, disconnecting
 // and the start-up do to the marks' video windows. It is the host the map
@@ -13,6 +14,7 @@
 
 #include "core/emap/emap_host.h"
 #include "core/emap/emap_index.h"
+#include "core/users/save_failure_notice.h"
 
 class EMapShowMain;
 class QWidget;
@@ -42,7 +44,9 @@ class EMapServices : public EMapHost {
   // Start-up: the scene table, then the mark table, into the index.
   void LoadTables(IdCounters* counters);
   // The scene and the mark table in one transaction (at exit, and when the
-  // editor closes with changes); false when the database refused them.
+  // editor closes with changes); false when the database refused them. A
+  // refusal is told with the database file and the database's reason: in a
+  // message box the first time, in the notice window and log.txt each time.
   bool SaveTables();
 
   // Command 32904 and button 620 (the operator needs the map right): makes
@@ -79,6 +83,7 @@ class EMapServices : public EMapHost {
   QPointer<EMapShowMain> show_;
   // The last save failed: the tables lag behind the index.
   bool unsaved_ = false;
+  SaveFailureNotice not_saved_{"IDS_MSGMAPSAVERETRY"};
 };
 
 }  // namespace palomer

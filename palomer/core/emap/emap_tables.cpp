@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "base_services/ado_interface.h"
 #include "core/device_tree/device_list_file.h"
@@ -27,18 +28,36 @@ std::string Text(const QSqlQuery& q, const char* column) {
 
 QString Str(const char* field, std::size_t n) { return QString::fromStdString(std::string(field, strnlen(field, n))); }
 
+// The database's own words for an error, else the driver's.
+std::string Reason(const QSqlError& e) {
+  const QString words = e.databaseText().isEmpty() ? e.driverText() : e.databaseText();
+  return words.isEmpty() ? std::string("unknown database error") : words.toStdString();
+}
+
 // Runs `work` in one transaction: committed when it succeeds, rolled back
-// otherwise.
+// otherwise, with `error` (when given) set to why.
 template <typename Work>
-bool InTransaction(CADOInterface* db, Work work) {
-  if (!Usable(db)) return false;
+bool InTransaction(CADOInterface* db, Work work, std::string* error = nullptr) {
+  if (!Usable(db)) {
+    if (error) *error = "the database is not open";
+    return false;
+  }
   QSqlDatabase c = db->GetConnection();
-  if (!c.transaction()) return false;
+  if (!c.transaction()) {
+    if (error) *error = Reason(c.lastError());
+    return false;
+  }
   QSqlQuery q(c);
-  bool ok = work(q);
-  if (ok) ok = c.commit();
-  if (!ok) c.rollback();
-  return ok;
+  QSqlError failed;
+  if (!work(q))
+    failed = q.lastError();
+  else if (!c.commit())
+    failed = c.lastError();
+  else
+    return true;
+  c.rollback();
+  if (error) *error = Reason(failed);
+  return false;
 }
 
 bool DeleteRows(QSqlQuery& q, const char* table) {
@@ -139,9 +158,10 @@ bool SaveMarkTable(CADOInterface* db, const EMapIndex& index) {
   return InTransaction(db, [&](QSqlQuery& q) { return WriteMarks(q, rows); });
 }
 
-bool SaveEMapTables(CADOInterface* db, const EMapIndex& index) {
+bool SaveEMapTables(CADOInterface* db, const EMapIndex& index, std::string* error) {
   const EMapTableRows rows = TableRowsOf(index);
-  return InTransaction(db, [&](QSqlQuery& q) { return WriteScenes(q, rows) && WriteMarks(q, rows); });
+  return InTransaction(
+      db, [&](QSqlQuery& q) { return WriteScenes(q, rows) && WriteMarks(q, rows); }, error);
 }
 
 bool ClearEMapTables(CADOInterface* db, EMapIndex* index) {

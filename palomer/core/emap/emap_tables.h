@@ -4,6 +4,7 @@
 
 #include <QVariantList>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace palomer {
@@ -32,8 +33,9 @@ bool LoadMarkTable(CADOInterface* db, EMapIndex* index, IdCounters* counters);
 bool SaveSceneTable(CADOInterface* db, const EMapIndex& index);
 bool SaveMarkTable(CADOInterface* db, const EMapIndex& index);
 // Both tables in one transaction: either both hold the index's records
-// afterwards or both keep their previous rows.
-bool SaveEMapTables(CADOInterface* db, const EMapIndex& index);
+// afterwards or both keep their previous rows; when not, `error` (when
+// given) says why in the database's own words.
+bool SaveEMapTables(CADOInterface* db, const EMapIndex& index, std::string* error = nullptr);
 // Empties both tables (in one transaction) and the index's scene and mark lists (counters stay).
 bool ClearEMapTables(CADOInterface* db, EMapIndex* index);
 

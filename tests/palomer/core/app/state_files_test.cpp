@@ -234,9 +234,12 @@ TEST_P(StateFilesFullDrive, AListThatCannotBeSavedIsToldAndSavedAtTheNextChance)
     })) << c.name;
     make_room();
     const std::string path = folders.data + "list.dat";
-    const auto not_saved = TextsWith(messages, "could not be saved");
+    const auto not_saved = TextsWith(messages, "list.dat could not be saved");
     // Told once in a message box, with the system's reason.
     ASSERT_EQ(not_saved.size(), 1u) << c.name;
+    // The map's database on the same drive, saved at the exit too, is told
+    // when the drive is still full then.
+    EXPECT_EQ(TextsWith(messages, "MapDB.db could not be saved").size(), c.room_before_exit ? 0u : 1u) << c.name;
     EXPECT_EQ(not_saved[0].rfind("The file " + path + " could not be saved: ", 0), 0u) << not_saved[0];
     EXPECT_NE(not_saved[0].find(reason), std::string::npos) << not_saved[0];
     DeviceLists on_disk;

@@ -2,7 +2,7 @@
 // changing and deleting scenes with their refusals, placing channels by a
 // drop from the device tree, moving and removing marks, and what reaches
 // the database when the editor closes and when the program ends and comes
-// back.
+// back, and what the operator is told when the database refuses it.
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -12,11 +12,14 @@
 #include <QScrollBar>
 #include <QSqlQuery>
 #include <QTest>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "base_services/ado_interface.h"
+#include "base_services/state_file_notice.h"
+#include "core/alarms/notice_dlg.h"
 #include "core/device_manager/index_tree_ctrl.h"
 #include "core/emap/display_map.h"
 #include "core/emap/dlg_edit_emap.h"
@@ -470,6 +473,78 @@ TEST_F(EMapEditor, ClosingTheEditorWritesItsChangesAtOnceInOneTransaction) {
   EditInProgram([] {});
   EXPECT_EQ(TablesOnDisk(), TablesOfIndex());
   EXPECT_NE(TablesOnDisk().find("|Plan 2|"), std::string::npos);
+}
+
+// Map tables the database refuses (read-only, full, a rule of its own) are
+// told with the database file and the database's reason: a message box the
+// first time, the notice window and log.txt each time, at the close of the
+// editor and at exit alike; the next close of the editor saves them once
+// the database takes them again.
+TEST_F(EMapEditor, TablesTheDatabaseRefusesAreToldWithTheFileAndWhyAndSavedAtTheNextChance) {
+  WriteDeviceList("Area");
+  OpenMainWindow();
+  const std::string bmp = pictures_ + "plan.bmp";
+  MakeBmp(bmp, 1600, 1200);
+  QSqlQuery q(dlg_->App().Database()->GetConnection());
+  const std::string db = FullPath(folders_.data + "MapDB.db");
+  const std::string retry = En("IDS_MSGMAPSAVERETRY").toStdString();
+  const auto told = [&](const std::string& reason) {
+    return "The file " + db + " could not be saved: " + reason + ".\n" + retry;
+  };
+  const auto noticed = [&](const std::string& reason) {
+    std::string line = told(reason);
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    return line;
+  };
+  const auto logged = [&](const std::string& reason) {
+    int n = 0;
+    for (const std::string& l : LogLines()) n += l.find("[" + noticed(reason) + "]") != std::string::npos;
+    return n;
+  };
+  const auto notices = [&] {
+    std::vector<std::string> out;
+    if (CDlgNotice* notice = dlg_->NoticeWindow())
+      for (const QString& line : notice->Lines()) out.push_back(line.toStdString());
+    return out;
+  };
+  const std::string read_only = "attempt to write a readonly database";
+  const std::string full = "database or disk is full";
+  const std::string refused = "refused";
+
+  // A database that takes no writes: the first failure is a message box.
+  ASSERT_TRUE(q.exec("PRAGMA query_only = ON"));
+  EditInProgram([&] { RunSceneDialog([&] { editor_->OnAddScene(); }, QStringLiteral("Plan"), bmp); });
+  ASSERT_EQ(Index().scenes.size(), 1u);
+  EXPECT_EQ(Messages(), std::vector<std::string>{told(read_only)});
+  EXPECT_EQ(notices(), std::vector<std::string>{noticed(read_only)});
+  EXPECT_EQ(logged(read_only), 1);
+  EXPECT_EQ(TablesOnDisk(), "");
+
+  // A full database at the next close: the notice window and log.txt.
+  ASSERT_TRUE(q.exec("PRAGMA query_only = OFF"));
+  ASSERT_TRUE(q.exec("PRAGMA max_page_count = 1"));  // no more pages than it has
+  EditInProgram([] {});
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(notices(), (std::vector<std::string>{noticed(read_only), noticed(full)}));
+  EXPECT_EQ(logged(full), 1);
+  EXPECT_EQ(TablesOnDisk(), "");
+
+  // Room again: the next close saves what waited, though nothing changed.
+  ASSERT_TRUE(q.exec("PRAGMA max_page_count = 1073741823"));
+  EditInProgram([] {});
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(notices().size(), 2u);
+  EXPECT_EQ(TablesOnDisk(), TablesOfIndex());
+
+  // Refused at exit: told there too, and the tables keep what they held.
+  const std::string before = TablesOnDisk();
+  ASSERT_TRUE(q.exec(R"(CREATE TRIGGER no_scene BEFORE INSERT ON "SceneInfo"
+                        BEGIN SELECT RAISE(ABORT, 'refused'); END)"));
+  dlg_->OnClose();
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(notices().size(), 3u);
+  EXPECT_EQ(logged(refused), 1);
+  EXPECT_EQ(TablesOnDisk(), before);
 }
 
 }  // namespace

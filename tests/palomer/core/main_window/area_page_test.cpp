@@ -1,13 +1,15 @@
 // The side panel's area list page in the main window: configurations saved
 // under a name with a simulated DVR's channel on show, loaded back (the
 // channel reconnects), deleted, and still listed after a restart; names
-// that are no plain file names of their own; damaged files; and a load
-// while channels record.
+// that are no plain file names of their own; damaged files; files that
+// cannot be written; and a load while channels record.
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -248,6 +250,55 @@ TEST_F(AreaPage, GroupListAndConfigurationFilesReadWhatIsWhole) {
   dlg_->Directory().RefreshTree(2);
   EXPECT_EQ(page->Tree()->topLevelItemCount(), 1);
   EXPECT_TRUE(page->Tree()->isHidden());
+}
+
+// A save whose file cannot be written says which file and why, at every
+// save the operator asks for, in a message box and in log.txt: grouplist.dat,
+// whose entries stay listed and reach the file with the next save that can
+// write it, and a configuration file, which then gets no entry.
+TEST_F(AreaPage, AFileThatCannotBeWrittenIsToldWithItsPathAndWhy) {
+  WriteDeviceList();
+  OpenMainWindow();
+  CPageArea* page = Page();
+  const std::string not_a_file = std::strerror(EISDIR);
+  const std::string retry = En("IDS_MSGFILESAVENEXT").toStdString();
+  const auto told = [&](const std::string& file, const std::string& more) {
+    return "The file " + Data(file) + " could not be saved: create " + Data(file) + ".tmp: " + not_a_file + "." +
+           more;
+  };
+  const auto logged = [&](const std::string& message) {
+    std::string line = message;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    int n = 0;
+    for (const std::string& l : LogLines()) n += l.find("[" + line + "]") != std::string::npos;
+    return n;
+  };
+  // Folders where the files' temporary copies go: no one may write them.
+  fs::create_directories(Data("grouplist.dat.tmp/keep"));
+  fs::create_directories(Data("site3.dat.tmp/keep"));
+
+  messages_.seen.clear();
+  const std::string group_list = told("grouplist.dat", "\n" + retry);
+  for (const char* name : {"site1", "site2"}) {
+    EXPECT_TRUE(page->SaveAs(name)) << name;
+    EXPECT_EQ(Messages(), std::vector<std::string>{group_list}) << name;
+    messages_.seen.clear();
+  }
+  EXPECT_EQ(logged(group_list), 2);
+  EXPECT_FALSE(page->SaveAs("site3"));
+  const std::string configuration = told("site3.dat", "");
+  EXPECT_EQ(Messages(), std::vector<std::string>{configuration});
+  EXPECT_EQ(logged(configuration), 1);
+  EXPECT_EQ(page->RowNames(), (QStringList{"site1", "site2"}));
+
+  // Writable again: the next save takes every entry.
+  fs::remove_all(Data("grouplist.dat.tmp"));
+  messages_.seen.clear();
+  EXPECT_TRUE(page->SaveAs("site4"));
+  EXPECT_TRUE(messages_.seen.empty());
+  std::vector<std::string> on_disk;
+  for (const _FileInfo& e : LoadGroupList(Data("grouplist.dat"))) on_disk.push_back(e.name);
+  EXPECT_EQ(on_disk, (std::vector<std::string>{"site1", "site2", "site4"}));
 }
 
 // A load while two channels record by command: the old session ends (both
