@@ -28,7 +28,8 @@ class LocalSetupHost {
   virtual int StartScheduleRecord() = 0;
   virtual void StopScheduleRecord() = 0;
   virtual bool IsScheduleRecording() const = 0;
-  // Writes list.dat now; false when it could not.
+  // Writes list.dat now; false when it could not, which it has told the
+  // operator (the file and why).
   virtual bool SaveDeviceList() = 0;
 
   // The alarm-polling values: motion switch, input switch, interval in ms.

@@ -215,8 +215,9 @@ void CDlgLocalSetup_Rec::OnSave() {
     record->schedule_flag = any ? 1 : 0;
     tree_->SetItemImage(items_[i], any ? kImageChannelLive : kImageChannelIdle);
   }
-  const bool written = host_.SaveDeviceList();
-  ui::MessageBox(this, Text(written ? "IDS_MSGSAVESUCCESS" : "IDS_MSGSAVEFAILED"), kCaption);
+  // A list.dat that cannot be written has been told where it is saved,
+  // with the file and why: one failure gives one message.
+  if (host_.SaveDeviceList()) ui::MessageBox(this, Text("IDS_MSGSAVESUCCESS"), kCaption);
 }
 
 void CDlgLocalSetup_Rec::OnStart() {

@@ -1,8 +1,10 @@
 // A small stand-in for what the local setup window asks of the program: a
-// local paths block, a database the test may give, schedule switches and
-// alarm-polling values that record their calls.
+// local paths block, a database the test may give, schedule switches,
+// alarm-polling values that record their calls and a list.dat save the test
+// may replace.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "base_services/local_paths.h"
@@ -28,7 +30,7 @@ class FakeSetupHost : public LocalSetupHost {
   bool IsScheduleRecording() const override { return running; }
   bool SaveDeviceList() override {
     ++list_saves;
-    return true;
+    return save_list ? save_list() : true;
   }
   void SetAlarmPollMd(int on) override { md = on; }
   void SetAlarmPollIo(int on) override { io = on; }
@@ -42,6 +44,8 @@ class FakeSetupHost : public LocalSetupHost {
   bool schedule_allowed = true;
   bool running = false;
   int md = -1, io = -1, interval = -1;
+  // What saving list.dat does; none: it succeeds.
+  std::function<bool()> save_list;
 };
 
 }  // namespace palomer::test

@@ -1,7 +1,8 @@
 // The record schedule page over a small device list: drags paint the
 // schedule bytes of the selected channel (a drag from a header paints
 // nothing), day and channel copies, Save into the channel entries, list.dat
-// and the tree's pictures, and Start and Stop with the controls they lock.
+// (one message for a list that cannot be saved) and the tree's pictures,
+// and Start and Stop with the controls they lock.
 #include <QApplication>
 #include <QComboBox>
 #include <QMouseEvent>
@@ -9,7 +10,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "../gui/tree_fixture.h"
+#include "core/device_tree/device_list_directory.h"
 #include "core/device_manager/index_tree_ctrl.h"
 #include "core/device_tree/device_tree_base.h"
 #include "core/local_setup/rec_schedule_page.h"
@@ -176,6 +180,54 @@ TEST_F(RecSchedulePageTest, SaveSetsFlagsPicturesAndListDat) {
   EXPECT_EQ(Channel(102)->schedule_flag, 0);
   EXPECT_EQ(DeviceTreeBase::ItemImage(item), kImageChannelIdle);
   EXPECT_EQ(host_.list_saves, 2);
+}
+
+// The program's current folder, where list.dat is saved by its bare name,
+// is `folder` while the object lives.
+class InFolder {
+ public:
+  explicit InFolder(const std::string& folder) : was_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~InFolder() { std::filesystem::current_path(was_); }
+
+ private:
+  std::filesystem::path was_;
+};
+
+// Save with a list.dat that cannot be written, saved as the program saves
+// it: the list's own report (a message box the first time, the notice
+// window each time) is the one answer to the click, and the page adds no
+// second box; once the file can be written, Save says so.
+TEST_F(RecSchedulePageTest, AListThatCannotBeSavedGivesOneMessageForOneFailure) {
+  const InFolder data(data_);
+  DeviceListDirectory list;
+  list.Load(*op_, page_.get());
+  std::vector<QString> notices;
+  list.SetCalls({{}, {}, [&notices](const QString& line) { notices.push_back(line); }});
+  host_.save_list = [&list] { return list.Save(); };
+  // A folder where the list's temporary file goes: no one may write it.
+  const std::string blocker = data_ + "list.dat.tmp";
+  std::filesystem::create_directories(blocker + "/keep");
+
+  const QString told = QStringLiteral("IDS_MSGFILENOTSAVED\nIDS_MSGFILESAVERETRY");
+  Select(102);
+  QTest::mouseClick(page_->Control(Page::kRadioRecord), Qt::LeftButton);
+  Drag(1, 1, 1, 1);
+  QTest::mouseClick(Button(Page::kSave), Qt::LeftButton);
+  EXPECT_EQ(boxes_.Texts(), std::vector<QString>{told});
+  EXPECT_EQ(notices.size(), 1u);
+  boxes_.Clear();
+  QTest::mouseClick(Button(Page::kSave), Qt::LeftButton);
+  EXPECT_TRUE(boxes_.Texts().empty()) << boxes_.Texts().front().toStdString();
+  EXPECT_EQ(notices.size(), 2u);
+  EXPECT_EQ(Channel(102)->schedule_flag, 1) << "kept for the run";
+
+  std::filesystem::remove_all(blocker);
+  QTest::mouseClick(Button(Page::kSave), Qt::LeftButton);
+  EXPECT_EQ(boxes_.Texts(), std::vector<QString>{"IDS_MSGSAVESUCCESS"});
+  EXPECT_TRUE(std::filesystem::exists(data_ + "list.dat"));
+  EXPECT_EQ(host_.list_saves, 3);
 }
 
 TEST_F(RecSchedulePageTest, StartAndStopLockTheControls) {
