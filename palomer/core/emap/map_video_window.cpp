@@ -18,6 +18,7 @@
 #include "core/device_tree/device_records.h"
 #include "core/device_tree/entry_sessions.h"
 #include "core/device_tree/session_connector.h"
+#include "core/live_view/record_folder_trouble.h"
 #include "core/live_view/video_surface_sink.h"
 #include "core/users/operator_context.h"
 #include "devices/device_connection.h"
@@ -241,19 +242,22 @@ void CVideo::OnCommand(int command) {
 
 // ---- snapshot and recording ------------------------------------------------------
 
+std::string CVideo::FolderAddress() const {
+  // The device's folder carries its port when another device shares its address.
+  const palomer::_ChnlInfo* channel = mark_ ? directory_.FindChannelByKey(mark_->CHNL_KEY) : nullptr;
+  const palomer::_devInfo* device = channel ? directory_.FindDeviceOfChannel(channel) : nullptr;
+  if (device) return palomer::FolderAddressIn(directory_.Lists().devices, *device);
+  return session_ ? session_->Identity().address : std::string();
+}
+
 void CVideo::OnCaptureImage() {
   if (!open_ || !session_) return;
   std::vector<unsigned char> pixels;
   unsigned width = 0, height = 0;
   const bool captured = session_->CaptureImage(channel_, &pixels, &width, &height, 1);
   if (!captured || pixels.size() < std::size_t{width} * height * 3) return;
-  // The device's folder carries its port when another device shares its address.
-  const palomer::_ChnlInfo* channel = mark_ ? directory_.FindChannelByKey(mark_->CHNL_KEY) : nullptr;
-  const palomer::_devInfo* device = channel ? directory_.FindDeviceOfChannel(channel) : nullptr;
-  const std::string address = device ? palomer::FolderAddressIn(directory_.Lists().devices, *device)
-                                     : session_->Identity().address;
   const std::string folder =
-      palomer::devices::SnapshotFolder(context_.GetCapturePath().toStdString(), address, channel_);
+      palomer::devices::SnapshotFolder(context_.GetCapturePath().toStdString(), FolderAddress(), channel_);
   palomer::CreateDirectoryLevels(folder);
   const std::string path = folder + palomer::devices::SnapshotFileName(palomer::devices::LocalTimeNow());
   if (palomer::devices::WriteBmpFile(path, pixels.data(), width, height)) {
@@ -287,14 +291,37 @@ void CVideo::RefreshRecordTitle() {
   SetRecordTitle(IsRecording() && !(session_ && session_->IsRecordingPaused(channel_)));
 }
 
+void CVideo::TellRecordTrouble(const palomer::RecordFolderTrouble& trouble) {
+  const QString text = Text("IDS_RECORD_CANNOT_CREATE");
+  std::string where = trouble.folder;
+  if (!trouble.reason.empty()) where += ": " + trouble.reason;
+  palomer::ui::MessageBox(this, text + QLatin1Char('\n') + QString::fromStdString(where), QStringLiteral("Palomer"));
+  context_.Log().Write(text.toStdString(), where, context_.CurrentUser().USERNAME);
+}
+
 void CVideo::OnStartRecord() {
   if (!open_ || !session_ || IsRecording()) return;
+  // Without the right the window stays silent, or the camera's session
+  // says so itself.
+  const bool may_record = session_->Permits(palomer::SessionRight::kLocalRecord);
+  const std::string root = context_.GetRecordPath().toStdString();
+  // A drive below the recordings' floor, or a folder that takes no file,
+  // gets no file at all.
+  if (may_record) {
+    if (const palomer::RecordFolderTrouble trouble = palomer::FindRecordFolderTrouble(root); trouble.found()) {
+      TellRecordTrouble(trouble);
+      return;
+    }
+  }
   if (!session_->StartRecord(channel_)) {
-    // A session that may record but did not could not make the file (the
-    // record folder cannot be written): the operator is told. Without the
-    // right the window stays silent, or the camera's session has said so.
-    if (session_->Permits(palomer::SessionRight::kLocalRecord))
-      palomer::ui::MessageBox(this, Text("IDS_RECORD_CANNOT_CREATE"), QStringLiteral("Palomer"));
+    // A session that may record but did not could not make the file: the
+    // folder of the channel below the record folder may say why.
+    if (!may_record) return;
+    const std::string channel_folder =
+        palomer::devices::RecordFolder(root, FolderAddress(), palomer::devices::LocalTimeNow(), channel_);
+    palomer::RecordFolderTrouble trouble = palomer::FindRecordFolderTrouble(root, channel_folder);
+    if (!trouble.found()) trouble.folder = root;  // the reason stays unknown
+    TellRecordTrouble(trouble);
     return;
   }
   // A camera window keeps its own mark of the recording it started.

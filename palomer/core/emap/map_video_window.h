@@ -3,7 +3,8 @@
 // appears beside the mark, titled with the mark's NAME, connects to the
 // mark's device with a session of its own (a map session, see
 // DeviceConnector::OpenMapSession) and plays the mark's channel. Its right-button menu takes a BMP snapshot
-// and starts or stops local AVI recording. The close button ends the
+// and starts or stops local AVI recording; a recording that cannot make its
+// file says where and why, as the live-view windows do. The close button ends the
 // channel, its recording and the session and hides the window; opening the
 // mark again reuses the window and connects anew. A second open while the
 // channel plays makes no new connection.
@@ -34,6 +35,7 @@ class VideoSurfaceSink;
 class WindowLauncher;
 class SessionConnector;
 class DeviceSession;
+struct RecordFolderTrouble;
 }  // namespace palomer
 
 class CVideo : public QWidget, public palomer::MapVideoWindow {
@@ -120,6 +122,11 @@ class CVideo : public QWidget, public palomer::MapVideoWindow {
   void StayAboveOwner();
   void SetRecordTitle(bool recording);
   void ReleaseSession();
+  // The device's part of the snapshot and record folders.
+  std::string FolderAddress() const;
+  // Why the recording could not make its file: the folder and the reason
+  // in a message box and in log.txt.
+  void TellRecordTrouble(const palomer::RecordFolderTrouble& trouble);
 
   palomer::OperatorContext& context_;
   palomer::DeviceDirectory& directory_;

@@ -11,6 +11,8 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -133,7 +135,7 @@ TEST_F(EMapDisplay, TheCommandMakesShowsAndHidesItAndClosingOnlyHides) {
 
 TEST_F(EMapDisplay, TheTreeAndMapFollowTheIndexAndTheTooltipNamesTheMark) {
   StartDvr();
-  WriteDeviceList();
+  WriteDeviceList("Area");
   OpenMainWindow();
   _SceneInfo* hall = AddScene("Hall");
   _SceneInfo* room = AddScene("Room", hall, 400, 300);
@@ -198,7 +200,7 @@ TEST_F(EMapDisplay, TheTreeAndMapFollowTheIndexAndTheTooltipNamesTheMark) {
 
 TEST_F(EMapDisplay, ClearingTheTablesAsksAndYesEmptiesTablesViewAndVideoWindows) {
   StartDvr();
-  WriteDeviceList();
+  WriteDeviceList("Area");
   OpenMainWindow();
   _SceneInfo* hall = AddScene("Hall");
   _EmapChnlInfo* door = AddMark(hall, DvrChannelKey(0), 100, 50, "Door");
@@ -237,7 +239,7 @@ TEST_F(EMapDisplay, ClearingTheTablesAsksAndYesEmptiesTablesViewAndVideoWindows)
 
 TEST_F(EMapDisplay, AMarkPlaysInItsOwnWindowBesideItOverASessionOfItsOwn) {
   StartDvr();
-  WriteDeviceList();
+  WriteDeviceList("Area");
   OpenMainWindow();
   Channel(DvrChannelKey(1))->stream = 0;  // main stream in the device tree
   _EmapChnlInfo* gate = nullptr;
@@ -300,7 +302,7 @@ TEST_F(EMapDisplay, ThePlacementIsCutAtTheScreenEdges) {
 
 TEST_F(EMapDisplay, SnapshotAndOneRecordingFileFromAMapWindow) {
   StartDvr();
-  WriteDeviceList();
+  WriteDeviceList("Area");
   OpenMainWindow();
   _EmapChnlInfo* gate = nullptr;
   CVideo* w = OpenMark(DvrChannelKey(1), "Gate", &gate);
@@ -362,7 +364,7 @@ TEST_F(EMapDisplay, SnapshotAndOneRecordingFileFromAMapWindow) {
 // again it records on into a new file.
 TEST_F(EMapDisplay, AMarkWindowsRecordingWaitsForRoomOnItsDriveAndGoesOn) {
   StartDvr();
-  WriteDeviceList();
+  WriteDeviceList("Area");
   OpenMainWindow();
   std::atomic<std::uint64_t> free{std::uint64_t{50} << 30};
   dlg_->RecordDrives().SetDiskSpaceSource([&free](const std::string&) {
@@ -409,7 +411,7 @@ TEST_F(EMapDisplay, AMarkWindowsRecordingWaitsForRoomOnItsDriveAndGoesOn) {
 // longer once it stopped.
 TEST_F(EMapDisplay, AMarkWindowsRecordingIsAFileInUse) {
   StartDvr();
-  WriteDeviceList();
+  WriteDeviceList("Area");
   OpenMainWindow();
   CVideo* w = OpenMark(DvrChannelKey(1), "Gate");
   ASSERT_TRUE(WaitForMapPictures(w));
@@ -422,26 +424,57 @@ TEST_F(EMapDisplay, AMarkWindowsRecordingIsAFileInUse) {
   EXPECT_TRUE(dlg_->RecordDrives().RecordingFilesInUse().empty());
 }
 
-// A record folder that cannot be made: the mark window says so and records
-// nothing.
-TEST_F(EMapDisplay, AMarkWindowThatCannotMakeItsFileSaysSo) {
+// A recording that cannot make its file: the mark window names the folder
+// and the system's reason in its message and in one log.txt line, and
+// records nothing. The record folder is a plain file (found before the
+// session tries), or a plain file stands where the device's folder below it
+// goes (found after the session could not start).
+TEST_F(EMapDisplay, AMarkWindowThatCannotMakeItsFileSaysWhereAndWhy) {
   StartDvr();
-  WriteDeviceList();
+  WriteDeviceList("Area");
   OpenMainWindow();
-  const std::string blocker = ScratchDir("emap_record_blocked") + "/a-file";
-  std::ofstream(blocker) << "not a folder";
-  le::SetText(dlg_->LocalSetup().LocalPaths().record, blocker + "/record/");
+  const std::string scratch = ScratchDir("emap_record_blocked");
+  const struct {
+    const char* name;
+    std::string record;   // the record folder
+    std::string blocker;  // the plain file in the way
+    std::string folder;   // the folder the message names, or its beginning
+  } cases[] = {
+      {"the record folder", scratch + "/a-file/record/", scratch + "/a-file", scratch + "/a-file/record/"},
+      {"the device's folder", scratch + "/record/", scratch + "/record/IP_127.0.0.1",
+       scratch + "/record/IP_127.0.0.1/"},
+  };
   CVideo* w = OpenMark(DvrChannelKey(1), "Gate");
   ASSERT_TRUE(WaitForMapPictures(w));
-  w->OnCommand(CVideo::kCmdStartRecord);
-  EXPECT_FALSE(w->IsRecording());
-  EXPECT_EQ(w->windowTitle(), QStringLiteral("Gate"));
-  EXPECT_EQ(Texts(messages_), std::vector<std::string>{En("IDS_RECORD_CANNOT_CREATE").toStdString()});
+  const QString text = En("IDS_RECORD_CANNOT_CREATE");
+  for (const auto& c : cases) {
+    fs::create_directories(fs::path(c.blocker).parent_path());
+    std::ofstream(c.blocker) << "not a folder";
+    le::SetText(dlg_->LocalSetup().LocalPaths().record, c.record);
+    const std::vector<fs::path> before = FilesBelow(scratch);
+    messages_.seen.clear();
+    w->OnCommand(CVideo::kCmdStartRecord);
+    EXPECT_FALSE(w->IsRecording()) << c.name;
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Gate")) << c.name;
+    ASSERT_EQ(messages_.seen.size(), 1u) << c.name;
+    const QString message = messages_.seen[0].text;
+    EXPECT_TRUE(message.startsWith(text + "\n" + QString::fromStdString(c.folder))) << message.toStdString();
+    EXPECT_TRUE(message.endsWith(QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(ENOTDIR))))
+        << message.toStdString();
+    EXPECT_EQ(message.count('\n'), 1) << message.toStdString();
+    const std::string logged =
+        "[" + text.toStdString() + "]{" + message.section('\n', 1).toStdString() + "}";
+    int lines = 0;
+    for (const std::string& line : LogLines()) lines += line.find(logged) != std::string::npos;
+    EXPECT_EQ(lines, 1) << logged;
+    EXPECT_EQ(FilesBelow(scratch), before) << "no recording file is made: " << c.name;
+    fs::remove(c.blocker);
+  }
 }
 
 TEST_F(EMapDisplay, ADvrWithoutTheRecordingBitRecordsNothing) {
   StartDvr({0x1});  // PTZ only
-  WriteDeviceList();
+  WriteDeviceList("Area");
   OpenMainWindow();
   _EmapChnlInfo* gate = nullptr;
   CVideo* w = OpenMark(DvrChannelKey(0), "Gate", &gate);
@@ -457,7 +490,7 @@ TEST_F(EMapDisplay, ACameraMarkPlaysStreamKindOneAndNeedsTheCameraRightToRecord)
   rights.fill(1);
   rights[3] = 0;  // no snapshot and recording right
   StartCamera(&rights);
-  WriteDeviceList();
+  WriteDeviceList("Area");
   OpenMainWindow();
   _SceneInfo* hall = AddScene("Hall");
   _EmapChnlInfo* cam = AddMark(hall, CameraChannelKey(0), 40, 40, "Cam");
@@ -487,7 +520,7 @@ TEST_F(EMapDisplay, ACameraMarkPlaysStreamKindOneAndNeedsTheCameraRightToRecord)
 
 TEST_F(EMapDisplay, ACameraMarkRecordsWithTheRight) {
   StartCamera();
-  WriteDeviceList();
+  WriteDeviceList("Area");
   OpenMainWindow();
   _SceneInfo* hall = AddScene("Hall");
   _EmapChnlInfo* cam = AddMark(hall, CameraChannelKey(0), 40, 40, "Cam");
@@ -509,7 +542,7 @@ TEST_F(EMapDisplay, ACameraMarkRecordsWithTheRight) {
 
 TEST_F(EMapDisplay, AnUnreachableDeviceGivesANoticeAndNoWindow) {
   StartDvr();
-  WriteDeviceList();
+  WriteDeviceList("Area");
   dvr_->Stop();  // nothing answers on its ports now
   OpenMainWindow();
   _EmapChnlInfo* gate = nullptr;
@@ -530,7 +563,7 @@ TEST_F(EMapDisplay, ACameraReportingMoreChannelsThanItMayHaveSaysSoAndOpensNoWin
   ipcsim::Script seventeen;
   seventeen.payload = info;
   camera_->SetScript(0x10000001, seventeen);
-  WriteDeviceList();
+  WriteDeviceList("Area");
   OpenMainWindow();
   CVideo* w = OpenMark(CameraChannelKey(0), "Cam");
   ASSERT_NE(w, nullptr);
@@ -557,7 +590,7 @@ TEST_F(EMapDisplay, AMarkWhoseChannelIsGoneOpensAnEmptyWindowWithoutMenu) {
 TEST_F(EMapDisplay, ADvrTakingOnlyTheScrambledPasswordConnectsOnTheRetry) {
   StartDvr();
   dvr_->Configure([](dvrsim::DvrSimConfig& c) { c.password_scrambled_only = true; });
-  WriteDeviceList();
+  WriteDeviceList("Area");
   OpenMainWindow();
   _SceneInfo* hall = AddScene("Hall");
   _EmapChnlInfo* gate = AddMark(hall, DvrChannelKey(2), 300, 200, "Gate");
