@@ -54,9 +54,12 @@ void DownloadWriter::OnFileData(int length, std::uint64_t total, const char* dat
 void DownloadWriter::OnFileEnd(const DownloadEnd& end) {
   std::lock_guard<std::mutex> guard(lock_);
   if (!writer_ || outcome_ != Outcome::kRunning) return;
-  // Complete only when nothing was announced or all of it arrived; an end
-  // before that leaves a partial file, with what ended it.
-  FinishLocked(total_ == 0 || received_ >= total_ ? Outcome::kComplete : Outcome::kPartial, end);
+  // Complete when all that was announced arrived or, with nothing
+  // announced, when the device itself ended the transfer; any other end
+  // (nothing arriving for the wait, a stop) leaves a partial file, with
+  // what ended it.
+  const bool whole = total_ != 0 ? received_ >= total_ : end.cause == DownloadEnd::Cause::kDevice;
+  FinishLocked(whole ? Outcome::kComplete : Outcome::kPartial, end);
 }
 
 void DownloadWriter::Stop() {

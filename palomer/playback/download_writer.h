@@ -2,7 +2,7 @@
 // the library's download thread and go through an AVI stream writer into a
 // file under a temporary name; the file gets its final name only when the
 // bytes received reach the size the device announced (with no size
-// announced: at the end). A stop, an end before the whole file (with what
+// announced: at an end the device made). A stop, an end before the whole file (with what
 // ended it) or a failed write finish what arrived as a valid AVI file under
 // the partial name instead; one that kept no picture or sound leaves no
 // file. One lock serialises the download thread's completion and the

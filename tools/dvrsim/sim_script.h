@@ -103,6 +103,9 @@ struct StreamScript {
   // device or a link that stalls now and then); 0: no gaps.
   std::size_t gap_every = 0;
   std::chrono::milliseconds gap{0};
+  // A download's reply gives the file's size; false: 0 (a device that
+  // announces none).
+  bool announce_size = true;
 };
 
 }  // namespace dvrsim

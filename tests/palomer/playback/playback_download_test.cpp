@@ -101,10 +101,15 @@ TEST_F(PlaybackDownload, TheBoxSaysWhatEndedADownload) {
   closes.end = dvrsim::StreamEnd::kClose;
   dvrsim::StreamScript silent = closes;
   silent.end = dvrsim::StreamEnd::kSilent;
+  // A device that announces no size: only its own end makes the file whole.
+  dvrsim::StreamScript silent_unsized = silent;
+  silent_unsized.announce_size = false;
   const Case cases[] = {
       {"slow but steady data", slow, ""},
       {"the device closes early", closes, "the device cut the download short. "},
       {"the device sends nothing for longer than the wait", silent,
+       "nothing arrived from the device for 0:15, so the download was ended. "},
+      {"a device that announced no size sends nothing for longer than the wait", silent_unsized,
        "nothing arrived from the device for 0:15, so the download was ended. "},
   };
   for (const Case& c : cases) {
@@ -125,7 +130,7 @@ TEST_F(PlaybackDownload, TheBoxSaysWhatEndedADownload) {
                                      AmountText(size) + ") arrived and is kept as " + partial);
     fs::remove(partial);
   }
-  EXPECT_EQ(Requests(kDownloadCommand).size(), 3u);
+  EXPECT_EQ(Requests(kDownloadCommand).size(), 4u);
 }
 
 TEST_F(PlaybackDownload, AQueueListsEachFileAndGoesOnPastOneThatDoesNotStart) {
