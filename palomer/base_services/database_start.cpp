@@ -62,6 +62,9 @@ std::vector<std::string> DatabaseStartNotice(const DatabaseStart& start, const s
     lines.push_back(FillFormat(text("IDS_MSGDBMOVEDASIDE"), {FullPath(start.moved_to)}));
     lines.push_back(text("IDS_MSGDBLOST"));
     lines.push_back(text("IDS_MSGDBSETADMIN"));
+  } else if (!start.moved_to.empty()) {
+    // Moved aside, but the new database could not be made where it was.
+    lines.push_back(FillFormat(text("IDS_MSGDBNOTRENEWED"), {FullPath(start.moved_to), start.error}));
   } else {
     lines.push_back(FillFormat(text("IDS_MSGDBNOTMOVED"), {start.error}));
   }

@@ -374,6 +374,18 @@ TEST(DatabaseStart, TheOperatorIsToldInPlainWords) {
   EXPECT_EQ(lines[1], "It was moved aside as " + FullPath(start.moved_to) + ", and a new, empty database was made.");
   EXPECT_EQ(lines[2], "The electronic maps and the local users it held are not in the new database.");
   EXPECT_EQ(lines[3], "The administrator password must be set again: choose it in the next window.");
+
+  // Moved aside, but no new database could be made in its place: the words
+  // say where the damaged one went, not that it stayed.
+  DatabaseStart not_renewed;
+  not_renewed.damage = "file is not a database";
+  not_renewed.moved_to = dir + "/MapDB.db.damaged-1";
+  not_renewed.error = "disk I/O error";
+  const auto stopped = DatabaseStartNotice(not_renewed, path, [&](std::string_view key) { return english.Get(key); });
+  ASSERT_EQ(stopped.size(), 2u);
+  EXPECT_EQ(stopped[1], "It was moved aside as " + FullPath(not_renewed.moved_to) +
+                            ", but no new database could be made (disk I/O error). Palomer stops: let this user write "
+                            "to the folder (or free room on its drive), then start Palomer again.");
 }
 
 }  // namespace
