@@ -82,12 +82,11 @@ void LiveViewTest::StartNvr(int channels) {
 
 void LiveViewTest::WriteDeviceList(const char* area) {
   DeviceLists lists;
-  if (area) {
-    auto a = std::make_unique<_GroupInfo>();
-    a->id = 0;
-    le::SetText(a->name, area);
-    lists.areas.push_back(std::move(a));
-  }
+  // A device lies in an area, as in every list the program saves.
+  auto a = std::make_unique<_GroupInfo>();
+  a->id = 0;
+  le::SetText(a->name, area ? area : "Area");
+  lists.areas.push_back(std::move(a));
   auto device = [&](int id, int kind, std::uint16_t media, std::uint16_t command, const char* name, int channels,
                     int (*key_of)(int)) {
     auto d = std::make_unique<_devInfo>();

@@ -56,9 +56,8 @@ class LiveViewTest : public ::testing::Test {
   // sound on every channel, as the ones above.
   static std::unique_ptr<ipcsim::IpcSim> MakeCameraSim(const ipcsim::Options& options);
 
-  // list.dat in the data folder naming the started simulators; with
-  // `area`, an area of that name (identifier 0) holds them, so the device
-  // tree shows them.
+  // list.dat in the data folder naming the started simulators, held by an
+  // area (identifier 0) named `area` ("Area" when none is given).
   void WriteDeviceList(const char* area = nullptr);
   // The main window over that list (answering "connect last channels?" with No).
   void OpenMainWindow(int rights = 0x3FF);

@@ -279,6 +279,7 @@ TEST_F(MainWindow, CloseSavesWindowsListAndWritesTheExitLine) {
   // A previous run's window assignment and a DVR that is still connected at exit.
   {
     DeviceLists old;
+    old.areas.push_back(std::make_unique<_GroupInfo>());  // identifier 0, the device's area
     auto d = std::make_unique<_devInfo>();
     d->id = 4;
     old.devices.push_back(std::move(d));
