@@ -38,10 +38,13 @@ void AnswerDownload(Session& session, const LoggedRequest& request) {
     session.Reply(kCommandDownload, ReplyHead(kErrorNoFile));
     return;
   }
-  const StreamScript script = session.sim().TakeStreamScript().value_or(session.sim().config().download);
-  const auto size = static_cast<std::uint32_t>(script.announce_size ? recording->bytes.size() : 0);
+  // The script is taken only by a download that goes ahead: a refused one
+  // leaves it to the next.
+  const bool announce = session.sim().NextStreamScript().value_or(session.sim().config().download).announce_size;
+  const auto size = static_cast<std::uint32_t>(announce ? recording->bytes.size() : 0);
   const auto sent = session.Reply(kCommandDownload, ReplyHead(0, {size}));
   if (!session.open() || sent.size() < 8 || ReadLe(sent.data() + 4) != 0) return;
+  const StreamScript script = session.sim().TakeStreamScript().value_or(session.sim().config().download);
   StreamSender sender(session, script);
   const bool going = sender.Send(recording->bytes.data(), recording->bytes.size());
   if ((going || sender.reached_end()) && script.end == StreamEnd::kSilent)

@@ -222,6 +222,12 @@ std::optional<StreamScript> DvrSim::TakeStreamScript() {
   return TakeFront(stream_scripts_);
 }
 
+std::optional<StreamScript> DvrSim::NextStreamScript() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (stream_scripts_.empty()) return std::nullopt;
+  return stream_scripts_.front().first;
+}
+
 std::optional<DirectoryEntry> DvrSim::FindDirectoryEntry(const std::string& identifier) const {
   std::lock_guard<std::mutex> guard(lock_);
   const auto it = directory_.find(identifier);

@@ -171,6 +171,8 @@ class DvrSim {
   void RegisterCommand(std::uint32_t command, CommandHandler handler);
   std::optional<ReplyScript> TakeReplyScript(std::uint32_t command);
   std::optional<StreamScript> TakeStreamScript();
+  // The stream script the next TakeStreamScript gives, left in place.
+  std::optional<StreamScript> NextStreamScript() const;
   std::optional<DirectoryEntry> FindDirectoryEntry(const std::string& identifier) const;
   std::size_t BeginLive(std::uint64_t connection, int channel);
   void LiveSent(std::size_t live, const std::uint8_t* data, std::size_t n);

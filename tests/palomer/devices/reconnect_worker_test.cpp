@@ -85,8 +85,12 @@ TEST(ReconnectWorker, ALossRightAfterASuccessfulAttemptIsRetried) {
   ReconnectWorker worker(0ms);
   auto ended = [&] {
     const auto until = std::chrono::steady_clock::now() + 10s;
-    while (worker.Running())
+    // Yields while it looks, so that on a loaded machine the worker it
+    // waits for gets the processor.
+    while (worker.Running()) {
       if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::yield();
+    }
     return true;
   };
   for (int round = 0; round < 3000; ++round) {

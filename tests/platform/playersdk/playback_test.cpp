@@ -58,7 +58,9 @@ TEST_P(PlaysToTheEnd, EveryPictureOnceWithTheRightRecord) {
   EXPECT_EQ(attr.seekable, 1u);
 
   ASSERT_EQ(QZ_PLAYER_Play(p.handle(), 1), 0);
-  ASSERT_TRUE(p.log().WaitFor(QZ_PLAYER_STATE_STOPPED));
+  // Every picture is decoded and shown: on a loaded machine, under the
+  // sanitizers, the D1 file took over a minute to play.
+  ASSERT_TRUE(p.log().WaitFor(QZ_PLAYER_STATE_STOPPED, 1, std::chrono::minutes(6)));
   EXPECT_EQ(p.log().states(), (std::vector<uint32_t>{1, 3, 4}));
   EXPECT_EQ(p.Md5s(), reference);
   uint32_t position = 0;

@@ -33,7 +33,9 @@ TEST(DvrsimProgram, ServesADeviceUntilStopped) {
                          "--user", "operator", "--password", "secret", "--video",
                          palomer::test::Fixture("h264_352x288"), "--audio",
                          palomer::test::Fixture("g711u_8k")}));
-  const auto line = sim.ReadLine(10s);
+  // Its ports are printed once its clip is made (ffmpeg, a few seconds;
+  // ten and more on a loaded machine).
+  const auto line = sim.ReadLine(120s);
   ASSERT_TRUE(line.has_value());
   unsigned port = 0, rpc_port = 0;
   ASSERT_EQ(std::sscanf(line->c_str(), "dvrsim: device port %u, text-RPC port %u", &port,
@@ -70,7 +72,9 @@ TEST(DvrsimProgram, ConfigurationOptionsAndRequestLog) {
                          "--alarm-inputs", "8", "--model-number", "0x9000", "--capability", "0x17",
                          "--mask", "0x3", "--rpc-log", log.c_str(), "--user", "admin", "--password",
                          "admin", "--record-encoding", "20:2"}));
-  const auto line = sim.ReadLine(10s);
+  // Its ports are printed once its clip is made (ffmpeg, a few seconds;
+  // ten and more on a loaded machine).
+  const auto line = sim.ReadLine(120s);
   ASSERT_TRUE(line.has_value());
   unsigned port = 0, rpc_port = 0;
   ASSERT_EQ(std::sscanf(line->c_str(), "dvrsim: device port %u, text-RPC port %u", &port, &rpc_port), 2);
