@@ -27,7 +27,7 @@ double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_u
 std::string MakeAvi() {
   const auto units = mkstream::ReadAccessUnits(palomer::test::Fixture("h264_1920x1080"));
   const std::string path = palomer::test::ScratchDir("play_bench") + "/1080p.avi";
-  palomer::core::avi::AviFrameWriter w(path, 0);
+  palomer::recording_files::AviFrameWriter w(path, 0);
   const int32_t video[5] = {0, 1080, 1920, 0, 25};
   const int32_t audio[9] = {6, 8000, 8, 64000, 1, 1, 0, 0, 0};
   w.SetFormat(video, audio);

@@ -36,7 +36,7 @@ std::string RecordFolder(const std::string& root, const std::string& address, co
 }
 
 std::string RecordFileName(int channel, const std::tm& local_time) {
-  return palomer::core::avi::RecordFileName(channel + 1, local_time);
+  return palomer::recording_files::RecordFileName(channel + 1, local_time);
 }
 
 std::string SnapshotFolder(const std::string& root, const std::string& address, int channel) {

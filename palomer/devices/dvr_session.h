@@ -41,7 +41,7 @@
 #include "devices/device_session.h"
 #include "devices/reconnect_worker.h"
 
-namespace palomer::core::avi {
+namespace palomer::recording_files {
 class AviStreamWriter;
 }
 namespace palomer::devices {
@@ -290,7 +290,8 @@ class CDevice : public palomer::DeviceSession {
   // A writer for a file begun at `now`; null when its folder or the file
   // cannot be made. A file of that name is never overwritten: the new one
   // takes a "-2", "-3", ... suffix.
-  std::unique_ptr<palomer::core::avi::AviStreamWriter> MakeWriter(int channel, const Slot& s, std::time_t now);
+  std::unique_ptr<palomer::recording_files::AviStreamWriter> MakeWriter(int channel, const Slot& s,
+                                                                        std::time_t now);
   // The file begun at `now` replaces the slot's; when it cannot be made the
   // old one goes on and the host hears of it (once until a file is made).
   void StartNewFile(int channel, Slot& s, std::time_t now);

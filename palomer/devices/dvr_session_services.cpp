@@ -13,7 +13,7 @@
 #include "devices/snapshot.h"
 #include "xj_viruzudo.h"
 
-using palomer::core::avi::AviStreamWriter;
+using palomer::recording_files::AviStreamWriter;
 
 namespace {
 constexpr std::time_t kRotateSeconds = 3600;

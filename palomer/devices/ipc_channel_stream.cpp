@@ -12,7 +12,7 @@
 #include "devices/session_host.h"
 #include "xj_viruzudo.h"
 
-using palomer::core::avi::KeyStartRecording;
+using palomer::recording_files::KeyStartRecording;
 
 namespace {
 
@@ -226,8 +226,8 @@ void IpcChannelStream::FeedRecorder(int type, const char* data, int length, cons
     if (!info) return;
     const int32_t video[5] = {0, static_cast<int32_t>(info->height), static_cast<int32_t>(info->width), 0,
                               kFramesPerSecond};
-    const int32_t format = info->audio_codec == kStreamAudioMuLaw ? palomer::core::avi::kAudioG711MuLaw
-                                                                   : palomer::core::avi::kAudioG711ALaw;
+    const int32_t format = info->audio_codec == kStreamAudioMuLaw ? palomer::recording_files::kAudioG711MuLaw
+                                                                   : palomer::recording_files::kAudioG711ALaw;
     const int32_t audio[9] = {format, 8000, 8, 64000, 1, 1, 0, 0, 0};
     writer_->SetFormat(video, audio);
   }

@@ -31,7 +31,7 @@
 #include "devices/reconnect_worker.h"
 #include "jw_net.h"
 
-namespace palomer::core::avi {
+namespace palomer::recording_files {
 class KeyStartRecording;
 }
 namespace palomer::devices {
@@ -208,7 +208,7 @@ class IpcChannelStream {
   std::atomic<bool> schedule_{false};
   std::atomic<bool> paused_{false};  // the recording waits for room on its drive
   mutable std::mutex writer_lock_;
-  std::unique_ptr<palomer::core::avi::KeyStartRecording> writer_;
+  std::unique_ptr<palomer::recording_files::KeyStartRecording> writer_;
   std::time_t file_start_ = 0;  // under writer_lock_: the clock time that named the file
   bool next_file_failed_ = false;  // under writer_lock_: the host was told the next file could not be made
 

@@ -19,7 +19,7 @@ bool DownloadWriter::Open(const std::string& final_path, int channel, std::uint3
   if (writer_) return false;
   final_path_ = final_path;
   temp_path_ = final_path + ".download";
-  auto writer = std::make_unique<core::avi::AviStreamWriter>(temp_path_, channel);
+  auto writer = std::make_unique<recording_files::AviStreamWriter>(temp_path_, channel);
   if (!writer->IsOpen()) {
     std::error_code ec;
     std::filesystem::remove(temp_path_, ec);
@@ -72,7 +72,7 @@ void DownloadWriter::FinishLocked(Outcome outcome, const DownloadEnd& end) {
   result.end = end;
   result.received = received_;
   result.total = total_;
-  const core::avi::AviRecord& record = writer_->record();
+  const recording_files::AviRecord& record = writer_->record();
   if (record.frames_per_second > 0 && record.video_frames >= 0)
     result.written_ms = static_cast<std::int64_t>(record.video_frames) * 1000 / record.frames_per_second;
   const bool empty = record.video_frames <= 0 && record.audio_chunks <= 0;

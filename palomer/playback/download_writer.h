@@ -18,7 +18,7 @@
 
 #include "playback/playback_source.h"
 
-namespace palomer::core::avi {
+namespace palomer::recording_files {
 class AviStreamWriter;
 }
 
@@ -68,7 +68,7 @@ class DownloadWriter final : public DownloadDataTarget {
   DoneCallback done_;
   ProgressCallback progress_;
   mutable std::mutex lock_;
-  std::unique_ptr<core::avi::AviStreamWriter> writer_;
+  std::unique_ptr<recording_files::AviStreamWriter> writer_;
   std::string final_path_;
   std::string temp_path_;
   std::uint64_t total_ = 0;

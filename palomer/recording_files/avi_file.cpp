@@ -18,7 +18,7 @@
 #include "recording_files/le_bytes.h"
 #include "recording_files/recording_path.h"
 
-namespace palomer::core::avi {
+namespace palomer::recording_files {
 namespace {
 
 constexpr size_t kIndexCopyEntries = 4096;
@@ -323,4 +323,4 @@ void AviFile::CloseHandles() {
   data_started_ = false;
 }
 
-}  // namespace palomer::core::avi
+}  // namespace palomer::recording_files

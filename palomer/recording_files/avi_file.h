@@ -22,7 +22,7 @@
 #include "recording_files/avi_index_spool.h"
 #include "recording_files/avi_record.h"
 
-namespace palomer::core::avi {
+namespace palomer::recording_files {
 
 class DriveIo;
 
@@ -135,4 +135,4 @@ class AviFile {
   NextPathFn next_path_;
 };
 
-}  // namespace palomer::core::avi
+}  // namespace palomer::recording_files

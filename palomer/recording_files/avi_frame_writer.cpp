@@ -3,7 +3,7 @@
 #include "recording_files/h264_key_frame.h"
 #include "recording_files/stream_frame_scan.h"
 
-namespace palomer::core::avi {
+namespace palomer::recording_files {
 
 AviFrameWriter::AviFrameWriter(const std::string& path, int channel) { Open(path, channel); }
 
@@ -54,4 +54,4 @@ bool AviFrameWriter::WriteSoundSamples(const void* samples, int length) {
 
 bool AviFrameWriter::Close() { return file_.Finish(); }
 
-}  // namespace palomer::core::avi
+}  // namespace palomer::recording_files

@@ -9,7 +9,7 @@
 
 #include "recording_files/avi_writer_base.h"
 
-namespace palomer::core::avi {
+namespace palomer::recording_files {
 
 class AviFrameWriter : public AviWriterBase {
  public:
@@ -52,4 +52,4 @@ class AviFrameWriter : public AviWriterBase {
   bool format_set_ = false;
 };
 
-}  // namespace palomer::core::avi
+}  // namespace palomer::recording_files

@@ -2,7 +2,7 @@
 
 #include "recording_files/le_bytes.h"
 
-namespace palomer::core::avi {
+namespace palomer::recording_files {
 namespace {
 
 // Writes consecutive fields into the header block.
@@ -143,4 +143,4 @@ std::array<uint8_t, kHeaderSize> BuildOpenHeader(const AviRecord& r) {
   return Build(r, n);
 }
 
-}  // namespace palomer::core::avi
+}  // namespace palomer::recording_files

@@ -10,7 +10,7 @@
 
 #include "recording_files/avi_record.h"
 
-namespace palomer::core::avi {
+namespace palomer::recording_files {
 
 constexpr size_t kHeaderSize = 512;
 constexpr size_t kRecordOffset = 400;
@@ -37,4 +37,4 @@ std::array<uint8_t, kHeaderSize> BuildClosedHeader(const AviRecord& record, uint
 // player finds its chunks by reading on to the end of the file.
 std::array<uint8_t, kHeaderSize> BuildOpenHeader(const AviRecord& record);
 
-}  // namespace palomer::core::avi
+}  // namespace palomer::recording_files

@@ -9,7 +9,7 @@
 
 #include "recording_files/drive_io.h"
 
-namespace palomer::core::avi {
+namespace palomer::recording_files {
 namespace {
 
 constexpr uint64_t kReserveSlack = 4096;
@@ -151,4 +151,4 @@ bool AviIndexSpool::Truncate(uint64_t n) {
   return ok;
 }
 
-}  // namespace palomer::core::avi
+}  // namespace palomer::recording_files

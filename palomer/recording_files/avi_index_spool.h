@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace palomer::core::avi {
+namespace palomer::recording_files {
 
 class DriveIo;
 
@@ -73,4 +73,4 @@ class AviIndexSpool {
   bool can_reserve_ = true;       // the file system reserves space
 };
 
-}  // namespace palomer::core::avi
+}  // namespace palomer::recording_files

@@ -9,7 +9,7 @@
 #include "recording_files/drive_io.h"
 #include "recording_files/le_bytes.h"
 
-namespace palomer::core::avi {
+namespace palomer::recording_files {
 namespace {
 
 constexpr size_t kIndexCopyEntries = 4096;
@@ -89,4 +89,4 @@ bool WriteClosedHeader(int avi_fd, const AviRecord& record, uint64_t audio_bytes
   return WriteAt(avi_fd, header.data(), header.size(), 0, io);
 }
 
-}  // namespace palomer::core::avi
+}  // namespace palomer::recording_files

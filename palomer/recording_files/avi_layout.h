@@ -14,7 +14,7 @@
 #include "recording_files/avi_header.h"
 #include "recording_files/avi_record.h"
 
-namespace palomer::core::avi {
+namespace palomer::recording_files {
 
 class DriveIo;
 
@@ -56,4 +56,4 @@ bool WriteIndexList(int avi_fd, const AviRecord& record, const ReadIndexEntries&
 // Writes the closed header (BuildClosedHeader) over the first 512 bytes.
 bool WriteClosedHeader(int avi_fd, const AviRecord& record, uint64_t audio_bytes, DriveIo* io = nullptr);
 
-}  // namespace palomer::core::avi
+}  // namespace palomer::recording_files

@@ -2,7 +2,7 @@
 
 #include "recording_files/le_bytes.h"
 
-namespace palomer::core::avi {
+namespace palomer::recording_files {
 namespace {
 
 // The fields in file order; the record is 19 consecutive 32-bit words.
@@ -51,4 +51,4 @@ void AviRecord::SetAudioWords(const int32_t (&words)[kAudioWords]) {
   for (size_t i = 0; i < kAudioWords; ++i) this->*kFields[kVideoWords + i] = words[i];
 }
 
-}  // namespace palomer::core::avi
+}  // namespace palomer::recording_files

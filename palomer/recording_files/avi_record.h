@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace palomer::core::avi {
+namespace palomer::recording_files {
 
 // Audio format codes of the record (not the wave format tags).
 constexpr int32_t kAudioG711ALaw = 5;
@@ -48,4 +48,4 @@ struct AviRecord {
   void SetAudioWords(const int32_t (&words)[kAudioWords]);
 };
 
-}  // namespace palomer::core::avi
+}  // namespace palomer::recording_files

@@ -6,7 +6,7 @@
 #include "recording_files/stream_frame_scan.h"
 #include "recording_files/stream_header_format.h"
 
-namespace palomer::core::avi {
+namespace palomer::recording_files {
 
 AviStreamWriter::AviStreamWriter(const std::string& path, int channel) : channel_(channel) {
   if (file_.Open(path)) buffer_ = std::make_unique_for_overwrite<uint8_t[]>(kScanBufferSize);
@@ -87,4 +87,4 @@ bool AviStreamWriter::Close() {
   return file_.Finish();
 }
 
-}  // namespace palomer::core::avi
+}  // namespace palomer::recording_files

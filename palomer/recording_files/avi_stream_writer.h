@@ -12,7 +12,7 @@
 
 #include "recording_files/avi_writer_base.h"
 
-namespace palomer::core::avi {
+namespace palomer::recording_files {
 
 class AviStreamWriter : public AviWriterBase {
  public:
@@ -53,4 +53,4 @@ class AviStreamWriter : public AviWriterBase {
   bool started_ = false;
 };
 
-}  // namespace palomer::core::avi
+}  // namespace palomer::recording_files

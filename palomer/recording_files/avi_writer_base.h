@@ -7,7 +7,7 @@
 #include "recording_files/avi_file.h"
 #include "recording_files/avi_record.h"
 
-namespace palomer::core::avi {
+namespace palomer::recording_files {
 
 class AviWriterBase {
  public:
@@ -35,4 +35,4 @@ class AviWriterBase {
   AviFile file_;
 };
 
-}  // namespace palomer::core::avi
+}  // namespace palomer::recording_files

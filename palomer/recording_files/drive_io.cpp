@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <new>
 
-namespace palomer::core::avi {
+namespace palomer::recording_files {
 namespace {
 
 // A stream's file and where its next write lands.
@@ -100,4 +100,4 @@ std::FILE* CreateDriveStream(DriveIo* io, const std::string& path, int* fd) {
   return stream;
 }
 
-}  // namespace palomer::core::avi
+}  // namespace palomer::recording_files

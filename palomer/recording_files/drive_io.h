@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <string>
 
-namespace palomer::core::avi {
+namespace palomer::recording_files {
 
 class DriveIo {
  public:
@@ -38,4 +38,4 @@ int DriveTruncate(DriveIo* io, int fd, off_t length);
 // closes. Null and errno when it cannot be created.
 std::FILE* CreateDriveStream(DriveIo* io, const std::string& path, int* fd);
 
-}  // namespace palomer::core::avi
+}  // namespace palomer::recording_files

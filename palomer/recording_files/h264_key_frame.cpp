@@ -1,6 +1,6 @@
 #include "recording_files/h264_key_frame.h"
 
-namespace palomer::core::avi {
+namespace palomer::recording_files {
 namespace {
 
 constexpr uint8_t kNalSlice = 1;
@@ -52,4 +52,4 @@ H264FrameHead ReadH264FrameHead(const uint8_t* data, size_t length) {
   return head;
 }
 
-}  // namespace palomer::core::avi
+}  // namespace palomer::recording_files

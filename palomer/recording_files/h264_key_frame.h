@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace palomer::core::avi {
+namespace palomer::recording_files {
 
 // True when the frame's first picture slice is an IDR slice, or when a
 // sequence parameter set comes before its first slice (or the frame has
@@ -26,4 +26,4 @@ struct H264FrameHead {
 // Reads NAL units up to the first slice. A null frame has an empty head.
 H264FrameHead ReadH264FrameHead(const uint8_t* data, size_t length);
 
-}  // namespace palomer::core::avi
+}  // namespace palomer::recording_files

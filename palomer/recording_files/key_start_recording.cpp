@@ -3,7 +3,7 @@
 #include "recording_files/avi_frame_writer.h"
 #include "recording_files/h264_key_frame.h"
 
-namespace palomer::core::avi {
+namespace palomer::recording_files {
 namespace {
 
 // Longer parameter sets than this are not kept (they are tens of bytes).
@@ -143,4 +143,4 @@ int32_t KeyStartRecording::pictures() const {
   return current_ ? current_->record().video_frames : 0;
 }
 
-}  // namespace palomer::core::avi
+}  // namespace palomer::recording_files

@@ -19,7 +19,7 @@
 
 #include "recording_files/avi_record.h"
 
-namespace palomer::core::avi {
+namespace palomer::recording_files {
 
 class AviFrameWriter;
 struct H264FrameHead;
@@ -92,4 +92,4 @@ class KeyStartRecording {
   std::vector<uint8_t> pps_;
 };
 
-}  // namespace palomer::core::avi
+}  // namespace palomer::recording_files

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace palomer::core::avi {
+namespace palomer::recording_files {
 
 inline void PutU16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v);
@@ -32,4 +32,4 @@ inline uint32_t GetU32(const uint8_t* p) {
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-}  // namespace palomer::core::avi
+}  // namespace palomer::recording_files

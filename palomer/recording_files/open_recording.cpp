@@ -20,7 +20,7 @@
 #include "recording_files/h264_key_frame.h"
 #include "recording_files/le_bytes.h"
 
-namespace palomer::core::avi {
+namespace palomer::recording_files {
 namespace {
 
 // Bytes of a video chunk read to tell a key frame: its parameter sets and
@@ -332,4 +332,4 @@ std::vector<std::string> RemoveLoneIndexes(const std::string& record_folder, con
   return removed;
 }
 
-}  // namespace palomer::core::avi
+}  // namespace palomer::recording_files

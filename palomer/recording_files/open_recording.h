@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace palomer::core::avi {
+namespace palomer::recording_files {
 
 // Whether `path` is left open: its ".indx" lies beside it, it is empty (a
 // recording that never began), or it holds at least 8 bytes and its RIFF
@@ -55,4 +55,4 @@ FinishResult FinishOpenRecording(const std::string& path);
 // is set.
 std::vector<std::string> RemoveLoneIndexes(const std::string& record_folder, const std::atomic<bool>& stop);
 
-}  // namespace palomer::core::avi
+}  // namespace palomer::recording_files

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace palomer::core::avi {
+namespace palomer::recording_files {
 namespace {
 
 std::atomic<FolderFileMaker> folder_file_maker{nullptr};
@@ -49,4 +49,4 @@ std::string RecordFolderProblem(const std::string& folder) {
   return "";
 }
 
-}  // namespace palomer::core::avi
+}  // namespace palomer::recording_files

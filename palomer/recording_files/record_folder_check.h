@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace palomer::core::avi {
+namespace palomer::recording_files {
 
 // The system's reason why no file can be made in `folder` (made first when
 // missing, with the folders above it), or "" when one can.
@@ -23,4 +23,4 @@ using FolderFileMaker = int (*)(const std::string& folder);
 // unnamed file. Returns the way it replaces (null for the unnamed file).
 FolderFileMaker SetFolderFileMaker(FolderFileMaker maker);
 
-}  // namespace palomer::core::avi
+}  // namespace palomer::recording_files

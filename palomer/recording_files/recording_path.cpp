@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cstdio>
 
-namespace palomer::core::avi {
+namespace palomer::recording_files {
 namespace {
 
 std::string FormatRecordFileName(const char* channel_digits, const std::tm& t) {
@@ -87,4 +87,4 @@ std::string ContinuationPath(const std::string& first_path, int part, std::time_
   }
 }
 
-}  // namespace palomer::core::avi
+}  // namespace palomer::recording_files

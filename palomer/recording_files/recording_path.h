@@ -6,7 +6,7 @@
 #include <ctime>
 #include <string>
 
-namespace palomer::core::avi {
+namespace palomer::recording_files {
 
 // The name of a recording of channel `channel_number` (1-based) started at
 // `local_time`: "chNNNNNNNNNNNNNN-YYMMDD-hhmmss.avi" (channel in 14 digits,
@@ -32,4 +32,4 @@ std::string SuffixedPath(const std::string& path, int n);
 // file's path.
 std::string ContinuationPath(const std::string& first_path, int part, std::time_t now);
 
-}  // namespace palomer::core::avi
+}  // namespace palomer::recording_files

@@ -4,7 +4,7 @@
 
 #include "recording_files/le_bytes.h"
 
-namespace palomer::core::avi {
+namespace palomer::recording_files {
 namespace {
 
 // Fields of a key frame's extra head, counted from the chunk's start.
@@ -78,4 +78,4 @@ FoundFrame FindNextFrame(const uint8_t* data, size_t held, size_t pos, size_t ma
   return f;
 }
 
-}  // namespace palomer::core::avi
+}  // namespace palomer::recording_files

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace palomer::core::avi {
+namespace palomer::recording_files {
 
 // Video chunk head: tag at 0 ("?0dc" key, "?1dc" inter), "H264" at 4,
 // 32-bit frame length at 8, 16-bit extra head length at 12, then 8 more
@@ -49,4 +49,4 @@ struct FoundFrame {
 // chunk would be larger than `max_chunk` is false and skipped.
 FoundFrame FindNextFrame(const uint8_t* data, size_t held, size_t pos, size_t max_chunk);
 
-}  // namespace palomer::core::avi
+}  // namespace palomer::recording_files

@@ -1,6 +1,6 @@
 #include "recording_files/stream_header_format.h"
 
-namespace palomer::core::avi {
+namespace palomer::recording_files {
 namespace {
 
 // Four 40-byte channel records from offset 100; the second byte holds the
@@ -45,4 +45,4 @@ void ReadStreamHeaderFormat(const uint8_t* header, int channel, uint32_t stream_
   r.reserved44 = r.reserved48 = r.reserved52 = 0;
 }
 
-}  // namespace palomer::core::avi
+}  // namespace palomer::recording_files

@@ -7,7 +7,7 @@
 
 #include "recording_files/avi_record.h"
 
-namespace palomer::core::avi {
+namespace palomer::recording_files {
 
 constexpr size_t kStreamHeaderSize = 512;
 
@@ -21,4 +21,4 @@ constexpr uint32_t kStreamTypeHdAudioALaw = 0x0501961C;
 // `stream_type`.
 void ReadStreamHeaderFormat(const uint8_t* header, int channel, uint32_t stream_type, AviRecord& record);
 
-}  // namespace palomer::core::avi
+}  // namespace palomer::recording_files

@@ -64,7 +64,7 @@ double PlainWriteSeconds(const std::string& path) {
   const auto t0 = std::chrono::steady_clock::now();
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return -1;
-  std::vector<char> buffer(palomer::core::avi::AviFile::kAviBuffer);
+  std::vector<char> buffer(palomer::recording_files::AviFile::kAviBuffer);
   std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
   for (size_t at = 0; at < s.size(); at += kBlock) std::fwrite(s.data() + at, 1, std::min(kBlock, s.size() - at), f);
   if (std::fclose(f) != 0) return -1;
@@ -76,7 +76,7 @@ double WriterSeconds(const std::string& path) {
   ::unlink(path.c_str());
   ::unlink((path + ".indx").c_str());
   const auto t0 = std::chrono::steady_clock::now();
-  palomer::core::avi::AviStreamWriter w(path, 0);
+  palomer::recording_files::AviStreamWriter w(path, 0);
   w.SetStreamType(0x0501961C);
   for (size_t at = 0; at < s.size(); at += kBlock) w.Write(s.data() + at, std::min(kBlock, s.size() - at));
   if (!w.Close() || w.record().video_frames != 250) return -1;

@@ -30,7 +30,7 @@
 
 namespace {
 
-using palomer::core::avi::FinishResult;
+using palomer::recording_files::FinishResult;
 using Bytes = std::vector<uint8_t>;
 
 constexpr int kSeconds = 600;
@@ -38,7 +38,7 @@ constexpr int kRate = 25;
 constexpr size_t kKeyBytes = 60000, kInterBytes = 7000, kSoundBytes = 320;
 
 // The recording closed by the writer, then turned into its open form.
-palomer::core::avi::test::OpenForm Recording(const std::string& dir) {
+palomer::recording_files::test::OpenForm Recording(const std::string& dir) {
   const std::string path = dir + "/closed.avi";
   std::mt19937 rng(11);
   Bytes key(kKeyBytes), inter(kInterBytes), sound(4 + kSoundBytes);
@@ -50,9 +50,9 @@ palomer::core::avi::test::OpenForm Recording(const std::string& dir) {
   std::copy(std::begin(inter_head), std::end(inter_head), inter.begin());
   sound[0] = 0, sound[1] = 1, sound[2] = kSoundBytes / 2, sound[3] = 0;
   {
-    palomer::core::avi::AviFrameWriter w(path, 0);
+    palomer::recording_files::AviFrameWriter w(path, 0);
     const int32_t video[5] = {0, 576, 704, 0, kRate};
-    const int32_t audio[9] = {palomer::core::avi::kAudioG711MuLaw, 8000, 8, 64000, 1, 1, 0, 0, 0};
+    const int32_t audio[9] = {palomer::recording_files::kAudioG711MuLaw, 8000, 8, 64000, 1, 1, 0, 0, 0};
     if (!w.SetFormat(video, audio)) return {};
     for (int n = 0; n < kSeconds * kRate; ++n) {
       const Bytes& picture = n % kRate == 0 ? key : inter;
@@ -64,7 +64,7 @@ palomer::core::avi::test::OpenForm Recording(const std::string& dir) {
   }
   const Bytes closed = palomer::test::ReadFileBytes(path);
   ::unlink(path.c_str());
-  return palomer::core::avi::test::OpenFormOf(closed);
+  return palomer::recording_files::test::OpenFormOf(closed);
 }
 
 // Writes `bytes` to `path`, to the disk, and (cold) out of the page cache.
@@ -107,8 +107,8 @@ struct Case {
 
 // Finishes the open form as the case has it; -1 when it does not finish
 // with every whole chunk.
-double FinishSeconds(const std::string& dir, const palomer::core::avi::test::OpenForm& open, const Case& c,
-                     bool cold) {
+double FinishSeconds(const std::string& dir, const palomer::recording_files::test::OpenForm& open,
+                     const Case& c, bool cold) {
   const std::string path = dir + "/ch00000000000001-240101-000000.avi";
   const size_t entries = open.index.size() / 16;
   Bytes avi = open.avi;
@@ -116,7 +116,7 @@ double FinishSeconds(const std::string& dir, const palomer::core::avi::test::Ope
   ::unlink((path + ".indx").c_str());
   if (!Place(path, avi, cold) || (c.index && !Place(path + ".indx", open.index, cold))) return -1;
   const auto t0 = std::chrono::steady_clock::now();
-  const FinishResult r = palomer::core::avi::FinishOpenRecording(path);
+  const FinishResult r = palomer::recording_files::FinishOpenRecording(path);
   const double s = Seconds(t0);
   const size_t want = c.cut_one ? entries - 1 : entries;
   const size_t indexed = c.index ? want : 0;

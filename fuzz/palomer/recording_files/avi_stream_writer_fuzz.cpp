@@ -21,7 +21,7 @@
 
 namespace {
 
-using palomer::core::avi::AviStreamWriter;
+using palomer::recording_files::AviStreamWriter;
 
 }  // namespace
 
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     w.Close();
   }
   palomer::fuzz::CheckClosedRecording(palomer::fuzz::ReadAll(path), [](uint64_t, uint64_t) {});
-  palomer::core::avi::IsH264KeyFrame(data + 2, size - 2);
+  palomer::recording_files::IsH264KeyFrame(data + 2, size - 2);
   ::unlink(path.c_str());
   return 0;
 }

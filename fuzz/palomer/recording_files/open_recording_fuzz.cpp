@@ -26,8 +26,8 @@
 
 namespace {
 
-using palomer::core::avi::FinishResult;
-using palomer::core::avi::GetU32;
+using palomer::recording_files::FinishResult;
+using palomer::recording_files::GetU32;
 using palomer::fuzz::Check;
 
 void WriteAll(const std::string& path, const uint8_t* data, size_t size) {
@@ -53,11 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t avi_size = std::min<size_t>(GetU32(data + 1), size - 5);
   std::vector<uint8_t> avi;
   if (open_header) {
-    palomer::core::avi::AviRecord format;
+    palomer::recording_files::AviRecord format;
     format.width = 352, format.height = 288, format.frames_per_second = 25;
-    format.audio_format = palomer::core::avi::kAudioG711MuLaw;
+    format.audio_format = palomer::recording_files::kAudioG711MuLaw;
     format.audio_sample_rate = 8000, format.audio_bits_per_sample = 8, format.audio_channels = 1;
-    const auto header = palomer::core::avi::BuildOpenHeader(format);
+    const auto header = palomer::recording_files::BuildOpenHeader(format);
     avi.assign(header.begin(), header.end());
   }
   avi.insert(avi.end(), data + 5, data + 5 + avi_size);
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ::unlink(index.c_str());
   if (index_beside) WriteAll(index, data + 5 + avi_size, size - 5 - avi_size);
 
-  const FinishResult r = palomer::core::avi::FinishOpenRecording(path);
+  const FinishResult r = palomer::recording_files::FinishOpenRecording(path);
   const std::vector<uint8_t> after = palomer::fuzz::ReadAll(path);
   struct stat st{};
   const bool index_left = ::stat(index.c_str(), &st) == 0;
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
       CheckFinished(after, avi);
-      Check(!palomer::core::avi::IsOpenRecording(path) || after.empty());
+      Check(!palomer::recording_files::IsOpenRecording(path) || after.empty());
       break;
     case FinishResult::Status::kNotOpen:
     case FinishResult::Status::kUnreadable:

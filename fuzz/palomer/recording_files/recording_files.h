@@ -48,7 +48,7 @@ inline void Check(bool ok) {
 // "movi" identifier) after checking it; an empty file passes.
 template <typename ChunkFn>
 void CheckClosedRecording(const std::vector<uint8_t>& f, ChunkFn chunk) {
-  using core::avi::GetU32;
+  using recording_files::GetU32;
   if (f.empty()) return;
   Check(f.size() >= 520);
   Check(GetU32(f.data() + 4) + 8ull == f.size());

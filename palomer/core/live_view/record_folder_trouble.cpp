@@ -26,7 +26,7 @@ RecordFolderTrouble FindRecordFolderTrouble(const std::string& root, const devic
       return {root, std::string(std::strerror(ENOSPC)) + " (" + Megabytes(space.free) + " free, less than " +
                         Megabytes(floor) + ")"};
   }
-  if (std::string reason = core::avi::RecordFolderProblem(root); !reason.empty()) return {root, reason};
+  if (std::string reason = recording_files::RecordFolderProblem(root); !reason.empty()) return {root, reason};
   return {};
 }
 
@@ -34,7 +34,7 @@ RecordFolderTrouble FindRecordFolderTrouble(const std::string& root, const std::
                                             const devices::DiskSpaceSource& space) {
   RecordFolderTrouble trouble = FindRecordFolderTrouble(root, space);
   if (trouble.found() || channel_folder.empty()) return trouble;
-  if (std::string reason = core::avi::RecordFolderProblem(channel_folder); !reason.empty())
+  if (std::string reason = recording_files::RecordFolderProblem(channel_folder); !reason.empty())
     return {channel_folder, reason};
   return {};
 }

@@ -31,8 +31,8 @@ struct OpenRecordingLogger {
   LogRecorder log;
   std::string finished_text, left_text, removed_text, user;
 
-  void operator()(const std::string& path, const core::avi::FinishResult& r) const {
-    using Status = core::avi::FinishResult::Status;
+  void operator()(const std::string& path, const recording_files::FinishResult& r) const {
+    using Status = recording_files::FinishResult::Status;
     if (r.status == Status::kFinished && r.removed) {
       std::fprintf(stderr, "palomer: removed the interrupted recording %s: %s\n", path.c_str(), r.reason.c_str());
       log.Write(removed_text, path + " (" + r.reason + ")", user);
@@ -84,12 +84,12 @@ void RecordDrives::FinishOpenRecordings() {
   run.report = logger;
   run.done = [this, logger, folder = run.record_folder](const OpenRecordingsSummary& summary) {
     // The temporary indexes whose recordings are gone go as well.
-    core::avi::FinishResult gone;
-    gone.status = core::avi::FinishResult::Status::kFinished;
+    recording_files::FinishResult gone;
+    gone.status = recording_files::FinishResult::Status::kFinished;
     gone.removed = true;
     gone.reason = "its recording is gone";
     const std::atomic<bool> never{false};
-    for (const std::string& index : core::avi::RemoveLoneIndexes(folder, never)) logger(index, gone);
+    for (const std::string& index : recording_files::RemoveLoneIndexes(folder, never)) logger(index, gone);
     const QString event =
         QStringLiteral("open recordings finished %1 left %2").arg(summary.finished).arg(summary.left);
     QMetaObject::invokeMethod(this, [event] { ReportEvent(event); }, Qt::QueuedConnection);

@@ -93,7 +93,7 @@ std::set<std::string> NewestFinishedOfEachChannel(const std::vector<FilesRow>& r
   std::set<std::string> out;
   for (const auto& [channel, paths] : channels)
     for (auto it = paths.rbegin(); it != paths.rend(); ++it)
-      if (!in_use.count(**it) && !core::avi::IsOpenRecording(**it)) {
+      if (!in_use.count(**it) && !recording_files::IsOpenRecording(**it)) {
         out.insert(**it);
         break;
       }

@@ -28,16 +28,16 @@ OpenRecordingsSummary FinishOpenRecordings(const std::string& record_folder,
   if (record_folder.empty()) return summary;
   std::string root = record_folder;
   if (root.back() != '/') root += '/';
-  using Status = core::avi::FinishResult::Status;
+  using Status = recording_files::FinishResult::Status;
   // The writers lock a file before they write into it, but only once it is
   // made: an empty file made since the pass began is one of this run's.
   timespec began{};
   ::clock_gettime(CLOCK_REALTIME_COARSE, &began);
   for (const RecordingFile& file : FindRecordings(root, stop)) {
     if (stop) break;
-    if (in_use.count(file.path) || !core::avi::IsOpenRecording(file.path)) continue;
+    if (in_use.count(file.path) || !recording_files::IsOpenRecording(file.path)) continue;
     if (file.size == 0 && MadeSince(file.path, began)) continue;
-    const core::avi::FinishResult result = core::avi::FinishOpenRecording(file.path);
+    const recording_files::FinishResult result = recording_files::FinishOpenRecording(file.path);
     if (result.status == Status::kNotOpen) continue;
     ++summary.found;
     ++(result.status == Status::kFinished ? summary.finished : summary.left);

@@ -21,7 +21,7 @@ struct OpenRecordingsSummary {
 
 // Told of every recording found open, finished or not.
 using OpenRecordingReport =
-    std::function<void(const std::string& path, const core::avi::FinishResult& result)>;
+    std::function<void(const std::string& path, const recording_files::FinishResult& result)>;
 
 // Finishes every open recording below `record_folder` that is not among
 // `in_use` (the files the recorders hold open); ends between two files once

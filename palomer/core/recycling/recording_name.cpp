@@ -36,7 +36,7 @@ bool IsRecordingPath(std::string_view relative) {
   if (device.size() <= 3 || device.substr(0, 3) != "IP_" || device == "IP_." || device == "IP_..") return false;
   if (month.size() != 6 || !Digits(month, 0, 6)) return false;
   if (channel.size() != 4 || channel.substr(0, 2) != "ch" || !Digits(channel, 2, 2)) return false;
-  return core::avi::IsRecordFileName(std::string(file));
+  return recording_files::IsRecordFileName(std::string(file));
 }
 
 }  // namespace palomer

@@ -287,7 +287,7 @@ TEST_F(DvrSessionTest, StreamInPiecesOfAnySizeStillRecordsWholeFrames) {
   EXPECT_TRUE(probe.has_video);
   EXPECT_TRUE(probe.has_audio);
   EXPECT_GT(probe.video_packets, 40);
-  EXPECT_EQ(palomer::core::avi::test::DecodeErrors(path), "");
+  EXPECT_EQ(palomer::recording_files::test::DecodeErrors(path), "");
 }
 
 TEST_F(DvrSessionTest, ManualAndScheduleRecordingShareOneFile) {

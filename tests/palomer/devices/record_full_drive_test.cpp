@@ -32,7 +32,7 @@ namespace palomer::devices::test {
 namespace {
 
 using namespace std::chrono_literals;
-namespace avi_test = palomer::core::avi::test;
+namespace avi_test = palomer::recording_files::test;
 
 enum class Filling { kTmpfs, kFileSizeLimit };
 
@@ -115,8 +115,8 @@ class RecordFullDriveTest : public ::testing::TestWithParam<Filling> {
       for (const std::string& f : FilesBelow(drive_ + "/record")) {
         if (f.size() < 5 || f.substr(f.size() - 5) != ".indx") continue;
         const std::string path = drive_ + "/record/" + f.substr(0, f.size() - 5);
-        const core::avi::FinishResult r = core::avi::FinishOpenRecording(path);
-        EXPECT_EQ(r.status, core::avi::FinishResult::Status::kFinished) << f << ": " << r.reason;
+        const recording_files::FinishResult r = recording_files::FinishOpenRecording(path);
+        EXPECT_EQ(r.status, recording_files::FinishResult::Status::kFinished) << f << ": " << r.reason;
       }
     }
     const auto files = FilesBelow(drive_ + "/record");

@@ -61,8 +61,8 @@ std::string IdentifyPicture(const std::string& path) {
 }
 
 RecordingProbe ProbeRecording(const std::string& path) {
-  using palomer::core::avi::test::FindStream;
-  using palomer::core::avi::test::ProbeStreams;
+  using palomer::recording_files::test::FindStream;
+  using palomer::recording_files::test::ProbeStreams;
   RecordingProbe p;
   const auto streams = ProbeStreams(path);
   if (const auto* v = FindStream(streams, "video")) {
@@ -84,7 +84,7 @@ RecordingProbe ProbeRecording(const std::string& path) {
 }
 
 PictureCheck CheckPictures(const std::string& path) {
-  using namespace palomer::core::avi::test;
+  using namespace palomer::recording_files::test;
   PictureCheck c;
   const auto streams = ProbeStreams(path);
   const ProbedStream* video = FindStream(streams, "video");

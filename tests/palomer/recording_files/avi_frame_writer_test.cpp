@@ -14,7 +14,7 @@
 #include "recording_check.h"
 #include "support/fixtures.h"
 
-namespace palomer::core::avi {
+namespace palomer::recording_files {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -243,4 +243,4 @@ TEST(AviFrameWriterPeer, AudioOnlyRecordingPlaysAsItsOnlyStream) {
 }
 
 }  // namespace
-}  // namespace palomer::core::avi
+}  // namespace palomer::recording_files

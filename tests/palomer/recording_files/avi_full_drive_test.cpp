@@ -34,7 +34,7 @@
 #include "support/file_size_limit.h"
 #include "support/fixtures.h"
 
-namespace palomer::core::avi {
+namespace palomer::recording_files {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -368,4 +368,4 @@ INSTANTIATE_TEST_SUITE_P(AviFullDrive, FileLimitTest,
                          [](const auto& info) { return info.param.finished ? "IndexFits" : "IndexDoesNotFit"; });
 
 }  // namespace
-}  // namespace palomer::core::avi
+}  // namespace palomer::recording_files

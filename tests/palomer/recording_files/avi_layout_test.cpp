@@ -26,7 +26,7 @@
 #include "mkstream.h"
 #include "support/fixtures.h"
 
-namespace palomer::core::avi {
+namespace palomer::recording_files {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -634,4 +634,4 @@ TEST(StreamHeaderFormat, PictureSizeAndAudioFollowTheStreamType) {
 }
 
 }  // namespace
-}  // namespace palomer::core::avi
+}  // namespace palomer::recording_files

@@ -10,7 +10,7 @@
 #include "support/child_process.h"
 #include "support/fixtures.h"
 
-namespace palomer::core::avi::test {
+namespace palomer::recording_files::test {
 namespace {
 
 using palomer::test::RunCommand;
@@ -154,4 +154,4 @@ std::vector<RawAccessUnit> SplitWithFfprobe(const std::string& path) {
   return units;
 }
 
-}  // namespace palomer::core::avi::test
+}  // namespace palomer::recording_files::test

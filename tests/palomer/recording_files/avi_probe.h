@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace palomer::core::avi::test {
+namespace palomer::recording_files::test {
 
 bool FileExists(const std::string& path);
 
@@ -52,4 +52,4 @@ struct RawAccessUnit {
 };
 std::vector<RawAccessUnit> SplitWithFfprobe(const std::string& path);
 
-}  // namespace palomer::core::avi::test
+}  // namespace palomer::recording_files::test

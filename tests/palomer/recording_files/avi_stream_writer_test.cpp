@@ -16,7 +16,7 @@
 #include "recording_check.h"
 #include "support/fixtures.h"
 
-namespace palomer::core::avi {
+namespace palomer::recording_files {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -242,4 +242,4 @@ TEST(AviStreamWriterPeer, RecordingCutBeforeClosingStillPlays) {
 }
 
 }  // namespace
-}  // namespace palomer::core::avi
+}  // namespace palomer::recording_files

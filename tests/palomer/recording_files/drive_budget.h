@@ -21,7 +21,7 @@
 
 namespace palomer::test {
 
-class DriveBudget : public core::avi::DriveIo {
+class DriveBudget : public recording_files::DriveIo {
  public:
   static constexpr std::uint64_t kPage = 4096;
 

@@ -4,7 +4,7 @@
 
 #include "recording_files/le_bytes.h"
 
-namespace palomer::core::avi::test {
+namespace palomer::recording_files::test {
 namespace {
 
 std::string Tag(const std::vector<uint8_t>& f, uint64_t at) {
@@ -84,4 +84,4 @@ std::string CheckFinishedLayout(const std::vector<uint8_t>& f, FinishedCounts* c
   return faults.str();
 }
 
-}  // namespace palomer::core::avi::test
+}  // namespace palomer::recording_files::test

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace palomer::core::avi::test {
+namespace palomer::recording_files::test {
 
 struct FinishedCounts {
   uint32_t video = 0;        // "00dc" entries
@@ -23,4 +23,4 @@ struct FinishedCounts {
 // (when given) receives what the index holds.
 std::string CheckFinishedLayout(const std::vector<uint8_t>& file, FinishedCounts* counts = nullptr);
 
-}  // namespace palomer::core::avi::test
+}  // namespace palomer::recording_files::test

@@ -10,7 +10,7 @@
 #include "support/child_process.h"
 #include "support/fixtures.h"
 
-namespace palomer::core::avi::test {
+namespace palomer::recording_files::test {
 
 bool RecordAndKill(const std::string& child_program, const std::string& record_folder, int channels) {
   using namespace std::chrono_literals;
@@ -50,4 +50,4 @@ void ExpectFinishedRecording(const std::string& path) {
   EXPECT_EQ(DecodeErrors(path), "");
 }
 
-}  // namespace palomer::core::avi::test
+}  // namespace palomer::recording_files::test

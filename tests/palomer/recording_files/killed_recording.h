@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace palomer::core::avi::test {
+namespace palomer::recording_files::test {
 
 // Runs `child_program` (avi_recording_child) on `record_folder` with
 // `channels` channels and kills it with SIGKILL once every file holds data
@@ -16,4 +16,4 @@ bool RecordAndKill(const std::string& child_program, const std::string& record_f
 // pictures at 25 a second, and a decode by ffmpeg without errors.
 void ExpectFinishedRecording(const std::string& path);
 
-}  // namespace palomer::core::avi::test
+}  // namespace palomer::recording_files::test

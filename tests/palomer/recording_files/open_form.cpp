@@ -6,7 +6,7 @@
 #include "recording_files/avi_record.h"
 #include "recording_files/le_bytes.h"
 
-namespace palomer::core::avi::test {
+namespace palomer::recording_files::test {
 
 OpenForm OpenFormOf(const std::vector<uint8_t>& closed) {
   OpenForm open;
@@ -28,4 +28,4 @@ OpenForm OpenFormOf(const std::vector<uint8_t>& closed) {
   return open;
 }
 
-}  // namespace palomer::core::avi::test
+}  // namespace palomer::recording_files::test

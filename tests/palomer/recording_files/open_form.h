@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace palomer::core::avi::test {
+namespace palomer::recording_files::test {
 
 struct OpenForm {
   std::vector<uint8_t> avi;
@@ -17,4 +17,4 @@ struct OpenForm {
 
 OpenForm OpenFormOf(const std::vector<uint8_t>& closed);
 
-}  // namespace palomer::core::avi::test
+}  // namespace palomer::recording_files::test

@@ -29,7 +29,7 @@
 #include "refused_lock.h"
 #include "support/fixtures.h"
 
-namespace palomer::core::avi {
+namespace palomer::recording_files {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -337,4 +337,4 @@ TEST(OpenRecording, FileAWriterHoldsIsLeftAlone) {
 }
 
 }  // namespace
-}  // namespace palomer::core::avi
+}  // namespace palomer::recording_files

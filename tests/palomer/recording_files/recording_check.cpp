@@ -8,7 +8,7 @@
 #include "recording_files/le_bytes.h"
 #include "avi_probe.h"
 
-namespace palomer::core::avi::test {
+namespace palomer::recording_files::test {
 
 std::vector<IndexedChunk> ReadIndex(const std::vector<uint8_t>& file) {
   std::vector<IndexedChunk> chunks;
@@ -50,4 +50,4 @@ void ExpectCutCopiesPlay(const std::vector<uint8_t>& unfinished, const std::vect
   }
 }
 
-}  // namespace palomer::core::avi::test
+}  // namespace palomer::recording_files::test

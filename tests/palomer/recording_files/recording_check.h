@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace palomer::core::avi::test {
+namespace palomer::recording_files::test {
 
 struct IndexedChunk {
   std::string tag;
@@ -25,4 +25,4 @@ std::vector<IndexedChunk> ReadIndex(const std::vector<uint8_t>& file);
 void ExpectCutCopiesPlay(const std::vector<uint8_t>& unfinished, const std::vector<uint8_t>& closed,
                          const std::string& scratch, int cuts, unsigned seed);
 
-}  // namespace palomer::core::avi::test
+}  // namespace palomer::recording_files::test

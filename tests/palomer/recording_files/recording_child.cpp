@@ -28,12 +28,12 @@
 
 namespace {
 
-using palomer::core::avi::AviFrameWriter;
-using palomer::core::avi::AviStreamWriter;
+using palomer::recording_files::AviFrameWriter;
+using palomer::recording_files::AviStreamWriter;
 
 constexpr uint32_t kStreamType = 0x02079602;
 const int32_t kVideoFormat[5] = {0, 288, 352, 0, 25};
-const int32_t kAudioFormat[9] = {palomer::core::avi::kAudioG711MuLaw, 8000, 8, 64000, 1, 1, 0, 0, 0};
+const int32_t kAudioFormat[9] = {palomer::recording_files::kAudioG711MuLaw, 8000, 8, 64000, 1, 1, 0, 0, 0};
 
 uint64_t SizeOnDisk(const std::string& path) {
   struct stat st{};
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     const std::string dir = folder + "IP_127.0.0.1/" + month + "/" + sub;
     std::filesystem::create_directories(dir);
     Channel& ch = all[static_cast<size_t>(c)];
-    ch.path = dir + palomer::core::avi::RecordFileName(c + 1, local);
+    ch.path = dir + palomer::recording_files::RecordFileName(c + 1, local);
     if (c % 2 == 0) {
       ch.camera = std::make_unique<AviFrameWriter>(ch.path, c);
       if (!ch.camera->SetFormat(kVideoFormat, kAudioFormat)) return 4;

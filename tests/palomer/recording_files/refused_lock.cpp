@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <thread>
 
-namespace palomer::core::avi::test {
+namespace palomer::recording_files::test {
 
 bool RunWithLocksRefused(int error, const std::function<void()>& act) {
   bool filtered = false;
@@ -29,4 +29,4 @@ bool RunWithLocksRefused(int error, const std::function<void()>& act) {
   return filtered;
 }
 
-}  // namespace palomer::core::avi::test
+}  // namespace palomer::recording_files::test

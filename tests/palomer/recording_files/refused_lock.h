@@ -5,10 +5,10 @@
 
 #include <functional>
 
-namespace palomer::core::avi::test {
+namespace palomer::recording_files::test {
 
 // False when the thread's system call filter could not be set up (`act`
 // did not run then).
 bool RunWithLocksRefused(int error, const std::function<void()>& act);
 
-}  // namespace palomer::core::avi::test
+}  // namespace palomer::recording_files::test

@@ -24,9 +24,9 @@ using palomer::test::RunCommand;
 
 constexpr int kPictures = 100;  // the 4-second fixture at 25 per second
 constexpr std::size_t kSoundPerPicture = 320;  // 40 ms of 8 kHz mu-law
-const int32_t kCameraSound[9] = {palomer::core::avi::kAudioG711MuLaw, 8000, 8, 64000, 1, 1, 0, 0, 0};
+const int32_t kCameraSound[9] = {palomer::recording_files::kAudioG711MuLaw, 8000, 8, 64000, 1, 1, 0, 0, 0};
 
-using palomer::core::avi::AviFrameWriter;
+using palomer::recording_files::AviFrameWriter;
 
 void Ffmpeg(std::vector<std::string> args) {
   std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"};
@@ -119,7 +119,7 @@ void MakeRecordings(const std::string& dir, std::vector<PlayerFile>* files) {
   files->push_back({"recording_old_adpcm", dir + "/old_adpcm.dat", source, kPictures / 25.0});
   // The same stream recorded to AVI by the stream writer.
   const std::string avi = dir + "/stream.avi";
-  palomer::core::avi::AviStreamWriter w(avi, 0);
+  palomer::recording_files::AviStreamWriter w(avi, 0);
   w.SetStreamType(0x02079602);
   w.Write(g711.bytes.data(), g711.bytes.size());
   w.Close();

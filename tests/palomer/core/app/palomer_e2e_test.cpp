@@ -550,7 +550,7 @@ TEST(PalomerEndToEnd, StartFinishesTheRecordingsAKilledRunLeftOpen) {
   const std::string dir = ScratchDir("palomer_e2e_open_recordings");
   const std::string home = dir + "/home", config = dir + "/config";
   const std::string record = home + "/record/";
-  ASSERT_TRUE(core::avi::test::RecordAndKill(RECORDING_CHILD_BIN, record, 4));
+  ASSERT_TRUE(recording_files::test::RecordAndKill(RECORDING_CHILD_BIN, record, 4));
   const std::atomic<bool> stop{false};
   std::vector<std::string> killed;
   for (const RecordingFile& f : FindRecordings(record, stop)) killed.push_back(f.path);
@@ -578,7 +578,7 @@ TEST(PalomerEndToEnd, StartFinishesTheRecordingsAKilledRunLeftOpen) {
   Click(p.At("main.exit"));
   EXPECT_EQ(p.Wait(60s), 0);
 
-  for (const auto& f : killed) core::avi::test::ExpectFinishedRecording(f);
+  for (const auto& f : killed) recording_files::test::ExpectFinishedRecording(f);
   EXPECT_EQ(ReadText(spoiled), spoiled_bytes);
   const std::string log = ReadText(home + "/log.txt");
   for (const auto& f : killed)

@@ -352,8 +352,8 @@ TEST_F(EMapDisplay, SnapshotAndOneRecordingFileFromAMapWindow) {
   EXPECT_EQ(files[0].parent_path().parent_path().filename().string().size(), 6u);
   EXPECT_EQ(files[0].filename().string().substr(0, 17), "ch00000000000002-");
   EXPECT_EQ(files[0].extension(), ".avi");
-  const auto streams = core::avi::test::ProbeStreams(files[0].string());
-  const auto* video = core::avi::test::FindStream(streams, "video");
+  const auto streams = recording_files::test::ProbeStreams(files[0].string());
+  const auto* video = recording_files::test::FindStream(streams, "video");
   ASSERT_NE(video, nullptr);
   EXPECT_EQ(video->fields.at("codec_name"), "h264");
   EXPECT_GE(std::stoi(video->fields.at("nb_read_packets")), 200);
@@ -385,7 +385,7 @@ TEST_F(EMapDisplay, AMarkWindowsRecordingWaitsForRoomOnItsDriveAndGoesOn) {
   const auto began = [](const std::string& path) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
-    return !ec && size > core::avi::kHeaderSize;
+    return !ec && size > recording_files::kHeaderSize;
   };
   ASSERT_TRUE(WaitFor([&] { return began(first); }, 30s));
 
@@ -536,8 +536,8 @@ TEST_F(EMapDisplay, ACameraMarkRecordsWithTheRight) {
   ASSERT_TRUE(WaitFor([&] { return camera_->live().Sessions().back().video_sent > 60; }));
   w->OnCommand(CVideo::kCmdStopRecord);
   EXPECT_EQ(w->windowTitle(), QStringLiteral("Cam"));
-  const auto streams = core::avi::test::ProbeStreams(path);
-  EXPECT_NE(core::avi::test::FindStream(streams, "video"), nullptr);
+  const auto streams = recording_files::test::ProbeStreams(path);
+  EXPECT_NE(recording_files::test::FindStream(streams, "video"), nullptr);
 }
 
 TEST_F(EMapDisplay, AnUnreachableDeviceGivesANoticeAndNoWindow) {

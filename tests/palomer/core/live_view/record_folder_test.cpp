@@ -45,23 +45,23 @@ struct FolderCase {
   // The drive's space as the windows learn it; empty: the drive itself.
   devices::DiskSpaceSource space = {};
   // How a file is made in a folder; null: the system's way.
-  core::avi::FolderFileMaker make_file = nullptr;
+  recording_files::FolderFileMaker make_file = nullptr;
 };
 
 // The system's way of making a file comes back when it goes.
 class ScopedFolderFileMaker {
  public:
-  explicit ScopedFolderFileMaker(core::avi::FolderFileMaker maker)
-      : set_(maker != nullptr), old_(set_ ? core::avi::SetFolderFileMaker(maker) : nullptr) {}
+  explicit ScopedFolderFileMaker(recording_files::FolderFileMaker maker)
+      : set_(maker != nullptr), old_(set_ ? recording_files::SetFolderFileMaker(maker) : nullptr) {}
   ~ScopedFolderFileMaker() {
-    if (set_) core::avi::SetFolderFileMaker(old_);
+    if (set_) recording_files::SetFolderFileMaker(old_);
   }
   ScopedFolderFileMaker(const ScopedFolderFileMaker&) = delete;
   ScopedFolderFileMaker& operator=(const ScopedFolderFileMaker&) = delete;
 
  private:
   bool set_;
-  core::avi::FolderFileMaker old_;
+  recording_files::FolderFileMaker old_;
 };
 
 void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }

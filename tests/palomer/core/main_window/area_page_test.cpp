@@ -369,8 +369,8 @@ TEST_F(AreaPage, LoadingWhileChannelsRecordFinishesTheirFilesAndRecordsTheShownO
   EXPECT_NE(std::find(avis.begin(), avis.end(), second), avis.end());
   for (const std::string& avi : avis) {
     EXPECT_FALSE(fs::exists(avi + ".indx")) << avi;
-    const auto probed = core::avi::test::ProbeStreams(avi);
-    const auto* video = core::avi::test::FindStream(probed, "video");
+    const auto probed = recording_files::test::ProbeStreams(avi);
+    const auto* video = recording_files::test::FindStream(probed, "video");
     ASSERT_NE(video, nullptr) << avi;
     EXPECT_GT(video->Number("nb_read_packets"), 0) << avi;
   }

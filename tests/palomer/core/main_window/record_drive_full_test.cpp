@@ -176,12 +176,12 @@ TEST_P(RecordDriveFullTest, SixteenRecordingsOnAFullDriveStopValidAndNoneIsDelet
   const std::set<std::string> kept = Recordings();
   for (const std::string& path : written) EXPECT_TRUE(kept.count(path)) << path << " was deleted";
   for (const std::string& path : kept) {
-    EXPECT_FALSE(core::avi::test::FileExists(path + ".indx")) << path;
-    EXPECT_EQ(core::avi::test::CheckFinishedLayout(palomer::test::ReadFileBytes(path)), "")
+    EXPECT_FALSE(recording_files::test::FileExists(path + ".indx")) << path;
+    EXPECT_EQ(recording_files::test::CheckFinishedLayout(palomer::test::ReadFileBytes(path)), "")
         << path << " (" << std::filesystem::file_size(path) << " bytes, "
         << (written.count(path) ? "begun with the recording" : "begun later") << ")";
   }
-  EXPECT_EQ(core::avi::test::DecodeErrors(*written.begin()), "");
+  EXPECT_EQ(recording_files::test::DecodeErrors(*written.begin()), "");
   if (HasFailure()) {
     for (const QString& line : Notices()) ADD_FAILURE() << "notice: " << line.toStdString();
     for (const std::string& path : kept) ADD_FAILURE() << "file: " << path << " " << std::filesystem::file_size(path);
@@ -202,7 +202,7 @@ TEST_P(RecordDriveFullTest, SixteenRecordingsOnAFullDriveStopValidAndNoneIsDelet
     EXPECT_TRUE(WaitFor([&] { return session->AsDvr()->RecordedPictures(i) > 0; }, 30s)) << i;
   for (int i = 0; i < kChannels; ++i) Window(i)->StopRecord();
   for (const std::string& path : Recordings())
-    EXPECT_EQ(core::avi::test::CheckFinishedLayout(palomer::test::ReadFileBytes(path)), "") << path;
+    EXPECT_EQ(recording_files::test::CheckFinishedLayout(palomer::test::ReadFileBytes(path)), "") << path;
   EXPECT_EQ(NoticesWith(unreachable), 1) << "told once";
   EXPECT_EQ(boxes(), 1) << "one message box in the run";
 }

@@ -21,7 +21,7 @@ namespace palomer::test {
 namespace {
 
 using namespace std::chrono_literals;
-using Status = core::avi::FinishResult::Status;
+using Status = recording_files::FinishResult::Status;
 namespace fs = std::filesystem;
 
 std::vector<std::string> RecordingsBelow(const std::string& root) {
@@ -34,18 +34,18 @@ std::vector<std::string> RecordingsBelow(const std::string& root) {
 // The start-up pass on `record`, waited for; every report by path.
 struct Pass {
   OpenRecordingsSummary summary;
-  std::map<std::string, core::avi::FinishResult> reports;
+  std::map<std::string, recording_files::FinishResult> reports;
 };
 
 Pass RunPass(DiskRecycler& recycler, const std::string& record, const std::set<std::string>& in_use = {},
              std::function<void()> on_first_report = {}) {
-  auto reports = std::make_shared<std::map<std::string, core::avi::FinishResult>>();
+  auto reports = std::make_shared<std::map<std::string, recording_files::FinishResult>>();
   std::promise<OpenRecordingsSummary> done;
   auto finished = done.get_future();
   DiskRecycler::FinishingRun run;
   run.record_folder = record;
   run.in_use = in_use;
-  run.report = [reports, on_first_report](const std::string& path, const core::avi::FinishResult& r) {
+  run.report = [reports, on_first_report](const std::string& path, const recording_files::FinishResult& r) {
     if (reports->empty() && on_first_report) on_first_report();
     (*reports)[path] = r;
   };
@@ -61,11 +61,11 @@ Pass RunPass(DiskRecycler& recycler, const std::string& record, const std::set<s
 
 TEST(OpenRecordings, SixteenChannelsKilledWhileRecordingAreFinishedAtTheNextStart) {
   const std::string record = ScratchDir("open_recordings_killed") + "/record/";
-  ASSERT_TRUE(core::avi::test::RecordAndKill(RECORDING_CHILD_BIN, record, 16));
+  ASSERT_TRUE(recording_files::test::RecordAndKill(RECORDING_CHILD_BIN, record, 16));
   const std::vector<std::string> files = RecordingsBelow(record);
   ASSERT_EQ(files.size(), 16u);
   for (const auto& f : files) {
-    EXPECT_TRUE(core::avi::IsOpenRecording(f)) << f;
+    EXPECT_TRUE(recording_files::IsOpenRecording(f)) << f;
     EXPECT_TRUE(fs::exists(f + ".indx")) << f;
   }
 
@@ -77,7 +77,7 @@ TEST(OpenRecordings, SixteenChannelsKilledWhileRecordingAreFinishedAtTheNextStar
   for (const auto& f : files) {
     ASSERT_EQ(pass.reports.count(f), 1u) << f;
     EXPECT_EQ(pass.reports.at(f).status, Status::kFinished) << f << ": " << pass.reports.at(f).reason;
-    core::avi::test::ExpectFinishedRecording(f);
+    recording_files::test::ExpectFinishedRecording(f);
   }
   // Nothing else was left or made in the folders.
   std::error_code ec;
@@ -95,7 +95,7 @@ TEST(OpenRecordings, SixteenChannelsKilledWhileRecordingAreFinishedAtTheNextStar
 TEST(OpenRecordings, OnlyOpenRecordingsOfTheFolderAreTouchedAndTheRecyclingWaits) {
   const std::string dir = ScratchDir("open_recordings_mixed");
   const std::string record = dir + "/record/";
-  ASSERT_TRUE(core::avi::test::RecordAndKill(RECORDING_CHILD_BIN, record, 4));
+  ASSERT_TRUE(recording_files::test::RecordAndKill(RECORDING_CHILD_BIN, record, 4));
   const std::vector<std::string> killed = RecordingsBelow(record);
   ASSERT_EQ(killed.size(), 4u);
   const std::string folder = fs::path(killed[0]).parent_path().string() + "/";
@@ -138,7 +138,7 @@ TEST(OpenRecordings, OnlyOpenRecordingsOfTheFolderAreTouchedAndTheRecyclingWaits
   EXPECT_EQ(pass.summary.found, 5);
   EXPECT_EQ(pass.summary.finished, 4);
   EXPECT_EQ(pass.summary.left, 1);
-  for (const auto& f : killed) core::avi::test::ExpectFinishedRecording(f);
+  for (const auto& f : killed) recording_files::test::ExpectFinishedRecording(f);
   ASSERT_EQ(pass.reports.count(spoiled), 1u);
   EXPECT_EQ(pass.reports.at(spoiled).status, Status::kUnreadable);
   EXPECT_EQ(pass.reports.at(spoiled).reason, "no valid recording header");
