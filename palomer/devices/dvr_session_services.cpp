@@ -11,9 +11,11 @@
 #include "devices/next_file_report.h"
 #include "devices/session_host.h"
 #include "devices/snapshot.h"
+#include "recording_files/avi_stream_writer.h"
 #include "xj_viruzudo.h"
 
 using palomer::recording_files::AviStreamWriter;
+using palomer::recording_files::StreamRecording;
 
 namespace {
 constexpr std::time_t kRotateSeconds = 3600;
@@ -46,7 +48,7 @@ bool CDevice::OpenWriter(int channel, Slot& s, std::time_t now) {
   auto writer = MakeWriter(channel, s, now);
   if (!writer) return false;
   CloseWriter(s);
-  s.writer = std::move(writer);
+  s.writer = std::make_unique<StreamRecording>(std::move(writer));
   s.record_start = now;
   s.next_file_failed = false;
   return true;
@@ -58,11 +60,8 @@ void CDevice::TellNextFileFailed(int channel, Slot& s, std::time_t now) {
 }
 
 void CDevice::StartNewFile(int channel, Slot& s, std::time_t now) {
-  if (!OpenWriter(channel, s, now)) {
-    TellNextFileFailed(channel, s, now);  // the old file goes on
-    return;
-  }
-  // The new file starts with the stream header like the first one.
+  // The new file starts with the stream header like the first one; the
+  // running file goes on up to the next key frame, which begins it.
   unsigned char header[kStreamHeaderSize];
   bool complete = false;
   {
@@ -70,8 +69,14 @@ void CDevice::StartNewFile(int channel, Slot& s, std::time_t now) {
     complete = s.header_count == kStreamHeaderSize;
     std::memcpy(header, s.header, sizeof header);
   }
+  auto next = MakeWriter(channel, s, now);
+  if (!next || (complete && !next->Write(header, sizeof header)) || !s.writer->Continue(std::move(next))) {
+    TellNextFileFailed(channel, s, now);  // the old file goes on
+    return;
+  }
+  s.record_start = now;
+  s.next_file_failed = false;
   s.header_written = complete;
-  if (complete && !s.writer->Write(header, sizeof header) && s.writer->Failed()) PauseAfterFailedWrite(channel, s);
 }
 
 void CDevice::SetScheduleClock(std::function<std::time_t()> clock) {
@@ -261,7 +266,7 @@ int CDevice::RecordedPictures(int channel) const {
   if (!ValidChannel(channel)) return 0;
   Slot& s = *slots_[static_cast<size_t>(RecordSlotOf(channel))];
   std::lock_guard<std::mutex> lock(s.record_lock);
-  return s.writer ? s.writer->record().video_frames : 0;
+  return s.writer ? s.writer->pictures() : 0;
 }
 
 // ---- snapshots ----------------------------------------------------------------

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "recording_files/avi_stream_writer.h"
+#include "recording_files/stream_recording.h"
 #include "devices/channel_slot.h"
 #include "devices/dvr_session.h"
 #include "devices/reconnect_worker.h"
@@ -28,7 +28,7 @@ struct CDevice::Slot : palomer::devices::ChannelSlot {
   std::atomic<bool> lost{false};         // the stream is lost and being restarted
   std::atomic<bool> paused{false};       // recording waits for room on its drive
 
-  std::unique_ptr<palomer::recording_files::AviStreamWriter> writer;
+  std::unique_ptr<palomer::recording_files::StreamRecording> writer;
   bool header_written = false;
   std::time_t record_start = 0;
   std::string record_root;     // the record folder when the recording began

@@ -19,7 +19,7 @@ bool AviStreamWriter::Write(const void* data, size_t length) {
   const auto* in = static_cast<const uint8_t*>(data);
   // A block larger than the buffer's room goes in piece by piece; scanning
   // always leaves less than one chunk behind, so every piece finds room.
-  while (length > 0) {
+  while (length > 0 && !ended_) {
     if (held_ + length > kCompactThreshold && scan_ > 0) {
       std::memmove(buffer_.get(), buffer_.get() + scan_, held_ - scan_);
       held_ -= scan_;
@@ -31,6 +31,8 @@ bool AviStreamWriter::Write(const void* data, size_t length) {
     Scan();
     if (!file_.is_open() || file_.failed()) return false;
   }
+  // Past the key frame that ended the file the bytes are the next file's.
+  if (ended_ && length > 0) rest_.insert(rest_.end(), in, in + length);
   return true;
 }
 
@@ -55,6 +57,13 @@ void AviStreamWriter::Scan() {
     const FoundFrame f = FindNextFrame(data, held_, scan_, kScanBufferSize);
     Consume(f.start);
     if (f.kind == FoundFrame::Kind::kNone) return;
+    if (end_at_key_frame_ && f.kind == FoundFrame::Kind::kVideo && f.key) {
+      // This frame begins the next file: it and what follows are kept.
+      rest_.assign(data + f.start, data + held_);
+      held_ = scan_;
+      ended_ = true;
+      return;
+    }
     Consume(f.end);
     if (f.kind == FoundFrame::Kind::kVideo && f.key) {
       started_ = true;

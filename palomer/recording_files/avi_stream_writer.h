@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "recording_files/avi_writer_base.h"
 
@@ -33,6 +35,18 @@ class AviStreamWriter : public AviWriterBase {
   // with a length, or the file could not be written.
   bool Write(const void* data, size_t length);
 
+  // The file ends before the next key frame (a recording that goes on in a
+  // next file): that frame's chunk and every byte after it are kept for the
+  // next file (TakeRest) instead of being scanned.
+  void EndAtNextKeyFrame() { end_at_key_frame_ = true; }
+  // The key frame that ends the file has come.
+  bool ended() const { return ended_; }
+  // The bytes kept since the file ended, from the first byte of the key
+  // frame's chunk on; they are handed out once.
+  std::vector<uint8_t> TakeRest() { return std::exchange(rest_, {}); }
+  // Whether the writer was given any byte.
+  bool has_bytes() const { return consumed_ > 0 || held_ > 0; }
+
   // Finishes the file (header and index) and deletes the temporary index.
   // A writer that never got a whole stream header leaves no file.
   // False when a write of the recording failed.
@@ -51,6 +65,9 @@ class AviStreamWriter : public AviWriterBase {
   uint64_t consumed_ = 0;
   bool header_pending_ = true;
   bool started_ = false;
+  bool end_at_key_frame_ = false;
+  bool ended_ = false;
+  std::vector<uint8_t> rest_;
 };
 
 }  // namespace palomer::recording_files

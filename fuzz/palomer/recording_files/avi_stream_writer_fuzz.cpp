@@ -2,8 +2,11 @@
 // size and checks that the file it closes is consistent: RIFF and list
 // sizes, and an index whose every entry points at its own chunk.
 //
-// Input: byte 0 seeds the block sizes, byte 1 gives the channel (low 4 bits)
-// and the device's stream type (bits 4 and 5), the rest is the stream.
+// Input: byte 0 seeds the block sizes, byte 1 gives the channel (low 4 bits),
+// the device's stream type (bits 4 and 5) and whether the file ends at the
+// first key frame after the first block (bit 6: the bytes from that frame
+// on, kept for a next file, must begin with its chunk), the rest is the
+// stream.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,8 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       rng = rng * 1103515245u + 12345u;
       const size_t n = std::min<size_t>(1 + (rng >> 8) % 8000, size - at);
       w.Write(data + at, n);
+      if (at == 2 && (data[1] & 0x40) != 0) w.EndAtNextKeyFrame();
       at += n;
     }
+    const std::vector<uint8_t> rest = w.TakeRest();
+    palomer::fuzz::Check(w.ended() ? rest.size() >= 4 && rest[2] == 'd' && rest[3] == 'c' : rest.empty());
     w.Close();
   }
   palomer::fuzz::CheckClosedRecording(palomer::fuzz::ReadAll(path), [](uint64_t, uint64_t) {});

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -395,6 +396,153 @@ TEST_F(DvrSessionTest, ANextFileThatCannotBeMadeIsToldOnceAndTheRecordingGoesOn)
     EXPECT_EQ(session->RecordFilePath(1), second);
     session->StopRecordWithoutView(1);
     for (const std::string& path : {first, second}) EXPECT_GT(ProbeRecording(path).video_packets, 10) << path;
+  }
+}
+
+// The pictures a channel's first stream gives, held at one stream time
+// until the test lets them go on; the stream ends (the connection closes)
+// before a later one. Later streams of the channel end at once.
+class HeldStream {
+ public:
+  HeldStream(std::chrono::microseconds hold_at, std::chrono::microseconds end_at)
+      : hold_at_(hold_at), end_at_(end_at) {}
+
+  dvrsim::LiveSourceFactory Factory(std::shared_ptr<HeldStream> self) {
+    auto inner = dvrsim::MkstreamSourceFactory(Media());
+    return [self, inner](int channel, std::uint32_t choice) -> std::unique_ptr<dvrsim::LiveSource> {
+      const bool first = !self->given_.exchange(true);
+      return std::make_unique<Source>(self, inner(channel, choice), first);
+    };
+  }
+  // Waits until the stream is held (every picture before it given).
+  bool WaitUntilHeld(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(lock_);
+    return changed_.wait_for(lock, limit, [&] { return held_; });
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(lock_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  // Whether each picture given was a key picture, in order.
+  std::vector<bool> Pictures() const {
+    std::lock_guard<std::mutex> lock(lock_);
+    return pictures_;
+  }
+
+ private:
+  class Source final : public dvrsim::LiveSource {
+   public:
+    Source(std::shared_ptr<HeldStream> owner, std::unique_ptr<dvrsim::LiveSource> inner, bool first)
+        : owner_(std::move(owner)), inner_(std::move(inner)), first_(first) {}
+    std::vector<std::uint8_t> Header() override { return inner_->Header(); }
+    bool Next(dvrsim::LiveUnit* unit) override {
+      if (!first_ || !inner_->Next(unit) || unit->due >= owner_->end_at_) return false;
+      HeldStream& o = *owner_;
+      std::unique_lock<std::mutex> lock(o.lock_);
+      if (unit->due >= o.hold_at_ && !o.released_) {
+        o.held_ = true;
+        o.changed_.notify_all();
+        o.changed_.wait(lock, [&] { return o.released_; });
+      }
+      // Video chunks are tagged "<n><0|1>dc", "0" for a key picture.
+      const auto& b = unit->bytes;
+      if (b.size() > 4 && b[2] == 'd' && b[3] == 'c') o.pictures_.push_back(b[1] == '0');
+      return true;
+    }
+
+   private:
+    std::shared_ptr<HeldStream> owner_;
+    std::unique_ptr<dvrsim::LiveSource> inner_;
+    bool first_;
+  };
+
+  const std::chrono::microseconds hold_at_, end_at_;
+  std::atomic<bool> given_{false};
+  mutable std::mutex lock_;
+  std::condition_variable changed_;
+  bool held_ = false;
+  bool released_ = false;
+  std::vector<bool> pictures_;
+};
+
+struct HourSplitCase {
+  const char* name;
+  std::chrono::milliseconds end_at;  // the stream ends before this stream time
+  bool next_file_begins;             // a key picture comes after the split
+};
+
+// The stream runs a key picture each second; the split comes at 1.5 s.
+const HourSplitCase kHourSplitCases[] = {
+    {"a key picture follows the split", 3500ms, true},
+    {"the stream is lost before the next key picture", 1900ms, false},
+};
+
+// The schedule starts the next hour's file between two key pictures: the
+// file that ends takes the pictures up to the next key picture, which
+// begins the new file behind the stream header, so that the two files
+// together hold every picture that came. A stream lost before that key
+// picture ends the recording's file with all of them, and the next file,
+// which has none, is not left.
+TEST_F(DvrSessionTest, TheHourlySplitLosesNoPictureAndTheNewFileBeginsWithAKeyPicture) {
+  for (const HourSplitCase& c : kHourSplitCases) {
+    SCOPED_TRACE(c.name);
+    auto stream = std::make_shared<HeldStream>(1500ms, c.end_at);
+    struct ReleaseAtEnd {
+      std::shared_ptr<HeldStream> stream;
+      ~ReleaseAtEnd() { stream->Release(); }
+    } release_at_end{stream};
+    StartSim([&](dvrsim::DvrSimConfig& config) { config.live_source = stream->Factory(stream); });
+    host_ = std::make_unique<FakeSessionHost>(folder_ + "/" + (c.next_file_begins ? "key/" : "lost/"));
+    auto session = Open();
+    ASSERT_TRUE(session);
+    std::atomic<std::time_t> now{LocalTime(2024, 5, 6, 7, 30)};
+    session->SetScheduleClock([&] { return now.load(); });
+    ASSERT_TRUE(session->StartRecordWithoutView(1, 0));
+    const std::string first = session->RecordFilePath(1);
+    ASSERT_TRUE(stream->WaitUntilHeld(60s));
+    // Every picture given so far is in the file before the split.
+    const int before = static_cast<int>(stream->Pictures().size());
+    ASSERT_TRUE(WaitFor([&] { return session->RecordedPictures(1) == before; }, 60s));
+
+    now = LocalTime(2024, 5, 6, 8, 30);
+    ASSERT_TRUE(session->RotateScheduleFile(1));
+    const std::string second = session->RecordFilePath(1);
+    ASSERT_NE(second, first);
+    stream->Release();
+    // The stream's end (its connection closes) comes behind all its bytes.
+    ASSERT_TRUE(host_->WaitForStreamStates(1, 60s));
+    EXPECT_TRUE(host_->StreamStates()[0].lost);
+    session->StopRecordWithoutView(1);
+    session.reset();
+
+    const std::vector<bool> pictures = stream->Pictures();
+    ASSERT_GT(pictures.size(), static_cast<size_t>(before));
+    EXPECT_TRUE(pictures[0]);
+    // The first key picture after the split begins the new file.
+    size_t next_key = static_cast<size_t>(before);
+    while (next_key < pictures.size() && !pictures[next_key]) ++next_key;
+    ASSERT_EQ(next_key < pictures.size(), c.next_file_begins);
+
+    // Every picture of both files decodes; each file plays from its first.
+    const PictureCheck one = CheckPictures(first);
+    EXPECT_EQ(one.packets, static_cast<int>(next_key));
+    EXPECT_EQ(one.decoded, one.packets);
+    EXPECT_TRUE(one.first_key);
+    EXPECT_EQ(one.errors, "");
+    if (!c.next_file_begins) {
+      EXPECT_FALSE(std::filesystem::exists(second));
+      continue;
+    }
+    const PictureCheck two = CheckPictures(second);
+    EXPECT_EQ(one.packets + two.packets, static_cast<int>(pictures.size()));
+    EXPECT_EQ(two.decoded, two.packets);
+    EXPECT_TRUE(two.first_key);
+    EXPECT_EQ(two.errors, "");
+    // The new file has the stream's format from its stream header.
+    const RecordingProbe probe = ProbeRecording(second);
+    EXPECT_EQ(probe.video_codec, "h264");
+    EXPECT_TRUE(probe.has_audio);
   }
 }
 
