@@ -9,6 +9,7 @@
 
 #include "vorevi/byte_order.h"
 #include "vorevi/exchange.h"
+#include "vorevi/frame_chunk_watch.h"
 #include "vorevi/request_packet.h"
 #include "vorevi/secure_clear.h"
 
@@ -48,11 +49,15 @@ LiveLossRule::LiveLossRule(std::uint32_t model_code) {
   delivers_ = std::find(std::begin(kDeliveringModels), std::end(kDeliveringModels), model_code) !=
               std::end(kDeliveringModels);
   watches_ = delivers_ && model_code != kSilenceExemptModel;
-  last_data_ms_ = NowMs();
+  last_picture_ms_ = NowMs();
 }
 
 void LiveLossRule::OnData(std::int64_t now_ms) {
-  last_data_ms_ = now_ms;
+  last_picture_ms_ = now_ms;
+  OnDataWithoutPicture(now_ms);
+}
+
+void LiveLossRule::OnDataWithoutPicture(std::int64_t) {
   empty_rounds_ = 0;
   closed_rounds_ = 0;
 }
@@ -66,7 +71,7 @@ bool LiveLossRule::Lost(std::int64_t now_ms) const {
   // A connection the device closed is lost for every model.
   if (closed_rounds_ > kMaxEmptyRounds) return true;
   return watches_ &&
-         (empty_rounds_ > kMaxEmptyRounds || now_ms - last_data_ms_ > kMaxSilenceMs);
+         (empty_rounds_ > kMaxEmptyRounds || now_ms - last_picture_ms_ > kMaxSilenceMs);
 }
 
 LiveStream::LiveStream(const std::string& address, std::uint16_t port, LiveStreamOwner owner,
@@ -149,12 +154,17 @@ void LiveStream::ReceiveLoop() {
   tls_live_channel = owner_.channel;
   std::uint8_t* const buffer = buffer_.get();
   LiveLossRule rule(owner_.model_code);
+  FrameChunkWatch pictures;
   while (!stop_.load(std::memory_order_acquire)) {
     const ReceiveResult r = conn_.Receive(buffer, kReceiveBufferSize, kReceiveWaitSeconds);
     if (stop_.load(std::memory_order_acquire)) break;
     const std::int64_t now = NowMs();
     if (r.status == osadpt::RecvStatus::kData) {
-      rule.OnData(now);
+      // Bytes that never make a whole picture keep no stream alive.
+      if (!rule.watches() || pictures.Take(buffer, r.length) > 0)
+        rule.OnData(now);
+      else
+        rule.OnDataWithoutPicture(now);
       if (rule.delivers()) {
         const LiveCallbackPair cb = callback_.Get();
         if (cb.fn != nullptr)

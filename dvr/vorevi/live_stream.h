@@ -1,6 +1,8 @@
 // The live stream of one channel: its own connection, the live-stream
 // request (command 3) and a receive thread that hands every piece it reads
-// to the channel's callback unchanged and reports a lost stream once.
+// to the channel's callback unchanged and reports a lost stream once: a
+// connection the device closed, or one that brought no whole picture for
+// the silence wait (LiveLossRule).
 //
 // Live-stream request body (84 bytes, declared length 104):
 //   0 1, 4 16, 8 channel mask (1 << channel), 12 word A, 16 word B (all
@@ -52,8 +54,12 @@ struct LiveStreamOwner {
 };
 
 // The loss rule of the receive thread, apart from the thread so it can be
-// checked on its own. Data resets it; each empty round (failed or timed-out
-// read, or 0 bytes) counts.
+// checked on its own. A watched stream is lost when no whole picture (video
+// chunk) came for the silence wait, whether the connection fell silent or
+// kept bringing bytes that complete none; and, for every model, after more
+// than kMaxEmptyRounds empty rounds (failed or timed-out read, or 0 bytes)
+// in a row on a connection the device closed. Any data ends a row of empty
+// rounds.
 class LiveLossRule {
  public:
   static constexpr int kMaxEmptyRounds = 10;
@@ -62,7 +68,13 @@ class LiveLossRule {
   explicit LiveLossRule(std::uint32_t model_code);
   // Whether data of this model goes to the callback.
   bool delivers() const { return delivers_; }
+  // Whether the silence wait applies to this model: only then does the
+  // receive thread need to look for whole pictures.
+  bool watches() const { return watches_; }
+  // A read that brought bytes completing at least one picture.
   void OnData(std::int64_t now_ms);
+  // A read that brought bytes but completed no picture.
+  void OnDataWithoutPicture(std::int64_t now_ms);
   // `closed`: the peer closed the connection or the read failed.
   void OnEmpty(std::int64_t now_ms, bool closed);
   bool Lost(std::int64_t now_ms) const;
@@ -70,7 +82,7 @@ class LiveLossRule {
  private:
   bool delivers_ = false;  // one of the models whose streams the library hands on
   bool watches_ = false;   // those models, except the one exempt from the silence rule
-  std::int64_t last_data_ms_ = 0;
+  std::int64_t last_picture_ms_ = 0;
   int empty_rounds_ = 0;
   int closed_rounds_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <system_error>
 
 #include "jw_net/live_client/interleaved_framer.h"
@@ -19,6 +20,23 @@ constexpr int kNoTimeoutWaitMs = 3000;
 constexpr int kTcpTimeoutsToLose = 3;
 constexpr std::size_t kDatagramBuffer = 65536;
 constexpr int kH264PayloadType = 96;
+
+// How long the flow has gone without a whole frame. A flow is given as
+// long without one as it is given in silence (`waits` receive time-outs);
+// one without a time-out is given for ever.
+class FrameDrought {
+ public:
+  FrameDrought(int timeout_ms, int waits)
+      : limit_(std::chrono::milliseconds(int64_t{timeout_ms} * waits)), unlimited_(timeout_ms < 0) {}
+  void OnFrame() { last_ = Clock::now(); }
+  bool Over() const { return !unlimited_ && Clock::now() - last_ > limit_; }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  Clock::duration limit_;
+  bool unlimited_;
+  Clock::time_point last_ = Clock::now();
+};
 
 }  // namespace
 
@@ -85,31 +103,40 @@ void RtpReceiver::Run() {
   }
 }
 
-void RtpReceiver::Deliver(const uint8_t* data, std::size_t size) {
+bool RtpReceiver::Deliver(const uint8_t* data, std::size_t size) {
   RtpPacket packet;
-  if (ParseRtp(data, size, &packet) != RtpParse::kOk) return;
+  if (ParseRtp(data, size, &packet) != RtpParse::kOk) return false;
   const int type = FrameTypeOfPayload(packet.payload_type);
   if (type == kFrameVideo && packet.payload_type == kH264PayloadType) {
-    h264_.Push(packet, [this](const uint8_t* frame, std::size_t n, uint32_t ts) {
+    bool whole = false;
+    h264_.Push(packet, [this, &whole](const uint8_t* frame, std::size_t n, uint32_t ts) {
+      whole = true;
       options_.events->OnData(kFrameVideo, frame, n, ts, options_.info);
     });
-  } else if (type == kFrameVideo || type == kFrameAudio) {
-    options_.events->OnData(type, packet.payload, packet.payload_size, packet.timestamp, options_.info);
-  } else {
-    options_.events->OnMessage(type, packet.payload, packet.payload_size, packet.timestamp);
+    return whole;
   }
+  if (type == kFrameVideo || type == kFrameAudio) {
+    options_.events->OnData(type, packet.payload, packet.payload_size, packet.timestamp, options_.info);
+    return true;
+  }
+  options_.events->OnMessage(type, packet.payload, packet.payload_size, packet.timestamp);
+  return !options_.frames_expected;
 }
 
 bool RtpReceiver::RunTcp() {
   InterleavedFramer framer(options_.packing, InterleavedFramer::kBufferSize, options_.rtsp_answers);
   if (!framer.valid()) return false;
-  const InterleavedFramer::PacketSink sink = [this](const uint8_t* p, std::size_t n) { Deliver(p, n); };
+  const int wait_ms = options_.receive_timeout_ms < 0 ? kNoTimeoutWaitMs : options_.receive_timeout_ms;
+  FrameDrought drought(options_.receive_timeout_ms, kTcpTimeoutsToLose);
+  const InterleavedFramer::PacketSink sink = [this, &drought](const uint8_t* p, std::size_t n) {
+    if (Deliver(p, n)) drought.OnFrame();
+  };
   if (!framer.Append(initial_, sink)) return false;
   initial_.clear();
   initial_.shrink_to_fit();
-  const int wait_ms = options_.receive_timeout_ms < 0 ? kNoTimeoutWaitMs : options_.receive_timeout_ms;
   int timeouts = 0;
   while (running_) {
+    if (drought.Over()) return false;
     const int ready = WaitReadable(fd_, wake_fd_, wait_ms);
     if (ready == 2) break;
     if (ready < 0) return false;
@@ -132,7 +159,9 @@ bool RtpReceiver::RunTcp() {
 bool RtpReceiver::RunUdp() {
   std::vector<uint8_t> buffer(kDatagramBuffer);
   const int wait_ms = options_.receive_timeout_ms < 0 ? kNoTimeoutWaitMs : options_.receive_timeout_ms;
+  FrameDrought drought(options_.receive_timeout_ms, 1);
   while (running_) {
+    if (drought.Over()) return false;
     const int ready = WaitReadable(fd_, wake_fd_, wait_ms);
     if (ready == 2) break;
     if (ready < 0) return false;
@@ -152,7 +181,7 @@ bool RtpReceiver::RunUdp() {
       return false;
     }
     if (options_.udp_source != 0 && from.sin_addr.s_addr != options_.udp_source) continue;
-    Deliver(buffer.data(), static_cast<std::size_t>(n));
+    if (Deliver(buffer.data(), static_cast<std::size_t>(n))) drought.OnFrame();
   }
   return true;
 }

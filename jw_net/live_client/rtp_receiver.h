@@ -1,8 +1,9 @@
 // The RTP receiver of a live stream: one thread that reads RTP packets from
 // a TCP connection (framed by the packing) or from a UDP socket, maps their
 // payload types to frame types and reports them through LiveEvents. It ends
-// as lost (the connection closed or failed, the flow went silent, the
-// framing broke) or as stopped (told by Stop()).
+// as lost (the connection closed or failed, the flow went silent or brought
+// no whole frame for as long as a silent one is given, the framing broke)
+// or as stopped (told by Stop()).
 #pragma once
 
 #include <atomic>
@@ -29,6 +30,9 @@ class RtpReceiver {
     uint32_t udp_source = 0;
     // TCP: the connection also carries RTSP answers between the packets.
     bool rtsp_answers = false;
+    // The stream carries pictures or sound: it lives on whole frames. A
+    // stream of device messages alone (false) lives on whole packets.
+    bool frames_expected = true;
   };
 
   // Reads the connection `fd`, which stays the caller's (it is shut down
@@ -56,7 +60,9 @@ class RtpReceiver {
   void Run();
   bool RunTcp();  // false when lost
   bool RunUdp();
-  void Deliver(const uint8_t* packet, std::size_t size);
+  // Hands the packet on; true when it completed a frame (or, on a stream
+  // of messages alone, was a message).
+  bool Deliver(const uint8_t* packet, std::size_t size);
 
   Mode mode_;
   int fd_;

@@ -100,6 +100,7 @@ RtpReceiver::Options StreamSession::ReceiverOptions(int packing) const {
   // Sound and pictures come from the camera we are talking to.
   options.udp_source = PeerAddress(control_fd_);
   options.rtsp_answers = login_.stream_protocol == kProtocolRtsp || login_.stream_protocol == kProtocolTunnel;
+  options.frames_expected = (kinds_ & (kFlagVideo | kFlagAudio)) != 0;
   return options;
 }
 

@@ -2,6 +2,7 @@
 // stream sound (26) and the key-frame request (33).
 #include <algorithm>
 #include <bit>
+#include <random>
 #include <thread>
 
 #include "command_table.h"
@@ -19,6 +20,17 @@ constexpr std::uint32_t kCommandKeyFrame = 33;
 constexpr std::uint32_t kErrorRefused = 5;
 constexpr std::uint32_t kErrorDenied = 1;
 
+// Sends random bytes until the sender stops.
+bool SendNoise(StreamSender& sender, std::uint32_t seed) {
+  constexpr std::size_t kBlock = 4096;
+  std::mt19937 random(seed);
+  std::vector<std::uint8_t> block(kBlock);
+  for (;;) {
+    for (auto& b : block) b = static_cast<std::uint8_t>(random());
+    if (!sender.Send(block.data(), block.size())) return false;
+  }
+}
+
 // Streams the channel (logged as `live`) until the client goes, the
 // simulator stops or the script ends the stream.
 void StreamChannel(Session& session, std::size_t live, int channel, std::uint32_t stream_choice) {
@@ -29,7 +41,9 @@ void StreamChannel(Session& session, std::size_t live, int channel, std::uint32_
   });
   bool going = true;
 
-  if (script.bytes) {
+  if (script.noise) {
+    going = SendNoise(sender, script.seed);
+  } else if (script.bytes) {
     going = sender.Send(script.bytes->data(), script.bytes->size());
     if (going && !sender.reached_end() && script.end == StreamEnd::kKeepGoing)
       WaitForClientClose(session);  // scripted bytes sent: nothing more to say

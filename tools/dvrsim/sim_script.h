@@ -106,6 +106,10 @@ struct StreamScript {
   // A download's reply gives the file's size; false: 0 (a device that
   // announces none).
   bool announce_size = true;
+  // Live streams: endless random bytes drawn from `seed` in place of the
+  // channel's stream (a device or a link that sends noise), until the
+  // client leaves or `end_after`.
+  bool noise = false;
 };
 
 }  // namespace dvrsim

@@ -1,7 +1,7 @@
 // The byte streams devices send on the library's long-lived connections,
 // cut into arbitrary pieces: alarm messages (short and long form, with
 // time-outs between pieces), the stream header at the start of a playback,
-// and LAN search replies. Input: byte 0 picks the parser, byte 1 the
+// LAN search replies, and the video chunks of a live stream. Input: byte 0 picks the parser, byte 1 the
 // number of pieces, then two bytes per piece (length; the top bit of the
 // second marks a time-out before it), then the bytes the device sends.
 #include <cstddef>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "vorevi/alarm_subscription.h"
+#include "vorevi/frame_chunk_watch.h"
 #include "vorevi/lan_search.h"
 #include "vorevi/stream_header_split.h"
 
@@ -72,11 +73,26 @@ void SearchReply(const std::uint8_t* wire, std::size_t left) {
     if (record[i] != 0xEE) std::abort();
 }
 
+// However the stream is cut, the same chunks end in it.
+void LiveChunks(const std::vector<Piece>& pieces, const std::uint8_t* wire, std::size_t left) {
+  vorevi::FrameChunkWatch cut;
+  vorevi::FrameChunkWatch whole;
+  std::size_t seen = 0;
+  std::size_t taken = 0;
+  for (const Piece& p : pieces) {
+    const std::size_t n = p.length < left - taken ? p.length : left - taken;
+    seen += cut.Take(wire + taken, n);
+    taken += n;
+  }
+  if (seen != whole.Take(wire, taken)) std::abort();
+  if (seen > taken / vorevi::FrameChunkWatch::kHeadSize) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  const int parser = data[0] % 4;
+  const int parser = data[0] % 5;
   const std::size_t count = data[1] % 16 + 1;
   std::size_t pos = 2;
   std::vector<Piece> pieces;
@@ -89,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 0: Alarms(true, pieces, wire, left); break;
     case 1: Alarms(false, pieces, wire, left); break;
     case 2: Header(pieces, wire, left); break;
-    default: SearchReply(wire, left); break;
+    case 3: SearchReply(wire, left); break;
+    default: LiveChunks(pieces, wire, left); break;
   }
   return 0;
 }

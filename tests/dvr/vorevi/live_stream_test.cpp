@@ -35,6 +35,24 @@ int Start(QZ_DVR_NET_HANDLE h, int channel, int word_b = 0) {
   return QZ_DVR_NET_StartRealAV(h, 0, channel, 0, 0, 1, word_b, "admin", "admin");
 }
 
+// After a loss the slot stays taken until a stop; the stop ends the
+// channel's thread, so no second report follows; started anew, the channel
+// streams.
+void ExpectRestartAfterLoss(QZ_DVR_NET_HANDLE h, int channel, const LiveRecorder& rec) {
+  // Lost but not stopped: the slot is still taken.
+  EXPECT_EQ(Start(h, channel), QZ_DVR_NET_E_STREAM_OPEN);
+  EXPECT_EQ(QZ_DVR_NET_StopRealAV(h, channel), 0);
+  // The stop has ended the channel's thread: no second report can follow.
+  EXPECT_EQ(rec.losses(), 1);
+  EXPECT_EQ(rec.bad_calls(), 0);
+  LiveRecorder again;
+  QZ_DVR_NET_SetRealDataCallBack(h, channel, &again, LiveRecorder::Callback);
+  ASSERT_EQ(Start(h, channel), 0);
+  EXPECT_TRUE(again.WaitForBytes(10000, 60s));
+  EXPECT_EQ(QZ_DVR_NET_StopRealAV(h, channel), 0);
+  EXPECT_EQ(again.losses(), 0);
+}
+
 TEST_F(VoreviLive, BytesReachTheCallbackUnchangedHoweverTheyAreCut) {
   auto& sim = StartSim();
   QZ_DVR_NET_HANDLE h = OpenEx();
@@ -173,18 +191,7 @@ TEST_F(VoreviLive, ClosedStreamIsReportedOnceAndCanBeRestarted) {
   ASSERT_EQ(Start(h, 2), 0);
   ASSERT_TRUE(rec.WaitForLoss(60s));
   EXPECT_EQ(rec.size(), 30000u);
-  // Lost but not stopped: the slot is still taken.
-  EXPECT_EQ(Start(h, 2), QZ_DVR_NET_E_STREAM_OPEN);
-  EXPECT_EQ(QZ_DVR_NET_StopRealAV(h, 2), 0);
-  // The stop has ended the channel's thread: no second report can follow.
-  EXPECT_EQ(rec.losses(), 1);
-  EXPECT_EQ(rec.bad_calls(), 0);
-  LiveRecorder again;
-  QZ_DVR_NET_SetRealDataCallBack(h, 2, &again, LiveRecorder::Callback);
-  ASSERT_EQ(Start(h, 2), 0);
-  EXPECT_TRUE(again.WaitForBytes(10000, 60s));
-  EXPECT_EQ(QZ_DVR_NET_StopRealAV(h, 2), 0);
-  EXPECT_EQ(again.losses(), 0);
+  ExpectRestartAfterLoss(h, 2, rec);
 }
 
 TEST_F(VoreviLive, SilenceIsALossAfterFiveSecondsExceptForTheExemptModel) {
@@ -217,6 +224,37 @@ TEST_F(VoreviLive, SilenceIsALossAfterFiveSecondsExceptForTheExemptModel) {
   ASSERT_EQ(Start(normal, 0), 0);
   EXPECT_TRUE(normal_rec.WaitForBytes(30000, 60s));
   EXPECT_EQ(QZ_DVR_NET_StopRealAV(normal, 0), 0);
+}
+
+// A connection that keeps bringing bytes but no whole picture is lost as a
+// silent one is: a stream that trickles one byte a second, and noise. The
+// channel then starts again as after any loss.
+TEST_F(VoreviLive, BytesThatMakeNoPictureAreALossAsSilenceIs) {
+  struct Case {
+    const char* name;
+    dvrsim::StreamScript script;
+  };
+  dvrsim::StreamScript trickle;
+  trickle.bytes_per_second = 1;
+  dvrsim::StreamScript noise;
+  noise.noise = true;
+  noise.bytes_per_second = 64000;
+  noise.seed = 11;
+  auto& sim = StartSim({}, true);
+  QZ_DVR_NET_HANDLE h = OpenEx();
+  ASSERT_NE(h, nullptr);
+  for (const Case& c : {Case{"trickle", trickle}, Case{"noise", noise}}) {
+    SCOPED_TRACE(c.name);
+    LiveRecorder rec;
+    rec.expect_device = h;
+    rec.expect_channel = 1;
+    QZ_DVR_NET_SetRealDataCallBack(h, 1, &rec, LiveRecorder::Callback);
+    sim.ScriptStream(c.script);
+    ASSERT_EQ(Start(h, 1), 0);
+    ASSERT_TRUE(rec.WaitForLoss(60s));
+    EXPECT_GT(rec.size(), 0u);  // bytes came all along
+    ExpectRestartAfterLoss(h, 1, rec);
+  }
 }
 
 TEST_F(VoreviLive, ModelsOutsideTheListGetNoDataButAClosedStreamIsLost) {

@@ -204,6 +204,40 @@ TEST(VoreviLiveLossRule, ClosedConnectionSilenceAndModels) {
   }
 }
 
+// Bytes that complete no picture (a stream that trickles, or noise) keep a
+// watched stream no longer than silence would; they still end a row of
+// empty rounds.
+TEST(VoreviLiveLossRule, BytesWithoutAWholePictureRunOutTheSilenceWait) {
+  struct Case {
+    std::uint32_t model;
+    bool watches;
+  };
+  for (const Case c : {Case{0x01000207, true}, Case{0x01000600, true}, Case{0x01000509, false},
+                       Case{0x01000206, false}}) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.model);
+    LiveLossRule rule(c.model);
+    EXPECT_EQ(rule.watches(), c.watches);
+    rule.OnData(0);
+    for (std::int64_t t = 1000; t <= 5000; t += 1000) {
+      rule.OnDataWithoutPicture(t);
+      EXPECT_FALSE(rule.Lost(t)) << t;
+    }
+    rule.OnDataWithoutPicture(5001);
+    EXPECT_EQ(rule.Lost(5001), c.watches);
+    rule.OnData(5002);
+    EXPECT_FALSE(rule.Lost(5002));
+
+    LiveLossRule closing(c.model);
+    closing.OnData(0);
+    for (int i = 1; i <= 10; ++i) closing.OnEmpty(i, true);
+    closing.OnDataWithoutPicture(11);
+    for (int i = 12; i <= 21; ++i) closing.OnEmpty(i, true);
+    EXPECT_FALSE(closing.Lost(21));
+    closing.OnEmpty(22, true);
+    EXPECT_TRUE(closing.Lost(22));
+  }
+}
+
 TEST(VoreviMctpClient, OpenChecksAndCloseClears) {
   mctp::MctpClient client;
   EXPECT_EQ(client.Open(nullptr), mctp::kErrBadArgument);

@@ -233,6 +233,33 @@ TEST_F(HttpLiveSession, DeviceClosingLosesTheStream) {
   EXPECT_EQ(rec.CountFrames(1), 5u);
 }
 
+// A camera that answers whole but then trickles its stream a byte at a time
+// brings no whole frame: the stream is lost as a silent one is, over either
+// prefix.
+TEST_F(HttpLiveSession, TricklingStreamIsLost) {
+  for (bool packing4 : {false, true}) {
+    SCOPED_TRACE(packing4);
+    auto b = Streaming();
+    b.first_frame_with_reply = false;
+    b.packing4 = packing4;
+    b.split = 1;
+    b.split_delay_ms = 20;
+    sim_.live().SetBehaviour(b);
+    LiveRecorder rec;
+    LiveLogin login = Login();
+    login.receive_timeout_ms = 500;
+    StreamSession s(login, 0, 0, &rec);
+    ASSERT_EQ(s.Start(255, nullptr), 0);
+    ASSERT_TRUE(rec.WaitFor([](const LiveRecorder& r) { return r.lost() == 1; }, std::chrono::seconds(60)));
+    s.Close();
+    const auto n = rec.Notifies();
+    ASSERT_EQ(n.size(), 3u);
+    EXPECT_EQ(n[1].state, 2);
+    EXPECT_EQ(n[2].state, 3);
+    EXPECT_EQ(rec.CountFrames(1), 0u);
+  }
+}
+
 TEST_F(HttpLiveSession, StopIsPromptAndNotified) {
   sim_.live().SetBehaviour(Streaming(2));  // then silent but open
   for (int transport : {0, 1}) {

@@ -9,7 +9,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "live_recorder.h"
@@ -49,6 +51,9 @@ std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts) {
   for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
 }
+
+int BoundUdp(uint16_t* port);
+void SendUdp(uint16_t port, const std::vector<uint8_t>& bytes, const char* from = "127.0.0.1");
 
 int CountState(const LiveRecorder& r, int state) {
   int n = 0;
@@ -148,6 +153,99 @@ TEST(RtpReceiverTcp, ThreeSilentWaitsLoseTheStream) {
   EXPECT_EQ(CountState(rec, 3), 1);
 }
 
+// A device that keeps sending, but never a whole frame, until told to stop.
+class Trickler {
+ public:
+  // Sends `bytes` `piece` bytes at a time, over and over, a pause between
+  // the pieces, by `send` (false once the receiver has gone).
+  Trickler(std::vector<uint8_t> bytes, std::size_t piece, std::function<bool(const std::vector<uint8_t>&)> send)
+      : thread_([this, bytes = std::move(bytes), piece, send = std::move(send)] {
+          for (std::size_t at = 0; !stop_;) {
+            const std::size_t n = std::min(piece, bytes.size() - at);
+            if (!send({bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at + n)})) return;
+            at = (at + n) % bytes.size();
+            ++pieces_;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          }
+        }) {}
+  ~Trickler() {
+    stop_ = true;
+    thread_.join();
+  }
+  int pieces() const { return pieces_; }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<int> pieces_{0};
+  std::thread thread_;
+};
+
+// The flow goes on, but brings no whole frame for as long as a silent one is
+// given (three waits on a connection, one on UDP): it is lost as a silent
+// one is. A flow of device messages alone lives on whole messages.
+TEST(RtpReceiver, FlowWithoutWholeFramesIsLostAsSilenceIs) {
+  // Sent a byte at a time, the picture takes many times the time a flow is
+  // given without a whole frame.
+  std::vector<uint8_t> picture = {0, 0, 0, 1, 0x65};
+  picture.resize(400, 0x21);
+  auto report = MakeRtp(0, false, 1, 1, {0, 0, 0, 0, 0, 0, 0, 0});
+  report[1] = 200;  // an RTCP sender report
+  // FU-A pieces of one picture whose end never comes.
+  const auto first_part = MakeRtp(96, false, 1, 9000, {0x7C, 0x85, 1, 2, 3, 4});
+  const auto alarm = MakeRtp(107, true, 1, 1, {'a', 'l'});
+  struct Case {
+    const char* name;
+    bool udp;
+    int packing;
+    std::vector<uint8_t> bytes;  // sent over and over
+    std::size_t piece;           // bytes a send
+    bool frames_expected;
+    bool lost;
+  };
+  const Case cases[] = {
+      {"a frame one byte at a time", false, 3, Frame(MakeRtp(96, true, 1, 1, picture), 3), 1, true, true},
+      {"a frame one byte at a time, 8-byte prefix", false, 4, Frame(MakeRtp(96, true, 1, 1, picture), 4), 1, true,
+       true},
+      {"reports alone", false, 3, Frame(report, 3), 100, true, true},
+      {"the first part of a picture, again and again", false, 3, Frame(first_part, 3), 100, true, true},
+      {"device messages where frames are due", false, 3, Frame(alarm, 3, 4), 100, true, true},
+      {"device messages on a stream of messages", false, 3, Frame(alarm, 3, 4), 100, false, false},
+      {"UDP: reports alone", true, 1, report, 100, true, true},
+      {"UDP: the first part of a picture, again and again", true, 1, first_part, 100, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LiveRecorder rec;
+    auto options = Options(&rec, c.packing, 500);
+    options.frames_expected = c.frames_expected;
+    SocketPair pair;
+    uint16_t port = 0;
+    std::unique_ptr<RtpReceiver> receiver = c.udp ? RtpReceiver::CreateUdp(BoundUdp(&port), options)
+                                                  : RtpReceiver::CreateTcp(pair.client(), {}, options);
+    ASSERT_TRUE(receiver);
+    ASSERT_EQ(receiver->Start(), 0);
+    const int device = pair.device();
+    Trickler trickler(c.bytes, c.piece, [&](const std::vector<uint8_t>& piece) {
+      if (!c.udp) return SendBytes(device, piece);
+      SendUdp(port, piece);
+      return true;
+    });
+    if (c.lost) {
+      ASSERT_TRUE(rec.WaitFor([](const LiveRecorder& r) { return CountState(r, 3) == 1; }, std::chrono::seconds(60)));
+      EXPECT_EQ(rec.lost(), 1);
+      EXPECT_GT(trickler.pieces(), 0);
+    } else {
+      // Messages over several times the time a flow is given without a
+      // whole frame.
+      ASSERT_TRUE(rec.WaitFor([](const LiveRecorder& r) { return r.Messages().size() >= 200; },
+                              std::chrono::seconds(60)));
+      EXPECT_EQ(rec.lost(), 0);
+    }
+    receiver->Stop();
+    EXPECT_EQ(CountState(rec, 3) + CountState(rec, 4), 1);
+  }
+}
+
 TEST(RtpReceiverTcp, WithoutTimeOutOnlyAStopEndsIt) {
   SocketPair pair;
   LiveRecorder rec;
@@ -184,7 +282,7 @@ int BoundUdp(uint16_t* port) {
   return fd;
 }
 
-void SendUdp(uint16_t port, const std::vector<uint8_t>& bytes, const char* from = "127.0.0.1") {
+void SendUdp(uint16_t port, const std::vector<uint8_t>& bytes, const char* from) {
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   sockaddr_in local{};
   local.sin_family = AF_INET;

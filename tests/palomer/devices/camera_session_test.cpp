@@ -313,6 +313,31 @@ TEST_F(CameraSessionTest, DroppedStreamReconnectsAndTheRecordingGoesOnInANewFile
   }
 }
 
+// A camera that trickles its stream one byte at a time behind a whole reply
+// sends no whole picture: the loss is told and the stream started again, as
+// for a camera that dropped it.
+TEST_F(CameraSessionTest, TricklingStreamIsToldLostAndReconnects) {
+  const ipcsim::LiveBehaviour whole = behaviour_;
+  behaviour_.first_frame_with_reply = false;
+  behaviour_.split = 1;
+  behaviour_.split_delay_ms = 200;
+  CDeviceIpcam& s = Connect();
+  ASSERT_EQ(s.OpenChannel(nullptr, 0, 0, "", ""), 0);
+  ASSERT_TRUE(WaitFor([&] { return LiveSessions() == 1; }, 60s));
+  sim_->live().SetBehaviour(whole);  // for the streams after this one
+  ASSERT_TRUE(host_->WaitForStreamStates(1, 90s));
+  EXPECT_TRUE(host_->StreamStates()[0].lost);
+  EXPECT_EQ(host_->StreamStates()[0].session, &s);
+  ASSERT_TRUE(WaitFor([&] { return LiveSessions() == 2; }, 60s));
+  ASSERT_TRUE(host_->WaitForStreamStates(2, 60s));
+  EXPECT_FALSE(host_->StreamStates()[1].lost);
+  ASSERT_TRUE(WaitFor([&] { return sim_->live().Sessions()[1].video_sent >= 25; }, 60s));
+  EXPECT_TRUE(s.IsLive(0));
+  EXPECT_FALSE(s.HasLostStream());
+  s.CloseChannel(0);
+  EXPECT_EQ(ThreadsNamed("pl-reconnect"), 0);
+}
+
 // A camera that drops every stream as soon as it starts, then goes away: each
 // restarted stream is lost while its start is still returning. The host
 // hears of losses and returns in turn, beginning with a loss, and the last

@@ -590,6 +590,32 @@ TEST_F(DvrSessionTest, DroppedStreamReconnectsAndTheRecordingGoesOnInANewFile) {
   EXPECT_EQ(ThreadsNamed("pl-reconnect"), 0);
 }
 
+// A device that trickles its stream one byte a second sends no whole
+// picture: the loss is told and the stream started again, as for a device
+// that dropped it.
+TEST_F(DvrSessionTest, TricklingStreamIsToldLostAndReconnects) {
+  auto& sim = StartSim();
+  dvrsim::StreamScript trickle;
+  trickle.bytes_per_second = 1;
+  sim.ScriptStream(trickle);
+  auto session = Open();
+  ASSERT_TRUE(session);
+  ASSERT_EQ(Open(*session, 0), 0);
+  ASSERT_TRUE(host_->WaitForStreamStates(1, 60s));
+  EXPECT_TRUE(host_->StreamStates()[0].lost);
+  EXPECT_EQ(host_->StreamStates()[0].channel, 0);
+  EXPECT_EQ(host_->StreamStates()[0].session, session.get());
+  ASSERT_TRUE(sim.WaitUntil([&] { return sim.Requests(3).size() == 2 && sim.LiveStreams().size() == 2; }, 60s));
+  ASSERT_TRUE(host_->WaitForStreamStates(2, 60s));
+  EXPECT_FALSE(host_->StreamStates()[1].lost);
+  ASSERT_TRUE(sim.WaitUntil([&] { return sim.LiveStreams().size() == 2 && sim.LiveStreams()[1].sent_count > 100000; },
+                            60s));
+  EXPECT_TRUE(session->IsLive(0));
+  EXPECT_FALSE(session->HasLostStream());
+  EXPECT_TRUE(session->CloseChannel(0));
+  EXPECT_EQ(ThreadsNamed("pl-reconnect"), 0);
+}
+
 TEST_F(DvrSessionTest, CloseDuringTheReconnectWaitEndsItAtOnce) {
   auto& sim = StartSim();
   dvrsim::StreamScript drop;
