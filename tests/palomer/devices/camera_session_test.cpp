@@ -261,9 +261,11 @@ TEST_F(CameraSessionTest, PtzPresetsEditTheTableAndOtherCommandsSendTheRecord) {
 TEST_F(CameraSessionTest, AlarmMessagesReachTheHostOnce) {
   const std::string alarm = "17-MOTION|on";
   const std::string no_bar = "17-MOTION";
+  const std::string input = "17-INPUT|on";
   behaviour_.messages = {{105, std::vector<uint8_t>(no_bar.begin(), no_bar.end())},
                          {105, std::vector<uint8_t>(alarm.begin(), alarm.end())},
-                         {106, {1, 2, 3}}};
+                         {106, {1, 2, 3}},
+                         {106, std::vector<uint8_t>(input.begin(), input.end())}};
   CDeviceIpcam& s = Connect();
   ASSERT_EQ(s.OpenChannel(nullptr, 1, 0, "", ""), 0);
   ASSERT_TRUE(host_->WaitForAlarms(2, 10s));
