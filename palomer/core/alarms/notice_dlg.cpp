@@ -1,6 +1,7 @@
 #include "core/alarms/notice_dlg.h"
 
 #include <QGuiApplication>
+#include <QMetaObject>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -106,7 +107,18 @@ void CDlgNotice::SetArea(const QRect& area) {
 void CDlgNotice::AppendLine(const QString& text) {
   list_->AddLine(text);
   while (list_->count() > kLinesKept) delete list_->takeItem(0);
-  list_->scrollToBottom();
+  // Scrolling lays the whole list out: done once for the lines that come
+  // together, when the window's thread is free again.
+  if (!scroll_pending_) {
+    scroll_pending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          scroll_pending_ = false;
+          list_->scrollToBottom();
+        },
+        Qt::QueuedConnection);
+  }
   Fit();
 }
 

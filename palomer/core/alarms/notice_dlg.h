@@ -84,5 +84,6 @@ class CDlgNotice : public QDialog {
   CNoticeListCtrl* list_;
   QRect area_;
   bool fitting_ = false;
+  bool scroll_pending_ = false;  // a scroll to the last line is queued
   QSize fitted_extra_;  // the frame's size the last placement reckoned with
 };

@@ -453,21 +453,24 @@ TEST(IpcChannelStream, MessagesWithoutAStreamOrOnAMapStreamAreNotPassedOn) {
   FakeSessionHost host;
   IpcChannelStream stream;
   stream.SetHost(&host);
-  const std::string alarm = "1-IO|x";
+  const std::string alarm = "1-MOTION|on";
   struct Case {
     int type;
     const char* text;
     int length;
     int result;
   } cases[] = {
-      {4, "1-IO|x", 6, -1},  // no stream open: not passed on
-      {4, "1-IO x", 6, 0},   {4, "IO|x", 4, 0},   {4, "|1-IO", 5, 0},
-      {4, nullptr, 0, 0},    {16, "1-IO|x", 6, 0}, {8, "x", 1, -1},
+      {4, "1-MOTION|on", 11, -1},  // no stream open: not passed on
+      {8, "1-INPUT|on", 10, -1},
+      // no alarm texts: nothing to pass on
+      {4, "1-IO|x", 6, 0},   {4, "1-IO x", 6, 0},       {4, "IO|x", 4, 0},     {4, "|1-IO", 5, 0},
+      {4, nullptr, 0, 0},    {16, "1-MOTION|on", 11, 0}, {8, "x", 1, 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(IpcChannelStream::StreamMsgCallBack(nullptr, c.type, c.text, c.length, 0, 0, &stream), c.result)
         << c.type << " " << (c.text ? c.text : "null");
-  EXPECT_EQ(IpcChannelStream::StreamMsgCallBack(nullptr, 4, alarm.data(), 6, 0, 0, nullptr), -1);
+  EXPECT_EQ(IpcChannelStream::StreamMsgCallBack(nullptr, 4, alarm.data(), static_cast<int>(alarm.size()), 0, 0, nullptr),
+            -1);
   stream.SetUseOwnAddress(1);
   EXPECT_EQ(stream.ForwardAlarm(4), -1);
   EXPECT_TRUE(host.Alarms().empty());

@@ -189,6 +189,12 @@ TEST_F(AlarmWindows, NoticeWindowKeepsTheNewestLinesUnderAFlood) {
   EXPECT_EQ(lines.front(), QStringLiteral("notice %1").arg(flood - CDlgNotice::kLinesKept));
   EXPECT_EQ(lines.back(), QStringLiteral("notice %1").arg(flood - 1));
   EXPECT_LT(notice->Placement().width(), wide);
+  // Shown, it scrolls to the newest line.
+  notice->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(notice));
+  CNoticeListCtrl* list = notice->List();
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return list->viewport()->rect().contains(list->visualItemRect(list->item(list->count() - 1))); }, 5000));
   delete notice;
 }
 

@@ -342,7 +342,9 @@ TEST_F(ScheduleRecordingTest, AnHoursFileThatCannotBeMadeIsToldOnceAndTheOldFile
   for (const std::string& line : LogLines()) logged += line.find("[" + told + "]{" + path + "}<") != std::string::npos;
   EXPECT_EQ(logged, 1);
   dlg_->Schedule().Stop();
-  EXPECT_GT(ProbeRecording(first).video_packets, 2 * kSecondOfPictures);
+  // The file holds what came after the failure: the pictures it had then
+  // and the second waited for above.
+  EXPECT_GE(ProbeRecording(first).video_packets, pictures + kSecondOfPictures);
 }
 
 // A saved configuration loaded while the schedule records: the load ends
