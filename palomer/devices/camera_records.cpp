@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace palomer::devices {
 namespace {
@@ -13,6 +14,27 @@ constexpr std::size_t kRightsOffset = 74;
 constexpr std::uint32_t kSubtypeNvr = 0x16180009;
 constexpr std::uint32_t kSubtypeNvrOrCamera = 0x16180004;
 constexpr std::uint32_t kFirstRight = 0x10;
+
+// No device has more channels than three digits name.
+constexpr int kMostChannelDigits = 3;
+
+// How many decimal digits `text` begins with; 0 when none or more than a
+// channel number has.
+int LeadingChannelDigits(const char* text, int length) {
+  int digits = 0;
+  while (digits < length && text[digits] >= '0' && text[digits] <= '9')
+    if (++digits > kMostChannelDigits) return 0;
+  return digits;
+}
+
+// What follows the channel number in a whole alarm text of `type`.
+std::string_view AlarmTextTail(int type) {
+  switch (type) {
+    case kCameraMotionMessage: return "-MOTION|on";
+    case kCameraInputMessage: return "-INPUT|on";
+    default: return {};
+  }
+}
 
 }  // namespace
 
@@ -41,28 +63,21 @@ std::uint32_t CameraRightsOf(const unsigned char* record) {
   return rights;
 }
 
-bool IsAlarmText(const char* text, int length) {
-  if (!text || length <= 0) return false;
-  const auto n = static_cast<std::size_t>(length);
-  const char* dash = static_cast<const char*>(std::memchr(text, '-', n));
-  if (!dash) return false;
-  const auto after = static_cast<std::size_t>(dash - text) + 1;
-  return after < n && std::memchr(dash + 1, '|', n - after) != nullptr;
+bool IsAlarmText(int type, const char* text, int length) {
+  const std::string_view tail = AlarmTextTail(type);
+  if (tail.empty() || !text || length <= 0) return false;
+  const int digits = LeadingChannelDigits(text, length);
+  if (digits == 0) return false;
+  return std::string_view(text + digits, static_cast<std::size_t>(length - digits)) == tail;
 }
 
 int AlarmTextChannel(const char* text, int length, int channel_count) {
   if (!text || length <= 0 || channel_count <= 0) return 0;
+  const int digits = LeadingChannelDigits(text, length);
+  if (digits == 0 || digits == length || text[digits] != '-') return 0;
   int channel = 0;
-  int digits = 0;
-  for (int i = 0; i < length; ++i) {
-    const char c = text[i];
-    if (c == '-') return digits > 0 && channel >= 1 && channel <= channel_count ? channel : 0;
-    if (c < '0' || c > '9') return 0;
-    // Past any channel a device has: no number that could overflow is kept.
-    if (++digits > 3) return 0;
-    channel = channel * 10 + (c - '0');
-  }
-  return 0;
+  for (int i = 0; i < digits; ++i) channel = channel * 10 + (text[i] - '0');
+  return channel >= 1 && channel <= channel_count ? channel : 0;
 }
 
 }  // namespace palomer::devices

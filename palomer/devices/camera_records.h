@@ -24,8 +24,18 @@ std::uint32_t CameraKindOf(const unsigned char* info, std::int32_t channel_count
 // Rights 0x10, 0x20, 0x40, 0x80, 0x100 for the bytes 74 to 78 that are 1;
 // 0 without a record.
 std::uint32_t CameraRightsOf(const unsigned char* user_record);
-// An alarm text: a '|' somewhere after its first '-'.
-bool IsAlarmText(const char* text, int length);
+// The stream messages that carry a camera's alarm texts: a motion alarm
+// and an alarm input (sensor).
+constexpr int kCameraMotionMessage = 4;
+constexpr int kCameraInputMessage = 8;
+// Whether a stream message of `type` is whole in the camera's alarm
+// format, all `length` bytes of it: the channel's decimal number (one to
+// three digits), '-', the alarm's name ("MOTION" for a motion message,
+// "INPUT" for an alarm input message), '|' and the state "on", nothing
+// before or after ("3-INPUT|on"). Anything else (cut, garbled, another
+// message type, stream bytes that happen to hold a '-' and a '|') is not
+// an alarm.
+bool IsAlarmText(int type, const char* text, int length);
 // The channel (1-based) a stream message's text names: the decimal number
 // it begins with, up to its first '-' ("3-INPUT|on" names channel 3). 0
 // when the text names none: no digits there, something else before the

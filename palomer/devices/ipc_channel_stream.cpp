@@ -6,6 +6,7 @@
 #include "recording_files/key_start_recording.h"
 #include "base_services/log_recorder.h"
 #include "devices/camera_records.h"
+#include "devices/dropped_alarm_texts.h"
 #include "devices/camera_session.h"
 #include "devices/device_paths.h"
 #include "devices/next_file_report.h"
@@ -251,11 +252,19 @@ int IpcChannelStream::StreamMsgCallBack(JW_NET_SESSION, int type, const char* da
   auto* self = static_cast<IpcChannelStream*>(user);
   if (!self) return -1;
   if (!data || length <= 0) return 0;
-  if (type == 8) return self->ForwardAlarmMessage(8, data, length);
-  if (type != 4) return 0;
+  if (type != palomer::devices::kCameraMotionMessage && type != palomer::devices::kCameraInputMessage) return 0;
   // The text itself is not passed on: it tells that an alarm is reported,
-  // and for which channel.
-  return palomer::devices::IsAlarmText(data, length) ? self->ForwardAlarmMessage(4, data, length) : 0;
+  // and for which channel. Only a text whole in the camera's alarm format
+  // does; anything else on the stream (cut or stray bytes) is dropped and
+  // counted.
+  if (palomer::devices::IsAlarmText(type, data, length)) return self->ForwardAlarmMessage(type, data, length);
+  std::string address;
+  {
+    std::lock_guard<std::mutex> lock(self->address_lock_);
+    address = self->address_;
+  }
+  palomer::devices::ProgramAlarmTextDrops().Drop(address);
+  return 0;
 }
 
 int IpcChannelStream::ForwardAlarm(int kind) { return ForwardAlarmFor(kind, channel_ + 1); }

@@ -1,6 +1,6 @@
-// Byte 0 chooses what the rest is: 0 a stream message's text, 1 the device
-// information (byte 1 the channel count the session would pass), 2 the
-// login's user record. Nothing a camera sends may crash the session or be
+// Byte 0 chooses what the rest is: 0 a stream message's text (byte 1 its
+// message type and the channel count the session would pass), 1 the device
+// information (byte 1 the channel count), 2 the login's user record. Nothing a camera sends may crash the session or be
 // read past its end.
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<unsigned char> body(data + 2, data + size);
   switch (data[0] % 3) {
     case 0:
-      IsAlarmText(reinterpret_cast<const char*>(body.data()), static_cast<int>(body.size()));
+      IsAlarmText(data[1], reinterpret_cast<const char*>(body.data()), static_cast<int>(body.size()));
       AlarmTextChannel(reinterpret_cast<const char*>(body.data()), static_cast<int>(body.size()), data[1]);
       break;
     case 1: {

@@ -61,6 +61,7 @@ void CDlgAlarmShow::InsertAlarm(const QString& device, const QString& time, cons
     item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     list_->setItem(0, c, item);
   }
+  if (list_->rowCount() > kRowsKept) list_->setRowCount(kRowsKept);
 }
 
 QString CDlgAlarmShow::Text(int row, int column) const {

@@ -1,6 +1,7 @@
 #include "core/alarms/notice_dlg.h"
 
 #include <QGuiApplication>
+#include <QMetaObject>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -28,6 +29,10 @@ class WrappingDelegate : public QStyledItemDelegate {
   QListWidget* list_;
 };
 
+// Where a line keeps the width of its text on one line, measured once: the
+// window is fitted at every line, over all the lines it keeps.
+constexpr int kTextWidthRole = Qt::UserRole;
+
 }  // namespace
 
 CNoticeListCtrl::CNoticeListCtrl(QWidget* parent) : QListWidget(parent) {
@@ -40,15 +45,40 @@ CNoticeListCtrl::CNoticeListCtrl(QWidget* parent) : QListWidget(parent) {
   setItemDelegate(new WrappingDelegate(this));
 }
 
-int CNoticeListCtrl::WidthForOneLine(const QString& text) const {
+int CNoticeListCtrl::MeasureText(const QString& text) const {
   QStyleOptionViewItem option;
   option.initFrom(this);
   option.font = font();
   option.text = text;
   option.features = QStyleOptionViewItem::HasDisplay;
   option.rect = QRect();
-  const int item = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).width();
-  return item + 2 * frameWidth() + verticalScrollBar()->sizeHint().width() + 2 * spacing();
+  return style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).width();
+}
+
+int CNoticeListCtrl::SideWidth() const {
+  return 2 * frameWidth() + verticalScrollBar()->sizeHint().width() + 2 * spacing();
+}
+
+void CNoticeListCtrl::AddLine(const QString& text) {
+  auto* item = new QListWidgetItem(text);
+  item->setData(kTextWidthRole, MeasureText(text));
+  addItem(item);
+}
+
+int CNoticeListCtrl::LongestLineWidth() const {
+  int longest = 0;
+  for (int i = 0; i < count(); ++i) {
+    const QVariant kept = item(i)->data(kTextWidthRole);
+    longest = std::max(longest, kept.isValid() ? kept.toInt() : MeasureText(item(i)->text()));
+  }
+  return count() > 0 ? longest + SideWidth() : 0;
+}
+
+void CNoticeListCtrl::changeEvent(QEvent* event) {
+  QListWidget::changeEvent(event);
+  // The kept widths were measured in the old font or style.
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    for (int i = 0; i < count(); ++i) item(i)->setData(kTextWidthRole, MeasureText(item(i)->text()));
 }
 
 CDlgNotice::CDlgNotice(QWidget* parent) : QDialog(parent), list_(new CNoticeListCtrl(this)) {
@@ -75,8 +105,20 @@ void CDlgNotice::SetArea(const QRect& area) {
 }
 
 void CDlgNotice::AppendLine(const QString& text) {
-  list_->addItem(text);
-  list_->scrollToBottom();
+  list_->AddLine(text);
+  while (list_->count() > kLinesKept) delete list_->takeItem(0);
+  // Scrolling lays the whole list out: done once for the lines that come
+  // together, when the window's thread is free again.
+  if (!scroll_pending_) {
+    scroll_pending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          scroll_pending_ = false;
+          list_->scrollToBottom();
+        },
+        Qt::QueuedConnection);
+  }
   Fit();
 }
 
@@ -97,9 +139,7 @@ QSize CDlgNotice::FrameExtra() const {
 QRect CDlgNotice::Placement() const {
   const QSize extra = FrameExtra();
   const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
-  int longest = 0;
-  for (int i = 0; i < list_->count(); ++i)
-    longest = std::max(longest, list_->WidthForOneLine(list_->item(i)->text()));
+  const int longest = list_->LongestLineWidth();
   const int room = std::max(1, area_.width() - extra.width());
   const int width = std::clamp(longest + margins.left() + margins.right(), std::min(kLeastWidth, room), room);
   const int height = std::max(1, std::min(kHeight, area_.height() - extra.height()));

@@ -2,16 +2,20 @@
 // device sends each alarm on every running stream of its channels, and the
 // host hears it once, for the channel its text names; a camera that went
 // away and came back on the same port brings its alarms again on its
-// restarted stream.
+// restarted stream. Stray bytes in a stream's messages are no alarm.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <mutex>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "devices/camera_session.h"
 #include "devices/device_connection.h"
+#include "devices/dropped_alarm_texts.h"
 #include "fake_session_host.h"
 #include "ipc_sim.h"
 #include "mkstream.h"
@@ -129,6 +133,79 @@ TEST_F(CameraAlarmTest, ACameraThatCameBackBringsItsAlarmsAgain) {
     EXPECT_EQ(a.channel_number, 1);
     EXPECT_EQ(a.session, &s);
   }
+  s.CloseChannel(0);
+}
+
+// Messages of both alarm types that are not whole alarm texts: random
+// bytes, random texts of the alarm texts' own characters, and the camera's
+// texts cut, with one byte changed or in the other type's message. None is
+// an alarm; all are counted, in one log line while the (test's) clock
+// stands still. A whole text after them is heard, alone.
+TEST_F(CameraAlarmTest, StrayMessageBytesAreNoAlarm) {
+  struct Line {
+    std::string event, object;
+  };
+  std::mutex lines_lock;
+  std::vector<Line> lines;
+  DroppedAlarmTexts& drops = ProgramAlarmTextDrops();
+  drops.SetClock([] { return std::chrono::steady_clock::time_point{}; });
+  drops.SetSink([&](const std::string& event, const std::string& object) {
+    std::lock_guard<std::mutex> lock(lines_lock);
+    lines.push_back({event, object});
+  });
+  struct Restore {
+    DroppedAlarmTexts& drops;
+    ~Restore() {
+      drops.SetClock({});
+      drops.SetSink({});
+    }
+  } restore{drops};
+
+  StartSim({});
+  CDeviceIpcam& s = Connect();
+  ASSERT_EQ(s.OpenChannel(nullptr, 0, 0, "", ""), 0);
+  ASSERT_TRUE(WaitFor([&] { return RunningStreams() == 1; }, 30s));
+
+  std::mt19937 random(20240517);
+  const auto below = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  const std::string whole[] = {"1-MOTION|on", "1-INPUT|on"};
+  const std::string characters = "0123456789-|MOTIONINPUTon x";
+  constexpr int kMessages = 3000;
+  for (int i = 0; i < kMessages; ++i) {
+    const std::size_t kind = below(2);  // 0 motion (payload 105), 1 alarm input (106)
+    std::string text;
+    switch (i % 5) {
+      case 0:  // random bytes
+        for (std::size_t n = 1 + below(64); n > 0; --n) text += static_cast<char>(random());
+        break;
+      case 1:  // random texts of the alarm texts' characters
+        for (std::size_t n = 1 + below(24); n > 0; --n) text += characters[below(characters.size())];
+        break;
+      case 2:  // cut
+        text = whole[kind].substr(0, 1 + below(whole[kind].size() - 1));
+        break;
+      case 3: {  // one byte changed; the channel's digit into no digit
+        text = whole[kind];
+        const std::size_t at = below(text.size());
+        char other;
+        do other = static_cast<char>(random());
+        while (other == text[at] || (at == 0 && other >= '0' && other <= '9'));
+        text[at] = other;
+        break;
+      }
+      default:  // the other type's text
+        text = whole[1 - kind];
+        break;
+    }
+    Push(kind == 0 ? 105 : 106, text);
+  }
+  Push(105, "1-MOTION|on");
+  ASSERT_TRUE(host_.WaitForAlarms(1, 60s));
+  EXPECT_EQ(Heard(), (std::vector<std::pair<int, int>>{{kMotion, 1}}));
+  std::lock_guard<std::mutex> lock(lines_lock);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].object, "127.0.0.1: 1");
+  EXPECT_EQ(drops.Pending(), static_cast<std::uint64_t>(kMessages - 1));
   s.CloseChannel(0);
 }
 

@@ -261,9 +261,11 @@ TEST_F(CameraSessionTest, PtzPresetsEditTheTableAndOtherCommandsSendTheRecord) {
 TEST_F(CameraSessionTest, AlarmMessagesReachTheHostOnce) {
   const std::string alarm = "17-MOTION|on";
   const std::string no_bar = "17-MOTION";
+  const std::string input = "17-INPUT|on";
   behaviour_.messages = {{105, std::vector<uint8_t>(no_bar.begin(), no_bar.end())},
                          {105, std::vector<uint8_t>(alarm.begin(), alarm.end())},
-                         {106, {1, 2, 3}}};
+                         {106, {1, 2, 3}},
+                         {106, std::vector<uint8_t>(input.begin(), input.end())}};
   CDeviceIpcam& s = Connect();
   ASSERT_EQ(s.OpenChannel(nullptr, 1, 0, "", ""), 0);
   ASSERT_TRUE(host_->WaitForAlarms(2, 10s));
@@ -476,21 +478,24 @@ TEST(IpcChannelStream, MessagesWithoutAStreamOrOnAMapStreamAreNotPassedOn) {
   FakeSessionHost host;
   IpcChannelStream stream;
   stream.SetHost(&host);
-  const std::string alarm = "1-IO|x";
+  const std::string alarm = "1-MOTION|on";
   struct Case {
     int type;
     const char* text;
     int length;
     int result;
   } cases[] = {
-      {4, "1-IO|x", 6, -1},  // no stream open: not passed on
-      {4, "1-IO x", 6, 0},   {4, "IO|x", 4, 0},   {4, "|1-IO", 5, 0},
-      {4, nullptr, 0, 0},    {16, "1-IO|x", 6, 0}, {8, "x", 1, -1},
+      {4, "1-MOTION|on", 11, -1},  // no stream open: not passed on
+      {8, "1-INPUT|on", 10, -1},
+      // no alarm texts: nothing to pass on
+      {4, "1-IO|x", 6, 0},   {4, "1-IO x", 6, 0},       {4, "IO|x", 4, 0},     {4, "|1-IO", 5, 0},
+      {4, nullptr, 0, 0},    {16, "1-MOTION|on", 11, 0}, {8, "x", 1, 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(IpcChannelStream::StreamMsgCallBack(nullptr, c.type, c.text, c.length, 0, 0, &stream), c.result)
         << c.type << " " << (c.text ? c.text : "null");
-  EXPECT_EQ(IpcChannelStream::StreamMsgCallBack(nullptr, 4, alarm.data(), 6, 0, 0, nullptr), -1);
+  EXPECT_EQ(IpcChannelStream::StreamMsgCallBack(nullptr, 4, alarm.data(), static_cast<int>(alarm.size()), 0, 0, nullptr),
+            -1);
   stream.SetUseOwnAddress(1);
   EXPECT_EQ(stream.ForwardAlarm(4), -1);
   EXPECT_TRUE(host.Alarms().empty());

@@ -320,7 +320,7 @@ TEST_F(AlarmPtzLive, DvrAlarmsFillTheListAndBringTheWindowForwardWithinTheInterv
 
 TEST_F(AlarmPtzLive, CameraAlarmMessagesFillTheListAndBringTheWindowForward) {
   StartCamera();
-  CameraMessages({{105, "1-MOTION|on"}, {106, "in"}});
+  CameraMessages({{105, "1-MOTION|on"}, {106, "1-INPUT|on"}});
   WriteDeviceList();
   OpenMainWindow();
   Connect(kCameraId);

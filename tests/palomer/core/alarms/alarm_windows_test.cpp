@@ -60,6 +60,20 @@ TEST_F(AlarmWindows, ListColumnsAndRowsNewestFirst) {
   EXPECT_EQ(ctrl->geometry(), list.rect());
 }
 
+// A device that floods alarms: the list keeps the newest rows up to its
+// bound, newest first, and lets the older ones go.
+TEST_F(AlarmWindows, AlarmListKeepsTheNewestRowsUnderAFlood) {
+  QWidget owner;
+  CDlgAlarmShow list(&owner);
+  const int flood = 2 * CDlgAlarmShow::kRowsKept + 7;
+  for (int i = 0; i < flood; ++i) list.InsertAlarm("10.0.0.1", QString::number(i), "1", "motion");
+  EXPECT_EQ(list.RowCount(), CDlgAlarmShow::kRowsKept);
+  EXPECT_EQ(list.List()->model()->rowCount(), CDlgAlarmShow::kRowsKept);
+  EXPECT_EQ(list.Text(0, 1), QString::number(flood - 1));
+  EXPECT_EQ(list.Text(CDlgAlarmShow::kRowsKept - 1, 1), QString::number(flood - CDlgAlarmShow::kRowsKept));
+  EXPECT_EQ(list.Text(CDlgAlarmShow::kRowsKept - 1, 3), "motion");
+}
+
 TEST_F(AlarmWindows, PopUpLabelsStylesAndPlace) {
   QWidget parent;
   CDlgNIDALARM popup;  // the program has one; a test makes its own
@@ -156,6 +170,32 @@ TEST_F(AlarmWindows, NoticeWindowGoesOnCloseAndComesBackEmpty) {
   QTest::keyClick(notice, Qt::Key_Escape);
   EXPECT_TRUE(QTest::qWaitFor([&] { return notice.isNull(); }, 2000));
   EXPECT_TRUE(notice.isNull());
+}
+
+// A flood of notices: the window keeps the newest lines up to its bound,
+// in the order they came, and is fitted to the lines it keeps (a long line
+// that went no longer widens it).
+TEST_F(AlarmWindows, NoticeWindowKeepsTheNewestLinesUnderAFlood) {
+  QWidget parent;
+  QPointer<CDlgNotice> notice = new CDlgNotice(&parent);
+  notice->SetArea(QRect(0, 0, 1900, 700));
+  notice->AppendLine(QStringLiteral("a long first line ").repeated(8));
+  const int wide = notice->Placement().width();
+  const int flood = 2 * CDlgNotice::kLinesKept + 5;
+  for (int i = 0; i < flood; ++i) notice->AppendLine(QStringLiteral("notice %1").arg(i));
+  const QStringList lines = notice->Lines();
+  ASSERT_EQ(lines.size(), CDlgNotice::kLinesKept);
+  EXPECT_EQ(notice->List()->count(), CDlgNotice::kLinesKept);
+  EXPECT_EQ(lines.front(), QStringLiteral("notice %1").arg(flood - CDlgNotice::kLinesKept));
+  EXPECT_EQ(lines.back(), QStringLiteral("notice %1").arg(flood - 1));
+  EXPECT_LT(notice->Placement().width(), wide);
+  // Shown, it scrolls to the newest line.
+  notice->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(notice));
+  CNoticeListCtrl* list = notice->List();
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return list->viewport()->rect().contains(list->visualItemRect(list->item(list->count() - 1))); }, 5000));
+  delete notice;
 }
 
 // Every line can be read whole: the window widens to its longest line
