@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 
 namespace palomer::devices {
 namespace {
@@ -27,13 +26,21 @@ int LeadingChannelDigits(const char* text, int length) {
   return digits;
 }
 
-// What follows the channel number in a whole alarm text of `type`.
-std::string_view AlarmTextTail(int type) {
-  switch (type) {
-    case kCameraMotionMessage: return "-MOTION|on";
-    case kCameraInputMessage: return "-INPUT|on";
-    default: return {};
-  }
+// The longest alarm name and state a whole alarm text carries.
+constexpr int kMostNameChars = 32;
+constexpr int kMostStateChars = 16;
+
+bool IsWordChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// How many word characters `text` holds from `at`, or 0 when there are
+// none or more than `most`.
+int WordAt(const char* text, int length, int at, int most) {
+  int n = 0;
+  while (at + n < length && IsWordChar(text[at + n]))
+    if (++n > most) return 0;
+  return n;
 }
 
 }  // namespace
@@ -64,11 +71,16 @@ std::uint32_t CameraRightsOf(const unsigned char* record) {
 }
 
 bool IsAlarmText(int type, const char* text, int length) {
-  const std::string_view tail = AlarmTextTail(type);
-  if (tail.empty() || !text || length <= 0) return false;
+  if ((type != kCameraMotionMessage && type != kCameraInputMessage) || !text || length <= 0) return false;
+  // A text may arrive with its terminating zero bytes.
+  while (length > 0 && text[length - 1] == '\0') --length;
   const int digits = LeadingChannelDigits(text, length);
-  if (digits == 0) return false;
-  return std::string_view(text + digits, static_cast<std::size_t>(length - digits)) == tail;
+  if (digits == 0 || digits == length || text[digits] != '-') return false;
+  const int name = WordAt(text, length, digits + 1, kMostNameChars);
+  const int bar = digits + 1 + name;
+  if (name == 0 || bar >= length || text[bar] != '|') return false;
+  const int state = WordAt(text, length, bar + 1, kMostStateChars);
+  return state > 0 && bar + 1 + state == length;
 }
 
 int AlarmTextChannel(const char* text, int length, int channel_count) {

@@ -28,13 +28,13 @@ std::uint32_t CameraRightsOf(const unsigned char* user_record);
 // and an alarm input (sensor).
 constexpr int kCameraMotionMessage = 4;
 constexpr int kCameraInputMessage = 8;
-// Whether a stream message of `type` is whole in the camera's alarm
-// format, all `length` bytes of it: the channel's decimal number (one to
-// three digits), '-', the alarm's name ("MOTION" for a motion message,
-// "INPUT" for an alarm input message), '|' and the state "on", nothing
-// before or after ("3-INPUT|on"). Anything else (cut, garbled, another
-// message type, stream bytes that happen to hold a '-' and a '|') is not
-// an alarm.
+// Whether a stream message of `type` (a motion or an alarm input message)
+// is whole in the camera's alarm format, all `length` bytes of it but for
+// trailing zero bytes: the channel's decimal number (one to three digits),
+// '-', the alarm's name (letters, digits or '_', at most 32), '|' and its
+// state (the same, at most 16), nothing before or after ("3-INPUT|on",
+// "1-MOTION|off"). Anything else (cut, garbled, another message type,
+// stream bytes that happen to hold a '-' and a '|') is not an alarm.
 bool IsAlarmText(int type, const char* text, int length);
 // The channel (1-based) a stream message's text names: the decimal number
 // it begins with, up to its first '-' ("3-INPUT|on" names channel 3). 0

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -138,7 +139,7 @@ TEST_F(CameraAlarmTest, ACameraThatCameBackBringsItsAlarmsAgain) {
 
 // Messages of both alarm types that are not whole alarm texts: random
 // bytes, random texts of the alarm texts' own characters, and the camera's
-// texts cut, with one byte changed or in the other type's message. None is
+// texts cut, with one byte changed or two in one message. None is
 // an alarm; all are counted, in one log line while the (test's) clock
 // stands still. A whole text after them is heard, alone.
 TEST_F(CameraAlarmTest, StrayMessageBytesAreNoAlarm) {
@@ -171,10 +172,13 @@ TEST_F(CameraAlarmTest, StrayMessageBytesAreNoAlarm) {
   const std::string whole[] = {"1-MOTION|on", "1-INPUT|on"};
   const std::string characters = "0123456789-|MOTIONINPUTon x";
   constexpr int kMessages = 3000;
+  // What a camera's whole alarm text looks like, written here on its own:
+  // a generated text that happens to read whole is made again.
+  const std::regex whole_text("[0-9]{1,3}-[A-Za-z0-9_]{1,32}\\|[A-Za-z0-9_]{1,16}\\x00*");
   for (int i = 0; i < kMessages; ++i) {
     const std::size_t kind = below(2);  // 0 motion (payload 105), 1 alarm input (106)
     std::string text;
-    switch (i % 5) {
+    do switch (i % 5) {
       case 0:  // random bytes
         for (std::size_t n = 1 + below(64); n > 0; --n) text += static_cast<char>(random());
         break;
@@ -193,10 +197,11 @@ TEST_F(CameraAlarmTest, StrayMessageBytesAreNoAlarm) {
         text[at] = other;
         break;
       }
-      default:  // the other type's text
-        text = whole[1 - kind];
+      default:  // two texts in one message
+        text = whole[kind] + whole[1 - kind];
         break;
     }
+    while (std::regex_match(text, whole_text));
     Push(kind == 0 ? 105 : 106, text);
   }
   Push(105, "1-MOTION|on");

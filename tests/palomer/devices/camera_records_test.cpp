@@ -37,7 +37,7 @@ TEST(AlarmTextChannel, TheNumberBeforeTheFirstDashWithinTheChannels) {
 }
 
 // The camera's whole alarm texts are taken; cut, garbled or stray ones,
-// and texts of another message type, are not.
+// and texts in a message of another type, are not.
 TEST(IsAlarmText, OnlyWholeTextsInTheCamerasAlarmFormat) {
   struct Case {
     int type;
@@ -49,8 +49,12 @@ TEST(IsAlarmText, OnlyWholeTextsInTheCamerasAlarmFormat) {
       {4, "16-MOTION|on", true},
       {8, "128-INPUT|on", true},
       {4, "0-MOTION|on", true},  // whole; it names no channel (the stream's own then)
+      {8, "3-INPUT|off", true},   // any state and name in the format
+      {4, "2-MD_1|1", true},
+      {8, "1-MOTION|on", true},
+      {4, std::string("1-MOTION|on\0", 12), true},  // with its terminating zero
+      {4, std::string("1-MOTION|on\0\0\0", 14), true},
       // cut
-      {4, "1-MOTION|o", false},
       {4, "1-MOTION|", false},
       {4, "1-MOTION", false},
       {4, "1-MO", false},
@@ -60,11 +64,11 @@ TEST(IsAlarmText, OnlyWholeTextsInTheCamerasAlarmFormat) {
       {4, "MOTION|on", false},
       {4, "OTION|on", false},
       // garbled or with more around it
-      {4, "1-MOTIOn|on", false},
-      {4, "1-MOTION|On", false},
-      {4, "1-MOTION|onn", false},
+      {4, "1-MOT;ON|on", false},
+      {4, "1-MOTION|o.", false},
+      {4, "1-MOTION||on", false},
       {4, "1-MOTION|on1-MOTION|on", false},
-      {4, std::string("1-MOTION|on\0", 12), false},
+      {4, std::string("1-MOTION|on\0x", 13), false},
       {4, std::string("1\0-MOTION|on", 12), false},
       {4, " 1-MOTION|on", false},
       {4, "1 -MOTION|on", false},
@@ -72,10 +76,9 @@ TEST(IsAlarmText, OnlyWholeTextsInTheCamerasAlarmFormat) {
       {4, "1--MOTION|on", false},
       {4, "1234-MOTION|on", false},
       {4, "x-MOTION|on", false},
-      {8, "3-INPUT|off", false},
-      // the other message type's text, or an alarm text in another message
-      {8, "1-MOTION|on", false},
-      {4, "3-INPUT|on", false},
+      {4, "1-ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456|on", false},  // a name longer than any alarm's
+      {4, "1-MOTION|ABCDEFGHIJKLMNOPQ", false},
+      // an alarm text in a message of another type
       {16, "1-MOTION|on", false},
       {32, "3-INPUT|on", false},
       {255, "1-MOTION|on", false},
@@ -93,7 +96,7 @@ TEST(IsAlarmText, OnlyWholeTextsInTheCamerasAlarmFormat) {
         << c.type << " \"" << c.text << '"';
   // Only the bytes that arrived are read.
   const std::string whole = "2-MOTION|on";
-  EXPECT_FALSE(IsAlarmText(4, whole.data(), static_cast<int>(whole.size()) - 1));
+  EXPECT_FALSE(IsAlarmText(4, whole.data(), static_cast<int>(whole.size()) - 2));
   EXPECT_FALSE(IsAlarmText(4, nullptr, 11));
   EXPECT_FALSE(IsAlarmText(4, whole.data(), -1));
 }
