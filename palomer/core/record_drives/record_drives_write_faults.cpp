@@ -91,6 +91,7 @@ void RecordDrives::TryAfterWriteFaults() {
     for (auto& [key, wait] : write_waiting_) {
       if (wait.drive != drive || wait.trying) continue;
       DeviceSession* session = HeldSession(key.first);
+      if (!session) continue;
       // A lost stream's return begins the file itself.
       session->ResumeRecording(key.second);
       wait.trying = !session->IsRecordingPaused(key.second);

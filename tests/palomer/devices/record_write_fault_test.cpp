@@ -120,13 +120,13 @@ class RecordWriteFaultTest : public ::testing::TestWithParam<Kind> {
 
 TEST_P(RecordWriteFaultTest, AFailedWriteIsToldWithItsReasonAndATryLeavesNoFileUntilTheDriveWritesAgain) {
   const std::string first = RecordSomeOfAFile();
-  drive_.FailWrites(Failing::kAll, EIO);
+  drive_.FailWrites(Failing::kAll, EROFS);
   ASSERT_TRUE(WaitFor([&] { return !host_->Faults().empty(); }, 60s)) << "no write failed";
   const auto [channel, fault] = host_->Faults()[0];
   EXPECT_EQ(channel, 0);
   EXPECT_EQ(fault.path, first);
   EXPECT_EQ(fault.folder, record_);
-  EXPECT_EQ(fault.error, EIO);
+  EXPECT_EQ(fault.error, EROFS);
   EXPECT_TRUE(session_->IsRecording(0)) << "the operator's intent stays";
   EXPECT_TRUE(session_->IsRecordingPaused(0));
   EXPECT_TRUE(session_->RecordFilePath(0).empty());
@@ -136,7 +136,7 @@ TEST_P(RecordWriteFaultTest, AFailedWriteIsToldWithItsReasonAndATryLeavesNoFileU
   // write and is gone again; the host hears of the try's failure.
   ASSERT_TRUE(session_->ResumeRecording(0));
   ASSERT_TRUE(WaitFor([&] { return host_->Faults().size() >= 2; }, 60s)) << "the try never wrote";
-  EXPECT_EQ(host_->Faults()[1].second.error, EIO);
+  EXPECT_EQ(host_->Faults()[1].second.error, EROFS);
   EXPECT_NE(host_->Faults()[1].second.path, first);
   EXPECT_TRUE(session_->IsRecordingPaused(0));
   EXPECT_EQ(Files(), kept) << "a failed try leaves no file";
