@@ -342,7 +342,8 @@ TEST_F(ScheduleRecordingTest, AnHoursFileThatCannotBeMadeIsToldOnceAndTheOldFile
   for (const std::string& line : LogLines()) logged += line.find("[" + told + "]{" + path + "}<") != std::string::npos;
   EXPECT_EQ(logged, 1);
   dlg_->Schedule().Stop();
-  EXPECT_GT(ProbeRecording(first).video_packets, 2 * kSecondOfPictures);
+  // The old file holds the second of pictures it took after the failure.
+  EXPECT_GE(ProbeRecording(first).video_packets, pictures + kSecondOfPictures);
 }
 
 // A saved configuration loaded while the schedule records: the load ends
