@@ -106,6 +106,10 @@ bool CDeviceIpcam::Permitted(std::uint32_t bits) {
   return false;
 }
 
+void CDeviceIpcam::SetDriveIo(palomer::recording_files::DriveIo* io) {
+  for (auto& slot : slots_) slot->stream.SetDriveIo(io);
+}
+
 void CDeviceIpcam::SetRecordClock(const std::function<std::time_t()>& clock) {
   for (auto& slot : slots_) slot->stream.SetRecordClock(clock);
 }

@@ -177,6 +177,9 @@ class CDeviceIpcam : public palomer::DeviceSession {
   IpcChannelStream& Stream(int channel);
   // The clock that names every channel's record files.
   void SetRecordClock(const std::function<std::time_t()>& clock);
+  // The drive every channel's recording files are written through
+  // (IpcChannelStream::SetDriveIo). Set it before recording starts.
+  void SetDriveIo(palomer::recording_files::DriveIo* io);
 
   // ---- per-channel state ----------------------------------------------
   bool IsLive(int channel) const override;

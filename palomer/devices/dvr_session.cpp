@@ -265,7 +265,10 @@ void CDevice::OnRealData(int channel, const char* buffer, int length) {
     if (written && header_done_here && rest_length > 0)
       written = s.writer->Write(rest, static_cast<size_t>(rest_length));
   }
-  if (!written && s.writer->Failed()) PauseAfterFailedWrite(channel, s);
+  if (!written && s.writer->Failed())
+    PauseAfterFailedWrite(channel, s);
+  else if (written)
+    TellWritesAgain(channel, s);
 }
 
 bool CDevice::ReconnectChannel(int channel) {

@@ -43,6 +43,7 @@
 
 namespace palomer::recording_files {
 class AviStreamWriter;
+class DriveIo;
 }
 namespace palomer::devices {
 class SessionHost;
@@ -257,6 +258,11 @@ class CDevice : public palomer::DeviceSession {
   // The clock that names recording files and times the hourly rotation
   // (the system clock; tests move it). Set it before recording starts.
   void SetRecordClock(std::function<std::time_t()> clock) { clock_ = std::move(clock); }
+  // The drive the recordings' files are written through (a stand-in drive
+  // of a test, recording_files/drive_io.h), which must outlive them; null
+  // (the default) writes them with the system calls. Set it before
+  // recording starts.
+  void SetDriveIo(palomer::recording_files::DriveIo* io) { drive_io_ = io; }
 
  private:
   struct Slot;
@@ -296,9 +302,16 @@ class CDevice : public palomer::DeviceSession {
   // old one goes on and the host hears of it (once until a file is made).
   void StartNewFile(int channel, Slot& s, std::time_t now);
   void TellNextFileFailed(int channel, Slot& s, std::time_t now);
+  // Finishes the slot's file; the host hears when the finish fails.
   void CloseWriter(Slot& s);
-  // Under the record lock: finishes the file after a failed write.
+  // Under the record lock: finishes the file after a failed write; the
+  // recording waits and the host is told why.
   void PauseAfterFailedWrite(int channel, Slot& s);
+  // Under the record lock, after a write went well: the host hears once
+  // that a recording that waited after a failed write writes again.
+  void TellWritesAgain(int channel, Slot& s);
+  // The channel of a slot.
+  int ChannelOf(const Slot& s) const;
   void RotateRecordFile(int channel, Slot& s);
 
   QZ_DVR_NET_HANDLE device_;
@@ -339,5 +352,6 @@ class CDevice : public palomer::DeviceSession {
 
   std::function<std::time_t()> clock_ = [] { return std::time(nullptr); };
   std::atomic<bool> rotation_by_owner_{false};
+  palomer::recording_files::DriveIo* drive_io_ = nullptr;
   std::array<std::unique_ptr<Slot>, kMaxChannels> slots_;
 };

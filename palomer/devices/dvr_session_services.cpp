@@ -9,6 +9,7 @@
 #include "devices/dvr_session.h"
 #include "devices/dvr_session_slot.h"
 #include "devices/next_file_report.h"
+#include "devices/record_fault_report.h"
 #include "devices/session_host.h"
 #include "devices/snapshot.h"
 #include "recording_files/avi_stream_writer.h"
@@ -38,7 +39,7 @@ std::unique_ptr<AviStreamWriter> CDevice::MakeWriter(int channel, const Slot& s,
   if (!CreateFolderPath(path)) return nullptr;
   // A name in use (another device's recording, a start within the same
   // second) is never replaced: the file takes a "-2", "-3", ... suffix.
-  auto writer = std::make_unique<AviStreamWriter>(path, channel);
+  auto writer = std::make_unique<AviStreamWriter>(path, channel, drive_io_);
   if (!writer->IsOpen()) return nullptr;
   writer->SetStreamType(stream_type_code_);
   return writer;
@@ -112,17 +113,36 @@ bool CDevice::RotateScheduleFile(int channel) {
   return s.writer && s.writer->path() != before;
 }
 
+int CDevice::ChannelOf(const Slot& s) const {
+  for (size_t ch = 0; ch < slots_.size(); ++ch)
+    if (slots_[ch].get() == &s) return static_cast<int>(ch);
+  return -1;
+}
+
 void CDevice::CloseWriter(Slot& s) {
   if (!s.writer) return;
-  s.writer->Close();
+  // A writer that failed before was told when it failed.
+  const bool failed_before = s.writer->Failed();
+  const bool closed = s.writer->Close();
+  if (!failed_before)
+    palomer::devices::TellCloseResult(host_, this, ChannelOf(s), s.record_root, closed, s.writer->Fault());
   s.writer.reset();
 }
 
 void CDevice::PauseAfterFailedWrite(int channel, Slot& s) {
-  CloseWriter(s);
+  s.writer->Close();
+  const palomer::recording_files::FileFault fault = s.writer->Fault();
+  s.writer.reset();
   s.header_written = false;
   s.paused = true;
-  if (host_) host_->OnRecordingPaused(this, channel, s.record_root);
+  s.wrote_since_fault = false;
+  palomer::devices::TellWriteFailed(host_, this, channel, s.record_root, fault);
+}
+
+void CDevice::TellWritesAgain(int channel, Slot& s) {
+  if (s.wrote_since_fault || !s.writer || !s.writer->DataStarted()) return;
+  s.wrote_since_fault = true;
+  if (host_) host_->OnRecordingWritesAgain(this, channel);
 }
 
 bool CDevice::PauseRecording(int channel) {

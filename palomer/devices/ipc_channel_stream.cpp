@@ -10,6 +10,7 @@
 #include "devices/camera_session.h"
 #include "devices/device_paths.h"
 #include "devices/next_file_report.h"
+#include "devices/record_fault_report.h"
 #include "devices/session_host.h"
 #include "xj_viruzudo.h"
 
@@ -34,8 +35,7 @@ IpcChannelStream::~IpcChannelStream() {
   live_ = false;
   CloseStream();
   std::lock_guard<std::mutex> lock(writer_lock_);
-  if (writer_) writer_->Close();
-  writer_.reset();
+  CloseWriterLocked();
 }
 
 void IpcChannelStream::SetOwner(CDeviceIpcam* owner, int channel) {
@@ -162,8 +162,7 @@ void IpcChannelStream::OnStreamLost() {
     // No file covers time it has no pictures for: the recording's file
     // ends at the loss and a new one begins when the stream returns.
     std::lock_guard<std::mutex> lock(writer_lock_);
-    if (writer_) writer_->Close();
-    writer_.reset();
+    CloseWriterLocked();
   }
   if (palomer::devices::SessionHost* host = Host()) host->OnStreamState(owner_, channel_, true);
 }
@@ -239,12 +238,38 @@ void IpcChannelStream::FeedRecorder(int type, const char* data, int length, cons
     written = writer_->WriteSoundSamples(data, length);
   else
     written = writer_->WriteAudioFrame(data, length);
+  if (written && !wrote_since_fault_ && writer_->pictures() > 0) {
+    wrote_since_fault_ = true;
+    if (palomer::devices::SessionHost* host = Host()) host->OnRecordingWritesAgain(owner_, channel_);
+  }
   if (written || !writer_->Failed()) return;
-  // The drive is full: the file keeps what reached it, the recording waits.
+  PauseAfterFailedWriteLocked();
+}
+
+void IpcChannelStream::PauseAfterFailedWriteLocked() {
+  // The file keeps what reached the drive, the recording waits.
   writer_->Close();
+  const palomer::recording_files::FileFault fault = writer_->Fault();
   writer_.reset();
   paused_ = true;
-  if (palomer::devices::SessionHost* host = Host()) host->OnRecordingPaused(owner_, channel_, RecordRoot());
+  wrote_since_fault_ = false;
+  palomer::devices::TellWriteFailed(Host(), owner_, channel_, RecordRoot(), fault);
+}
+
+void IpcChannelStream::CloseWriterLocked() {
+  if (!writer_) return;
+  // A writer that failed before was told when it failed.
+  const bool failed_before = writer_->Failed();
+  const bool closed = writer_->Close();
+  if (!failed_before) {
+    std::string folder;
+    {
+      std::lock_guard<std::mutex> lock(address_lock_);
+      folder = record_root_;
+    }
+    palomer::devices::TellCloseResult(Host(), owner_, channel_, folder, closed, writer_->Fault());
+  }
+  writer_.reset();
 }
 
 int IpcChannelStream::StreamMsgCallBack(JW_NET_SESSION, int type, const char* data, int length, std::uint32_t, int,
@@ -347,6 +372,7 @@ bool IpcChannelStream::OpenFileLocked(const std::string& file, std::time_t at) {
     if (!writer_->Continue(file)) return false;
   } else {
     auto writer = std::make_unique<KeyStartRecording>();
+    writer->SetDriveIo(drive_io_);
     if (!writer->Open(file, channel_)) return false;
     writer_ = std::move(writer);
   }
@@ -379,8 +405,7 @@ int IpcChannelStream::StartRecording(const char* path, std::atomic<bool>& own_fl
   if (OpenStream(login, kAllStreams, kMainStream, nullptr) == 0) return 1;
   own_flag = false;
   std::lock_guard<std::mutex> lock(writer_lock_);
-  if (writer_) writer_->Close();
-  writer_.reset();
+  CloseWriterLocked();
   return 0;
 }
 
@@ -390,8 +415,7 @@ void IpcChannelStream::StopRecording(std::atomic<bool>& own_flag, std::atomic<bo
   if (other_flag) return;  // the file goes on for the other recording
   {
     std::lock_guard<std::mutex> lock(writer_lock_);
-    if (writer_) writer_->Close();
-    writer_.reset();
+    CloseWriterLocked();
     paused_ = false;
   }
   // A stream that ran only for the recording ends with it.
@@ -461,8 +485,7 @@ bool IpcChannelStream::PauseRecording() {
   if (!manual_ && !schedule_) return false;
   paused_ = true;
   if (!writer_) return false;
-  writer_->Close();
-  writer_.reset();
+  CloseWriterLocked();
   return true;
 }
 

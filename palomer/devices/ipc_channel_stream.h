@@ -34,6 +34,7 @@
 #include "jw_net.h"
 
 namespace palomer::recording_files {
+class DriveIo;
 class KeyStartRecording;
 }
 namespace palomer::devices {
@@ -128,6 +129,10 @@ class IpcChannelStream {
   bool IsRecordingPaused() const { return paused_; }
   // The record folder of the recording; empty when the channel does not record.
   std::string RecordRoot() const;
+  // The drive the recording's files are written through (a stand-in drive
+  // of a test, recording_files/drive_io.h), which must outlive them; null
+  // (the default): the system calls. Set it before recording starts.
+  void SetDriveIo(palomer::recording_files::DriveIo* io) { drive_io_ = io; }
 
  private:
   void FeedDecoder(int type, const char* data, int length, std::uint32_t ts_low, std::uint32_t ts_high,
@@ -176,6 +181,12 @@ class IpcChannelStream {
   // recording without a file begins with it). False (nothing changed) when
   // `file` cannot be made (a name in use takes a suffixed one).
   bool OpenFileLocked(const std::string& file, std::time_t at);
+  // Under writer_lock_: finishes the recording's files; the host hears when
+  // a finish fails.
+  void CloseWriterLocked();
+  // Under writer_lock_: after a failed write the files are finished, the
+  // recording waits and the host is told why.
+  void PauseAfterFailedWriteLocked();
 
   CDeviceIpcam* owner_ = nullptr;
   palomer::devices::SessionHost* host_ = nullptr;
@@ -213,6 +224,10 @@ class IpcChannelStream {
   std::unique_ptr<palomer::recording_files::KeyStartRecording> writer_;
   std::time_t file_start_ = 0;  // under writer_lock_: the clock time that named the file
   bool next_file_failed_ = false;  // under writer_lock_: the host was told the next file could not be made
+  // Under writer_lock_: false while the recording waits after a failed
+  // write, until the first picture of its next file is written.
+  bool wrote_since_fault_ = true;
+  palomer::recording_files::DriveIo* drive_io_ = nullptr;
 
   palomer::devices::ReconnectWorker reconnect_;
 };

@@ -46,6 +46,7 @@ RecordDriveWatch::Change RecordDriveWatch::WriteFailed(const std::string& folder
   Drive& d = Entry(folder);
   d.space = source_(folder);
   if (d.full) return Change::kNone;
+  if (d.space.known() && d.space.free >= ResumeLevel(d.space.total)) return Change::kNone;
   d.full = true;
   return Change::kFull;
 }

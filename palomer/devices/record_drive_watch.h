@@ -1,6 +1,7 @@
 // Whether the drives that recordings go to have room. A drive is full when
 // its free space falls below a small floor (the smaller of 64 MB and 5 % of
-// the drive) or when a recording's write to it failed; it has room again
+// the drive) or when a recording's write to it failed for want of room
+// while it measures with little to spare; it has room again
 // once its free space is twice the floor, so that recording does not start
 // and stop on every few bytes freed. Drives are told apart by their mount
 // point. No threads of its own; its owner calls it on one thread.
@@ -37,8 +38,11 @@ class RecordDriveWatch {
   // Measures the drive of `folder`: kFull when it has just become full,
   // kRoomAgain when a full drive has room again.
   Change Measure(const std::string& folder);
-  // A recording's write below `folder` failed: kFull when the drive was not
-  // full before. The drive is measured for the report.
+  // A recording's write below `folder` failed for want of room: kFull when
+  // the drive was not full before. The drive is measured: one that still
+  // has the room at which a full drive would take recordings again is not
+  // full (its writes fail for want of something else: its count of files,
+  // a quota, a failing disk), and would have room again at once (kNone).
   Change WriteFailed(const std::string& folder);
   bool IsFull(const std::string& folder) const;
   // The drive of `folder` as last measured (an empty record when never).

@@ -13,6 +13,14 @@ class DeviceSession;
 
 namespace palomer::devices {
 
+// A recording's file whose write or finish failed.
+struct RecordingFault {
+  std::string folder;      // the record folder the recording writes below
+  std::string path;        // the file
+  int error = 0;           // the system's error number (errno)
+  bool left_open = false;  // left in its open form for the start-up finishing
+};
+
 class SessionHost {
  public:
   virtual ~SessionHost() = default;
@@ -65,16 +73,36 @@ class SessionHost {
     (void)channel;
     (void)lost;
   }
-  // A write of the recording of `channel` (0-based) of `session` failed (a
-  // full drive): its file is finished with what reached the disk, and the
-  // recording waits, still wanted, until ResumeRecording. `folder` is the
-  // record folder it wrote below. Called on a library thread: the
+  // A write of the recording of `channel` (0-based) of `session` failed:
+  // its file is finished with what reached the disk (or left open for the
+  // start-up finishing when even that could not be written), and the
+  // recording waits, still wanted, until ResumeRecording. `fault` names the
+  // record folder it wrote below, the file and the reason: a full drive
+  // (ENOSPC), a failing one (EIO), ... Called on a library thread: the
   // implementation copies what it needs and posts the work to the
   // user-interface thread.
-  virtual void OnRecordingPaused(const palomer::DeviceSession* session, int channel, const std::string& folder) {
+  virtual void OnRecordingPaused(const palomer::DeviceSession* session, int channel, const RecordingFault& fault) {
     (void)session;
     (void)channel;
-    (void)folder;
+    (void)fault;
+  }
+  // The recording of `channel` that waited after a failed write was resumed
+  // and the first bytes of its new file reached the drive. Called on a
+  // library thread, as OnRecordingPaused.
+  virtual void OnRecordingWritesAgain(const palomer::DeviceSession* session, int channel) {
+    (void)session;
+    (void)channel;
+  }
+  // A file of the recording of `channel` could not be finished when it
+  // ended (stopped, split, paused, its stream lost) though its writes had
+  // gone well until then: `fault` names the file and why, and whether it was
+  // left open for the start-up finishing. Called on a library thread or the
+  // user-interface thread, as OnRecordingPaused.
+  virtual void OnRecordFileNotFinished(const palomer::DeviceSession* session, int channel,
+                                       const RecordingFault& fault) {
+    (void)session;
+    (void)channel;
+    (void)fault;
   }
   // The next file of the recording of `channel` (0-based) of `session`
   // could not be made at `path` (its folder cannot be made, or the file

@@ -43,6 +43,7 @@ AviFile::~AviFile() {
 bool AviFile::Open(const std::string& path) {
   if (is_open() || path.empty()) return false;
   failed_ = false;
+  error_ = 0;
   left_unfinished_ = false;
   part_ = 1;
   if (!OpenFiles(path)) return false;
@@ -203,8 +204,9 @@ bool AviFile::FinishCurrent() {
   avi_ = nullptr;
   avi_fd_ = -1;
   avi_buffer_.reset();
-  if (!ok) failed_ = true;
+  if (!ok) Fail();
   const bool finished = fd >= 0 && FinishClosedFile(fd);
+  if (!finished) Fail();
   left_unfinished_ = !finished;
   if (record_.index_entries == 0) {
     // Not one chunk reached it whole: nothing to play, no file.
@@ -298,12 +300,15 @@ bool AviFile::WriteTail(int fd) {
   if (index_fd >= 0 && WriteIndexList(fd, record_, read, drive_io_) &&
       WriteClosedHeader(fd, record_, audio_bytes_, drive_io_))
     return true;
+  const int error = errno;  // the failed write's, for the report
   (void)!DriveTruncate(drive_io_, fd,
                        static_cast<off_t>(kHeaderSize + static_cast<uint32_t>(record_.movi_bytes)));
+  errno = error;
   return false;
 }
 
 bool AviFile::Fail() {
+  if (error_ == 0) error_ = errno != 0 ? errno : EIO;
   failed_ = true;
   return false;
 }

@@ -56,6 +56,9 @@ class AviFile {
   static constexpr std::chrono::milliseconds kMostBufferedTime{1000};
   // An I/O error happened; data since then were not stored.
   bool failed() const { return failed_; }
+  // The system's error number of the first write or finish that failed
+  // (0 while none did); kept after Finish until the next Open.
+  int error() const { return error_; }
   const std::string& path() const { return path_; }
   const std::string& index_path() const { return index_path_; }
 
@@ -109,6 +112,7 @@ class AviFile {
   bool FinishClosedFile(int fd);
   bool CutToDisk(int fd);
   bool WriteTail(int fd);
+  // Notes the failure with errno (EIO when errno tells nothing); false.
   bool Fail();
   // Closes and removes both files of a recording that holds nothing.
   void RemoveFiles();
@@ -129,6 +133,7 @@ class AviFile {
   bool data_started_ = false;
   std::chrono::steady_clock::time_point flushed_at_;
   bool failed_ = false;
+  int error_ = 0;
   bool left_unfinished_ = false;
   uint64_t size_limit_ = kDefaultSizeLimit;
   uint64_t key_frame_margin_ = kDefaultKeyFrameMargin;

@@ -8,7 +8,8 @@
 
 namespace palomer::recording_files {
 
-AviStreamWriter::AviStreamWriter(const std::string& path, int channel) : channel_(channel) {
+AviStreamWriter::AviStreamWriter(const std::string& path, int channel, DriveIo* io) : channel_(channel) {
+  file_.SetDriveIo(io);
   if (file_.Open(path)) buffer_ = std::make_unique_for_overwrite<uint8_t[]>(kScanBufferSize);
 }
 

@@ -22,10 +22,11 @@ class AviStreamWriter : public AviWriterBase {
   // The buffer is compacted when an append would take it past this.
   static constexpr size_t kCompactThreshold = 0x3FFFFF;
 
-  // Creates the AVI file and its temporary index (`path` + ".indx").
+  // Creates the AVI file and its temporary index (`path` + ".indx"),
+  // written through `io` (AviFile::SetDriveIo; null: the system calls).
   // When either cannot be created the writer stays closed (IsOpen() false)
   // and every Write fails.
-  AviStreamWriter(const std::string& path, int channel);
+  AviStreamWriter(const std::string& path, int channel, DriveIo* io = nullptr);
   ~AviStreamWriter();  // closes the file when the owner did not
 
   // The device's stream-type code; the owner sets it before the first Write.

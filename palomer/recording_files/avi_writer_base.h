@@ -6,6 +6,7 @@
 
 #include "recording_files/avi_file.h"
 #include "recording_files/avi_record.h"
+#include "recording_files/file_fault.h"
 
 namespace palomer::recording_files {
 
@@ -15,9 +16,14 @@ class AviWriterBase {
   AviWriterBase& operator=(const AviWriterBase&) = delete;
 
   bool IsOpen() const { return file_.is_open(); }
-  // A write failed (a full drive): the recording takes nothing more, and
-  // closing keeps what reached the disk.
+  // A write failed (a full drive, a failing disk): the recording takes
+  // nothing more, and closing keeps what reached the disk.
   bool Failed() const { return file_.failed(); }
+  // The file, the reason of its first failed write or finish and whether
+  // closing left it open (AviFile::left_unfinished); kept after Close.
+  FileFault Fault() const { return {file_.path(), file_.error(), file_.left_unfinished()}; }
+  // The first bytes of the file reached the drive.
+  bool DataStarted() const { return file_.data_started(); }
   const AviRecord& record() const { return file_.record(); }
   // The file being written; it changes when a recording continues in a new
   // file at the size limit.

@@ -28,14 +28,22 @@ KeyStartRecording::~KeyStartRecording() { Close(); }
 
 std::unique_ptr<AviFrameWriter> KeyStartRecording::NewFile(const std::string& path) {
   auto file = std::make_unique<AviFrameWriter>();
+  file->SetDriveIo(drive_io_);
   if (!file->Open(path, channel_)) return nullptr;
   if (format_set_) file->SetFormat(video_format_, audio_format_);
   return file;
 }
 
+bool KeyStartRecording::Finish(AviFrameWriter& file) {
+  if (file.Close()) return true;
+  fault_ = file.Fault();
+  return false;
+}
+
 bool KeyStartRecording::Open(const std::string& path, int channel) {
   if (current_) return false;
   channel_ = channel;
+  fault_ = FileFault{};
   current_ = NewFile(path);
   begun_ = false;
   return current_ != nullptr;
@@ -45,14 +53,16 @@ bool KeyStartRecording::Continue(const std::string& path) {
   if (!current_) return false;
   std::unique_ptr<AviFrameWriter> file = NewFile(path);
   if (!file) return false;
-  if (next_) next_->Close();
+  // A file that never got its first picture holds nothing: finishing
+  // removes it, and a failure there is kept all the same.
+  if (next_ && !Finish(*next_)) ending_failed_ = true;
   if (begun_) {
     next_ = std::move(file);
     return true;
   }
   // The current file has no picture yet: the new one takes its place.
   next_.reset();
-  current_->Close();
+  if (!Finish(*current_)) ending_failed_ = true;
   current_ = std::move(file);
   return true;
 }
@@ -97,7 +107,7 @@ bool KeyStartRecording::WriteVideo(const void* frame, int length) {
   const bool begins = (!begun_ || next_) && CanBegin(head);
   if (begins) {
     if (next_) {
-      if (!current_->Close()) ending_failed_ = true;
+      if (!Finish(*current_)) ending_failed_ = true;
       current_ = std::move(next_);
     }
     begun_ = true;
@@ -121,9 +131,9 @@ bool KeyStartRecording::WriteSoundSamples(const void* samples, int length) {
 }
 
 bool KeyStartRecording::Close() {
-  if (next_) next_->Close();
+  const bool next_closed = next_ ? Finish(*next_) : true;
   next_.reset();
-  const bool closed = current_ ? current_->Close() : true;
+  const bool closed = (current_ ? Finish(*current_) : true) && next_closed;
   current_.reset();
   begun_ = false;
   const bool ending_failed = ending_failed_;
@@ -132,6 +142,12 @@ bool KeyStartRecording::Close() {
 }
 
 bool KeyStartRecording::Failed() const { return ending_failed_ || (current_ && current_->Failed()); }
+
+FileFault KeyStartRecording::Fault() const {
+  if (current_ && current_->Failed()) return current_->Fault();
+  if (next_ && next_->Failed()) return next_->Fault();
+  return fault_;
+}
 
 std::string KeyStartRecording::path() const {
   if (next_) return next_->path();

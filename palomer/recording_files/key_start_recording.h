@@ -18,10 +18,12 @@
 #include <vector>
 
 #include "recording_files/avi_record.h"
+#include "recording_files/file_fault.h"
 
 namespace palomer::recording_files {
 
 class AviFrameWriter;
+class DriveIo;
 struct H264FrameHead;
 
 class KeyStartRecording {
@@ -30,6 +32,10 @@ class KeyStartRecording {
   ~KeyStartRecording();  // finishes the files
   KeyStartRecording(const KeyStartRecording&) = delete;
   KeyStartRecording& operator=(const KeyStartRecording&) = delete;
+
+  // The drive the files made from now on are written through
+  // (AviFile::SetDriveIo); null (the default): the system calls.
+  void SetDriveIo(DriveIo* io) { drive_io_ = io; }
 
   // Creates the recording's first file (see AviFrameWriter::Open). False
   // when it cannot be created or the recording already has a file.
@@ -54,13 +60,18 @@ class KeyStartRecording {
   bool WriteAudioFrame(const void* frame, int length);
   bool WriteSoundSamples(const void* samples, int length);
 
-  // Finishes the files. False when a write failed (as Failed()).
+  // Finishes the files. False when a write or a finish failed (as
+  // Failed(), or the finish of the file in hand); Fault() then tells which.
   bool Close();
 
   bool IsOpen() const { return current_ != nullptr; }
   // A write of the current file failed (see AviWriterBase::Failed), or the
   // file that ended before it could not be finished.
   bool Failed() const;
+  // The file whose write or finish failed, why, and whether it was left
+  // open for the start-up finishing: the current file's fault, else the
+  // last file of the recording that failed (also after Close).
+  FileFault Fault() const;
   // The recording's newest file: the next one as soon as it is made (the
   // ending file takes pictures for at most a key picture interval more);
   // empty without a file.
@@ -79,12 +90,16 @@ class KeyStartRecording {
   // lacks put before it.
   bool WriteFirstPicture(const uint8_t* frame, int length, const H264FrameHead& head);
   std::unique_ptr<AviFrameWriter> NewFile(const std::string& path);
+  // Finishes `file`; a failure is kept as the recording's fault.
+  bool Finish(AviFrameWriter& file);
 
   int channel_ = 0;
   std::unique_ptr<AviFrameWriter> current_;
   bool begun_ = false;  // the current file has its first key picture
   std::unique_ptr<AviFrameWriter> next_;
   bool ending_failed_ = false;  // the file that ended could not be finished
+  FileFault fault_;             // of the last file that failed
+  DriveIo* drive_io_ = nullptr;
   bool format_set_ = false;
   int32_t video_format_[AviRecord::kVideoWords] = {};
   int32_t audio_format_[AviRecord::kAudioWords] = {};

@@ -20,6 +20,8 @@
 #include "devices/device_connection.h"
 #include "devices/device_paths.h"
 #include "devices/device_session.h"
+#include "devices/record_fault_report.h"
+#include "devices/session_host.h"
 #include "ui/message_box.h"
 
 namespace palomer {
@@ -146,17 +148,24 @@ void RecordDrives::OnDriveTimer() {
       if (change == devices::RecordDriveWatch::Change::kFull) TellDriveFull(watch.DriveOf(folder));
     }
   }
+  TryAfterWriteFaults();
 }
 
-void RecordDrives::OnRecordingPaused(const DeviceSession* session, int channel, const std::string& folder) {
-  (void)channel;
+void RecordDrives::OnRecordingPaused(const DeviceSession* session, int channel, const devices::RecordingFault& fault) {
   if (!Holds(RecordingSessions(), session)) return;
-  const std::string where = folder.empty() ? RecordFolder() : folder;
+  const std::string where = fault.folder.empty() ? RecordFolder() : fault.folder;
   devices::RecordDriveWatch& watch = DriveWatch();
-  // The other recordings on the drive end now, while their indexes still fit.
-  const auto change = watch.WriteFailed(where);
-  SetRecordingsOnDrive(where, true);
-  if (change == devices::RecordDriveWatch::Change::kFull) TellDriveFull(watch.DriveOf(where));
+  if (devices::IsRoomError(fault.error)) {
+    const auto change = watch.WriteFailed(where);
+    if (watch.IsFull(where)) {
+      // The other recordings on the drive end now, while their indexes
+      // still fit.
+      SetRecordingsOnDrive(where, true);
+      if (change == devices::RecordDriveWatch::Change::kFull) TellDriveFull(watch.DriveOf(where));
+      return;
+    }
+  }
+  OnWriteFault(session, channel, where, fault);
 }
 
 void RecordDrives::OnNextRecordFileFailed(const DeviceSession* session, int channel, const std::string& path) {
@@ -177,6 +186,8 @@ void RecordDrives::SetRecordingsOnDrive(const std::string& folder, bool pause) {
       if (c.session->IsRecordingPaused(c.channel)) return;
       c.session->PauseRecording(c.channel);
     } else {
+      // One that a failed write stopped waits for its drive's next try.
+      if (WaitsOnWriteFault(c.session, c.channel)) return;
       c.session->ResumeRecording(c.channel);
     }
     changed = true;
@@ -199,6 +210,22 @@ void RecordDrives::TellDriveFull(const devices::RecordDriveWatch::Drive& drive) 
                              (where + ", " + free).toStdString(), hosts_.context.CurrentUser().USERNAME);
   if (drive_full_box_shown_) return;
   drive_full_box_shown_ = true;
+  ShowBoxLater(text);
+}
+
+void RecordDrives::TellNoticeAndLog(const QString& text, const char* log_key, const std::string& detail) {
+  hosts_.launcher.ShowNotice(NoticeTime() + text);
+  hosts_.context.Log().Write(hosts_.context.GetLangText(log_key).toStdString(), detail,
+                             hosts_.context.CurrentUser().USERNAME);
+}
+
+DeviceSession* RecordDrives::HeldSession(const DeviceSession* session) const {
+  const std::vector<DeviceSession*> sessions = RecordingSessions();
+  const auto it = std::find(sessions.begin(), sessions.end(), session);
+  return it == sessions.end() ? nullptr : *it;
+}
+
+void RecordDrives::ShowBoxLater(const QString& text) {
   // After the handler returns: the box waits for the operator.
   QPointer<QWidget> parent(parent_);
   QMetaObject::invokeMethod(

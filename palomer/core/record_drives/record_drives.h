@@ -4,9 +4,13 @@
 // recording on it (of the live view and of the map's mark windows) finished
 // and waiting, their "R" cleared, and the operator is told once (a notice
 // line, a log line and, the first time in a run, a message box); once the
-// drive has room again each waiting recording begins a new file. A
-// recording whose next file cannot be made (it goes on in the file it has)
-// is told by a notice line and a log line.
+// drive has room again each waiting recording begins a new file. A write
+// that fails for another reason (a failing disk) is told as that reason,
+// with the file and its folder, once for the drive's fault (a notice line,
+// a log line, a message box); the recording tries again after a wait that
+// grows (WriteFaultRetry), and its return is told once. A recording whose
+// next file cannot be made (it goes on in the file it has), or a file that
+// could not be finished, is told by a notice line and a log line.
 //
 // It also runs the disk recycling every ten seconds off the window's thread
 // (DiskRecycler) with the files the recorders hold open, and reports what a
@@ -20,16 +24,23 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/record_drives/write_fault_retry.h"
 #include "devices/disk_space.h"
 #include "devices/record_drive_watch.h"
 
 class QTimer;
 class QWidget;
+
+namespace palomer::devices {
+struct RecordingFault;
+}
 
 namespace palomer {
 
@@ -83,9 +94,25 @@ class RecordDrives : public QObject {
   // Closing: the watch and the recycling stop (a run ends between two files).
   void Stop();
 
-  // A recording's write failed (its session told the host): the drive
-  // counts as full. Window's thread only.
-  void OnRecordingPaused(const DeviceSession* session, int channel, const std::string& folder);
+  // A recording's write failed (its session told the host): for want of
+  // room on a drive that measures full, the drive counts as full; else the
+  // fault is told and the recording waits for its drive's next try.
+  // Window's thread only, as the calls below.
+  void OnRecordingPaused(const DeviceSession* session, int channel, const devices::RecordingFault& fault);
+  // A recording that waited after a failed write wrote again: the end of
+  // its drive's fault is told.
+  void OnRecordingWritesAgain(const DeviceSession* session, int channel);
+  // A recording's file could not be finished: the file and the reason are
+  // told by a notice line and a log line.
+  void OnRecordFileNotFinished(const DeviceSession* session, int channel, const devices::RecordingFault& fault);
+  // The clock the tries after a failed write are timed by (the steady
+  // clock unless a test gives another).
+  void SetRetryClock(std::function<WriteFaultRetry::Clock::time_point()> clock);
+  // The recordings that wait after a failed write for their drive's next
+  // try (those trying now not counted), and the wait between the last try
+  // of the drive of `folder` and its next.
+  int RecordingsWaitingOnWriteFault() const;
+  WriteFaultRetry::Clock::duration WriteRetryWait(const std::string& folder);
   // A recording's next file could not be made (its session told the host):
   // the operator is told by a notice line and a log line. Window's thread
   // only.
@@ -111,7 +138,29 @@ class RecordDrives : public QObject {
   void SetRecordingsOnDrive(const std::string& folder, bool pause);
   void RefreshRecordTitles();
   void TellDriveFull(const devices::RecordDriveWatch::Drive& drive);
+  // A message box with `text` after the handler returns.
+  void ShowBoxLater(const QString& text);
+  // A notice line with `text` and a log line of the text of `log_key`
+  // with `detail`.
+  void TellNoticeAndLog(const QString& text, const char* log_key, const std::string& detail);
+  // `session` when it is still one of the recording sessions (a report
+  // posted from its thread may come after it ended), else null.
+  DeviceSession* HeldSession(const DeviceSession* session) const;
   void DeleteStaleStreamFiles();
+
+  // After failed writes (record_drives_write_faults.cpp).
+  struct FaultWait {
+    std::string drive;   // its mount point
+    std::string folder;  // the record folder it writes below
+    bool trying = false; // resumed by the last try, not failed again yet
+  };
+  using RecordingKey = std::pair<const DeviceSession*, int>;
+  WriteFaultRetry::Clock::time_point RetryNow() const;
+  void OnWriteFault(const DeviceSession* session, int channel, const std::string& folder,
+                    const devices::RecordingFault& fault);
+  // The drives' tries that are due (the drive timer).
+  void TryAfterWriteFaults();
+  bool WaitsOnWriteFault(const DeviceSession* session, int channel) const;
 
   // The recycling (record_drives_recycling.cpp).
   DiskRecycler& Recycler();
@@ -131,6 +180,9 @@ class RecordDrives : public QObject {
   QTimer* recycle_timer_ = nullptr;
   std::unique_ptr<DiskRecycler> recycler_;
   bool drive_full_box_shown_ = false;
+  WriteFaultRetry write_retry_;
+  std::map<RecordingKey, FaultWait> write_waiting_;
+  std::function<WriteFaultRetry::Clock::time_point()> retry_clock_;
   bool recycle_unreachable_told_ = false;
 };
 

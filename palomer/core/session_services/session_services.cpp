@@ -60,9 +60,23 @@ void SessionServices::OnStreamState(const DeviceSession* session, int channel, b
   });
 }
 
-void SessionServices::OnRecordingPaused(const DeviceSession* session, int channel, const std::string& folder) {
-  Post([this, session, channel, folder] {
-    if (drives_) drives_->OnRecordingPaused(session, channel, folder);
+void SessionServices::OnRecordingPaused(const DeviceSession* session, int channel,
+                                        const devices::RecordingFault& fault) {
+  Post([this, session, channel, fault] {
+    if (drives_) drives_->OnRecordingPaused(session, channel, fault);
+  });
+}
+
+void SessionServices::OnRecordingWritesAgain(const DeviceSession* session, int channel) {
+  Post([this, session, channel] {
+    if (drives_) drives_->OnRecordingWritesAgain(session, channel);
+  });
+}
+
+void SessionServices::OnRecordFileNotFinished(const DeviceSession* session, int channel,
+                                              const devices::RecordingFault& fault) {
+  Post([this, session, channel, fault] {
+    if (drives_) drives_->OnRecordFileNotFinished(session, channel, fault);
   });
 }
 

@@ -60,7 +60,10 @@ class SessionServices : public QObject, public devices::SessionHost {
   void OnCameraAlarm(int kind, int channel_number, const std::string& address, const DeviceSession* session) override;
   void OnDvrAlarm(const char* record, int length, const char* address, const DeviceSession* session) override;
   void OnStreamState(const DeviceSession* session, int channel, bool lost) override;
-  void OnRecordingPaused(const DeviceSession* session, int channel, const std::string& folder) override;
+  void OnRecordingPaused(const DeviceSession* session, int channel, const devices::RecordingFault& fault) override;
+  void OnRecordingWritesAgain(const DeviceSession* session, int channel) override;
+  void OnRecordFileNotFinished(const DeviceSession* session, int channel,
+                               const devices::RecordingFault& fault) override;
   void OnNextRecordFileFailed(const DeviceSession* session, int channel, const std::string& path) override;
 
  private:

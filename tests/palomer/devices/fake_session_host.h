@@ -1,8 +1,9 @@
 // A session host for tests: a record folder, device folder names the test
 // chooses, language texts "<key> text",
 // and logs of permission messages, notice lines, camera alarms, stream
-// losses and returns, recordings paused by a failed write and recordings
-// whose next file could not be made.
+// losses and returns, recordings paused by a failed write (and writing
+// again after it), files that could not be finished and recordings whose
+// next file could not be made.
 #pragma once
 
 #include <chrono>
@@ -64,11 +65,36 @@ class FakeSessionHost : public SessionHost {
     return changed_.wait_for(lock, timeout, [&] { return stream_states_.size() >= n; });
   }
 
-  void OnRecordingPaused(const palomer::DeviceSession*, int channel, const std::string& folder) override {
-    Note(paused_, channel, folder);
+  void OnRecordingPaused(const palomer::DeviceSession*, int channel, const RecordingFault& fault) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    faults_.push_back({channel, fault});
+    paused_.push_back({channel, fault.folder});
+    changed_.notify_all();
   }
   // The recordings reported paused after a failed write: channel, folder.
   ChannelTexts Paused() const { return Copy(paused_); }
+  // The same reports whole: channel, what failed.
+  std::vector<std::pair<int, RecordingFault>> Faults() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return faults_;
+  }
+
+  void OnRecordingWritesAgain(const palomer::DeviceSession*, int channel) override {
+    Note(writes_again_, channel, std::string());
+  }
+  // The recordings reported writing again after a failed write: channel.
+  ChannelTexts WritesAgain() const { return Copy(writes_again_); }
+
+  void OnRecordFileNotFinished(const palomer::DeviceSession*, int channel, const RecordingFault& fault) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    not_finished_.push_back({channel, fault});
+    changed_.notify_all();
+  }
+  // The files reported not finished: channel, what failed.
+  std::vector<std::pair<int, RecordingFault>> NotFinished() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return not_finished_;
+  }
 
   void OnNextRecordFileFailed(const palomer::DeviceSession*, int channel, const std::string& path) override {
     Note(next_file_failed_, channel, path);
@@ -107,6 +133,9 @@ class FakeSessionHost : public SessionHost {
   std::vector<CameraAlarm> alarms_;
   std::vector<StreamState> stream_states_;
   ChannelTexts paused_;
+  std::vector<std::pair<int, RecordingFault>> faults_;
+  ChannelTexts writes_again_;
+  std::vector<std::pair<int, RecordingFault>> not_finished_;
   ChannelTexts next_file_failed_;
 };
 

@@ -1,6 +1,7 @@
 // When a record drive counts as full and when it has room again: the floor
 // (the smaller of 64 MB and 5 % of the drive), the resume level above it, a
-// failed write, and a drive that cannot be measured.
+// failed write (on a drive that measures full or not), and a drive that
+// cannot be measured.
 #include "devices/record_drive_watch.h"
 
 #include <gtest/gtest.h>
@@ -39,9 +40,15 @@ TEST(RecordDriveWatch, ADriveFillsAndHasRoomAgainOnlyAboveTheResumeLevel) {
       {3 * kMiB, false, Change::kNone, true},  // above the floor, below the resume level
       {4 * kMiB, false, Change::kRoomAgain, false},
       {DiskSpace::kUnknown, false, Change::kNone, false},  // unmeasured: kept as it was
-      {30 * kMiB, true, Change::kFull, true},              // a write failed
-      {30 * kMiB, true, Change::kNone, true},
+      // A write failed for want of room on a drive that measures with room
+      // to spare: not full, or it would have room again at the next
+      // measurement and its recordings would begin and fail a file a second.
+      {30 * kMiB, true, Change::kNone, false},
+      {30 * kMiB, false, Change::kNone, false},
+      {3 * kMiB, true, Change::kFull, true},  // a write failed with little to spare
+      {3 * kMiB, true, Change::kNone, true},
       {30 * kMiB, false, Change::kRoomAgain, false},
+      {DiskSpace::kUnknown, true, Change::kFull, true},  // unmeasured: the failure decides
   };
   for (const Step& s : steps) {
     space.free = s.free;

@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "avi_probe.h"
+#include "clip_simulators.h"
 #include "devices/camera_session.h"
 #include "devices/device_connection.h"
 #include "devices/dvr_session.h"
@@ -58,11 +59,9 @@ class RecordFullDriveTest : public ::testing::TestWithParam<Filling> {
   }
 
   void OpenDvr() {
-    dvrsim::DvrSimConfig c;
-    c.live_source = dvrsim::MkstreamSourceFactory(dvrsim::LoadLiveMedia(
-        palomer::test::Fixture("h264_704x576"), palomer::test::Fixture("g711u_8k")));
-    sim_ = std::make_unique<dvrsim::DvrSim>(c);
-    ASSERT_TRUE(sim_->Start());
+    sim_ = StartClipDvr();
+    ASSERT_TRUE(sim_);
+    const auto& c = sim_->config();
     DeviceConnector connector(host_.get());
     session_.reset(connector.OpenDvrDevice("127.0.0.1", sim_->port(), c.user.c_str(), c.password.c_str(),
                                            sim_->rpc_port()));
@@ -70,14 +69,8 @@ class RecordFullDriveTest : public ::testing::TestWithParam<Filling> {
   }
 
   void OpenCamera() {
-    ipcsim::LiveBehaviour b;
-    for (auto& u : mkstream::ReadAccessUnits(palomer::test::Fixture("h264_704x576"))) b.video_frames.push_back(u.bytes);
-    b.audio = palomer::test::ReadFileBytes(palomer::test::Fixture("g711u_8k"));
-    b.fps = 25;
-    b.close_at_limit = false;
-    ipcsim_ = std::make_unique<ipcsim::IpcSim>(ipcsim::Options{});
-    ipcsim_->live().SetBehaviour(b);
-    ASSERT_TRUE(ipcsim_->Start());
+    ipcsim_ = StartClipCamera();
+    ASSERT_TRUE(ipcsim_);
     DeviceConnector connector(host_.get());
     camera_.reset(connector.LoginCamera("127.0.0.1", ipcsim_->port(), "admin", "admin"));
     ASSERT_TRUE(camera_);

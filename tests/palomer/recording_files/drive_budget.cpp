@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 namespace palomer::test {
 namespace {
@@ -31,6 +32,17 @@ void DriveBudget::SetFree(std::uint64_t bytes) {
   size_ = used_ + bytes / kPage;
 }
 
+void DriveBudget::FailWrites(FailingWrites which, int error) {
+  std::lock_guard lock(mutex_);
+  failing_ = which;
+  fail_error_ = error;
+}
+
+std::uint64_t DriveBudget::FailedWrites() {
+  std::lock_guard lock(mutex_);
+  return failed_writes_;
+}
+
 ssize_t DriveBudget::Write(int fd, const void* data, size_t length, off_t offset) {
   if (data == nullptr || offset < 0) {
     errno = EINVAL;
@@ -38,6 +50,11 @@ ssize_t DriveBudget::Write(int fd, const void* data, size_t length, off_t offset
   }
   if (length == 0) return ::pwrite(fd, data, 0, offset);
   std::lock_guard lock(mutex_);
+  if (failing_ == FailingWrites::kAll || (failing_ == FailingWrites::kFileStart && offset == 0)) {
+    ++failed_writes_;
+    errno = fail_error_;
+    return -1;
+  }
   File* file = Track(fd);
   if (file == nullptr) return -1;
   // What fits: the bytes before the first page the room left cannot give.
@@ -106,7 +123,10 @@ DriveBudget::File* DriveBudget::Track(int fd) {
   const auto key = std::make_pair(st.st_dev, st.st_ino);
   auto found = files_.find(key);
   if (found != files_.end()) return &found->second;
-  const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  // Opened anew, not duplicated: a duplicate would share the writer's lock
+  // on the file, and the finishing of files left open passes locked ones
+  // over.
+  const int own = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
   if (own < 0) return nullptr;
   File& file = files_[key];
   file.own_fd = own;

@@ -6,7 +6,8 @@
 // that does not fit fails whole with ENOSPC; cutting a file back gives the
 // pages past its new end back, reserved ones too; a removed file's pages
 // come back once its last name is gone (a drive waits for its last close
-// as well, which the writers make right after).
+// as well, which the writers make right after). It can also fail writes as
+// a failing disk does, with the error it is given.
 #pragma once
 
 #include <sys/types.h>
@@ -37,6 +38,13 @@ class DriveBudget : public recording_files::DriveIo {
   // room back.
   void SetFree(std::uint64_t bytes);
 
+  // Which writes fail with FailWrites' error: every one, or those at the
+  // start of a file (a bad block under a file's header).
+  enum class FailingWrites { kNone, kAll, kFileStart };
+  void FailWrites(FailingWrites which, int error);
+  // The writes that failed so.
+  std::uint64_t FailedWrites();
+
   ssize_t Write(int fd, const void* data, size_t length, off_t offset) override;
   int Reserve(int fd, off_t length) override;
   int Truncate(int fd, off_t length) override;
@@ -61,6 +69,9 @@ class DriveBudget : public recording_files::DriveIo {
   std::mutex mutex_;
   std::uint64_t size_;  // pages
   std::uint64_t used_ = 0;
+  FailingWrites failing_ = FailingWrites::kNone;
+  int fail_error_ = 0;
+  std::uint64_t failed_writes_ = 0;
   std::map<std::pair<dev_t, ino_t>, File> files_;
 };
 

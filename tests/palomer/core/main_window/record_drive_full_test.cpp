@@ -28,6 +28,7 @@
 #include "finished_layout_check.h"
 #include "live_view/live_view_fixture.h"
 #include "local_setup/tmpfs_mount.h"
+#include "recording_checks.h"
 #include "session_test_util.h"
 #include "support/fixtures.h"
 
@@ -84,17 +85,8 @@ class RecordDriveFullTest : public LiveViewTest, public ::testing::WithParamInte
     for (const std::string& line : LogLines()) n += line.find(text) != std::string::npos;
     return n;
   }
-  int TitlesWithR() {
-    int n = 0;
-    for (int i = 0; i < kChannels; ++i) n += Window(i)->Title().endsWith("   R");
-    return n;
-  }
-  std::set<std::string> Recordings() {
-    std::set<std::string> out;
-    for (const std::string& f : devices::test::FilesBelow(record_))
-      if (f.size() > 4 && f.substr(f.size() - 4) == ".avi") out.insert(record_ + f);
-    return out;
-  }
+  int TitlesWithR() { return palomer::test::TitlesWithR(kChannels, [this](int i) { return Window(i); }); }
+  std::set<std::string> Recordings() { return AviFilesBelow(record_); }
   void Screenshot(const char* name) {
     const std::string folder = std::string(PALOMER_SCREENSHOT_DIR) + "/record_drive_full" +
                                (GetParam() == DriveKind::kTmpfs ? "" : "_computed");

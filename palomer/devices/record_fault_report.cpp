@@ -1,0 +1,30 @@
+#include "devices/record_fault_report.h"
+
+#include <cerrno>
+
+#include "devices/session_host.h"
+
+namespace palomer::devices {
+namespace {
+
+RecordingFault FaultOf(const std::string& folder, const recording_files::FileFault& fault) {
+  return {folder, fault.path, fault.error != 0 ? fault.error : EIO, fault.left_open};
+}
+
+}  // namespace
+
+bool IsRoomError(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
+void TellWriteFailed(SessionHost* host, const palomer::DeviceSession* session, int channel, const std::string& folder,
+                     const recording_files::FileFault& fault) {
+  if (host) host->OnRecordingPaused(session, channel, FaultOf(folder, fault));
+}
+
+void TellCloseResult(SessionHost* host, const palomer::DeviceSession* session, int channel, const std::string& folder,
+                     bool closed, const recording_files::FileFault& fault) {
+  if (closed || !host) return;
+  if (!fault.left_open && IsRoomError(fault.error)) return;
+  host->OnRecordFileNotFinished(session, channel, FaultOf(folder, fault));
+}
+
+}  // namespace palomer::devices

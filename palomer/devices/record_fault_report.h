@@ -1,0 +1,37 @@
+// How a recording tells its host what became of a failed write or of a
+// file it could not finish (SessionHost::OnRecordingPaused,
+// OnRecordFileNotFinished). The DVR and the camera sessions both tell it
+// this way.
+#pragma once
+
+#include <string>
+
+#include "recording_files/file_fault.h"
+
+namespace palomer {
+class DeviceSession;
+}
+
+namespace palomer::devices {
+
+class SessionHost;
+
+// Whether the system's `error` says the drive takes no more: no room left
+// (ENOSPC), the user's quota reached (EDQUOT), a file the system lets grow
+// no further (EFBIG).
+bool IsRoomError(int error);
+
+// A write of `channel`'s recording below `folder` failed and its writer was
+// closed, `fault` read after closing: tells `host` (may be null) that the
+// recording waits.
+void TellWriteFailed(SessionHost* host, const palomer::DeviceSession* session, int channel, const std::string& folder,
+                     const recording_files::FileFault& fault);
+
+// A writer whose writes had gone well was closed (`closed`: its Close
+// result, `fault` read after it): tells `host` when the file could not be
+// finished. A finish that failed for want of room yet left the file whole
+// is the full drive's, which the drive's watch tells.
+void TellCloseResult(SessionHost* host, const palomer::DeviceSession* session, int channel, const std::string& folder,
+                     bool closed, const recording_files::FileFault& fault);
+
+}  // namespace palomer::devices
