@@ -12,13 +12,19 @@ StreamRecording::StreamRecording(std::unique_ptr<AviStreamWriter> first) : curre
 
 StreamRecording::~StreamRecording() { Close(); }
 
+bool StreamRecording::Finish(AviStreamWriter& file) {
+  if (file.Close()) return true;
+  fault_ = file.Fault();
+  return false;
+}
+
 bool StreamRecording::Continue(std::unique_ptr<AviStreamWriter> next) {
   if (!current_ || !next || !next->IsOpen()) return false;
-  if (next_) next_->Close();  // only a stream header: no file is left
+  if (next_ && !Finish(*next_)) ending_failed_ = true;  // only a stream header: no file is left
   next_.reset();
   if (!current_->has_bytes()) {
     // Nothing can be lost: the new file takes the place of the current one.
-    if (!current_->Close()) ending_failed_ = true;
+    if (!Finish(*current_)) ending_failed_ = true;
     current_ = std::move(next);
     return true;
   }
@@ -33,15 +39,15 @@ bool StreamRecording::Write(const void* data, size_t length) {
   // The key frame that begins the next file has come: the ending file is
   // finished, and the bytes from that frame on go on in the next one.
   const std::vector<uint8_t> rest = current_->TakeRest();
-  if (!current_->Close()) ending_failed_ = true;
+  if (!Finish(*current_)) ending_failed_ = true;
   current_ = std::move(next_);
   return current_->Write(rest.data(), rest.size()) && !ending_failed_;
 }
 
 bool StreamRecording::Close() {
-  if (next_) next_->Close();
+  const bool next_closed = next_ ? Finish(*next_) : true;
   next_.reset();
-  const bool closed = current_ ? current_->Close() : true;
+  const bool closed = (current_ ? Finish(*current_) : true) && next_closed;
   current_.reset();
   const bool ending_failed = ending_failed_;
   ending_failed_ = false;
@@ -51,6 +57,14 @@ bool StreamRecording::Close() {
 bool StreamRecording::IsOpen() const { return current_ != nullptr; }
 
 bool StreamRecording::Failed() const { return ending_failed_ || (current_ && current_->Failed()); }
+
+FileFault StreamRecording::Fault() const {
+  if (current_ && current_->Failed()) return current_->Fault();
+  if (next_ && next_->Failed()) return next_->Fault();
+  return fault_;
+}
+
+bool StreamRecording::DataStarted() const { return current_ && current_->DataStarted(); }
 
 std::string StreamRecording::path() const {
   if (next_) return next_->path();

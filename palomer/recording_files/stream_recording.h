@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "recording_files/file_fault.h"
+
 namespace palomer::recording_files {
 
 class AviStreamWriter;
@@ -39,14 +41,20 @@ class StreamRecording {
   bool Write(const void* data, size_t length);
 
   // Finishes the current file with everything it took and drops a next
-  // file still waiting for its key frame. False when a write of the
-  // recording failed (as Failed()).
+  // file still waiting for its key frame. False when a write or a finish
+  // of the recording failed (as Failed()); Fault() then tells which.
   bool Close();
 
   bool IsOpen() const;
   // A write of the current file failed, or the file that ended before it
   // could not be finished.
   bool Failed() const;
+  // The file whose write or finish failed, why, and whether it was left
+  // open for the start-up finishing: the current file's fault, else the
+  // last file of the recording that failed (also after Close).
+  FileFault Fault() const;
+  // The current file holds a byte of the stream's data on the drive.
+  bool DataStarted() const;
   // The recording's newest file: the next one as soon as it is given (the
   // ending file takes the stream for at most a key frame interval more);
   // empty without a file.
@@ -55,9 +63,13 @@ class StreamRecording {
   int32_t pictures() const;
 
  private:
+  // Finishes `file`; false, with its fault kept, when that fails.
+  bool Finish(AviStreamWriter& file);
+
   std::unique_ptr<AviStreamWriter> current_;
   std::unique_ptr<AviStreamWriter> next_;
   bool ending_failed_ = false;  // the file that ended could not be finished
+  FileFault fault_;             // of the last file that failed
 };
 
 }  // namespace palomer::recording_files
