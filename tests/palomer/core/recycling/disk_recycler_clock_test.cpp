@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <condition_variable>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <ostream>
 
 #include "base_services/ado_interface.h"
@@ -36,7 +38,7 @@ struct ClockCase {
 
 void PrintTo(const ClockCase& c, std::ostream* os) { *os << c.name; }
 
-class RecyclerClock : public ::testing::TestWithParam<ClockCase> {
+class RecyclerClockFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = ScratchDir(std::string("recycler_clock_") + std::to_string(counter_++)) + "/";
@@ -55,6 +57,8 @@ class RecyclerClock : public ::testing::TestWithParam<ClockCase> {
   CADOInterface db_;
   static inline int counter_ = 0;
 };
+
+class RecyclerClock : public RecyclerClockFixture, public ::testing::WithParamInterface<ClockCase> {};
 
 TEST_P(RecyclerClock, KeepsARecordingForAnHourOfRealTime) {
   const ClockCase& c = GetParam();
@@ -101,6 +105,46 @@ INSTANTIATE_TEST_SUITE_P(
         ClockCase{"its time ahead of the wall clock", -kDay, false, false, 0, 2 * 3600, true},
         ClockCase{"written an hour ago on both clocks", 2 * 3600, true, false, 0, 2 * 3600, false}),
     [](const auto& info) { return TestNameOf(info.param.name); });
+
+// A start refused while the last run still goes on still tells the
+// recycler which files the recorders hold open.
+TEST_F(RecyclerClockFixture, AStartRefusedWhileARunGoesOnStillCountsItsFilesInUse) {
+  const std::time_t now = std::time(nullptr);
+  const std::string recording = record_ + RecordingName("10.0.0.5", 1);
+  MakeFile(recording, 4096, now - 60);
+  MakeFile(record_ + RecordingName("10.0.0.5", 2), 4096, now - 10 * 3600);  // the channel's newest
+  std::int64_t wall = now, steady = 1000;
+  std::mutex m;
+  std::condition_variable cv;
+  bool entered = false, release = false;
+  DiskRecycler recycler(
+      [&](const std::string&) {
+        std::unique_lock<std::mutex> lock(m);
+        entered = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return release; });
+        return std::uint64_t{0};
+      },
+      {[&] { return wall; }, [&] { return steady; }});
+  ASSERT_TRUE(recycler.Start(MakeRun()));
+  {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return entered; });
+  }
+  DiskRecycler::Run refused = MakeRun();
+  refused.in_use = {recording};
+  EXPECT_FALSE(recycler.Start(refused));
+  {
+    std::lock_guard<std::mutex> lock(m);
+    release = true;
+  }
+  cv.notify_all();
+  recycler.Wait();
+  wall += kDay;
+  steady += 60;
+  recycler.RunNow(MakeRun());
+  EXPECT_TRUE(std::filesystem::exists(recording));
+}
 
 }  // namespace
 }  // namespace palomer::test
