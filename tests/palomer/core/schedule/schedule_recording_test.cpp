@@ -342,7 +342,8 @@ TEST_F(ScheduleRecordingTest, AnHoursFileThatCannotBeMadeIsToldOnceAndTheOldFile
   for (const std::string& line : LogLines()) logged += line.find("[" + told + "]{" + path + "}<") != std::string::npos;
   EXPECT_EQ(logged, 1);
   dlg_->Schedule().Stop();
-  EXPECT_GT(ProbeRecording(first).video_packets, 2 * kSecondOfPictures);
+  // Every picture counted before the notice and a second of them after it.
+  EXPECT_GE(ProbeRecording(first).video_packets, pictures + kSecondOfPictures);
 }
 
 // A saved configuration loaded while the schedule records: the load ends
