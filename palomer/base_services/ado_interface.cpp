@@ -103,6 +103,18 @@ bool CADOInterface::Open(const std::string& path, std::string* error, Failure* f
   }
   db.setDatabaseName(QString::fromStdString(path));
   if (!db.open()) return Fail(db.lastError(), error, failure);
+  // A commit ends by removing the rollback journal; unless the folder is
+  // flushed after that, a power cut can bring the journal back, and the
+  // next open rolls the last commit back. EXTRA flushes it.
+  {
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA synchronous = EXTRA"))) {
+      const QSqlError e = q.lastError();
+      q.finish();
+      db.close();
+      return Fail(e, error, failure);
+    }
+  }
   if (!CreateTables(error, failure)) {
     db.close();
     return false;

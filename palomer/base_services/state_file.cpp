@@ -116,6 +116,9 @@ std::string DamagedName(const std::string& path, std::time_t now) {
 }
 
 StateFileCheck ReadStateFile(const std::string& path, const StateParser& parse, std::time_t now) {
+  // What a save of it or of its last good copy cut short left beside them.
+  platform::files::RemoveLeftTemporary(path);
+  platform::files::RemoveLeftTemporary(LastGoodName(path));
   StateFileCheck check;
   StartRead start;
   std::string bytes;

@@ -46,6 +46,8 @@ std::string DamagedName(const std::string& path, std::time_t now);
 // DamagedName(path, now), unless an earlier copy aside holds the same
 // bytes (that one is named then). What it finds decides, for the rest of
 // the run, whether saves are refused and what becomes the last good copy.
+// The temporary files that a save of the file or of its last good copy
+// left when it was cut short are removed first.
 StateFileCheck ReadStateFile(const std::string& path, const StateParser& parse, std::time_t now);
 
 // The last good copy of `path`.

@@ -205,7 +205,12 @@ bool AviFile::FinishCurrent() {
   avi_fd_ = -1;
   avi_buffer_.reset();
   if (!ok) Fail();
-  const bool finished = fd >= 0 && FinishClosedFile(fd);
+  bool finished = fd >= 0 && FinishClosedFile(fd);
+  // The finished file reaches the disk before its temporary index goes: a
+  // power cut right after the index's removal must find the whole index in
+  // the file. One that cannot be flushed keeps its temporary index, and the
+  // start-up finishing does it again.
+  if (finished && record_.index_entries > 0 && DriveSync(drive_io_, fd) != 0) finished = false;
   if (!finished) Fail();
   left_unfinished_ = !finished;
   if (record_.index_entries == 0) {

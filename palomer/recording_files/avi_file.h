@@ -84,6 +84,8 @@ class AviFile {
   // False when any write of the recording failed; the file then holds the
   // chunks that reached the disk whole, indexed, or (when the index could
   // not be written) stays in its unfinished form with its temporary index.
+  // The temporary index goes only once the finished file is flushed to the
+  // disk; when that flush fails it stays beside the file (false too).
   bool Finish();
   // After a failed Finish: whether the file was left unfinished.
   bool left_unfinished() const { return left_unfinished_; }

@@ -63,6 +63,8 @@ int StreamClose(void* cookie) {
 
 }  // namespace
 
+int DriveIo::Sync(int fd) { return ::fsync(fd); }
+
 ssize_t DriveWrite(DriveIo* io, int fd, const void* data, size_t length, off_t offset) {
   return io != nullptr ? io->Write(fd, data, length, offset) : ::pwrite(fd, data, length, offset);
 }
@@ -74,6 +76,8 @@ int DriveReserve(DriveIo* io, int fd, off_t length) {
 int DriveTruncate(DriveIo* io, int fd, off_t length) {
   return io != nullptr ? io->Truncate(fd, length) : ::ftruncate(fd, length);
 }
+
+int DriveSync(DriveIo* io, int fd) { return io != nullptr ? io->Sync(fd) : ::fsync(fd); }
 
 std::FILE* CreateDriveStream(DriveIo* io, const std::string& path, int* fd) {
   *fd = -1;

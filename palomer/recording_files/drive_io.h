@@ -1,6 +1,7 @@
 // The calls through which a recording's writer takes room on its drive and
 // gives it back: its data writes, the room it reserves ahead of its index
-// and the cutting back of its files. The writer makes the system calls
+// and the cutting back of its files; and the flush of a finished file to
+// the disk. The writer makes the system calls
 // itself unless it was given a DriveIo: a stand-in drive whose room several
 // writers share (tests). A DriveIo behaves as the system calls do: -1 and
 // errno on failure, and a write that runs out of room writes what fits and
@@ -25,12 +26,15 @@ class DriveIo {
   virtual int Reserve(int fd, off_t length) = 0;
   // As ftruncate(2).
   virtual int Truncate(int fd, off_t length) = 0;
+  // As fsync(2), which it makes unless a stand-in does otherwise.
+  virtual int Sync(int fd);
 };
 
 // The call through `io`, or the system call when `io` is null.
 ssize_t DriveWrite(DriveIo* io, int fd, const void* data, size_t length, off_t offset);
 int DriveReserve(DriveIo* io, int fd, off_t length);
 int DriveTruncate(DriveIo* io, int fd, off_t length);
+int DriveSync(DriveIo* io, int fd);
 
 // Creates `path` (failing with EEXIST when it is there) as a buffered
 // stream for reading and writing whose writes go through `io` (the file's

@@ -24,6 +24,15 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
+std::string TemporaryNameOf(const std::string& path) { return path + ".tmp"; }
+
+bool RemoveLeftTemporary(const std::string& path) {
+  if (path.empty()) return false;
+  const std::string tmp = TemporaryNameOf(path);
+  struct stat st {};
+  return ::lstat(tmp.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(tmp.c_str()) == 0;
+}
+
 bool WriteFileAtomically(const std::string& path, std::string_view data, unsigned mode, ModePolicy policy,
                          std::string* error) {
   if (path.empty()) return Fail(error, "empty path", EINVAL);
@@ -31,7 +40,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, unsigne
   struct stat st {};
   if (policy == ModePolicy::kKeepExisting && ::stat(path.c_str(), &st) == 0) m = st.st_mode & 07777;
 
-  const std::string tmp = path + ".tmp";
+  const std::string tmp = TemporaryNameOf(path);
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return Fail(error, "create " + tmp, errno);
   auto abandon = [&](const std::string& step) {

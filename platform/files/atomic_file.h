@@ -18,4 +18,13 @@ enum class ModePolicy {
 bool WriteFileAtomically(const std::string& path, std::string_view data, unsigned mode = 0644,
                          ModePolicy policy = ModePolicy::kKeepExisting, std::string* error = nullptr);
 
+// The temporary file a replacement of `path` writes before it renames it.
+std::string TemporaryNameOf(const std::string& path);
+
+// Removes the temporary file that a replacement of `path` cut short (by a
+// crash or a power cut) left beside it, when it is a regular file; nothing
+// else. True when one was removed. Only for a file no replacement is
+// writing now.
+bool RemoveLeftTemporary(const std::string& path);
+
 }  // namespace platform::files

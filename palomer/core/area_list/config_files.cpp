@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 
 #include "base_services/le_bytes.h"
 
@@ -28,6 +30,24 @@ long Utf8Characters(std::string_view s) {
     i += n;
   }
   return count;
+}
+
+// Removes the temporary files that saves of the saved configurations cut
+// short left in the folder of `group_list` (a configuration's first save
+// comes before its entry in the list, so the folder is read, not the list).
+void RemoveCutShortConfigSaves(const std::string& group_list) {
+  const std::string::size_type slash = group_list.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : group_list.substr(0, slash + 1);
+  const std::string suffix = platform::files::TemporaryNameOf(ConfigFileOf(""));
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+      continue;
+    const std::string entry = name.substr(0, name.size() - suffix.size());
+    if (IsAcceptedConfigName(entry))
+      platform::files::RemoveLeftTemporary((it->path().parent_path() / ConfigFileOf(entry)).string());
+  }
 }
 
 }  // namespace
@@ -83,6 +103,7 @@ std::string SerializeGroupList(const std::vector<_FileInfo>& entries) {
 }
 
 std::vector<_FileInfo> LoadGroupList(const std::string& path, StateFileCheck* check) {
+  RemoveCutShortConfigSaves(path);
   std::vector<_FileInfo> entries;
   const StateFileCheck read = ReadStateFile(
       path,

@@ -46,8 +46,11 @@ std::string ConfigFileOf(std::string_view name);
 // nothing was dropped.
 std::vector<_FileInfo> ParseGroupList(std::string_view bytes, bool* whole = nullptr);
 std::string SerializeGroupList(const std::vector<_FileInfo>& entries);
-// A missing or unreadable file gives no entries; a file that does not read
-// whole is copied aside (see ReadStateFile), and `check`, when given, says so.
+// Read at start. A missing or unreadable file gives no entries; a file
+// that does not read whole is copied aside (see ReadStateFile), and
+// `check`, when given, says so. What saves cut short left in its folder
+// goes: its own temporary files and those of the saved configurations
+// ("<name>.dat.tmp" of an accepted name, whether or not the list holds it).
 std::vector<_FileInfo> LoadGroupList(const std::string& path, StateFileCheck* check = nullptr);
 // Replaced atomically, the file replaced kept as grouplist.dat.bak when it
 // reads whole; false with `error` set when it cannot be written.

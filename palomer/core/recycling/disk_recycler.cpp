@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVariant>
 #include <atomic>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -111,7 +112,15 @@ bool FolderReachedWithoutLinks(const std::string& path, const std::string& root,
 
 }  // namespace
 
-DiskRecycler::DiskRecycler(FreeSpaceSource free_space) : free_space_(std::move(free_space)) {}
+DiskRecycler::DiskRecycler(FreeSpaceSource free_space, RecyclerClocks clocks)
+    : free_space_(std::move(free_space)), clocks_(std::move(clocks)) {
+  if (!clocks_.wall) clocks_.wall = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
+  if (!clocks_.steady)
+    clocks_.steady = [] {
+      return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count();
+    };
+}
 
 DiskRecycler::~DiskRecycler() { Stop(); }
 
@@ -132,6 +141,7 @@ bool DiskRecycler::Launch(std::function<void()> job) {
 }
 
 bool DiskRecycler::Start(Run run) {
+  written_.NoteInUse(run.in_use, clocks_.steady());
   return Launch([this, run = std::move(run)] {
     const Result r = RunNow(run);
     {
@@ -163,6 +173,7 @@ DiskRecycler::Result DiskRecycler::LastResult() const {
 
 DiskRecycler::Result DiskRecycler::RunNow(const Run& run) {
   Result result;
+  written_.NoteInUse(run.in_use, clocks_.steady());
   if (!free_space_ || run.record_folder.empty() || run.reserved_gb <= 0) return result;
   std::uint64_t threshold = static_cast<std::uint64_t>(run.reserved_gb) * kGiB;
   // A reserve the drive cannot keep would delete every recording on it.
@@ -179,7 +190,10 @@ DiskRecycler::Result DiskRecycler::RunNow(const Run& run) {
   if (root.back() != '/') root += '/';
   ThreadConnection connection(run.database_path);
   if (!connection.Open()) return result;
-  if (!RebuildFilesTable(connection.Db(), FindRecordings(root, stop_)) || stop_) return result;
+  const std::vector<RecordingFile> found = FindRecordings(root, stop_);
+  if (stop_) return result;
+  written_.NoteWalk(found, clocks_.steady());
+  if (!RebuildFilesTable(connection.Db(), found) || stop_) return result;
   result.indexed = true;
 
   std::error_code ec;
@@ -196,7 +210,8 @@ DiskRecycler::Result DiskRecycler::RunNow(const Run& run) {
       rows.push_back({q.value(0).toString().toStdString(), static_cast<std::uint64_t>(q.value(1).toLongLong())});
   }
   const std::set<std::string> newest = NewestFinishedOfEachChannel(rows, root, run.in_use);
-  const std::int64_t recent = static_cast<std::int64_t>(std::time(nullptr)) - kKeepRecentSeconds;
+  const std::int64_t recent = clocks_.wall() - kKeepRecentSeconds;
+  const std::int64_t steady_now = clocks_.steady();
   bool reached = false;
   for (const FilesRow& row : rows) {
     if (stop_) return result;
@@ -208,7 +223,7 @@ DiskRecycler::Result DiskRecycler::RunNow(const Run& run) {
         ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
         !FolderReachedWithoutLinks(path, root, canonical_root))
       continue;
-    if (st.st_mtim.tv_sec >= recent) continue;
+    if (st.st_mtim.tv_sec >= recent || written_.WrittenWithin(path, steady_now, kKeepRecentSeconds)) continue;
     if (::unlink(path.c_str()) != 0) continue;
     ++result.deleted;
     result.freed += row.size;

@@ -9,6 +9,13 @@
 // while the channel records) or a file written in the last hour: when the
 // reserve cannot be reached without them the run stops and says so.
 //
+// The last hour is real time: a recording this run of the program wrote or
+// saw being written (one of the files in use it was given, or one it saw
+// change between two walks of the record folder) is aged by a steady clock,
+// which a change of the wall clock does not move; any other file by its
+// modification time against the wall clock, and one whose time lies ahead
+// of the wall clock counts as new.
+//
 // At start-up, StartFinishing() first finishes the recordings an ended run
 // left open (open_recordings.h) on the same thread, so the recycling's
 // first run comes after it.
@@ -29,6 +36,7 @@
 #include <vector>
 
 #include "core/recycling/open_recordings.h"
+#include "core/recycling/written_recordings.h"
 
 namespace palomer {
 
@@ -51,6 +59,12 @@ struct RecycleResult {
   std::vector<Deleted> deleted_files;  // in the order deleted
 };
 
+// The clocks the recycling reads, in seconds; a missing one is the system's.
+struct RecyclerClocks {
+  std::function<std::int64_t()> wall;    // the clock file times come from, since 1970
+  std::function<std::int64_t()> steady;  // one a change of the wall clock does not move
+};
+
 class DiskRecycler {
  public:
   // Free bytes of the file system of a folder; all bits set when unknown.
@@ -71,7 +85,7 @@ class DiskRecycler {
   };
   using Result = RecycleResult;
 
-  explicit DiskRecycler(FreeSpaceSource free_space);
+  explicit DiskRecycler(FreeSpaceSource free_space, RecyclerClocks clocks = {});
   ~DiskRecycler();
   DiskRecycler(const DiskRecycler&) = delete;
   DiskRecycler& operator=(const DiskRecycler&) = delete;
@@ -84,7 +98,8 @@ class DiskRecycler {
     std::function<void(const OpenRecordingsSummary&)> done;
   };
 
-  // Starts one run; false while the last one still runs.
+  // Starts one run; false while the last one still runs (its files in use
+  // are still taken as written now).
   bool Start(Run run);
   // Starts the finishing of the recordings left open; false while a run
   // still goes on.
@@ -103,6 +118,8 @@ class DiskRecycler {
   bool Launch(std::function<void()> job);
 
   FreeSpaceSource free_space_;
+  RecyclerClocks clocks_;
+  WrittenRecordings written_{kKeepRecentSeconds};
   std::thread thread_;
   std::atomic<bool> running_{false};
   std::atomic<bool> stop_{false};

@@ -35,7 +35,8 @@ std::vector<RecordingFile> FindRecordings(const std::string& root, const std::at
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     if (!IsRecordingPath(std::string_view(path).substr(root.size()))) continue;
-    out.push_back({path, static_cast<std::int64_t>(st.st_size), CreationTime(path, st)});
+    out.push_back({path, static_cast<std::int64_t>(st.st_size), CreationTime(path, st),
+                   static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec});
   }
   return out;
 }

@@ -14,6 +14,7 @@ struct RecordingFile {
   std::string path;
   std::int64_t size = 0;
   std::int64_t ctime = 0;  // birth time where the file system keeps one, else the modification time
+  std::int64_t mtime_ns = 0;  // modification time, nanoseconds since 1970
 };
 
 // The recordings below `root` (which ends with '/'); the walk ends early,

@@ -67,6 +67,24 @@ TEST(Database, CreatesTablesAndAdminOnceUserOnly) {
   EXPECT_EQ(q.value(0).toInt(), 0);
 }
 
+// A commit survives a power cut right after it: the rollback journal's
+// removal is flushed with its folder (synchronous EXTRA, 3), on the first
+// open of a new file and on every later one.
+TEST(Database, CommitsReachTheDiskWithTheJournalsRemoval) {
+  const std::string path = palomer::test::ScratchDir("db_durable") + "/MapDB.db";
+  CADOInterface db;
+  for (int open = 0; open < 2; ++open) {
+    ASSERT_TRUE(db.Open(path)) << open;
+    QSqlQuery q(db.GetConnection());
+    ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA synchronous")) && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 3) << open;
+    ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("delete")) << open;
+    q.finish();
+    db.Close();
+  }
+}
+
 TEST(Database, OpenFailuresCarryADescription) {
   const std::string dir = palomer::test::ScratchDir("db_fail");
   std::ofstream(dir + "/garbage.db") << std::string(4096, 'x');

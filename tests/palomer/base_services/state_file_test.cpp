@@ -1,16 +1,22 @@
 // Stored state files on a real folder: damaged bytes copied aside under
 // their dated name, the file read whole at start kept as the last good copy
 // on save, a file that could not be read or whose damaged bytes could not
-// be kept never written over.
+// be kept never written over; what saves cut short left removed at start.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
+#include "base_services/local_paths.h"
 #include "base_services/state_file.h"
+#include "core/area_list/config_files.h"
+#include "core/device_tree/device_list_start.h"
 #include "file_override.h"
 #include "state_file_fixture.h"
 #include "support/local_time.h"
@@ -205,6 +211,46 @@ TEST(StateFile, AFileWhoseDamageCouldNotBeKeptIsNeverWrittenOver) {
   EXPECT_NE(error.find("damaged"), std::string::npos) << error;
   EXPECT_EQ(ReadBytes(path), "damaged");
   EXPECT_FALSE(IsHeldStateFile(dir + "/config.dat"));
+}
+
+// A save writes "<file>.tmp" and renames it over the file; one cut short
+// (a crash, a power cut) leaves it behind. Reading the state files at start
+// removes those of config.dat, list.dat, grouplist.dat, their last good
+// copies and the saved configurations, and nothing else.
+TEST(StateFile, TheStartRemovesWhatSavesCutShortLeftAndNothingElse) {
+  namespace fs = std::filesystem;
+  const std::string dir = palomer::test::ScratchDir("state_leftovers") + "/";
+  const std::vector<std::string> leftovers = {
+      "config.dat.tmp", "config.dat.bak.tmp", "list.dat.tmp",      "list.dat.bak.tmp",
+      "grouplist.dat.tmp", "grouplist.dat.bak.tmp", "home.dat.tmp",
+      "Lobby 2.dat.tmp",  // saved before the list held its entry
+  };
+  const std::vector<std::string> others = {
+      "home.dat",     "notes.tmp",       "config.dat.tmp.1", "home.dat.tmpx", "config.tmp",
+      "MapDB.dat.tmp",  // not a name a configuration can have
+      ".hidden.dat.tmp", "list.dat.damaged-20240305-060708",
+  };
+  for (const std::string& name : leftovers) WriteBytes(dir + name, "cut short");
+  for (const std::string& name : others) WriteBytes(dir + name, "not ours");
+  WriteBytes(dir + "grouplist.dat", SerializeGroupList({{0, "home"}}));
+  WriteBytes(dir + "elsewhere", "a link's target");
+  fs::create_symlink(dir + "elsewhere", dir + "link.dat.tmp");
+  fs::create_directory(dir + "folder.dat.tmp");
+
+  const std::time_t now = Moment();
+  StateFileCheck check;
+  LoadLocalPaths(dir + "config.dat", dir, &check);
+  EXPECT_FALSE(check.exists);
+  DeviceLists lists;
+  EXPECT_FALSE(OpenDeviceList(dir + "list.dat", &lists, now).check.exists);
+  ASSERT_EQ(LoadGroupList(dir + "grouplist.dat", &check).size(), 1u);
+  EXPECT_TRUE(check.whole);
+
+  for (const std::string& name : leftovers) EXPECT_FALSE(fs::exists(fs::symlink_status(dir + name))) << name;
+  for (const std::string& name : others) EXPECT_EQ(ReadBytes(dir + name), "not ours") << name;
+  EXPECT_TRUE(fs::is_symlink(dir + "link.dat.tmp"));
+  EXPECT_EQ(ReadBytes(dir + "elsewhere"), "a link's target");
+  EXPECT_TRUE(fs::is_directory(dir + "folder.dat.tmp"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // chunks and the index; the stream header's format, the stream writer's
 // header and chunk rules on small generated streams; and the writers'
 // argument and file checks.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,8 +18,10 @@
 #include "recording_files/avi_frame_writer.h"
 #include "recording_files/avi_header.h"
 #include "recording_files/avi_stream_writer.h"
+#include "recording_files/drive_io.h"
 #include "recording_files/h264_key_frame.h"
 #include "recording_files/le_bytes.h"
+#include "recording_files/open_recording.h"
 #include "recording_files/recording_path.h"
 #include "recording_files/stream_header_format.h"
 #include "avi_probe.h"
@@ -387,6 +390,78 @@ TEST(AviFile, ARecordingNeverReplacesAFileThatIsThere) {
   }
   EXPECT_EQ(SuffixedPath("/r/a.AVI", 2), "/r/a-2.AVI");
   EXPECT_EQ(SuffixedPath("/r/clip", 3), "/r/clip-3");
+}
+
+// The drive itself, which notes every flush to the disk: of which file, and
+// whether the recording's temporary index was still there then.
+class SyncWatch : public DriveIo {
+ public:
+  SyncWatch(std::string avi, int result) : avi_(std::move(avi)), result_(result) {}
+  ssize_t Write(int fd, const void* data, size_t length, off_t offset) override {
+    return ::pwrite(fd, data, length, offset);
+  }
+  int Reserve(int fd, off_t length) override { return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length); }
+  int Truncate(int fd, off_t length) override { return ::ftruncate(fd, length); }
+  int Sync(int fd) override {
+    struct stat of_fd {}, of_avi {};
+    const bool avi = ::fstat(fd, &of_fd) == 0 && ::stat(avi_.c_str(), &of_avi) == 0 && of_fd.st_ino == of_avi.st_ino &&
+                     of_fd.st_dev == of_avi.st_dev;
+    syncs.push_back({avi, Exists(avi_ + ".indx"), avi ? RiffSize(fd) : 0});
+    if (result_ != 0) {
+      errno = EIO;
+      return -1;
+    }
+    return ::fsync(fd);
+  }
+  struct Seen {
+    bool avi;           // the flush was of the recording's file
+    bool index_beside;  // its temporary index was there
+    uint32_t riff;      // the file's RIFF size then (0 while it is open)
+  };
+  std::vector<Seen> syncs;
+
+ private:
+  static uint32_t RiffSize(int fd) {
+    uint8_t head[8] = {};
+    return ::pread(fd, head, sizeof head, 0) == 8 ? GetU32(head + 4) : 0;
+  }
+  std::string avi_;
+  int result_;
+};
+
+// A power cut right after a recording closes must not find its temporary
+// index gone while the index and header written into the file are still
+// only in memory: the finished file is flushed to the disk first, and a
+// file that cannot be flushed keeps its temporary index, so that the start
+// finishes it again.
+TEST(AviFile, TheFinishedFileReachesTheDiskBeforeItsTemporaryIndexGoes) {
+  const struct {
+    const char* name;
+    int sync_result;
+    bool finished;
+  } cases[] = {{"flushed", 0, true}, {"the flush fails", -1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = palomer::test::ScratchDir("AviFileSync") + "/ch00000000000001-240131-233000.avi";
+    SyncWatch drive(path, c.sync_result);
+    AviFile file;
+    file.SetDriveIo(&drive);
+    ASSERT_TRUE(file.Open(path));
+    ASSERT_TRUE(file.StartData());
+    const uint8_t frame[] = {0, 0, 0, 1, 0x65, 0x88};
+    ASSERT_TRUE(file.WriteVideo(frame, sizeof frame, true));
+    EXPECT_EQ(file.Finish(), c.finished);
+    ASSERT_EQ(drive.syncs.size(), 1u);
+    EXPECT_TRUE(drive.syncs[0].avi);
+    EXPECT_TRUE(drive.syncs[0].index_beside);
+    EXPECT_NE(drive.syncs[0].riff, 0u) << "flushed before it was finished";
+    EXPECT_EQ(Exists(path + ".indx"), !c.finished);
+    EXPECT_EQ(file.left_unfinished(), !c.finished);
+    // What the start makes of it.
+    EXPECT_EQ(FinishOpenRecording(path).status,
+              c.finished ? FinishResult::Status::kNotOpen : FinishResult::Status::kFinished);
+    EXPECT_FALSE(Exists(path + ".indx"));
+  }
 }
 
 TEST(H264KeyFrame, KeyFramesAreThoseLedByParameterSetsOrAnIdrSlice) {

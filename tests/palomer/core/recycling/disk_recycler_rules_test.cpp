@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -165,11 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"b_newest"}},
         RuleCase{"a file begun since the files in use were listed is its channel's newest", 1, 0, Short(44 * kKiB),
                  {"a0", "a1"}, true, true, {}, {"b_newest"}}),
-    [](const auto& info) {
-      std::string name;
-      for (const char* p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-      return name;
-    });
+    [](const auto& info) { return TestNameOf(info.param.name); });
 
 }  // namespace
 }  // namespace palomer::test

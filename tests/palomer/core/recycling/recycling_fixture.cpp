@@ -4,6 +4,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +32,12 @@ std::string RecordingName(const std::string& address, int index) {
   char name[128];
   std::snprintf(name, sizeof name, "IP_%s/202401/ch01/ch00000000000001-2401%02d-%02d%02d00.avi", address.c_str(),
                 1 + index / 24, index % 24, index % 60);
+  return name;
+}
+
+std::string TestNameOf(const char* description) {
+  std::string name;
+  for (const char* p = description; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
   return name;
 }
 
