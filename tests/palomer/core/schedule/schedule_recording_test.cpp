@@ -342,7 +342,9 @@ TEST_F(ScheduleRecordingTest, AnHoursFileThatCannotBeMadeIsToldOnceAndTheOldFile
   for (const std::string& line : LogLines()) logged += line.find("[" + told + "]{" + path + "}<") != std::string::npos;
   EXPECT_EQ(logged, 1);
   dlg_->Schedule().Stop();
-  EXPECT_GT(ProbeRecording(first).video_packets, 2 * kSecondOfPictures);
+  // What the waits above make sure of: the pictures before the notice and a
+  // second's more (the notice may come as soon as the file holds a second).
+  EXPECT_GE(ProbeRecording(first).video_packets, pictures + kSecondOfPictures);
 }
 
 // A saved configuration loaded while the schedule records: the load ends
