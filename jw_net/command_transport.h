@@ -63,13 +63,27 @@ class DirectTransport final : public CommandTransport {
   int ExchangeTellingSilenceAndRefusal(uint32_t code, const void* payload, std::size_t length, void* reply,
                                        std::size_t reply_capacity, std::size_t* copied);
 
+  // As Exchange, but a device whose reply has not come whole within the
+  // wait, whether it sent nothing or sends too slowly, gives
+  // JW_NET_ERR_NO_REPLY (a device that did not answer in time, told apart
+  // from a refusal).
+  int ExchangeTellingNoAnswer(uint32_t code, const void* payload, std::size_t length, void* reply,
+                              std::size_t reply_capacity, std::size_t* copied);
+
  private:
-  // `silence`: the status of a device that sent nothing within the wait;
-  // `refusal`: of a well-formed reply with a nonzero result.
+  // The status of each way a reply can fail where an exchange tells it apart
+  // (-5 where it does not).
+  struct ReplyFailures {
+    int silence = -5;  // not one byte within the wait
+    int late = -5;     // some of it, but not all within the wait
+    int refusal = -5;  // a well-formed reply with a nonzero result
+  };
+  // Every exchange waits the command reply wait for its whole reply,
+  // counted from the request.
   int Transact(uint32_t code, const void* payload, std::size_t length, unsigned char* rx, std::size_t rx_size,
-               std::size_t max_total, std::size_t* total, Socket* keep, int silence, int refusal);
+               std::size_t max_total, std::size_t* total, Socket* keep, const ReplyFailures& failures);
   int ExchangeCopy(uint32_t code, const void* payload, std::size_t length, void* reply, std::size_t reply_capacity,
-                   std::size_t* copied, Socket* data, int silence, int refusal);
+                   std::size_t* copied, Socket* data, const ReplyFailures& failures);
 
   const DirectEndpoint& endpoint_;
   std::mutex mutex_;  // one exchange at a time over the buffers below

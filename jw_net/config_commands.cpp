@@ -19,6 +19,17 @@ int Command(Login* login, uint32_t code, const void* payload, std::size_t length
   return st;
 }
 
+// A configuration get or set: as Command, but a direct device whose reply
+// has not come whole within the command reply wait gives
+// JW_NET_ERR_NO_REPLY, so a caller can tell a device that did not answer in
+// time from one that refused.
+int ConfigCommand(Login* login, uint32_t code, const void* payload, std::size_t length, void* reply,
+                  std::size_t capacity, std::size_t* copied) {
+  if (login->direct != nullptr)
+    return login->direct->ExchangeTellingNoAnswer(code, payload, length, reply, capacity, copied);
+  return Command(login, code, payload, length, reply, capacity, copied, JW_NET_ERR_COMMAND);
+}
+
 }  // namespace
 }  // namespace jwnet
 
@@ -30,7 +41,7 @@ JW_NET_API int JW_NET_GetServerConfig(JW_NET_LOGIN handle, uint32_t code, void* 
   if (login == nullptr) return JW_NET_ERR_FAILED;
   if (size == nullptr || (record == nullptr && *size != 0)) return JW_NET_ERR_ARGUMENT;
   std::size_t copied = 0;
-  const int st = jwnet::Command(login, code, record, *size, record, *size, &copied, JW_NET_ERR_COMMAND);
+  const int st = jwnet::ConfigCommand(login, code, record, *size, record, *size, &copied);
   if (st == 0) *size = static_cast<unsigned int>(copied);
   platform::trace::Line("Getconfig:cmd=%x,size=%d,result=%d\n", code, static_cast<int>(*size), st);
   return st;
@@ -41,7 +52,7 @@ JW_NET_API int JW_NET_SetServerConfig(JW_NET_LOGIN handle, uint32_t code, const 
   Login* login = LoginFromHandle(handle);
   if (login == nullptr) return JW_NET_ERR_FAILED;
   if (record == nullptr && size != 0) return JW_NET_ERR_ARGUMENT;
-  const int st = jwnet::Command(login, code, record, size, nullptr, 0, nullptr, JW_NET_ERR_COMMAND);
+  const int st = jwnet::ConfigCommand(login, code, record, size, nullptr, 0, nullptr);
   platform::trace::Line("Setconfig:cmd=%d,size=%d,result=%d\n", static_cast<int>(code), static_cast<int>(size), st);
   return st;
 }

@@ -5,8 +5,9 @@
 // ($XDG_CONFIG_HOME/palomer, else ~/.config/palomer):
 //   DefaultPassword=...   TalkUser=...   TalkPassword=...
 //   P2PServer=host:port   (the rendezvous service of peer-to-peer logins)
-//   CommandReplyWaitMs=... (each wait for a direct command's reply, 1 to
-//                          600000; 8000 when missing or out of range)
+//   CommandReplyWaitMs=... (how long a direct command waits for its whole
+//                          reply, from the request on; 1 to 600000; 8000
+//                          when missing or out of range)
 // The file holds secrets, so keep it readable by its owner only.
 #pragma once
 

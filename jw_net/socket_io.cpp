@@ -96,12 +96,18 @@ bool TcpSendAll(int fd, const void* data, std::size_t length, int timeout_ms) {
   return true;
 }
 
-std::size_t TcpRecvSome(int fd, void* buffer, std::size_t length, int wait_ms, bool* silent) {
+namespace {
+
+// Receives up to `length` bytes; before each wait, `wait_ms()` says how long
+// it may last (negative: the time is up).
+template <class WaitMs>
+std::size_t RecvSome(int fd, void* buffer, std::size_t length, bool* silent, const WaitMs& wait_ms) {
   auto* p = static_cast<unsigned char*>(buffer);
   std::size_t got = 0;
   if (silent != nullptr) *silent = false;
   while (got < length) {
-    if (!WaitFor(fd, POLLIN, wait_ms)) {
+    const int wait = wait_ms();
+    if (wait < 0 || !WaitFor(fd, POLLIN, wait)) {
       if (silent != nullptr) *silent = true;
       break;
     }
@@ -114,6 +120,20 @@ std::size_t TcpRecvSome(int fd, void* buffer, std::size_t length, int wait_ms, b
     got += static_cast<std::size_t>(n);
   }
   return got;
+}
+
+}  // namespace
+
+std::size_t TcpRecvSome(int fd, void* buffer, std::size_t length, int wait_ms, bool* silent) {
+  return RecvSome(fd, buffer, length, silent, [wait_ms] { return wait_ms < 0 ? 0 : wait_ms; });
+}
+
+std::size_t TcpRecvSome(int fd, void* buffer, std::size_t length, const platform::Deadline& deadline,
+                        bool* silent) {
+  return RecvSome(fd, buffer, length, silent, [&deadline] {
+    if (!deadline.Limited()) return kReceiveWaitMs;
+    return deadline.Passed() ? -1 : deadline.WaitMs();
+  });
 }
 
 }  // namespace jwnet

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "deadline/deadline.h"
 #include "files/owned_fd.h"
 
 namespace jwnet {
@@ -32,6 +33,11 @@ bool TcpSendAll(int fd, const void* data, std::size_t length, int timeout_ms);
 // stops early when the peer closes, fails or stays silent (then *silent is
 // set, when given). Returns the number of bytes read (0 when nothing came).
 std::size_t TcpRecvSome(int fd, void* buffer, std::size_t length, int wait_ms = kReceiveWaitMs,
+                        bool* silent = nullptr);
+// The same, all of it by `deadline` (a limited one): the waits share what is
+// left of it, so bytes that keep coming slowly do not stretch it; once it
+// has passed, *silent is set and what came is returned.
+std::size_t TcpRecvSome(int fd, void* buffer, std::size_t length, const platform::Deadline& deadline,
                         bool* silent = nullptr);
 
 }  // namespace jwnet

@@ -68,7 +68,8 @@ typedef void* JW_NET_PLAYBACK; /* one playback by time */
  * peer-to-peer login. */
 #define JW_NET_ERR_UNAUTHORIZED (-49)
 /* Direct login: the device took the connection but sent not one byte of
- * its reply to the user-record request within the command reply wait. */
+ * its reply to the user-record request within the command reply wait.
+ * Configuration get and set: the reply had not come whole within it. */
 #define JW_NET_ERR_NO_REPLY (-50)
 /* A download already runs on the login (the value the DVR library gives for
  * the same case). */
@@ -318,7 +319,11 @@ JW_NET_API int JW_NET_SetTimeout(JW_NET_LOGIN login, int connect_ms, int receive
 /* ---- configuration ---------------------------------------------------- */
 
 /* On entry *size bytes of record travel as the request; on return the
- * record holds the reply (never more than *size bytes) and *size its length. */
+ * record holds the reply (never more than *size bytes) and *size its length.
+ * Get and set: a direct device whose reply has not come whole within the
+ * command reply wait, counted from the request (silence or a reply that
+ * comes too slowly), gives JW_NET_ERR_NO_REPLY; a refusal gives
+ * JW_NET_ERR_COMMAND. */
 JW_NET_API int JW_NET_GetServerConfig(JW_NET_LOGIN login, uint32_t code, void* record, unsigned int* size);
 JW_NET_API int JW_NET_SetServerConfig(JW_NET_LOGIN login, uint32_t code, const void* record,
                                       unsigned int size);

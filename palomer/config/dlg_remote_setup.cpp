@@ -167,6 +167,7 @@ void CDlgRemoteSetup::SelectDevice(_devInfo* device) {
   HideAllPages();
   ShowNotConnected(nullptr);
   if (!device) return;
+  selected_ = DeviceNameAndAddress(*device);
   if (device->kind == kDeviceKindDvr) {
     CDevice* dvr = device->session ? device->session->AsDvr() : nullptr;
     if (!dvr) {
@@ -256,13 +257,18 @@ void CDlgRemoteSetup::LoadPage(int set, int tab) {
   CConfigPage* page = tab_pages_[si][ti];
   if (!page) return;  // a tab without a page shows an empty area
   page->SetSession(session);
+  worker_.ForgetNoAnswer();
   const int result = page->LoadParams();
   LoadRule rule = tabs[ti].rule;
   if (rule == LoadRule::kByUserLevel && (user_level_ == 10 || user_level_ == 11)) rule = LoadRule::kTested;
   if (rule == LoadRule::kTested) page->setEnabled(true);
   if (result != 0 && rule != LoadRule::kUntested) {
-    palomer::ui::MessageBox(this, op_.GetLangText("IDS_GET_PARA_FAIL"), op_.GetLangText("IDS_TIP"),
-                            palomer::ui::kMbOk, palomer::ui::kIconWarning);
+    // A device that did not answer in time is named, as one not connected is.
+    const QString text =
+        worker_.NoAnswer()
+            ? QString::fromStdString(FillFormat(op_.GetLangText("IDS_REMOTE_NO_ANSWER").toStdString(), {selected_}))
+            : op_.GetLangText("IDS_GET_PARA_FAIL");
+    palomer::ui::MessageBox(this, text, op_.GetLangText("IDS_TIP"), palomer::ui::kMbOk, palomer::ui::kIconWarning);
     tabs_->setEnabled(false);
     return;
   }

@@ -4,7 +4,8 @@
 // by the session's library and kind code), makes every page of its page
 // table hidden inside the page area, hands a page the selected session and
 // loads it the first time its tab is shown for that device. A device that
-// is not connected gets a note over the page area saying so.
+// is not connected gets a note over the page area saying so; one that did
+// not answer a page's load in time is named in the load's warning.
 //
 // It takes the operator's context (texts) and the area and device lists
 // (not owned); it owns the pages and the worker thread their device calls
@@ -15,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "config/page/call_worker.h"
@@ -93,6 +95,7 @@ class CDlgRemoteSetup : public QDialog {
   CDeviceIpcam* ipc_session_ = nullptr;
   int set_ = kSetDvr;
   std::uint32_t user_level_ = 0;
+  std::string selected_;  // the selected device's name and address
 };
 
 }  // namespace palomer::config

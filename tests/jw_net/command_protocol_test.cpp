@@ -127,10 +127,47 @@ TEST_F(CommandProtocolTest, ReplyThatStallsPartWayReturnsWithinTheReceiveWait) {
   std::vector<uint8_t> record(JW_NET_IMAGE_CFG_SIZE, 0);
   unsigned int size = JW_NET_IMAGE_CFG_SIZE;
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(JW_NET_GetServerConfig(login, JW_NET_GET_IMAGE_CFG, record.data(), &size), JW_NET_ERR_COMMAND);
+  EXPECT_EQ(JW_NET_GetServerConfig(login, JW_NET_GET_IMAGE_CFG, record.data(), &size), JW_NET_ERR_NO_REPLY);
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_GE(elapsed, std::chrono::milliseconds(jwnet::kReceiveWaitMs - 500));
   EXPECT_LT(elapsed, std::chrono::milliseconds(jwnet::kReceiveWaitMs + 4000));
+}
+
+// The command reply wait is for the whole reply, counted from the request:
+// a configuration get or set whose reply has not come whole by then, be the
+// device silent or sending a byte at a time, gives JW_NET_ERR_NO_REPLY, told
+// apart from a refusal.
+TEST_F(CommandProtocolTest, AConfigurationReplyNotWholeWithinTheWaitIsNoReply) {
+  UseScratchSettings("trickle", "[JWNet]\nCommandReplyWaitMs=1000\n");
+  ASSERT_EQ(JW_NET_Init(), 0);
+  JW_NET_LOGIN login = LogIn();
+  ipcsim::Script trickle;
+  trickle.payload = std::vector<uint8_t>(3000, 0x5a);  // 31 s at a byte every 10 ms
+  trickle.trickle_ms = 10;
+  ipcsim::Script silent;
+  silent.stall_after = 0;
+  struct Case {
+    const char* what;
+    const ipcsim::Script& script;
+    bool set;
+  };
+  const Case cases[] = {{"a get trickles", trickle, false},
+                        {"a set trickles", trickle, true},
+                        {"a get meets silence", silent, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim_.SetScript(c.set ? JW_NET_SET_IMAGE_CFG : JW_NET_GET_IMAGE_CFG, c.script);
+    const std::size_t before = sim_.ReplyBytesSent();
+    std::vector<uint8_t> record(JW_NET_IMAGE_CFG_SIZE, 0);
+    unsigned int size = JW_NET_IMAGE_CFG_SIZE;
+    const int status = c.set ? JW_NET_SetServerConfig(login, JW_NET_SET_IMAGE_CFG, record.data(), size)
+                             : JW_NET_GetServerConfig(login, JW_NET_GET_IMAGE_CFG, record.data(), &size);
+    EXPECT_EQ(status, JW_NET_ERR_NO_REPLY);
+    // A trickle was still going when the call returned.
+    if (c.script.trickle_ms > 0) EXPECT_LT(sim_.ReplyBytesSent() - before, 88u + 3000u);
+  }
+  UseScratchSettings("trickle_reset");
+  JW_NET_Init();
 }
 
 TEST_F(CommandProtocolTest, EveryCommandOpensItsOwnConnection) {

@@ -254,15 +254,19 @@ void IpcSim::SendReply(Connection* c, const std::vector<uint8_t>& reply, const S
   if (s.close_after) limit = std::min(limit, *s.close_after);
   if (s.stall_after) limit = std::min(limit, *s.stall_after);
   std::vector<std::size_t> cuts = s.splits;
+  if (s.trickle_ms > 0)
+    for (std::size_t i = 1; i < limit; ++i) cuts.push_back(i);
+  const int pause_ms = s.trickle_ms > 0 ? s.trickle_ms : s.split_delay_ms;
   std::sort(cuts.begin(), cuts.end());
   std::size_t at = 0;
   for (const std::size_t cut : cuts) {
     if (cut <= at || cut >= limit) continue;
-    if (!SendAll(c->fd, reply.data() + at, cut - at)) return;
+    if (Stopping() || !SendAll(c->fd, reply.data() + at, cut - at)) return;
+    reply_bytes_sent_ += cut - at;
     at = cut;
-    Pause(s.split_delay_ms);
+    Pause(pause_ms);
   }
-  SendAll(c->fd, reply.data() + at, limit - at);
+  if (SendAll(c->fd, reply.data() + at, limit - at)) reply_bytes_sent_ += limit - at;
 }
 
 void IpcSim::SendData(Connection* c, const std::vector<uint8_t>& data, const Script& s) {

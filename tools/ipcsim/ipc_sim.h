@@ -62,6 +62,7 @@ struct Script {
   int delay_ms = 0;                               // before the reply
   std::vector<std::size_t> splits;                // reply offsets to pause at
   int split_delay_ms = 0;
+  int trickle_ms = 0;  // >0: the reply goes out a byte at a time, this pause after each
   std::optional<std::size_t> close_after;  // reply bytes sent before closing
   std::optional<std::size_t> stall_after;  // reply bytes sent before going silent
   // The bulk data after a playback, download or snapshot reply.
@@ -155,6 +156,9 @@ class IpcSim {
   std::vector<ConnectionLog> Connections() const;
   std::vector<TalkLog> TalkSessions() const;
   std::size_t OpenConnections() const;
+  // How many reply bytes of commands the connections have taken so far
+  // (a trickled reply counts up as it goes).
+  std::size_t ReplyBytesSent() const { return reply_bytes_sent_.load(); }
   // Waits until `ready` holds (checked after every change), at most `timeout`.
   bool WaitUntil(const std::function<bool(const IpcSim&)>& ready,
                  std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
@@ -193,6 +197,7 @@ class IpcSim {
   uint16_t port_ = 0;
   int listen_fd_ = -1;
   std::atomic<bool> stopping_{false};
+  std::atomic<std::size_t> reply_bytes_sent_{0};
   std::thread accept_thread_;
 
   mutable std::mutex mutex_;

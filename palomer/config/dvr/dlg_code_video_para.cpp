@@ -179,13 +179,12 @@ int CDlgCodeVideoPara::LoadParams() {
   if (!Session()) return -1;
   ShowWriteButtons();
   void* handle = Session()->GetLoginHandle();
-  int caps_result = -1, info_result = -1;
   records::dvr::DevCaps caps;
   auto info = std::make_unique<records::dvr::DeviceInfo>();
-  RunCalls([&] {
-    caps_result = records::dvr::Read(handle, &caps);
-    if (!IsTransportFailure(caps_result)) info_result = records::dvr::Read(handle, info.get());
-  });
+  const std::vector<int> results = RunSeries({[&] { return records::dvr::Read(handle, &caps); },
+                                              [&] { return records::dvr::Read(handle, info.get()); }},
+                                             &IsTransportFailure);
+  const int caps_result = results[0], info_result = results[1];
   if (caps_result == 0) {
     reported_count_ = caps.channels;
     count_ = std::clamp(reported_count_, 0, kMaxChannels);
@@ -235,8 +234,7 @@ void CDlgCodeVideoPara::UpdateVideoStandard() {
   if (!Session()) return;
   records::dvr::SystemAttr attr;
   void* handle = Session()->GetLoginHandle();
-  int result = -1;
-  RunCalls([&] { result = records::dvr::Read(handle, &attr); });
+  const int result = RunSeries({[&] { return records::dvr::Read(handle, &attr); }}, &IsTransportFailure)[0];
   if (result == 0) {
     standard_ = attr.standard;
   } else {
@@ -257,17 +255,19 @@ int CDlgCodeVideoPara::RefreshParams(bool from_device) {
     void* handle = Session()->GetLoginHandle();
     // One reply buffer for both streams, as the device's answers share it.
     auto reply = std::make_unique<std::array<VideoAttr, kMaxChannels>>();
-    std::array<int, 2> results{-1, -1}, counts{0, 0};
+    std::array<int, 2> counts{0, 0};
     auto got = std::make_unique<std::array<std::array<VideoAttr, kMaxChannels>, 2>>();
-    RunCalls([&] {
-      for (int s = 0; s < 2; ++s) {
-        counts[static_cast<std::size_t>(s)] = count_;
-        results[static_cast<std::size_t>(s)] =
-            records::dvr::ReadVideo(handle, s, *reply, &counts[static_cast<std::size_t>(s)]);
-        (*got)[static_cast<std::size_t>(s)] = *reply;
-        if (IsTransportFailure(results[static_cast<std::size_t>(s)])) return;  // one time-out, not two
-      }
-    });
+    auto read_stream = [&](int s) {
+      return [&, s] {
+        const auto si = static_cast<std::size_t>(s);
+        counts[si] = count_;
+        const int result = records::dvr::ReadVideo(handle, s, *reply, &counts[si]);
+        (*got)[si] = *reply;
+        return result;
+      };
+    };
+    // One time-out, not two.
+    const std::vector<int> results = RunSeries({read_stream(0), read_stream(1)}, &IsTransportFailure);
     for (int s = 0; s < 2; ++s) {
       const auto si = static_cast<std::size_t>(s);
       if (results[si] != 0) {

@@ -112,4 +112,24 @@ void CallWorker::Run(const std::function<void()>& calls) {
   --running_;
 }
 
+std::vector<int> CallWorker::RunSeriesHere(const std::vector<SeriesCall>& calls, EndsSeries ends,
+                                           std::optional<int>* ended) {
+  std::vector<int> results(calls.size(), 0);
+  std::optional<int> stop;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    results[i] = stop ? *stop : calls[i] ? calls[i]() : 0;
+    if (!stop && ends && ends(results[i])) stop = results[i];
+  }
+  if (ended) *ended = stop;
+  return results;
+}
+
+std::vector<int> CallWorker::RunSeries(const std::vector<SeriesCall>& calls, EndsSeries ends) {
+  std::vector<int> results;
+  std::optional<int> ended;
+  Run([&] { results = RunSeriesHere(calls, ends, &ended); });
+  if (ended) no_answer_ = ended;
+  return results;
+}
+
 }  // namespace palomer::config

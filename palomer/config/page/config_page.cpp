@@ -74,6 +74,11 @@ void CConfigPage::RunCalls(const std::function<void()>& calls) {
     calls();
 }
 
+std::vector<int> CConfigPage::RunSeries(const std::vector<std::function<int()>>& calls, bool (*ends)(int result)) {
+  if (context_.worker) return context_.worker->RunSeries(calls, ends);
+  return CallWorker::RunSeriesHere(calls, ends);
+}
+
 QRect CConfigPage::Dlu(int x, int y, int w, int h) { return palomer::ui::DluRect(x, y, w, h); }
 
 void CConfigPage::paintEvent(QPaintEvent*) {

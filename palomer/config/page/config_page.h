@@ -21,6 +21,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base_services/password_decoder.h"
 
@@ -102,6 +103,10 @@ class CConfigPage : public QWidget {
   void MessageText(const QString& text);
   // Runs device calls on the window's worker (directly without one).
   void RunCalls(const std::function<void()>& calls);
+  // Runs calls as one series on the window's worker (directly without
+  // one): once a result satisfies `ends` (the device did not answer), the
+  // later calls are not made and report that result. The results in order.
+  std::vector<int> RunSeries(const std::vector<std::function<int()>>& calls, bool (*ends)(int result));
   const PageContext& Context() const { return context_; }
   static QRect Dlu(int x, int y, int w, int h);
 

@@ -121,19 +121,12 @@ bool CDvrConfigPage::PasswordBytes(const QString& typed, std::size_t max_bytes, 
   return true;
 }
 std::vector<int> CDvrConfigPage::ReadSeries(const std::vector<Call>& reads) {
-  std::vector<int> results(reads.size(), records::dvr::kNotOpen);
-  if (!session_) return results;
+  if (!session_) return std::vector<int>(reads.size(), records::dvr::kNotOpen);
   void* handle = session_->GetLoginHandle();
-  RunCalls([&] {
-    for (std::size_t i = 0; i < reads.size(); ++i) {
-      results[i] = reads[i](handle);
-      if (IsTransportFailure(results[i])) {
-        for (std::size_t j = i + 1; j < reads.size(); ++j) results[j] = results[i];
-        return;
-      }
-    }
-  });
-  return results;
+  std::vector<std::function<int()>> calls;
+  calls.reserve(reads.size());
+  for (const Call& read : reads) calls.push_back([&read, handle] { return read(handle); });
+  return RunSeries(calls, &IsTransportFailure);
 }
 
 bool CDvrConfigPage::IsTransportFailure(int result) { return records::dvr::IsTransportFailure(result); }

@@ -23,15 +23,11 @@ bool CIpcConfigPage::TakeLoginHandle() {
 }
 
 int CIpcConfigPage::Exchange(const std::vector<Call>& calls, std::vector<int>* results) {
-  std::vector<int> made(calls.size(), 0);
   void* const login = login_;
-  RunCalls([&calls, &made, login] {
-    int broken = 0;
-    for (std::size_t i = 0; i < calls.size(); ++i) {
-      made[i] = broken != 0 ? broken : calls[i](login);
-      if (IsTransportFailure(made[i])) broken = made[i];
-    }
-  });
+  std::vector<std::function<int()>> series;
+  series.reserve(calls.size());
+  for (const Call& call : calls) series.push_back([&call, login] { return call(login); });
+  const std::vector<int> made = RunSeries(series, &IsTransportFailure);
   if (results) *results = made;
   for (const int result : made)
     if (result != 0) return result;

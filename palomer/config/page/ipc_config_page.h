@@ -51,8 +51,8 @@ class CIpcConfigPage : public CConfigPage {
   // handle.
   using Call = std::function<int(void* login)>;
 
-  // A failure of the connection, not the device's refusal (-5) nor a
-  // missing login (-1).
+  // A failure of the connection or no reply in time, not the device's
+  // refusal (-5) nor a missing login (-1).
   static bool IsTransportFailure(int result) { return result < 0 && result != -5 && result != -1; }
 
  protected:

@@ -233,6 +233,26 @@ TEST_F(ZoptExports, StatusPathsReachTheCaller) {
   EXPECT_EQ(QZ_ZOPT_DEV_SaveFlash(h), QZ_ZOPT_E_CONNECT);
 }
 
+// The stated wait (5 s) is for the whole reply, counted from the request:
+// a device that sends a long reply a byte at a time, each byte well within
+// the wait, gets the time-out status while it is still sending.
+TEST_F(ZoptExports, AReplyThatTricklesGivesTheTimeOutStatus) {
+  auto& sim = StartSim();
+  QZ_DVR_NET_HANDLE h = OpenConfig(sim);
+  ASSERT_NE(h, nullptr);
+  dvrsim::MctpSimScript trickle;
+  trickle.segments = std::vector<dvrsim::Bytes>{dvrsim::Bytes(1500, 0x5a)};
+  trickle.split_every_byte = true;
+  trickle.pause_ms = 20;  // 30 s for the whole reply
+  sim.mctp().PushScript(trickle);
+  const std::size_t before = sim.mctp().ReplyBytesSent();
+  QZ_ZOPT_GUI_ATTR_S gui{};
+  EXPECT_EQ(QZ_ZOPT_GUI_GetAttr(h, &gui), QZ_ZOPT_E_RECEIVE_TIMEOUT);
+  const std::size_t sent = sim.mctp().ReplyBytesSent() - before;
+  ASSERT_FALSE(sim.mctp().Replies().empty());
+  EXPECT_LT(sent, sim.mctp().Replies().back().size());
+}
+
 TEST_F(ZoptExports, ConnectUsesTheLibraryConnectTimeOut) {
   // A listener whose accept queue is full lets further connects hang.
   std::uint16_t port = 0;

@@ -7,11 +7,14 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <functional>
+#include <string>
 
 #include "config/dlg_remote_setup.h"
 #include "config/page_tabs.h"
 #include "base_services/lang_texts.h"
 #include "config_fixture.h"
+#include "core/device_tree/device_names.h"
 #include "core/device_manager/index_tree_ctrl.h"
 #include "devices/camera_session.h"
 #include "devices/dvr_session.h"
@@ -368,6 +371,104 @@ TEST_F(RemoteSetupTest, VideoStandardNoticeReachesTheVideoPage) {
   Dvr(9)->NotifyVideoStandard();
   EXPECT_EQ(Dvr(0)->standard_updates, 1);
   EXPECT_EQ(Dvr(0)->loads, 1);
+}
+
+// Pages whose load reads three records in one series.
+class ThreeReadsDvrPage : public config::CDvrConfigPage {
+ public:
+  using CDvrConfigPage::CDvrConfigPage;
+  int LoadParams() override {
+    if (!Session()) return -1;
+    const auto results = ReadSeries({ReadRecord(&caps_), ReadRecord(&attr_), ReadRecord(&info_)});
+    for (const int r : results)
+      if (r != 0) return r;
+    return 0;
+  }
+  void ResetRecords() override {}
+
+ private:
+  devices::records::dvr::DevCaps caps_;
+  devices::records::dvr::SystemAttr attr_;
+  devices::records::dvr::DeviceInfo info_;
+};
+
+class ThreeReadsIpcPage : public config::CIpcConfigPage {
+ public:
+  using CIpcConfigPage::CIpcConfigPage;
+  int LoadParams() override {
+    if (!TakeLoginHandle()) return -1;
+    Batch batch;
+    batch.Get(image_);
+    batch.Get(colour_);
+    batch.Get(time_);
+    return Run(batch);
+  }
+  void ResetRecords() override {}
+
+ private:
+  devices::records::ipc::ImageCfg image_;
+  devices::records::ipc::ColourCfg colour_;
+  devices::records::ipc::TimeCfg time_;
+};
+
+// A device that sends its reply a byte at a time, far slower than the whole
+// reply may take: the load ends at the first read's time-out (5 s for a DVR,
+// 8 s for a camera), the other two reads are not made, and the warning names
+// the device that did not answer in time.
+TEST_F(RemoteSetupTest, ADeviceThatTricklesItsReplyIsNamedAndTheRestOfTheLoadIsNotMade) {
+  DvrUnderTest dvr;
+  CameraUnderTest camera({});
+  const _devInfo* dvr_entry = lists_.AddDevice(kDvrId, 10, kDeviceKindDvr, "dvr", dvr.session);
+  const _devInfo* camera_entry = lists_.AddDevice(kCameraId, 10, kDeviceKindCamera, "camera", camera.session);
+  config::PageTable table = CountingTable();
+  table.Add<ThreeReadsDvrPage>({{kSetDvr, 1}});
+  table.Add<ThreeReadsIpcPage>({{kSetCamera, 1}});
+
+  dvrsim::MctpSimScript dvr_trickle;
+  dvr_trickle.segments = std::vector<dvrsim::Bytes>{dvrsim::Bytes(1500, 0x5a)};  // 30 s
+  dvr_trickle.split_every_byte = true;
+  dvr_trickle.pause_ms = 20;
+  ipcsim::Script camera_trickle;
+  camera_trickle.payload = std::vector<uint8_t>(3000, 0x5a);  // 60 s
+  camera_trickle.trickle_ms = 20;
+  camera_trickle.times = 1;
+
+  const EnglishOperator english{"Admin", 0x3FF, "/tmp/"};
+  CDlgRemoteSetup window(english, &lists_.lists.areas, &lists_.lists.devices, table);
+  window.show();
+  struct Case {
+    int id;
+    const _devInfo* entry;
+    std::function<void()> trickle;
+    std::function<std::size_t()> requests;
+    std::function<std::size_t()> reply_bytes;
+    std::size_t reply_size;
+  };
+  const Case cases[] = {
+      {kDvrId, dvr_entry, [&] { dvr.sim->mctp().PushScript(dvr_trickle); }, [&] { return RpcMethods(dvr).size(); },
+       [&] { return dvr.sim->mctp().ReplyBytesSent(); }, 1500},
+      {kCameraId, camera_entry, [&] { camera.sim->SetScript(devices::records::ipc::ImageCfg::kGet, camera_trickle); },
+       [&] { return camera.sim->Commands().size(); }, [&] { return camera.sim->ReplyBytesSent(); }, 3000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    messages_.seen.clear();
+    window.Tree()->setCurrentItem(window.Tree()->FindItem(kItemDevice, c.id));
+    ASSERT_TRUE(window.Tabs()->isEnabled());
+    c.trickle();
+    const std::size_t requests = c.requests();
+    const std::size_t sent = c.reply_bytes();
+    QTabBar* bar = window.Tabs()->Bar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    // The first read was made and ran out while the device was still
+    // sending; the two after it were not made.
+    EXPECT_EQ(c.requests(), requests + 1);
+    EXPECT_LT(c.reply_bytes() - sent, c.reply_size);
+    ASSERT_EQ(messages_.seen.size(), 1u);
+    const std::string text = messages_.seen[0].text.toStdString();
+    EXPECT_NE(text.find(DeviceNameAndAddress(*c.entry) + " did not answer in time"), std::string::npos) << text;
+    EXPECT_FALSE(window.Loaded(window.PageSet(), 1));
+  }
 }
 
 TEST_F(RemoteSetupTest, EscapeOnAPageClosesTheWindowUnlessThePageKeepsKeys) {

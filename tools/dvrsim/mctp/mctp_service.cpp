@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -82,7 +83,10 @@ bool SegmentsFit(const MctpMethod& m, const std::vector<Bytes>& s) {
   return true;
 }
 
-void WritePieces(int fd, const Bytes& bytes, std::vector<std::size_t> cuts, int pause_ms) {
+// Writes the bytes cut into pieces; `sent` counts every byte the
+// connection took.
+void WritePieces(int fd, const Bytes& bytes, std::vector<std::size_t> cuts, int pause_ms,
+                 std::atomic<std::size_t>& sent) {
   cuts.push_back(bytes.size());
   std::sort(cuts.begin(), cuts.end());
   std::size_t at = 0;
@@ -96,6 +100,7 @@ void WritePieces(int fd, const Bytes& bytes, std::vector<std::size_t> cuts, int 
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return;
       off += static_cast<std::size_t>(n);
+      sent += static_cast<std::size_t>(n);
     }
     at = cut;
   }
@@ -198,7 +203,7 @@ void MctpService::SendReply(int fd, const MctpSimRequest& req, const Answer& ans
     std::lock_guard<std::mutex> g(lock_);
     replies_.push_back(bytes);
   }
-  WritePieces(fd, bytes, cuts, cut_by_script ? script.pause_ms : 0);
+  WritePieces(fd, bytes, cuts, cut_by_script ? script.pause_ms : 0, reply_bytes_sent_);
 }
 
 std::optional<MctpSimScript> MctpService::NextScript() {
@@ -329,6 +334,8 @@ void MctpService::AnswerExchange(const MctpSimRequest& req, const MctpMethod& m,
     a.segments = {table};
   }
 }
+
+std::size_t MctpService::ReplyBytesSent() const { return reply_bytes_sent_.load(); }
 
 void MctpService::PushScript(MctpSimScript script) {
   std::lock_guard<std::mutex> g(lock_);

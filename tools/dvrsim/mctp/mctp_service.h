@@ -6,6 +6,7 @@
 // paths and see it while a call is pending.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -34,7 +35,7 @@ struct MctpSimScript {
   bool no_answer = false;                      // read the request, never answer
   std::optional<std::size_t> close_after;      // send this many bytes of the reply, then close
   std::vector<std::size_t> split_at;           // cut the reply into writes at these offsets
-  bool split_every_byte = false;               // one write per byte
+  bool split_every_byte = false;               // one write per byte (with pause_ms: a trickle)
   bool one_write = false;                      // header and body in one write (else two)
   int pause_ms = 2;                            // pause between the writes the script cut
   // The reply waits here until the test opens the gate (or the client
@@ -65,6 +66,9 @@ class MctpService {
   std::vector<MctpSimRequest> Requests() const;
   // The bytes of every reply sent, in order (also the cut ones).
   std::vector<Bytes> Replies() const;
+  // How many reply bytes the connections have taken so far, all replies
+  // together (a trickled reply counts up as it goes).
+  std::size_t ReplyBytesSent() const;
   // The segments of the device's own answer to the last request.
   std::vector<Bytes> LastAnswer() const;
   void ClearLogs();
@@ -101,6 +105,7 @@ class MctpService {
   MctpRecordStore store_;
   std::vector<std::pair<std::string, int>> commands_;
   std::FILE* request_log_ = nullptr;
+  std::atomic<std::size_t> reply_bytes_sent_{0};
 };
 
 }  // namespace dvrsim

@@ -19,7 +19,7 @@ std::span<const uint8_t> AsBytes(const char* p, std::size_t n) {
 }
 
 // Reads from sock into the header buffer until it holds a blank line.
-int ReceiveHeader(const osadpt::TcpSocket& sock, int timeout_ms, CarryOverBuffer& carry,
+int ReceiveHeader(const osadpt::TcpSocket& sock, const platform::Deadline& deadline, CarryOverBuffer& carry,
                   std::string* header) {
   std::array<char, kHeaderBufferSize> buf;
   std::size_t taken = 0;
@@ -42,7 +42,7 @@ int ReceiveHeader(const osadpt::TcpSocket& sock, int timeout_ms, CarryOverBuffer
   while (blank == std::string_view::npos) {
     if (taken >= buf.size()) return kHeaderTooLong;
     std::size_t n = 0;
-    if (const int r = ReceiveSome(sock, timeout_ms, buf.data() + taken, buf.size() - taken, &n); r != 0)
+    if (const int r = ReceiveSome(sock, deadline, buf.data() + taken, buf.size() - taken, &n); r != 0)
       return r;
     // A terminator may straddle two reads: look again from up to three
     // characters before the new bytes.
@@ -67,13 +67,14 @@ std::optional<uint64_t> AnnouncedBodyLength(std::string_view header, uint64_t ma
   return ParseLeadingDecimal(header.substr(colon + 1), max_length);
 }
 
-int QZ_VSCP_Transfer_Receive(const osadpt::TcpSocket& sock, int timeout_ms, ReceivedMessage* out) {
+int QZ_VSCP_Transfer_Receive(const osadpt::TcpSocket& sock, const platform::Deadline& deadline,
+                             ReceivedMessage* out) {
   if (!sock.IsOpen() || !out) return kBadArgument;
   std::shared_ptr<CarryOverBuffer> carry;
   if (const int r = QZ_VSCP_Transfer_FindBuffer(sock, &carry); r != 0) return r;
 
   ReceivedMessage msg;
-  if (const int r = ReceiveHeader(sock, timeout_ms, *carry, &msg.header); r != 0) return r;
+  if (const int r = ReceiveHeader(sock, deadline, *carry, &msg.header); r != 0) return r;
 
   const auto length = AnnouncedBodyLength(msg.header, kMaxBodyLength);
   if (!length) return kBodyTooLong;
@@ -88,11 +89,15 @@ int QZ_VSCP_Transfer_Receive(const osadpt::TcpSocket& sock, int timeout_ms, Rece
     if (from_carry) std::memcpy(msg.body.data(), held.data(), from_carry);
     carry->Consume(from_carry);
     const auto missing = static_cast<std::ptrdiff_t>(msg.body.size() - from_carry);
-    if (const int r = QZ_SOCKET_Recv(sock, timeout_ms, msg.body.data() + from_carry, missing); r != 0)
+    if (const int r = QZ_SOCKET_Recv(sock, deadline, msg.body.data() + from_carry, missing); r != 0)
       return r;
   }
   *out = std::move(msg);
   return 0;
+}
+
+int QZ_VSCP_Transfer_Receive(const osadpt::TcpSocket& sock, int timeout_ms, ReceivedMessage* out) {
+  return QZ_VSCP_Transfer_Receive(sock, DeadlineIn(timeout_ms), out);
 }
 
 }  // namespace vscp

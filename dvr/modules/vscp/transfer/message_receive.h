@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "deadline/deadline.h"
 #include "modules/osadpt/tcp_socket.h"
 
 namespace vscp {
@@ -23,8 +24,12 @@ struct ReceivedMessage {
 // a number above max_length gives nullopt.
 std::optional<uint64_t> AnnouncedBodyLength(std::string_view header, uint64_t max_length);
 
-// Receives one message from sock, waiting at most timeout_ms for each read
-// (0: no limit). The socket needs a registered carry-over buffer.
+// Receives one message from sock, all of it by the deadline or within
+// timeout_ms from now (0: no limit): a peer that sends its message slowly
+// gets kRecvTimedOut once the time is up, however steadily its bytes come.
+// The socket needs a registered carry-over buffer.
+int QZ_VSCP_Transfer_Receive(const osadpt::TcpSocket& sock, const platform::Deadline& deadline,
+                             ReceivedMessage* out);
 int QZ_VSCP_Transfer_Receive(const osadpt::TcpSocket& sock, int timeout_ms, ReceivedMessage* out);
 
 }  // namespace vscp

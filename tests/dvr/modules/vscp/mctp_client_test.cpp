@@ -70,6 +70,13 @@ class MctpClientTest : public ::testing::Test {
     return MctpCall(client_, &req, &last_reply_);
   }
 
+  void ReopenWithATimeOutOf300Ms() {
+    MctpClientConfig quick = ConfigFor(sim_.rpc_port());
+    quick.timeout = {0, 300000};
+    client_.Close();
+    ASSERT_EQ(client_.Open(&quick), 0);
+  }
+
   DvrSim sim_;
   MctpClientConfig cfg_;
   MctpClient client_;
@@ -150,11 +157,29 @@ TEST_F(MctpClientTest, StatusAndReturnCodePaths) {
   }
 }
 
+// The call's time-out counts from the request for the whole reply: a
+// device that sends its reply a byte at a time, each byte well within the
+// time-out, does not hold the call until the last byte.
+TEST_F(MctpClientTest, AReplyThatTricklesEndsAtTheTimeOut) {
+  ReopenWithATimeOutOf300Ms();
+
+  MctpSimScript trickle;
+  trickle.segments = std::vector<Bytes>{Bytes(1500, 0x5a)};
+  trickle.split_every_byte = true;
+  trickle.pause_ms = 10;
+  const std::size_t before = sim_.mctp().ReplyBytesSent();
+  uint8_t buffer[1500] = {};
+  EXPECT_EQ(ScriptedCall(trickle, buffer, sizeof buffer), kRecvTimedOut);
+  const std::size_t sent = sim_.mctp().ReplyBytesSent() - before;
+  // The reply is far longer than the time-out lets through: the device was
+  // still sending when the call returned.
+  ASSERT_FALSE(sim_.mctp().Replies().empty());
+  EXPECT_LT(sent, sim_.mctp().Replies().back().size());
+  EXPECT_FALSE(last_reply_.status_read);
+}
+
 TEST_F(MctpClientTest, BrokenRepliesAndSilence) {
-  MctpClientConfig quick = ConfigFor(sim_.rpc_port());
-  quick.timeout = {0, 300000};
-  client_.Close();
-  ASSERT_EQ(client_.Open(&quick), 0);
+  ReopenWithATimeOutOf300Ms();
 
   MctpSimScript silent;
   silent.no_answer = true;

@@ -6,7 +6,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "modules/vscp/transfer/carry_over_registry.h"
@@ -39,6 +43,7 @@ class Pair {
   int Receive(ReceivedMessage* m, int timeout_ms = 2000) const {
     return QZ_VSCP_Transfer_Receive(reader_, timeout_ms, m);
   }
+  int peer() const { return fds_[1]; }
 
  private:
   int fds_[2] = {-1, -1};
@@ -154,6 +159,58 @@ TEST(Transfer, FailuresOfThePeer) {
     p.Write("MCTP/1.0 200 OK\r\n" + std::string(2100, 'h'));
     ReceivedMessage m;
     EXPECT_EQ(p.Receive(&m), kHeaderTooLong);
+  }
+}
+
+// Writes `bytes` to a socket: the first `at_once` together, then one byte
+// every 10 ms until all are sent or the trickle is stopped.
+class Trickle {
+ public:
+  Trickle(int fd, std::string bytes, std::size_t at_once)
+      : fd_(fd), bytes_(std::move(bytes)), thread_([this, at_once] { Run(at_once); }) {}
+  ~Trickle() {
+    stop_ = true;
+    thread_.join();
+  }
+  std::size_t sent() const { return sent_.load(); }
+
+ private:
+  void Run(std::size_t at_once) {
+    std::size_t at = 0;
+    while (at < bytes_.size() && !stop_) {
+      const std::size_t n = at == 0 ? std::max<std::size_t>(at_once, 1) : 1;
+      const ssize_t w = ::send(fd_, bytes_.data() + at, std::min(n, bytes_.size() - at), MSG_NOSIGNAL);
+      if (w <= 0) return;
+      at += static_cast<std::size_t>(w);
+      sent_ = at;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  const int fd_;
+  const std::string bytes_;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::size_t> sent_{0};
+  std::thread thread_;
+};
+
+// The time-out is for the whole message: bytes that keep coming, each well
+// within it, do not stretch it.
+TEST(Transfer, AMessageThatTricklesInEndsAtTheTimeOut) {
+  const std::string body(1500, 'b');
+  const std::string header = "MCTP/1.0 200 OK\r\nContent-Length:1500\r\n\r\n";
+  const std::string message = header + body;
+  struct Case {
+    const char* what;
+    std::size_t at_once;  // bytes sent together before the trickle
+  } cases[] = {{"the header trickles", 0}, {"the body trickles", header.size()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pair p(SOCK_STREAM);
+    Trickle trickle(p.peer(), message, c.at_once);
+    ReceivedMessage m;
+    EXPECT_EQ(p.Receive(&m, 300), kRecvTimedOut);
+    // It ended while the peer was still sending.
+    EXPECT_LT(trickle.sent(), message.size());
   }
 }
 

@@ -116,9 +116,13 @@ int BuildMctpRequest(MctpClient& client, const MctpRequest& request, const std::
 }
 
 int ParseMctpReply(const osadpt::TcpSocket& sock, int timeout_ms, MctpReply* reply) {
+  return ParseMctpReply(sock, DeadlineIn(timeout_ms), reply);
+}
+
+int ParseMctpReply(const osadpt::TcpSocket& sock, const platform::Deadline& deadline, MctpReply* reply) {
   if (!reply) return kErrBadArgument;
   ReceivedMessage received;
-  if (const int r = QZ_VSCP_Transfer_Receive(sock, timeout_ms, &received); r != 0) return r;
+  if (const int r = QZ_VSCP_Transfer_Receive(sock, deadline, &received); r != 0) return r;
 
   VscpMessage msg;
   if (const int r = QZ_VSCP_DataProc_Msg_Parse(received.header, received.body, kProtocol, &msg); r != 0)
@@ -200,12 +204,13 @@ int MctpCall(MctpClient& client, const MctpRequest* request, MctpReply* reply) {
     return MCTP_FAIL(r);
   }
 
+  // One time-out for the request and the whole reply, counted from here.
   // A failed send shows up as a failed receive of the reply.
-  const int timeout_ms = TimeoutMs(config.timeout);
-  QZ_SOCKET_SendAll(sock, timeout_ms, header.data(), header.size());
-  QZ_SOCKET_SendAll(sock, timeout_ms, body.data(), body.size());
+  const platform::Deadline deadline = DeadlineIn(TimeoutMs(config.timeout));
+  QZ_SOCKET_SendAll(sock, deadline, header.data(), header.size());
+  QZ_SOCKET_SendAll(sock, deadline, body.data(), body.size());
 
-  r = ParseMctpReply(sock, timeout_ms, reply);
+  r = ParseMctpReply(sock, deadline, reply);
   reply->added_data_length = 0;
   return r == 0 ? 0 : MCTP_FAIL(r);
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "deadline/deadline.h"
 #include "modules/osadpt/tcp_socket.h"
 
 namespace mctp {
@@ -35,7 +36,7 @@ struct MctpClientConfig {
   std::string user;                 // up to kMaxCredential characters; never sent, never logged
   std::string password;
   std::uint32_t options[3] = {0, 0, 0};  // below 2, below 4, below 2
-  timeval timeout{5, 0};            // wait before every send and receive of a call
+  timeval timeout{5, 0};            // a call's sends and its whole reply, from the request on
   int connect_timeout_ms = 10000;   // the library's connect time-out
 
   static constexpr std::size_t kMaxCredential = 128;
@@ -114,12 +115,16 @@ int BuildMctpRequest(MctpClient& client, const MctpRequest& request, const std::
 // reply->return_code (0xA8012007 for 404); for status 200 the "Return-Code"
 // field does. Reply segments are copied only when their number is the
 // expected one; a reply without segments is accepted only when none were
-// expected.
+// expected. The whole reply must have come by the deadline (or within
+// timeout_ms, 0: no limit), else kRecvTimedOut.
+int ParseMctpReply(const osadpt::TcpSocket& sock, const platform::Deadline& deadline, MctpReply* reply);
 int ParseMctpReply(const osadpt::TcpSocket& sock, int timeout_ms, MctpReply* reply);
 
 // One remote call. kOk when a reply was received and handled (the device's
 // own result is then reply->return_code); kErrConnect when the connect
-// failed; otherwise the code of the step that failed.
+// failed; otherwise the code of the step that failed. The configured
+// time-out counts from the request: a reply not whole by then, however
+// steadily its bytes come, gives kRecvTimedOut.
 int MctpCall(MctpClient& client, const MctpRequest* request, MctpReply* reply);
 
 }  // namespace mctp
