@@ -14,7 +14,9 @@ class ReleaseWorker {
  public:
   static constexpr const char* kThreadName = "vz-release";
   static ReleaseWorker& Get() {
-    static ReleaseWorker worker;
+    // Never destroyed: a decoder closed while the process exits is still
+    // handed over to it.
+    static ReleaseWorker& worker = *new ReleaseWorker;
     return worker;
   }
 
