@@ -11,7 +11,9 @@ namespace jwnet {
 namespace {
 
 HandleRegistry& Logins() {
-  static HandleRegistry registry;
+  // Never destroyed: the sessions' threads may still look handles up while
+  // the process exits.
+  static HandleRegistry& registry = *new HandleRegistry;
   return registry;
 }
 

@@ -12,7 +12,9 @@ namespace jwnet {
 namespace {
 
 HandleRegistry& Playbacks() {
-  static HandleRegistry registry;
+  // Never destroyed: playback threads may still look handles up while the
+  // process exits.
+  static HandleRegistry& registry = *new HandleRegistry;
   return registry;
 }
 

@@ -9,7 +9,8 @@ namespace jwnet {
 namespace {
 
 std::mutex g_mutex;
-Settings g_settings;
+// Never destroyed: the sessions' threads read it until the process ends.
+Settings& g_settings = *new Settings;
 
 }  // namespace
 

@@ -3,6 +3,8 @@
 #include <pthread.h>
 
 #include <condition_variable>
+#include <cstdlib>
+#include <functional>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -14,7 +16,15 @@ class ReleaseWorker {
  public:
   static constexpr const char* kThreadName = "vz-release";
   static ReleaseWorker& Get() {
-    static ReleaseWorker worker;
+    // Never destroyed: a decoder closed while the process exits is still
+    // handed over to it. At exit the players handed over until then are
+    // still released, so that their threads end (and free what they keep
+    // per thread) before the process does.
+    static ReleaseWorker& worker = [] {
+      auto* made = new ReleaseWorker;
+      std::atexit([] { Get().WaitIdle(); });
+      return std::ref(*made);
+    }();
     return worker;
   }
 
@@ -31,23 +41,13 @@ class ReleaseWorker {
     changed_.wait(guard, [this] { return released_ == added_; });
   }
 
-  ~ReleaseWorker() {
-    {
-      std::lock_guard<std::mutex> guard(lock_);
-      stop_ = true;
-      changed_.notify_all();
-    }
-    if (thread_.joinable()) thread_.join();
-  }
-
  private:
   void Run() {
     // One worker for the whole process, started by the first release.
     ::pthread_setname_np(::pthread_self(), kThreadName);
     std::unique_lock<std::mutex> guard(lock_);
     for (;;) {
-      changed_.wait(guard, [this] { return stop_ || !players_.empty(); });
-      if (players_.empty()) return;  // stopping, nothing left
+      changed_.wait(guard, [this] { return !players_.empty(); });
       auto player = std::move(players_.front());
       players_.pop_front();
       guard.unlock();
@@ -63,7 +63,6 @@ class ReleaseWorker {
   std::condition_variable changed_;
   std::deque<std::unique_ptr<ChannelPlayerInput>> players_;
   std::thread thread_;
-  bool stop_ = false;
   long added_ = 0, released_ = 0;
 };
 

@@ -14,7 +14,9 @@ namespace {
 static_assert(sizeof(QZ_DVR_MEDIA_TALK_ATTR_S) == 24, "talk attributes: six int32");
 
 HandleTable<TalkSession>& TalkHandles() {
-  static HandleTable<TalkSession> table;
+  // Never destroyed: talk data may still come from other threads while the
+  // process exits.
+  static HandleTable<TalkSession>& table = *new HandleTable<TalkSession>;
   return table;
 }
 

@@ -3,7 +3,9 @@
 namespace viruzudo {
 
 DecoderHandleTable& DecoderHandleTable::Get() {
-  static DecoderHandleTable table;
+  // Never destroyed: the devices' receive threads may still feed decoders
+  // while the process exits.
+  static DecoderHandleTable& table = *new DecoderHandleTable;
   return table;
 }
 

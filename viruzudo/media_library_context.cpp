@@ -8,7 +8,10 @@
 namespace viruzudo {
 
 MediaLibraryContext& MediaLibraryContext::Get() {
-  static MediaLibraryContext context;
+  // Never destroyed (its notifier thread runs until the process ends):
+  // decoders fed by other threads may report through it while the process
+  // exits.
+  static MediaLibraryContext& context = *new MediaLibraryContext;
   return context;
 }
 
@@ -16,8 +19,6 @@ MediaLibraryContext::MediaLibraryContext()
     : player_factory_([]() -> std::unique_ptr<ChannelPlayerInput> { return std::make_unique<ChannelPlayer>(); }) {
   notifier_.Start();
 }
-
-MediaLibraryContext::~MediaLibraryContext() { notifier_.Stop(); }
 
 void MediaLibraryContext::SetLastOldLayoutHeader(const uint8_t* header) {
   std::lock_guard<std::mutex> guard(header_lock_);

@@ -2,7 +2,8 @@
 // of the last old-layout file, the channel player factory and the play-status
 // notifier. (What the play controls leave for a file and the audio option are
 // kept by each decoder handle.) Built when the library is loaded (the
-// notifier's thread starts) and destroyed when it is unloaded.
+// notifier's thread starts) and never destroyed: the library stays loaded
+// and the notifier runs until the process ends.
 #pragma once
 
 #include <array>
@@ -30,7 +31,7 @@ class MediaLibraryContext {
 
  private:
   MediaLibraryContext();
-  ~MediaLibraryContext();
+  ~MediaLibraryContext() = delete;
 
   mutable std::mutex header_lock_;
   std::array<uint8_t, kStreamHeaderSize> last_old_header_{};

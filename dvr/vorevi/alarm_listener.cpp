@@ -27,7 +27,8 @@ AlarmListener::AlarmListener() {
 }
 
 AlarmListener& AlarmListener::Instance() {
-  static AlarmListener listener;
+  // Never destroyed: its thread listens until the process ends.
+  static AlarmListener& listener = *new AlarmListener;
   return listener;
 }
 

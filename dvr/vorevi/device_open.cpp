@@ -53,14 +53,6 @@ const TypeRow kTypeTable[] = {
     {150, kAny, 0x01000207, kKeep, false},
 };
 
-// Open devices; at unload every device still open is stopped before it goes.
-struct DeviceTable {
-  HandleRegistry<DeviceBase> registry;
-  ~DeviceTable() {
-    for (auto& device : registry.RemoveAll()) device->StopAll();
-  }
-};
-
 void Report(int* error, int code) {
   if (error != nullptr) *error = code;
 }
@@ -70,8 +62,10 @@ void ReleaseProbe(ProbeDevice& probe) { probe.SetDisconnect(); }
 }  // namespace
 
 HandleRegistry<DeviceBase>& Devices() {
-  static DeviceTable table;
-  return table.registry;
+  // Never destroyed: the devices' threads look themselves up until the
+  // process ends (the library is never unloaded).
+  static HandleRegistry<DeviceBase>& registry = *new HandleRegistry<DeviceBase>;
+  return registry;
 }
 
 std::optional<TypeMapping> MapDeviceType(std::uint8_t type, std::uint8_t sub_type,

@@ -53,14 +53,6 @@ class HandleRegistry {
       if (pred(*object)) return true;
     return false;
   }
-  // Removes every object (at library unload).
-  std::vector<std::shared_ptr<T>> RemoveAll() {
-    std::lock_guard<std::mutex> guard(lock_);
-    std::vector<std::shared_ptr<T>> all;
-    for (auto& [token, object] : objects_) all.push_back(std::move(object));
-    objects_.clear();
-    return all;
-  }
 
  private:
   // Tokens look like aligned addresses in a range no allocation uses.

@@ -11,7 +11,8 @@ namespace {
 constexpr std::uint8_t kProbe[4] = {0x06, 0x04, 0x04, 0x00};  // 1030, 4 (little-endian)
 
 std::mutex g_object_lock;
-std::shared_ptr<LanSearch> g_object;
+// Never destroyed: a search's thread may still run while the process exits.
+std::shared_ptr<LanSearch>& g_object = *new std::shared_ptr<LanSearch>;
 
 }  // namespace
 

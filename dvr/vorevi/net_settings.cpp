@@ -58,7 +58,8 @@ NetSettings::NetSettings() {
 }
 
 NetSettings& NetSettings::Instance() {
-  static NetSettings settings;
+  // Never destroyed: the devices' threads read it until the process ends.
+  static NetSettings& settings = *new NetSettings;
   return settings;
 }
 

@@ -11,7 +11,9 @@ namespace vorevi {
 HandleRegistry<PlaybackSession>& Playbacks() {
   // Tokens 8 apart from those of the device registry: a device handle is
   // never a playback handle.
-  static HandleRegistry<PlaybackSession> registry(0x10008);
+  // Never destroyed: playback threads may still look handles up while the
+  // process exits.
+  static HandleRegistry<PlaybackSession>& registry = *new HandleRegistry<PlaybackSession>(0x10008);
   return registry;
 }
 

@@ -6,7 +6,9 @@ namespace jwnet {
 namespace {
 
 HandleRegistry& Sessions() {
-  static HandleRegistry registry;
+  // Never destroyed: live streams' threads may still look sessions up while
+  // the process exits.
+  static HandleRegistry& registry = *new HandleRegistry;
   return registry;
 }
 

@@ -27,7 +27,9 @@ constexpr int kMessageWaitMs = 100;
 constexpr auto kMessagePause = std::chrono::milliseconds(5);
 
 HandleRegistry& Slots() {
-  static HandleRegistry registry;
+  // Never destroyed: the peer sessions' threads may still look slots up
+  // while the process exits.
+  static HandleRegistry& registry = *new HandleRegistry;
   return registry;
 }
 

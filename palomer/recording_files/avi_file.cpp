@@ -30,7 +30,9 @@ constexpr size_t kIndexCopyEntries = 4096;
 // recordings' writes, which go on until they are stopped, cannot take that
 // space first.
 std::shared_mutex& DriveSpaceLock() {
-  static std::shared_mutex lock;
+  // Never destroyed: recordings written by receive threads take it until
+  // the process ends.
+  static std::shared_mutex& lock = *new std::shared_mutex;
   return lock;
 }
 

@@ -36,7 +36,8 @@ struct Client {
 };
 
 Client& TheClient() {
-  static Client client;
+  // Never destroyed: the sessions' threads use it until the process ends.
+  static Client& client = *new Client;
   return client;
 }
 

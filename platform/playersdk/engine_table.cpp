@@ -3,7 +3,9 @@
 namespace playersdk {
 
 EngineTable& EngineTable::Get() {
-  static EngineTable table;
+  // Never destroyed: the engines' threads may still look themselves up
+  // while the process exits.
+  static EngineTable& table = *new EngineTable;
   return table;
 }
 

@@ -1,6 +1,8 @@
 #include "core/app/app.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -10,6 +12,7 @@
 #include "base_services/data_folder_lock.h"
 #include "base_services/database_start.h"
 #include "base_services/lang_texts.h"
+#include "core/app/stop_signals.h"
 #include "core/users/first_admin_dialog.h"
 #include "core/users/login_dialog.h"
 #include "core/main_window/main_window.h"
@@ -29,6 +32,14 @@ palomer::TextLookup StartTexts(const std::string& program_folder) {
 void Warn(const std::string& text) {
   palomer::ui::MessageBox(nullptr, QString::fromStdString(text), QStringLiteral("Palomer"), palomer::ui::kMbOk,
                           palomer::ui::kIconWarning);
+}
+
+// The answer a message box gives when nobody may be asked: what its escape
+// button gives (No, Cancel, or OK where OK is all it has).
+int AnswerUnseen(const palomer::ui::MessageRequest& request) {
+  if (request.buttons == palomer::ui::kMbYesNo) return palomer::ui::kIdNo;
+  if (request.buttons == palomer::ui::kMbOkCancel) return palomer::ui::kIdCancel;
+  return palomer::ui::kIdOk;
 }
 
 }  // namespace
@@ -100,6 +111,7 @@ bool CBrenvikApp::ChooseFirstAdminPassword() {
 }
 
 int CBrenvikApp::InitInstance() {
+  stop_signals_ = std::make_unique<palomer::StopSignals>([this](int signal) { OnStopSignal(signal); });
   std::string error;
   if (!palomer::EnterDataFolder(folders_.data, &error)) {
     std::fprintf(stderr, "palomer: %s\n", error.c_str());
@@ -127,19 +139,53 @@ int CBrenvikApp::InitInstance() {
   palomer::ui::SetTextLookup([main](const QString& key) { return main->GetLangText(key.toStdString()); });
 
   bool logged_in = false;
-  if (ChooseFirstAdminPassword()) {
+  if (!StopAsked() && ChooseFirstAdminPassword() && !StopAsked()) {
     CDlgUserLogin login(Users(), &current_user_, ProfilePath());
     logged_in = login.exec() == CDlgUserLogin::kIdOk;
   }
-  if (logged_in) {
+  if (logged_in && !StopAsked()) {
     log_.Write(main->GetLangText("IDS_USER_LOGIN").toStdString(), main->GetLangText("IDS_SYSTEM").toStdString(),
                current_user_.USERNAME);
     main->LoadLocalPaths();
     main->OnInitDialog();
+    main_running_ = true;
+    // A stop that came during the start closes what the start began.
+    if (StopAsked()) main->OnClose();
     main->RunModal();
+    main_running_ = false;
   }
   ExitInstance();
   return 0;
+}
+
+bool CBrenvikApp::StopAsked() { return stop_signals_ && stop_signals_->Caught() != 0; }
+
+void CBrenvikApp::OnStopSignal(int signal) {
+  std::fprintf(stderr, "palomer: signal %d: stopping as Exit does\n", signal);
+  palomer::ui::SetMessageBoxHook(&AnswerUnseen);
+  stopper_ = std::make_unique<QTimer>();
+  stopper_->setInterval(50);
+  QObject::connect(stopper_.get(), &QTimer::timeout, [this] { StopStep(); });
+  stopper_->start();
+}
+
+void CBrenvikApp::StopStep() {
+  // One window a step: a closed dialog's loop must end before the next.
+  if (QWidget* popup = QApplication::activePopupWidget()) {
+    popup->close();
+    return;
+  }
+  if (QWidget* modal = QApplication::activeModalWidget()) {
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+      dialog->reject();
+    else
+      modal->close();
+    return;
+  }
+  if (main_running_ && main_window_ && !main_window_->IsClosed()) {
+    stopper_->stop();
+    main_window_->OnClose();
+  }
 }
 
 void CBrenvikApp::ExitInstance() {
@@ -151,4 +197,8 @@ void CBrenvikApp::ExitInstance() {
   CloseDatabase();
   // Everything is saved: another start may take the folder.
   folder_lock_.reset();
+  if (stopper_) {
+    stopper_.reset();
+    palomer::ui::SetMessageBoxHook(nullptr);
+  }
 }

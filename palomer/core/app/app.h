@@ -3,7 +3,8 @@
 // password on a new database, runs the login dialog and then the main
 // window, and on the way out closes what it opened. It owns the database
 // connection, the logged-in user's record and the operation log recorder
-// that writes the login line.
+// that writes the login line. SIGTERM, SIGHUP and SIGINT end the run as
+// Exit does, asking nothing (see OnStopSignal).
 #pragma once
 
 #include <memory>
@@ -14,9 +15,12 @@
 #include "core/users/app_context.h"
 #include "core/users/user_store.h"
 
+class QTimer;
+
 namespace palomer {
 class CADOInterface;
 class DataFolderLock;
+class StopSignals;
 }
 
 class CBrenvikDlg;
@@ -35,9 +39,10 @@ class CBrenvikApp : public palomer::AppContext {
   CBrenvikApp(const CBrenvikApp&) = delete;
   CBrenvikApp& operator=(const CBrenvikApp&) = delete;
 
-  // The whole run; returns the process's exit code (0 after a normal exit
-  // and after a cancelled login, 1 when the data folder cannot be used,
-  // another Palomer runs on it or the database cannot be opened).
+  // The whole run; returns the process's exit code (0 after a normal exit,
+  // after a cancelled login and after a stop by signal, 1 when the data
+  // folder cannot be used, another Palomer runs on it or the database
+  // cannot be opened).
   int InitInstance();
 
   // Opens MapDB.db in the data folder; a damaged file is moved aside and
@@ -73,6 +78,14 @@ class CBrenvikApp : public palomer::AppContext {
   // another Palomer holds it or it cannot be made.
   bool LockDataFolder();
   void ExitInstance();
+  // A stop signal arrived (on the window's thread, from StopSignals): from
+  // now on no question is asked (a message box takes its default answer
+  // unseen), the open dialogs and menus are closed one by one, and once
+  // the main window runs alone it closes as Exit closes it; a start not
+  // that far goes no further.
+  void OnStopSignal(int signal);
+  void StopStep();
+  bool StopAsked();
 
   Folders folders_;
   std::unique_ptr<palomer::CADOInterface> database_;
@@ -81,4 +94,7 @@ class CBrenvikApp : public palomer::AppContext {
   palomer::ScramblerSettings scrambler_;
   std::unique_ptr<CBrenvikDlg> main_window_;
   std::unique_ptr<palomer::DataFolderLock> folder_lock_;
+  bool main_running_ = false;  // the main window's loop runs (or is about to)
+  std::unique_ptr<palomer::StopSignals> stop_signals_;
+  std::unique_ptr<QTimer> stopper_;  // the steps of a stop by signal
 };

@@ -16,7 +16,9 @@ struct Registry {
 };
 
 Registry& TheRegistry() {
-  static Registry registry;  // created once, lives until the library is unloaded
+  // Created once and never destroyed: connections' threads may still use it
+  // while the process exits.
+  static Registry& registry = *new Registry;
   return registry;
 }
 

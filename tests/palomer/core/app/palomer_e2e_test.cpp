@@ -21,6 +21,10 @@
 #include <thread>
 
 #include "base_services/ado_interface.h"
+#include "base_services/data_folder_lock.h"
+#include "base_services/le_bytes.h"
+#include "dvr_sim.h"
+#include "mkstream_source.h"
 #include "core/device_tree/device_list_file.h"
 #include "core/users/user_store.h"
 #include "base_services/lang_texts.h"
@@ -151,6 +155,7 @@ class Program {
     ::kill(child_.pid(), SIGKILL);
     Wait(10s);
   }
+  void Signal(int signal) { ::kill(child_.pid(), signal); }
 
  private:
   ChildProcess child_;
@@ -290,6 +295,168 @@ palomer::DeviceLists GateSite(int channels) {
   }
   for (auto& w : lists.windows) w.channel_id = -1;
   return lists;
+}
+
+// A simulated 16-channel DVR streaming the clip with its sound on every
+// channel at real pace.
+std::unique_ptr<dvrsim::DvrSim> StartSixteenChannelDvr() {
+  dvrsim::DvrSimConfig config;
+  config.channels = 16;
+  config.type = 150, config.sub_type = 20;  // the 16-channel model
+  config.log_streams = false;
+  auto media = dvrsim::LoadLiveMedia(Fixture("h264_352x288"), Fixture("g711u_8k"));
+  if (!media) return nullptr;
+  media->model_code = 0x01000207;
+  media->stream_type_code = 0x02079614;
+  config.live_source = dvrsim::MkstreamSourceFactory(media);
+  auto sim = std::make_unique<dvrsim::DvrSim>(config);
+  return sim->Start() ? std::move(sim) : nullptr;
+}
+
+// The list of a run that showed every channel of `dvr` in the first windows
+// (channel keys 100 and up): the next start offers to show them again.
+palomer::DeviceLists SitePreviewingAllChannels(const dvrsim::DvrSim& dvr, int channels) {
+  palomer::DeviceLists lists;
+  lists.areas.push_back(std::make_unique<palomer::_GroupInfo>());
+  le::SetText(lists.areas[0]->name, "Site");
+  auto d = std::make_unique<palomer::_devInfo>();
+  d->kind = palomer::kDeviceKindDvr;
+  d->id = 1;
+  le::SetText(d->address, "127.0.0.1");
+  le::SetText(d->name, "DVR");
+  le::SetText(d->display, "DVR(127.0.0.1)");
+  d->media_port = dvr.port();
+  d->command_port = dvr.rpc_port();
+  d->user = "admin";
+  d->password = "admin";
+  d->channel_count = static_cast<std::uint8_t>(channels);
+  for (int c = 0; c < channels; ++c) {
+    auto ch = std::make_unique<palomer::_ChnlInfo>();
+    ch->id = 100 + c;
+    ch->device_id = 1;
+    le::SetText(ch->name, "DVR(127.0.0.1)_Ch" + std::to_string(c + 1));
+    ch->channel = static_cast<std::uint8_t>(c);
+    lists.channels.push_back(std::move(ch));
+  }
+  lists.devices.push_back(std::move(d));
+  for (int i = 0; i < palomer::kVideoWindowCount; ++i)
+    lists.windows[static_cast<std::size_t>(i)].channel_id = i < channels ? 100 + i : -1;
+  return lists;
+}
+
+// The side indexes beside the recordings being written below `record`,
+// each with the size of its recording.
+std::map<std::string, std::uintmax_t> OpenRecordingIndexes(const std::string& record) {
+  std::map<std::string, std::uintmax_t> found;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(record, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    const std::string path = it->path().string();
+    if (path.size() > 5 && path.substr(path.size() - 5) == ".indx") {
+      std::error_code size_error;
+      found[path] = std::filesystem::file_size(path.substr(0, path.size() - 5), size_error);
+    }
+  }
+  return found;
+}
+
+// Logs in as the first start's administrator, answers Yes to showing the
+// last run's channels, and records them all from the toolbar. A window that
+// shows no picture yet refuses with a message, which is answered, and the
+// button is pressed again (off, then on) until every channel records and
+// each recording has grown twice (its writes reach the file each second).
+void LogInAndRecordAll(Program& p, const std::string& record, int channels) {
+  ASSERT_TRUE(p.WaitShown("login"));
+  TypeInto(p.At("login.user"), "Admin");
+  TypeInto(p.At("login.password"), "e2e-Secret");
+  Click(p.At("login.ok"));
+  ASSERT_TRUE(p.WaitLines("shown message", 1));  // show the last channels again?
+  Command({"xdotool", "mousemove", std::to_string(p.At("message").cx()), std::to_string(p.At("message").cy())});
+  Command({"xdotool", "key", "Return"});
+  ASSERT_TRUE(p.WaitShown("main"));
+  int messages = 1;
+  const auto deadline = std::chrono::steady_clock::now() + 180s;
+  while (OpenRecordingIndexes(record).size() < static_cast<std::size_t>(channels)) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << OpenRecordingIndexes(record).size() << " recording";
+    Click(p.At("main.record"));
+    if (p.WaitLines("shown message", messages + 1, 3s)) {
+      ++messages;
+      Command({"xdotool", "mousemove", std::to_string(p.At("message").cx()),
+               std::to_string(p.At("message").cy())});
+      Command({"xdotool", "key", "Return"});
+      Click(p.At("main.record"));  // off again; the next round turns it on
+    }
+  }
+  for (int round = 0; round < 2; ++round) {
+    const auto before = OpenRecordingIndexes(record);
+    for (int larger = 0; larger < channels;) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << larger << " recordings took data";
+      p.ReadProbeLine();
+      const auto now = OpenRecordingIndexes(record);
+      larger = 0;
+      for (const auto& [path, size] : before) {
+        const auto it = now.find(path);
+        larger += it != now.end() && it->second > size;
+      }
+    }
+  }
+}
+
+// SIGTERM (a shutdown), SIGHUP (a logout or a closed terminal) and SIGINT
+// (Ctrl-C) while sixteen channels record: the program stops as Exit stops
+// it, asking nothing, and ends with 0. Every recording is finished whole
+// with no side index left, list.dat keeps the window assignment, the exit
+// line is logged and the data folder's lock is gone.
+TEST(PalomerEndToEnd, StopSignalsEndTheRunAsExitDoes) {
+  constexpr int kChannels = 16;
+  auto dvr = StartSixteenChannelDvr();
+  ASSERT_NE(dvr, nullptr);
+  const struct {
+    int signal;
+    const char* name;
+  } cases[] = {{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGINT, "SIGINT"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = ScratchDir(std::string("palomer_e2e_") + c.name);
+    const std::string home = dir + "/home", config = dir + "/config", record = home + "/record/";
+    mkdir(home.c_str(), 0700);
+    ASSERT_TRUE(palomer::SaveDeviceList(home + "/list.dat", SitePreviewingAllChannels(*dvr, kChannels)));
+
+    Program p;
+    ASSERT_TRUE(p.Start(home, config, true, dir + "/stderr"));
+    ASSERT_NO_FATAL_FAILURE(LogInAndRecordAll(p, record, kChannels));
+    const auto open = OpenRecordingIndexes(record);
+    ASSERT_EQ(open.size(), static_cast<std::size_t>(kChannels));
+    Screenshot(std::string("palomer-recording-before-") + c.name);
+    const int asked = p.Count("shown message");
+    p.Signal(c.signal);
+    EXPECT_EQ(p.Wait(60s), 0) << ReadText(dir + "/stderr");
+
+    EXPECT_TRUE(OpenRecordingIndexes(record).empty());
+    const std::atomic<bool> stop{false};
+    std::size_t recordings = 0;
+    for (const RecordingFile& f : FindRecordings(record, stop)) {
+      recording_files::test::ExpectFinishedRecording(f.path);
+      ++recordings;
+    }
+    EXPECT_GE(recordings, static_cast<std::size_t>(kChannels));
+    for (const auto& [index, size] : open) {
+      const std::string avi = index.substr(0, index.size() - 5);
+      struct stat st {};
+      EXPECT_EQ(stat(avi.c_str(), &st), 0) << avi;
+    }
+    palomer::DeviceLists saved;
+    ASSERT_TRUE(palomer::LoadDeviceList(home + "/list.dat", &saved));
+    for (int i = 0; i < palomer::kVideoWindowCount; ++i)
+      EXPECT_EQ(saved.windows[static_cast<std::size_t>(i)].channel_id, i < kChannels ? 100 + i : -1) << i;
+    const std::string log = ReadText(home + "/log.txt");
+    const std::string exit_line = "[" + En("IDS_SYSTEM_EXIT") + "]{" + En("IDS_SYSTEM") + "}<Admin>\r\r\n";
+    EXPECT_EQ(log.substr(log.size() - std::min(log.size(), exit_line.size())), exit_line) << log;
+    struct stat st {};
+    EXPECT_NE(stat((home + "/" + palomer::DataFolderLock::kFileName).c_str(), &st), 0) << "the lock is left";
+    EXPECT_EQ(p.Count("shown message"), asked) << "a question after the signal";
+  }
+  dvr->Stop();
 }
 
 // The way a tester spoils the state files, then a start as an operator

@@ -323,6 +323,8 @@ TEST_F(ScheduleRecordingTest, AnHoursFileThatCannotBeMadeIsToldOnceAndTheOldFile
   ASSERT_TRUE(TickUntil([&] { return Dvr()->IsScheduleRecording(0); }));
   const std::string first = Dvr()->RecordFilePath(0);
   ASSERT_TRUE(WaitFor([&] { return DvrRecords(0, first); }));
+  // More than a second of pictures in the file before its hour ends.
+  ASSERT_TRUE(WaitFor([&] { return Dvr()->RecordedPictures(0) > kSecondOfPictures; }));
   const std::filesystem::path device = std::filesystem::path(first).parent_path().parent_path().parent_path();
   std::ofstream((device / "202402").string()) << "in the way";
 

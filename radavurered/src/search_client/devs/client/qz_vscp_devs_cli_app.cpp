@@ -58,10 +58,11 @@ struct DevSearchContext {
 
 namespace {
 
-// The one client of the process.
+// The one client of the process, never destroyed: its receive thread may
+// still run while the process exits.
 std::mutex g_lock;  // guards the three below
-std::string g_client_id;
-std::unique_ptr<DevSearchContext> g_context;
+std::string& g_client_id = *new std::string;
+std::unique_ptr<DevSearchContext>& g_context = *new std::unique_ptr<DevSearchContext>;
 bool g_context_made = false;
 std::atomic<std::uint32_t> g_counter{1};
 

@@ -1,0 +1,46 @@
+// StopSignals: the signals that ask the program to end (SIGTERM from a
+// shutdown, SIGHUP from a logout or a closing terminal, SIGINT from Ctrl-C)
+// are caught while it exists and only noted where they arrive: the handler
+// writes the signal's number to a pipe. The window's thread reads the pipe
+// (a socket notifier, or Caught) and calls the stop given at construction
+// once, with the first signal; later ones are read and dropped. The
+// previous handling of the three signals comes back at destruction. A
+// signal ignored when the program started (nohup, a background job) stays
+// ignored. One at a time in a process.
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <memory>
+
+class QSocketNotifier;
+
+namespace palomer {
+
+class StopSignals : public QObject {
+ public:
+  using Stop = std::function<void(int signal)>;
+
+  explicit StopSignals(Stop stop);
+  ~StopSignals() override;
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+  // False when the pipe or a handler could not be set up (the signals keep
+  // their previous handling).
+  bool Installed() const { return installed_; }
+  // Reads what arrived (calling the stop for a first signal) and returns
+  // the first signal caught, 0 while none came.
+  int Caught();
+
+ private:
+  void ReadPipe();
+
+  Stop stop_;
+  int read_fd_ = -1;
+  bool installed_ = false;
+  int caught_ = 0;
+  std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+}  // namespace palomer
