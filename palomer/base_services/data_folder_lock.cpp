@@ -1,12 +1,10 @@
 #include "base_services/data_folder_lock.h"
 
-#include <sys/statvfs.h>
-
 #include <QLockFile>
 #include <QString>
-#include <utility>
 
 #include "base_services/data_folder.h"
+#include "base_services/drive_space.h"
 
 namespace palomer {
 
@@ -18,16 +16,10 @@ constexpr std::uint64_t kRoomForLock = 1 << 20;
 
 }  // namespace
 
-DataFolderLock::DriveRoom DataFolderLock::MeasureDrive(const std::string& folder) {
-  struct statvfs st {};
-  if (::statvfs(folder.c_str(), &st) != 0) return {};
-  return {true, static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize, st.f_files > 0 && st.f_favail == 0};
-}
-
-DataFolderLock::DataFolderLock(const std::string& folder, DriveRoomSource room)
+DataFolderLock::DataFolderLock(const std::string& folder, const DriveSpace& drives)
     : folder_(WithSlash(folder)),
       path_(folder_ + kFileName),
-      room_(std::move(room)),
+      drives_(drives),
       lock_(std::make_unique<QLockFile>(QString::fromStdString(path_))) {
   // A lock is stale only when its process is gone, never by its age: a
   // program may run for months.
@@ -51,9 +43,9 @@ DataFolderLock::Result DataFolderLock::TryLock(long long* holder_pid, std::strin
   }
   // The lock file's writer does not say why it failed; a full drive is the
   // one cause an operator can mend, and can be seen from outside.
-  const DriveRoom room = room_(folder_);
-  if (room.known) free_bytes_ = room.free_bytes;
-  if (room.known && (room.free_bytes < kRoomForLock || room.no_free_file_entry)) {
+  const DiskSpace room = drives_.Of(folder_);
+  if (room.known()) free_bytes_ = room.free;
+  if (room.known() && (room.free < kRoomForLock || room.no_free_file_entry)) {
     if (error) *error = "cannot make the lock file " + path_ + ": the drive of the data folder is full";
     return Result::kDriveFull;
   }

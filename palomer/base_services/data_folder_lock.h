@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,24 +11,15 @@ class QLockFile;
 
 namespace palomer {
 
+class DriveSpace;
+
 class DataFolderLock {
  public:
   static constexpr const char* kFileName = "palomer.lock";
 
-  // What the drive of a folder has left; `known` false when it cannot be
-  // measured.
-  struct DriveRoom {
-    bool known = false;
-    std::uint64_t free_bytes = 0;
-    bool no_free_file_entry = false;
-  };
-  using DriveRoomSource = std::function<DriveRoom(const std::string& folder)>;
-  // The drive itself (statvfs).
-  static DriveRoom MeasureDrive(const std::string& folder);
-
-  // `room` tells what the folder's drive has left when the lock file
-  // cannot be made.
-  explicit DataFolderLock(const std::string& folder, DriveRoomSource room = MeasureDrive);
+  // `drives` (not owned, outlives the lock) tells what the folder's drive
+  // has left when the lock file cannot be made.
+  DataFolderLock(const std::string& folder, const DriveSpace& drives);
   ~DataFolderLock();
   DataFolderLock(const DataFolderLock&) = delete;
   DataFolderLock& operator=(const DataFolderLock&) = delete;
@@ -51,7 +41,7 @@ class DataFolderLock {
   std::string folder_;
   std::string path_;
   std::uint64_t free_bytes_ = 0;
-  DriveRoomSource room_;
+  const DriveSpace& drives_;
   std::unique_ptr<QLockFile> lock_;
 };
 

@@ -8,9 +8,7 @@ std::uint64_t RecordDriveWatch::Floor(std::uint64_t total) {
   return std::min(kFloorCap, total / 100 * kFloorPercent + total % 100 * kFloorPercent / 100);
 }
 
-RecordDriveWatch::RecordDriveWatch(DiskSpaceSource source) : source_(std::move(source)) {
-  if (!source_) source_ = &GetDiskSpace;
-}
+RecordDriveWatch::RecordDriveWatch(const DriveSpace& space) : space_(space) {}
 
 std::string RecordDriveWatch::MountOf(const std::string& folder) const {
   auto it = mounts_.find(folder);
@@ -28,7 +26,7 @@ RecordDriveWatch::Drive& RecordDriveWatch::Entry(const std::string& folder) {
 
 RecordDriveWatch::Change RecordDriveWatch::Measure(const std::string& folder) {
   Drive& d = Entry(folder);
-  d.space = source_(folder);
+  d.space = space_.Of(folder);
   // A drive that cannot be measured keeps its state.
   if (!d.space.known()) return Change::kNone;
   if (!d.full && d.space.free < Floor(d.space.total)) {
@@ -44,7 +42,7 @@ RecordDriveWatch::Change RecordDriveWatch::Measure(const std::string& folder) {
 
 RecordDriveWatch::Change RecordDriveWatch::WriteFailed(const std::string& folder) {
   Drive& d = Entry(folder);
-  d.space = source_(folder);
+  d.space = space_.Of(folder);
   if (d.full) return Change::kNone;
   if (d.space.known() && d.space.free >= ResumeLevel(d.space.total)) return Change::kNone;
   d.full = true;

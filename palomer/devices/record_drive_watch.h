@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-#include "devices/disk_space.h"
+#include "base_services/drive_space.h"
 
 namespace palomer::devices {
 
@@ -33,7 +33,8 @@ class RecordDriveWatch {
     bool full = false;
   };
 
-  explicit RecordDriveWatch(DiskSpaceSource source);
+  // `space` (not owned) measures the drives.
+  explicit RecordDriveWatch(const DriveSpace& space);
 
   // Measures the drive of `folder`: kFull when it has just become full,
   // kRoomAgain when a full drive has room again.
@@ -53,7 +54,7 @@ class RecordDriveWatch {
  private:
   Drive& Entry(const std::string& folder);
 
-  DiskSpaceSource source_;
+  const DriveSpace& space_;
   std::map<std::string, Drive> drives_;  // by mount point
   mutable std::map<std::string, std::string> mounts_;  // folder -> mount point
 };

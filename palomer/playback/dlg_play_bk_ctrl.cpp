@@ -13,7 +13,6 @@
 #include "base_services/log_recorder.h"
 #include "core/users/operator_context.h"
 #include "devices/device_paths.h"
-#include "devices/disk_space.h"
 #include "playback/device_worker.h"
 #include "playback/dlg_ezoom.h"
 #include "playback/dlg_playback_output.h"
@@ -44,7 +43,7 @@ void PlayPane::OnPlaybackData(const char* data, int length) {
 }
 
 CDlgPlayBkCtrl::CDlgPlayBkCtrl(palomer::OperatorContext& context, pb::DeviceWorker& worker, QWidget* parent)
-    : QWidget(parent), context_(context), worker_(worker), free_space_(palomer::devices::GetDiskFreeBytes) {
+    : QWidget(parent), context_(context), worker_(worker) {
   for (int i = 0; i < kPanes; ++i) {
     panes_[static_cast<std::size_t>(i)].index = i;
     panes_[static_cast<std::size_t>(i)].owner = this;
@@ -156,7 +155,7 @@ std::string CDlgPlayBkCtrl::DeviceFolder(const QString& root, const char* sub) c
 bool CDlgPlayBkCtrl::HasSpaceFor(std::uint32_t size) const {
   const std::string folder = context_.GetDownloadPath().toStdString();
   MakeFolder(folder);
-  const std::uint64_t free = free_space_ ? free_space_(folder) : UINT64_MAX;
+  const std::uint64_t free = context_.Drives().FreeBytes(folder);
   return free > static_cast<std::uint64_t>(size) + kSpaceMargin;
 }
 

@@ -114,7 +114,6 @@ class CDlgPlayBkCtrl : public QWidget {
     kIdSound = 292, kIdPosition = 327, kIdVolume = 336, kIdDownloadBar = 1414, kIdDownloadLabel = 1415,
     kIdDownloadTitle = 1427, kIdStatus = 494, kIdCapture = 1420, kIdZoom = 1425,
   };
-  using FreeSpaceProbe = std::function<std::uint64_t(const std::string& folder)>;
 
   CDlgPlayBkCtrl(palomer::OperatorContext& context, palomer::playback::DeviceWorker& worker,
                  QWidget* parent = nullptr);
@@ -123,7 +122,6 @@ class CDlgPlayBkCtrl : public QWidget {
   void BindPanes(CDlgPlaybackOutput* panes);
   // The device the window selected (null: none); stops nothing by itself.
   void SetSource(palomer::playback::PlaybackSource* source) { source_ = source; }
-  void SetFreeSpaceProbe(FreeSpaceProbe probe) { free_space_ = std::move(probe); }
 
   // Stops the four panes and a running download, and waits for the device
   // worker.
@@ -228,7 +226,6 @@ class CDlgPlayBkCtrl : public QWidget {
   palomer::OperatorContext& context_;
   palomer::playback::DeviceWorker& worker_;
   palomer::playback::PlaybackSource* source_ = nullptr;
-  FreeSpaceProbe free_space_;
   std::array<PlayPane, kPanes> panes_;
   std::atomic<int> current_{0};  // read by the library threads
   CDlgPlaybackOutput* pane_area_ = nullptr;

@@ -25,12 +25,14 @@ class DriverOperator : public palomer::OperatorContext {
   QString GetRecordPath() const override { return QString::fromStdString(data_ + "record/"); }
   QString GetCapturePath() const override { return QString::fromStdString(data_ + "capture/"); }
   const palomer::LogRecorder& Log() const override { return log_; }
+  const palomer::DriveSpace& Drives() const override { return drives_; }
 
  private:
   palomer::LangTexts texts_;
   palomer::tagUSERINFO user_;
   std::string data_;
   palomer::LogRecorder log_;
+  palomer::DriveSpace drives_;  // the drive itself
 };
 
 }  // namespace page_driver

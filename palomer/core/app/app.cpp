@@ -75,7 +75,7 @@ int CBrenvikApp::OpenDatabase() {
 }
 
 bool CBrenvikApp::LockDataFolder() {
-  folder_lock_ = std::make_unique<palomer::DataFolderLock>(folders_.data);
+  folder_lock_ = std::make_unique<palomer::DataFolderLock>(folders_.data, drives_);
   long long holder = 0;
   std::string error;
   const auto result = folder_lock_->TryLock(&holder, &error);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "base_services/drive_space.h"
 #include "base_services/log_recorder.h"
 #include "base_services/password_decoder.h"
 #include "core/users/app_context.h"
@@ -65,6 +66,9 @@ class CBrenvikApp : public palomer::AppContext {
 
   const std::string& ProgramFolder() const override { return folders_.program; }
   const std::string& DataFolder() const override { return folders_.data; }
+  const palomer::DriveSpace& Drives() const override { return drives_; }
+  // A test's stand-in for the drives is set here, once for the whole run.
+  palomer::DriveSpace& Drives() { return drives_; }
   std::string ProfilePath() const override;
 
   // The main window of the run (null before and after it exists).
@@ -88,6 +92,7 @@ class CBrenvikApp : public palomer::AppContext {
   bool StopAsked();
 
   Folders folders_;
+  palomer::DriveSpace drives_;  // before all that asks it
   std::unique_ptr<palomer::CADOInterface> database_;
   palomer::tagUSERINFO current_user_;
   palomer::LogRecorder log_;

@@ -308,7 +308,7 @@ void CVideo::OnStartRecord() {
   // A drive below the recordings' floor, or a folder that takes no file,
   // gets no file at all.
   if (may_record) {
-    if (const palomer::RecordFolderTrouble trouble = palomer::FindRecordFolderTrouble(root); trouble.found()) {
+    if (const palomer::RecordFolderTrouble trouble = palomer::FindRecordFolderTrouble(root, context_.Drives()); trouble.found()) {
       TellRecordTrouble(trouble);
       return;
     }
@@ -319,7 +319,7 @@ void CVideo::OnStartRecord() {
     if (!may_record) return;
     const std::string channel_folder =
         palomer::devices::RecordFolder(root, FolderAddress(), palomer::devices::LocalTimeNow(), channel_);
-    palomer::RecordFolderTrouble trouble = palomer::FindRecordFolderTrouble(root, channel_folder);
+    palomer::RecordFolderTrouble trouble = palomer::FindRecordFolderTrouble(root, channel_folder, context_.Drives());
     if (!trouble.found()) trouble.folder = root;  // the reason stays unknown
     TellRecordTrouble(trouble);
     return;

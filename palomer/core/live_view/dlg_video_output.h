@@ -128,9 +128,6 @@ class CDlgVideoOutput : public QWidget {
   bool HasPicture() const;
   // Sets the title's "R" from WritesRecordFile().
   void RefreshRecordTitle();
-  // Where a recording about to start learns the space of its drive (the
-  // drive itself unless replaced).
-  void SetDiskSpaceSource(palomer::devices::DiskSpaceSource source) { disk_space_ = std::move(source); }
 
   int Index() const { return index_; }
   int ChannelKey() const { return channel_key_; }
@@ -217,7 +214,6 @@ class CDlgVideoOutput : public QWidget {
   std::array<std::uint8_t, 16> preview_bytes_;
   bool preview_unknown_ = false;  // the last rights query failed
   palomer::RecordFolderTrouble record_trouble_;  // of the last recording that could not start
-  palomer::devices::DiskSpaceSource disk_space_ = palomer::devices::GetDiskSpace;
   palomer::LogRecorder log_;
   CVideoStatic* surface_;
   QLabel* lost_overlay_;  // over the surface while the stream is lost

@@ -18,8 +18,8 @@ std::string Megabytes(std::uint64_t bytes) {
 
 }  // namespace
 
-RecordFolderTrouble FindRecordFolderTrouble(const std::string& root, const devices::DiskSpaceSource& measure) {
-  const devices::DiskSpace space = measure(root);
+RecordFolderTrouble FindRecordFolderTrouble(const std::string& root, const DriveSpace& drives) {
+  const DiskSpace space = drives.Of(root);
   if (space.known() && space.total > 0) {
     const std::uint64_t floor = devices::RecordDriveWatch::Floor(space.total);
     if (space.free < floor)
@@ -31,8 +31,8 @@ RecordFolderTrouble FindRecordFolderTrouble(const std::string& root, const devic
 }
 
 RecordFolderTrouble FindRecordFolderTrouble(const std::string& root, const std::string& channel_folder,
-                                            const devices::DiskSpaceSource& space) {
-  RecordFolderTrouble trouble = FindRecordFolderTrouble(root, space);
+                                            const DriveSpace& drives) {
+  RecordFolderTrouble trouble = FindRecordFolderTrouble(root, drives);
   if (trouble.found() || channel_folder.empty()) return trouble;
   if (std::string reason = recording_files::RecordFolderProblem(channel_folder); !reason.empty())
     return {channel_folder, reason};

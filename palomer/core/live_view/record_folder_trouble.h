@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "devices/disk_space.h"
+#include "base_services/drive_space.h"
 
 namespace palomer {
 
@@ -18,13 +18,12 @@ struct RecordFolderTrouble {
 };
 
 // The trouble of the record folder `root`: its drive below the floor of
-// recordings (devices/record_drive_watch.h), as `space` measures it, or no
+// recordings (devices/record_drive_watch.h), as `drives` measures it, or no
 // file can be made in it.
-RecordFolderTrouble FindRecordFolderTrouble(const std::string& root,
-                                            const devices::DiskSpaceSource& space = devices::GetDiskSpace);
+RecordFolderTrouble FindRecordFolderTrouble(const std::string& root, const DriveSpace& drives);
 // The same, then the trouble of `channel_folder` below it (where the
 // recording's file goes) when the root has none.
 RecordFolderTrouble FindRecordFolderTrouble(const std::string& root, const std::string& channel_folder,
-                                            const devices::DiskSpaceSource& space = devices::GetDiskSpace);
+                                            const DriveSpace& drives);
 
 }  // namespace palomer

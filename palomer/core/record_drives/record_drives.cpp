@@ -66,26 +66,9 @@ RecordDrives::~RecordDrives() { Stop(); }
 
 std::string RecordDrives::RecordFolder() const { return hosts_.context.GetRecordPath().toStdString(); }
 
-void RecordDrives::SetDiskSpaceSource(devices::DiskSpaceSource source) {
-  disk_space_source_ = source;
-  drive_watch_.reset();
-  SetFreeSpaceSource(source ? std::function<std::uint64_t(const std::string&)>(
-                                  [source](const std::string& folder) { return source(folder).free; })
-                            : nullptr);
-}
-
-devices::DiskSpace RecordDrives::DiskSpaceOf(const std::string& folder) const {
-  if (disk_space_source_) return disk_space_source_(folder);
-  // A caller that gave only the free space: the drive's size is its own.
-  devices::DiskSpace space = devices::GetDiskSpace(folder);
-  if (free_space_source_) space.free = free_space_source_(folder);
-  return space;
-}
-
 devices::RecordDriveWatch& RecordDrives::DriveWatch() {
   if (!drive_watch_) {
-    drive_watch_ = std::make_unique<devices::RecordDriveWatch>(
-        [this](const std::string& folder) { return DiskSpaceOf(folder); });
+    drive_watch_ = std::make_unique<devices::RecordDriveWatch>(hosts_.context.Drives());
   }
   return *drive_watch_;
 }

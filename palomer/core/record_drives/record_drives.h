@@ -32,7 +32,6 @@
 #include <vector>
 
 #include "core/record_drives/write_fault_retry.h"
-#include "devices/disk_space.h"
 #include "devices/record_drive_watch.h"
 
 class QTimer;
@@ -74,14 +73,6 @@ class RecordDrives : public QObject {
   // `parent`: the window the drive-full message box belongs to.
   RecordDrives(Hosts hosts, MapCalls map, QWidget* parent);
   ~RecordDrives() override;
-
-  // Where the recording services learn a drive's free and total space (the
-  // drive itself unless a test gives another source); the recycling takes
-  // its free space from it too.
-  void SetDiskSpaceSource(devices::DiskSpaceSource source);
-  // Where the recycling alone learns the record drive's free space. Takes
-  // effect at the next run.
-  void SetFreeSpaceSource(std::function<std::uint64_t(const std::string& folder)> source);
 
   // Start-up, before the lists' sessions: finishes, off the window's thread,
   // the recordings an ended run left open in the record folder, before the
@@ -131,7 +122,6 @@ class RecordDrives : public QObject {
   std::string RecordFolder() const;
   std::vector<DeviceSession*> RecordingSessions() const;
   void ForEachRecordingChannel(const std::function<void(RecordingChannel&)>& act) const;
-  devices::DiskSpace DiskSpaceOf(const std::string& folder) const;
   devices::RecordDriveWatch& DriveWatch();
   void OnDriveTimer();
   // Pauses (or resumes) every recording on the drive of `folder`.
@@ -173,8 +163,6 @@ class RecordDrives : public QObject {
   Hosts hosts_;
   MapCalls map_;
   QWidget* parent_;
-  std::function<std::uint64_t(const std::string& folder)> free_space_source_;
-  devices::DiskSpaceSource disk_space_source_;
   std::unique_ptr<devices::RecordDriveWatch> drive_watch_;
   QTimer* drive_timer_ = nullptr;
   QTimer* recycle_timer_ = nullptr;

@@ -55,19 +55,9 @@ struct OpenRecordingLogger {
 
 }  // namespace
 
-void RecordDrives::SetFreeSpaceSource(std::function<std::uint64_t(const std::string& folder)> source) {
-  free_space_source_ = std::move(source);
-  if (recycler_) {
-    recycler_->Stop();
-    recycler_.reset();
-  }
-}
-
 DiskRecycler& RecordDrives::Recycler() {
   if (!recycler_) {
-    recycler_ = std::make_unique<DiskRecycler>(free_space_source_
-                                                   ? free_space_source_
-                                                   : DiskRecycler::FreeSpaceSource(&devices::GetDiskFreeBytes));
+    recycler_ = std::make_unique<DiskRecycler>(hosts_.context.Drives());
   }
   return *recycler_;
 }
@@ -111,7 +101,7 @@ void RecordDrives::OnRecycleTimer() {
   DiskRecycler::Run run;
   run.record_folder = RecordFolder();
   run.reserved_gb = hosts_.paths.reserved_gb;
-  run.drive_bytes = DiskSpaceOf(run.record_folder).total;
+  run.drive_bytes = hosts_.context.Drives().Of(run.record_folder).total;
   if (CADOInterface* db = hosts_.app.Database()) run.database_path = db->path();
   run.in_use = RecordingFilesInUse();
   run.done = RecycleReport();

@@ -26,7 +26,6 @@
 namespace palomer {
 namespace {
 
-constexpr std::uint64_t kUnknown = ~std::uint64_t{0};
 constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
 
 // A connection to the database of this thread only, removed with the object.
@@ -112,8 +111,8 @@ bool FolderReachedWithoutLinks(const std::string& path, const std::string& root,
 
 }  // namespace
 
-DiskRecycler::DiskRecycler(FreeSpaceSource free_space, RecyclerClocks clocks)
-    : free_space_(std::move(free_space)), clocks_(std::move(clocks)) {
+DiskRecycler::DiskRecycler(const DriveSpace& drives, RecyclerClocks clocks)
+    : drives_(drives), clocks_(std::move(clocks)) {
   if (!clocks_.wall) clocks_.wall = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
   if (!clocks_.steady)
     clocks_.steady = [] {
@@ -174,13 +173,13 @@ DiskRecycler::Result DiskRecycler::LastResult() const {
 DiskRecycler::Result DiskRecycler::RunNow(const Run& run) {
   Result result;
   written_.NoteInUse(run.in_use, clocks_.steady());
-  if (!free_space_ || run.record_folder.empty() || run.reserved_gb <= 0) return result;
+  if (run.record_folder.empty() || run.reserved_gb <= 0) return result;
   std::uint64_t threshold = static_cast<std::uint64_t>(run.reserved_gb) * kGiB;
   // A reserve the drive cannot keep would delete every recording on it.
   if (run.drive_bytes > 0 && threshold > run.drive_bytes / 2) threshold = run.drive_bytes / 2;
   result.reserve = threshold;
-  std::uint64_t free = free_space_(run.record_folder);
-  if (free == kUnknown) return result;
+  std::uint64_t free = drives_.FreeBytes(run.record_folder);
+  if (free == DiskSpace::kUnknown) return result;
   result.measured = true;
   result.free = free;
   if (free > threshold) return result;
@@ -228,8 +227,8 @@ DiskRecycler::Result DiskRecycler::RunNow(const Run& run) {
     ++result.deleted;
     result.freed += row.size;
     result.deleted_files.push_back({path, row.size});
-    free = free_space_(run.record_folder);
-    if (free == kUnknown) return result;
+    free = drives_.FreeBytes(run.record_folder);
+    if (free == DiskSpace::kUnknown) return result;
     result.free = free;
     if (free > threshold) {
       reached = true;

@@ -35,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "base_services/drive_space.h"
 #include "core/recycling/open_recordings.h"
 #include "core/recycling/written_recordings.h"
 
@@ -67,9 +68,6 @@ struct RecyclerClocks {
 
 class DiskRecycler {
  public:
-  // Free bytes of the file system of a folder; all bits set when unknown.
-  using FreeSpaceSource = std::function<std::uint64_t(const std::string& folder)>;
-
   // A recording written less than this long ago is never deleted.
   static constexpr std::int64_t kKeepRecentSeconds = 3600;
 
@@ -85,7 +83,9 @@ class DiskRecycler {
   };
   using Result = RecycleResult;
 
-  explicit DiskRecycler(FreeSpaceSource free_space, RecyclerClocks clocks = {});
+  // `drives` (not owned, outlives the recycler) tells the record drive's
+  // free space, asked on the recycler's thread.
+  explicit DiskRecycler(const DriveSpace& drives, RecyclerClocks clocks = {});
   ~DiskRecycler();
   DiskRecycler(const DiskRecycler&) = delete;
   DiskRecycler& operator=(const DiskRecycler&) = delete;
@@ -117,7 +117,7 @@ class DiskRecycler {
   void Join();
   bool Launch(std::function<void()> job);
 
-  FreeSpaceSource free_space_;
+  const DriveSpace& drives_;
   RecyclerClocks clocks_;
   WrittenRecordings written_{kKeepRecentSeconds};
   std::thread thread_;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "base_services/drive_space.h"
 #include "base_services/password_decoder.h"
 #include "core/users/user_store.h"
 
@@ -20,6 +21,8 @@ class AppContext {
   virtual const std::string& DataFolder() const = 0;     // writable state, the current folder
   virtual std::string ProfilePath() const = 0;            // the private profile
   virtual CADOInterface* Database() const = 0;            // null while closed
+  // The one measure of the drives' room, for the whole run.
+  virtual const DriveSpace& Drives() const = 0;
   virtual const ScramblerSettings& Scrambler() const = 0;
   virtual const tagUSERINFO& CurrentUser() const = 0;
   // The logged-in user's rights AND `mask`; non-zero means allowed.

@@ -1,13 +1,15 @@
 // The operator's context a window works in: who is logged in and what they
 // may do, the language texts, the data folder, the local record, capture and
-// download folders and the operation log. OperatorServices implements it
-// for the running program; window tests use a small fake.
+// download folders, the room on their drives and the operation log.
+// OperatorServices implements it for the running program; window tests use
+// a small fake.
 #pragma once
 
 #include <QString>
 #include <string>
 #include <string_view>
 
+#include "base_services/drive_space.h"
 #include "core/users/user_store.h"
 
 namespace palomer {
@@ -30,6 +32,9 @@ class OperatorContext {
   // The download folder of the local settings, ending with '/'.
   virtual QString GetDownloadPath() const { return QString::fromStdString(DataFolder() + "download/"); }
   virtual const LogRecorder& Log() const = 0;
+  // How much room the drive of a folder has: the program's one measure,
+  // which the windows ask before a recording makes its file.
+  virtual const DriveSpace& Drives() const = 0;
 };
 
 }  // namespace palomer

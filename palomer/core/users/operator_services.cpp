@@ -29,4 +29,6 @@ QString OperatorServices::GetDownloadPath() const {
   return paths_ ? QString::fromStdString(le::Text(paths_->download)) : QString();
 }
 
+const DriveSpace& OperatorServices::Drives() const { return app_.Drives(); }
+
 }  // namespace palomer

@@ -32,6 +32,7 @@ class OperatorServices : public OperatorContext {
   QString GetCapturePath() const override;
   QString GetDownloadPath() const override;
   const LogRecorder& Log() const override { return log_; }
+  const DriveSpace& Drives() const override;
 
  private:
   const AppContext& app_;

@@ -10,6 +10,7 @@
 
 #include "../core/local_setup/tmpfs_mount.h"
 #include "base_services/data_folder_lock.h"
+#include "base_services/drive_space.h"
 #include "support/file_size_limit.h"
 #include "support/fixtures.h"
 
@@ -20,9 +21,10 @@ using Result = DataFolderLock::Result;
 
 TEST(DataFolderLock, ASecondLockIsRefusedUntilTheFirstIsGone) {
   const std::string dir = palomer::test::ScratchDir("folder_lock");
-  auto first = std::make_unique<DataFolderLock>(dir);
+  const DriveSpace drives;
+  auto first = std::make_unique<DataFolderLock>(dir, drives);
   ASSERT_EQ(first->TryLock(nullptr, nullptr), Result::kLocked);
-  DataFolderLock second(dir + "/");
+  DataFolderLock second(dir + "/", drives);
   long long holder = 0;
   EXPECT_EQ(second.TryLock(&holder, nullptr), Result::kHeldByOther);
   EXPECT_EQ(holder, static_cast<long long>(getpid()));
@@ -39,7 +41,8 @@ TEST(DataFolderLock, TheLockOfAProcessThatDiedIsTakenOver) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    DataFolderLock lock(dir);
+    DriveSpace drives;
+    DataFolderLock lock(dir, drives);
     const char state = lock.TryLock(nullptr, nullptr) == Result::kLocked ? 'y' : 'n';
     if (write(ready[1], &state, 1) != 1) _exit(2);
     pause();
@@ -51,7 +54,8 @@ TEST(DataFolderLock, TheLockOfAProcessThatDiedIsTakenOver) {
   close(ready[0]);
   ASSERT_EQ(state, 'y');
 
-  DataFolderLock lock(dir);
+  DriveSpace drives;
+  DataFolderLock lock(dir, drives);
   long long holder = 0;
   EXPECT_EQ(lock.TryLock(&holder, nullptr), Result::kHeldByOther);
   EXPECT_EQ(holder, static_cast<long long>(child));
@@ -64,7 +68,8 @@ TEST(DataFolderLock, TheLockOfAProcessThatDiedIsTakenOver) {
 
 TEST(DataFolderLock, AFolderWhereNoLockCanBeMadeSaysWhy) {
   const std::string dir = palomer::test::ScratchDir("folder_lock_missing") + "/missing";
-  DataFolderLock lock(dir);
+  DriveSpace drives;
+  DataFolderLock lock(dir, drives);
   std::string error;
   EXPECT_EQ(lock.TryLock(nullptr, &error), Result::kFailed);
   EXPECT_NE(error.find(dir), std::string::npos) << error;
@@ -89,7 +94,8 @@ class FullDataDrive {
   virtual std::string Folder(std::string* why) = 0;
   virtual void Fill() = 0;
   virtual void MakeRoom() = 0;
-  virtual DataFolderLock::DriveRoomSource Room() { return DataFolderLock::MeasureDrive; }
+  // The drive itself, unless the drive stands in for it.
+  virtual void StandIn(DriveSpace&) {}
 };
 
 class TmpfsDataDrive : public FullDataDrive {
@@ -118,8 +124,8 @@ class LimitedDataDrive : public FullDataDrive {
     free_bytes_ = 1ull << 30;
     limit_.reset();
   }
-  DataFolderLock::DriveRoomSource Room() override {
-    return [this](const std::string&) { return DataFolderLock::DriveRoom{true, free_bytes_, false}; };
+  void StandIn(DriveSpace& drives) override {
+    drives.SetMeasure([this](const std::string&) { return DiskSpace{free_bytes_, 1ull << 31}; });
   }
 
  private:
@@ -135,7 +141,9 @@ TEST_P(DataFolderLockFull, AFullDriveIsSaidWithItsFreeSpace) {
   const std::string dir = drive->Folder(&why);
   if (dir.empty()) GTEST_SKIP() << why;
   drive->Fill();
-  DataFolderLock lock(dir, drive->Room());
+  DriveSpace drives;
+  drive->StandIn(drives);
+  DataFolderLock lock(dir, drives);
   std::string error;
   EXPECT_EQ(lock.TryLock(nullptr, &error), Result::kDriveFull);
   EXPECT_EQ(lock.FreeBytes(), 0u);

@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include "devices/disk_space.h"
 #include "devices/dvr_channel_count.h"
 #include "support/fixtures.h"
 #include "support/local_time.h"
@@ -52,19 +51,6 @@ TEST(DvrChannelCount, Table) {
       {0x02026252, 4},  {0x02026253, 8}, {0x02026254, 0}, {0x0501961A, 1},  {0x20D40001, 4},
   };
   for (const Case& c : cases) EXPECT_EQ(DvrChannelCountOf(c.code), c.channels) << std::hex << c.code;
-}
-
-TEST(DiskSpace, FreeBytesOfAFolderOrItsNearestParent) {
-  const std::string dir = palomer::test::ScratchDir("disk_space");
-  const std::uint64_t here = GetDiskFreeBytes(dir);
-  EXPECT_GT(here, 0u);
-  EXPECT_NE(here, ~std::uint64_t{0});
-  // A folder still to be made is measured on the file system it will be on.
-  const std::uint64_t below = GetDiskFreeBytes(dir + "/not/yet/made/");
-  EXPECT_NE(below, ~std::uint64_t{0});
-  EXPECT_LT(below > here ? below - here : here - below, std::uint64_t{64} << 20);
-  EXPECT_NE(GetDiskFreeBytes(""), ~std::uint64_t{0});
-  EXPECT_NE(GetDiskFreeBytes("relative/missing"), ~std::uint64_t{0});
 }
 
 }  // namespace

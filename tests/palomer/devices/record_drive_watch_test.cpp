@@ -24,7 +24,9 @@ TEST(RecordDriveWatch, TheFloorIsTheSmallerOf64MBAnd5PercentOfTheDrive) {
 
 TEST(RecordDriveWatch, ADriveFillsAndHasRoomAgainOnlyAboveTheResumeLevel) {
   DiskSpace space{0, 40 * kMiB};
-  RecordDriveWatch watch([&](const std::string&) { return space; });
+  DriveSpace drives;
+  drives.SetMeasure([&](const std::string&) { return space; });
+  RecordDriveWatch watch(drives);
   const std::string folder = "/nonexistent-record-drive/record/";
   struct Step {
     std::uint64_t free;
@@ -61,7 +63,9 @@ TEST(RecordDriveWatch, ADriveFillsAndHasRoomAgainOnlyAboveTheResumeLevel) {
 }
 
 TEST(RecordDriveWatch, FoldersOfOneDriveShareItsState) {
-  RecordDriveWatch watch([](const std::string&) { return DiskSpace{0, 40 * kMiB}; });
+  DriveSpace drives;
+  drives.SetMeasure([](const std::string&) { return DiskSpace{0, 40 * kMiB}; });
+  RecordDriveWatch watch(drives);
   EXPECT_EQ(watch.MountOf("/proc/self/"), "/proc");
   EXPECT_EQ(watch.Measure("/proc/self/"), Change::kFull);
   EXPECT_TRUE(watch.IsFull("/proc/1/"));

@@ -333,7 +333,7 @@ TEST_F(PlaybackPlay, AStoppedDownloadLeavesAValidPartialFile) {
 
   // Too little free space: refused before anything is written, and the
   // box at the end of the queue says so.
-  Control()->SetFreeSpaceProbe([](const std::string&) { return std::uint64_t{1000}; });
+  operator_->Drives().SetMeasure([](const std::string&) { return DiskSpace{1000, 1u << 30}; });
   const auto before = FilesIn(DownloadFolder());
   messages_.clear();
   Files()->OnDownload();

@@ -122,9 +122,11 @@ int main(int argc, char** argv) {
   constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
   std::atomic<int> asked{0};
   // At the reserve for the first measurement and each deletion but the last.
-  palomer::DiskRecycler recycler([&](const std::string&) -> std::uint64_t {
-    return asked.fetch_add(1) < kDeleted ? 10 * kGiB : 10 * kGiB + 1;
+  palomer::DriveSpace drives;
+  drives.SetMeasure([&](const std::string&) {
+    return palomer::DiskSpace{asked.fetch_add(1) < kDeleted ? 10 * kGiB : 10 * kGiB + 1, 100 * kGiB};
   });
+  palomer::DiskRecycler recycler(drives);
   palomer::DiskRecycler::Run run;
   run.record_folder = root;
   run.reserved_gb = 10;

@@ -19,6 +19,7 @@
 #include "base_services/ado_interface.h"
 #include "base_services/data_folder.h"
 #include "base_services/data_folder_lock.h"
+#include "base_services/drive_space.h"
 #include "base_services/le_bytes.h"
 #include "core/device_tree/device_list_file.h"
 #include "core/users/first_admin_dialog.h"
@@ -298,7 +299,8 @@ TEST(StartUp, ADatabaseThatCannotBeOpenedEndsTheStartAndIsLeftAsItIs) {
   EXPECT_NE(palomer::test::ReadText(folders.data + "log.txt").find("[The map database " + path +
                                                                    " cannot be opened: Permission denied. It is left"),
             std::string::npos);
-  DataFolderLock next(folders.data);
+  const palomer::DriveSpace drives;
+  DataFolderLock next(folders.data, drives);
   EXPECT_EQ(next.TryLock(nullptr, nullptr), DataFolderLock::Result::kLocked);
 }
 
@@ -403,7 +405,8 @@ TEST(StartUp, DamagedLocalPathsAndAreaListFilesAreKeptAsideAndTold) {
 TEST(StartUp, ASecondStartOnAFolderInUseSaysSoAndEnds) {
   const auto folders = palomer::test::RunFolders("startup_folder_in_use");
   ASSERT_TRUE(MakeFolders(folders.data));
-  DataFolderLock first(folders.data);
+  const palomer::DriveSpace drives;
+  DataFolderLock first(folders.data, drives);
   ASSERT_EQ(first.TryLock(nullptr, nullptr), DataFolderLock::Result::kLocked);
   palomer::test::MessageRecorder messages;
   CBrenvikApp app(folders);

@@ -35,7 +35,7 @@
 #include "core/record_drives/record_drives.h"
 #include "core/users/app_context.h"
 #include "devices/device_session.h"
-#include "devices/disk_space.h"
+#include "base_services/drive_space.h"
 #include "emap_fixture.h"
 #include "support/child_process.h"
 #include "support/fixtures.h"
@@ -367,8 +367,8 @@ TEST_F(EMapDisplay, AMarkWindowsRecordingWaitsForRoomOnItsDriveAndGoesOn) {
   WriteDeviceList("Area");
   OpenMainWindow();
   std::atomic<std::uint64_t> free{std::uint64_t{50} << 30};
-  dlg_->RecordDrives().SetDiskSpaceSource([&free](const std::string&) {
-    devices::DiskSpace space;
+  app_->Drives().SetMeasure([&free](const std::string&) {
+    DiskSpace space;
     space.total = std::uint64_t{100} << 30;
     space.free = free;
     return space;

@@ -70,10 +70,12 @@ bool OpenProgram(const CBrenvikApp::Folders& folders, int rights, std::unique_pt
   (*app)->OpenDatabase();
   (*app)->CurrentUser().AUTH = rights;
   std::strcpy((*app)->CurrentUser().USERNAME, "Admin");
+  // The recycling would delete the tests' recordings, and the windows would
+  // refuse to record, whenever the machine's own drive runs low: the program
+  // gets a drive with room to spare (a test of a full drive gives its own).
+  (*app)->Drives().SetMeasure(
+      [](const std::string&) { return DiskSpace{std::uint64_t{1} << 50, std::uint64_t{1} << 51}; });
   *dlg = std::make_unique<CBrenvikDlg>(**app);
-  // The recycling would delete the tests' recordings whenever the machine's
-  // own drive runs below the reserve: give it a drive with room to spare.
-  (*dlg)->RecordDrives().SetFreeSpaceSource([](const std::string&) { return std::uint64_t{1} << 50; });
   (*dlg)->LoadLocalPaths();
   return (*dlg)->OnInitDialog();
 }

@@ -39,11 +39,14 @@ class FakeOperator : public OperatorContext {
   QString GetRecordPath() const override { return QString::fromStdString(data_ + "record/"); }
   QString GetCapturePath() const override { return QString::fromStdString(data_ + "capture/"); }
   const LogRecorder& Log() const override { return log_; }
+  const DriveSpace& Drives() const override { return drives_; }
+  DriveSpace& Drives() { return drives_; }
 
  private:
   tagUSERINFO user_;
   std::string data_;
   LogRecorder log_;
+  DriveSpace drives_;  // the drive itself
 };
 
 class FakeDirectory : public DeviceDirectory {

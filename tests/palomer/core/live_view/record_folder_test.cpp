@@ -19,7 +19,7 @@
 #include "core/live_view/dlg_video_output.h"
 #include "core/local_setup/local_setup_services.h"
 #include "core/main_window/main_window.h"
-#include "devices/disk_space.h"
+#include "base_services/drive_space.h"
 #include "live_view/live_view_fixture.h"
 #include "local_setup/tmpfs_mount.h"
 #include "recording_files/record_folder_check.h"
@@ -43,7 +43,7 @@ struct FolderCase {
   // The reason the message gives, or its beginning.
   std::string reason;
   // The drive's space as the windows learn it; empty: the drive itself.
-  devices::DiskSpaceSource space = {};
+  DriveSpace::Measure space = {};
   // How a file is made in a folder; null: the system's way.
   recording_files::FolderFileMaker make_file = nullptr;
 };
@@ -111,7 +111,7 @@ std::vector<FolderCase> FolderCases() {
        },
        std::string(std::strerror(ENOSPC)) + " (",
        // 1 MB free of 40 MB, below the floor of 2 MB, as on the tmpfs above.
-       [](const std::string&) { return devices::DiskSpace{1'000'000, 40'000'000}; }},
+       [](const std::string&) { return DiskSpace{1'000'000, 40'000'000}; }},
       {"a drive without free inodes by its refused files", 0, "",
        [](const std::string& record, ScopedTmpfs&, std::string*) {
          std::filesystem::create_directories(record);
@@ -152,8 +152,7 @@ TEST_P(RecordFolder, SixteenWindowsGiveOneMessageAndOneLogLineNamingTheFolderAnd
   for (int i = 0; i < kChannels; ++i) ASSERT_EQ(Show(i, DvrChannelKey(i)), 0) << i;
   for (int i = 0; i < kChannels; ++i) ASSERT_TRUE(WaitForPictures(i, 1)) << i;
   ASSERT_TRUE(c.spoil(record, drive_, &why)) << why;
-  if (c.space)
-    for (int i = 0; i < kChannels; ++i) Window(i)->SetDiskSpaceSource(c.space);
+  app_->Drives().SetMeasure(c.space);
   const ScopedFolderFileMaker make_file(c.make_file);
   const std::vector<std::string> before = devices::test::FilesBelow(scratch);
   messages_.seen.clear();

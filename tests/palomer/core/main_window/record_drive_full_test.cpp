@@ -23,7 +23,7 @@
 #include "core/main_window/main_window.h"
 #include "core/record_drives/record_drives.h"
 #include "devices/device_session.h"
-#include "devices/disk_space.h"
+#include "base_services/drive_space.h"
 #include "devices/dvr_session.h"
 #include "finished_layout_check.h"
 #include "live_view/live_view_fixture.h"
@@ -54,7 +54,7 @@ class RecordDriveFullTest : public LiveViewTest, public ::testing::WithParamInte
   bool MakeDrive(const std::string& drive, std::string* why) {
     if (GetParam() == DriveKind::kTmpfs) {
       if (!tmpfs_.Mount(drive, kDriveBytes, why)) return false;
-      space_ = &devices::GetDiskSpace;
+      space_ = nullptr;  // the drive itself
       drive_name_ = drive;
       return true;
     }
@@ -66,9 +66,9 @@ class RecordDriveFullTest : public LiveViewTest, public ::testing::WithParamInte
         const std::uint64_t size = std::filesystem::file_size(drive + "/" + f, ec);
         if (!ec) used += size;
       }
-      return devices::DiskSpace{used < kDriveBytes ? kDriveBytes - used : 0, kDriveBytes};
+      return DiskSpace{used < kDriveBytes ? kDriveBytes - used : 0, kDriveBytes};
     };
-    drive_name_ = devices::MountPointOf(drive);
+    drive_name_ = MountPointOf(drive);
     return true;
   }
   QStringList Notices() {
@@ -95,7 +95,7 @@ class RecordDriveFullTest : public LiveViewTest, public ::testing::WithParamInte
   }
   std::string record_;
   ScopedTmpfs tmpfs_;
-  devices::DiskSpaceSource space_;  // the drive's space as the program learns it
+  DriveSpace::Measure space_;  // the drive's space as the program learns it
   std::string drive_name_;          // the drive's mount point, which names it
 };
 
@@ -118,7 +118,7 @@ TEST_P(RecordDriveFullTest, SixteenRecordingsOnAFullDriveStopValidAndNoneIsDelet
   StartDvr(options);
   WriteDeviceList("Hall");
   OpenMainWindow();
-  dlg_->RecordDrives().SetDiskSpaceSource(space_);
+  app_->Drives().SetMeasure(space_);
   le::SetText(dlg_->LocalSetup().LocalPaths().record, record_);
   ASSERT_EQ(dlg_->LocalSetup().LocalPaths().reserved_gb, 10);
   dlg_->LocalSetup().RestartDiskRecycling();
@@ -127,7 +127,6 @@ TEST_P(RecordDriveFullTest, SixteenRecordingsOnAFullDriveStopValidAndNoneIsDelet
   dlg_->Grid().LayoutGrid(0, kChannels);
   for (int i = 0; i < kChannels; ++i) ASSERT_EQ(Show(i, DvrChannelKey(i)), 0) << i;
   for (int i = 0; i < kChannels; ++i) ASSERT_TRUE(WaitForPictures(i, 1)) << i;
-  for (int i = 0; i < kChannels; ++i) Window(i)->SetDiskSpaceSource(space_);
   for (int i = 0; i < kChannels; ++i) Window(i)->StartRecord();
   DeviceSession* session = Device(kDvrId)->session;
   ASSERT_NE(session, nullptr);

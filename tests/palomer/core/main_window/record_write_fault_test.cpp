@@ -22,7 +22,7 @@
 #include "core/main_window/main_window.h"
 #include "core/record_drives/record_drives.h"
 #include "devices/device_session.h"
-#include "devices/disk_space.h"
+#include "base_services/drive_space.h"
 #include "devices/dvr_session.h"
 #include "drive_budget.h"
 #include "finished_layout_check.h"
@@ -78,8 +78,8 @@ TEST_F(RecordWriteFaultTest, AFailingDriveIsToldAsItsReasonOnceAndTriedAgainAfte
   WriteDeviceList("Hall");
   OpenMainWindow();
   // The drive has plenty of room, as the program measures it.
-  const devices::DiskSpace space{79'500'000'000, 100'000'000'000};
-  dlg_->RecordDrives().SetDiskSpaceSource([space](const std::string&) { return space; });
+  const DiskSpace space{79'500'000'000, 100'000'000'000};
+  app_->Drives().SetMeasure([space](const std::string&) { return space; });
   dlg_->RecordDrives().SetRetryClock([this] { return now_; });
   le::SetText(dlg_->LocalSetup().LocalPaths().record, record_);
   Connect(kDvrId);

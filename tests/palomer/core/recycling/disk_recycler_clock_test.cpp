@@ -74,7 +74,8 @@ TEST_P(RecyclerClock, KeepsARecordingForAnHourOfRealTime) {
 
   std::int64_t wall = now, steady = 1000;
   // No free space at all: every run deletes whatever it may.
-  DiskRecycler recycler([](const std::string&) { return std::uint64_t{0}; },
+  FreeSpaceDrive drive([](const std::string&) { return std::uint64_t{0}; });
+  DiskRecycler recycler(drive,
                         {[&] { return wall; }, [&] { return steady; }});
   DiskRecycler::Run first = MakeRun();
   if (c.in_use_first) first.in_use = {recording};
@@ -117,14 +118,14 @@ TEST_F(RecyclerClockFixture, AStartRefusedWhileARunGoesOnStillCountsItsFilesInUs
   std::mutex m;
   std::condition_variable cv;
   bool entered = false, release = false;
-  DiskRecycler recycler(
-      [&](const std::string&) {
+  FreeSpaceDrive drive([&](const std::string&) {
         std::unique_lock<std::mutex> lock(m);
         entered = true;
         cv.notify_all();
         cv.wait(lock, [&] { return release; });
         return std::uint64_t{0};
-      },
+      });
+  DiskRecycler recycler(drive,
       {[&] { return wall; }, [&] { return steady; }});
   ASSERT_TRUE(recycler.Start(MakeRun()));
   {

@@ -17,7 +17,6 @@
 
 #include "base_services/ado_interface.h"
 #include "core/recycling/disk_recycler.h"
-#include "devices/disk_space.h"
 #include "local_setup/tmpfs_mount.h"
 #include "recycling_fixture.h"
 #include "support/fixtures.h"
@@ -93,18 +92,18 @@ class DiskRecyclerRules : public ::testing::TestWithParam<RuleCase> {
     const std::uint64_t start = reserve_ + static_cast<std::uint64_t>(c.free_above_reserve);
     if (on_tmpfs_) {
       // Something else takes the rest of the drive.
-      const std::uint64_t free = devices::GetDiskFreeBytes(record_);
+      const std::uint64_t free = free_space_(record_);
       ASSERT_GE(free, start);
       MakeFile(drive + "other.bin", free - start);
-      ASSERT_EQ(devices::GetDiskFreeBytes(record_), start);
-      free_space_ = &devices::GetDiskFreeBytes;
+      ASSERT_EQ(free_space_(record_), start);
+      free_space_.Set(nullptr);  // the tmpfs itself
     } else {
       // The drive's free space grows by what is deleted.
-      free_space_ = [this, start](const std::string&) {
+      free_space_.Set([this, start](const std::string&) {
         std::uint64_t present = 0;
         for (const auto& [key, path] : paths_) present += std::filesystem::exists(path) ? kSize : 0;
         return start + (paths_.size() * kSize - present);
-      };
+      });
     }
   }
 
@@ -113,7 +112,7 @@ class DiskRecyclerRules : public ::testing::TestWithParam<RuleCase> {
   std::uint64_t reserve_ = 0;
   ScopedTmpfs tmpfs_;
   bool on_tmpfs_ = false;
-  DiskRecycler::FreeSpaceSource free_space_;
+  FreeSpaceDrive free_space_;
   CADOInterface db_;
   static inline int counter_ = 0;
 };

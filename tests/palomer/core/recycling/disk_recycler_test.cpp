@@ -19,7 +19,6 @@
 
 #include "base_services/ado_interface.h"
 #include "core/recycling/disk_recycler.h"
-#include "devices/disk_space.h"
 #include "local_setup/tmpfs_mount.h"
 #include "recycling_fixture.h"
 #include "support/fixtures.h"
@@ -97,7 +96,8 @@ TEST_F(DiskRecyclerTest, DeletesTheOldestUntilTheFreeSpaceExceedsTheReserve) {
   // A drive whose free space is the reserve plus 35 KiB minus what the record folder holds.
   const std::uint64_t start_bytes = BytesBelow(record_);
   const std::uint64_t base = kGiB + 35 * kKiB + (start_bytes - 100 * kKiB);
-  DiskRecycler recycler([&](const std::string&) { return base - BytesBelow(record_); });
+  FreeSpaceDrive drive([&](const std::string&) { return base - BytesBelow(record_); });
+  DiskRecycler recycler(drive);
   DiskRecycler::Run run = MakeRun(1);
   run.in_use = {record_ + RecordingName("10.0.0.5", 0)};  // being recorded
   ASSERT_TRUE(recycler.Start(run));
@@ -133,7 +133,8 @@ TEST_F(DiskRecyclerTest, DeletesFromFoldersWithAndWithoutThePort) {
     MakeFile(record_ + RecordingName(device, 20), kKiB, base_time + 3600);
   // 25 KiB short: the three oldest go.
   const std::uint64_t start_bytes = BytesBelow(record_);
-  DiskRecycler recycler([&](const std::string&) { return kGiB + start_bytes - 25 * kKiB - BytesBelow(record_); });
+  FreeSpaceDrive drive([&](const std::string&) { return kGiB + start_bytes - 25 * kKiB - BytesBelow(record_); });
+  DiskRecycler recycler(drive);
   const DiskRecycler::Result r = recycler.RunNow(MakeRun(1));
   EXPECT_EQ(r.deleted, 3);
   for (std::size_t i = 0; i < files.size(); ++i)
@@ -151,7 +152,8 @@ TEST_F(DiskRecyclerTest, NothingHappensWithEnoughSpaceOrWithoutAMeasure) {
   };
   const Case cases[] = {{kGiB + 1, true}, {~std::uint64_t{0}, false}};
   for (const Case& c : cases) {
-    DiskRecycler recycler([&](const std::string&) { return c.free; });
+    FreeSpaceDrive drive([&](const std::string&) { return c.free; });
+    DiskRecycler recycler(drive);
     const DiskRecycler::Result r = recycler.RunNow(MakeRun(1));
     EXPECT_EQ(r.measured, c.measured);
     EXPECT_FALSE(r.needed);
@@ -160,7 +162,9 @@ TEST_F(DiskRecyclerTest, NothingHappensWithEnoughSpaceOrWithoutAMeasure) {
   }
   // A query that fails in the middle of the deletions ends the run there.
   int calls = 0;
-  DiskRecycler failing([&](const std::string&) { return ++calls == 1 ? std::uint64_t{0} : ~std::uint64_t{0}; });
+  FreeSpaceDrive failing_drive(
+      [&](const std::string&) { return ++calls == 1 ? std::uint64_t{0} : ~std::uint64_t{0}; });
+  DiskRecycler failing(failing_drive);
   const DiskRecycler::Result r = failing.RunNow(MakeRun(1));
   EXPECT_EQ(r.deleted, 1);
   EXPECT_FALSE(std::filesystem::exists(record_ + RecordingName("10.0.0.5", 0)));
@@ -172,13 +176,14 @@ TEST_F(DiskRecyclerTest, OneRunAtATime) {
   std::mutex m;
   std::condition_variable cv;
   bool entered = false, release = false;
-  DiskRecycler recycler([&](const std::string&) {
+  FreeSpaceDrive drive([&](const std::string&) {
     std::unique_lock<std::mutex> lock(m);
     entered = true;
     cv.notify_all();
     cv.wait(lock, [&] { return release; });
     return kGiB * 2;
   });
+  DiskRecycler recycler(drive);
   ASSERT_TRUE(recycler.Start(MakeRun(1)));
   {
     std::unique_lock<std::mutex> lock(m);
@@ -201,7 +206,7 @@ TEST_F(DiskRecyclerTest, OneRunAtATime) {
 enum class DriveKind { kTmpfs, kComputed };
 
 // A drive of a given size at dir_ + "drive/": a tmpfs measured by
-// devices::GetDiskFreeBytes, or the folder with its size less the bytes
+// the drive itself, or the folder with its size less the bytes
 // below it as its free space.
 class FullDriveRecycling : public DiskRecyclerTest, public ::testing::WithParamInterface<DriveKind> {
  protected:
@@ -211,19 +216,19 @@ class FullDriveRecycling : public DiskRecyclerTest, public ::testing::WithParamI
     const std::string drive = dir_ + "drive/";
     if (GetParam() == DriveKind::kTmpfs) {
       if (!fs_.Mount(drive, bytes, why)) return {};
-      free_space_ = &devices::GetDiskFreeBytes;
+      free_space_.Set(nullptr);  // the tmpfs itself
       return drive;
     }
     std::filesystem::create_directories(drive);
-    free_space_ = [bytes, drive](const std::string&) {
+    free_space_.Set([bytes, drive](const std::string&) {
       const std::uint64_t used = BytesBelow(drive);
       return used < bytes ? bytes - used : 0;
-    };
+    });
     return drive;
   }
 
   ScopedTmpfs fs_;
-  DiskRecycler::FreeSpaceSource free_space_;
+  FreeSpaceDrive free_space_;
 };
 
 TEST_P(FullDriveRecycling, ANearlyFullDriveGetsBackAboveItsReserve) {

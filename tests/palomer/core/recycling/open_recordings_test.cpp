@@ -15,6 +15,7 @@
 #include "core/recycling/disk_recycler.h"
 #include "core/recycling/recordings_below.h"
 #include "killed_recording.h"
+#include "recycling_fixture.h"
 #include "support/fixtures.h"
 
 namespace palomer::test {
@@ -69,7 +70,8 @@ TEST(OpenRecordings, SixteenChannelsKilledWhileRecordingAreFinishedAtTheNextStar
     EXPECT_TRUE(fs::exists(f + ".indx")) << f;
   }
 
-  DiskRecycler recycler([](const std::string&) { return std::uint64_t{1} << 50; });
+  FreeSpaceDrive drive([](const std::string&) { return std::uint64_t{1} << 50; });
+  DiskRecycler recycler(drive);
   const Pass pass = RunPass(recycler, record);
   EXPECT_EQ(pass.summary.found, 16);
   EXPECT_EQ(pass.summary.finished, 16);
@@ -125,7 +127,8 @@ TEST(OpenRecordings, OnlyOpenRecordingsOfTheFolderAreTouchedAndTheRecyclingWaits
 
   // The first report holds the pass until a recycling run was asked for:
   // it is refused while the pass goes on.
-  DiskRecycler recycler([](const std::string&) { return std::uint64_t{1} << 50; });
+  FreeSpaceDrive drive([](const std::string&) { return std::uint64_t{1} << 50; });
+  DiskRecycler recycler(drive);
   bool refused = false;
   const Pass pass = RunPass(recycler, record, {held}, [&] {
     DiskRecycler::Run run;

@@ -1,13 +1,31 @@
 // Fixture trees for the recycling tests: files of a given size and age,
-// links, and the recordings' names.
+// links, the recordings' names, and a drive whose free space the test tells.
 #pragma once
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base_services/drive_space.h"
+
 namespace palomer::test {
+
+// The drive the recycler measures: the free space a test tells, or the
+// drive itself while it tells none.
+class FreeSpaceDrive : public DriveSpace {
+ public:
+  using FreeBytesOf = std::function<std::uint64_t(const std::string& folder)>;
+  FreeSpaceDrive() = default;
+  explicit FreeSpaceDrive(FreeBytesOf free) { Set(std::move(free)); }
+  void Set(FreeBytesOf free) {
+    if (!free) return SetMeasure(nullptr);
+    SetMeasure([free = std::move(free)](const std::string& folder) { return DiskSpace{free(folder)}; });
+  }
+  std::uint64_t operator()(const std::string& folder) const { return FreeBytes(folder); }
+};
 
 // Writes `bytes` bytes at `path` (folders made) with modification time `mtime`.
 void MakeFile(const std::string& path, std::uint64_t bytes, std::time_t mtime = 0);

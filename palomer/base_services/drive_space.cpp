@@ -1,9 +1,11 @@
-#include "devices/disk_space.h"
+#include "base_services/drive_space.h"
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
-namespace palomer::devices {
+#include <utility>
+
+namespace palomer {
 namespace {
 
 // `folder` with '/' separators, or "." for an empty one.
@@ -22,22 +24,36 @@ std::string Parent(const std::string& path) {
   return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-}  // namespace
-
-DiskSpace GetDiskSpace(const std::string& folder) {
+// The drive itself.
+DiskSpace MeasureDrive(const std::string& folder) {
   for (std::string path = Normalised(folder); !path.empty(); path = Parent(path)) {
     struct statvfs st {};
     if (::statvfs(path.c_str(), &st) == 0) {
       DiskSpace space;
       space.free = static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
       space.total = static_cast<std::uint64_t>(st.f_blocks) * st.f_frsize;
+      space.no_free_file_entry = st.f_files > 0 && st.f_favail == 0;
       return space;
     }
   }
   return {};
 }
 
-std::uint64_t GetDiskFreeBytes(const std::string& folder) { return GetDiskSpace(folder).free; }
+}  // namespace
+
+void DriveSpace::SetMeasure(Measure measure) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  measure_ = std::move(measure);
+}
+
+DiskSpace DriveSpace::Of(const std::string& folder) const {
+  Measure measure;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    measure = measure_;
+  }
+  return measure ? measure(folder) : MeasureDrive(folder);
+}
 
 std::string MountPointOf(const std::string& folder) {
   std::string path = Normalised(folder);
@@ -55,4 +71,4 @@ std::string MountPointOf(const std::string& folder) {
   return path;
 }
 
-}  // namespace palomer::devices
+}  // namespace palomer
