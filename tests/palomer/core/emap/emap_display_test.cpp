@@ -429,6 +429,30 @@ TEST_F(EMapDisplay, AMarkWindowsRecordingIsAFileInUse) {
 // records nothing. The record folder is a plain file (found before the
 // session tries), or a plain file stands where the device's folder below it
 // goes (found after the session could not start).
+// A mark window asks the program's one measure of the drive, as the live
+// view does: a drive the program measures below the recordings' floor gets
+// no file from it either.
+TEST_F(EMapDisplay, AMarkWindowMakesNoFileOnADriveTheProgramMeasuresFull) {
+  StartDvr();
+  WriteDeviceList("Area");
+  OpenMainWindow();
+  const std::string scratch = ScratchDir("emap_record_full");
+  const std::string record = scratch + "/record/";
+  le::SetText(dlg_->LocalSetup().LocalPaths().record, record);
+  app_->Drives().SetMeasure([](const std::string&) { return DiskSpace{1'000'000, 40'000'000}; });
+  CVideo* w = OpenMark(DvrChannelKey(1), "Gate");
+  ASSERT_TRUE(WaitForMapPictures(w));
+  messages_.seen.clear();
+  w->OnCommand(CVideo::kCmdStartRecord);
+  EXPECT_FALSE(w->IsRecording());
+  ASSERT_EQ(messages_.seen.size(), 1u);
+  const QString message = messages_.seen[0].text;
+  EXPECT_TRUE(message.startsWith(En("IDS_RECORD_CANNOT_CREATE") + "\n" + QString::fromStdString(record)))
+      << message.toStdString();
+  EXPECT_TRUE(message.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << message.toStdString();
+  EXPECT_TRUE(FilesBelow(scratch).empty()) << "no recording file is made";
+}
+
 TEST_F(EMapDisplay, AMarkWindowThatCannotMakeItsFileSaysWhereAndWhy) {
   StartDvr();
   WriteDeviceList("Area");
