@@ -3,7 +3,7 @@
 // the notice window.
 // Where a window needs a right, opening it tells the operator when the right
 // is missing.
-// TopLevelWindows (core/main_window/), which the main window composes,
+// TopLevelWindows (frame/main_window/), which the main window composes,
 // implements it; window tests use a small fake.
 #pragma once
 

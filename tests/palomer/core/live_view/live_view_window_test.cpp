@@ -27,7 +27,7 @@
 #include "core/live_view/dlg_video_output.h"
 #include "core/live_view/video_surface_sink.h"
 #include "core/emap/emap_services.h"
-#include "core/main_window/main_window.h"
+#include "frame/main_window/main_window.h"
 #include "core/alarms/notice_dlg.h"
 #include "devices/camera_session.h"
 #include "devices/dvr_session.h"

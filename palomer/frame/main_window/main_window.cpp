@@ -1,4 +1,4 @@
-#include "core/main_window/main_window.h"
+#include "frame/main_window/main_window.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -45,9 +45,9 @@
 #include "devices/connect_workers.h"
 #include "devices/device_connection.h"
 #include "devices/dvr_session.h"
-#include "core/main_window/skin_background.h"
-#include "core/main_window/status_text.h"
-#include "core/main_window/top_level_windows.h"
+#include "frame/main_window/skin_background.h"
+#include "frame/main_window/status_text.h"
+#include "frame/main_window/top_level_windows.h"
 #include "test_probe/test_probe.h"
 #include "core/live_view/dlg_video_output.h"
 #include "core/log_query/dlg_log_query.h"
