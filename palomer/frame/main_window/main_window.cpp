@@ -176,10 +176,10 @@ CBrenvikDlg::CBrenvikDlg(palomer::AppContext& app, QWidget* parent)
       grid_(std::make_unique<palomer::VideoGrid>(operator_, *directory_, *windows_, this,
                                                  palomer::VideoGrid::Frame{[this](bool show) { ShowChrome(show); }})),
       scrambler_(app.Scrambler().offset),
-      session_host_(std::make_unique<palomer::SessionServices>(
+      session_services_(std::make_unique<palomer::SessionServices>(
           palomer::SessionServices::Hosts{operator_, *directory_, *windows_}, this)),
       connector_(std::make_unique<palomer::devices::DeviceConnector>(
-          session_host_.get(), palomer::devices::LoadConnectionSettings(app.ProfilePath()))),
+          session_services_.get(), palomer::devices::LoadConnectionSettings(app.ProfilePath()))),
       connect_workers_(std::make_unique<palomer::devices::ConnectWorkers>()),
       sessions_(std::make_unique<palomer::DeviceSessions>(
           *directory_, *connector_,
@@ -217,7 +217,7 @@ CBrenvikDlg::CBrenvikDlg(palomer::AppContext& app, QWidget* parent)
       palomer::RecordDrives::MapCalls{[this] { return emap_->VideoSessions(); },
                                       [this] { emap_->RefreshRecordTitles(); }},
       this);
-  session_host_->SetOwners({*alarm_switching_, *preview_, *record_drives_});
+  session_services_->SetOwners({*alarm_switching_, *preview_, *record_drives_});
   // Every DVR session the connector opens reports its alarms to its host,
   // which hands them to the alarm switching.
   connector_->SetAlarmCallback(&CDevice::AlarmToHost);
