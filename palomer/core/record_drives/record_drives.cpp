@@ -9,12 +9,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "base_services/window_launcher.h"
 #include "core/device_tree/device_directory.h"
 #include "core/device_tree/device_list_file.h"
 #include "core/live_view/dlg_video_output.h"
 #include "core/live_view/live_view_grid.h"
 #include "core/live_view/video_grid.h"
+#include "core/live_view/window_launcher.h"
 #include "core/recycling/disk_recycler.h"
 #include "core/users/operator_context.h"
 #include "devices/device_connection.h"

@@ -18,7 +18,7 @@
 #include "base_services/le_bytes.h"
 #include "core/live_view/dlg_video_output.h"
 #include "core/local_setup/local_setup_services.h"
-#include "core/main_window/main_window.h"
+#include "frame/main_window/main_window.h"
 #include "devices/disk_space.h"
 #include "live_view/live_view_fixture.h"
 #include "local_setup/tmpfs_mount.h"

@@ -19,13 +19,13 @@
 #include "base_services/data_folder.h"
 #include "base_services/le_bytes.h"
 #include "core/device_tree/device_list_file.h"
-#include "core/main_window/main_window.h"
+#include "frame/main_window/main_window.h"
 #include "core/alarms/notice_dlg.h"
 #include "core/users/login_dialog.h"
 #include "../../base_services/file_override.h"
 #include "../../base_services/state_file_fixture.h"
-#include "../gui/gui_fixture.h"
-#include "../local_setup/tmpfs_mount.h"
+#include "../../core/gui/gui_fixture.h"
+#include "../../core/local_setup/tmpfs_mount.h"
 #include "support/file_size_limit.h"
 
 namespace palomer {

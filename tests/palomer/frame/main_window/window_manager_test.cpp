@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "../gui/english_ui_texts.h"
-#include "../gui/gui_fixture.h"
+#include "../../core/gui/english_ui_texts.h"
+#include "../../core/gui/gui_fixture.h"
 #include "core/alarms/notice_dlg.h"
 #include "base_services/data_folder.h"
 #include "base_services/le_bytes.h"
@@ -33,8 +33,8 @@
 #include "core/emap/emap_show_main.h"
 #include "core/emap/scene_tree.h"
 #include "core/emap/emap_services.h"
-#include "core/main_window/main_window.h"
-#include "core/main_window/top_level_windows.h"
+#include "frame/main_window/main_window.h"
+#include "frame/main_window/top_level_windows.h"
 #include "support/child_process.h"
 #include "support/fixtures.h"
 #include "ui/dlg_ctrl_id.h"

@@ -22,12 +22,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
-#include <cstdint>
-#include <ctime>
-#include <functional>
 #include <memory>
-#include <mutex>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,7 +90,6 @@ class CBrenvikDlg : public QMainWindow {
     kCmdRemoteSetup = 845, kCmdAbout = 846, kCmdEMap = 32904, kCmdEditEMap = 32905, kCmdLogQuery = 32912,
     kCmdLogQueryHidden = 32911,
     kCmdTrayClose = 1035, kCmdBackgroundAlarmOff = 1036, kCmdBackgroundAlarmOn = 1037,
-    kRecycleTimer = 1002,
   };
   static constexpr int kVideoWindows = palomer::VideoGrid::kWindows;
 
@@ -127,7 +121,7 @@ class CBrenvikDlg : public QMainWindow {
 
   // The local paths block (config.dat); one that does not read whole is
   // copied aside and the operator told.
-  void LoadLocalPaths();
+  void LoadLocalPaths();  // hands over to LocalSetupServices::LoadLocalPaths
   // What the local setup window changes: the local paths block, the
   // schedule recording, the alarm-polling settings.
   palomer::LocalSetupServices& LocalSetup() { return *local_setup_; }
@@ -135,10 +129,11 @@ class CBrenvikDlg : public QMainWindow {
   palomer::AlarmSwitching& AlarmSwitch() { return *alarm_switching_; }
   QString GetRecordPath() const { return operator_.GetRecordPath(); }
   QString GetCapturePath() const { return operator_.GetCapturePath(); }
-  // The record drives' watch, the recycling (timer 1002) and the start-up
+  // The record drives' watch, the disk recycling and the start-up
   // finishing of recordings left open.
   palomer::RecordDrives& RecordDrives() { return *record_drives_; }
-  // The recycling's timer (re)starts (the local setup's reserve changed).
+  // The recycling's timer (re)starts (the local setup's reserve changed);
+  // hands over to RecordDrives::StartRecycleTimer.
   void StartRecycleTimer();
 
   // The electronic map: its index, display, editor and the marks' video
@@ -161,6 +156,7 @@ class CBrenvikDlg : public QMainWindow {
   palomer::TopLevelWindows& Launcher() { return *windows_; }
   // Toolbar 605 and menu 837: the device manager (the launcher tests the
   // right). Toolbar 620 and menu 32904: the map's display shown or hidden.
+  // Both hand over to TopLevelWindows.
   void OpenDeviceManager();
   void OnShowEMap();
   // A command of the menu (836 to 845, 32904, 32905, 32911, 32912).
@@ -184,14 +180,18 @@ class CBrenvikDlg : public QMainWindow {
   // The live preview control: what the windows show and how channels get
   // there, the device tree's menu, the automatic sequence, lost streams.
   palomer::LivePreview& Preview() { return *preview_; }
-  // Toolbar 624 and 625 (the grid records or sounds every window).
+  // Toolbar 624 and 625 (the grid records or sounds every window); hand
+  // over to VideoGrid::RecordAll and VideoGrid::ToggleSound.
   void OnRecordAll();
   void OnSoundToggle();
 
   // The frame's chrome (menus, toolbar, side panel) shown or hidden with
-  // the grid's full screen; the layout buttons run the grid's layouts.
+  // the grid's full screen.
   void ShowChrome(bool show);
   void LayoutControls();
+  // The layout, full-screen, maximise and capture buttons: each hands over
+  // to the VideoGrid (RunLayoutCommand, FullScreen, MaximizeSelected,
+  // SnapshotSelected).
   void OnLayout1();
   void OnLayout4();
   void OnLayout9();
@@ -201,8 +201,10 @@ class CBrenvikDlg : public QMainWindow {
   void OnFullScreen();
   void OnMaximizeWindow();
   void OnCapture();
+  // The about box; the alarm list placed above the toolbar and shown.
   void OnAbout();
   void OnAlarmButton();
+  // Tray menu 1036 and 1037: hand over to AlarmSwitching::SetBackgroundAlarm.
   void OnBackgroundAlarmOff();
   void OnBackgroundAlarmOn();
   // Tab button notice: 0 pressed, 1 released. -1 without a tab strip.
@@ -214,8 +216,8 @@ class CBrenvikDlg : public QMainWindow {
   void SetInTray(bool in_tray) { in_tray_ = in_tray; }
   CDlgNotice* NoticeWindow() const;
 
-  // The PTZ page's notices (control number, 0 press or 1 release): 0
-  // handled, -1 without a selected window.
+  // The PTZ page's notices (control number, 0 press or 1 release), handed
+  // over to SelectedWindowPtz: 0 handled, -1 without a selected window.
   int OnPtzButton(int id, int state);
   CPagePTZCtrl* PtzPage() const;
   CPageArea* AreaPage() const;
@@ -278,7 +280,8 @@ class CBrenvikDlg : public QMainWindow {
   std::unique_ptr<CpubSkin> skin_;
   palomer::PasswordDEcoder scrambler_;
   palomer::SystemMonitor monitor_;
-  std::unique_ptr<palomer::SessionServices> session_host_;
+  // The sessions' host (devices::SessionHost).
+  std::unique_ptr<palomer::SessionServices> session_services_;
   std::unique_ptr<palomer::devices::DeviceConnector> connector_;
   // After the connector: its workers end before it does.
   std::unique_ptr<palomer::devices::ConnectWorkers> connect_workers_;

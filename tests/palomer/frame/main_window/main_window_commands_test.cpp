@@ -20,10 +20,10 @@
 #include <gtest/gtest.h>
 #include <set>
 
-#include "../gui/gui_fixture.h"
+#include "../../core/gui/gui_fixture.h"
 #include "base_services/data_folder.h"
 #include "core/log_query/dlg_log_query.h"
-#include "core/main_window/main_window.h"
+#include "frame/main_window/main_window.h"
 #include "support/fixtures.h"
 #include "ui/menu_resources.h"
 

@@ -1,4 +1,4 @@
-#include "core/main_window/status_text.h"
+#include "frame/main_window/status_text.h"
 
 namespace palomer {
 

@@ -1,4 +1,4 @@
-#include "core/app/app.h"
+#include "frame/app/app.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -12,10 +12,10 @@
 #include "base_services/data_folder_lock.h"
 #include "base_services/database_start.h"
 #include "base_services/lang_texts.h"
-#include "core/app/stop_signals.h"
+#include "frame/app/stop_signals.h"
 #include "core/users/first_admin_dialog.h"
 #include "core/users/login_dialog.h"
-#include "core/main_window/main_window.h"
+#include "frame/main_window/main_window.h"
 #include "test_probe/test_probe.h"
 #include "ui/message_box.h"
 #include "ui/ui_texts.h"

@@ -1,7 +1,7 @@
 // Palomer: central management of video-surveillance devices.
 #include <QApplication>
 
-#include "core/app/app.h"
+#include "frame/app/app.h"
 #include "test_probe/leak_check.h"
 
 int main(int argc, char** argv) {

@@ -4,8 +4,8 @@
 // grid.
 #include "core/alarms/alarm_show_dlg.h"
 #include "core/live_view/grid_layout.h"
-#include "core/main_window/main_window.h"
-#include "core/main_window/top_level_windows.h"
+#include "frame/main_window/main_window.h"
+#include "frame/main_window/top_level_windows.h"
 #include "ui/bmp_button.h"
 
 void CBrenvikDlg::CreateAlarmWindows() {

@@ -1,4 +1,4 @@
-#include "core/main_window/skin_background.h"
+#include "frame/main_window/skin_background.h"
 
 #include <QPainter>
 

@@ -20,7 +20,7 @@
 #include "base_services/le_bytes.h"
 #include "core/live_view/dlg_video_output.h"
 #include "core/local_setup/local_setup_services.h"
-#include "core/main_window/main_window.h"
+#include "frame/main_window/main_window.h"
 #include "core/record_drives/record_drives.h"
 #include "devices/device_session.h"
 #include "devices/disk_space.h"

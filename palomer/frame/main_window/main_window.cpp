@@ -1,4 +1,4 @@
-#include "core/main_window/main_window.h"
+#include "frame/main_window/main_window.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -45,9 +45,9 @@
 #include "devices/connect_workers.h"
 #include "devices/device_connection.h"
 #include "devices/dvr_session.h"
-#include "core/main_window/skin_background.h"
-#include "core/main_window/status_text.h"
-#include "core/main_window/top_level_windows.h"
+#include "frame/main_window/skin_background.h"
+#include "frame/main_window/status_text.h"
+#include "frame/main_window/top_level_windows.h"
 #include "test_probe/test_probe.h"
 #include "core/live_view/dlg_video_output.h"
 #include "core/log_query/dlg_log_query.h"
@@ -176,10 +176,10 @@ CBrenvikDlg::CBrenvikDlg(palomer::AppContext& app, QWidget* parent)
       grid_(std::make_unique<palomer::VideoGrid>(operator_, *directory_, *windows_, this,
                                                  palomer::VideoGrid::Frame{[this](bool show) { ShowChrome(show); }})),
       scrambler_(app.Scrambler().offset),
-      session_host_(std::make_unique<palomer::SessionServices>(
+      session_services_(std::make_unique<palomer::SessionServices>(
           palomer::SessionServices::Hosts{operator_, *directory_, *windows_}, this)),
       connector_(std::make_unique<palomer::devices::DeviceConnector>(
-          session_host_.get(), palomer::devices::LoadConnectionSettings(app.ProfilePath()))),
+          session_services_.get(), palomer::devices::LoadConnectionSettings(app.ProfilePath()))),
       connect_workers_(std::make_unique<palomer::devices::ConnectWorkers>()),
       sessions_(std::make_unique<palomer::DeviceSessions>(
           *directory_, *connector_,
@@ -217,7 +217,7 @@ CBrenvikDlg::CBrenvikDlg(palomer::AppContext& app, QWidget* parent)
       palomer::RecordDrives::MapCalls{[this] { return emap_->VideoSessions(); },
                                       [this] { emap_->RefreshRecordTitles(); }},
       this);
-  session_host_->SetOwners({*alarm_switching_, *preview_, *record_drives_});
+  session_services_->SetOwners({*alarm_switching_, *preview_, *record_drives_});
   // Every DVR session the connector opens reports its alarms to its host,
   // which hands them to the alarm switching.
   connector_->SetAlarmCallback(&CDevice::AlarmToHost);

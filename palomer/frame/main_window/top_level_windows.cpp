@@ -1,4 +1,4 @@
-#include "core/main_window/top_level_windows.h"
+#include "frame/main_window/top_level_windows.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "core/app/stop_signals.h"
+#include "frame/app/stop_signals.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "base_services/window_launcher.h"
+#include "core/live_view/window_launcher.h"
 
 class CDlgNotice;
 class QWidget;

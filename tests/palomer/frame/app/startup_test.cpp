@@ -23,10 +23,10 @@
 #include "core/device_tree/device_list_file.h"
 #include "core/users/first_admin_dialog.h"
 #include "core/users/login_dialog.h"
-#include "core/main_window/main_window.h"
+#include "frame/main_window/main_window.h"
 #include "../../base_services/file_override.h"
 #include "../../base_services/state_file_fixture.h"
-#include "../gui/gui_fixture.h"
+#include "../../core/gui/gui_fixture.h"
 
 namespace palomer {
 namespace {

@@ -3,8 +3,10 @@
 // the notice window.
 // Where a window needs a right, opening it tells the operator when the right
 // is missing.
-// TopLevelWindows (core/main_window/), which the main window composes,
-// implements it; window tests use a small fake.
+// The live-view windows and the live preview here ask it, and above them the
+// map's windows, the record drives and the sessions' host (the notice
+// window). TopLevelWindows (frame/main_window/), which the main window
+// composes, implements it; window tests use a small fake.
 #pragma once
 
 class QString;
