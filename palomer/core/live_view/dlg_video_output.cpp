@@ -64,7 +64,7 @@ CDlgVideoOutput::CDlgVideoOutput(const Hosts& hosts, int index, QWidget* parent)
       grid_(hosts.grid),
       launcher_(hosts.launcher),
       index_(index),
-      log_(hosts.context.DataFolder()),
+      log_(hosts.context.Log()),
       surface_(new CVideoStatic(this)),
       lost_overlay_(new QLabel(this)) {
   preview_bytes_.fill(1);
