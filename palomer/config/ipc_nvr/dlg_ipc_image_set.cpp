@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QSlider>
-#include <cstring>
 
 #include "ui/label.h"
 #include "ui/message_box.h"
@@ -16,15 +15,9 @@ constexpr int kDefaultPosition = 50;
 // "on" only when the field says exactly that.
 using Switch = devices::records::TextField<32>;
 
-bool SwitchOn(const Switch& field) { return std::memcmp(field.bytes.data(), "on", 3) == 0; }
+bool SwitchOn(const Switch& field) { return field.View() == "on"; }
 
-// "on" or "off" with its terminator at the field's start; the rest stays.
-void PutSwitch(Switch& field, bool on) {
-  if (on)
-    std::memcpy(field.bytes.data(), "on", 3);
-  else
-    std::memcpy(field.bytes.data(), "off", 4);
-}
+void PutSwitch(Switch& field, bool on) { field.Assign(on ? "on" : "off"); }
 
 }  // namespace
 
