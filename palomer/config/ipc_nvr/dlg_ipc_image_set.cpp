@@ -4,6 +4,9 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include <algorithm>
+#include <string_view>
+
 #include "ui/label.h"
 #include "ui/message_box.h"
 
@@ -17,7 +20,12 @@ using Switch = devices::records::TextField<32>;
 
 bool SwitchOn(const Switch& field) { return field.View() == "on"; }
 
-void PutSwitch(Switch& field, bool on) { field.Assign(on ? "on" : "off"); }
+// "on" or "off" with its terminator at the field's start; the device's
+// bytes after it stay as they were read.
+void PutSwitch(Switch& field, bool on) {
+  const std::string_view text = on ? std::string_view("on", 3) : std::string_view("off", 4);
+  std::copy(text.begin(), text.end(), field.bytes.begin());
+}
 
 }  // namespace
 
