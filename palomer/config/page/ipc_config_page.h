@@ -4,9 +4,10 @@
 // devices/records/ipc_calls.h, each call on a copy of its record that only
 // the call worker touches until the call is back. A record begins with its
 // own size; a record of one channel, stream or user carries that number
-// next (a byte or a word, as the record says). Every get sends the record's full size; a series of calls
-// stops at the first transport failure (a refusal goes on), so an
-// unreachable device costs one time-out, not one per record.
+// next (a byte or a word, as the record says). Every get sends the
+// record's full size; a series of calls stops at the first transport
+// failure (a refusal goes on), so an unreachable device costs one
+// time-out, not one per record.
 //
 // A page marks what it read from the current session; Save refuses with
 // "IDS_GET_PARA_FAIL" until the records it writes were read. Channel lists

@@ -64,7 +64,7 @@ CDlgVideoOutput::CDlgVideoOutput(const Hosts& hosts, int index, QWidget* parent)
       grid_(hosts.grid),
       launcher_(hosts.launcher),
       index_(index),
-      log_(hosts.context.DataFolder()),
+      log_(hosts.context.Log()),
       surface_(new CVideoStatic(this)),
       lost_overlay_(new QLabel(this)) {
   preview_bytes_.fill(1);
@@ -308,10 +308,11 @@ const char* CDlgVideoOutput::StartRecording(bool check_schedule) {
     // A drive below the recordings' floor, or a folder that takes no file,
     // gets no file at all.
     const std::string root = context_.GetRecordPath().toStdString();
-    record_trouble_ = palomer::FindRecordFolderTrouble(root, disk_space_);
+    record_trouble_ = palomer::FindRecordFolderTrouble(root, disk_space_, folder_file_maker_);
     if (record_trouble_.found()) return kRecordCannotCreate;
     if (!session_->StartRecord(channel_)) {
-      record_trouble_ = palomer::FindRecordFolderTrouble(root, ChannelRecordFolder(root), disk_space_);
+      record_trouble_ = palomer::FindRecordFolderTrouble(root, ChannelRecordFolder(root), disk_space_,
+                                                          folder_file_maker_);
       if (!record_trouble_.found()) record_trouble_.folder = root;  // the reason stays unknown
       return kRecordCannotCreate;
     }

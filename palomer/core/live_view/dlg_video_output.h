@@ -131,6 +131,8 @@ class CDlgVideoOutput : public QWidget {
   // Where a recording about to start learns the space of its drive (the
   // drive itself unless replaced).
   void SetDiskSpaceSource(palomer::devices::DiskSpaceSource source) { disk_space_ = std::move(source); }
+  // How the record folder's check makes its file (empty: an unnamed file).
+  void SetFolderFileMaker(palomer::recording_files::FolderFileMaker maker) { folder_file_maker_ = std::move(maker); }
 
   int Index() const { return index_; }
   int ChannelKey() const { return channel_key_; }
@@ -218,6 +220,7 @@ class CDlgVideoOutput : public QWidget {
   bool preview_unknown_ = false;  // the last rights query failed
   palomer::RecordFolderTrouble record_trouble_;  // of the last recording that could not start
   palomer::devices::DiskSpaceSource disk_space_ = palomer::devices::GetDiskSpace;
+  palomer::recording_files::FolderFileMaker folder_file_maker_;
   palomer::LogRecorder log_;
   CVideoStatic* surface_;
   QLabel* lost_overlay_;  // over the surface while the stream is lost

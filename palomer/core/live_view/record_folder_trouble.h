@@ -8,6 +8,7 @@
 #include <string>
 
 #include "devices/disk_space.h"
+#include "recording_files/record_folder_check.h"
 
 namespace palomer {
 
@@ -19,12 +20,14 @@ struct RecordFolderTrouble {
 
 // The trouble of the record folder `root`: its drive below the floor of
 // recordings (devices/record_drive_watch.h), as `space` measures it, or no
-// file can be made in it.
+// file can be made in it by `make_file` (see RecordFolderProblem).
 RecordFolderTrouble FindRecordFolderTrouble(const std::string& root,
-                                            const devices::DiskSpaceSource& space = devices::GetDiskSpace);
+                                            const devices::DiskSpaceSource& space = devices::GetDiskSpace,
+                                            const recording_files::FolderFileMaker& make_file = {});
 // The same, then the trouble of `channel_folder` below it (where the
 // recording's file goes) when the root has none.
 RecordFolderTrouble FindRecordFolderTrouble(const std::string& root, const std::string& channel_folder,
-                                            const devices::DiskSpaceSource& space = devices::GetDiskSpace);
+                                            const devices::DiskSpaceSource& space = devices::GetDiskSpace,
+                                            const recording_files::FolderFileMaker& make_file = {});
 
 }  // namespace palomer

@@ -168,8 +168,7 @@ void RecordDrives::OnRecordingPaused(const DeviceSession* session, int channel, 
   OnWriteFault(session, channel, where, fault);
 }
 
-void RecordDrives::OnNextRecordFileFailed(const DeviceSession* session, int channel, const std::string& path) {
-  (void)channel;
+void RecordDrives::OnNextRecordFileFailed(const DeviceSession* session, const std::string& path) {
   if (!Holds(RecordingSessions(), session)) return;
   const QString text = hosts_.context.GetLangText("IDS_RECORD_CANNOT_CREATE");
   hosts_.launcher.ShowNotice(NoticeTime() + text + QLatin1Char(' ') + QString::fromStdString(path));

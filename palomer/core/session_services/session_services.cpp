@@ -81,8 +81,9 @@ void SessionServices::OnRecordFileNotFinished(const DeviceSession* session, int 
 }
 
 void SessionServices::OnNextRecordFileFailed(const DeviceSession* session, int channel, const std::string& path) {
-  Post([this, session, channel, path] {
-    if (drives_) drives_->OnNextRecordFileFailed(session, channel, path);
+  (void)channel;  // the notice names the file, which names the channel
+  Post([this, session, path] {
+    if (drives_) drives_->OnNextRecordFileFailed(session, path);
   });
 }
 

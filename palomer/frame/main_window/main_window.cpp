@@ -218,6 +218,9 @@ CBrenvikDlg::CBrenvikDlg(palomer::AppContext& app, QWidget* parent)
                                       [this] { emap_->RefreshRecordTitles(); }},
       this);
   session_services_->SetOwners({*alarm_switching_, *preview_, *record_drives_});
+  operator_.ReportLogFailuresTo([this](const QString& line) {
+    QMetaObject::invokeMethod(this, [this, line] { windows_->ShowNotice(line); }, Qt::QueuedConnection);
+  });
   // Every DVR session the connector opens reports its alarms to its host,
   // which hands them to the alarm switching.
   connector_->SetAlarmCallback(&CDevice::AlarmToHost);
@@ -256,6 +259,7 @@ void CBrenvikDlg::OnCommand(int id) {
 }
 
 CBrenvikDlg::~CBrenvikDlg() {
+  operator_.ReportLogFailuresTo({});
   emap_->CloseWindows();
   monitor_.Stop();
   preview_->StopWorkers();

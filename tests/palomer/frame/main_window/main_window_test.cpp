@@ -5,10 +5,15 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
 #include "base_services/data_folder.h"
 #include "core/device_tree/device_list_file.h"
 #include "core/live_view/grid_layout.h"
 #include "core/live_view/dlg_video_output.h"
+#include "core/alarms/notice_dlg.h"
 #include "frame/main_window/main_window.h"
 #include "../../devices/fake_device_session.h"
 #include "../../core/gui/gui_fixture.h"
@@ -319,6 +324,25 @@ TEST_F(MainWindow, CloseSavesWindowsListAndWritesTheExitLine) {
             std::string::npos);
   dlg_->OnClose();  // a second close changes nothing
   EXPECT_EQ(palomer::test::ReadText("log.txt"), log);
+}
+
+// A log.txt that cannot be written is told once in the notice window,
+// however many lines of the run fail, through the program's log or a copy.
+TEST_F(MainWindow, ALogThatCannotBeWrittenIsToldOnceInTheNoticeWindow) {
+  Open();
+  const std::string log = folders_.data + "log.txt";
+  std::filesystem::remove(log);
+  ASSERT_TRUE(std::filesystem::create_directory(log));
+  const LogRecorder copy = dlg_->Operator().Log();  // as the recycler's thread holds it
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_FALSE(dlg_->Operator().Log().Write("event", "object", "user"));
+    EXPECT_FALSE(copy.Write("event", "object", "user"));
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dlg_->NoticeWindow() != nullptr; }, 20000));
+  QCoreApplication::processEvents();
+  const QStringList lines = dlg_->NoticeWindow()->Lines();
+  ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+  EXPECT_EQ(lines[0], En("IDS_MSGLOGNOTWRITTEN").arg(QString::fromStdString(log), std::strerror(EISDIR)));
 }
 
 TEST_F(MainWindow, WithoutLanguageFilesEveryTextIsEmptyAndTheWindowStillRuns) {
