@@ -34,7 +34,10 @@ void RecordDrivesTest::TearDown() {
 }
 
 void RecordDrivesTest::UseDriveSpace() {
-  drives_->SetDiskSpaceSource([this](const std::string&) { return devices::DiskSpace{free_, kDriveBytes}; });
+  drives_->SetDiskSpaceSource([this](const std::string&) {
+    ++drive_measures_;
+    return devices::DiskSpace{free_, kDriveBytes};
+  });
 }
 
 RecordingSession& RecordDrivesTest::AddRecordingDevice(int channels) {

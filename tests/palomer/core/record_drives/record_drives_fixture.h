@@ -7,6 +7,7 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -100,6 +101,7 @@ class RecordDrivesTest : public ::testing::Test {
 
   // Where the drives' space is learned from: every drive has `free` of
   // kDriveBytes, as `free_` says when asked. The one place the fixture sets it.
+  // Each time the space is asked for (every drive timer run) counts.
   void UseDriveSpace();
   void SetFree(std::uint64_t free) { free_ = free; }
 
@@ -118,6 +120,7 @@ class RecordDrivesTest : public ::testing::Test {
 
   std::string data_;
   std::uint64_t free_ = kDriveBytes;
+  std::atomic<int> drive_measures_{0};
   std::unique_ptr<FilledTextOperator> context_;
   std::unique_ptr<FakeApp> app_;
   LocalPathConfig paths_;

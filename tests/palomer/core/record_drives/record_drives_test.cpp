@@ -125,7 +125,12 @@ TEST_F(RecordDrivesOnItsOwn, AWriteFaultIsToldOnceTriedAfterAGrowingWaitAndItsEn
   for (const auto wait : {5s, 10s, 20s}) {
     const int tries = s.channels[0].resumes;
     EXPECT_EQ(drives_->WriteRetryWait(RecordFolder()), wait);
-    retry_now_ += wait;
+    // A run of the drive timer before the wait is over tries nothing.
+    retry_now_ += wait - 1s;
+    const int measured = drive_measures_;
+    ASSERT_TRUE(WaitFor([&] { return drive_measures_ > measured; })) << wait.count();
+    EXPECT_EQ(s.channels[0].resumes, tries) << wait.count();
+    retry_now_ += 1s;
     ASSERT_TRUE(WaitFor([&] { return s.channels[0].resumes == tries + 1 && s.channels[1].resumes == tries + 1; }))
         << wait.count();
     EXPECT_EQ(drives_->RecordingsWaitingOnWriteFault(), 0) << "trying now";
