@@ -13,6 +13,7 @@
 
 #include "base_services/log_recorder.h"
 #include "core/device_tree/device_directory.h"
+#include "core/device_tree/device_list_file.h"
 #include "core/device_tree/device_records.h"
 #include "core/live_view/dlg_video_output.h"
 #include "core/live_view/live_view_grid.h"
