@@ -132,7 +132,6 @@ class CDlgVideoOutput : public QWidget {
   // drive itself unless replaced).
   void SetDiskSpaceSource(palomer::devices::DiskSpaceSource source) { disk_space_ = std::move(source); }
 
-  int Index() const { return index_; }
   int ChannelKey() const { return channel_key_; }
   void SetChannelKey(int key) { channel_key_ = key; }
   QString Title() const { return title_; }
