@@ -102,22 +102,6 @@ class CIpcConfigPage : public CConfigPage {
     Prepare(record, number);
     return CallOnCopy<R>(record, SetOf<R>);
   }
-  // A get through a copy: `record` changes only when the device answered,
-  // and is then marked read in `slot`; otherwise "IDS_MSGREFRESHFAILED".
-  // With `cleared` the request carries zeros after its size and number.
-  template <class R>
-  int RefreshRecord(R& record, int number = 0, bool cleared = false, int slot = 0) {
-    R copy = cleared ? R{} : record;
-    const int result = GetRecord(copy, number);
-    if (result != 0) {
-      Message("IDS_MSGREFRESHFAILED");
-    } else {
-      record = copy;
-      MarkRead(slot);
-    }
-    records::Wipe(copy);
-    return result;
-  }
   // Every channel's record in turn: record i (of `count`) gets its size and
   // number i, then `prepare` (when given) and one call; the first non-zero
   // result stops the loop and is returned (0: all succeeded).

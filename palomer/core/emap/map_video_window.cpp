@@ -261,7 +261,6 @@ void CVideo::OnCaptureImage() {
   palomer::CreateDirectoryLevels(folder);
   const std::string path = folder + palomer::devices::SnapshotFileName(palomer::devices::LocalTimeNow());
   if (palomer::devices::WriteBmpFile(path, pixels.data(), width, height)) {
-    last_snapshot_ = path;
     palomer::ui::MessageBox(this,
                             Text("IDS_MSGSAVESUCCESS") + QStringLiteral("\r\n") + Text("IDS_STRSAVESUCCESS") +
                                 QStringLiteral(": ") + QString::fromStdString(path),

@@ -134,7 +134,6 @@ class CDlgVideoOutput : public QWidget {
   // How the record folder's check makes its file (empty: an unnamed file).
   void SetFolderFileMaker(palomer::recording_files::FolderFileMaker maker) { folder_file_maker_ = std::move(maker); }
 
-  int Index() const { return index_; }
   int ChannelKey() const { return channel_key_; }
   void SetChannelKey(int key) { channel_key_ = key; }
   QString Title() const { return title_; }

@@ -60,7 +60,6 @@ class CBrenvikApp : public palomer::AppContext {
   palomer::UserStore Users() const;
   const palomer::tagUSERINFO& CurrentUser() const override { return current_user_; }
   palomer::tagUSERINFO& CurrentUser() { return current_user_; }
-  const palomer::LogRecorder& Log() const { return log_; }
   const palomer::ScramblerSettings& Scrambler() const override { return scrambler_; }
 
   const std::string& ProgramFolder() const override { return folders_.program; }

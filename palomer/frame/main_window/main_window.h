@@ -139,8 +139,6 @@ class CBrenvikDlg : public QMainWindow {
   // The electronic map: its index, display, editor and the marks' video
   // windows.
   palomer::EMapServices& Map() { return *emap_; }
-  const palomer::PasswordDEcoder& Scrambler() const { return scrambler_; }
-  CpubSkin* Skin() const { return skin_.get(); }
 
   // Services of the main window to the other windows.
   unsigned GetLastDeviceType() const { return last_device_type_; }
@@ -212,7 +210,6 @@ class CBrenvikDlg : public QMainWindow {
 
   // Whether the window sits in the tray (the alarm pop-up shows only then);
   // going to the tray and coming back from it set it.
-  bool InTray() const { return in_tray_; }
   void SetInTray(bool in_tray) { in_tray_ = in_tray; }
   CDlgNotice* NoticeWindow() const;
 
