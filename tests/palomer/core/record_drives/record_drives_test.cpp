@@ -154,7 +154,7 @@ TEST_F(RecordDrivesOnItsOwn, ReportsOfSessionsThatEndedAreDropped) {
   RecordingSession gone;
   gone.channels.push_back({RecordFolder(), RecordFolder() + "gone.avi"});
   drives_->OnRecordingPaused(&gone, 0, Fault(gone, 0, EIO));
-  drives_->OnNextRecordFileFailed(&gone, 0, RecordFolder() + "gone.avi");
+  drives_->OnNextRecordFileFailed(&gone, RecordFolder() + "gone.avi");
   EXPECT_TRUE(launcher_.notices.empty());
   EXPECT_EQ(drives_->RecordingsWaitingOnWriteFault(), 0);
 }
