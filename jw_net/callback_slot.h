@@ -33,16 +33,12 @@ class CallbackSlot {
   }
 
   // Waits until a callback is set or `running` turns false (whoever clears
-  // it calls Clear or Wake afterwards; a flag turned without either is seen
-  // within a short period). True when a callback is there.
+  // it calls Clear afterwards; a flag turned without that is seen within a
+  // short period). True when a callback is there.
   bool WaitUntilSet(const std::atomic<bool>& running) {
     std::unique_lock lock(mutex_);
     while (!HasCallback() && running.load()) ready_.wait_for(lock, kRecheck);
     return HasCallback() && running.load();
-  }
-  void Wake() {
-    std::lock_guard lock(mutex_);
-    ready_.notify_all();
   }
 
   // Calls the callback, when one is set, with `args` and the user value

@@ -13,18 +13,6 @@ void TextScanner::SkipSpace() {
   while (pos_ < text_.size() && IsSpace(text_[pos_])) ++pos_;
 }
 
-bool TextScanner::Expect(std::string_view literal) {
-  for (std::size_t i = 0; i < literal.size(); ++i) {
-    if (IsSpace(literal[i])) {
-      SkipSpace();
-      continue;
-    }
-    if (pos_ >= text_.size() || text_[pos_] != literal[i]) return false;
-    ++pos_;
-  }
-  return true;
-}
-
 bool TextScanner::Int(int* value) {
   SkipSpace();
   std::size_t p = pos_;

@@ -16,14 +16,10 @@ namespace jwnet {
 class TextScanner {
  public:
   explicit TextScanner(std::string_view text) : text_(text) {}
-  // Skips white space, then expects `literal` (its own white space matches
-  // any amount, none included).
-  bool Expect(std::string_view literal);
   // A decimal int with optional sign; false on no digits or overflow.
   bool Int(int* value);
   // 1..max_length characters up to the next white space.
   bool Token(std::size_t max_length, std::string* value);
-  std::string_view rest() const { return text_.substr(pos_); }
 
  private:
   void SkipSpace();

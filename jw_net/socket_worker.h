@@ -33,7 +33,6 @@ class SocketWorker {
   // True from Start until the worker's data has ended (just before its end
   // call) or it was told to stop.
   bool running() const { return running_.load(); }
-  const std::atomic<bool>& running_flag() const { return running_; }
   // Marks the worker stopped and wakes it from its socket waits.
   void RequestStop();
   // Waits for the worker to end. From the worker itself (inside a

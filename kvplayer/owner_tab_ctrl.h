@@ -40,7 +40,6 @@ class COwnerTabCtrl : public QWidget, public DlgCtrlId {
   int InsertItem(int index, const QString& text);
   int GetItemCount() const { return static_cast<int>(texts_.size()); }
   QString ItemText(int index) const { return texts_.value(index); }
-  int GetCurSel() const { return selected_; }
   void SetCurSel(int index);
   QRect GetItemRect(int index) const;
   // The area below the tabs.

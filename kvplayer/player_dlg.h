@@ -89,7 +89,6 @@ class CPlayerDlg : public QDialog, public PlayerMenuOwner, public PlayerFolders 
   int SpeedStep() const { return speed_step_; }
   bool IsRawStream() const { return raw_stream_; }
   bool IsSeekable() const { return seekable_ != 0; }
-  bool IsMuted() const { return muted_ != 0; }
   bool PositionTimerRunning() const { return pos_timer_.isActive(); }
   bool Dragging() const { return dragging_; }
   int LanguageIndex() const { return language_index_; }
@@ -158,7 +157,6 @@ class CPlayerDlg : public QDialog, public PlayerMenuOwner, public PlayerFolders 
   void OnSliderMoved(int id, int pos);
   void OnPlayerState(uint32_t event, uint32_t state);
   void SetPlayLook(bool pause);
-  void ShowLogoIfIdle();
 
   const kvplayer::EngineCalls& engine_;
   uint32_t handle_ = 0;

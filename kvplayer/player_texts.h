@@ -41,7 +41,6 @@ class PlayerTexts {
   // Removes both files, then the folder when it is empty.
   static void RemoveFiles();
 
-  QString ExeDir() const { return exe_dir_; }
   QString LangFile() const { return lang_file_; }
 
  private:

@@ -37,21 +37,16 @@ class CxSkinButton : public QAbstractButton, public DlgCtrlId {
   void SendMessage(int message);
   // Radio buttons with the same group number (default 0) clear each other.
   void SetGroup(int group) { group_ = group; }
-  int Group() const { return group_; }
 
-  Type ButtonType() const { return type_; }
   int DrawMode() const { return draw_mode_; }
   int FocusMargin() const { return focus_margin_; }
-  bool HasMask() const { return !mask_.isNull(); }
   // The region the mask gave (empty without a mask, or for a mask that is
   // white everywhere).
   QRegion MaskRegion() const { return region_; }
   bool Hovering() const { return hover_; }
   bool Pushed() const { return isDown(); }
-  // The picture numbers of the last SetSkin: normal, down, over.
+  // The normal picture number of the last SetSkin.
   int NormalId() const { return ids_[0]; }
-  int DownId() const { return ids_[1]; }
-  int OverId() const { return ids_[2]; }
 
   // The region of a mask picture: one rectangle one pixel high for every run
   // of pixels of another colour than `transparent`, row by row.

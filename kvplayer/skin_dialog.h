@@ -31,7 +31,6 @@ class CSkinDialog : public QDialog {
 
   QWidget* Control(int id) const;
   CxSkinButton* Button(int id) const;
-  QWidget* Owner() const { return owner_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

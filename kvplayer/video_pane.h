@@ -27,7 +27,6 @@ class CVideoPaneBase : public QWidget {
 
   int MoveTo(int left, int top, int right, int bottom);
   QRect GetRect() const { return rect_; }
-  int Index() const { return index_; }
 
   virtual void OnPaneLButtonDown(int index, Qt::KeyboardModifiers keys, QPoint at) = 0;
   virtual void OnPaneLButtonUp(int index, Qt::KeyboardModifiers keys, QPoint at) = 0;
@@ -85,7 +84,6 @@ class CPaneLayout {
   int Select(int index);
   // Hands the event to the selected pane; true when it used it up.
   bool PreTranslate(QEvent* event);
-  int Kind() const { return kind_; }
 
  private:
   int kind_ = kNoLayout;

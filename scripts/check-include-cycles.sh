@@ -8,8 +8,9 @@
 #
 # It also checks the floors of the program, its top-level folders taken
 # whole: base_services and recording_files at the bottom, devices on them,
-# core, config and playback on top. An include from a floor into a higher
-# one (from devices into core, say) is an error too.
+# core on the devices, config and playback on core, and the frame on top.
+# An include from a floor into a higher one (from devices into core, or
+# from core into config, say) is an error too.
 # Usage: scripts/check-include-cycles.sh [-v] [source root]
 set -euo pipefail
 verbose=0
@@ -67,17 +68,22 @@ for c in circles:
             print("  %s  (%s)" % (example, "%s -> %s" % (a, b)))
 # The floors: the top-level folders of palomer/ taken whole. The base
 # services and the recording files are the ground floor, the devices stand
-# on them, and core, config and playback on the devices (the main window in
-# core opens the configuration and playback windows, so those three share
-# the top floor, their folders checked one by one above). An include from a
-# floor into one above it is an error.
-floors = {"base_services": 0, "recording_files": 0, "devices": 1}
+# on them, core on the devices, the configuration and playback windows on
+# core, and the frame (the main window, which opens all of them, and the
+# start) on top. A folder not named here is an error, so a new top-level
+# folder is given its floor when it is made. An include from a floor into
+# one above it is an error.
+floors = {"base_services": 0, "recording_files": 0, "devices": 1, "core": 2,
+          "config": 3, "playback": 3, "frame": 4}
+unplaced = sorted({f.split("/")[1] for f in graph if f.count("/") >= 1} - set(floors))
+for name in unplaced:
+    print("top-level folder without a floor: %s/%s" % (top, name))
 def floor(folder):
-    return floors.get(folder.split("/")[1], 2) if folder.count("/") >= 1 else 2
+    return floors.get(folder.split("/")[1], -1) if folder.count("/") >= 1 else -1
 upward = [(a, b, example) for (a, b), example in sorted(edges.items()) if floor(a) < floor(b)]
 for a, b, example in upward:
     print("include from a lower floor into a higher one: %s  (%s -> %s)" % (example, a, b))
-if circles or upward:
+if circles or upward or unplaced:
     sys.exit(1)
 print("no include circle between the %d folders of %s/, and none from a floor into a higher one"
       % (len(graph), top))

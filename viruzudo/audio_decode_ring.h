@@ -40,7 +40,6 @@ class AudioDecodeRing {
   std::size_t Read(uint8_t* buffer, std::size_t length);
   void Clear();
   void Enable(bool enabled) { enabled_ = enabled; }
-  bool enabled() const { return enabled_.load(); }
 
   std::size_t held() const;
   std::size_t capacity() const;

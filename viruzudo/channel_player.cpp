@@ -477,11 +477,6 @@ void ChannelPlayer::SetMute(int mute) {
   if (service_) QZ_AUDIO_SetMuteAudio(service_, mute);
 }
 
-bool ChannelPlayer::has_audio_service() const {
-  std::lock_guard<std::mutex> guard(service_lock_);
-  return service_ != nullptr;
-}
-
 void ChannelPlayer::ServiceSetVolume(int volume) {
   std::lock_guard<std::mutex> guard(service_lock_);
   if (service_) QZ_AUDIO_AudioDecSetVolume(service_, volume);

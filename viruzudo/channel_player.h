@@ -93,15 +93,7 @@ class ChannelPlayer : public ChannelPlayerInput {
   bool SoundOpen() const override { return sound_open_.load(); }
 
   // For tests and the benchmarks.
-  VideoDisplay& display() { return display_; }
-  bool ready() const { return ready_.load(); }
-  bool sound_open() const { return sound_open_.load(); }
   int target_depth() const { return target_.load(); }
-  int mode() const { return mode_; }
-  int volume() const { return volume_.load(); }
-  AudioDecodeRing& ring() { return ring_; }
-  WaveOutPlayer& sound_output() { return wave_; }
-  bool has_audio_service() const;
 
  private:
   void Run(std::promise<void>* started);

@@ -345,11 +345,6 @@ int32_t FilePlayer::RouteDecodedPictureCallback(void* decoder, int channel,
   return manager ? manager->RouteDecodedPictureCallback(decoder, channel, callback, user) : kBadArgument;
 }
 
-bool FilePlayer::WithSnapshotSource(const std::function<void(ChannelPlayerInput&)>& use) {
-  StreamDecoderManager* manager = manager_view_;
-  return manager && manager->WithSnapshotSource(use);
-}
-
 void FilePlayer::Report(int32_t code, int64_t value) {
   PlayStatusNotifier::Record record;
   record.tag = this;

@@ -102,7 +102,6 @@ class FilePlayer {
   int32_t SetShowInfo(int show);
   int32_t RouteDecodedPictureCallback(void* decoder, int channel, QZ_DVR_MEDIA_DEC_CALLBACK callback,
                                       void* user);
-  bool WithSnapshotSource(const std::function<void(ChannelPlayerInput&)>& use);
 
   // The byte position to apply when a growing file's data arrives.
   void SavePosition(int64_t position) { saved_position_ = position; }
@@ -115,7 +114,6 @@ class FilePlayer {
   bool paused() const { return paused_; }
   bool stalled() const { return stalled_; }
   bool fast() const { return fast_; }
-  int rate() const { return rate_; }
   int direction() const { return direction_; }
   int current_interval() const { return current_interval_; }
   int normal_interval() const { return normal_interval_; }
@@ -123,7 +121,6 @@ class FilePlayer {
   int64_t saved_position() const { return saved_position_; }
   int saved_pause() const { return saved_pause_; }
   uint16_t channel_mask() const { return mask_; }
-  uint32_t model_code() const { return model_; }
   bool growing_thread_active() const { return growing_active_; }
   bool pacing_timer_resting() const { return pacing_timer_.Held(); }
   int64_t position();
@@ -147,7 +144,6 @@ class FilePlayer {
   int32_t RunSeek(Seek&& seek, bool find_key_frame);
 
   // Pacing (the tick and the reader thread), under the feed lock where noted.
-  void StartPacing();
   void StopPacing();
   static void PacingTick(void* self);
   void Tick();

@@ -42,14 +42,4 @@ Mpeg4Decoder::~Mpeg4Decoder() {
   library = nullptr;
 }
 
-DecoreEntry Mpeg4Decoder::Entry() {
-  std::lock_guard<std::mutex> lock(binding_lock);
-  return entry;
-}
-
-int Mpeg4Decoder::Instances() {
-  std::lock_guard<std::mutex> lock(binding_lock);
-  return instances;
-}
-
 }  // namespace viruzudo

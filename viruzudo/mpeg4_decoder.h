@@ -15,10 +15,6 @@ class Mpeg4Decoder {
   ~Mpeg4Decoder();
   Mpeg4Decoder(const Mpeg4Decoder&) = delete;
   Mpeg4Decoder& operator=(const Mpeg4Decoder&) = delete;
-
-  // The library's entry, or null when it could not be bound.
-  static DecoreEntry Entry();
-  static int Instances();
 };
 
 }  // namespace viruzudo

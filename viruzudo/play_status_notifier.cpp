@@ -30,11 +30,6 @@ void PlayStatusNotifier::Stop() {
   t.join();
 }
 
-bool PlayStatusNotifier::Running() const {
-  std::lock_guard<std::mutex> guard(lock_);
-  return running_;
-}
-
 void PlayStatusNotifier::Post(const Record& record) {
   {
     std::lock_guard<std::mutex> guard(lock_);

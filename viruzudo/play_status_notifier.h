@@ -37,7 +37,6 @@ class PlayStatusNotifier {
   void Start();
   // Ends the thread after the record being delivered; pending records are dropped.
   void Stop();
-  bool Running() const;
 
   // Queues a record; dropped when the thread is not running.
   void Post(const Record& record);

@@ -34,10 +34,8 @@ class StreamDecoderManager {
   StreamDecoderManager(const StreamDecoderManager&) = delete;
   StreamDecoderManager& operator=(const StreamDecoderManager&) = delete;
 
-  uint32_t model_code() const { return model_; }
   // For the players started afterwards (the handle's own, not the process's).
   void SetAudioOption(int option) { audio_option_ = option; }
-  uint32_t stream_type_code() const { return stream_type_; }
 
   int32_t StartChannel(int channel, QZ_MEDIA_WINDOW window, int mode);
   int32_t StopChannel(int channel);

@@ -53,7 +53,6 @@ class TalkSession {
   void Close();
   int32_t Input(const uint8_t* data, int length, uint64_t time_stamp);
 
-  TalkCapture& capture() { return capture_; }
   std::size_t carried() const;
 
  private:

@@ -48,7 +48,6 @@ class VideoDecoder {
   void SetDecodedPictureCallback(void* handle, int channel, QZ_DVR_MEDIA_DEC_CALLBACK callback, void* user);
 
   std::mutex& picture_lock() { return picture_lock_; }
-  int open_value() const { return open_value_; }
 
  protected:
   // The outside decoder's step: one unit in, the raw picture out (false when

@@ -71,7 +71,6 @@ class VideoDisplay {
     Changed();
     return status;
   }
-  OsdState osd() const { return text_.Get(); }
   int SetShowInfo(int flag) {
     show_info_ = flag;
     Changed();
@@ -86,9 +85,6 @@ class VideoDisplay {
   void SetWakeListener(std::function<void()> wake) { wake_ = std::move(wake); }
   bool SetPictureAdjust(int, int, int) { return true; }
 
-  int mode() const { return mode_.load(); }
-  int width() const { return width_.load(); }
-  int height() const { return height_.load(); }
   QZ_MEDIA_WINDOW window() const { return window_; }
 
  private:

@@ -1,7 +1,5 @@
 #include "viruzudo/voice_coder.h"
 
-#include "voiceengine/ima_adpcm.h"
-
 namespace viruzudo {
 
 bool VoiceEncoder::Reset() { return QZ_VOICE_EncReset(&state_, QZ_VOICE_ENCODER_MODE) == 0; }
@@ -9,10 +7,6 @@ bool VoiceEncoder::Reset() { return QZ_VOICE_EncReset(&state_, QZ_VOICE_ENCODER_
 int VoiceEncoder::Encode(const int16_t* samples, int count, uint8_t* out) {
   int n = 0;
   return QZ_VOICE_EncodeFrame(&state_, samples, out, count, &n) == 0 ? n : 0;
-}
-
-std::size_t VoiceEncoder::EncodedBytes(int count) {
-  return count <= 0 ? 0 : platform::voiceengine::AdpcmBlockBytes(static_cast<std::size_t>(count));
 }
 
 VoiceDecoder::VoiceDecoder() { QZ_VOICE_DecReset(&state_, QZ_VOICE_DECODER_MODE); }

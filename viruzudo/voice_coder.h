@@ -13,10 +13,9 @@ class VoiceEncoder {
  public:
   // Before each capture start; false on failure.
   bool Reset();
-  // Encodes `count` samples into `out` (room for EncodedBytes(count));
-  // the bytes written, 0 on failure.
+  // Encodes `count` samples into `out` (room for the encoded block of
+  // `count` samples); the bytes written, 0 on failure.
   int Encode(const int16_t* samples, int count, uint8_t* out);
-  static std::size_t EncodedBytes(int count);
 
  private:
   QZ_VOICE_STATE_S state_{};

@@ -43,7 +43,6 @@ class WaveOutPlayer {
   void SetVolume(int volume);
 
   int state() const { return state_.load(); }
-  int underruns() const { return underruns_.load(); }
 
  private:
   void Refill(platform::wave::WaveBuffer* buffer);

@@ -59,11 +59,6 @@ void CBitmapSlider::ShowFocusRect(bool show, bool redraw) {
   if (redraw) update();
 }
 
-void CBitmapSlider::SetVertical(bool vertical) {
-  vertical_ = vertical;
-  update();
-}
-
 bool CBitmapSlider::LoadSet(Set& set, int id, int activeId, bool transparent, quint32 key, int x,
                             int y) {
   if (id == 0) {

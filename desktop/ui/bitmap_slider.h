@@ -28,8 +28,6 @@ class CBitmapSlider : public QWidget, public DlgCtrlId {
   void SetRangeMax(int max, bool redraw = false);
   void SetPos(int pos);
   int GetPos() const { return pos_; }
-  int GetRangeMin() const { return min_; }
-  int GetRangeMax() const { return max_; }
   // Keeps the value (unused otherwise) and returns the previous one.
   int SetPageSize(int size);
   void SetMargin(int left, int top, int right, int bottom);
@@ -37,7 +35,6 @@ class CBitmapSlider : public QWidget, public DlgCtrlId {
   void Enable(bool enable = true);
   bool IsEnabled() const { return enabled_; }
   void ShowFocusRect(bool show = true, bool redraw = true);
-  void SetVertical(bool vertical);
   // Key colours are 0x00RRGGBB values, or kColourAtPixel.
   bool SetChannelBitmaps(int channelId, int activeId = 0, bool transparent = false,
                          quint32 key = kColourAtPixel, int x = 0, int y = 0);
@@ -46,13 +43,10 @@ class CBitmapSlider : public QWidget, public DlgCtrlId {
   void SetToolTipText(const QString& text) { setToolTip(text); }
 
   bool IsDragging() const { return dragging_; }
-  int DragOffset() const { return dragOffset_; }
   // Pixel of the thumb centre for a position, and position for a pixel,
   // along the slider's direction.
   int ThumbCentre(int pos) const;
   int PosFromCoordinate(int c) const;
-  QSize ThumbSize() const { return thumbSize_; }
-  QSize ChannelSize() const { return channelSize_; }
 
  signals:
   void moving(int id, int pos);

@@ -37,7 +37,6 @@ class ViewScheme {
   virtual Skin GetPtzTabSkin() const;
   virtual Skin GetDeviceTabSkin() const;
   virtual Skin GetAreaTabSkin() const;
-  int Arrangement() const { return arrangement_; }
 
  private:
   static Skin Load(int normal, int hover, int pressed, int left, int top, int right, int bottom);

@@ -41,8 +41,6 @@ class CDropList : public QListWidget {
   void SetPreviousChoice(int index) { previous_ = index; }
   int GetCurSel() const { return currentRow(); }
 
-  QColor Background() const { return background_; }
-  QColor Selection() const { return selection_; }
 
  signals:
   // The user changed the selection (mouse or keyboard).

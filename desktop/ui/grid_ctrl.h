@@ -27,8 +27,6 @@ class CGridCtrl : public QTableWidget {
   void SetColumnCount(int columns);
   void SetFixedRowCount(int rows);
   void SetFixedColumnCount(int columns);
-  int GetFixedRowCount() const { return fixed_rows_; }
-  int GetFixedColumnCount() const { return fixed_columns_; }
   void SetItemText(int row, int column, const QString& text);
   QString GetItemText(int row, int column) const;
   // An invalid colour sets "no colour".

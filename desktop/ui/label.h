@@ -32,7 +32,6 @@ class CLabel : public QLabel, public DlgCtrlId {
 
   // The notify style: whether a left click opens the text.
   void SetNotify(bool notify) { notify_ = notify; }
-  bool Notify() const { return notify_; }
 
   QColor TextColor() const { return textColour_; }
   QColor BkColor() const { return bkColour_; }

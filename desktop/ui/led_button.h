@@ -24,7 +24,6 @@ class CRGBImageList {
   void Create(const QImage& strip, int cellWidth);
   // Copies cell n to (x, y); an empty list copies nothing.
   void Draw(QPainter& painter, int n, int x, int y) const;
-  bool IsEmpty() const { return strip_.isNull(); }
 
  private:
   QImage strip_;
@@ -49,16 +48,13 @@ class CLedButton : public QAbstractButton, public DlgCtrlId {
   void SetBkColor(QColor colour);
   void SetCaptionFont(int pointSizeTenths, const QString& face);
 
-  // The caption's font, where the caption begins (after the LED) and the
-  // width that shows the whole caption on one line.
+  // The caption's font and the width that shows the whole caption on one
+  // line.
   QFont CaptionFont() const;
-  int CaptionOffset() const { return captionOffset_; }
   int WidthForCaption() const;
 
   // Where the image list's LED goes, from the button's height.
   QPoint LedPosition() const;
-  QRect CaptionRect() const { return captionRect_; }
-  bool ManualState() const { return manual_; }
 
   static constexpr QRgb kCaptionColour = 0xFFC6C5C8;  // RGB(198, 197, 200)
 

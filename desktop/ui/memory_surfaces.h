@@ -34,7 +34,6 @@ class CMemDC {
   QPainter* operator->() { return painter_; }
   QPainter& painter() { return *painter_; }
   bool IsOffScreen() const { return buffer_ != nullptr; }
-  QRect Rect() const { return rect_; }
 
  private:
   QPainter* target_;
@@ -59,9 +58,7 @@ class MemDC {
   void Snapshot(const QImage& source, int left, int top, int right, int bottom);
 
   bool IsEmpty() const { return !buffer_ && !printing_; }
-  bool IsPrinting() const { return printing_; }
   bool IsKept() const { return kept_; }
-  QRect Rect() const { return QRect(QPoint(left_, top_), QPoint(right_ - 1, bottom_ - 1)); }
   // The painter to draw with, in the target's coordinates (nullptr when empty).
   QPainter* painter() { return painter_; }
   // The buffer (null when empty or printing). Pixel (0, 0) is (left, top).

@@ -32,8 +32,6 @@ class PageRegistry {
   void Register(std::unique_ptr<Page> page) {
     if (page) pages_.push_back(std::move(page));
   }
-  std::size_t Count() const { return pages_.size(); }
-  Page& At(std::size_t index) const { return *pages_.at(index); }
 
   // The pages an operator may see, in registration order: those without a
   // right and those whose right `has_right` grants.

@@ -80,15 +80,6 @@ QImage ResourceImages::Image(int id, const QString& type) const {
   return e->decoded;
 }
 
-std::vector<int> ResourceImages::Ids(const QString& type) const {
-  std::lock_guard lock(mutex_);
-  std::vector<int> ids;
-  const QString upper = type.toUpper();
-  for (const auto& [key, entry] : entries_)
-    if (key.first == upper) ids.push_back(key.second);
-  return ids;
-}
-
 void ResourceImages::Register(int id, const QString& type, const QByteArray& data, QSize size) {
   std::lock_guard lock(mutex_);
   Entry entry;

@@ -45,8 +45,6 @@ class ResourceImages {
   QSize DrawSize(int id, const QString& type) const;
   // The decoded picture; null when missing or not decodable.
   QImage Image(int id, const QString& type) const;
-  // The numbers present for a type, ascending.
-  std::vector<int> Ids(const QString& type) const;
 
   // Adds or replaces a resource. `size` is the drawing size of SVG data and
   // is ignored for other formats, which keep their own size.

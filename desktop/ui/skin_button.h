@@ -35,7 +35,6 @@ class VSkinBtn : public QAbstractButton, public DlgCtrlId {
   void SetNotifyWindow(QWidget* window, int id);
   void SetToolTipText(const QString& text) { setToolTip(text); }
 
-  bool IsHover() const { return hover_; }
   // The bitmap the next paint draws (null: the face colour and caption).
   virtual QImage CurrentBitmap() const;
 
@@ -75,7 +74,6 @@ class CTabVSkinBtn : public kesto::wnd::VSkinBtn {
   explicit CTabVSkinBtn(QWidget* parent = nullptr);
   ~CTabVSkinBtn() override;
 
-  bool IsUnselected() const { return unselected_; }
   // The tab button that shows the selected look.
   static CTabVSkinBtn* Current() { return current_; }
   QImage CurrentBitmap() const override;

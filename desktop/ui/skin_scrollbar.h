@@ -25,7 +25,6 @@ class CSkinVerticleScrollbar : public QWidget {
   explicit CSkinVerticleScrollbar(QWidget* parent = nullptr);
 
   void SetList(QAbstractScrollArea* list);
-  QAbstractScrollArea* List() const { return list_; }
   // Recomputes the thumb from the list's scroll position and repaints.
   void UpdateThumb();
   int ThumbTop() const { return thumbTop_; }
@@ -66,7 +65,6 @@ class CSkinHorizontalScrollbar : public QWidget {
  public:
   explicit CSkinHorizontalScrollbar(QWidget* parent = nullptr);
   void SetList(QAbstractScrollArea* list) { list_ = list; }
-  int ThumbLeft() const { return thumbLeft_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

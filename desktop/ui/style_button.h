@@ -35,11 +35,9 @@ class StyleButton : public QAbstractButton, public DlgCtrlId {
   QColor SetTextColor(QColor colour);
 
   bool IsBuilt() const { return built_; }
-  bool IsHover() const { return hover_; }
   Look Current() const { return current_; }
   // A rendered look (null before the first paint).
   QImage LookImage(Look look) const;
-  QColor Background() const { return background_; }
 
   // The hot look's colour change of one channel value (0 to 255).
   static int HotChannel(int value);

@@ -64,7 +64,6 @@ class WeekScheduleGrid : public QObject {
 
   // The bytes to show and paint (kWeekBytes of them), or null; draws them.
   void Show(std::uint8_t* week);
-  std::uint8_t* Week() const { return week_; }
   // Sets every hour cell from the bytes (no bytes: every cell no colour).
   void Draw();
 
@@ -85,7 +84,6 @@ class WeekScheduleGrid : public QObject {
 
   // The byte offset a grid cell shows, -1 for a header cell or none.
   int ByteAt(int row, int column) const;
-  CGridCtrl* Grid() const { return grid_; }
 
  signals:
   // Cells were painted into the bytes.

@@ -30,8 +30,6 @@ class DevConnection {
   static constexpr int kSendWaitMs = 10000;
 
   void SetAddress(const std::string& address, std::uint16_t port);
-  const std::string& address() const { return address_; }
-  std::uint16_t port() const { return port_; }
 
   // Fails at once for port 0 or an address that is not dotted IPv4; waits
   // at most the connect time-out of the library settings.

@@ -135,7 +135,6 @@ class DeviceBase {
   int OpenTextClient(const std::string& address, std::uint16_t rpc_port, const char* user,
                      const char* password);
   void CloseTextClient();
-  const mctp::MctpClient& text_client() const { return text_client_; }
   mctp::MctpClient& text_client() { return text_client_; }
 
   void SetCodes(DeviceCodes codes);

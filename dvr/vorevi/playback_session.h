@@ -68,7 +68,6 @@ class PlaybackSession {
 
   QZ_DVR_NET_PLAYBACK_HANDLE handle() const { return handle_; }
   QZ_DVR_NET_HANDLE device() const { return device_; }
-  std::uint32_t id() const { return id_; }
   bool opened() const { return opened_.load(std::memory_order_acquire); }
   bool OnPlaybackThread() const { return thread_.OnThisThread(); }
 

@@ -53,7 +53,6 @@ class RequestPacket {
   RequestPacket& operator=(const RequestPacket&) = delete;
 
   std::uint8_t* data() { return bytes_.data(); }
-  const std::uint8_t* data() const { return bytes_.data(); }
   static constexpr std::size_t size() { return kRequestPacketSize; }
   // Clears the whole packet (before a reply is read into it).
   void Clear();

@@ -5,17 +5,11 @@
 #include <string.h>
 
 #include <cstddef>
-#include <string>
 
 namespace vorevi {
 
 inline void SecureClear(void* p, std::size_t n) {
   if (p != nullptr && n != 0) ::explicit_bzero(p, n);
-}
-
-inline void SecureClear(std::string& s) {
-  SecureClear(s.data(), s.size());
-  s.clear();
 }
 
 }  // namespace vorevi

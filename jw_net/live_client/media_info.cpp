@@ -4,14 +4,6 @@
 
 namespace jwnet::live {
 
-void StoreMediaInfo(const LiveMediaInfo& info, unsigned char out[28]) {
-  const uint32_t words[7] = {info.video_codec, info.width,       info.height,        info.audio_codec,
-                             info.sample_rate, info.sample_size, info.audio_channels};
-  for (int w = 0; w < 7; ++w) {
-    for (int b = 0; b < 4; ++b) out[w * 4 + b] = static_cast<unsigned char>(words[w] >> (8 * b));
-  }
-}
-
 std::optional<uint32_t> VideoCodecCode(int payload_type) {
   switch (payload_type) {
     case 31: return 0;

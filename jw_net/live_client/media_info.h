@@ -20,9 +20,6 @@ struct LiveMediaInfo {
 };
 static_assert(sizeof(LiveMediaInfo) == 28, "the stream description is seven 32-bit words");
 
-// Writes the description as seven little-endian words (28 bytes).
-void StoreMediaInfo(const LiveMediaInfo& info, unsigned char out[28]);
-
 std::optional<uint32_t> VideoCodecCode(int payload_type);
 std::optional<uint32_t> AudioCodecCode(int payload_type);
 // The audio code of a described payload: its encoding name when it names

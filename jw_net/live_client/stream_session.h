@@ -80,11 +80,7 @@ class StreamSession {
   // with TEARDOWN and closes the connections. Safe to call more than once.
   void Close();
 
-  void set_stream_number(int n) { stream_number_ = n; }
   int stream_number() const { return stream_number_; }
-  int channel() const { return channel_; }
-  int kind() const { return kind_; }
-  bool started() const { return started_; }
   const LiveMediaInfo& info() const { return info_; }
   const LiveLogin& login() const { return login_; }
   const std::string& session_id() const { return session_id_; }

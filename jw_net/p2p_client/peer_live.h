@@ -44,7 +44,6 @@ class PeerLiveEntry : public LiveSession {
   void Stop(PeerSession& session);
   // Stop, then the channel is closed.
   void Close(PeerSession& session);
-  bool running() const { return running_.load(); }
   // How many of its two threads are inside their receive loops.
   int active_threads() const { return active_.load(); }
   bool IsOwnThread() const;

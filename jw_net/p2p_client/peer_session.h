@@ -58,7 +58,6 @@ class PeerSession {
   int Connect(unsigned char* reply);
   // Stops and joins everything, then closes the session.
   void Close();
-  bool connected() const { return connected_.load(); }
   uint32_t channel_count() const { return channel_count_; }
 
   // One command over a channel: 0 or -1. The reply payload (never more

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <mutex>
 
 #include "base_services/data_folder.h"
 
@@ -29,7 +31,38 @@ std::string FormatLogLine(const std::tm& t, const std::string& event, const std:
   return line;
 }
 
-LogRecorder::LogRecorder(std::string folder) : folder_(folder.empty() ? std::string() : WithSlash(folder)) {}
+// Shared by a recorder and its copies: where its first failure goes and
+// whether it went.
+struct LogRecorder::FailureReport {
+  std::mutex mutex;
+  LogFailureSink sink;
+  std::string reason;  // of the first failure, until it is told
+  bool failed = false;
+  bool told = false;
+};
+
+LogRecorder::LogRecorder(std::string folder)
+    : folder_(folder.empty() ? std::string() : WithSlash(folder)), report_(std::make_shared<FailureReport>()) {}
+
+void LogRecorder::SetFailureSink(LogFailureSink sink) const {
+  const std::lock_guard<std::mutex> lock(report_->mutex);
+  report_->sink = std::move(sink);
+  if (report_->failed && !report_->told && report_->sink) {
+    report_->told = true;
+    report_->sink(path(), report_->reason);
+  }
+}
+
+void LogRecorder::Failed(int error) const {
+  const std::lock_guard<std::mutex> lock(report_->mutex);
+  if (report_->failed) return;
+  report_->failed = true;
+  report_->reason = std::strerror(error != 0 ? error : EIO);
+  if (report_->sink) {
+    report_->told = true;
+    report_->sink(path(), report_->reason);
+  }
+}
 
 bool LogRecorder::Write(std::string event, std::string object, std::string user) const {
   const std::time_t now = std::time(nullptr);
@@ -37,17 +70,26 @@ bool LogRecorder::Write(std::string event, std::string object, std::string user)
   localtime_r(&now, &local);
   const std::string line = FormatLogLine(local, event, object, user);
   const int fd = ::open(path().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    Failed(errno);
+    return false;
+  }
   std::size_t done = 0;
+  int error = 0;
   while (done < line.size()) {
     const ssize_t w = ::write(fd, line.data() + done, line.size() - done);
     if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) break;
+    if (w <= 0) {
+      error = w < 0 ? errno : ENOSPC;
+      break;
+    }
     done += static_cast<std::size_t>(w);
   }
   // A close can be the first to report that the bytes did not land.
-  const bool closed = ::close(fd) == 0;
-  return done == line.size() && closed;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (done == line.size() && error == 0) return true;
+  Failed(error);
+  return false;
 }
 
 int CreateDirectoryLevels(const std::string& path) {

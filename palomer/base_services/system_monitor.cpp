@@ -52,14 +52,6 @@ void SystemMonitor::Pause() {
   paused_ = true;
 }
 
-void SystemMonitor::Resume() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    paused_ = false;
-  }
-  wake_.notify_all();
-}
-
 void SystemMonitor::Run() {
   std::optional<platform::sysinfo::CpuTimes> previous;
   for (;;) {

@@ -41,7 +41,6 @@ class SystemMonitor {
   void Stop();
   // Measuring waits while paused.
   void Pause();
-  void Resume();
 
  private:
   void Run();

@@ -167,12 +167,8 @@ class CDeviceIpcam : public palomer::DeviceSession {
   // ---- what the session holds ------------------------------------------
   JW_NET_LOGIN GetLoginHandle() const override { return login_; }
   std::string GetIpAddress() const { return address_; }
-  std::uint16_t GetPort() const { return port_; }
   int GetChannelCount() const override { return channel_count_; }
   std::uint32_t GetKindCode() const { return kind_code_; }
-  bool IsNvr() const { return kind_code_ == kKindNvr; }
-  // The 372 bytes of the device information (zero when unreadable).
-  const unsigned char* DeviceInfo() const { return device_info_.data(); }
   palomer::devices::SessionHost* Host() const { return host_; }
   IpcChannelStream& Stream(int channel);
   // The clock that names every channel's record files.

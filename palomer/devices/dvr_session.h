@@ -228,7 +228,6 @@ class CDevice : public palomer::DeviceSession {
   void GetDeviceCaps(std::uint32_t out[4]) const;
   std::uint32_t GetCapabilityWord() const { return login_info_[3]; }
   std::string GetAddress() const { return address_; }
-  int GetDevicePort() const { return device_port_; }
   // The command port the session was opened with; the configuration pages
   // keep the device's other ports apart from it.
   void SetCommandPort(int port) { command_port_ = port; }

@@ -108,7 +108,6 @@ class IpcChannelStream {
   // 0 passed, -1 not.
   int ForwardAlarm(int kind);
 
-  int channel() const { return channel_; }
   bool IsLive() const { return live_; }
   bool IsStreamOpen() const { return stream_open_; }
   bool IsManualRecording() const { return manual_; }

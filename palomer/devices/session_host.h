@@ -1,8 +1,12 @@
-// What a device session needs of the program around it: the record folder,
-// language texts, the permission message, the notice list and the camera alarm
-// handling. SessionServices (core/session_services), which the main window
-// composes of the parts that own what it reaches, implements it; tests use a
-// small fake. A session never touches a window itself.
+// What a device session needs of the program around it: the record folder
+// and the folder name of its device, language texts, the permission
+// message and the notice list; and what it tells the program: the alarms of
+// cameras and of DVRs, the states of its live streams (lost, running
+// again), the recordings that wait after a failed write, write again, or
+// whose file could not be finished, and the next recording files that could
+// not be made. SessionServices (core/session_services), which the main
+// window composes of the parts that own what it reaches, implements it;
+// tests use a small fake. A session never touches a window itself.
 #pragma once
 
 #include <string>

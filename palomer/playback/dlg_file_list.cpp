@@ -9,6 +9,7 @@
 #include <QTreeWidgetItem>
 #include <ctime>
 
+#include "base_services/size_text.h"
 #include "core/users/operator_context.h"
 #include "playback/device_worker.h"
 #include "playback/dlg_play_bk_ctrl.h"
@@ -252,7 +253,7 @@ void CDlgFileList::UpdateRowTexts(int row) {
   const pb::RecordingRow& r = rows_[static_cast<std::size_t>(row)];
   item->setText(kColTime, QString::fromStdString(pb::TimeText(r)));
   item->setText(kColChannel, QString::fromStdString(pb::ChannelText(r)));
-  item->setText(kColSize, QString::fromStdString(pb::SizeText(r.size)));
+  item->setText(kColSize, QString::fromStdString(palomer::SizeText(r.size, palomer::SizeStyle::kShort)));
 }
 
 void CDlgFileList::SetRowIcon(int row, int icon) {

@@ -67,8 +67,6 @@ class CDlgFileList : public QWidget {
   CFileListCtrl* List() const { return list_; }
   StyleButton* DownloadButton() const { return download_; }
   StyleButton* SearchButton() const { return search_; }
-  CDropButton* ChannelFilter() const { return channel_filter_; }
-  CDropButton* TypeFilter() const { return type_filter_; }
   const std::vector<palomer::playback::RecordingRow>& Rows() const { return rows_; }
   int PlayingRow() const { return playing_row_; }
   // Choose filter entries as the operator would.

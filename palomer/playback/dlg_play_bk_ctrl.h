@@ -168,7 +168,6 @@ class CDlgPlayBkCtrl : public QWidget {
   int CurrentPane() const { return current_; }
   PlayPane& Pane(int index) { return panes_[static_cast<std::size_t>(index)]; }
   CProSliderCtrl* PositionSlider() const { return position_; }
-  CBitmapSlider* VolumeSlider() const { return volume_; }
   CBitmapSlider* DownloadBar() const { return download_bar_; }
   QString StatusText() const;
   QString DownloadTitle() const;

@@ -41,7 +41,6 @@ class CDlgVideo : public QWidget {
   CDlgVideo(int index, QWidget* parent);
   ~CDlgVideo() override;
 
-  int Index() const { return index_; }
   CVideoStatic* Surface() const { return surface_; }
   // The window handle the media library draws this pane into.
   QZ_MEDIA_WINDOW VideoWindow() const;

@@ -67,7 +67,6 @@ void CDlgSearchPannel::MonthQuery(std::function<void()> then) {
   const int year = sel.year(), month = sel.month();
   pb::PlaybackSource* source = source_;
   const int generation = generation_;
-  ++queries_;
   refresh_->setEnabled(false);
   const bool queued = worker_.Run([this, source, year, month, generation, then] {
     std::uint32_t mask = 0;

@@ -48,11 +48,6 @@ class CDlgSearchPannel : public QWidget {
   QCalendarWidget* Calendar() const { return calendar_; }
   StyleButton* RefreshButton() const { return refresh_; }
   std::uint32_t DayMask() const { return day_mask_; }
-  // The month the day mask belongs to.
-  int MaskYear() const { return mask_year_; }
-  int MaskMonth() const { return mask_month_; }
-  // Calendar queries sent so far.
-  int Queries() const { return queries_; }
   bool IsBold(const QDate& day) const;
 
  protected:
@@ -73,6 +68,5 @@ class CDlgSearchPannel : public QWidget {
   QDate stored_;
   std::uint32_t day_mask_ = 0;
   int mask_year_ = 0, mask_month_ = 0;
-  int queries_ = 0;
   int generation_ = 0;
 };

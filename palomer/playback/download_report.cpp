@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base_services/lang_texts.h"
+#include "base_services/size_text.h"
 
 namespace palomer::playback {
 
@@ -14,15 +15,6 @@ std::string DurationText(std::int64_t ms, bool hours) {
                   static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
   else
     std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(s / 60), static_cast<long long>(s % 60));
-  return text;
-}
-
-std::string AmountText(std::uint64_t bytes) {
-  char text[32];
-  if (bytes < (1u << 20))
-    std::snprintf(text, sizeof text, "%lluK", static_cast<unsigned long long>((bytes + 1023) / 1024));
-  else
-    std::snprintf(text, sizeof text, "%0.1fM", static_cast<double>(bytes) / (1u << 20));
   return text;
 }
 
@@ -44,7 +36,7 @@ std::string EarlyEndLine(const DownloadOutcome& o, const TextOf& text, const cha
   args.insert(args.end(), why.begin(), why.end());
   if (o.kept.empty()) return FillFormat(text(nothing_key), args);
   args.insert(args.end(), {DurationText(ArrivedMs(o), o.span_seconds >= 3600), DurationText(o.span_seconds * 1000),
-                           AmountText(o.received), AmountText(o.expected), o.kept});
+                           SizeText(o.received, SizeStyle::kShort), SizeText(o.expected, SizeStyle::kShort), o.kept});
   return FillFormat(text(key), args);
 }
 
@@ -55,7 +47,7 @@ std::string OutcomeLine(const DownloadOutcome& o, const TextOf& text) {
   const std::string arrived = DurationText(ArrivedMs(o));
   switch (o.kind) {
     case Kind::kComplete:
-      return FillFormat(text("IDS_DOWN_FILE_COMPLETE"), {o.file, arrived, AmountText(o.received)});
+      return FillFormat(text("IDS_DOWN_FILE_COMPLETE"), {o.file, arrived, SizeText(o.received, SizeStyle::kShort)});
     case Kind::kCutShort:
       return EarlyEndLine(o, text, "IDS_DOWN_FILE_CUTSHORT", "IDS_DOWN_FILE_NOTHING");
     case Kind::kSilent:
@@ -65,7 +57,8 @@ std::string OutcomeLine(const DownloadOutcome& o, const TextOf& text) {
       return EarlyEndLine(o, text, "IDS_DOWN_FILE_STOPPED", "IDS_DOWN_FILE_STOPPED_NOTHING");
     case Kind::kWriteFailed:
       if (o.kept.empty()) return FillFormat(text("IDS_DOWN_FILE_NOTSAVED"), {o.file});
-      return FillFormat(text("IDS_DOWN_FILE_WRITEFAILED"), {o.file, arrived, AmountText(o.received), o.kept});
+      return FillFormat(text("IDS_DOWN_FILE_WRITEFAILED"),
+                        {o.file, arrived, SizeText(o.received, SizeStyle::kShort), o.kept});
     case Kind::kNotStarted:
       break;
   }

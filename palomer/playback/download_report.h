@@ -37,9 +37,6 @@ using TextOf = std::function<std::string(const char* key)>;
 // "m:ss", or "h:mm:ss" from an hour on or when `hours` asks for it (to
 // match a longer time beside it).
 std::string DurationText(std::int64_t ms, bool hours = false);
-// "512K" below 1 MiB, else "3.0M" (MiB with one decimal, as the file list
-// shows sizes).
-std::string AmountText(std::uint64_t bytes);
 // The playing time that arrived: the written time when known, else the
 // listed span in proportion to the bytes.
 std::int64_t ArrivedMs(const DownloadOutcome& outcome);

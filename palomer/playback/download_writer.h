@@ -59,7 +59,6 @@ class DownloadWriter final : public DownloadDataTarget {
   void Stop();
 
   std::string temporary_path() const { return temp_path_; }
-  std::string final_path() const { return final_path_; }
   std::string partial_path() const;
 
  private:

@@ -61,12 +61,6 @@ std::string TimeText(const RecordingRow& row) {
   return text;
 }
 
-std::string SizeText(std::uint32_t size) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%0.1fM", static_cast<double>(size) / 1048576.0);
-  return text;
-}
-
 std::string ChannelText(const RecordingRow& row) {
   const int c = ChannelFromMask(row.channel_mask);
   return c < 0 ? std::string("-") : std::to_string(c);

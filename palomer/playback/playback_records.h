@@ -51,8 +51,6 @@ inline int ChannelIndexOf(const RecordingRow& row) {
 
 // "hh:mm:ss-hh:mm:ss".
 std::string TimeText(const RecordingRow& row);
-// The size in MiB with one decimal and "M" ("3.0M" for 3,145,728 bytes).
-std::string SizeText(std::uint32_t size);
 // The channel column: the channel number, "-" without a channel.
 std::string ChannelText(const RecordingRow& row);
 

@@ -60,7 +60,6 @@ class AviFile {
   // (0 while none did); kept after Finish until the next Open.
   int error() const { return error_; }
   const std::string& path() const { return path_; }
-  const std::string& index_path() const { return index_path_; }
 
   AviRecord& record() { return record_; }
   const AviRecord& record() const { return record_; }

@@ -34,7 +34,6 @@ class AviIndexSpool {
   bool Create(const std::string& path, DriveIo* io = nullptr);
   // Closes the files; entries still in memory are dropped.
   void Close();
-  bool is_open() const { return disk_ >= 0; }
 
   // Adds one entry. False when the drive has no room to reserve for its
   // part of the finished index, or when the buffer is full and the file

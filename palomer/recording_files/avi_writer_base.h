@@ -28,7 +28,6 @@ class AviWriterBase {
   // The file being written; it changes when a recording continues in a new
   // file at the size limit.
   const std::string& path() const { return file_.path(); }
-  void SetNextPath(AviFile::NextPathFn next) { file_.SetNextPath(std::move(next)); }
   void SetSizeLimit(uint64_t bytes, uint64_t key_frame_margin) { file_.SetSizeLimit(bytes, key_frame_margin); }
   // The drive the recording's files are written through
   // (AviFile::SetDriveIo); given before Open.

@@ -19,6 +19,7 @@
 #include "recording_files/avi_record.h"
 #include "recording_files/h264_key_frame.h"
 #include "recording_files/le_bytes.h"
+#include "recording_files/unnamed_file.h"
 
 namespace palomer::recording_files {
 namespace {
@@ -59,17 +60,10 @@ bool IsRegular(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// A file for the rebuilt index, gone when closed: unnamed where the file
-// system allows it, else named beside the recording and removed at once.
-int ScratchFile(const std::string& path) {
+// The folder of the file `path` (where the rebuilt index's scratch file goes).
+std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0) return fd;
-  std::string name = path + ".indx-XXXXXX";
-  fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd >= 0) ::unlink(name.c_str());
-  return fd;
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // A chunk head read from the file.
@@ -261,7 +255,7 @@ FinishResult FinishOpenRecording(const std::string& path) {
   if (got != static_cast<ssize_t>(sizeof header) || !IsRecordingHeader(header))
     return Left(Status::kUnreadable, "no valid recording header");
 
-  Fd scratch(ScratchFile(path));
+  Fd scratch(MakeUnnamedFile(FolderOf(path)));
   if (!scratch) return Left(Status::kFailed, SystemError("no room for its index"));
   ChunkList chunks(scratch.get());
   FinishResult result;

@@ -1,36 +1,18 @@
 #include "recording_files/record_folder_check.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "recording_files/unnamed_file.h"
+
 namespace palomer::recording_files {
-namespace {
 
-std::atomic<FolderFileMaker> folder_file_maker{nullptr};
-
-int MakeUnnamedFile(const std::string& folder) {
-  int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-    // A file system without unnamed files: a named one, removed at once.
-    std::string name = (folder.back() == '/' ? folder : folder + "/") + ".record-check-XXXXXX";
-    fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd >= 0) ::unlink(name.c_str());
-  }
-  return fd;
-}
-
-}  // namespace
-
-FolderFileMaker SetFolderFileMaker(FolderFileMaker maker) { return folder_file_maker.exchange(maker); }
-
-std::string RecordFolderProblem(const std::string& folder) {
+std::string RecordFolderProblem(const std::string& folder, const FolderFileMaker& make_file) {
   if (folder.empty()) return std::strerror(ENOENT);
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
@@ -42,8 +24,7 @@ std::string RecordFolderProblem(const std::string& folder) {
     return error == ENOTDIR || !ec ? std::strerror(error) : ec.message();
   }
   if (!S_ISDIR(st.st_mode)) return std::strerror(ENOTDIR);
-  const FolderFileMaker maker = folder_file_maker.load();
-  const int fd = maker ? maker(folder) : MakeUnnamedFile(folder);
+  const int fd = make_file ? make_file(folder) : MakeUnnamedFile(folder);
   if (fd < 0) return std::strerror(errno);
   ::close(fd);
   return "";

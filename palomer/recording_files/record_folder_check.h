@@ -5,22 +5,21 @@
 // in it (an unnamed one, gone when closed).
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace palomer::recording_files {
 
-// The system's reason why no file can be made in `folder` (made first when
-// missing, with the folders above it), or "" when one can.
-std::string RecordFolderProblem(const std::string& folder);
-
-// How RecordFolderProblem makes its file in a folder that is there: an open
-// descriptor, which it closes, or -1 with errno saying why none could be
-// made. An unnamed file (or a named one removed at once) unless a test gives
+// How a file is made in a folder that is there: an open descriptor, which
+// the caller closes, or -1 with errno saying why none could be made.
+// MakeUnnamedFile (recording_files/unnamed_file.h) unless its owner gives
 // another way, such as a drive that refuses every new file as one without
 // free inodes does.
-using FolderFileMaker = int (*)(const std::string& folder);
-// Makes `maker` the way for every thread from now on; null restores the
-// unnamed file. Returns the way it replaces (null for the unnamed file).
-FolderFileMaker SetFolderFileMaker(FolderFileMaker maker);
+using FolderFileMaker = std::function<int(const std::string& folder)>;
+
+// The system's reason why no file can be made in `folder` (made first when
+// missing, with the folders above it) by `make_file`, or "" when one can.
+// An empty `make_file` makes an unnamed file.
+std::string RecordFolderProblem(const std::string& folder, const FolderFileMaker& make_file = {});
 
 }  // namespace palomer::recording_files

@@ -49,10 +49,7 @@ void MemorySink::Present(const Picture& picture) {
   changed_.notify_all();
 }
 
-void MemorySink::Clear() {
-  std::lock_guard<std::mutex> lock(lock_);
-  ++clears_;
-}
+void MemorySink::Clear() {}
 
 void MemorySink::SetObserver(std::function<void(const Picture&)> observer) {
   std::lock_guard<std::mutex> lock(lock_);
@@ -67,11 +64,6 @@ int MemorySink::count() const {
 int MemorySink::repeats() const {
   std::lock_guard<std::mutex> lock(lock_);
   return repeats_;
-}
-
-int MemorySink::clears() const {
-  std::lock_guard<std::mutex> lock(lock_);
-  return clears_;
 }
 
 bool MemorySink::WaitFor(int n, std::chrono::milliseconds limit) {

@@ -33,7 +33,6 @@ class MemorySink : public VideoSink {
   // Called on the presenting thread with each picture, before it is recorded.
   void SetObserver(std::function<void(const Picture&)> observer);
   int count() const;
-  int clears() const;
   // Of count(), the pictures handed again unchanged (Picture::repeated).
   int repeats() const;
   // Waits until at least `n` pictures came; false on time-out.
@@ -52,7 +51,6 @@ class MemorySink : public VideoSink {
   std::function<void(const Picture&)> observer_;
   std::deque<RecordedPicture> recent_;
   int count_ = 0;
-  int clears_ = 0;
   int repeats_ = 0;
 };
 

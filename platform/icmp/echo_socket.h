@@ -41,7 +41,6 @@ class EchoSocket {
 
   // Opens a socket of the asked kind (kAny tries the datagram kind first).
   bool Open(SocketKind kind = SocketKind::kAny);
-  bool is_open() const { return fd_ >= 0; }
   SocketKind kind() const { return kind_; }
 
   // Sends one request with `payload_size` bytes to `to` and waits up to

@@ -26,7 +26,6 @@ class ClientChannel {
   ClientChannel(uint16_t id, uint32_t number) : id_(id), number_(number) {}
 
   uint16_t id() const { return id_; }
-  uint32_t number() const { return number_; }
 
   // ---- opening
   enum class Phase { kOpening, kOpen, kRefused, kEnded };

@@ -34,7 +34,6 @@ class DeviceChannel {
 
   uint16_t id() const { return id_; }
   uint32_t number() const { return number_; }
-  const std::string& account() const { return account_; }
   bool open() const;
 
   bool SendIoctrl(uint32_t type, const void* data, std::size_t length);

@@ -21,8 +21,6 @@ class RawH264Source : public MediaSource {
   const SourceInfo& info() const override { return info_; }
   bool Read(Packet* packet) override;
   bool Seek(int64_t target) override;
-  // Whether a key frame was found anywhere in the file.
-  bool HasKeyFrames() const { return !keys_.empty(); }
 
  private:
   struct Key {

@@ -22,7 +22,6 @@ class RecordingSource : public MediaSource {
   const SourceInfo& info() const override { return info_; }
   bool Read(Packet* packet) override;
   bool Seek(int64_t target_us) override;
-  int64_t video_chunks() const { return video_chunks_; }
 
  private:
   struct Key {
@@ -43,7 +42,6 @@ class RecordingSource : public MediaSource {
   int64_t first_stamp_ = -1;    // us, of the first video chunk
   int64_t last_video_pts_ = 0;
   int64_t interval_us_ = 40000;
-  int64_t video_chunks_ = 0;
   int64_t start_offset_ = 0;
   std::vector<Key> keys_;
   SourceInfo info_;

@@ -36,8 +36,6 @@ class WaveIn {
   // Stops the device; no callback runs once it returns. Not from the callback.
   void Close();
 
-  const PcmFormat& format() const { return format_; }
-
  private:
   WaveIn(const PcmFormat& format, FilledCallback on_filled) : format_(format), on_filled_(std::move(on_filled)) {}
   static void Take(void* self, uint8_t* in, int length);

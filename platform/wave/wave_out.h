@@ -43,8 +43,6 @@ class WaveOut {
   // Stops the device; no callback runs once it returns. Not from the callback.
   void Close();
 
-  const PcmFormat& format() const { return format_; }
-
  private:
   WaveOut(const PcmFormat& format, DoneCallback on_done) : format_(format), on_done_(std::move(on_done)) {}
   static void Fill(void* self, uint8_t* out, int length);

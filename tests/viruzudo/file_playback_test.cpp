@@ -153,7 +153,8 @@ void ExpectConsecutive(const std::vector<std::string>& md5s, std::size_t first_i
     ASSERT_EQ(md5s[i], Reference()[(first_index + i) % Reference().size()]) << "picture " << i;
 }
 
-// Done-when 1: a 60-second file plays to its end at normal speed, every
+// Normal-speed playback drops and repeats nothing: a 60-second file plays to
+// its end, every
 // picture from the first key frame shown once, with the status records.
 TEST(FilePlayback, SixtySecondFileShowsEveryPictureOnceAtNormalSpeed) {
   const RecordedFile f = MakeRecordedFile(Dir(), "sixty.264", NewLayout(kRateByPlayerModel), 1500);
@@ -194,7 +195,8 @@ TEST(FilePlayback, SixtySecondFileShowsEveryPictureOnceAtNormalSpeed) {
   for (; i < queued.size(); ++i) EXPECT_EQ(queued[i].code, QZ_DVR_MEDIA_PLAY_END);
 }
 
-// Done-when 2: a seek by position shows the first key frame at or after the
+// Seeking and stepping land on the right pictures: a seek by position shows
+// the first key frame at or after the
 // target; single steps forward show the next pictures, back the key frames.
 TEST(FilePlayback, SeeksAndSingleStepsShowTheExpectedPictures) {
   const RecordedFile f = MakeRecordedFile(Dir(), "seek_steps.264", NewLayout(kRateByPlayerModel), 400);
@@ -383,7 +385,8 @@ TEST(FilePlayback, BackwardDirectionShowsKeyFrames) {
   for (const auto& m : keys_shown) EXPECT_TRUE(key_md5s.count(m)) << m;
 }
 
-// Done-when 3: a second process appends a recording at the recording's own
+// Playing a file still being written: a second process appends a recording
+// at the recording's own
 // pace and, halfway, stops for 3 seconds once playback has caught up with it
 // (on a busy machine the players may run behind the recording's pace, so the
 // download holds until they have played all it wrote). Playback waits for

@@ -112,7 +112,8 @@ struct ExactCase {
 
 class ExactDecoding : public ::testing::TestWithParam<ExactCase> {};
 
-// Done-when 1: every picture reaches the sink, and its planes hash to what
+// Live decoding is exact: every picture reaches the sink, and its planes hash
+// to what
 // ffmpeg decodes from the same elementary stream.
 TEST_P(ExactDecoding, PlanesMatchFfmpegFrameByFrame) {
   const ExactCase c = GetParam();
@@ -154,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 class Snapshot : public ::testing::TestWithParam<const char*> {};
 
-// Done-when 2: the BMP of a snapshot equals the table conversion of the
+// Snapshots hold the picture shown: the BMP of a snapshot equals the table
+// conversion of the
 // picture ffmpeg decodes, and ImageMagick reads it with the right size.
 TEST_P(Snapshot, BmpEqualsReferenceConversion) {
   const std::string fixture = GetParam();
@@ -214,7 +216,8 @@ TEST(Snapshot, BmpFileErrors) {
   EXPECT_EQ(QZ_DVR_MEDIA_Save2BMPFile("/tmp/x.bmp", px, 0, 2), QZ_MEDIA_E_BAD_ARGUMENT);
 }
 
-// Done-when 4: the text's glyphs appear at their place in the sink's
+// On-screen text is drawn where it belongs: the text's glyphs appear at their
+// place in the sink's
 // picture, light over the dark test picture, and nothing else changes.
 TEST(OnScreenText, GlyphPixelsInTheSinkPicture) {
   constexpr unsigned kPlanar = platform::display::kTakesYuy2 | platform::display::kTakesYuv420;
@@ -348,7 +351,8 @@ TEST(StoppingFromCallbacks, CallbackUsingTheDecoderWhileAnotherThreadStops) {
   QZ_DVR_MEDIA_UnregisterVideoSink(window);
 }
 
-// Done-when 5: 16 decoders, each channel started and stopped 200 times (four
+// Starting and stopping channels under load leaves nothing behind and keeps
+// the live pace: 16 decoders, each channel started and stopped 200 times (four
 // threads at it, four decoders each) while another thread feeds them all;
 // every start and stop succeeds, nothing left behind (AddressSanitizer).
 // A live camera channel's pictures keep their rest after each picture and

@@ -135,7 +135,7 @@ TEST(AudioDecodeRing, RingAndBlocks) {
   EXPECT_EQ(ring.capacity(), 0u);
 }
 
-// Done-when 3 (AMR): each frame gives 160 samples, equal to ffmpeg's
+// AMR sound decodes right: each frame gives 160 samples, equal to ffmpeg's
 // decoding of the same frames, in the ring and in the audio service.
 TEST(AmrFrames, OneHundredSixtySamplesEach) {
   const auto frames = AmrFrames(Sine(160 * 50));
@@ -231,7 +231,7 @@ class SoundOutput : public ::testing::Test {
   std::string path_;
 };
 
-// Done-when 3 (G.711): mu-law blocks of a DVR stream go through the audio
+// G.711 sound decodes right: mu-law blocks of a DVR stream go through the audio
 // service and come out as ffmpeg decodes the same bytes.
 TEST_F(SoundOutput, G711ThroughTheAudioService) {
   const auto units = mkstream::ReadAccessUnits(palomer::test::Fixture("h264_352x288"));
@@ -280,7 +280,8 @@ TEST_F(SoundOutput, G711ThroughTheAudioService) {
   platform::display::SinkRegistry::Get().Unregister(window);
 }
 
-// Done-when 3 (ADPCM and the refill rule): blocks of digit 3 go through the
+// ADPCM sound decodes right and a dry ring is refilled as it should be:
+// blocks of digit 3 go through the
 // in-library decoder and the sound output as the IMA reference decodes
 // them; when the ring runs dry one buffer plays again, then silence.
 TEST_F(SoundOutput, AdpcmThroughTheLibraryAndTheRefillRule) {

@@ -74,7 +74,8 @@ struct Harness {
   }
 };
 
-// Done-when 1: a D1 stream with audio, fed in random pieces, gives back every
+// No picture lost or reordered: a D1 stream with audio, fed in random pieces,
+// gives back every
 // picture in order with its time stamp, and audio with its derived stamps.
 TEST(StreamDecoderManager, RoundTripInRandomPieces) {
   ASSERT_EQ(D1Video().size(), 100u);

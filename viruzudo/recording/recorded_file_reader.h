@@ -52,7 +52,6 @@ class RecordedFileReader {
   // Result of the last header parse: 0, 0x8002000D (file shorter than the
   // header) or 0x80020014 (not recognised).
   int32_t HeaderStatus() const { return header_status_; }
-  uint16_t ChannelMask() const { return channel_mask_; }
   void StartEnd(ClockTime* start, ClockTime* end, int* frames_per_second) const;
 
   // Moves to the next (or previous) key-frame video chunk; its size in *size.
@@ -68,7 +67,6 @@ class RecordedFileReader {
   void SkipRelative(int64_t bytes, bool backward);
 
   void SetGrowing(int64_t expected_total_length) { expected_total_ = expected_total_length; }
-  int64_t ExpectedTotalLength() const { return expected_total_; }
   void SetGrowingPath(const char* path);
   const std::string& GrowingPath() const { return growing_path_; }
   bool LongEnough() const;

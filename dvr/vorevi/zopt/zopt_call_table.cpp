@@ -2,12 +2,6 @@
 
 namespace zopt {
 
-const ZoptCall* FindZoptCallByMethod(std::string_view method) {
-  for (const auto& c : kZoptCalls)
-    if (c.method == method) return &c;
-  return nullptr;
-}
-
 ZoptShape BaseShape(ZoptShape shape) {
   switch (shape) {
     case ZoptShape::GetIndexedArrayAll16:

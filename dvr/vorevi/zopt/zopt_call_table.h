@@ -59,9 +59,6 @@ static_assert(kZoptCallCount == static_cast<std::size_t>(ZoptId::kCount));
 
 constexpr const ZoptCall& ZoptRow(ZoptId id) { return kZoptCalls[static_cast<std::size_t>(id)]; }
 
-// The row whose remote method is method, or nullptr.
-const ZoptCall* FindZoptCallByMethod(std::string_view method);
-
 // The plain shape whose arguments and segments a member shares.
 ZoptShape BaseShape(ZoptShape shape);
 

@@ -68,7 +68,6 @@ class CDlgChannelAlarm : public CDvrConfigPage {
   const InputRecord& Inputs() const { return in_; }
   const OutputRecord& Outputs() const { return out_; }
   const MotionRecord& Motion(int channel) const { return md_[static_cast<size_t>(channel)]; }
-  CDlgCopyChannelTo& Picker() { return picker_; }
 
   QComboBox* List(int id) const;
   QCheckBox* LinkBox(int id) const;

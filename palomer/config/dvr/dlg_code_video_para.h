@@ -64,7 +64,6 @@ class CDlgCodeVideoPara : public CDvrConfigPage {
   QComboBox* ResolutionList() const { return resolution_; }
   QComboBox* NetFrameRateList() const { return net_fps_; }
   QComboBox* NetBitRateList() const { return net_rate_; }
-  QComboBox* RateControlList() const { return rate_control_; }
   QPushButton* CopyButton() const { return copy_; }
   CDlgCopyChannelTo* Picker() const { return picker_; }
 

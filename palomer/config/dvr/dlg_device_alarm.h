@@ -31,8 +31,6 @@ class CDlgDeviceAlarm : public CDvrConfigPage {
   // Reads both records first when `fetch`, then shows the current event.
   void Refresh(bool fetch);
 
-  const InputRecord& Inputs() const { return in_; }
-  const OutputRecord& Outputs() const { return out_; }
   QComboBox* List(int id) const;
 
  private:

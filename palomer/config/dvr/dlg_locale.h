@@ -107,7 +107,6 @@ class CDlgLocale : public MotionAreaEditor {
   static constexpr int kKindCamera = 2;
   explicit CDlgLocale(const OperatorContext* op, QWidget* parent = nullptr);
   void SetDeviceKind(int kind) { kind_ = kind; }
-  void SetDvrSession(CDevice* session) { dvr_ = session; }
   void SetCameraSession(CDeviceIpcam* session) { camera_ = session; }
   AreaSelector* Area() const override;
 

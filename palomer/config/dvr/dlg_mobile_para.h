@@ -31,8 +31,6 @@ class CDlgMobilePara : public CDvrConfigPage {
   // -1 without a session, else 0 (failures are reported by the page).
   int RefreshParams(bool from_device);
 
-  const records::dvr::MobileAttr& MobileRecord() const { return mobile_; }
-  const records::dvr::MobileOwspAttr& PortRecord() const { return port_record_; }
   QComboBox* StateList() const { return state_; }
   QComboBox* NetTypeList() const { return net_type_; }
   QLineEdit* PortEdit() const { return port_; }

@@ -51,11 +51,7 @@ class CDlgNetworkCfg : public CDvrConfigPage {
   int RefreshParams(bool from_device);
 
   // The page's copies.
-  const records::dvr::DhcpClientAttr& DhcpRecord() const { return dhcp_; }
   const records::dvr::PppoeAttr& PppoeRecord() const { return pppoe_; }
-  const records::dvr::DdnsAttr& DdnsRecord() const { return ddns_; }
-  int MediaPort() const { return media_port_; }
-  int WebPort() const { return web_port_; }
   int Bandwidth() const { return bandwidth_; }
   int ChannelCount() const { return channels_; }
 

@@ -49,8 +49,6 @@ class CDlgPasswordPri : public CDvrConfigPage {
   // -1 without a session.
   int Refresh();
 
-  const dvr_users::Record& UserTable() const { return users_; }
-  const dvr_users::PreviewTable& PreviewRecord() const { return preview_; }
   // The slot of the user the list shows, -1 for none.
   int SelectedSlot() const;
 

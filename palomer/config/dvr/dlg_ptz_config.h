@@ -42,7 +42,6 @@ class CDlgPTZConfig : public CDvrConfigPage {
 
   const Entry& EntryOf(int channel) const { return entries_[static_cast<std::size_t>(channel & 15)]; }
   int ChannelCount() const { return count_; }
-  int CurrentChannel() const { return current_; }
   // The lists by control number (null for another).
   QComboBox* List(int id) const;
   QPushButton* CopyButton() const { return copy_; }

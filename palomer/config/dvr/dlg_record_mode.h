@@ -55,10 +55,7 @@ class CDlgRecordMode : public CDvrConfigPage {
   const RecordModeForm& Form() const { return form_; }
   const DvrRecordAttr& Attr(int channel) const { return attrs_[static_cast<std::size_t>(channel & 15)]; }
   const DvrRecordSchedule& Schedule(int channel) const { return weeks_[static_cast<std::size_t>(channel & 15)]; }
-  int ChannelCount() const { return channels_; }
-  int CurrentChannel() const { return current_; }
   QColor WindowColour() const { return window_; }
-  CDlgCopyChannelTo& Picker() { return picker_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -40,8 +40,6 @@ class CDlgSystemSetting : public CDvrConfigPage {
   // first (a failure is reported once); with 0 the copies are shown again.
   int RefreshParams(int read_device);
 
-  const records::dvr::SystemAttr& SystemRecord() const { return system_; }
-  const records::dvr::DaylightAttr& DaylightRecord() const { return daylight_; }
   // The lists by control number (null for another).
   QComboBox* List(int id) const;
   CLabel* StandardLabel() const { return standard_label_; }

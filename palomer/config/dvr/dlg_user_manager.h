@@ -44,7 +44,6 @@ class CUserManagerPanel : public CDvrConfigPage {
 
   // Whether an add or a delete was accepted since the dialog opened.
   bool ChangedUsers() const { return changed_; }
-  const dvr_users::Record& UserTable() const { return users_; }
 
   QLineEdit* NameEdit() const { return name_; }
   QLineEdit* PasswordEdit() const { return password_; }

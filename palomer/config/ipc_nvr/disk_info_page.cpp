@@ -28,8 +28,6 @@ QString CDlgDiskManageNVR::CapacityText(std::uint64_t bytes) {
   return QStringLiteral("%1G").arg(static_cast<std::uint32_t>(bytes >> 30));
 }
 
-const char* CDlgDiskManageNVR::StateKey(std::uint8_t state) { return DiskStateKey(state); }
-
 void CDlgDiskManageNVR::ResetRecords() {
   RecordPage::ResetRecords();
   list_->clear();

@@ -31,8 +31,6 @@ class CDlgDiskManageNVR : public RecordPage<CIpcConfigPage, records::ipc::NvrDis
   QPushButton* RefreshButton() const { return refresh_; }
   // "%uG" of a byte count.
   static QString CapacityText(std::uint64_t bytes);
-  // The key of a disk state.
-  static const char* StateKey(std::uint8_t state);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

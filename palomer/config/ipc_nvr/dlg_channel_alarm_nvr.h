@@ -55,8 +55,6 @@ class CDlgChannelAlarmNVR : public CIpcConfigPage {
 
   const MotionRecord& Motion(int ch) const { return motion_[static_cast<std::size_t>(ch) % kMaxChannels]; }
   const AlarmInRecord& AlarmIn(int ch) const { return alarm_in_[static_cast<std::size_t>(ch) % kMaxChannels]; }
-  const TimingRecord& Timing() const { return timing_; }
-  int CurrentChannel() const { return current_; }
 
   QComboBox* Channels() const { return channels_; }
   QComboBox* Events() const { return events_; }
@@ -73,7 +71,6 @@ class CDlgChannelAlarmNVR : public CIpcConfigPage {
   QPushButton* PlanButton() const { return plan_; }
   QPushButton* CopyButton() const { return copy_; }
   QPushButton* RestoreButton() const { return restore_; }
-  CDlgCopyChannelTo& Picker() const { return *picker_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

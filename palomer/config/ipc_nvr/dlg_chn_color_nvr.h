@@ -36,7 +36,6 @@ class CDlgChnColorNVR : public CIpcConfigPage {
 
   ColourSliders& Sliders() const { return *sliders_; }
   QComboBox* Channels() const { return channels_; }
-  QPushButton* RestoreButton() const { return restore_; }
   const ColourSliders::Record& Record(int channel) const {
     return records_[static_cast<std::size_t>(channel) % kMaxChannels];
   }

@@ -37,7 +37,6 @@ class CDlgIpcAlarm : public RecordPage<CIpcConfigPage, records::ipc::AlarmCfg> {
   QCheckBox* Box(int i) const { return boxes_[static_cast<std::size_t>(i)]; }
   QComboBox* LowSpaceBuzzer() const { return low_buzzer_; }
   QComboBox* LowSpaceOutput() const { return low_output_; }
-  QPushButton* RestoreButton() const { return restore_; }
 
  protected:
   // The request carries zeros after its size.

@@ -3,7 +3,9 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QSlider>
-#include <cstring>
+
+#include <algorithm>
+#include <string_view>
 
 #include "ui/label.h"
 #include "ui/message_box.h"
@@ -16,14 +18,13 @@ constexpr int kDefaultPosition = 50;
 // "on" only when the field says exactly that.
 using Switch = devices::records::TextField<32>;
 
-bool SwitchOn(const Switch& field) { return std::memcmp(field.bytes.data(), "on", 3) == 0; }
+bool SwitchOn(const Switch& field) { return field.View() == "on"; }
 
-// "on" or "off" with its terminator at the field's start; the rest stays.
+// "on" or "off" with its terminator at the field's start; the device's
+// bytes after it stay as they were read.
 void PutSwitch(Switch& field, bool on) {
-  if (on)
-    std::memcpy(field.bytes.data(), "on", 3);
-  else
-    std::memcpy(field.bytes.data(), "off", 4);
+  const std::string_view text = on ? std::string_view("on", 3) : std::string_view("off", 4);
+  std::copy(text.begin(), text.end(), field.bytes.begin());
 }
 
 }  // namespace

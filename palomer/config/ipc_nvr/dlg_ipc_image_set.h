@@ -35,7 +35,6 @@ class CDlgIpcImageSet : public CIpcConfigPage {
   ColourSliders& Sliders() const { return *sliders_; }
   QComboBox* Flip() const { return flip_; }
   QComboBox* Mirror() const { return mirror_; }
-  QPushButton* RestoreButton() const { return restore_; }
 
  private:
   enum Slot { kColourRead = 0, kImageRead = 1 };

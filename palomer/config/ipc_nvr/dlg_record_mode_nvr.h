@@ -48,7 +48,6 @@ class CDlgRecordModeNVR : public CIpcConfigPage {
 
   const RecordModeForm& Form() const { return form_; }
   const NvrRecordCfg& Record(int channel) const { return records_[static_cast<std::size_t>(channel & 15)]; }
-  int CurrentChannel() const { return current_; }
   // The colour of a value 0 cell: the window colour.
   QColor WindowColour() const { return window_; }
 

@@ -28,8 +28,6 @@ class CDlgShelterIpc : public RecordPage<CIpcConfigPage, records::ipc::ShelterCf
 
   QCheckBox* AlarmBox() const { return alarm_; }
   QComboBox* Sensitivity() const { return sensitivity_; }
-  QPushButton* RefreshButton() const { return refresh_; }
-  QPushButton* SaveButton() const { return save_; }
 
  protected:
   // 0 after a good read, -1 after a failed one.

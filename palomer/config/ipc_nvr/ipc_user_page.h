@@ -25,7 +25,6 @@ class CDlgIpcUser : public CUserPage {
   void Refresh();
   void Save();
 
-  QPushButton* RefreshButton() const { return refresh_; }
   QPushButton* SaveButton() const { return save_; }
 
  private:

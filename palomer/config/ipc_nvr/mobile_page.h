@@ -31,7 +31,6 @@ class CDlgIpcMobile : public StreamPage {
   QLineEdit* Resolution() const { return resolution_; }
   QPushButton* ReadButton() const { return read_; }
   QPushButton* SaveButton() const { return save_; }
-  const StreamRecord& Record(int channel) const { return records_[static_cast<std::size_t>(channel & 15)]; }
 
  private:
   void EnableChannelControls();

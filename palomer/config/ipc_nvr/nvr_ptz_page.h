@@ -40,7 +40,6 @@ class CDlgPTZSettingNvrIpc : public CIpcConfigPage {
   QComboBox* ChannelList() const { return channel_list_; }
   QComboBox* Setting(List list) const { return lists_[list]; }
   QPushButton* SaveButton() const { return save_; }
-  QPushButton* RefreshButton() const { return refresh_; }
   const PtzRecord& Record(int channel) const { return records_[static_cast<std::size_t>(channel & 15)]; }
 
  protected:

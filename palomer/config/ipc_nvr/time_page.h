@@ -57,7 +57,6 @@ class CDlgTimeNVR : public CIpcConfigPage {
   QComboBox* Rule(RuleList list) const { return rules_[list]; }
   QPushButton* ReadButton() const { return read_; }
   QPushButton* SaveButton() const { return save_; }
-  const TimeRecord& Time() const { return time_; }
   const NtpRecord& Ntp() const { return ntp_; }
 
  private:

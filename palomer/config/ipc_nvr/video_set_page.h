@@ -57,10 +57,8 @@ class CNvrVideoSet : public StreamPage {
   QComboBox* NameOverlay() const { return name_overlay_; }
   QLineEdit* NameEdit() const { return name_; }
   QPushButton* SaveButton() const { return save_; }
-  QPushButton* RefreshButton() const { return refresh_; }
   QPushButton* CopyButton() const { return copy_; }
   QPushButton* RestoreButton() const { return restore_; }
-  CDlgCopyChannelTo* CopyPicker() const { return picker_; }
   const StreamRecord& MainRecord(int channel) const { return main_records_[static_cast<std::size_t>(channel & 15)]; }
   const StreamRecord& SubRecord(int channel) const { return sub_records_[static_cast<std::size_t>(channel & 15)]; }
   const VideoRecord& Video(int channel) const { return video_[static_cast<std::size_t>(channel & 15)]; }

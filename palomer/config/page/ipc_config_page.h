@@ -4,9 +4,10 @@
 // devices/records/ipc_calls.h, each call on a copy of its record that only
 // the call worker touches until the call is back. A record begins with its
 // own size; a record of one channel, stream or user carries that number
-// next (a byte or a word, as the record says). Every get sends the record's full size; a series of calls
-// stops at the first transport failure (a refusal goes on), so an
-// unreachable device costs one time-out, not one per record.
+// next (a byte or a word, as the record says). Every get sends the
+// record's full size; a series of calls stops at the first transport
+// failure (a refusal goes on), so an unreachable device costs one
+// time-out, not one per record.
 //
 // A page marks what it read from the current session; Save refuses with
 // "IDS_GET_PARA_FAIL" until the records it writes were read. Channel lists
@@ -100,22 +101,6 @@ class CIpcConfigPage : public CConfigPage {
   int SetRecord(R& record, int number = 0) {
     Prepare(record, number);
     return CallOnCopy<R>(record, SetOf<R>);
-  }
-  // A get through a copy: `record` changes only when the device answered,
-  // and is then marked read in `slot`; otherwise "IDS_MSGREFRESHFAILED".
-  // With `cleared` the request carries zeros after its size and number.
-  template <class R>
-  int RefreshRecord(R& record, int number = 0, bool cleared = false, int slot = 0) {
-    R copy = cleared ? R{} : record;
-    const int result = GetRecord(copy, number);
-    if (result != 0) {
-      Message("IDS_MSGREFRESHFAILED");
-    } else {
-      record = copy;
-      MarkRead(slot);
-    }
-    records::Wipe(copy);
-    return result;
   }
   // Every channel's record in turn: record i (of `count`) gets its size and
   // number i, then `prepare` (when given) and one call; the first non-zero

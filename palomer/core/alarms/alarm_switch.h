@@ -30,12 +30,10 @@ class AlarmSwitchGate {
   void SetInterval(int milliseconds) { interval_ = milliseconds; }
   int MotionSwitch() const { return motion_switch_; }
   int SensorSwitch() const { return sensor_switch_; }
-  int Interval() const { return interval_; }
 
   // Sets the last switch time (the main window does it at the end of its
   // start-up).
   void SetLastSwitch(std::uint32_t tick) { last_switch_ = tick; }
-  std::uint32_t LastSwitch() const { return last_switch_; }
 
   // Whether an alarm of `kind` that arrived at `now` may switch: its switch
   // is on and more than the interval has passed since the last switch.

@@ -67,7 +67,6 @@ class CPageArea : public QWidget {
   QTreeWidget* List() const { return list_; }
   CIndexTreeCtrl_A* Tree() const { return tree_; }
   CButtonST* Button(int id) const;
-  const std::vector<palomer::_FileInfo>& Entries() const { return entries_; }
   // The names in the list's rows, in order.
   QStringList RowNames() const;
   // Whether buttons 227, 226 and 229 are enabled (off during a save and

@@ -102,17 +102,13 @@ class CDlgDeviceAdd : public QDialog {
 
   // State for tests and the probe.
   bool IsExpanded() const { return expanded_; }
-  int Mode() const { return mode_; }
   int RowCount() const;
   QString RowText(int row, int column) const;
   bool IsRowChecked(int row) const;
   void SetRowChecked(int row, bool checked);
   void SelectRow(int row);
   QWidget* Control(int id) const;
-  QTreeWidget* SearchList() const { return list_; }
   palomer::LanSearchStore& LanStore() { return lan_; }
-  EditDevice& EditDialog() { return *edit_dialog_; }
-  EditDevice& AddToListDialog() { return *add_dialog_; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

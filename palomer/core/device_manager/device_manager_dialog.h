@@ -63,7 +63,6 @@ class CDlgDeviceMana : public QDialog {
   ~CDlgDeviceMana() override;
 
   CIndexTreeCtrl_BB* Tree() const { return tree_; }
-  CLabel* TipLabel() const { return tip_; }
   QPushButton* AddDevicesButton() const { return add_devices_; }
 
   // The popup for the item at `item` (null: an empty spot), with its items
@@ -86,8 +85,6 @@ class CDlgDeviceMana : public QDialog {
   // position from 1.
   void OnAddDeviceMessage(const palomer::_SearchDeviceInfo& info, unsigned packed);
 
-  // The add-device dialog while it is open (for tests and the probe).
-  CDlgDeviceAdd* AddDialog() const { return add_dialog_; }
   // Called with every add-device dialog once it is built, before it runs.
   void SetAddDialogHook(std::function<void(CDlgDeviceAdd*)> hook) { add_dialog_hook_ = std::move(hook); }
 

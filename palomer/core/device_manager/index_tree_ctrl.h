@@ -122,7 +122,6 @@ class CIndexTreeCtrl_BB : public palomer::DeviceTreeBase {
   // The local record tab's schedule view: channel pictures follow the
   // schedule flag and the state updates change nothing.
   void SetScheduleView(bool on) { schedule_view_ = on; }
-  bool ScheduleView() const { return schedule_view_; }
 
   // How a still-connected device's session ends when the tree deletes the
   // device (the owner supplies it; by default the session is left alone

@@ -61,7 +61,6 @@ class DeviceListDirectory : public DeviceDirectory {
   void TieChannelsToDevices() { lists_.TieChannelsToDevices(); }
 
   DeviceLists& Lists() override { return lists_; }
-  const DeviceLists& Lists() const { return lists_; }
   _ChnlInfo* FindChannelByKey(int key) const override;
   _devInfo* FindDeviceOfChannel(const _ChnlInfo* channel) const override;
   _devInfo* FindDeviceBySession(const DeviceSession* session) const;

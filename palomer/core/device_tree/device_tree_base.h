@@ -121,7 +121,6 @@ class DeviceTreeBase : public QTreeWidget {
   QTreeWidgetItem* CurrentActionItem() const { return current_item_; }
   void SetCurrentActionItem(QTreeWidgetItem* item) { current_item_ = item; }
   bool IsDragging() const { return dragging_; }
-  int DraggedKind() const { return dragged_kind_; }
 
   // Packs a screen point as the drop messages carry it: x in the high and
   // y in the low 16 bits; and back.

@@ -58,7 +58,6 @@ class DlgEditEMap : public QDialog {
   CIndexTreeCtrl_E* SceneTree() const { return scene_tree_; }
   CIndexTreeCtrl_D* DeviceTree() const { return device_tree_; }
   DlgEMap4EditShow* Map() const { return map_; }
-  QWidget* Frame() const { return frame_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

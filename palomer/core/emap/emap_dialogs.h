@@ -28,7 +28,6 @@ class SceneFieldsDialog : public QDialog {
   QLineEdit* NameEdit() const { return name_; }
   QLineEdit* RemarkEdit() const { return remark_; }
   QLineEdit* PathEdit() const { return path_; }
-  QPushButton* BrowseButton() const { return browse_; }
   QString Name() const;
   QString Remark() const;
   // The picture file's bytes when one was taken on confirming.
@@ -60,7 +59,6 @@ class AddScene2MapDlg : public SceneFieldsDialog {
  public:
   // kind 1 top scene, 0 child scene.
   AddScene2MapDlg(int kind, const TextOf& text, QWidget* parent = nullptr);
-  int Kind() const { return kind_; }
   void OnOK() override;
 
  private:

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "base_services/ado_interface.h"
-#include "base_services/window_launcher.h"
 #include "core/emap/dlg_edit_emap.h"
 #include "core/emap/emap_show_main.h"
 #include "core/emap/emap_tables.h"
 #include "core/emap/map_video_window.h"
+#include "core/live_view/window_launcher.h"
 #include "core/users/app_context.h"
 #include "core/users/right_check.h"
 #include "core/users/user_store.h"

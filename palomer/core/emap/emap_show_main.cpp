@@ -5,10 +5,10 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "base_services/window_launcher.h"
 #include "core/emap/display_map.h"
 #include "core/emap/map_video_window.h"
 #include "core/emap/scene_tree.h"
+#include "core/live_view/window_launcher.h"
 #include "core/users/operator_context.h"
 #include "ui/message_box.h"
 

@@ -44,7 +44,6 @@ class EMapShowMain : public QWidget {
   Dlg4EMapDisplay* Map() const { return map_; }
   QPushButton* EditButton() const { return edit_; }
   QPushButton* ClearButton() const { return clear_; }
-  QWidget* Frame() const { return frame_; }
 
  protected:
   void showEvent(QShowEvent* event) override;

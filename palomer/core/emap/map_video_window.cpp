@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "base_services/log_recorder.h"
-#include "base_services/window_launcher.h"
 #include "core/device_tree/device_directory.h"
 #include "core/device_tree/device_names.h"
 #include "core/device_tree/device_records.h"
@@ -20,6 +19,7 @@
 #include "core/device_tree/session_connector.h"
 #include "core/live_view/record_folder_trouble.h"
 #include "core/live_view/video_surface_sink.h"
+#include "core/live_view/window_launcher.h"
 #include "core/users/operator_context.h"
 #include "devices/device_connection.h"
 #include "devices/device_paths.h"
@@ -261,7 +261,6 @@ void CVideo::OnCaptureImage() {
   palomer::CreateDirectoryLevels(folder);
   const std::string path = folder + palomer::devices::SnapshotFileName(palomer::devices::LocalTimeNow());
   if (palomer::devices::WriteBmpFile(path, pixels.data(), width, height)) {
-    last_snapshot_ = path;
     palomer::ui::MessageBox(this,
                             Text("IDS_MSGSAVESUCCESS") + QStringLiteral("\r\n") + Text("IDS_STRSAVESUCCESS") +
                                 QStringLiteral(": ") + QString::fromStdString(path),

@@ -94,8 +94,6 @@ class CVideo : public QWidget, public palomer::MapVideoWindow {
   void OnStopRecord();
 
   // ---- state ------------------------------------------------------------
-  palomer::_EmapChnlInfo* Mark() const { return mark_; }
-  bool IsCreated() const { return created_; }
   bool IsOpen() const { return open_; }
   int Channel() const { return channel_; }
   Kind SessionKind() const { return kind_; }
@@ -105,8 +103,6 @@ class CVideo : public QWidget, public palomer::MapVideoWindow {
   void RefreshRecordTitle() override;
   // The file the channel records into; empty when it does not record.
   std::string RecordFilePath() const;
-  // The snapshot file last written (empty when none).
-  const std::string& LastSnapshotPath() const { return last_snapshot_; }
   CVideoStatic* Surface() const { return surface_; }
   palomer::VideoSurfaceSink* Sink() const { return sink_.get(); }
 
@@ -140,7 +136,6 @@ class CVideo : public QWidget, public palomer::MapVideoWindow {
   Kind kind_ = kNoKind;
   bool recording_ = false;  // the camera window's recording mark
   std::unique_ptr<palomer::DeviceSession> session_;
-  std::string last_snapshot_;
   CVideoStatic* surface_;
   std::unique_ptr<palomer::VideoSurfaceSink> sink_;
 };

@@ -72,7 +72,6 @@ class MapPictureView : public QScrollArea {
   _SceneInfo* ShownScene() const { return scene_; }
   int ShownSceneKey() const { return scene_key_; }
   int SelectedIndex() const { return selected_; }
-  void SetSelectedIndex(int index) { selected_ = index; }
   const std::vector<MarkEntry>& MarkWindows() const { return marks_; }
   MapMarkWindow* MarkWindowOf(const _EmapChnlInfo* mark) const;
   int IndexOf(const MapMarkWindow* window) const;
@@ -80,7 +79,6 @@ class MapPictureView : public QScrollArea {
   QLabel* Picture() const { return picture_; }
   bool HasPicture() const { return has_picture_; }
   QPoint ScrollPosition() const;
-  EMapIndex* Index() const { return index_; }
   CTooltipEx& Tooltip() { return tooltip_; }
 
   // Called by the mark windows.

@@ -18,7 +18,6 @@ class CDlgCapture : public QDialog {
   // `owner` is the window it is centred on (the main window).
   explicit CDlgCapture(QWidget* owner = nullptr);
   void SetPath(const QString& path);
-  QString Path() const { return path_; }
 
  protected:
   void showEvent(QShowEvent* event) override;

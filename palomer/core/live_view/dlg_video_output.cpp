@@ -11,17 +11,17 @@
 #include "XJ_VorEvi.h"
 #include "base_services/lang_texts.h"
 #include "base_services/log_recorder.h"
-#include "core/device_tree/device_records.h"
-#include "base_services/window_launcher.h"
 #include "core/device_tree/device_directory.h"
 #include "core/device_tree/device_list_file.h"
 #include "core/device_tree/device_names.h"
+#include "core/device_tree/device_records.h"
+#include "core/device_tree/device_tree_base.h"
 #include "core/live_view/dlg_capture.h"
 #include "core/live_view/live_view_grid.h"
 #include "core/live_view/video_surface_sink.h"
+#include "core/live_view/window_launcher.h"
 #include "core/users/operator_context.h"
 #include "core/users/user_store.h"
-#include "core/device_tree/device_tree_base.h"
 #include "devices/device_connection.h"
 #include "devices/device_paths.h"
 #include "devices/device_session.h"
@@ -64,7 +64,7 @@ CDlgVideoOutput::CDlgVideoOutput(const Hosts& hosts, int index, QWidget* parent)
       grid_(hosts.grid),
       launcher_(hosts.launcher),
       index_(index),
-      log_(hosts.context.DataFolder()),
+      log_(hosts.context.Log()),
       surface_(new CVideoStatic(this)),
       lost_overlay_(new QLabel(this)) {
   preview_bytes_.fill(1);
@@ -308,10 +308,11 @@ const char* CDlgVideoOutput::StartRecording(bool check_schedule) {
     // A drive below the recordings' floor, or a folder that takes no file,
     // gets no file at all.
     const std::string root = context_.GetRecordPath().toStdString();
-    record_trouble_ = palomer::FindRecordFolderTrouble(root, context_.Drives());
+    record_trouble_ = palomer::FindRecordFolderTrouble(root, context_.Drives(), folder_file_maker_);
     if (record_trouble_.found()) return kRecordCannotCreate;
     if (!session_->StartRecord(channel_)) {
-      record_trouble_ = palomer::FindRecordFolderTrouble(root, ChannelRecordFolder(root), context_.Drives());
+      record_trouble_ = palomer::FindRecordFolderTrouble(root, ChannelRecordFolder(root), context_.Drives(),
+                                                          folder_file_maker_);
       if (!record_trouble_.found()) record_trouble_.folder = root;  // the reason stays unknown
       return kRecordCannotCreate;
     }

@@ -128,8 +128,9 @@ class CDlgVideoOutput : public QWidget {
   bool HasPicture() const;
   // Sets the title's "R" from WritesRecordFile().
   void RefreshRecordTitle();
+  // How the record folder's check makes its file (empty: an unnamed file).
+  void SetFolderFileMaker(palomer::recording_files::FolderFileMaker maker) { folder_file_maker_ = std::move(maker); }
 
-  int Index() const { return index_; }
   int ChannelKey() const { return channel_key_; }
   void SetChannelKey(int key) { channel_key_ = key; }
   QString Title() const { return title_; }
@@ -214,6 +215,7 @@ class CDlgVideoOutput : public QWidget {
   std::array<std::uint8_t, 16> preview_bytes_;
   bool preview_unknown_ = false;  // the last rights query failed
   palomer::RecordFolderTrouble record_trouble_;  // of the last recording that could not start
+  palomer::recording_files::FolderFileMaker folder_file_maker_;
   palomer::LogRecorder log_;
   CVideoStatic* surface_;
   QLabel* lost_overlay_;  // over the surface while the stream is lost

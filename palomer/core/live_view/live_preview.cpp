@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "base_services/le_bytes.h"
-#include "base_services/window_launcher.h"
 #include "core/device_tree/device_list_directory.h"
 #include "core/device_tree/device_names.h"
 #include "core/device_tree/device_tree_ctrl.h"
@@ -14,6 +13,7 @@
 #include "core/device_tree/session_connector.h"
 #include "core/live_view/dlg_video_output.h"
 #include "core/live_view/video_grid.h"
+#include "core/live_view/window_launcher.h"
 #include "core/users/operator_context.h"
 #include "devices/device_connection.h"
 #include "devices/device_paths.h"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base_services/drive_space.h"
+#include "recording_files/record_folder_check.h"
 
 namespace palomer {
 
@@ -19,11 +20,13 @@ struct RecordFolderTrouble {
 
 // The trouble of the record folder `root`: its drive below the floor of
 // recordings (devices/record_drive_watch.h), as `drives` measures it, or no
-// file can be made in it.
-RecordFolderTrouble FindRecordFolderTrouble(const std::string& root, const DriveSpace& drives);
+// file can be made in it by `make_file` (see RecordFolderProblem).
+RecordFolderTrouble FindRecordFolderTrouble(const std::string& root, const DriveSpace& drives,
+                                            const recording_files::FolderFileMaker& make_file = {});
 // The same, then the trouble of `channel_folder` below it (where the
 // recording's file goes) when the root has none.
 RecordFolderTrouble FindRecordFolderTrouble(const std::string& root, const std::string& channel_folder,
-                                            const DriveSpace& drives);
+                                            const DriveSpace& drives,
+                                            const recording_files::FolderFileMaker& make_file = {});
 
 }  // namespace palomer

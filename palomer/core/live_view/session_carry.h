@@ -44,8 +44,6 @@ class SessionCarry {
   // `scheduled_channels` are the keys of the running schedule's channels.
   void Resume(LiveViewGrid& grid, DeviceDirectory& directory, SessionConnector& connector,
               const std::vector<int>& scheduled_channels);
-  // Windows still waiting for their first picture to record again.
-  int Waiting() const { return static_cast<int>(pending_.size()); }
 
  private:
   // A device as its entry names it.

@@ -42,8 +42,6 @@ class VideoGrid : public QObject, public LiveViewGrid {
   // The toolbar's record (624) and sound (625) buttons.
   void SetToolbarButtons(CButtonST* record, CButtonST* sound);
   void SetScreenSize(int width, int height);
-  int ScreenWidth() const { return screen_width_; }
-  int ScreenHeight() const { return screen_height_; }
 
   // Selection and the windows.
   int CurrentWindow() const override { return current_window_; }

@@ -33,7 +33,6 @@ class LocalSetupServices : public LocalSetupHost {
   void LoadLocalPaths(const OperatorContext& context, QWidget* parent);
 
   LocalPathConfig& LocalPaths() override { return paths_; }
-  const LocalPathConfig& LocalPaths() const { return paths_; }
   void RestartDiskRecycling() override;
   CADOInterface* Database() const override;
   int StartScheduleRecord() override;

@@ -41,7 +41,6 @@ class DlgLogQuery : public QDialog {
   void SetDate(const QDate& day);
   void SetKind(int index);
   QComboBox* KindList() const { return kinds_; }
-  QDateEdit* DatePicker() const { return date_; }
   QPushButton* SearchButton() const { return search_; }
   QTableWidget* ResultList() const { return list_; }
   int RowCount() const;

@@ -9,12 +9,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "base_services/window_launcher.h"
 #include "core/device_tree/device_directory.h"
 #include "core/device_tree/device_list_file.h"
 #include "core/live_view/dlg_video_output.h"
 #include "core/live_view/live_view_grid.h"
 #include "core/live_view/video_grid.h"
+#include "core/live_view/window_launcher.h"
 #include "core/recycling/disk_recycler.h"
 #include "core/users/operator_context.h"
 #include "devices/device_connection.h"
@@ -151,8 +151,7 @@ void RecordDrives::OnRecordingPaused(const DeviceSession* session, int channel, 
   OnWriteFault(session, channel, where, fault);
 }
 
-void RecordDrives::OnNextRecordFileFailed(const DeviceSession* session, int channel, const std::string& path) {
-  (void)channel;
+void RecordDrives::OnNextRecordFileFailed(const DeviceSession* session, const std::string& path) {
   if (!Holds(RecordingSessions(), session)) return;
   const QString text = hosts_.context.GetLangText("IDS_RECORD_CANNOT_CREATE");
   hosts_.launcher.ShowNotice(NoticeTime() + text + QLatin1Char(' ') + QString::fromStdString(path));

@@ -107,7 +107,7 @@ class RecordDrives : public QObject {
   // A recording's next file could not be made (its session told the host):
   // the operator is told by a notice line and a log line. Window's thread
   // only.
-  void OnNextRecordFileFailed(const DeviceSession* session, int channel, const std::string& path);
+  void OnNextRecordFileFailed(const DeviceSession* session, const std::string& path);
 
   // The files the recorders of the lists' sessions and of the map's mark
   // windows write now.

@@ -4,12 +4,12 @@
 #include <QString>
 #include <QWidget>
 
-#include "base_services/window_launcher.h"
 #include "core/alarms/alarm_switching.h"
 #include "core/device_tree/device_directory.h"
 #include "core/device_tree/device_list_file.h"
 #include "core/device_tree/device_names.h"
 #include "core/live_view/live_preview.h"
+#include "core/live_view/window_launcher.h"
 #include "core/record_drives/record_drives.h"
 #include "core/users/operator_context.h"
 #include "ui/message_box.h"
@@ -81,8 +81,9 @@ void SessionServices::OnRecordFileNotFinished(const DeviceSession* session, int 
 }
 
 void SessionServices::OnNextRecordFileFailed(const DeviceSession* session, int channel, const std::string& path) {
-  Post([this, session, channel, path] {
-    if (drives_) drives_->OnNextRecordFileFailed(session, channel, path);
+  (void)channel;  // the notice names the file, which names the channel
+  Post([this, session, path] {
+    if (drives_) drives_->OnNextRecordFileFailed(session, path);
   });
 }
 

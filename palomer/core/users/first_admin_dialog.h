@@ -19,7 +19,6 @@ class CDlgFirstAdmin : public QDialog {
 
   QLineEdit* PasswordEdit() const { return password_; }
   QLineEdit* RepeatEdit() const { return repeat_; }
-  QPushButton* OkButton() const { return ok_; }
 
  protected:
   void showEvent(QShowEvent* event) override;

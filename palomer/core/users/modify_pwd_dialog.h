@@ -21,7 +21,6 @@ class CDlgModifyPwd : public QDialog {
   QLineEdit* OldEdit() const { return old_; }
   QLineEdit* NewEdit() const { return new_; }
   QLineEdit* RepeatEdit() const { return repeat_; }
-  QPushButton* OkButton() const { return ok_; }
 
  private:
   palomer::UserStore users_;

@@ -9,6 +9,18 @@ namespace palomer {
 OperatorServices::OperatorServices(const AppContext& app, int language_index)
     : app_(app), texts_(app.ProgramFolder(), language_index), log_(app.DataFolder()) {}
 
+void OperatorServices::ReportLogFailuresTo(std::function<void(const QString& line)> show) {
+  if (!show) {
+    log_.SetFailureSink({});
+    return;
+  }
+  // The text is made now: the sink may be called on another thread.
+  const QString text = GetLangText("IDS_MSGLOGNOTWRITTEN");
+  log_.SetFailureSink([text, show = std::move(show)](const std::string& path, const std::string& reason) {
+    show(text.arg(QString::fromStdString(path), QString::fromStdString(reason)));
+  });
+}
+
 const tagUSERINFO& OperatorServices::CurrentUser() const { return app_.CurrentUser(); }
 
 int OperatorServices::HasRight(int mask) const { return app_.HasRight(mask); }

@@ -5,6 +5,10 @@
 // paths block and the operation log in the data folder.
 #pragma once
 
+#include <QString>
+
+#include <functional>
+
 #include "base_services/lang_texts.h"
 #include "base_services/log_recorder.h"
 #include "core/users/operator_context.h"
@@ -23,6 +27,10 @@ class OperatorServices : public OperatorContext {
   // one is given the folders are empty.
   void SetLocalPaths(const LocalPathConfig* paths) { paths_ = paths; }
   int LanguageIndex() const { return texts_.index(); }
+  // Tells `show`, once in the run and in the operator's language, that a
+  // line did not reach log.txt (empty: no one). Called on the thread that
+  // wrote the line.
+  void ReportLogFailuresTo(std::function<void(const QString& line)> show);
 
   const tagUSERINFO& CurrentUser() const override;
   int HasRight(int mask) const override;

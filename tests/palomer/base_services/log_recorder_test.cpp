@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "base_services/log_recorder.h"
 #include "support/fixtures.h"
@@ -79,6 +83,33 @@ TEST(LogRecorder, ALineThatCannotBeWrittenIsReported) {
   }
   struct stat st {};
   EXPECT_NE(stat((dir + "/missing").c_str(), &st), 0);
+}
+
+// However many lines fail, by the recorder or its copies (the windows' and
+// the recycler's), the sink hears of it once in the run, with the file and
+// why; a sink given after the first failure still hears of it.
+TEST(LogRecorder, TheFirstFailedLineOfTheRunIsToldOnce) {
+  const std::string dir = palomer::test::ScratchDir("log_told_once");
+  ASSERT_EQ(mkdir((dir + "/log.txt").c_str(), 0755), 0);
+  for (const bool sink_first : {true, false}) {
+    const LogRecorder log(dir);
+    std::vector<std::pair<std::string, std::string>> told;
+    const LogFailureSink sink = [&told](const std::string& path, const std::string& reason) {
+      told.emplace_back(path, reason);
+    };
+    if (sink_first) log.SetFailureSink(sink);
+    const LogRecorder copy = log;
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_FALSE(log.Write("x", "y", "z"));
+      EXPECT_FALSE(copy.Write("x", "y", "z"));
+    }
+    if (!sink_first) copy.SetFailureSink(sink);
+    EXPECT_FALSE(log.Write("x", "y", "z"));
+    ASSERT_EQ(told.size(), 1u) << sink_first;
+    EXPECT_EQ(told[0].first, dir + "/log.txt");
+    EXPECT_EQ(told[0].second, std::strerror(EISDIR));
+    log.SetFailureSink({});
+  }
 }
 
 TEST(CreateDirectoryLevels, MakesEveryLevelUpToTheLastSeparator) {

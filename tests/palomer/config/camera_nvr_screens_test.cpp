@@ -23,7 +23,7 @@
 #include "base_services/le_bytes.h"
 #include "core/device_manager/index_tree_ctrl.h"
 #include "core/device_tree/device_list_file.h"
-#include "core/main_window/main_window.h"
+#include "frame/main_window/main_window.h"
 #include "gui/gui_fixture.h"
 #include "ipc_sim.h"
 #include "screens_fixture.h"

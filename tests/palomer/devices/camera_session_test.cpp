@@ -487,8 +487,9 @@ TEST(IpcChannelStream, MessagesWithoutAStreamOrOnAMapStreamAreNotPassedOn) {
   } cases[] = {
       {4, "1-MOTION|on", 11, -1},  // no stream open: not passed on
       {8, "1-INPUT|on", 10, -1},
+      {4, "1-IO|x", 6, -1},
       // no alarm texts: nothing to pass on
-      {4, "1-IO|x", 6, 0},   {4, "1-IO x", 6, 0},       {4, "IO|x", 4, 0},     {4, "|1-IO", 5, 0},
+      {4, "1-IO x", 6, 0},       {4, "IO|x", 4, 0},     {4, "|1-IO", 5, 0},
       {4, nullptr, 0, 0},    {16, "1-MOTION|on", 11, 0}, {8, "x", 1, 0},
   };
   for (const Case& c : cases)

@@ -31,10 +31,6 @@ TEST(DownloadReport, TimesAndSizesAsTheLinesWriteThem) {
       {36061000, "10:01:01"}};
   for (const auto& [ms, text] : times) EXPECT_EQ(DurationText(ms), text) << ms;
   EXPECT_EQ(DurationText(796640, true), "0:13:16") << "beside a time of an hour or more";
-  const std::pair<std::uint64_t, const char*> sizes[] = {
-      {0, "0K"}, {1, "1K"}, {1024, "1K"}, {1025, "2K"}, {(1u << 20) - 1, "1024K"}, {1u << 20, "1.0M"},
-      {3145728, "3.0M"}, {5ull << 30, "5120.0M"}};
-  for (const auto& [bytes, text] : sizes) EXPECT_EQ(AmountText(bytes), text) << bytes;
   // Without a written time the listed span is shared out by the bytes.
   DownloadOutcome o = Outcome(DownloadOutcome::Kind::kCutShort);
   o.received_ms = -1;

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "base_services/size_text.h"
 #include "core/live_view/video_surface_sink.h"
 #include "devices/camera_session.h"
 #include "playback/dlg_file_list.h"
@@ -98,7 +99,8 @@ TEST_F(PlaybackCamera, NvrCalendarAndSearchFiltersGiveTheRequestsAndRows) {
   QTreeWidgetItem* second = Files()->List()->topLevelItem(1);
   EXPECT_EQ(second->text(CDlgFileList::kColTime), "11:00:00-11:00:03");
   EXPECT_EQ(second->text(CDlgFileList::kColChannel), "2");
-  EXPECT_EQ(second->text(CDlgFileList::kColSize), QString::fromStdString(SizeText(Files()->Rows()[1].size)));
+  EXPECT_EQ(second->text(CDlgFileList::kColSize), 
+            QString::fromStdString(palomer::SizeText(Files()->Rows()[1].size, palomer::SizeStyle::kShort)));
 
   // A failed camera search leaves the list empty without a message.
   ipcsim::Script refused;

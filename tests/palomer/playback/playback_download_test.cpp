@@ -11,6 +11,7 @@
 #include <array>
 #include <filesystem>
 
+#include "base_services/size_text.h"
 #include "playback/dlg_file_list.h"
 #include "playback/dlg_play_bk_ctrl.h"
 #include "playback/download_report.h"
@@ -72,8 +73,9 @@ TEST_F(PlaybackDownload, ACutDownloadSaysHowMuchArrivedAndWhichFileKeepsIt) {
   ASSERT_GT(ProbeFrames(partial), 0);
   // The time that arrived is the partial file's own playing time.
   const QString expected = QString::fromStdString("Not every file was downloaded whole:\nR240506_100000_0.avi: the device cut "
-                                                  "the download short. " + ProbedTime(partial) + " of 0:04 (" + AmountText(150000) +
-                                                  " of " + AmountText(size) + ") arrived and is kept as " + partial);
+                                                  "the download short. " + ProbedTime(partial) + " of 0:04 (" +
+                                                  SizeText(150000, SizeStyle::kShort) + " of " +
+                                                  SizeText(size, SizeStyle::kShort) + ") arrived and is kept as " + partial);
   EXPECT_EQ(box, expected);
   EXPECT_EQ(FilesIn(DownloadFolder()), std::vector<std::string>{fs::path(partial).filename().string()});
   EXPECT_FALSE(Files()->IsDownloading());
@@ -126,8 +128,8 @@ TEST_F(PlaybackDownload, TheBoxSaysWhatEndedADownload) {
     }
     ASSERT_TRUE(fs::exists(partial));
     EXPECT_EQ(box.toStdString(), "Not every file was downloaded whole:\nR240506_100000_0.avi: " + c.said +
-                                     ProbedTime(partial) + " of 0:04 (" + AmountText(150000) + " of " +
-                                     AmountText(size) + ") arrived and is kept as " + partial);
+                                     ProbedTime(partial) + " of 0:04 (" + SizeText(150000, SizeStyle::kShort) + " of " +
+                                     SizeText(size, SizeStyle::kShort) + ") arrived and is kept as " + partial);
     fs::remove(partial);
   }
   EXPECT_EQ(Requests(kDownloadCommand).size(), 4u);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 
+#include "base_services/size_text.h"
 #include "playback/playback_records.h"
 
 namespace palomer::playback {
@@ -39,7 +40,7 @@ TEST(PlaybackRecords, RecordsOfBothLibrariesAndTheirTexts) {
   EXPECT_EQ(r.record_type, 1u);
   EXPECT_EQ(r.name, "/hdd00/p01/ch03/R240506_100000_0.264");
   EXPECT_EQ(TimeText(r), "10:04:30-10:05:00");
-  EXPECT_EQ(SizeText(r.size), "3.0M");
+  EXPECT_EQ(palomer::SizeText(r.size, palomer::SizeStyle::kShort), "3.0M");
 
   std::array<unsigned char, kCameraRecordSize> cam{};
   cam[0] = 0x10;

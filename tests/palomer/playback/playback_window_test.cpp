@@ -6,6 +6,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include "base_services/size_text.h"
 #include "core/device_manager/index_tree_ctrl.h"
 #include "dvr_sim.h"
 #include "playback/dlg_file_list.h"
@@ -113,7 +114,8 @@ TEST_F(PlaybackWindowTest, SearchFiltersGiveTheRequestsAndRows) {
   QTreeWidgetItem* first = files->List()->topLevelItem(0);
   EXPECT_EQ(first->text(CDlgFileList::kColTime), "10:00:00-10:00:03");
   EXPECT_EQ(first->text(CDlgFileList::kColChannel), "1");
-  EXPECT_EQ(first->text(CDlgFileList::kColSize), QString::fromStdString(SizeText(files->Rows()[0].size)));
+  EXPECT_EQ(first->text(CDlgFileList::kColSize), 
+            QString::fromStdString(palomer::SizeText(files->Rows()[0].size, palomer::SizeStyle::kShort)));
   EXPECT_EQ(files->List()->topLevelItem(2)->text(CDlgFileList::kColChannel), "3");
   EXPECT_EQ(files->SearchButton()->text(), "IDS_STRSEARCH");
 

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "bench_verdict.h"
-#include "core/app/app.h"
+#include "frame/app/app.h"
 #include "base_services/data_folder.h"
-#include "core/main_window/main_window.h"
+#include "frame/main_window/main_window.h"
 #include "support/fixtures.h"
 #include "ui/message_box.h"
 

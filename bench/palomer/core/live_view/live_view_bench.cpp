@@ -34,7 +34,7 @@
 #include "bench_verdict.h"
 #include "core/live_view/dlg_video_output.h"
 #include "core/live_view/video_surface_sink.h"
-#include "core/main_window/main_window.h"
+#include "frame/main_window/main_window.h"
 #include "devices/device_connection.h"
 #include "devices/dvr_session.h"
 #include "dvr_sim.h"

@@ -19,7 +19,6 @@ class CarryOverBuffer {
   explicit CarryOverBuffer(std::size_t capacity) : bytes_(capacity) {}
 
   std::size_t Capacity() const { return bytes_.size(); }
-  std::size_t Size() const { return used_; }
   std::size_t FreeRoom() const { return bytes_.size() - used_; }
   std::span<const uint8_t> Held() const { return {bytes_.data(), used_}; }
 

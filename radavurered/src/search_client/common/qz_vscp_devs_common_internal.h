@@ -52,8 +52,6 @@ class DovReceiveThread {
   bool Start(int fd, int timeout_seconds, Handler handler);
   // Clears the running flag, wakes the thread and joins it.
   void Stop();
-  // True while the loop runs (false after a failed receive ended it).
-  bool Running() const { return looping_.load(); }
 
  private:
   void Loop();

@@ -19,7 +19,7 @@
 #include "core/alarms/alarm_show_dlg.h"
 #include "core/local_setup/alarm_scale_page.h"
 #include "core/local_setup/local_setup_services.h"
-#include "core/main_window/main_window.h"
+#include "frame/main_window/main_window.h"
 #include "live_view/live_view_fixture.h"
 
 namespace palomer::test {

@@ -16,7 +16,7 @@
 #include "core/alarms/alarm_switching.h"
 #include "core/device_tree/device_tree_ctrl.h"
 #include "core/live_view/dlg_video_output.h"
-#include "core/main_window/main_window.h"
+#include "frame/main_window/main_window.h"
 #include "core/alarms/nid_alarm_dlg.h"
 #include "core/device_tree/page_device.h"
 #include "core/ptz/ptz_page.h"

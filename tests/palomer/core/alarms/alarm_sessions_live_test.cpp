@@ -20,7 +20,7 @@
 #include "core/alarms/alarm_switching.h"
 #include "core/alarms/notice_dlg.h"
 #include "core/device_tree/device_tree_ctrl.h"
-#include "core/main_window/main_window.h"
+#include "frame/main_window/main_window.h"
 #include "devices/device_session.h"
 #include "live_view/live_view_fixture.h"
 

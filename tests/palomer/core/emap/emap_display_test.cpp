@@ -31,7 +31,7 @@
 #include "core/emap/emap_services.h"
 #include "base_services/le_bytes.h"
 #include "core/local_setup/local_setup_services.h"
-#include "core/main_window/main_window.h"
+#include "frame/main_window/main_window.h"
 #include "core/record_drives/record_drives.h"
 #include "core/users/app_context.h"
 #include "devices/device_session.h"

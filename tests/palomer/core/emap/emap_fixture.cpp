@@ -6,7 +6,7 @@
 #include "core/emap/map_video_window.h"
 #include "core/live_view/video_surface_sink.h"
 #include "core/emap/emap_services.h"
-#include "core/main_window/main_window.h"
+#include "frame/main_window/main_window.h"
 #include "base_services/le_bytes.h"
 #include "support/child_process.h"
 #include "support/fixtures.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/app/app.h"
-#include "core/main_window/main_window.h"
+#include "frame/app/app.h"
+#include "frame/main_window/main_window.h"
 #include "ui/message_box.h"
 
 namespace palomer::test {

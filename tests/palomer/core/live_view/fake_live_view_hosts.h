@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "base_services/log_recorder.h"
-#include "base_services/window_launcher.h"
 #include "core/device_tree/device_directory.h"
+#include "core/device_tree/device_list_file.h"
 #include "core/device_tree/device_records.h"
 #include "core/live_view/dlg_video_output.h"
 #include "core/live_view/live_view_grid.h"
+#include "core/live_view/window_launcher.h"
 #include "core/users/operator_context.h"
 
 namespace palomer::test {

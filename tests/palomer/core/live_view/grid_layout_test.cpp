@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/live_view/grid_layout.h"
-#include "core/main_window/skin_background.h"
-#include "core/main_window/status_text.h"
+#include "frame/main_window/skin_background.h"
+#include "frame/main_window/status_text.h"
 
 namespace palomer {
 namespace {

@@ -15,7 +15,7 @@
 #include "base_services/le_bytes.h"
 #include "core/live_view/dlg_video_output.h"
 #include "core/live_view/video_surface_sink.h"
-#include "core/main_window/main_window.h"
+#include "frame/main_window/main_window.h"
 #include "core/device_tree/page_device.h"
 #include "devices/dvr_session.h"
 #include "live_view_fixture.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/app.h"
+#include "frame/app/app.h"
 #include "core/device_tree/device_list_file.h"
 #include "dvr_sim.h"
 #include "gui/gui_fixture.h"

@@ -27,7 +27,7 @@
 #include "core/live_view/dlg_video_output.h"
 #include "core/live_view/video_surface_sink.h"
 #include "core/emap/emap_services.h"
-#include "core/main_window/main_window.h"
+#include "frame/main_window/main_window.h"
 #include "core/alarms/notice_dlg.h"
 #include "devices/camera_session.h"
 #include "devices/dvr_session.h"
@@ -166,8 +166,9 @@ TEST_F(LiveViewWindow, DoubleClickShowsTheWindowAloneAndGoesBack) {
   EXPECT_FALSE(dlg_->Grid().IsSingleWindow());
 }
 
-// Done-when 5: the context menu for an empty window, a DVR with and without
-// its capability bits, and a camera without the snapshot right.
+// The context menu offers what each window may do: an empty window, a DVR
+// with and without its capability bits, and a camera without the snapshot
+// right.
 struct MenuCase {
   const char* name;
   bool dvr;
@@ -752,8 +753,8 @@ TEST(SnapshotPreview, ShowsTheFileStretchedWithItsPathAsCaption) {
   EXPECT_EQ(preview.windowTitle(), path);
 }
 
-// Done-when 1: a list.dat naming a simulated DVR with four channels and a
-// simulated camera; channels start in chosen windows of the grid, the
+// Live view from a list.dat naming a simulated DVR with four channels and a
+// simulated camera: channels start in chosen windows of the grid, the
 // windows' sinks receive decoded pictures, the titles are the channels'
 // names (with the recording mark), and a screenshot of the four live
 // windows is kept for a person to look at.

@@ -18,7 +18,7 @@
 #include "base_services/le_bytes.h"
 #include "core/live_view/dlg_video_output.h"
 #include "core/local_setup/local_setup_services.h"
-#include "core/main_window/main_window.h"
+#include "frame/main_window/main_window.h"
 #include "base_services/drive_space.h"
 #include "live_view/live_view_fixture.h"
 #include "local_setup/tmpfs_mount.h"
@@ -44,24 +44,8 @@ struct FolderCase {
   std::string reason;
   // The drive's space as the windows learn it; empty: the drive itself.
   DriveSpace::Measure space = {};
-  // How a file is made in a folder; null: the system's way.
-  recording_files::FolderFileMaker make_file = nullptr;
-};
-
-// The system's way of making a file comes back when it goes.
-class ScopedFolderFileMaker {
- public:
-  explicit ScopedFolderFileMaker(recording_files::FolderFileMaker maker)
-      : set_(maker != nullptr), old_(set_ ? recording_files::SetFolderFileMaker(maker) : nullptr) {}
-  ~ScopedFolderFileMaker() {
-    if (set_) recording_files::SetFolderFileMaker(old_);
-  }
-  ScopedFolderFileMaker(const ScopedFolderFileMaker&) = delete;
-  ScopedFolderFileMaker& operator=(const ScopedFolderFileMaker&) = delete;
-
- private:
-  bool set_;
-  recording_files::FolderFileMaker old_;
+  // How a file is made in a folder; empty: the system's way.
+  recording_files::FolderFileMaker make_file = {};
 };
 
 void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
@@ -153,7 +137,7 @@ TEST_P(RecordFolder, SixteenWindowsGiveOneMessageAndOneLogLineNamingTheFolderAnd
   for (int i = 0; i < kChannels; ++i) ASSERT_TRUE(WaitForPictures(i, 1)) << i;
   ASSERT_TRUE(c.spoil(record, drive_, &why)) << why;
   app_->Drives().SetMeasure(c.space);
-  const ScopedFolderFileMaker make_file(c.make_file);
+  for (int i = 0; i < kChannels; ++i) Window(i)->SetFolderFileMaker(c.make_file);
   const std::vector<std::string> before = devices::test::FilesBelow(scratch);
   messages_.seen.clear();
 

@@ -13,7 +13,7 @@
 #include "core/device_tree/device_tree_ctrl.h"
 #include "core/live_view/dlg_video_output.h"
 #include "core/live_view/video_surface_sink.h"
-#include "core/main_window/main_window.h"
+#include "frame/main_window/main_window.h"
 #include "devices/device_session.h"
 #include "live_view/live_view_fixture.h"
 #include "session_test_util.h"

@@ -18,7 +18,7 @@
 #include "core/alarms/notice_dlg.h"
 #include "core/area_list/page_area.h"
 #include "core/live_view/dlg_video_output.h"
-#include "core/main_window/main_window.h"
+#include "frame/main_window/main_window.h"
 #include "core/schedule/schedule_recording.h"
 #include "devices/camera_session.h"
 #include "devices/dvr_session.h"

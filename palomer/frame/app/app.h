@@ -1,0 +1,104 @@
+// CBrenvikApp: the program from start to exit. It finds its folders, opens
+// the database, builds the main window, asks for the administrator's first
+// password on a new database, runs the login dialog and then the main
+// window, and on the way out closes what it opened. It owns the database
+// connection, the logged-in user's record and the operation log recorder
+// that writes the login line. SIGTERM, SIGHUP and SIGINT end the run as
+// Exit does, asking nothing (see OnStopSignal).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "base_services/drive_space.h"
+#include "base_services/log_recorder.h"
+#include "base_services/password_decoder.h"
+#include "core/users/app_context.h"
+#include "core/users/user_store.h"
+
+class QTimer;
+
+namespace palomer {
+class CADOInterface;
+class DataFolderLock;
+class StopSignals;
+}
+
+class CBrenvikDlg;
+
+class CBrenvikApp : public palomer::AppContext {
+ public:
+  // Folders of a run; empty ones are resolved from the environment.
+  struct Folders {
+    std::string program;  // read-only program files (language files)
+    std::string data;     // writable state; becomes the current folder
+    std::string config;   // the private profile
+  };
+
+  explicit CBrenvikApp(Folders folders = {});
+  ~CBrenvikApp() override;
+  CBrenvikApp(const CBrenvikApp&) = delete;
+  CBrenvikApp& operator=(const CBrenvikApp&) = delete;
+
+  // The whole run; returns the process's exit code (0 after a normal exit,
+  // after a cancelled login and after a stop by signal, 1 when the data
+  // folder cannot be used, another Palomer runs on it or the database
+  // cannot be opened).
+  int InitInstance();
+
+  // Opens MapDB.db in the data folder; a damaged file is moved aside and
+  // replaced by a new database. The operator is told (and log.txt) of a
+  // damaged file, and of one that cannot be opened, with its path and the
+  // reason. 1 when open.
+  int OpenDatabase();
+  // Closes and drops the connection; returns 1.
+  int CloseDatabase();
+
+  // The logged-in user's rights AND `mask`; non-zero means allowed.
+  int HasRight(int mask) const override { return current_user_.AUTH & mask; }
+
+  palomer::CADOInterface* Database() const override { return database_.get(); }
+  palomer::UserStore Users() const;
+  const palomer::tagUSERINFO& CurrentUser() const override { return current_user_; }
+  palomer::tagUSERINFO& CurrentUser() { return current_user_; }
+  const palomer::ScramblerSettings& Scrambler() const override { return scrambler_; }
+
+  const std::string& ProgramFolder() const override { return folders_.program; }
+  const std::string& DataFolder() const override { return folders_.data; }
+  const palomer::DriveSpace& Drives() const override { return drives_; }
+  // A test's stand-in for the drives is set here, once for the whole run.
+  palomer::DriveSpace& Drives() { return drives_; }
+  std::string ProfilePath() const override;
+
+  // The main window of the run (null before and after it exists).
+  CBrenvikDlg* MainWindow() const { return main_window_.get(); }
+
+ private:
+  // First start: the built-in administrator gets its password. False when
+  // the operator cancels.
+  bool ChooseFirstAdminPassword();
+  // Takes the data folder's lock; false, after telling the operator, when
+  // another Palomer holds it or it cannot be made.
+  bool LockDataFolder();
+  void ExitInstance();
+  // A stop signal arrived (on the window's thread, from StopSignals): from
+  // now on no question is asked (a message box takes its default answer
+  // unseen), the open dialogs and menus are closed one by one, and once
+  // the main window runs alone it closes as Exit closes it; a start not
+  // that far goes no further.
+  void OnStopSignal(int signal);
+  void StopStep();
+  bool StopAsked();
+
+  Folders folders_;
+  palomer::DriveSpace drives_;  // before all that asks it
+  std::unique_ptr<palomer::CADOInterface> database_;
+  palomer::tagUSERINFO current_user_;
+  palomer::LogRecorder log_;
+  palomer::ScramblerSettings scrambler_;
+  std::unique_ptr<CBrenvikDlg> main_window_;
+  std::unique_ptr<palomer::DataFolderLock> folder_lock_;
+  bool main_running_ = false;  // the main window's loop runs (or is about to)
+  std::unique_ptr<palomer::StopSignals> stop_signals_;
+  std::unique_ptr<QTimer> stopper_;  // the steps of a stop by signal
+};

@@ -1,0 +1,143 @@
+// SessionServices on its own: what sessions report from a library's thread
+// reaches the part that owns it on the window's thread, and reports still
+// queued when the host goes are dropped.
+#include <QCoreApplication>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "core/alarms/alarm_switching.h"
+#include "core/device_tree/device_list_directory.h"
+#include "core/device_tree/device_records.h"
+#include "core/device_tree/session_connector.h"
+#include "core/live_view/live_preview.h"
+#include "core/live_view/video_grid.h"
+#include "core/session_services/session_services.h"
+#include "devices/session_host.h"
+#include "record_drives_fixture.h"
+
+namespace palomer::test {
+namespace {
+
+// The live preview connects nothing here.
+class NoConnector : public SessionConnector {
+ public:
+  bool ConnectDeviceEntry(_devInfo*) override { return false; }
+  void DisconnectDeviceEntry(_devInfo&) override {}
+  devices::DeviceConnector& Connector() override { std::abort(); }
+};
+
+// A session whose stream is los
+class LostSession : public FakeDeviceSession {
+ public:
+  bool HasLostStream() const override { return true; }
+};
+
+class SessionServicesOnItsOwn : public RecordDrivesTest {
+ protected:
+  void SetUp() override {
+    RecordDrivesTest::SetUp();
+    recording_ = &AddRecordingDevice(1);
+    auto lost_entry = std::make_unique<_devInfo>();
+    lost_entry->id = 7;
+    lost_entry->session = &lost_;
+    preview_directory_.Lists().devices.push_back(std::move(lost_entry));
+    video_grid_ = std::make_unique<VideoGrid>(*context_, preview_directory_, launcher_, nullptr, VideoGrid::Frame{});
+    preview_ = std::make_unique<LivePreview>(
+        LivePreview::Hosts{*context_, preview_directory_, *video_grid_, connector_, launcher_}, nullptr,
+        LivePreview::MapCalls{});
+    alarms_ = std::make_unique<AlarmSwitching>(*context_, *video_grid_, [] { return false; });
+    services_ = std::make_unique<SessionServices>(SessionServices::Hosts{*context_, directory_, launcher_}, nullptr);
+    services_->SetOwners({*alarms_, *preview_, *drives_});
+  }
+  void TearDown() override {
+    services_.reset();
+    alarms_.reset();
+    preview_.reset();
+    video_grid_.reset();
+    preview_directory_.Lists().devices.clear();
+    RecordDrivesTest::TearDown();
+  }
+
+  devices::RecordingFault WriteFault() const {
+    return {RecordFolder(), recording_->channels[0].file, EIO, false};
+  }
+  // Runs `report` on a thread of its own, as a library's thread would.
+  void FromLibraryThread(const std::function<void()>& report) {
+    std::thread reporter(report);
+    reporter.join();
+  }
+
+  RecordingSession* recording_ = nullptr;
+  LostSession lost_;
+  DeviceListDirectory preview_directory_;
+  NoConnector connector_;
+  std::unique_ptr<VideoGrid> video_grid_;
+  std::unique_ptr<LivePreview> preview_;
+  std::unique_ptr<AlarmSwitching> alarms_;
+  std::unique_ptr<SessionServices> services_;
+};
+
+TEST_F(SessionServicesOnItsOwn, AReportFromALibraryThreadReachesItsOwnerOnTheWindowThread) {
+  struct Case {
+    const char* what;
+    std::function<void()> before;  // on the window's thread
+    std::function<void()> report;
+    std::function<bool()> reached;
+  };
+  const Case cases[] = {
+      {"a lost stream, to the live preview", {},
+       [this] { services_->OnStreamState(&lost_, 0, true); },
+       [this] { return NoticesWith("IDS_DEVICE_NOT_ANSWERING") == 1; }},
+      {"a failed write, to the record drives", {},
+       [this] { services_->OnRecordingPaused(recording_, 0, WriteFault()); },
+       [this] {
+         return drives_->RecordingsWaitingOnWriteFault() == 1 && NoticesWith("IDS_MSGRECORDWRITEFAULT") == 1;
+       }},
+      {"a write again, to the record drives",
+       [this] { drives_->OnRecordingPaused(recording_, 0, WriteFault()); },
+       [this] { services_->OnRecordingWritesAgain(recording_, 0); },
+       [this] { return NoticesWith("IDS_MSGRECORDRESUMED") == 1; }},
+      {"a file not finished, to the record drives", {},
+       [this] { services_->OnRecordFileNotFinished(recording_, 0, WriteFault()); },
+       [this] { return NoticesWith("IDS_MSGRECORDNOTFINISHED") == 1; }},
+      {"a next file not made, to the record drives", {},
+       [this] { services_->OnNextRecordFileFailed(recording_, 0, "/r/next.avi"); },
+       [this] { return NoticesWith("IDS_RECORD_CANNOT_CREATE [%1] [%2] [%3] /r/next.avi") == 1; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    if (c.before) c.before();
+    const std::size_t notices_before = launcher_.notices.size();
+    FromLibraryThread([&] { c.report(); });
+    EXPECT_EQ(launcher_.notices.size(), notices_before) << "nothing reaches an owner off the window's thread";
+    ASSERT_TRUE(WaitFor([&] { return c.reached(); }));
+    for (const std::thread::id thread : launcher_.threads) EXPECT_EQ(thread, std::this_thread::get_id());
+  }
+}
+
+TEST_F(SessionServicesOnItsOwn, ReportsStillQueuedWhenTheHostGoesAreDropped) {
+  FromLibraryThread([&] {
+    services_->OnStreamState(&lost_, 0, true);
+    services_->OnRecordingPaused(recording_, 0, WriteFault());
+    services_->OnRecordFileNotFinished(recording_, 0, WriteFault());
+    services_->OnNextRecordFileFailed(recording_, 0, "/r/next.avi");
+  });
+  services_.reset();
+  // Everything posted before this has had its turn once it runs.
+  bool ran = false;
+  QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { ran = true; }, Qt::QueuedConnection);
+  ASSERT_TRUE(WaitFor([&] { return ran; }));
+  EXPECT_TRUE(launcher_.notices.empty());
+  EXPECT_EQ(drives_->RecordingsWaitingOnWriteFault(), 0);
+}
+
+}  // namespace
+}  // namespace palomer::test
