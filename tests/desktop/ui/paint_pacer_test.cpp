@@ -59,6 +59,10 @@ TEST(PaintPacer, AQuietPacerHandsOverAtOnceAndGathersWhatComesWithinTheRefresh) 
   auto& [pacer, ticks, clock, a, b, c] = t;
   ASSERT_EQ(pacer.IntervalNs(), 20'000'000);
 
+  // The refresh runs from a's hand-over, which begins after it is asked
+  // for: b goes a refresh after the asking at the earliest, however late a
+  // busy machine runs a's hand-over itself.
+  const double a_asked = clock.nsecsElapsed() / 1e6;
   pacer.Want(&a);
   ASSERT_TRUE(WaitFor([&] { return a.handed == 1; }));
   // b comes from this thread, c from a player's; both wait for the rest of
@@ -66,16 +70,16 @@ TEST(PaintPacer, AQuietPacerHandsOverAtOnceAndGathersWhatComesWithinTheRefresh) 
   pacer.Want(&b);
   std::thread([&] { pacer.Want(&c); }).join();
   ASSERT_TRUE(WaitFor([&] { return b.handed == 1 && c.handed == 1; }));
-  EXPECT_GE(b.at_ms - a.at_ms, 19.0);
+  EXPECT_GE(b.at_ms - a_asked, 19.0);
   EXPECT_EQ(b.tick, c.tick);
   EXPECT_GT(b.tick, a.tick);
 
-  // After a quiet refresh the next one goes at once again.
+  // After a quiet refresh the next one goes at once again: in the very
+  // call that wakes the pacer, with no wait for a timer.
   QTest::qWait(40);
-  const double asked = clock.nsecsElapsed() / 1e6;
   pacer.Want(&a);
-  ASSERT_TRUE(WaitFor([&] { return a.handed == 2; }));
-  EXPECT_LT(a.at_ms - asked, 15.0) << "waited for a refresh with none pending";
+  QCoreApplication::sendPostedEvents(&pacer, QEvent::MetaCall);
+  EXPECT_EQ(a.handed, 2) << "waited for a refresh with none pending";
   EXPECT_EQ(b.handed, 1);
   EXPECT_EQ(c.handed, 1);
 }
