@@ -7,6 +7,7 @@
 
 #include "base_services/lang_texts.h"
 #include "base_services/log_recorder.h"
+#include "base_services/state_file.h"
 #include "core/users/operator_context.h"
 
 namespace page_driver {
@@ -25,12 +26,14 @@ class DriverOperator : public palomer::OperatorContext {
   QString GetRecordPath() const override { return QString::fromStdString(data_ + "record/"); }
   QString GetCapturePath() const override { return QString::fromStdString(data_ + "capture/"); }
   const palomer::LogRecorder& Log() const override { return log_; }
+  palomer::StateFileRegistry& StateFiles() const override { return state_files_; }
 
  private:
   palomer::LangTexts texts_;
   palomer::tagUSERINFO user_;
   std::string data_;
   palomer::LogRecorder log_;
+  mutable palomer::StateFileRegistry state_files_;
 };
 
 }  // namespace page_driver

@@ -1,6 +1,7 @@
 // The operator's context a window works in: who is logged in and what they
 // may do, the language texts, the data folder, the local record, capture and
-// download folders and the operation log. OperatorServices implements it
+// download folders, the operation log and what the start read of the
+// program's state files found. OperatorServices implements it
 // for the running program; window tests use a small fake.
 #pragma once
 
@@ -13,6 +14,7 @@
 namespace palomer {
 
 class LogRecorder;
+class StateFileRegistry;
 
 class OperatorContext {
  public:
@@ -30,6 +32,10 @@ class OperatorContext {
   // The download folder of the local settings, ending with '/'.
   virtual QString GetDownloadPath() const { return QString::fromStdString(DataFolder() + "download/"); }
   virtual const LogRecorder& Log() const = 0;
+  // The start reads of the state files in the data folder (list.dat,
+  // config.dat, grouplist.dat): which are held and which bytes become their
+  // last good copies. Reading and saving those files goes through it.
+  virtual StateFileRegistry& StateFiles() const = 0;
 };
 
 }  // namespace palomer

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base_services/log_recorder.h"
+#include "base_services/state_file.h"
 #include "core/device_tree/device_directory.h"
 #include "core/device_tree/device_list_file.h"
 #include "core/device_tree/device_records.h"
@@ -40,11 +41,13 @@ class FakeOperator : public OperatorContext {
   QString GetRecordPath() const override { return QString::fromStdString(data_ + "record/"); }
   QString GetCapturePath() const override { return QString::fromStdString(data_ + "capture/"); }
   const LogRecorder& Log() const override { return log_; }
+  StateFileRegistry& StateFiles() const override { return state_files_; }
 
  private:
   tagUSERINFO user_;
   std::string data_;
   LogRecorder log_;
+  mutable StateFileRegistry state_files_;
 };
 
 class FakeDirectory : public DeviceDirectory {
