@@ -6,7 +6,7 @@
 // preview, recordings waiting for room and next files that cannot be made
 // by the record drives. It keeps the program's count of the camera
 // messages dropped as no alarm text, which the streams count in on their
-// threads and which writes its lines to log.txt.
+// threads and which writes its lines to the operator's log.
 //
 // Sessions call it on the window's thread, except the alarms, the stream
 // states and the recordings' reports, which come on the libraries' threads:
