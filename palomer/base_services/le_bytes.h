@@ -1,4 +1,5 @@
-// Little-endian fields of stored records, read and written at fixed offsets.
+// Little-endian fields of stored records and of the recording files, read
+// and written at fixed offsets.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +23,10 @@ inline std::uint32_t Get32(const unsigned char* p) {
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 inline std::int32_t GetS32(const unsigned char* p) { return static_cast<std::int32_t>(Get32(p)); }
+// A four-character code ("RIFF", "00dc"), its characters in order.
+inline void PutTag(unsigned char* p, const char (&tag)[5]) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(tag[i]);
+}
 
 // Copies a fixed text field of `N` bytes as stored (bytes after the first
 // zero included); the last byte is forced to zero so the field always ends.

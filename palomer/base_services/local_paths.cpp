@@ -90,10 +90,11 @@ bool LocalPathsReadWhole(std::string_view bytes) {
   return IsStorableReserve(le::GetS32(reinterpret_cast<const unsigned char*>(bytes.data()) + 784));
 }
 
-LocalPathConfig LoadLocalPaths(const std::string& path, const std::string& data_folder, StateFileCheck* check) {
+LocalPathConfig LoadLocalPaths(StateFileRegistry& files, const std::string& path, const std::string& data_folder,
+                               StateFileCheck* check) {
   LocalPathConfig c;
   bool folder_fits[3] = {true, true, true};
-  const StateFileCheck read = ReadStateFile(
+  const StateFileCheck read = files.Read(
       path,
       [&c, &folder_fits](std::string_view bytes) {
         c = DecodeLocalPaths(bytes);
@@ -118,8 +119,9 @@ LocalPathConfig LoadLocalPaths(const std::string& path, const std::string& data_
   return c;
 }
 
-bool SaveLocalPaths(const std::string& path, const LocalPathConfig& c, std::string* error) {
-  return SaveKeepingLastGood(path, EncodeLocalPaths(c), 0644, platform::files::ModePolicy::kKeepExisting,
+bool SaveLocalPaths(StateFileRegistry& files, const std::string& path, const LocalPathConfig& c,
+                    std::string* error) {
+  return files.SaveKeepingLastGood(path, EncodeLocalPaths(c), 0644, platform::files::ModePolicy::kKeepExisting,
                              LocalPathsReadWhole, error);
 }
 

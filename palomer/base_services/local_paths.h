@@ -37,17 +37,20 @@ bool IsStorableReserve(std::int32_t gb);
 // ending inside its field and storable, the reserved space storable.
 bool LocalPathsReadWhole(std::string_view bytes);
 
-// Reads config.dat at `path` when it exists, then completes the defaults:
+// Reads config.dat at `path` when it exists (its start read kept in
+// `files`), then completes the defaults:
 // an empty folder, one that does not end inside its field or is not
 // storable, becomes `data_folder` + "record/", "capture/" or "download/";
 // a reserved space of 0 or one not storable becomes 10; the rest is kept.
 // Then creates the three folders. Never writes the file; a file that does
-// not read whole is copied aside (see ReadStateFile), and `check`, when
-// given, says so.
-LocalPathConfig LoadLocalPaths(const std::string& path, const std::string& data_folder,
+// not read whole is copied aside (see StateFileRegistry::Read), and
+// `check`, when given, says so.
+LocalPathConfig LoadLocalPaths(StateFileRegistry& files, const std::string& path, const std::string& data_folder,
                                StateFileCheck* check = nullptr);
 // Replaces config.dat atomically, the file replaced kept as config.dat.bak
-// when it reads whole; false with `error` set when it cannot.
-bool SaveLocalPaths(const std::string& path, const LocalPathConfig& c, std::string* error = nullptr);
+// when it reads whole at start (see StateFileRegistry::SaveKeepingLastGood);
+// false with `error` set when it cannot.
+bool SaveLocalPaths(StateFileRegistry& files, const std::string& path, const LocalPathConfig& c,
+                    std::string* error = nullptr);
 
 }  // namespace palomer

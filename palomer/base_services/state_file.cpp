@@ -7,51 +7,15 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <map>
-#include <mutex>
 
 namespace palomer {
 namespace {
 
-// What the run's start read of a state file found, by the file's full path.
-struct StartRead {
-  std::string held;        // why saves are refused; empty when they are not
-  bool keep_pending = false;  // the bytes read whole at start are not yet the last good copy
-  std::string start_bytes;
-};
-
-class StartReads {
- public:
-  void Set(const std::string& path, StartRead read) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    reads_[Key(path)] = std::move(read);
-  }
-  StartRead Get(const std::string& path) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto it = reads_.find(Key(path));
-    return it == reads_.end() ? StartRead{} : it->second;
-  }
-  void KeptLastGood(const std::string& path) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto it = reads_.find(Key(path));
-    if (it == reads_.end()) return;
-    it->second.keep_pending = false;
-    it->second.start_bytes.clear();
-  }
-
- private:
-  static std::string Key(const std::string& path) {
-    std::error_code ec;
-    const auto full = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
-    return ec ? path : full.string();
-  }
-  mutable std::mutex mutex_;
-  std::map<std::string, StartRead> reads_;
-};
-
-StartReads& Reads() {
-  static StartReads reads;
-  return reads;
+// The key of a file: its full path.
+std::string Key(const std::string& path) {
+  std::error_code ec;
+  const auto full = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
+  return ec ? path : full.string();
 }
 
 bool Exists(const std::string& path) {
@@ -80,6 +44,25 @@ std::string SameDamagedCopy(const std::string& path, const std::string& bytes) {
 }
 
 }  // namespace
+
+void StateFileRegistry::Set(const std::string& path, StartRead read) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  reads_[Key(path)] = std::move(read);
+}
+
+StateFileRegistry::StartRead StateFileRegistry::Get(const std::string& path) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = reads_.find(Key(path));
+  return it == reads_.end() ? StartRead{} : it->second;
+}
+
+void StateFileRegistry::KeptLastGood(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = reads_.find(Key(path));
+  if (it == reads_.end()) return;
+  it->second.keep_pending = false;
+  it->second.start_bytes.clear();
+}
 
 bool ReadFileBytes(const std::string& path, std::string* bytes, int* error) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -115,7 +98,7 @@ std::string DamagedName(const std::string& path, std::time_t now) {
   return name;
 }
 
-StateFileCheck ReadStateFile(const std::string& path, const StateParser& parse, std::time_t now) {
+StateFileCheck StateFileRegistry::Read(const std::string& path, const StateParser& parse, std::time_t now) {
   // What a save of it or of its last good copy cut short left beside them.
   platform::files::RemoveLeftTemporary(path);
   platform::files::RemoveLeftTemporary(LastGoodName(path));
@@ -131,7 +114,7 @@ StateFileCheck ReadStateFile(const std::string& path, const StateParser& parse, 
       start.held = path + " could not be read at start (" + check.read_error +
                    "), so it and its last good copy are left as they are";
     }
-    Reads().Set(path, std::move(start));
+    Set(path, std::move(start));
     return check;
   }
   check.exists = true;
@@ -139,7 +122,7 @@ StateFileCheck ReadStateFile(const std::string& path, const StateParser& parse, 
   if (check.whole) {
     start.keep_pending = true;
     start.start_bytes = std::move(bytes);
-    Reads().Set(path, std::move(start));
+    Set(path, std::move(start));
     return check;
   }
   check.damaged_copy = SameDamagedCopy(path, bytes);
@@ -151,16 +134,17 @@ StateFileCheck ReadStateFile(const std::string& path, const StateParser& parse, 
     else
       start.held = path + " is kept as it was: its damaged content could not be copied aside";
   }
-  Reads().Set(path, std::move(start));
+  Set(path, std::move(start));
   return check;
 }
 
 std::string LastGoodName(const std::string& path) { return path + ".bak"; }
 
-bool SaveKeepingLastGood(const std::string& path, std::string_view data, unsigned mode,
-                         platform::files::ModePolicy policy, const std::function<bool(std::string_view)>& reads_whole,
-                         std::string* error) {
-  const StartRead start = Reads().Get(path);
+bool StateFileRegistry::SaveKeepingLastGood(const std::string& path, std::string_view data, unsigned mode,
+                                            platform::files::ModePolicy policy,
+                                            const std::function<bool(std::string_view)>& reads_whole,
+                                            std::string* error) {
+  const StartRead start = Get(path);
   if (!start.held.empty()) {
     if (error) *error = start.held;
     return false;
@@ -174,11 +158,11 @@ bool SaveKeepingLastGood(const std::string& path, std::string_view data, unsigne
     // next save tries it again.
     if (platform::files::WriteFileAtomically(LastGoodName(path), start.start_bytes, copy_mode,
                                              platform::files::ModePolicy::kAlways, &copy_error))
-      Reads().KeptLastGood(path);
+      KeptLastGood(path);
   }
   return platform::files::WriteFileAtomically(path, data, mode, policy, error);
 }
 
-bool IsHeldStateFile(const std::string& path) { return !Reads().Get(path).held.empty(); }
+bool StateFileRegistry::IsHeld(const std::string& path) const { return !Get(path).held.empty(); }
 
 }  // namespace palomer

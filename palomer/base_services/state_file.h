@@ -12,6 +12,8 @@
 
 #include <ctime>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -40,30 +42,51 @@ bool ReadFileBytes(const std::string& path, std::string* bytes, int* error = nul
 // taken, the first free one of "...-HHMMSS-2", "-3", ...
 std::string DamagedName(const std::string& path, std::time_t now);
 
-// Reads `path` as the program starts and hands its bytes to `parse` (a
-// missing or unreadable file is not parsed). When they do not read whole,
-// they are written, unchanged and readable by the user only, as
-// DamagedName(path, now), unless an earlier copy aside holds the same
-// bytes (that one is named then). What it finds decides, for the rest of
-// the run, whether saves are refused and what becomes the last good copy.
-// The temporary files that a save of the file or of its last good copy
-// left when it was cut short are removed first.
-StateFileCheck ReadStateFile(const std::string& path, const StateParser& parse, std::time_t now);
-
 // The last good copy of `path`.
 std::string LastGoodName(const std::string& path);
 
-// Replaces `path` by `data` atomically (see WriteFileAtomically). The
-// first save of the run writes the bytes ReadStateFile read whole at start
-// as LastGoodName(path) first, when `reads_whole` accepts them (the copy
-// gets the file's own permissions, or `mode` with kAlways); a file that was
-// missing, damaged or not read at start never becomes the last good copy.
-// Refused, with `error` set to why, while the file is held.
-bool SaveKeepingLastGood(const std::string& path, std::string_view data, unsigned mode,
-                         platform::files::ModePolicy policy, const std::function<bool(std::string_view)>& reads_whole,
-                         std::string* error = nullptr);
+// What the run's start reads of the state files found, by each file's full
+// path: which are held and which bytes become a last good copy. The program
+// keeps one for its run (the operator's context hands it to the windows that
+// read and save the files); a test makes its own. Any thread may use it.
+class StateFileRegistry {
+ public:
+  // Reads `path` as the program starts and hands its bytes to `parse` (a
+  // missing or unreadable file is not parsed). When they do not read whole,
+  // they are written, unchanged and readable by the user only, as
+  // DamagedName(path, now), unless an earlier copy aside holds the same
+  // bytes (that one is named then). What it finds decides, for the rest of
+  // the run, whether saves are refused and what becomes the last good copy.
+  // The temporary files that a save of the file or of its last good copy
+  // left when it was cut short are removed first.
+  StateFileCheck Read(const std::string& path, const StateParser& parse, std::time_t now);
 
-// Whether saves of `path` are refused for this run.
-bool IsHeldStateFile(const std::string& path);
+  // Replaces `path` by `data` atomically (see WriteFileAtomically). The
+  // first save of the run writes the bytes Read read whole at start as
+  // LastGoodName(path) first, when `reads_whole` accepts them (the copy
+  // gets the file's own permissions, or `mode` with kAlways); a file that
+  // was missing, damaged or not read at start never becomes the last good
+  // copy. Refused, with `error` set to why, while the file is held.
+  bool SaveKeepingLastGood(const std::string& path, std::string_view data, unsigned mode,
+                           platform::files::ModePolicy policy,
+                           const std::function<bool(std::string_view)>& reads_whole, std::string* error = nullptr);
+
+  // Whether saves of `path` are refused for this run.
+  bool IsHeld(const std::string& path) const;
+
+ private:
+  // What the start read of one file found.
+  struct StartRead {
+    std::string held;           // why saves are refused; empty when they are not
+    bool keep_pending = false;  // the bytes read whole at start are not yet the last good copy
+    std::string start_bytes;
+  };
+  void Set(const std::string& path, StartRead read);
+  StartRead Get(const std::string& path) const;
+  void KeptLastGood(const std::string& path);
+
+  mutable std::mutex mutex_;
+  std::map<std::string, StartRead> reads_;
+};
 
 }  // namespace palomer

@@ -54,29 +54,10 @@ std::uint64_t DroppedAlarmTexts::Pending() const {
   return pending_;
 }
 
-void DroppedAlarmTexts::SetClock(Clock clock) {
-  std::lock_guard<std::mutex> lock(lock_);
-  clock_ = SteadyClockOr(std::move(clock));
-  ResetLocked();
-  last_line_.reset();
-}
-
-void DroppedAlarmTexts::SetSink(Sink sink) {
-  std::lock_guard<std::mutex> lock(lock_);
-  sink_ = OperationLogOr(std::move(sink));
-  ResetLocked();
-  last_line_.reset();
-}
-
 void DroppedAlarmTexts::ResetLocked() {
   by_address_.clear();
   others_ = 0;
   pending_ = 0;
-}
-
-DroppedAlarmTexts& ProgramAlarmTextDrops() {
-  static DroppedAlarmTexts drops;
-  return drops;
 }
 
 }  // namespace palomer::devices

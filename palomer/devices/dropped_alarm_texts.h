@@ -6,8 +6,8 @@
 // many were dropped since the last line and from which addresses. Drops
 // after a line are told with the first drop a minute or more later.
 //
-// The program keeps one (ProgramAlarmTextDrops), which every camera stream
-// counts in; any thread may count.
+// The sessions' host keeps the program's one (SessionHost::AlarmTextDrops),
+// which every camera stream counts in; any thread may count.
 #pragma once
 
 #include <chrono>
@@ -41,11 +41,6 @@ class DroppedAlarmTexts {
   // Dropped since the last line.
   std::uint64_t Pending() const;
 
-  // Replace the clock or the sink (empty: the defaults above); the count
-  // starts again, as if no line had been written yet.
-  void SetClock(Clock clock);
-  void SetSink(Sink sink);
-
  private:
   void ResetLocked();
 
@@ -57,8 +52,5 @@ class DroppedAlarmTexts {
   std::uint64_t others_ = 0;  // from addresses past kAddressesNamed
   std::uint64_t pending_ = 0;
 };
-
-// The program's count, which the camera streams use.
-DroppedAlarmTexts& ProgramAlarmTextDrops();
 
 }  // namespace palomer::devices

@@ -288,7 +288,8 @@ int IpcChannelStream::StreamMsgCallBack(JW_NET_SESSION, int type, const char* da
     std::lock_guard<std::mutex> lock(self->address_lock_);
     address = self->address_;
   }
-  palomer::devices::ProgramAlarmTextDrops().Drop(address);
+  palomer::devices::SessionHost* host = self->Host();
+  if (palomer::devices::DroppedAlarmTexts* drops = host ? host->AlarmTextDrops() : nullptr) drops->Drop(address);
   return 0;
 }
 

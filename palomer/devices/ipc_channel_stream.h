@@ -14,7 +14,7 @@
 // stream while it runs, else by the first running stream of the session.
 // A message that names none is passed on for the stream's own channel.
 // A message that is not whole in the camera's alarm format is no alarm: it
-// is dropped and counted (DroppedAlarmTexts).
+// is dropped and counted (in the session host's DroppedAlarmTexts).
 //
 // Threads: Start, Stop and the recording operations run on the
 // user-interface thread; the callbacks run on the library's receive threads;

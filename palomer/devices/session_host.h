@@ -4,7 +4,8 @@
 // cameras and of DVRs, the states of its live streams (lost, running
 // again), the recordings that wait after a failed write, write again, or
 // whose file could not be finished, and the next recording files that could
-// not be made. SessionServices (core/session_services), which the main
+// not be made; and where the camera streams count the messages they drop as
+// no alarm text (DroppedAlarmTexts, which the host keeps). SessionServices (core/session_services), which the main
 // window composes of the parts that own what it reaches, implements it;
 // tests use a small fake. A session never touches a window itself.
 #pragma once
@@ -16,6 +17,8 @@ class DeviceSession;
 }
 
 namespace palomer::devices {
+
+class DroppedAlarmTexts;
 
 // A recording's file whose write or finish failed.
 struct RecordingFault {
@@ -120,6 +123,11 @@ class SessionHost {
     (void)channel;
     (void)path;
   }
+  // Where the camera streams count the alarm messages they drop because
+  // their text is not whole in the camera's alarm format (null: they are
+  // not counted). The host keeps it for as long as it lives; the streams
+  // count in it on a camera library thread.
+  virtual DroppedAlarmTexts* AlarmTextDrops() { return nullptr; }
 };
 
 }  // namespace palomer::devices

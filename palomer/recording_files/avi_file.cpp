@@ -15,7 +15,7 @@
 #include "recording_files/avi_header.h"
 #include "recording_files/avi_layout.h"
 #include "recording_files/drive_io.h"
-#include "recording_files/le_bytes.h"
+#include "base_services/le_bytes.h"
 #include "recording_files/recording_path.h"
 
 namespace palomer::recording_files {
@@ -272,9 +272,9 @@ bool AviFile::CutToDisk(int fd) {
       return false;
     for (size_t i = 0; i < want && more; ++i) {
       const uint8_t* entry = block.data() + i * kIndexEntrySize;
-      const uint32_t length = GetU32(entry + 12);
+      const uint32_t length = le::Get32(entry + 12);
       const uint64_t end = kHeaderSize + movi + kChunkHeadSize + PaddedLength(length);
-      more = GetU32(entry + 8) == movi + 4 && end <= size;
+      more = le::Get32(entry + 8) == movi + 4 && end <= size;
       if (!more) break;
       movi = end - kHeaderSize;
       ++kept;

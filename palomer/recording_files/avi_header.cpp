@@ -1,6 +1,6 @@
 #include "recording_files/avi_header.h"
 
-#include "recording_files/le_bytes.h"
+#include "base_services/le_bytes.h"
 
 namespace palomer::recording_files {
 namespace {
@@ -9,9 +9,9 @@ namespace {
 class Cursor {
  public:
   explicit Cursor(uint8_t* base) : base_(base) {}
-  void Tag(const char (&t)[5]) { PutTag(base_ + pos_, t), pos_ += 4; }
-  void U32(uint32_t v) { PutU32(base_ + pos_, v), pos_ += 4; }
-  void U16(uint16_t v) { PutU16(base_ + pos_, v), pos_ += 2; }
+  void Tag(const char (&t)[5]) { le::PutTag(base_ + pos_, t), pos_ += 4; }
+  void U32(uint32_t v) { le::Put32(base_ + pos_, v), pos_ += 4; }
+  void U16(uint16_t v) { le::Put16(base_ + pos_, v), pos_ += 2; }
   void Zeros(size_t n) { pos_ += n; }  // the block starts zeroed
   size_t pos() const { return pos_; }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "recording_files/drive_io.h"
-#include "recording_files/le_bytes.h"
+#include "base_services/le_bytes.h"
 
 namespace palomer::recording_files {
 namespace {
@@ -18,18 +18,18 @@ constexpr size_t kIndexCopyEntries = 4096;
 
 std::array<uint8_t, kChunkHeadSize> ChunkHead(const char (&id)[5], uint32_t length) {
   std::array<uint8_t, kChunkHeadSize> head{};
-  PutTag(head.data(), id);
-  PutU32(head.data() + 4, length);
+  le::PutTag(head.data(), id);
+  le::Put32(head.data() + 4, length);
   return head;
 }
 
 std::array<uint8_t, kIndexEntrySize> IndexEntry(const char (&id)[5], uint32_t flags, uint32_t offset,
                                                 uint32_t length) {
   std::array<uint8_t, kIndexEntrySize> entry{};
-  PutTag(entry.data(), id);
-  PutU32(entry.data() + 4, flags);
-  PutU32(entry.data() + 8, offset);
-  PutU32(entry.data() + 12, length);
+  le::PutTag(entry.data(), id);
+  le::Put32(entry.data() + 4, flags);
+  le::Put32(entry.data() + 8, offset);
+  le::Put32(entry.data() + 12, length);
   return entry;
 }
 
@@ -70,8 +70,8 @@ bool WriteIndexList(int avi_fd, const AviRecord& record, const ReadIndexEntries&
     if (audio_only) {
       for (size_t e = 0; e < want; ++e) {
         uint8_t* entry = block.data() + e * kIndexEntrySize;
-        PutTag(entry, kAudioOnlyChunkId);
-        const uint64_t offset = GetU32(entry + 8);
+        le::PutTag(entry, kAudioOnlyChunkId);
+        const uint64_t offset = le::Get32(entry + 8);
         if (offset < 4 || offset + 4 > movi + 4) return false;
         if (!WriteAt(avi_fd, entry, 4, kMoviIdOffset + offset, io)) return false;
       }

@@ -1,6 +1,6 @@
 #include "recording_files/avi_record.h"
 
-#include "recording_files/le_bytes.h"
+#include "base_services/le_bytes.h"
 
 namespace palomer::recording_files {
 namespace {
@@ -27,7 +27,7 @@ std::array<uint8_t, AviRecord::kSize> AviRecord::Serialize() const {
   std::array<uint8_t, kSize> out{};
   size_t offset = 0;
   for (auto field : kFields) {
-    PutU32(out.data() + offset, static_cast<uint32_t>(this->*field));
+    le::Put32(out.data() + offset, static_cast<uint32_t>(this->*field));
     offset += 4;
   }
   return out;
@@ -37,7 +37,7 @@ AviRecord AviRecord::Parse(const uint8_t* bytes) {
   AviRecord r;
   size_t offset = 0;
   for (auto field : kFields) {
-    r.*field = static_cast<int32_t>(GetU32(bytes + offset));
+    r.*field = static_cast<int32_t>(le::Get32(bytes + offset));
     offset += 4;
   }
   return r;

@@ -18,7 +18,7 @@
 #include "recording_files/avi_layout.h"
 #include "recording_files/avi_record.h"
 #include "recording_files/h264_key_frame.h"
-#include "recording_files/le_bytes.h"
+#include "base_services/le_bytes.h"
 #include "recording_files/unnamed_file.h"
 
 namespace palomer::recording_files {
@@ -51,7 +51,7 @@ bool IsTag(const uint8_t* p, const char (&tag)[5]) { return std::memcmp(p, tag, 
 // The tags and list sizes every recording header has, open or closed.
 bool IsRecordingHeader(const uint8_t* h) {
   return IsTag(h, "RIFF") && IsTag(h + 8, "AVI ") && IsTag(h + 12, "LIST") &&
-         GetU32(h + 16) == kJunkEnd - 20 && IsTag(h + 20, "hdrl") && IsTag(h + 24, "avih") &&
+         le::Get32(h + 16) == kJunkEnd - 20 && IsTag(h + 20, "hdrl") && IsTag(h + 24, "avih") &&
          IsTag(h + kJunkEnd, "LIST") && IsTag(h + kMoviIdOffset, "movi");
 }
 
@@ -79,7 +79,7 @@ bool ReadHead(int fd, uint64_t at, uint64_t size, FoundHead* head) {
   uint8_t h[kChunkHeadSize];
   *head = FoundHead{};
   if (at + sizeof h > size || ReadAt(fd, h, sizeof h, at) != static_cast<ssize_t>(sizeof h)) return false;
-  head->length = GetU32(h + 4);
+  head->length = le::Get32(h + 4);
   head->index_list = IsTag(h, "idx1");
   for (const auto* id : {&kVideoChunkId, &kAudioChunkId, &kAudioOnlyChunkId})
     if (IsTag(h, *id)) head->id = id;
@@ -163,10 +163,10 @@ bool TakeIndex(int avi, uint64_t size, int index_fd, ChunkList& chunks) {
       const uint64_t at = chunks.end();
       FoundHead head;
       if (!ReadHead(avi, at, size, &head) || !IsTag(entry, *head.id) ||
-          GetU32(entry + 8) != at - kMoviIdOffset || GetU32(entry + 12) != head.length ||
+          le::Get32(entry + 8) != at - kMoviIdOffset || le::Get32(entry + 12) != head.length ||
           !chunks.Accepts(*head.id, head.length))
         return true;
-      if (!chunks.Add(*head.id, GetU32(entry + 4) & kIndexKeyFrame, head.length)) return false;
+      if (!chunks.Add(*head.id, le::Get32(entry + 4) & kIndexKeyFrame, head.length)) return false;
     }
     if (static_cast<size_t>(got) < block.size()) return true;
     done += whole;
@@ -225,7 +225,7 @@ bool IsOpenRecording(const std::string& path) {
   if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   if (st.st_size == 0) return true;
   uint8_t head[8];
-  return ReadAt(fd.get(), head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) && GetU32(head + 4) == 0;
+  return ReadAt(fd.get(), head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) && le::Get32(head + 4) == 0;
 }
 
 FinishResult FinishOpenRecording(const std::string& path) {
@@ -251,7 +251,7 @@ FinishResult FinishOpenRecording(const std::string& path) {
   uint8_t header[kHeaderSize];
   const ssize_t got = ReadAt(avi.get(), header, sizeof header, 0);
   if (got < 0) return Left(Status::kUnreadable, SystemError("cannot read its header"));
-  if (!index_beside && (got < 8 || GetU32(header + 4) != 0)) return Left(Status::kNotOpen, "");
+  if (!index_beside && (got < 8 || le::Get32(header + 4) != 0)) return Left(Status::kNotOpen, "");
   if (got != static_cast<ssize_t>(sizeof header) || !IsRecordingHeader(header))
     return Left(Status::kUnreadable, "no valid recording header");
 

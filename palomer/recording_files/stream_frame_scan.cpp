@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "recording_files/le_bytes.h"
+#include "base_services/le_bytes.h"
 
 namespace palomer::recording_files {
 namespace {
@@ -24,9 +24,9 @@ void ReadFormat(const uint8_t* chunk, uint16_t extra, FoundFrame& f) {
   // Only a head long enough to hold them carries the fields; otherwise
   // these offsets fall into the picture data.
   if (extra < kFormatHeadNeeded) return;
-  const auto rate = static_cast<int32_t>(GetU32(chunk + kFormatRate));
-  const auto width = static_cast<int16_t>(GetU16(chunk + kFormatWidth));
-  const auto height = static_cast<int16_t>(GetU16(chunk + kFormatHeight));
+  const auto rate = static_cast<int32_t>(le::Get32(chunk + kFormatRate));
+  const auto width = static_cast<int16_t>(le::Get16(chunk + kFormatWidth));
+  const auto height = static_cast<int16_t>(le::Get16(chunk + kFormatHeight));
   f.has_format = true;
   f.frames_per_second = rate > 0 && rate <= kMaxFrameRate ? rate : 0;
   f.width = width > 0 ? width : 0;
@@ -41,8 +41,8 @@ FoundFrame FindNextFrame(const uint8_t* data, size_t held, size_t pos, size_t ma
     const uint8_t* p = data + pos;
     if (IsVideoTag(p)) {
       if (held - pos < kVideoHeadSize) break;
-      const uint64_t length = GetU32(p + 8);
-      const uint16_t extra = GetU16(p + 12);
+      const uint64_t length = le::Get32(p + 8);
+      const uint16_t extra = le::Get16(p + 12);
       const uint64_t size = kVideoHeadSize + extra + length;
       if (size > max_chunk) continue;  // impossible length: not a chunk
       if (size > held - pos) break;
@@ -56,8 +56,8 @@ FoundFrame FindNextFrame(const uint8_t* data, size_t held, size_t pos, size_t ma
       return f;
     }
     if (IsAudioTag(p)) {
-      const uint16_t block = GetU16(p + 4);
-      const uint16_t total = GetU16(p + 6);
+      const uint16_t block = le::Get16(p + 4);
+      const uint16_t total = le::Get16(p + 6);
       const size_t size = kAudioHeadSize + (total != 0 ? total : block);
       if (size > held - pos) break;
       f.start = pos;

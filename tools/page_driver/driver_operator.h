@@ -7,6 +7,7 @@
 
 #include "base_services/lang_texts.h"
 #include "base_services/log_recorder.h"
+#include "base_services/state_file.h"
 #include "core/users/operator_context.h"
 
 namespace page_driver {
@@ -26,6 +27,7 @@ class DriverOperator : public palomer::OperatorContext {
   QString GetCapturePath() const override { return QString::fromStdString(data_ + "capture/"); }
   const palomer::LogRecorder& Log() const override { return log_; }
   const palomer::DriveSpace& Drives() const override { return drives_; }
+  palomer::StateFileRegistry& StateFiles() const override { return state_files_; }
 
  private:
   palomer::LangTexts texts_;
@@ -33,6 +35,7 @@ class DriverOperator : public palomer::OperatorContext {
   std::string data_;
   palomer::LogRecorder log_;
   palomer::DriveSpace drives_;  // the drive itself
+  mutable palomer::StateFileRegistry state_files_;
 };
 
 }  // namespace page_driver

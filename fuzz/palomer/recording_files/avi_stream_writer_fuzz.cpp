@@ -19,7 +19,7 @@
 
 #include "recording_files/avi_stream_writer.h"
 #include "recording_files/h264_key_frame.h"
-#include "recording_files/le_bytes.h"
+#include "base_services/le_bytes.h"
 #include "recording_files.h"
 
 namespace {

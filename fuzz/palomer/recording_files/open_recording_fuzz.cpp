@@ -20,14 +20,14 @@
 #include <vector>
 
 #include "recording_files/avi_header.h"
-#include "recording_files/le_bytes.h"
+#include "base_services/le_bytes.h"
 #include "recording_files/open_recording.h"
 #include "recording_files.h"
 
 namespace {
 
 using palomer::recording_files::FinishResult;
-using palomer::recording_files::GetU32;
+using palomer::le::Get32;
 using palomer::fuzz::Check;
 
 void WriteAll(const std::string& path, const uint8_t* data, size_t size) {
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (data == nullptr || size < 5) return 0;
   const bool index_beside = (data[0] & 1) != 0;
   const bool open_header = (data[0] & 2) != 0;
-  const size_t avi_size = std::min<size_t>(GetU32(data + 1), size - 5);
+  const size_t avi_size = std::min<size_t>(Get32(data + 1), size - 5);
   std::vector<uint8_t> avi;
   if (open_header) {
     palomer::recording_files::AviRecord format;

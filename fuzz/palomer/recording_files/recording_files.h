@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "recording_files/le_bytes.h"
+#include "base_services/le_bytes.h"
 
 namespace palomer::fuzz {
 
@@ -48,22 +48,22 @@ inline void Check(bool ok) {
 // "movi" identifier) after checking it; an empty file passes.
 template <typename ChunkFn>
 void CheckClosedRecording(const std::vector<uint8_t>& f, ChunkFn chunk) {
-  using recording_files::GetU32;
+  using le::Get32;
   if (f.empty()) return;
   Check(f.size() >= 520);
-  Check(GetU32(f.data() + 4) + 8ull == f.size());
-  const uint64_t movi = GetU32(f.data() + 504) - 4ull;
-  const uint64_t entries = GetU32(f.data() + 456);
+  Check(Get32(f.data() + 4) + 8ull == f.size());
+  const uint64_t movi = Get32(f.data() + 504) - 4ull;
+  const uint64_t entries = Get32(f.data() + 456);
   Check(512 + movi + 8 + 16 * entries == f.size());
   const uint8_t* idx = f.data() + 512 + movi;
-  Check(GetU32(idx) == GetU32(reinterpret_cast<const uint8_t*>("idx1")) && GetU32(idx + 4) == 16 * entries);
+  Check(Get32(idx) == Get32(reinterpret_cast<const uint8_t*>("idx1")) && Get32(idx + 4) == 16 * entries);
   for (uint64_t i = 0; i < entries; ++i) {
     const uint8_t* e = idx + 8 + 16 * i;
-    const uint64_t offset = GetU32(e + 8);
-    const uint64_t length = GetU32(e + 12);
+    const uint64_t offset = Get32(e + 8);
+    const uint64_t length = Get32(e + 12);
     Check(offset >= 4 && offset + 8 + length <= movi + 4);
     const uint8_t* at = f.data() + 508 + offset;
-    Check(GetU32(at) == GetU32(e) && GetU32(at + 4) == length);
+    Check(Get32(at) == Get32(e) && Get32(at + 4) == length);
     chunk(offset, length);
   }
 }

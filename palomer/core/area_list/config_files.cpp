@@ -102,10 +102,10 @@ std::string SerializeGroupList(const std::vector<_FileInfo>& entries) {
   return out;
 }
 
-std::vector<_FileInfo> LoadGroupList(const std::string& path, StateFileCheck* check) {
+std::vector<_FileInfo> LoadGroupList(StateFileRegistry& files, const std::string& path, StateFileCheck* check) {
   RemoveCutShortConfigSaves(path);
   std::vector<_FileInfo> entries;
-  const StateFileCheck read = ReadStateFile(
+  const StateFileCheck read = files.Read(
       path,
       [&entries](std::string_view bytes) {
         bool whole = false;
@@ -117,14 +117,15 @@ std::vector<_FileInfo> LoadGroupList(const std::string& path, StateFileCheck* ch
   return entries;
 }
 
-bool SaveGroupList(const std::string& path, const std::vector<_FileInfo>& entries, std::string* error) {
+bool SaveGroupList(StateFileRegistry& files, const std::string& path, const std::vector<_FileInfo>& entries,
+                   std::string* error) {
   const auto reads_whole = [](std::string_view bytes) {
     bool whole = false;
     ParseGroupList(bytes, &whole);
     return whole;
   };
-  return SaveKeepingLastGood(path, SerializeGroupList(entries), 0644, platform::files::ModePolicy::kKeepExisting,
-                             reads_whole, error);
+  return files.SaveKeepingLastGood(path, SerializeGroupList(entries), 0644,
+                                   platform::files::ModePolicy::kKeepExisting, reads_whole, error);
 }
 
 }  // namespace palomer

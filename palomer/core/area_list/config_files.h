@@ -46,15 +46,17 @@ std::string ConfigFileOf(std::string_view name);
 // nothing was dropped.
 std::vector<_FileInfo> ParseGroupList(std::string_view bytes, bool* whole = nullptr);
 std::string SerializeGroupList(const std::vector<_FileInfo>& entries);
-// Read at start. A missing or unreadable file gives no entries; a file
-// that does not read whole is copied aside (see ReadStateFile), and
+// Read at start (its start read kept in `files`). A missing or unreadable file gives no entries; a file
+// that does not read whole is copied aside (see StateFileRegistry::Read), and
 // `check`, when given, says so. What saves cut short left in its folder
 // goes: its own temporary files and those of the saved configurations
 // ("<name>.dat.tmp" of an accepted name, whether or not the list holds it).
-std::vector<_FileInfo> LoadGroupList(const std::string& path, StateFileCheck* check = nullptr);
+std::vector<_FileInfo> LoadGroupList(StateFileRegistry& files, const std::string& path,
+                                     StateFileCheck* check = nullptr);
 // Replaced atomically, the file replaced kept as grouplist.dat.bak when it
-// reads whole; false with `error` set when it cannot be written.
-bool SaveGroupList(const std::string& path, const std::vector<_FileInfo>& entries, std::string* error = nullptr);
+// reads whole at start; false with `error` set when it cannot be written.
+bool SaveGroupList(StateFileRegistry& files, const std::string& path, const std::vector<_FileInfo>& entries,
+                   std::string* error = nullptr);
 
 // The configuration files themselves are read and written as list.dat is
 // (LoadDeviceList, SaveDeviceList: atomically, readable by the user only).

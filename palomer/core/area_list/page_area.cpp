@@ -82,7 +82,7 @@ void CPageArea::OnInitDialog(const QSize& screen) {
   list_->setGeometry(7, 47, 158, screen.height() - 247);
 
   palomer::StateFileCheck check;
-  entries_ = palomer::LoadGroupList(PathOf(palomer::kGroupListFile), &check);
+  entries_ = palomer::LoadGroupList(context_.StateFiles(), PathOf(palomer::kGroupListFile), &check);
   if (!check.whole) {
     const palomer::TextLookup text = palomer::TextsOf(context_);
     const long long recovered = static_cast<long long>(entries_.size());
@@ -129,7 +129,7 @@ void CPageArea::EnableButtons(bool on) {
 void CPageArea::SaveEntries() {
   const std::string path = PathOf(palomer::kGroupListFile);
   std::string error;
-  if (!palomer::SaveGroupList(path, entries_, &error)) group_list_not_saved_.Tell(&context_, this, {}, path, error);
+  if (!palomer::SaveGroupList(context_.StateFiles(), path, entries_, &error)) group_list_not_saved_.Tell(&context_, this, {}, path, error);
 }
 
 void CPageArea::ReportRows() const {

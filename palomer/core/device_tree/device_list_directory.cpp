@@ -3,9 +3,11 @@
 #include <QString>
 #include <ctime>
 
+#include "base_services/state_file.h"
 #include "core/device_tree/device_list_start.h"
 #include "core/device_tree/device_tree_ctrl.h"
 #include "core/device_tree/page_device.h"
+#include "core/users/operator_context.h"
 #include "core/users/operator_notice.h"
 
 namespace palomer {
@@ -25,7 +27,7 @@ CDoubleClkTreeCtrl* DeviceListDirectory::DeviceTree() const {
 bool DeviceListDirectory::Load(const OperatorContext& context, QWidget* parent) {
   context_ = &context;
   parent_ = parent;
-  DeviceListStart start = OpenDeviceList(kListFile, &lists_, std::time(nullptr));
+  DeviceListStart start = OpenDeviceList(context.StateFiles(), kListFile, &lists_, std::time(nullptr));
   if (start.check.whole) return start.check.exists;
   const bool offer = start.last_good_whole;
   const int answer = TellOperator(context, parent, DamagedListNotice(start, TextsOf(context)),
@@ -35,7 +37,7 @@ bool DeviceListDirectory::Load(const OperatorContext& context, QWidget* parent) 
     return true;
   }
   if (offer) TellOperator(context, parent, LastGoodStaysNotice(start, TextsOf(context)));
-  if (offer || IsHeldStateFile(kListFile)) left_as_read_ = SerializeDeviceRecords(lists_);
+  if (offer || context.StateFiles().IsHeld(kListFile)) left_as_read_ = SerializeDeviceRecords(lists_);
   return true;
 }
 
@@ -43,7 +45,9 @@ bool DeviceListDirectory::Save() {
   // Nothing of the operator's making to save: list.dat stays as it was.
   if (left_as_read_ && *left_as_read_ == SerializeDeviceRecords(lists_)) return true;
   std::string error;
-  if (!SaveDeviceListKeepingLastGood(kListFile, lists_, &error)) {
+  // Before Load nothing of list.dat was read at start.
+  StateFileRegistry not_read;
+  if (!SaveDeviceListKeepingLastGood(context_ ? context_->StateFiles() : not_read, kListFile, lists_, &error)) {
     not_saved_.Tell(context_, parent_, calls_.show_notice, kListFile, error);
     return false;
   }

@@ -232,9 +232,10 @@ bool SaveDeviceList(const std::string& path, const DeviceLists& lists, std::stri
                                               platform::files::ModePolicy::kAlways, error);
 }
 
-bool SaveDeviceListKeepingLastGood(const std::string& path, const DeviceLists& lists, std::string* error) {
-  return SaveKeepingLastGood(path, SerializeDeviceList(lists), 0600, platform::files::ModePolicy::kAlways,
-                             DeviceListReadsWhole, error);
+bool SaveDeviceListKeepingLastGood(StateFileRegistry& files, const std::string& path, const DeviceLists& lists,
+                                   std::string* error) {
+  return files.SaveKeepingLastGood(path, SerializeDeviceList(lists), 0600, platform::files::ModePolicy::kAlways,
+                                   DeviceListReadsWhole, error);
 }
 
 }  // namespace palomer

@@ -14,6 +14,8 @@
 
 namespace palomer {
 
+class StateFileRegistry;
+
 // Highest identifiers in use; new entries take counter + 1.
 struct IdCounters {
   std::int32_t device = -1;
@@ -82,8 +84,8 @@ std::string SerializeDeviceList(const DeviceLists& lists);
 bool SaveDeviceList(const std::string& path, const DeviceLists& lists, std::string* error = nullptr);
 // The same for list.dat itself: the file replaced is kept as "list.dat.bak"
 // when it reads whole, and a list held after a damaged read is not written
-// (see SaveKeepingLastGood).
-bool SaveDeviceListKeepingLastGood(const std::string& path, const DeviceLists& lists,
+// (see StateFileRegistry::SaveKeepingLastGood; `files` holds its start read).
+bool SaveDeviceListKeepingLastGood(StateFileRegistry& files, const std::string& path, const DeviceLists& lists,
                                    std::string* error = nullptr);
 
 }  // namespace palomer

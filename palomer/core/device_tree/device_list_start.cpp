@@ -23,10 +23,11 @@ ListCounts CountsOf(const DeviceLists& lists) {
   return {lists.areas.size(), lists.devices.size(), lists.channels.size()};
 }
 
-DeviceListStart OpenDeviceList(const std::string& path, DeviceLists* lists, std::time_t now) {
+DeviceListStart OpenDeviceList(StateFileRegistry& files, const std::string& path, DeviceLists* lists,
+                               std::time_t now) {
   DeviceListStart start;
   start.file = path;
-  start.check = ReadStateFile(path, [lists](std::string_view bytes) { return ParseDeviceList(bytes, lists); }, now);
+  start.check = files.Read(path, [lists](std::string_view bytes) { return ParseDeviceList(bytes, lists); }, now);
   // What is kept of a damaged list holds together, so that the list saved
   // after the operator's changes is not taken for a damaged one at the
   // next start; the damaged bytes were kept aside whole.

@@ -29,8 +29,10 @@ struct DeviceListStart {
   DeviceLists last_good;
 };
 
-// Reads `path` into `lists` (see ReadStateFile and ParseDeviceList).
-DeviceListStart OpenDeviceList(const std::string& path, DeviceLists* lists, std::time_t now);
+// Reads `path` into `lists`, its start read kept in `files` (see
+// StateFileRegistry::Read and ParseDeviceList).
+DeviceListStart OpenDeviceList(StateFileRegistry& files, const std::string& path, DeviceLists* lists,
+                               std::time_t now);
 
 // The sentences that tell the operator about a list.dat that did not read
 // whole or could not be read; the last one asks whether to load the last

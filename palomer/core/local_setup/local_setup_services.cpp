@@ -20,7 +20,7 @@ LocalSetupServices::LocalSetupServices(const AppContext& app, ScheduleRecording&
 
 void LocalSetupServices::LoadLocalPaths(const OperatorContext& context, QWidget* parent) {
   StateFileCheck check;
-  paths_ = palomer::LoadLocalPaths(kPathsFile, context.DataFolder(), &check);
+  paths_ = palomer::LoadLocalPaths(context.StateFiles(), kPathsFile, context.DataFolder(), &check);
   if (check.whole) return;
   const TextLookup text = TextsOf(context);
   TellOperator(context, parent, DamagedFileNotice(text, kPathsFile, check, text("IDS_MSGPATHSRECOVERED")));

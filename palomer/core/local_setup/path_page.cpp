@@ -148,7 +148,7 @@ bool CDlgLocalSetup_Path::OnSave() {
   const bool reserve_changed = reserved != 0 && reserved != block.reserved_gb;
   if (reserve_changed) next.reserved_gb = reserved;
   std::string error;
-  if (!SaveLocalPaths(op_.DataFolder() + "config.dat", next, &error)) {
+  if (!SaveLocalPaths(op_.StateFiles(), op_.DataFolder() + "config.dat", next, &error)) {
     ui::MessageBox(this, FillFirstPlaceholder(Text("IDS_MSGCONFIGNOTSAVED"), QString::fromStdString(error)), kCaption, ui::kMbOk,
                    ui::kIconWarning);
     return false;

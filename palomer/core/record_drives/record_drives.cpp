@@ -7,8 +7,8 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <cstdio>
 
+#include "base_services/size_text.h"
 #include "core/device_tree/device_directory.h"
 #include "core/device_tree/device_list_file.h"
 #include "core/live_view/dlg_video_output.h"
@@ -29,14 +29,8 @@ namespace {
 
 constexpr int kDriveWatchMs = 1000;
 
-QString SizeText(std::uint64_t bytes) {
-  char text[32];
-  if (bytes >= 1'000'000'000)
-    std::snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / 1e9);
-  else
-    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
-  return QString::fromLatin1(text);
-}
+// A drive's space as the operator reads it.
+QString DriveSizeText(std::uint64_t bytes) { return QString::fromStdString(SizeText(bytes, SizeStyle::kDrive)); }
 
 QString DriveText(const devices::RecordDriveWatch::Drive& d) {
   const QString mount = QString::fromStdString(d.mount);
@@ -185,7 +179,7 @@ void RecordDrives::RefreshRecordTitles() {
 
 void RecordDrives::TellDriveFull(const devices::RecordDriveWatch::Drive& drive) {
   const QString where = DriveText(drive);
-  const QString free = drive.space.known() ? SizeText(drive.space.free) : QStringLiteral("?");
+  const QString free = drive.space.known() ? DriveSizeText(drive.space.free) : QStringLiteral("?");
   const QString text = hosts_.context.GetLangText("IDS_MSGRECORDDRIVEFULL").arg(where, free);
   hosts_.launcher.ShowNotice(NoticeTime() + text);
   hosts_.context.Log().Write(hosts_.context.GetLangText("IDS_RECORD_DRIVE_FULL").toStdString(),
@@ -236,7 +230,7 @@ void RecordDrives::OnRecycleRunDone(const RecycleResult& r) {
   const std::string user = context.CurrentUser().USERNAME;
   const std::string deleted = context.GetLangText("IDS_RECYCLE_DELETED").toStdString();
   for (const auto& file : r.deleted_files)
-    context.Log().Write(deleted, file.path + " (" + SizeText(file.size).toStdString() + ")", user);
+    context.Log().Write(deleted, file.path + " (" + SizeText(file.size, SizeStyle::kDrive) + ")", user);
   if (!r.measured) return;
   if (!r.reserve_unreachable) {
     // Told again only after the reserve was kept once more.
@@ -250,10 +244,10 @@ void RecordDrives::OnRecycleRunDone(const RecycleResult& r) {
   if (drive.mount.empty()) drive.mount = DriveWatch().MountOf(drive.folder);
   const QString where = DriveText(drive);
   const QString text =
-      context.GetLangText("IDS_MSGRECYCLEUNREACHABLE").arg(where, SizeText(r.free), SizeText(r.reserve));
+      context.GetLangText("IDS_MSGRECYCLEUNREACHABLE").arg(where, DriveSizeText(r.free), DriveSizeText(r.reserve));
   hosts_.launcher.ShowNotice(NoticeTime() + text);
   context.Log().Write(context.GetLangText("IDS_RECYCLE_RESERVE_UNREACHABLE").toStdString(),
-                      (where + ", " + SizeText(r.free) + " / " + SizeText(r.reserve)).toStdString(), user);
+                      (where + ", " + DriveSizeText(r.free) + " / " + DriveSizeText(r.reserve)).toStdString(), user);
 }
 
 }  // namespace palomer

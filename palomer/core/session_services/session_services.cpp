@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "base_services/log_recorder.h"
 #include "core/alarms/alarm_switching.h"
 #include "core/device_tree/device_directory.h"
 #include "core/device_tree/device_list_file.h"
@@ -16,7 +17,12 @@
 
 namespace palomer {
 
-SessionServices::SessionServices(Hosts hosts, QWidget* parent) : hosts_(hosts), parent_(parent) {}
+SessionServices::SessionServices(Hosts hosts, QWidget* parent)
+    : hosts_(hosts),
+      parent_(parent),
+      alarm_text_drops_({}, [log = &hosts.context.Log()](const std::string& event, const std::string& object) {
+        log->Write(event, object, std::string());
+      }) {}
 
 void SessionServices::SetOwners(Owners owners) {
   alarms_ = &owners.alarms;

@@ -4,7 +4,9 @@
 // folder name by the device directory, notice lines by the notice window,
 // the alarms by the alarm switching, lost and returned streams by the live
 // preview, recordings waiting for room and next files that cannot be made
-// by the record drives.
+// by the record drives. It keeps the program's count of the camera
+// messages dropped as no alarm text, which the streams count in on their
+// threads and which writes its lines to the operator's log.
 //
 // Sessions call it on the window's thread, except the alarms, the stream
 // states and the recordings' reports, which come on the libraries' threads:
@@ -19,6 +21,7 @@
 #include <functional>
 #include <string>
 
+#include "devices/dropped_alarm_texts.h"
 #include "devices/session_host.h"
 
 class QWidget;
@@ -65,6 +68,7 @@ class SessionServices : public QObject, public devices::SessionHost {
   void OnRecordFileNotFinished(const DeviceSession* session, int channel,
                                const devices::RecordingFault& fault) override;
   void OnNextRecordFileFailed(const DeviceSession* session, int channel, const std::string& path) override;
+  devices::DroppedAlarmTexts* AlarmTextDrops() override { return &alarm_text_drops_; }
 
  private:
   // Runs `work` on this object's thread, unless it is gone by then.
@@ -75,6 +79,7 @@ class SessionServices : public QObject, public devices::SessionHost {
   AlarmSwitching* alarms_ = nullptr;
   LivePreview* preview_ = nullptr;
   RecordDrives* drives_ = nullptr;
+  devices::DroppedAlarmTexts alarm_text_drops_;
 };
 
 }  // namespace palomer

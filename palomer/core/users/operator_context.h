@@ -1,8 +1,8 @@
 // The operator's context a window works in: who is logged in and what they
 // may do, the language texts, the data folder, the local record, capture and
-// download folders, the room on their drives and the operation log.
-// OperatorServices implements it for the running program; window tests use
-// a small fake.
+// download folders, the room on their drives, the operation log and what
+// the start read of the program's state files found. OperatorServices
+// implements it for the running program; window tests use a small fake.
 #pragma once
 
 #include <QString>
@@ -15,6 +15,7 @@
 namespace palomer {
 
 class LogRecorder;
+class StateFileRegistry;
 
 class OperatorContext {
  public:
@@ -35,6 +36,10 @@ class OperatorContext {
   // How much room the drive of a folder has: the program's one measure,
   // which the windows ask before a recording makes its file.
   virtual const DriveSpace& Drives() const = 0;
+  // The start reads of the state files in the data folder (list.dat,
+  // config.dat, grouplist.dat): which are held and which bytes become their
+  // last good copies. Reading and saving those files goes through it.
+  virtual StateFileRegistry& StateFiles() const = 0;
 };
 
 }  // namespace palomer

@@ -2,7 +2,8 @@
 // main window composes it for the windows: the logged-in user and their
 // rights (the program's), the language texts of the operator's language,
 // the data folder, the record, capture and download folders of the local
-// paths block and the operation log in the data folder.
+// paths block, the operation log in the data folder and the start reads
+// of the program's state files (kept for as long as it lives).
 #pragma once
 
 #include <QString>
@@ -11,6 +12,7 @@
 
 #include "base_services/lang_texts.h"
 #include "base_services/log_recorder.h"
+#include "base_services/state_file.h"
 #include "core/users/operator_context.h"
 
 namespace palomer {
@@ -41,11 +43,13 @@ class OperatorServices : public OperatorContext {
   QString GetDownloadPath() const override;
   const LogRecorder& Log() const override { return log_; }
   const DriveSpace& Drives() const override;
+  StateFileRegistry& StateFiles() const override { return state_files_; }
 
  private:
   const AppContext& app_;
   LangTexts texts_;
   LogRecorder log_;
+  mutable StateFileRegistry state_files_;
   const LocalPathConfig* paths_ = nullptr;
 };
 

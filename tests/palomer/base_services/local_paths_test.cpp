@@ -65,8 +65,9 @@ TEST(ConfigDat, ShortFilesAndDefaults) {
     const std::string path = dir + "/config.dat";
     std::remove(path.c_str());
     if (c.exists) std::ofstream(path, std::ios::binary) << c.bytes;
+    StateFileRegistry files;
     StateFileCheck check;
-    const LocalPathConfig p = LoadLocalPaths(path, data, &check);
+    const LocalPathConfig p = LoadLocalPaths(files, path, data, &check);
     EXPECT_EQ(check.whole, c.whole) << c.name;
     if (!c.whole) {
       EXPECT_EQ(palomer::test::ReadBytes(check.damaged_copy), c.bytes) << c.name;
@@ -130,8 +131,9 @@ TEST(ConfigDat, AGarbledBlockIsDamagedAndOnlyWhatIsWrongTakesItsDefault) {
   for (const auto& k : cases) {
     const std::string path = dir + "/config.dat";
     palomer::test::WriteBytes(path, k.bytes);
+    StateFileRegistry files;
     StateFileCheck check;
-    const LocalPathConfig p = LoadLocalPaths(path, data, &check);
+    const LocalPathConfig p = LoadLocalPaths(files, path, data, &check);
     EXPECT_EQ(check.whole, k.whole) << k.name;
     EXPECT_EQ(LocalPathsReadWhole(k.bytes), k.whole) << k.name;
     if (!k.whole) {
@@ -161,8 +163,9 @@ TEST(ConfigDat, RandomBytesNeverGiveAFolderOrReserveTheProgramCouldNotHaveStored
     if (bytes.find('\0', 4) < 264 && bytes.find('\0', 264) < 524 && bytes.find('\0', 524) < 784)
       ++ended_everywhere;
     palomer::test::WriteBytes(path, bytes);
+    StateFileRegistry files;
     StateFileCheck check;
-    const LocalPathConfig p = LoadLocalPaths(path, data, &check);
+    const LocalPathConfig p = LoadLocalPaths(files, path, data, &check);
     EXPECT_FALSE(check.whole) << seed;
     EXPECT_EQ(palomer::test::ReadBytes(check.damaged_copy), bytes) << seed;
     std::remove(check.damaged_copy.c_str());
@@ -181,13 +184,14 @@ TEST(ConfigDat, SaveThenLoadRoundTrip) {
   le::SetText(c.capture, dir + "/c/");
   le::SetText(c.download, dir + "/d/");
   c.reserved_gb = 3;
-  ASSERT_TRUE(SaveLocalPaths(dir + "/config.dat", c));
-  const LocalPathConfig back = LoadLocalPaths(dir + "/config.dat", dir);
+  StateFileRegistry files;
+  ASSERT_TRUE(SaveLocalPaths(files, dir + "/config.dat", c));
+  const LocalPathConfig back = LoadLocalPaths(files, dir + "/config.dat", dir);
   EXPECT_EQ(EncodeLocalPaths(back), EncodeLocalPaths(c));
   // The next save keeps this one as the last good copy.
   LocalPathConfig next = c;
   next.reserved_gb = 4;
-  ASSERT_TRUE(SaveLocalPaths(dir + "/config.dat", next));
+  ASSERT_TRUE(SaveLocalPaths(files, dir + "/config.dat", next));
   EXPECT_EQ(palomer::test::ReadBytes(dir + "/config.dat.bak"), EncodeLocalPaths(c));
 }
 

@@ -64,8 +64,9 @@ TEST(StateFile, ReadCopiesOnlyWhatDoesNotReadWhole) {
   for (const auto& c : cases) {
     palomer::test::ScratchDir("state_read");
     if (c.exists) WriteBytes(path, c.bytes);
+    StateFileRegistry files;
     int parsed = 0;
-    const StateFileCheck check = ReadStateFile(
+    const StateFileCheck check = files.Read(
         path,
         [&](std::string_view bytes) {
           ++parsed;
@@ -86,7 +87,7 @@ TEST(StateFile, ReadCopiesOnlyWhatDoesNotReadWhole) {
       EXPECT_EQ(ModeOf(copy), 0600u) << c.name;
       EXPECT_EQ(ReadBytes(path), c.bytes) << c.name;  // the file itself is left as it was
     }
-    EXPECT_FALSE(IsHeldStateFile(path)) << c.name;
+    EXPECT_FALSE(files.IsHeld(path)) << c.name;
   }
 }
 
@@ -98,7 +99,7 @@ TEST(StateFile, TheLastGoodCopyIsOnlyTheFileReadWholeAtStart) {
   const struct {
     const char* name;
     const char* at_start;  // the file's bytes as the run starts; none when missing
-    bool read;             // read at start (ReadStateFile)
+    bool read;             // read at start (StateFileRegistry::Read)
     ModePolicy policy;
     const char* last_good;  // after two saves
     unsigned last_good_mode;
@@ -119,10 +120,11 @@ TEST(StateFile, TheLastGoodCopyIsOnlyTheFileReadWholeAtStart) {
       WriteBytes(path, c.at_start);
       chmod(path.c_str(), 0640);
     }
-    if (c.read) ReadStateFile(path, GoodOnes, Moment());
+    StateFileRegistry files;
+    if (c.read) files.Read(path, GoodOnes, Moment());
     const unsigned mode = c.policy == ModePolicy::kAlways ? 0600 : 0644;
-    ASSERT_TRUE(SaveKeepingLastGood(path, "good-1", mode, c.policy, GoodOnes)) << c.name;
-    ASSERT_TRUE(SaveKeepingLastGood(path, "good-2", mode, c.policy, GoodOnes)) << c.name;
+    ASSERT_TRUE(files.SaveKeepingLastGood(path, "good-1", mode, c.policy, GoodOnes)) << c.name;
+    ASSERT_TRUE(files.SaveKeepingLastGood(path, "good-2", mode, c.policy, GoodOnes)) << c.name;
     EXPECT_EQ(ReadBytes(path), "good-2") << c.name;
     // The run's own saves never become the last good copy.
     EXPECT_EQ(ReadBytes(bak), c.last_good) << c.name;
@@ -146,21 +148,22 @@ TEST(StateFile, AFileThatCannotBeReadIsToldAndNeitherItNorItsLastGoodCopyWritten
     const std::string path = dir + "/list.dat";
     WriteBytes(path + ".bak", "good-0");
     c.make(path);
+    StateFileRegistry files;
     int parsed = 0;
     StateFileCheck check;
     {
       palomer::test::WithoutFileOverride as_a_user;
-      check = ReadStateFile(path, [&](std::string_view) { return ++parsed, true; }, Moment());
+      check = files.Read(path, [&](std::string_view) { return ++parsed, true; }, Moment());
     }
     EXPECT_TRUE(check.exists) << c.name;
     EXPECT_FALSE(check.whole) << c.name;
     EXPECT_EQ(check.read_error, std::strerror(c.error)) << c.name;
     EXPECT_EQ(parsed, 0) << c.name;
     EXPECT_TRUE(check.damaged_copy.empty()) << c.name;
-    EXPECT_TRUE(IsHeldStateFile(path)) << c.name;
+    EXPECT_TRUE(files.IsHeld(path)) << c.name;
     // Saves are refused, with the reason; the file and its last good copy stay.
     std::string error;
-    EXPECT_FALSE(SaveKeepingLastGood(path, "good-1", 0600, platform::files::ModePolicy::kAlways, Good, &error))
+    EXPECT_FALSE(files.SaveKeepingLastGood(path, "good-1", 0600, platform::files::ModePolicy::kAlways, Good, &error))
         << c.name;
     EXPECT_NE(error.find(std::strerror(c.error)), std::string::npos) << error;
     EXPECT_EQ(ReadBytes(path + ".bak"), "good-0") << c.name;
@@ -179,13 +182,14 @@ TEST(StateFile, TheSameDamagedBytesAreKeptAsideOnce) {
   const std::string dir = palomer::test::ScratchDir("state_damaged_once");
   const std::string path = dir + "/list.dat";
   WriteBytes(path, "damaged");
-  const std::string first = ReadStateFile(path, Good, Moment()).damaged_copy;
+  StateFileRegistry files;
+  const std::string first = files.Read(path, Good, Moment()).damaged_copy;
   EXPECT_EQ(first, path + ".damaged-20240305-060708");
   // The next start finds the same bytes: the copy it names is the first one.
-  EXPECT_EQ(ReadStateFile(path, Good, Moment() + 3600).damaged_copy, first);
+  EXPECT_EQ(files.Read(path, Good, Moment() + 3600).damaged_copy, first);
   // Other bytes get a copy of their own.
   WriteBytes(path, "damaged again");
-  const std::string second = ReadStateFile(path, Good, Moment() + 7200).damaged_copy;
+  const std::string second = files.Read(path, Good, Moment() + 7200).damaged_copy;
   EXPECT_EQ(second, path + ".damaged-20240305-080708");
   EXPECT_EQ(ReadBytes(first), "damaged");
   EXPECT_EQ(ReadBytes(second), "damaged again");
@@ -198,19 +202,61 @@ TEST(StateFile, AFileWhoseDamageCouldNotBeKeptIsNeverWrittenOver) {
   // The copy's temporary file cannot be made.
   const std::string copy = DamagedName(path, Moment());
   ASSERT_EQ(mkdir((copy + ".tmp").c_str(), 0700), 0);
-  const StateFileCheck check = ReadStateFile(path, Good, Moment());
+  StateFileRegistry files;
+  const StateFileCheck check = files.Read(path, Good, Moment());
   EXPECT_FALSE(check.whole);
   EXPECT_TRUE(check.damaged_copy.empty());
   EXPECT_FALSE(check.copy_error.empty());
-  EXPECT_TRUE(IsHeldStateFile(path));
+  EXPECT_TRUE(files.IsHeld(path));
   // The same file by another spelling of its path is held too.
   const std::string other = dir + "/./list.dat";
-  EXPECT_TRUE(IsHeldStateFile(other));
+  EXPECT_TRUE(files.IsHeld(other));
   std::string error;
-  EXPECT_FALSE(SaveKeepingLastGood(other, "new", 0600, platform::files::ModePolicy::kAlways, Good, &error));
+  EXPECT_FALSE(files.SaveKeepingLastGood(other, "new", 0600, platform::files::ModePolicy::kAlways, Good, &error));
   EXPECT_NE(error.find("damaged"), std::string::npos) << error;
   EXPECT_EQ(ReadBytes(path), "damaged");
-  EXPECT_FALSE(IsHeldStateFile(dir + "/config.dat"));
+  EXPECT_FALSE(files.IsHeld(dir + "/config.dat"));
+}
+
+// What one registry learned at its start reads is its own: a file it holds,
+// or whose bytes it keeps for the last good copy, is neither held nor
+// copied by another (the next run, or the next test in the same process).
+TEST(StateFile, WhatAStartReadFoundStaysWithTheRegistryThatReadIt) {
+  const struct {
+    const char* name;
+    std::function<void(const std::string& path)> make;  // the file as the first start finds it
+    bool held;                                          // by the first registry
+  } cases[] = {
+      {"held: its damaged bytes could not be copied aside",
+       [](const std::string& path) {
+         WriteBytes(path, "damaged");
+         ASSERT_EQ(mkdir((DamagedName(path, Moment()) + ".tmp").c_str(), 0700), 0);
+       },
+       true},
+      {"read whole: its bytes wait to become the last good copy",
+       [](const std::string& path) { WriteBytes(path, "good-0"); }, false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string dir = palomer::test::ScratchDir("state_owners_" + std::to_string(n++));
+    const std::string path = dir + "/list.dat", bak = path + ".bak";
+    WriteBytes(bak, "older");
+    c.make(path);
+    {
+      StateFileRegistry first;
+      first.Read(path, GoodOnes, Moment());
+      EXPECT_EQ(first.IsHeld(path), c.held) << c.name;
+    }
+    StateFileRegistry second;
+    EXPECT_FALSE(second.IsHeld(path)) << c.name;
+    std::string error;
+    EXPECT_TRUE(second.SaveKeepingLastGood(path, "good-1", 0600, platform::files::ModePolicy::kAlways, GoodOnes,
+                                           &error))
+        << c.name << ": " << error;
+    EXPECT_EQ(ReadBytes(path), "good-1") << c.name;
+    // The second read nothing at start: the last good copy stays as it was.
+    EXPECT_EQ(ReadBytes(bak), "older") << c.name;
+  }
 }
 
 // A save writes "<file>.tmp" and renames it over the file; one cut short
@@ -238,12 +284,13 @@ TEST(StateFile, TheStartRemovesWhatSavesCutShortLeftAndNothingElse) {
   fs::create_directory(dir + "folder.dat.tmp");
 
   const std::time_t now = Moment();
+  StateFileRegistry files;
   StateFileCheck check;
-  LoadLocalPaths(dir + "config.dat", dir, &check);
+  LoadLocalPaths(files, dir + "config.dat", dir, &check);
   EXPECT_FALSE(check.exists);
   DeviceLists lists;
-  EXPECT_FALSE(OpenDeviceList(dir + "list.dat", &lists, now).check.exists);
-  ASSERT_EQ(LoadGroupList(dir + "grouplist.dat", &check).size(), 1u);
+  EXPECT_FALSE(OpenDeviceList(files, dir + "list.dat", &lists, now).check.exists);
+  ASSERT_EQ(LoadGroupList(files, dir + "grouplist.dat", &check).size(), 1u);
   EXPECT_TRUE(check.whole);
 
   for (const std::string& name : leftovers) EXPECT_FALSE(fs::exists(fs::symlink_status(dir + name))) << name;

@@ -148,19 +148,18 @@ TEST_F(CameraAlarmTest, StrayMessageBytesAreNoAlarm) {
   };
   std::mutex lines_lock;
   std::vector<Line> lines;
-  DroppedAlarmTexts& drops = ProgramAlarmTextDrops();
-  drops.SetClock([] { return std::chrono::steady_clock::time_point{}; });
-  drops.SetSink([&](const std::string& event, const std::string& object) {
-    std::lock_guard<std::mutex> lock(lines_lock);
-    lines.push_back({event, object});
-  });
-  struct Restore {
-    DroppedAlarmTexts& drops;
-    ~Restore() {
-      drops.SetClock({});
-      drops.SetSink({});
-    }
-  } restore{drops};
+  host_.alarm_text_drops = std::make_unique<DroppedAlarmTexts>(
+      [] { return std::chrono::steady_clock::time_point{}; },
+      [&](const std::string& event, const std::string& object) {
+        std::lock_guard<std::mutex> lock(lines_lock);
+        lines.push_back({event, object});
+      });
+  const DroppedAlarmTexts& drops = *host_.alarm_text_drops;
+  // The session ends before the lines its count writes to.
+  struct EndSession {
+    std::unique_ptr<CDeviceIpcam>& session;
+    ~EndSession() { session.reset(); }
+  } end_session{session_};
 
   StartSim({});
   CDeviceIpcam& s = Connect();

@@ -3,17 +3,20 @@
 // and logs of permission messages, notice lines, camera alarms, stream
 // losses and returns, recordings paused by a failed write (and writing
 // again after it), files that could not be finished and recordings whose
-// next file could not be made.
+// next file could not be made; the count of dropped alarm texts is the
+// test's own, when it gives one.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "devices/dropped_alarm_texts.h"
 #include "devices/session_host.h"
 
 namespace palomer::devices::test {
@@ -111,6 +114,10 @@ class FakeSessionHost : public SessionHost {
     return changed_.wait_for(lock, timeout, [&] { return alarms_.size() >= n; });
   }
 
+  DroppedAlarmTexts* AlarmTextDrops() override { return alarm_text_drops.get(); }
+
+  // The count the camera streams drop alarm texts into (none: not counted).
+  std::unique_ptr<DroppedAlarmTexts> alarm_text_drops;
   // The device folder names the host gives (none: the address).
   std::function<std::string(const palomer::DeviceSession*, const std::string&)> folder_address;
   int permission_denied = 0;

@@ -24,7 +24,7 @@
 #include "recording_files/avi_header.h"
 #include "recording_files/avi_index_spool.h"
 #include "recording_files/avi_stream_writer.h"
-#include "recording_files/le_bytes.h"
+#include "base_services/le_bytes.h"
 #include "recording_files/open_recording.h"
 #include "avi_probe.h"
 #include "drive_budget.h"
@@ -163,11 +163,11 @@ TEST_P(FillingDrive, TheRecordingThatFillsTheDriveKeepsEveryWholeChunkInAFinishe
   EXPECT_EQ(test::CheckFinishedLayout(cut, &counts), "");
   EXPECT_FALSE(test::FileExists(path + ".indx"));
   ASSERT_GT(counts.video, 10u);
-  const uint32_t movi = GetU32(cut.data() + kRecordOffset + 68);
-  const uint32_t entries = GetU32(cut.data() + kRecordOffset + 56);
+  const uint32_t movi = le::Get32(cut.data() + kRecordOffset + 68);
+  const uint32_t entries = le::Get32(cut.data() + kRecordOffset + 56);
   ASSERT_LT(512 + uint64_t{movi}, full.size());
   EXPECT_TRUE(std::equal(cut.begin() + 512, cut.begin() + 512 + movi, full.begin() + 512)) << "movi bytes differ";
-  const uint64_t full_index = 512 + uint64_t{GetU32(full.data() + kRecordOffset + 68)} + 8;
+  const uint64_t full_index = 512 + uint64_t{le::Get32(full.data() + kRecordOffset + 68)} + 8;
   EXPECT_TRUE(std::equal(cut.begin() + 512 + movi + 8, cut.end(), full.begin() + static_cast<long>(full_index)))
       << "index entries differ";
   EXPECT_EQ(cut.size(), 512 + uint64_t{movi} + 8 + 16ull * entries);
@@ -279,10 +279,10 @@ TEST_P(FileLimitTest, WritesPastTheLimitEndTheRecordingWithTheWholeChunksKept) {
   // Unfinished: the open header, the whole chunks and, beside them, the
   // temporary index of exactly those chunks.
   ASSERT_EQ(file.size(), whole);
-  EXPECT_EQ(GetU32(file.data() + 4), 0u) << "the open header stays";
+  EXPECT_EQ(le::Get32(file.data() + 4), 0u) << "the open header stays";
   const Bytes index = Read(path + ".indx");
   ASSERT_EQ(index.size(), 16u * c.small_frames);
-  EXPECT_EQ(GetU32(index.data() + index.size() - 8), 4 + (c.small_frames - 1) * 108u);
+  EXPECT_EQ(le::Get32(index.data() + index.size() - 8), 4 + (c.small_frames - 1) * 108u);
   EXPECT_TRUE(IsOpenRecording(path));
   const FinishResult r = FinishOpenRecording(path);
   EXPECT_EQ(r.status, FinishResult::Status::kFinished) << r.reason;

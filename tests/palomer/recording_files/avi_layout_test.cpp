@@ -20,7 +20,7 @@
 #include "recording_files/avi_stream_writer.h"
 #include "recording_files/drive_io.h"
 #include "recording_files/h264_key_frame.h"
-#include "recording_files/le_bytes.h"
+#include "base_services/le_bytes.h"
 #include "recording_files/open_recording.h"
 #include "recording_files/recording_path.h"
 #include "recording_files/stream_header_format.h"
@@ -39,8 +39,8 @@ bool Exists(const std::string& path) { return test::FileExists(path); }
 std::string Tag(const Bytes& b, size_t at) {
   return at + 4 <= b.size() ? std::string(reinterpret_cast<const char*>(b.data() + at), 4) : "";
 }
-uint32_t U32(const Bytes& b, size_t at) { return at + 4 <= b.size() ? GetU32(b.data() + at) : 0xDEADBEEF; }
-uint16_t U16(const Bytes& b, size_t at) { return at + 2 <= b.size() ? GetU16(b.data() + at) : 0xDEAD; }
+uint32_t U32(const Bytes& b, size_t at) { return at + 4 <= b.size() ? le::Get32(b.data() + at) : 0xDEADBEEF; }
+uint16_t U16(const Bytes& b, size_t at) { return at + 2 <= b.size() ? le::Get16(b.data() + at) : 0xDEAD; }
 
 // A video frame of `length` bytes: an SPS-led key frame or a P slice.
 Bytes VideoFrame(size_t length, bool key) {
@@ -257,7 +257,7 @@ TEST(AviLayout, RecordFieldsSitAtTheirOffsets) {
   r.index_entries = 15, r.audio_chunks = 16, r.video_frames = 17, r.movi_bytes = 18, r.stream_bytes_consumed = -1;
   const auto b = r.Serialize();
   const int32_t expect[19] = {0, 2, 3, 0, 5, 6, 7, 8, 9, 10, 11, 0, 0, 0, 15, 16, 17, 18, -1};
-  for (int i = 0; i < 19; ++i) EXPECT_EQ(static_cast<int32_t>(GetU32(b.data() + 4 * i)), expect[i]) << "word " << i;
+  for (int i = 0; i < 19; ++i) EXPECT_EQ(static_cast<int32_t>(le::Get32(b.data() + 4 * i)), expect[i]) << "word " << i;
   const AviRecord back = AviRecord::Parse(b.data());
   EXPECT_EQ(back.Serialize(), b);
 }
@@ -423,7 +423,7 @@ class SyncWatch : public DriveIo {
  private:
   static uint32_t RiffSize(int fd) {
     uint8_t head[8] = {};
-    return ::pread(fd, head, sizeof head, 0) == 8 ? GetU32(head + 4) : 0;
+    return ::pread(fd, head, sizeof head, 0) == 8 ? le::Get32(head + 4) : 0;
   }
   std::string avi_;
   int result_;

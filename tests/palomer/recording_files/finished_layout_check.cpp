@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "recording_files/le_bytes.h"
+#include "base_services/le_bytes.h"
 
 namespace palomer::recording_files::test {
 namespace {
@@ -10,7 +10,7 @@ namespace {
 std::string Tag(const std::vector<uint8_t>& f, uint64_t at) {
   return at + 4 <= f.size() ? std::string(reinterpret_cast<const char*>(f.data() + at), 4) : "";
 }
-uint32_t U32(const std::vector<uint8_t>& f, uint64_t at) { return at + 4 <= f.size() ? GetU32(f.data() + at) : 0; }
+uint32_t U32(const std::vector<uint8_t>& f, uint64_t at) { return at + 4 <= f.size() ? le::Get32(f.data() + at) : 0; }
 
 }  // namespace
 
@@ -68,7 +68,7 @@ std::string CheckFinishedLayout(const std::vector<uint8_t>& f, FinishedCounts* c
     list += 124;
   }
   if (n.audio > 0) {
-    const uint32_t bits = static_cast<uint32_t>(GetU16(f.data() + list + 86)) * GetU16(f.data() + list + 98);
+    const uint32_t bits = static_cast<uint32_t>(le::Get16(f.data() + list + 86)) * le::Get16(f.data() + list + 98);
     const uint64_t samples = bits > 0 ? n.audio_bytes * 8 / bits : n.audio_bytes;
     if (Tag(f, list + 20) != "auds" || U32(f, list + 52) != samples)
       faults << "audio stream length " << U32(f, list + 52) << ", index " << samples << " samples\n";

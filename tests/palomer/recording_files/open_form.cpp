@@ -4,7 +4,7 @@
 
 #include "recording_files/avi_header.h"
 #include "recording_files/avi_record.h"
-#include "recording_files/le_bytes.h"
+#include "base_services/le_bytes.h"
 
 namespace palomer::recording_files::test {
 
@@ -22,8 +22,8 @@ OpenForm OpenFormOf(const std::vector<uint8_t>& closed) {
   open.index.assign(closed.begin() + kHeaderSize + movi + 8, closed.begin() + kHeaderSize + movi + 8 + 16 * entries);
   for (size_t e = 0; e < open.index.size(); e += 16) {
     if (std::memcmp(open.index.data() + e, "00wb", 4) != 0) continue;
-    PutTag(open.index.data() + e, "01wb");
-    PutTag(open.avi.data() + kMoviIdOffset + GetU32(open.index.data() + e + 8), "01wb");
+    le::PutTag(open.index.data() + e, "01wb");
+    le::PutTag(open.avi.data() + kMoviIdOffset + le::Get32(open.index.data() + e + 8), "01wb");
   }
   return open;
 }

@@ -20,7 +20,7 @@
 
 #include "recording_files/avi_frame_writer.h"
 #include "recording_files/avi_header.h"
-#include "recording_files/le_bytes.h"
+#include "base_services/le_bytes.h"
 #include "recording_files/open_recording.h"
 #include "avi_probe.h"
 #include "finished_layout_check.h"
@@ -83,8 +83,8 @@ using test::OpenFormOf;
 
 // Where chunk `n` (0-based) begins in a file.
 size_t ChunkAt(const Bytes& closed, size_t n) {
-  const uint32_t movi = GetU32(closed.data() + 504) - 4;
-  return kMoviIdOffset + GetU32(closed.data() + kHeaderSize + movi + 8 + 16 * n + 8);
+  const uint32_t movi = le::Get32(closed.data() + 504) - 4;
+  return kMoviIdOffset + le::Get32(closed.data() + kHeaderSize + movi + 8 + 16 * n + 8);
 }
 
 struct SpoilCase {
@@ -117,15 +117,15 @@ std::vector<SpoilCase> SpoilCases() {
        Status::kFinished, 60, 60},
       {"index one chunk ahead of the data", Streams::kVideoAndAudio,
        [](OpenForm& open, const Bytes& closed) {
-         open.avi.resize(ChunkAt(closed, GetU32(closed.data() + kRecordOffset + 56) - 1));
+         open.avi.resize(ChunkAt(closed, le::Get32(closed.data() + kRecordOffset + 56) - 1));
        },
        Status::kFinished, 99, 99},
       {"index missing", Streams::kVideoAndAudio, no_index, Status::kFinished, -1, 0},
       {"index entry of the wrong size: the entries before it are taken", Streams::kVideoAndAudio,
-       [](OpenForm& open, const Bytes&) { PutU32(open.index.data() + 16 * 5 + 12, 12345); }, Status::kFinished, -1,
+       [](OpenForm& open, const Bytes&) { le::Put32(open.index.data() + 16 * 5 + 12, 12345); }, Status::kFinished, -1,
        5},
       {"index whose first entry names another chunk: the chunks are read", Streams::kVideoAndAudio,
-       [](OpenForm& open, const Bytes&) { PutTag(open.index.data(), "01wb"); }, Status::kFinished, -1, 0},
+       [](OpenForm& open, const Bytes&) { le::PutTag(open.index.data(), "01wb"); }, Status::kFinished, -1, 0},
       {"chunk cut in its data", Streams::kVideoAndAudio, cut_avi(71, 100), Status::kFinished, 71, 71},
       {"chunk cut in its head", Streams::kVideoAndAudio, cut_avi(71, 5), Status::kFinished, 71, 71},
       {"odd chunk whose pad byte never came", Streams::kAudio,
@@ -134,11 +134,11 @@ std::vector<SpoilCase> SpoilCases() {
        },
        Status::kFinished, 4, 4},
       {"malformed chunk: the file ends before it", Streams::kVideoAndAudio,
-       [](OpenForm& open, const Bytes& closed) { PutTag(open.avi.data() + ChunkAt(closed, 33), "x1wb"); },
+       [](OpenForm& open, const Bytes& closed) { le::PutTag(open.avi.data() + ChunkAt(closed, 33), "x1wb"); },
        Status::kFinished, 33, 33},
       {"audio-only file half retagged by a finishing cut short", Streams::kAudio,
        [](OpenForm& open, const Bytes& closed) {
-         for (size_t n = 0; n < 20; ++n) PutTag(open.avi.data() + ChunkAt(closed, n), "00wb");
+         for (size_t n = 0; n < 20; ++n) le::PutTag(open.avi.data() + ChunkAt(closed, n), "00wb");
        },
        Status::kFinished, -1, 0},
       {"closed by the writer but its index left beside it", Streams::kVideoAndAudio,
@@ -178,7 +178,7 @@ std::vector<SpoilCase> SpoilCases() {
 // The finished file holds the first `chunks` chunks of `closed` and its
 // counts; with all of them it is the closed file byte for byte.
 void ExpectHoldsChunks(const Bytes& finished, const Bytes& closed, uint32_t chunks) {
-  if (chunks == GetU32(closed.data() + kRecordOffset + 56)) {
+  if (chunks == le::Get32(closed.data() + kRecordOffset + 56)) {
     EXPECT_TRUE(finished == closed) << "differs from the file the writer closed";
     return;
   }
@@ -187,7 +187,7 @@ void ExpectHoldsChunks(const Bytes& finished, const Bytes& closed, uint32_t chun
   EXPECT_TRUE(std::equal(closed.begin() + kHeaderSize, closed.begin() + static_cast<std::ptrdiff_t>(end),
                          finished.begin() + kHeaderSize))
       << "the chunks kept differ from the ones written";
-  EXPECT_EQ(GetU32(finished.data() + kRecordOffset + 56), chunks);
+  EXPECT_EQ(le::Get32(finished.data() + kRecordOffset + 56), chunks);
 }
 
 TEST(OpenRecording, SpoiledFilesAreFinishedOrLeftAsTheyAre) {
@@ -226,7 +226,7 @@ TEST(OpenRecording, SpoiledFilesAreFinishedOrLeftAsTheyAre) {
     EXPECT_EQ(st.st_mtim.tv_sec, before.st_mtim.tv_sec) << "the recording's time changed";
     test::FinishedCounts counts;
     EXPECT_EQ(test::CheckFinishedLayout(after, &counts), "");
-    const uint32_t all = GetU32(closed.data() + kRecordOffset + 56);
+    const uint32_t all = le::Get32(closed.data() + kRecordOffset + 56);
     const uint32_t want = c.chunks < 0 ? all : static_cast<uint32_t>(c.chunks);
     EXPECT_EQ(r.chunks, want);
     EXPECT_EQ(r.indexed, c.indexed < 0 ? all : static_cast<uint32_t>(c.indexed));

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <random>
 
-#include "recording_files/le_bytes.h"
+#include "base_services/le_bytes.h"
 #include "avi_probe.h"
 
 namespace palomer::recording_files::test {
@@ -13,16 +13,16 @@ namespace palomer::recording_files::test {
 std::vector<IndexedChunk> ReadIndex(const std::vector<uint8_t>& file) {
   std::vector<IndexedChunk> chunks;
   if (file.size() < 512) return chunks;
-  const uint64_t movi = GetU32(file.data() + 504) - 4u;
+  const uint64_t movi = le::Get32(file.data() + 504) - 4u;
   const uint64_t idx = 512 + movi;
   if (idx + 8 > file.size()) return chunks;
-  const uint64_t n = GetU32(file.data() + idx + 4) / 16;
+  const uint64_t n = le::Get32(file.data() + idx + 4) / 16;
   for (uint64_t i = 0; i < n && idx + 8 + 16 * (i + 1) <= file.size(); ++i) {
     const uint8_t* e = file.data() + idx + 8 + 16 * i;
     IndexedChunk c;
     c.tag.assign(reinterpret_cast<const char*>(e), 4);
-    c.flags = GetU32(e + 4);
-    c.end = 508 + GetU32(e + 8) + 8 + GetU32(e + 12);
+    c.flags = le::Get32(e + 4);
+    c.end = 508 + le::Get32(e + 8) + 8 + le::Get32(e + 12);
     chunks.push_back(c);
   }
   return chunks;

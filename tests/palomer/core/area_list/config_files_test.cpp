@@ -49,7 +49,8 @@ TEST(ConfigFiles, GroupListRecordsRoundTripAndBadNamesAreSkipped) {
   // A name field without a terminator is cut at the field's end, then tested.
   std::string full(kFileInfoSize, 'n');
   EXPECT_TRUE(ParseGroupList(full).empty());
-  EXPECT_TRUE(LoadGroupList("/nonexistent/grouplist.dat").empty());
+  StateFileRegistry files;
+  EXPECT_TRUE(LoadGroupList(files, "/nonexistent/grouplist.dat").empty());
 }
 
 TEST(ConfigFiles, GroupListThatDoesNotReadWholeIsKeptAsideAndSavesKeepTheLastGoodOne) {
@@ -71,15 +72,16 @@ TEST(ConfigFiles, GroupListThatDoesNotReadWholeIsKeptAsideAndSavesKeepTheLastGoo
   for (const auto& c : cases) {
     palomer::test::ScratchDir("grouplist_damaged");
     palomer::test::WriteBytes(path, c.bytes);
+    StateFileRegistry files;
     StateFileCheck check;
-    EXPECT_EQ(LoadGroupList(path, &check).size(), c.entries) << c.name;
+    EXPECT_EQ(LoadGroupList(files, path, &check).size(), c.entries) << c.name;
     EXPECT_EQ(check.whole, c.whole) << c.name;
     EXPECT_EQ(check.damaged_copy.empty(), c.whole) << c.name;
     if (!c.whole) {
       EXPECT_EQ(palomer::test::ReadBytes(check.damaged_copy), c.bytes) << c.name;
     }
     // A save replaces the file; only a whole one becomes the last good copy.
-    ASSERT_TRUE(SaveGroupList(path, {{0, "three"}})) << c.name;
+    ASSERT_TRUE(SaveGroupList(files, path, {{0, "three"}})) << c.name;
     EXPECT_EQ(palomer::test::ReadBytes(path + ".bak"), c.whole ? c.bytes : std::string()) << c.name;
   }
 }

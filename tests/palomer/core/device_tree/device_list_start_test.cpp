@@ -103,9 +103,10 @@ TEST(ListDatStart, SpoiledFilesAreKeptAsideWhatParsedIsKeptAndTheLastGoodCopyOff
     // Other files of the folder stay as they are.
     WriteBytes(dir + "/config.dat", "paths");
 
+    StateFileRegistry files;
     DeviceLists lists;
     const std::time_t before = std::time(nullptr);
-    DeviceListStart start = OpenDeviceList(path, &lists, before);
+    DeviceListStart start = OpenDeviceList(files, path, &lists, before);
     const std::time_t after = std::time(nullptr);
     EXPECT_TRUE(start.check.exists) << c.name;
     EXPECT_EQ(start.check.whole, c.whole) << c.name;
@@ -138,7 +139,7 @@ TEST(ListDatStart, SpoiledFilesAreKeptAsideWhatParsedIsKeptAndTheLastGoodCopyOff
     // The next save writes the list; the damaged file does not become the
     // last good copy, and its bytes stay in the copy.
     std::string error;
-    ASSERT_TRUE(SaveDeviceListKeepingLastGood(path, lists, &error)) << error;
+    ASSERT_TRUE(SaveDeviceListKeepingLastGood(files, path, lists, &error)) << error;
     EXPECT_EQ(ReadBytes(path), SerializeDeviceList(lists)) << c.name;
     EXPECT_EQ(ReadBytes(path + ".bak"), c.last_good ? last_good : std::string()) << c.name;
     EXPECT_EQ(ReadBytes(start.check.damaged_copy), c.bytes) << c.name;
@@ -151,8 +152,9 @@ TEST(ListDatStart, ADamagedLastGoodCopyIsNotOffered) {
   const std::string whole = SerializeDeviceList(Site());
   WriteBytes(path, whole.substr(0, 1000));
   WriteBytes(path + ".bak", whole.substr(0, 2000));
+  StateFileRegistry files;
   DeviceLists lists;
-  const DeviceListStart start = OpenDeviceList(path, &lists, std::time(nullptr));
+  const DeviceListStart start = OpenDeviceList(files, path, &lists, std::time(nullptr));
   EXPECT_FALSE(start.check.whole);
   EXPECT_FALSE(start.last_good_whole);
 }
@@ -160,15 +162,16 @@ TEST(ListDatStart, ADamagedLastGoodCopyIsNotOffered) {
 TEST(ListDatStart, TheListReadWholeAtStartBecomesTheLastGoodCopy) {
   const std::string dir = palomer::test::ScratchDir("list_start_save");
   const std::string path = dir + "/list.dat";
-  ASSERT_TRUE(SaveDeviceListKeepingLastGood(path, Site(8)));
+  StateFileRegistry files;
+  ASSERT_TRUE(SaveDeviceListKeepingLastGood(files, path, Site(8)));
   EXPECT_NE(access((path + ".bak").c_str(), F_OK), 0);
   DeviceLists lists;
-  ASSERT_TRUE(OpenDeviceList(path, &lists, std::time(nullptr)).check.whole);
-  ASSERT_TRUE(SaveDeviceListKeepingLastGood(path, Site(4)));
+  ASSERT_TRUE(OpenDeviceList(files, path, &lists, std::time(nullptr)).check.whole);
+  ASSERT_TRUE(SaveDeviceListKeepingLastGood(files, path, Site(4)));
   EXPECT_EQ(ReadBytes(path + ".bak"), SerializeDeviceList(Site(8)));
   EXPECT_EQ(ReadBytes(path), SerializeDeviceList(Site(4)));
   // Later saves of the run leave it: it holds the list the run started from.
-  ASSERT_TRUE(SaveDeviceListKeepingLastGood(path, Site(2)));
+  ASSERT_TRUE(SaveDeviceListKeepingLastGood(files, path, Site(2)));
   EXPECT_EQ(ReadBytes(path + ".bak"), SerializeDeviceList(Site(8)));
   struct stat st {};
   ASSERT_EQ(stat((path + ".bak").c_str(), &st), 0);
@@ -189,8 +192,9 @@ TEST(ListDatStart, TheOperatorIsToldWhatWasRecoveredAndWhereTheOriginalIs) {
   const timespec times[2] = {{saved_at, 0}, {saved_at, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, (path + ".bak").c_str(), times, 0), 0);
 
+  StateFileRegistry files;
   DeviceLists lists;
-  const DeviceListStart start = OpenDeviceList(path, &lists, std::time(nullptr));
+  const DeviceListStart start = OpenDeviceList(files, path, &lists, std::time(nullptr));
   const LangTexts english(PALOMER_LANG_DIR, kLangEnglish);
   const auto lines = DamagedListNotice(start, [&](std::string_view key) { return english.Get(key); });
   ASSERT_EQ(lines.size(), 4u);
@@ -210,17 +214,18 @@ TEST(ListDatStart, AListThatCannotBeReadIsToldWithTheSystemsReasonAndNoCopyIsOff
   WriteBytes(path, SerializeDeviceList(Site()));
   WriteBytes(path + ".bak", SerializeDeviceList(Site(4)));
   ASSERT_EQ(chmod(path.c_str(), 0), 0);
+  StateFileRegistry files;
   DeviceLists lists;
   DeviceListStart start;
   {
     palomer::test::WithoutFileOverride as_a_user;
-    start = OpenDeviceList(path, &lists, std::time(nullptr));
+    start = OpenDeviceList(files, path, &lists, std::time(nullptr));
   }
   EXPECT_TRUE(start.check.exists);
   EXPECT_FALSE(start.check.whole);
   EXPECT_TRUE(lists.channels.empty());
   EXPECT_FALSE(start.last_good_whole);
-  EXPECT_TRUE(IsHeldStateFile(path));
+  EXPECT_TRUE(files.IsHeld(path));
   const LangTexts english(PALOMER_LANG_DIR, kLangEnglish);
   const auto lines = DamagedListNotice(start, [&](std::string_view key) { return english.Get(key); });
   ASSERT_EQ(lines.size(), 2u);
@@ -229,7 +234,7 @@ TEST(ListDatStart, AListThatCannotBeReadIsToldWithTheSystemsReasonAndNoCopyIsOff
                       "over its last good copy list.dat.bak. Make the file readable and start Palomer again.");
   // No save reaches either file.
   std::string error;
-  EXPECT_FALSE(SaveDeviceListKeepingLastGood(path, Site(2), &error));
+  EXPECT_FALSE(SaveDeviceListKeepingLastGood(files, path, Site(2), &error));
   EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
   EXPECT_EQ(ReadBytes(path), SerializeDeviceList(Site()));
   EXPECT_EQ(ReadBytes(path + ".bak"), SerializeDeviceList(Site(4)));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base_services/log_recorder.h"
+#include "base_services/state_file.h"
 #include "core/device_tree/device_directory.h"
 #include "core/device_tree/device_list_file.h"
 #include "core/device_tree/device_records.h"
@@ -42,12 +43,14 @@ class FakeOperator : public OperatorContext {
   const LogRecorder& Log() const override { return log_; }
   const DriveSpace& Drives() const override { return drives_; }
   DriveSpace& Drives() { return drives_; }
+  StateFileRegistry& StateFiles() const override { return state_files_; }
 
  private:
   tagUSERINFO user_;
   std::string data_;
   LogRecorder log_;
   DriveSpace drives_;  // the drive itself
+  mutable StateFileRegistry state_files_;
 };
 
 class FakeDirectory : public DeviceDirectory {

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -18,6 +20,7 @@
 #include "core/live_view/live_preview.h"
 #include "core/live_view/video_grid.h"
 #include "core/session_services/session_services.h"
+#include "devices/dropped_alarm_texts.h"
 #include "devices/session_host.h"
 #include "record_drives_fixture.h"
 
@@ -137,6 +140,26 @@ TEST_F(SessionServicesOnItsOwn, ReportsStillQueuedWhenTheHostGoesAreDropped) {
   ASSERT_TRUE(WaitFor([&] { return ran; }));
   EXPECT_TRUE(launcher_.notices.empty());
   EXPECT_EQ(drives_->RecordingsWaitingOnWriteFault(), 0);
+}
+
+// The camera streams count the messages they drop as no alarm text in the
+// count of the host they report to, on their own threads; a count tells
+// its first drop at once, in the operator's log (log.txt of the data
+// folder). Two hosts keep two counts: each tells its own first drop.
+TEST_F(SessionServicesOnItsOwn, EachHostCountsTheAlarmTextsDroppedInItsOwnCountAndTellsTheOperatorsLog) {
+  SessionServices other(SessionServices::Hosts{*context_, directory_, launcher_}, nullptr);
+  devices::DroppedAlarmTexts* const counts[] = {services_->AlarmTextDrops(), other.AlarmTextDrops()};
+  const char* const addresses[] = {"10.0.0.5", "10.0.0.6"};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_NE(counts[i], nullptr) << i;
+    FromLibraryThread([&] { counts[i]->Drop(addresses[i]); });
+  }
+  std::ifstream file(data_ + "log.txt", std::ios::binary);
+  const std::string log((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  for (const char* address : addresses)
+    EXPECT_NE(log.find("[Camera alarm texts dropped, not in the alarm format: 1]{" + std::string(address) + ": 1}"),
+              std::string::npos)
+        << log;
 }
 
 }  // namespace

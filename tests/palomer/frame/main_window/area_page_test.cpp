@@ -297,7 +297,8 @@ TEST_F(AreaPage, AFileThatCannotBeWrittenIsToldWithItsPathAndWhy) {
   EXPECT_TRUE(page->SaveAs("site4"));
   EXPECT_TRUE(messages_.seen.empty());
   std::vector<std::string> on_disk;
-  for (const _FileInfo& e : LoadGroupList(Data("grouplist.dat"))) on_disk.push_back(e.name);
+  StateFileRegistry files;
+  for (const _FileInfo& e : LoadGroupList(files, Data("grouplist.dat"))) on_disk.push_back(e.name);
   EXPECT_EQ(on_disk, (std::vector<std::string>{"site1", "site2", "site4"}));
 }
 
