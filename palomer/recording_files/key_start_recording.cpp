@@ -24,7 +24,7 @@ void Keep(std::vector<uint8_t>& kept, const uint8_t* frame, size_t at, size_t le
 
 KeyStartRecording::KeyStartRecording() = default;
 
-KeyStartRecording::~KeyStartRecording() { Close(); }
+KeyStartRecording::~KeyStartRecording() = default;
 
 std::unique_ptr<AviFrameWriter> KeyStartRecording::NewFile(const std::string& path) {
   auto file = std::make_unique<AviFrameWriter>();
@@ -34,37 +34,20 @@ std::unique_ptr<AviFrameWriter> KeyStartRecording::NewFile(const std::string& pa
   return file;
 }
 
-bool KeyStartRecording::Finish(AviFrameWriter& file) {
-  if (file.Close()) return true;
-  fault_ = file.Fault();
-  return false;
-}
-
 bool KeyStartRecording::Open(const std::string& path, int channel) {
-  if (current_) return false;
+  if (files_.IsOpen()) return false;
   channel_ = channel;
-  fault_ = FileFault{};
-  current_ = NewFile(path);
   begun_ = false;
-  return current_ != nullptr;
+  return files_.Start(NewFile(path));
 }
 
 bool KeyStartRecording::Continue(const std::string& path) {
-  if (!current_) return false;
+  if (!files_.IsOpen()) return false;
   std::unique_ptr<AviFrameWriter> file = NewFile(path);
   if (!file) return false;
-  // A file that never got its first picture holds nothing: finishing
-  // removes it, and a failure there is kept all the same.
-  if (next_ && !Finish(*next_)) ending_failed_ = true;
-  if (begun_) {
-    next_ = std::move(file);
-    return true;
-  }
-  // The current file has no picture yet: the new one takes its place.
-  next_.reset();
-  if (!Finish(*current_)) ending_failed_ = true;
-  current_ = std::move(file);
-  return true;
+  // A current file without its first picture holds nothing: the new one
+  // takes its place at once.
+  return files_.Continue(std::move(file), begun_);
 }
 
 bool KeyStartRecording::SetFormat(const int32_t* video, const int32_t* audio) {
@@ -73,8 +56,8 @@ bool KeyStartRecording::SetFormat(const int32_t* video, const int32_t* audio) {
   for (size_t i = 0; i < AviRecord::kVideoWords; ++i) video_format_[i] = video[i];
   for (size_t i = 0; i < AviRecord::kAudioWords; ++i) audio_format_[i] = audio[i];
   format_set_ = true;
-  if (current_) current_->SetFormat(video_format_, audio_format_);
-  if (next_) next_->SetFormat(video_format_, audio_format_);
+  if (files_.current()) files_.current()->SetFormat(video_format_, audio_format_);
+  if (files_.next()) files_.next()->SetFormat(video_format_, audio_format_);
   return true;
 }
 
@@ -92,71 +75,53 @@ void KeyStartRecording::KeepParameterSets(const uint8_t* frame, const H264FrameH
 bool KeyStartRecording::WriteFirstPicture(const uint8_t* frame, int length, const H264FrameHead& head) {
   const bool add_sps = head.slice && head.sps_length == 0;
   const bool add_pps = head.slice && head.pps_length == 0;
-  if (!add_sps && !add_pps) return current_->WriteFrame(AviFrameWriter::kVideoFrame, frame, length);
+  AviFrameWriter& file = *files_.current();
+  if (!add_sps && !add_pps) return file.WriteFrame(AviFrameWriter::kVideoFrame, frame, length);
   std::vector<uint8_t> whole;
   if (add_sps) AppendNal(whole, sps_);
   if (add_pps) AppendNal(whole, pps_);
   whole.insert(whole.end(), frame, frame + length);
-  return current_->WriteFrame(AviFrameWriter::kVideoFrame, whole.data(), static_cast<int>(whole.size()));
+  return file.WriteFrame(AviFrameWriter::kVideoFrame, whole.data(), static_cast<int>(whole.size()));
 }
 
 bool KeyStartRecording::WriteVideo(const void* frame, int length) {
-  if (!current_ || frame == nullptr || length <= 0) return false;
+  if (!files_.IsOpen() || frame == nullptr || length <= 0) return false;
   const auto* bytes = static_cast<const uint8_t*>(frame);
   const H264FrameHead head = ReadH264FrameHead(bytes, static_cast<size_t>(length));
-  const bool begins = (!begun_ || next_) && CanBegin(head);
+  const bool begins = (!begun_ || files_.next()) && CanBegin(head);
   if (begins) {
-    if (next_) {
-      if (!Finish(*current_)) ending_failed_ = true;
-      current_ = std::move(next_);
-    }
+    files_.HandOver();  // the ending file, if one waits for this picture
     begun_ = true;
     const bool written = WriteFirstPicture(bytes, length, head);
     KeepParameterSets(bytes, head);
-    return written && !ending_failed_;
+    return written && !files_.ending_failed();
   }
   KeepParameterSets(bytes, head);
   if (!begun_) return true;  // held back until the first key picture
-  return current_->WriteFrame(AviFrameWriter::kVideoFrame, frame, length);
+  return files_.current()->WriteFrame(AviFrameWriter::kVideoFrame, frame, length);
 }
 
 bool KeyStartRecording::WriteAudioFrame(const void* frame, int length) {
-  if (!current_) return false;
-  return begun_ ? current_->WriteFrame(AviFrameWriter::kAudioFrame, frame, length) : true;
+  if (!files_.IsOpen()) return false;
+  return begun_ ? files_.current()->WriteFrame(AviFrameWriter::kAudioFrame, frame, length) : true;
 }
 
 bool KeyStartRecording::WriteSoundSamples(const void* samples, int length) {
-  if (!current_) return false;
-  return begun_ ? current_->WriteSoundSamples(samples, length) : true;
+  if (!files_.IsOpen()) return false;
+  return begun_ ? files_.current()->WriteSoundSamples(samples, length) : true;
 }
 
 bool KeyStartRecording::Close() {
-  const bool next_closed = next_ ? Finish(*next_) : true;
-  next_.reset();
-  const bool closed = (current_ ? Finish(*current_) : true) && next_closed;
-  current_.reset();
   begun_ = false;
-  const bool ending_failed = ending_failed_;
-  ending_failed_ = false;
-  return closed && !ending_failed;
+  return files_.Close();
 }
 
-bool KeyStartRecording::Failed() const { return ending_failed_ || (current_ && current_->Failed()); }
+bool KeyStartRecording::Failed() const { return files_.Failed(); }
 
-FileFault KeyStartRecording::Fault() const {
-  if (current_ && current_->Failed()) return current_->Fault();
-  if (next_ && next_->Failed()) return next_->Fault();
-  return fault_;
-}
+FileFault KeyStartRecording::Fault() const { return files_.Fault(); }
 
-std::string KeyStartRecording::path() const {
-  if (next_) return next_->path();
-  return current_ ? current_->path() : std::string();
-}
+std::string KeyStartRecording::path() const { return files_.path(); }
 
-int32_t KeyStartRecording::pictures() const {
-  if (next_) return 0;
-  return current_ ? current_->record().video_frames : 0;
-}
+int32_t KeyStartRecording::pictures() const { return files_.pictures(); }
 
 }  // namespace palomer::recording_files

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "recording_files/avi_record.h"
+#include "recording_files/file_chain.h"
 #include "recording_files/file_fault.h"
 
 namespace palomer::recording_files {
@@ -64,7 +65,7 @@ class KeyStartRecording {
   // Failed(), or the finish of the file in hand); Fault() then tells which.
   bool Close();
 
-  bool IsOpen() const { return current_ != nullptr; }
+  bool IsOpen() const { return files_.IsOpen(); }
   // A write of the current file failed (see AviWriterBase::Failed), or the
   // file that ended before it could not be finished.
   bool Failed() const;
@@ -90,15 +91,10 @@ class KeyStartRecording {
   // lacks put before it.
   bool WriteFirstPicture(const uint8_t* frame, int length, const H264FrameHead& head);
   std::unique_ptr<AviFrameWriter> NewFile(const std::string& path);
-  // Finishes `file`; a failure is kept as the recording's fault.
-  bool Finish(AviFrameWriter& file);
 
   int channel_ = 0;
-  std::unique_ptr<AviFrameWriter> current_;
+  FileChain<AviFrameWriter> files_;
   bool begun_ = false;  // the current file has its first key picture
-  std::unique_ptr<AviFrameWriter> next_;
-  bool ending_failed_ = false;  // the file that ended could not be finished
-  FileFault fault_;             // of the last file that failed
   DriveIo* drive_io_ = nullptr;
   bool format_set_ = false;
   int32_t video_format_[AviRecord::kVideoWords] = {};

@@ -6,74 +6,43 @@
 
 namespace palomer::recording_files {
 
-StreamRecording::StreamRecording(std::unique_ptr<AviStreamWriter> first) : current_(std::move(first)) {
-  if (current_ && !current_->IsOpen()) current_.reset();
-}
+StreamRecording::StreamRecording(std::unique_ptr<AviStreamWriter> first) { files_.Start(std::move(first)); }
 
-StreamRecording::~StreamRecording() { Close(); }
-
-bool StreamRecording::Finish(AviStreamWriter& file) {
-  if (file.Close()) return true;
-  fault_ = file.Fault();
-  return false;
-}
+StreamRecording::~StreamRecording() = default;
 
 bool StreamRecording::Continue(std::unique_ptr<AviStreamWriter> next) {
-  if (!current_ || !next || !next->IsOpen()) return false;
-  if (next_ && !Finish(*next_)) ending_failed_ = true;  // only a stream header: no file is left
-  next_.reset();
-  if (!current_->has_bytes()) {
-    // Nothing can be lost: the new file takes the place of the current one.
-    if (!Finish(*current_)) ending_failed_ = true;
-    current_ = std::move(next);
-    return true;
-  }
-  current_->EndAtNextKeyFrame();
-  next_ = std::move(next);
-  return true;
+  AviStreamWriter* current = files_.current();
+  if (!current || !next || !next->IsOpen()) return false;
+  // A current file with no byte yet loses nothing: the new file takes its
+  // place at once.
+  const bool has_bytes = current->has_bytes();
+  if (has_bytes) current->EndAtNextKeyFrame();
+  return files_.Continue(std::move(next), has_bytes);
 }
 
 bool StreamRecording::Write(const void* data, size_t length) {
-  if (!current_ || !current_->Write(data, length)) return false;
-  if (!next_ || !current_->ended()) return true;
+  AviStreamWriter* current = files_.current();
+  if (!current || !current->Write(data, length)) return false;
+  if (!files_.next() || !current->ended()) return true;
   // The key frame that begins the next file has come: the ending file is
   // finished, and the bytes from that frame on go on in the next one.
-  const std::vector<uint8_t> rest = current_->TakeRest();
-  if (!Finish(*current_)) ending_failed_ = true;
-  current_ = std::move(next_);
-  return current_->Write(rest.data(), rest.size()) && !ending_failed_;
+  const std::vector<uint8_t> rest = current->TakeRest();
+  files_.HandOver();
+  return files_.current()->Write(rest.data(), rest.size()) && !files_.ending_failed();
 }
 
-bool StreamRecording::Close() {
-  const bool next_closed = next_ ? Finish(*next_) : true;
-  next_.reset();
-  const bool closed = (current_ ? Finish(*current_) : true) && next_closed;
-  current_.reset();
-  const bool ending_failed = ending_failed_;
-  ending_failed_ = false;
-  return closed && !ending_failed;
-}
+bool StreamRecording::Close() { return files_.Close(); }
 
-bool StreamRecording::IsOpen() const { return current_ != nullptr; }
+bool StreamRecording::IsOpen() const { return files_.IsOpen(); }
 
-bool StreamRecording::Failed() const { return ending_failed_ || (current_ && current_->Failed()); }
+bool StreamRecording::Failed() const { return files_.Failed(); }
 
-FileFault StreamRecording::Fault() const {
-  if (current_ && current_->Failed()) return current_->Fault();
-  if (next_ && next_->Failed()) return next_->Fault();
-  return fault_;
-}
+FileFault StreamRecording::Fault() const { return files_.Fault(); }
 
-bool StreamRecording::DataStarted() const { return current_ && current_->DataStarted(); }
+bool StreamRecording::DataStarted() const { return files_.current() && files_.current()->DataStarted(); }
 
-std::string StreamRecording::path() const {
-  if (next_) return next_->path();
-  return current_ ? current_->path() : std::string();
-}
+std::string StreamRecording::path() const { return files_.path(); }
 
-int32_t StreamRecording::pictures() const {
-  if (next_) return 0;
-  return current_ ? current_->record().video_frames : 0;
-}
+int32_t StreamRecording::pictures() const { return files_.pictures(); }
 
 }  // namespace palomer::recording_files

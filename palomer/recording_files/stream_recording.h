@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "recording_files/file_chain.h"
 #include "recording_files/file_fault.h"
 
 namespace palomer::recording_files {
@@ -63,13 +64,7 @@ class StreamRecording {
   int32_t pictures() const;
 
  private:
-  // Finishes `file`; false, with its fault kept, when that fails.
-  bool Finish(AviStreamWriter& file);
-
-  std::unique_ptr<AviStreamWriter> current_;
-  std::unique_ptr<AviStreamWriter> next_;
-  bool ending_failed_ = false;  // the file that ended could not be finished
-  FileFault fault_;             // of the last file that failed
+  FileChain<AviStreamWriter> files_;
 };
 
 }  // namespace palomer::recording_files
