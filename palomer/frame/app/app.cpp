@@ -119,8 +119,11 @@ int CBrenvikApp::InitInstance() {
                             palomer::ui::kIconWarning);
     return 1;
   }
+  // A box is reported once it has the keyboard, since tests answer it with
+  // a key.
   if (palomer::TestProbeEnabled())
-    palomer::ui::SetMessageBoxShownHook([](QWidget* box) { palomer::ReportShown(QStringLiteral("message"), box); });
+    palomer::ui::SetMessageBoxShownHook(
+        [](QWidget* box) { palomer::ReportShownWhenReady(QStringLiteral("message"), box, {}, true); });
   if (!LockDataFolder()) {
     palomer::ui::SetMessageBoxShownHook(nullptr);
     return 1;
