@@ -405,7 +405,13 @@ TEST(LivePacing, RestAfterAPictureAndTheNextOnesTime) {
   // waits for its time.
   for (int i = 7; i < 10; ++i) feed(i, 5000);
   for (int i = 10; i < 13; ++i) feed(i, 40000);
-  for (int n = 8; n <= 13; ++n) EXPECT_GE(ms(at(n) - at(n - 1)), n <= 10 ? 18.0 : 30.0) << "picture " << n;
+  for (int n = 8; n <= 10; ++n) EXPECT_GE(ms(at(n) - at(n - 1)), 18.0) << "picture " << n;
+  // A picture's time counts from a little (up to 9 ms) before the one
+  // before it was shown, and that one from the rest after picture 9: the
+  // last three together are due at least 113 ms after picture 9, however
+  // late a busy machine shows any of them; after the rest alone they would
+  // come about 80 ms after it.
+  EXPECT_GE(ms(at(13) - at(9)), 110.0) << "pictures 11 to 13 waited for the rest, not for their times";
   QZ_DVR_MEDIA_StopPlay(d.d, 0);
 }
 
