@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "ui/descriptor_reserve.h"
+
 namespace palomer::ui {
 namespace {
 
@@ -25,6 +27,9 @@ void SetMessageBoxShownHook(MessageShownHook hook) { ShownHook() = std::move(hoo
 int MessageBox(QWidget* parent, const QString& text, const QString& caption, MessageButtons buttons,
                MessageIcon icon) {
   if (const MessageHook& hook = Hook()) return hook(MessageRequest{parent, text, caption, buttons, icon});
+  // The box is drawn also when the program's descriptors ran out (it may
+  // be what tells so).
+  const DescriptorReserveLoan reserve;
   QMessageBox box(parent);
   box.setWindowTitle(caption);
   box.setText(text);

@@ -1,7 +1,8 @@
 // Message boxes of the program's windows: a text, a caption, a set of
 // buttons, and the button the operator chose. Every window shows its boxes
 // through MessageBox(), so tests can answer them through a hook instead of
-// a person (the hook sees the same text, caption and buttons).
+// a person (the hook sees the same text, caption and buttons). A box shown
+// borrows the descriptor reserve (descriptor_reserve.h) while it is open.
 #pragma once
 
 #include <QString>

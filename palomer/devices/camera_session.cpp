@@ -171,12 +171,26 @@ bool CDeviceIpcam::CloseChannel(int channel) {
 
 // ---- recording ----------------------------------------------------------------
 
-bool CDeviceIpcam::StartRecord(int channel, const char* path) {
-  if (!ValidChannel(channel)) return false;
-  if (!Permitted(kRightSnapshotRecord)) return false;
+IpcChannelStream* CDeviceIpcam::ManualRecordStream(int channel) {
+  if (!ValidChannel(channel)) return nullptr;
+  if (!Permitted(kRightSnapshotRecord)) return nullptr;
   IpcChannelStream& stream = slots_[static_cast<size_t>(channel)]->stream;
   stream.SetAddressText(address_);
-  return stream.StartManualRecord(path) == 1;
+  return &stream;
+}
+
+bool CDeviceIpcam::StartRecord(int channel, const char* path) {
+  IpcChannelStream* stream = ManualRecordStream(channel);
+  return stream && stream->StartManualRecord(path) == 1;
+}
+
+int CDeviceIpcam::RecordStartError(int channel) const {
+  return ValidChannel(channel) ? slots_[static_cast<size_t>(channel)]->stream.RecordStartError() : 0;
+}
+
+bool CDeviceIpcam::StartRecordWaiting(int channel) {
+  IpcChannelStream* stream = ManualRecordStream(channel);
+  return stream && stream->StartManualRecordWaiting() == 1;
 }
 
 bool CDeviceIpcam::StopRecord(int channel) {

@@ -123,6 +123,9 @@ class CDeviceIpcam : public palomer::DeviceSession {
   // the default record file.
   bool StartRecord(int channel, const char* path);
   bool StartRecord(int channel) override { return StartRecord(channel, nullptr); }
+  int RecordStartError(int channel) const override;
+  // Needs right 0x20 as StartRecord; see DeviceSession.
+  bool StartRecordWaiting(int channel) override;
   bool StopRecord(int channel) override;
   bool IsRecording(int channel) const override;
   bool IsScheduleRecording(int channel) const override;
@@ -197,6 +200,10 @@ class CDeviceIpcam : public palomer::DeviceSession {
 
   bool ValidChannel(int channel) const { return channel >= 0 && channel < channel_count_; }
   bool Permitted(std::uint32_t bits);
+  // The stream a manual recording of `channel` starts on, its address text
+  // set; null for a channel out of range or without right 0x20 (the
+  // permission message shown).
+  IpcChannelStream* ManualRecordStream(int channel);
   void ReleaseLive(int channel, Slot& s);
 
   JW_NET_LOGIN login_;

@@ -115,6 +115,18 @@ class DeviceSession {
   // Manual recording of a shown channel: true when recording (also when it
   // already was).
   virtual bool StartRecord(int channel) = 0;
+  // The system's error number (errno) for which the channel's last
+  // StartRecord made no file (its folder or its file could not be made; a
+  // shortage of descriptors among the reasons); 0 when it started, or failed
+  // for want of a stream or a right.
+  virtual int RecordStartError(int channel) const = 0;
+  // Manual recording of a shown channel whose file cannot be made now (its
+  // record folder cannot be written): the recording is wanted and waits
+  // without a file, as after a failed write, and the host hears of it
+  // (SessionHost::OnRecordingPaused, the fault's `at_start` set) to try it
+  // again; ResumeRecording begins its file. True when it waits, or already
+  // records.
+  virtual bool StartRecordWaiting(int channel) = 0;
   // Ends manual recording (the file is finished unless the schedule still
   // records the channel).
   virtual bool StopRecord(int channel) = 0;

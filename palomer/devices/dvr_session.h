@@ -128,6 +128,10 @@ class CDevice : public palomer::DeviceSession {
   // when it already was); a map session needs the local-recording
   // capability.
   bool StartRecord(int channel) override;
+  int RecordStartError(int channel) const override;
+  // The same, waiting without a file until ResumeRecording (the host hears
+  // of it): for a record folder that cannot be written.
+  bool StartRecordWaiting(int channel) override;
   // Ends manual recording (the file is finished unless the schedule still
   // records it). False for a channel out of range.
   bool StopRecord(int channel) override;
@@ -287,16 +291,25 @@ class CDevice : public palomer::DeviceSession {
   // hears of a change.
   void SetAlarmsLost(bool lost);
   // The file begun at `now` replaces the slot's, if any; false (the slot's
-  // file unchanged) when it cannot be made.
-  bool OpenWriter(int channel, Slot& s, std::time_t now);
+  // file unchanged, `*error` the system's reason when given) when it cannot
+  // be made.
+  bool OpenWriter(int channel, Slot& s, std::time_t now, int* error = nullptr);
   // The path of the file a recording of the slot begun at `now` takes (a
   // name in use gets a suffix when the file is made).
   std::string NewFilePath(int channel, const Slot& s, std::time_t now) const;
-  // A writer for a file begun at `now`; null when its folder or the file
-  // cannot be made. A file of that name is never overwritten: the new one
-  // takes a "-2", "-3", ... suffix.
+  // A writer for a file begun at `now`; null (`*error` the system's reason
+  // when given) when its folder or the file cannot be made. A file of that
+  // name is never overwritten: the new one takes a "-2", "-3", ... suffix.
   std::unique_ptr<palomer::recording_files::AviStreamWriter> MakeWriter(int channel, const Slot& s,
-                                                                        std::time_t now);
+                                                                        std::time_t now, int* error = nullptr);
+  // The slot a manual recording of `channel` starts on, `channel` made the
+  // number of its recording slot; null when it cannot start (out of range,
+  // a map session without the right, not shown). `*recording` when the
+  // channel records already (a schedule's file serves both from now on).
+  Slot* ManualRecordSlot(int& channel, bool* recording);
+  // Under the record lock: a recording of the slot begins below the record
+  // folder of now, without a file yet.
+  void BeginRecording(Slot& s);
   // The file begun at `now` replaces the slot's; when it cannot be made the
   // old one goes on and the host hears of it (once until a file is made).
   void StartNewFile(int channel, Slot& s, std::time_t now);

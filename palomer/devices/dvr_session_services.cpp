@@ -1,5 +1,6 @@
 // CDevice services: recording by command and by schedule with the hourly
 // rotation, snapshots, sound, picture, PTZ and the alarm subscription.
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -34,19 +35,25 @@ std::string CDevice::NewFilePath(int channel, const Slot& s, std::time_t now) co
          palomer::devices::RecordFileName(channel, local);
 }
 
-std::unique_ptr<AviStreamWriter> CDevice::MakeWriter(int channel, const Slot& s, std::time_t now) {
+std::unique_ptr<AviStreamWriter> CDevice::MakeWriter(int channel, const Slot& s, std::time_t now, int* error) {
   const std::string path = NewFilePath(channel, s, now);
-  if (!CreateFolderPath(path)) return nullptr;
+  if (!CreateFolderPath(path)) {
+    if (error) *error = errno;
+    return nullptr;
+  }
   // A name in use (another device's recording, a start within the same
   // second) is never replaced: the file takes a "-2", "-3", ... suffix.
   auto writer = std::make_unique<AviStreamWriter>(path, channel, drive_io_);
-  if (!writer->IsOpen()) return nullptr;
+  if (!writer->IsOpen()) {
+    if (error) *error = errno;  // as the file's creation left it
+    return nullptr;
+  }
   writer->SetStreamType(stream_type_code_);
   return writer;
 }
 
-bool CDevice::OpenWriter(int channel, Slot& s, std::time_t now) {
-  auto writer = MakeWriter(channel, s, now);
+bool CDevice::OpenWriter(int channel, Slot& s, std::time_t now, int* error) {
+  auto writer = MakeWriter(channel, s, now, error);
   if (!writer) return false;
   CloseWriter(s);
   s.writer = std::make_unique<StreamRecording>(std::move(writer));
@@ -191,25 +198,60 @@ void CDevice::RotateRecordFile(int channel, Slot& s) {
   StartNewFile(channel, s, now);
 }
 
-bool CDevice::StartRecord(int channel) {
-  if (!ValidChannel(channel)) return false;
-  if (map_use_ && !(login_info_[3] & kCapLocalRecord)) return false;
+CDevice::Slot* CDevice::ManualRecordSlot(int& channel, bool* recording) {
+  *recording = false;
+  if (!ValidChannel(channel)) return nullptr;
+  if (map_use_ && !(login_info_[3] & kCapLocalRecord)) return nullptr;
   channel = RecordSlotOf(channel);
   Slot& s = *slots_[static_cast<size_t>(channel)];
-  if (!s.live) return false;
-  if (s.manual) return true;
-  if (s.schedule) {
-    s.manual = true;  // the schedule's file serves both
-    return true;
-  }
-  std::lock_guard<std::mutex> lock(s.record_lock);
+  if (!s.live) return nullptr;
+  if (s.schedule) s.manual = true;  // the schedule's file serves both
+  *recording = s.manual;
+  return &s;
+}
+
+void CDevice::BeginRecording(Slot& s) {
   CloseWriter(s);
   s.header_written = false;
   s.paused = false;
   s.record_root = host_ ? host_->GetRecordPath() : std::string();
   s.record_address = host_ ? host_->GetFolderAddress(this, address_) : address_;
-  if (!OpenWriter(channel, s, clock_())) return false;
-  s.manual = true;
+}
+
+bool CDevice::StartRecord(int channel) {
+  bool recording = false;
+  Slot* s = ManualRecordSlot(channel, &recording);
+  if (!s || recording) return recording;
+  std::lock_guard<std::mutex> lock(s->record_lock);
+  BeginRecording(*s);
+  s->start_error = 0;
+  if (!OpenWriter(channel, *s, clock_(), &s->start_error)) return false;
+  s->manual = true;
+  return true;
+}
+
+int CDevice::RecordStartError(int channel) const {
+  if (!ValidChannel(channel)) return 0;
+  Slot& s = *slots_[static_cast<size_t>(RecordSlotOf(channel))];
+  std::lock_guard<std::mutex> lock(s.record_lock);
+  return s.start_error;
+}
+
+bool CDevice::StartRecordWaiting(int channel) {
+  bool recording = false;
+  Slot* s = ManualRecordSlot(channel, &recording);
+  if (!s || recording) return recording;
+  std::string folder, path;
+  {
+    std::lock_guard<std::mutex> lock(s->record_lock);
+    BeginRecording(*s);
+    s->paused = true;
+    s->wrote_since_fault = false;
+    s->manual = true;
+    folder = s->record_root;
+    path = NewFilePath(channel, *s, clock_());
+  }
+  palomer::devices::TellStartWaits(host_, this, channel, folder, path);
   return true;
 }
 
@@ -236,11 +278,7 @@ bool CDevice::StartRecordWithoutView(int channel, int stream_choice) {
   }
   {
     std::lock_guard<std::mutex> lock(s.record_lock);
-    CloseWriter(s);
-    s.header_written = false;
-    s.paused = false;
-    s.record_root = host_ ? host_->GetRecordPath() : std::string();
-    s.record_address = host_ ? host_->GetFolderAddress(this, address_) : address_;
+    BeginRecording(s);
     if (!OpenWriter(channel, s, clock_())) return false;
   }
   // The flag goes up before the stream starts, so its header is kept.

@@ -34,6 +34,7 @@ struct CDevice::Slot : palomer::devices::ChannelSlot {
   std::string record_root;     // the record folder when the recording began
   std::string record_address;  // the device's folder name then (empty: the address)
   bool next_file_failed = false;  // the host was told that the next file could not be made
+  int start_error = 0;            // why the last manual start made no file (errno)
   // The recording waits after a failed write: the first bytes of its next
   // file that reach the drive are told to the host.
   bool wrote_since_fault = true;

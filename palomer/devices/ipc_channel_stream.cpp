@@ -1,5 +1,6 @@
 #include "devices/ipc_channel_stream.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "recording_files/avi_record.h"
@@ -24,6 +25,15 @@ constexpr int kMainStream = 0;
 // A-law unless the stream says it carries mu-law.
 constexpr int32_t kFramesPerSecond = 25;
 constexpr uint32_t kStreamAudioMuLaw = 2;  // audio codec of the stream description
+
+// Whether the recording of `own_flag` runs: already, or from now on in the
+// running file of the other recording (`other_flag`), which it shares.
+bool RecordsAlready(std::atomic<bool>& own_flag, const std::atomic<bool>& other_flag) {
+  if (own_flag) return true;
+  if (!other_flag) return false;
+  own_flag = true;
+  return true;
+}
 
 }  // namespace
 
@@ -367,14 +377,17 @@ std::string IpcChannelStream::RecordFilePathIn(const std::string& root, std::tim
   return folder + palomer::devices::RecordFileName(channel_, local);
 }
 
-bool IpcChannelStream::OpenFileLocked(const std::string& file, std::time_t at) {
+bool IpcChannelStream::OpenFileLocked(const std::string& file, std::time_t at, int* error) {
   // A file of that name is never replaced: the writer takes a suffixed name.
   if (writer_) {
     if (!writer_->Continue(file)) return false;
   } else {
     auto writer = std::make_unique<KeyStartRecording>();
     writer->SetDriveIo(drive_io_);
-    if (!writer->Open(file, channel_)) return false;
+    if (!writer->Open(file, channel_)) {
+      if (error) *error = errno;  // as the file's creation left it
+      return false;
+    }
     writer_ = std::move(writer);
   }
   file_start_ = at;
@@ -384,16 +397,15 @@ bool IpcChannelStream::OpenFileLocked(const std::string& file, std::time_t at) {
 
 int IpcChannelStream::StartRecording(const char* path, std::atomic<bool>& own_flag, std::atomic<bool>& other_flag,
                                      JW_NET_LOGIN login) {
-  if (own_flag) return 1;
-  if (other_flag) {
-    own_flag = true;  // the running file is shared
-    return 1;
-  }
+  if (RecordsAlready(own_flag, other_flag)) return 1;
   const std::time_t at = RecordClockNow();
   const std::string file = path && *path ? std::string(path) : BuildRecordFilePath(at);
   {
     std::lock_guard<std::mutex> lock(writer_lock_);
-    if (!writer_ && !OpenFileLocked(file, at)) return 0;
+    int error = 0;
+    const bool opened = writer_ || OpenFileLocked(file, at, &error);
+    start_error_ = error;
+    if (!opened) return 0;
     paused_ = false;
   }
   own_flag = true;
@@ -431,6 +443,20 @@ int IpcChannelStream::StartManualRecord(const char* path) {
   }
   if (!login && owner_) login = owner_->GetLoginHandle();
   return StartRecording(path, manual_, schedule_, login);
+}
+
+int IpcChannelStream::StartManualRecordWaiting() {
+  if (RecordsAlready(manual_, schedule_)) return 1;
+  if (!stream_open_) return 0;
+  const std::string file = BuildRecordFilePath(RecordClockNow());
+  {
+    std::lock_guard<std::mutex> lock(writer_lock_);
+    paused_ = true;
+    wrote_since_fault_ = false;
+  }
+  manual_ = true;
+  palomer::devices::TellStartWaits(Host(), owner_, channel_, RecordRoot(), file);
+  return 1;
 }
 
 int IpcChannelStream::StopManualRecord() {

@@ -79,6 +79,14 @@ class IpcChannelStream {
   // 1 recording (or already recording), 0 the stream could not be opened or
   // the file not created. Null path: the default record file.
   int StartManualRecord(const char* path);
+  // Manual recording that waits without a file until ResumeRecording (the
+  // host hears of it), on the stream of the shown channel: for a record
+  // folder that cannot be written. 1 waiting (or already recording), 0 no
+  // stream runs.
+  int StartManualRecordWaiting();
+  // The system's error number (errno) for which the last start made no
+  // file; 0 when it started or failed for want of a stream.
+  int RecordStartError() const { return start_error_; }
   // Always 1.
   int StopManualRecord();
   // 1 recording, 0 failed; always into the default record file.
@@ -179,7 +187,7 @@ class IpcChannelStream {
   // Under writer_lock_: the recording goes on in `file`, begun at `at` (a
   // recording without a file begins with it). False (nothing changed) when
   // `file` cannot be made (a name in use takes a suffixed one).
-  bool OpenFileLocked(const std::string& file, std::time_t at);
+  bool OpenFileLocked(const std::string& file, std::time_t at, int* error = nullptr);
   // Under writer_lock_: finishes the recording's files; the host hears when
   // a finish fails.
   void CloseWriterLocked();
@@ -219,6 +227,7 @@ class IpcChannelStream {
   std::atomic<bool> manual_{false};
   std::atomic<bool> schedule_{false};
   std::atomic<bool> paused_{false};  // the recording waits for room on its drive
+  std::atomic<int> start_error_{0};  // why the last start made no file (errno)
   mutable std::mutex writer_lock_;
   std::unique_ptr<palomer::recording_files::KeyStartRecording> writer_;
   std::time_t file_start_ = 0;  // under writer_lock_: the clock time that named the file

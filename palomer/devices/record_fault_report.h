@@ -27,6 +27,12 @@ bool IsRoomError(int error);
 void TellWriteFailed(SessionHost* host, const palomer::DeviceSession* session, int channel, const std::string& folder,
                      const recording_files::FileFault& fault);
 
+// `channel`'s recording could not make its first file below `folder` (the
+// one at `path`) and waits for it (DeviceSession::StartRecordWaiting):
+// tells `host` (may be null), to try it again.
+void TellStartWaits(SessionHost* host, const palomer::DeviceSession* session, int channel, const std::string& folder,
+                    const std::string& path);
+
 // A writer whose writes had gone well was closed (`closed`: its Close
 // result, `fault` read after it): tells `host` when the file could not be
 // finished. A finish that failed for want of room yet left the file whole

@@ -26,6 +26,9 @@ struct RecordingFault {
   std::string path;        // the file
   int error = 0;           // the system's error number (errno)
   bool left_open = false;  // left in its open form for the start-up finishing
+  // No file of the recording was made yet: it began waiting for its folder
+  // (DeviceSession::StartRecordWaiting), whose starter told the operator.
+  bool at_start = false;
 };
 
 class SessionHost {

@@ -18,8 +18,10 @@ namespace palomer::recording_files {
 using FolderFileMaker = std::function<int(const std::string& folder)>;
 
 // The system's reason why no file can be made in `folder` (made first when
-// missing, with the folders above it) by `make_file`, or "" when one can.
-// An empty `make_file` makes an unnamed file.
-std::string RecordFolderProblem(const std::string& folder, const FolderFileMaker& make_file = {});
+// missing, with the folders above it) by `make_file`, or "" when one can;
+// `*error` (when given) its error number (errno), 0 when none. An empty
+// `make_file` makes an unnamed file.
+std::string RecordFolderProblem(const std::string& folder, const FolderFileMaker& make_file = {},
+                                int* error = nullptr);
 
 }  // namespace palomer::recording_files

@@ -11,6 +11,7 @@
 #include "XJ_VorEvi.h"
 #include "base_services/lang_texts.h"
 #include "base_services/log_recorder.h"
+#include "base_services/open_file_limit.h"
 #include "core/device_tree/device_directory.h"
 #include "core/device_tree/device_list_file.h"
 #include "core/device_tree/device_names.h"
@@ -27,6 +28,7 @@
 #include "devices/device_session.h"
 #include "devices/snapshot.h"
 #include "ui/menu_resources.h"
+#include "ui/descriptor_reserve.h"
 #include "ui/message_box.h"
 #include "ui/video_static.h"
 
@@ -91,7 +93,16 @@ CDlgVideoOutput::~CDlgVideoOutput() {
 
 namespace {
 
+// Why a recording did not start, beside the keys of the other reasons: no
+// file for the folder's trouble (a drive below the recordings' floor), a
+// recording that waits for its folder to take a file, and no file for a
+// reason of the system (the session's error number, when it gave one).
 constexpr const char* kRecordCannotCreate = "IDS_RECORD_CANNOT_CREATE";
+constexpr const char* kRecordWaitsForFolder = "IDS_RECORD_WAITS_FOR_FOLDER";
+constexpr const char* kRecordNotStarted = "IDS_RECORD_NOT_STARTED";
+
+bool Is(const char* problem, const char* key) { return std::strcmp(problem, key) == 0; }
+bool IsFolderProblem(const char* problem) { return Is(problem, kRecordCannotCreate) || Is(problem, kRecordWaitsForFolder); }
 
 }  // namespace
 
@@ -232,7 +243,12 @@ int CDlgVideoOutput::StartChannel(palomer::DeviceSession* session, int channel, 
 }
 
 void CDlgVideoOutput::CloseShownChannel() {
-  if (session_) session_->CloseChannel(channel_);
+  if (session_) {
+    // A recording's file is finished with the descriptors held back: its
+    // finish takes one.
+    const palomer::ui::DescriptorReserveLoan reserve;
+    session_->CloseChannel(channel_);
+  }
   if (kind_ != kNoSession) Log("IDS_DISCONNECT");
   // No picture of the closed channel is shown any more.
   sink_->Reset();
@@ -305,22 +321,38 @@ const char* CDlgVideoOutput::StartRecording(bool check_schedule) {
   // A channel that has shown no picture has nothing to record.
   if (!IsRecording() && !HasPicture()) return "IDS_RECORD_NO_PICTURE";
   if (!IsRecording()) {
-    // A drive below the recordings' floor, or a folder that takes no file,
-    // gets no file at all.
-    const std::string root = context_.GetRecordPath().toStdString();
-    record_trouble_ = palomer::FindRecordFolderTrouble(root, context_.Drives(), folder_file_maker_);
-    if (record_trouble_.found()) return kRecordCannotCreate;
-    if (!session_->StartRecord(channel_)) {
-      record_trouble_ = palomer::FindRecordFolderTrouble(root, ChannelRecordFolder(root), context_.Drives(),
-                                                          folder_file_maker_);
-      if (!record_trouble_.found()) record_trouble_.folder = root;  // the reason stays unknown
-      return kRecordCannotCreate;
-    }
+    if (const char* problem = BeginRecording()) return problem;
+    // The recording may have taken the last free descriptor; its log line
+    // is written with those held back.
+    const palomer::ui::DescriptorReserveLoan reserve;
     Log("IDS_RECORD");
   }
   // "R" only while a file is really written.
   UpdateRecordTitle(WritesRecordFile());
   return nullptr;
+}
+
+const char* CDlgVideoOutput::BeginRecording() {
+  // A drive below the recordings' floor, or a folder that takes no file,
+  // gets no file at all.
+  const std::string root = context_.GetRecordPath().toStdString();
+  start_error_ = 0;
+  record_trouble_ = palomer::FindRecordFolderTrouble(root, context_.Drives(), folder_file_maker_);
+  if (!record_trouble_.found()) {
+    if (session_->StartRecord(channel_)) return nullptr;
+    start_error_ = session_->RecordStartError(channel_);
+    record_trouble_ = palomer::FindRecordFolderTrouble(root, ChannelRecordFolder(root), context_.Drives(),
+                                                        folder_file_maker_);
+  }
+  // A folder that cannot be written is waited for, as a failed write is.
+  if (record_trouble_.Unwritable())
+    return session_->StartRecordWaiting(channel_) ? kRecordWaitsForFolder : kRecordCannotCreate;
+  if (record_trouble_.found() && !palomer::IsDescriptorShortage(record_trouble_.error)) return kRecordCannotCreate;
+  // Not the folder's trouble: the system's reason, as the session or the
+  // folder's check met it (descriptors that ran out, say).
+  if (record_trouble_.found()) start_error_ = record_trouble_.error;
+  record_trouble_ = {};
+  return kRecordNotStarted;
 }
 
 std::string CDlgVideoOutput::ChannelRecordFolder(const std::string& root) const {
@@ -330,29 +362,45 @@ std::string CDlgVideoOutput::ChannelRecordFolder(const std::string& root) const 
   return palomer::devices::RecordFolder(root, address, palomer::devices::LocalTimeNow(), channel_);
 }
 
+bool CDlgVideoOutput::NamesFolder(const char* problem) const {
+  return IsFolderProblem(problem) && record_trouble_.found();
+}
+
+std::string CDlgVideoOutput::RecordProblemDetail(const char* problem) const {
+  if (Is(problem, kRecordNotStarted)) return start_error_ != 0 ? palomer::ErrorReason(start_error_) : std::string();
+  if (!NamesFolder(problem)) return {};
+  std::string where = record_trouble_.folder;
+  if (!record_trouble_.reason.empty()) where += ": " + record_trouble_.reason;
+  return where;
+}
+
 QString CDlgVideoOutput::RecordProblemText(const char* problem) const {
   const QString text = Text(problem);
-  if (std::strcmp(problem, kRecordCannotCreate) != 0 || !record_trouble_.found()) return text;
-  QString where = QString::fromStdString(record_trouble_.folder);
-  if (!record_trouble_.reason.empty()) where += QStringLiteral(": ") + QString::fromStdString(record_trouble_.reason);
-  return text + QLatin1Char('\n') + where;
+  const QString detail = QString::fromStdString(RecordProblemDetail(problem));
+  if (detail.isEmpty()) return text;
+  if (Is(problem, kRecordNotStarted)) return QStringLiteral("%1 (%2)").arg(text, detail);
+  return text + QLatin1Char('\n') + detail;
 }
 
 QString CDlgVideoOutput::RecordProblemLine(const char* problem) const {
-  if (std::strcmp(problem, kRecordCannotCreate) == 0 && record_trouble_.found()) return RecordProblemText(problem);
-  return QStringLiteral("%1: %2").arg(Title(), Text(problem));
+  if (NamesFolder(problem)) return RecordProblemText(problem);
+  return QStringLiteral("%1: %2").arg(Title(), RecordProblemText(problem));
 }
 
 void CDlgVideoOutput::LogRecordProblem(const char* problem) {
-  if (std::strcmp(problem, kRecordCannotCreate) != 0 || !record_trouble_.found()) return;
-  std::string where = record_trouble_.folder;
-  if (!record_trouble_.reason.empty()) where += ": " + record_trouble_.reason;
-  log_.Write(Text(problem).toStdString(), where, context_.CurrentUser().USERNAME);
+  std::string detail = RecordProblemDetail(problem);
+  if (Is(problem, kRecordNotStarted))
+    detail = Title().toStdString() + (detail.empty() ? std::string() : ": " + detail);
+  else if (!NamesFolder(problem))
+    return;
+  log_.Write(Text(problem).toStdString(), detail, context_.CurrentUser().USERNAME);
 }
 
 void CDlgVideoOutput::StartRecord() {
   const char* problem = StartRecording(true);
   if (!problem) return;
+  // Told with the descriptors held back (the reason may be that none is left).
+  const palomer::ui::DescriptorReserveLoan reserve;
   palomer::ui::MessageBox(this, RecordProblemText(problem), QStringLiteral("Palomer"));
   LogRecordProblem(problem);
 }
@@ -367,7 +415,10 @@ void CDlgVideoOutput::StopRecord() {
   if (session_->Kind() == palomer::DeviceKind::kDvr &&
       (!session_->Permits(palomer::SessionRight::kLocalRecord) || !recording))
     return;
-  if (recording) session_->StopRecord(channel_);
+  if (recording) {
+    const palomer::ui::DescriptorReserveLoan reserve;  // as CloseShownChannel's
+    session_->StopRecord(channel_);
+  }
   grid_.UpdateRecordButton();
   UpdateRecordTitle(WritesRecordFile());
 }

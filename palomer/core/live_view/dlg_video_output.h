@@ -95,12 +95,15 @@ class CDlgVideoOutput : public QWidget {
   // recording, or nothing to record in this window).
   const char* ToolbarStartRecord();
   // What the operator reads of a key ToolbarStartRecord gave, as a line of
-  // the grid's box: the window's title and the key's text; a file that
-  // could not be made names instead the folder and the system's reason, so
-  // the windows recording into one folder give the same line.
+  // the grid's box: the window's title and the key's text, with the
+  // system's reason when the session could make no file; a folder that
+  // takes no file names instead the folder and the system's reason, so the
+  // windows recording into one folder give the same line (a recording
+  // that waits for its folder says so).
   QString RecordProblemLine(const char* problem) const;
-  // Writes the log line of a file that could not be made (its folder and
-  // the reason); other problems write none.
+  // Writes the log line of a file that could not be made: its folder and
+  // the reason, or the window's title and the system's reason; other
+  // problems write none.
   void LogRecordProblem(const char* problem);
   void StopRecord();          // command 851
   void OnSnapshot();          // command 852
@@ -188,9 +191,19 @@ class CDlgVideoOutput : public QWidget {
   void RefusePreview();
   void UpdateRecordTitle(bool recording);
   const char* StartRecording(bool check_schedule);
+  // Starts the channel's recording: null when it records, else the key of
+  // why not (record_trouble_ and start_error_ tell more). A record folder
+  // that cannot be written leaves the recording waiting for it.
+  const char* BeginRecording();
   // The key's text; a file that could not be made adds its folder and the
-  // reason on a line of their own.
+  // reason on a line of their own, or the system's reason after it.
   QString RecordProblemText(const char* problem) const;
+  // "<folder>: <reason>" of a folder's trouble, the system's reason of a
+  // file the session could not make; empty when nothing more is known.
+  std::string RecordProblemDetail(const char* problem) const;
+  // Whether the line of `problem` names the folder (alike for every window
+  // that records into it) rather than the window.
+  bool NamesFolder(const char* problem) const;
   // The folder below the record folder where this channel's file would go.
   std::string ChannelRecordFolder(const std::string& root) const;
   // Whether the logged-in user holds one of `rights`; else "IDS_NOAUTH".
@@ -215,6 +228,7 @@ class CDlgVideoOutput : public QWidget {
   std::array<std::uint8_t, 16> preview_bytes_;
   bool preview_unknown_ = false;  // the last rights query failed
   palomer::RecordFolderTrouble record_trouble_;  // of the last recording that could not start
+  int start_error_ = 0;  // the system's error number of the last file the session could not make
   palomer::recording_files::FolderFileMaker folder_file_maker_;
   palomer::LogRecorder log_;
   CVideoStatic* surface_;

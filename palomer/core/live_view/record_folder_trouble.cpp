@@ -17,8 +17,9 @@ RecordFolderTrouble FindRecordFolderTrouble(const std::string& root, const Drive
       return {root, std::string(std::strerror(ENOSPC)) + " (" + SizeText(space.free, SizeStyle::kDrive) +
                         " free, less than " + SizeText(floor, SizeStyle::kDrive) + ")"};
   }
-  if (std::string reason = recording_files::RecordFolderProblem(root, make_file); !reason.empty())
-    return {root, reason};
+  int error = 0;
+  if (std::string reason = recording_files::RecordFolderProblem(root, make_file, &error); !reason.empty())
+    return {root, reason, error};
   return {};
 }
 
@@ -27,8 +28,9 @@ RecordFolderTrouble FindRecordFolderTrouble(const std::string& root, const std::
                                             const recording_files::FolderFileMaker& make_file) {
   RecordFolderTrouble trouble = FindRecordFolderTrouble(root, drives, make_file);
   if (trouble.found() || channel_folder.empty()) return trouble;
-  if (std::string reason = recording_files::RecordFolderProblem(channel_folder, make_file); !reason.empty())
-    return {channel_folder, reason};
+  int error = 0;
+  if (std::string reason = recording_files::RecordFolderProblem(channel_folder, make_file, &error); !reason.empty())
+    return {channel_folder, reason, error};
   return {};
 }
 

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "base_services/le_bytes.h"
 #include "core/device_tree/device_directory.h"
@@ -13,6 +15,7 @@
 #include "core/users/operator_context.h"
 #include "devices/device_session.h"
 #include "ui/colour_button.h"
+#include "ui/descriptor_reserve.h"
 #include "ui/message_box.h"
 
 namespace palomer {
@@ -213,22 +216,28 @@ void VideoGrid::WindowSoundOff(int index) {
   if (CDlgVideoOutput* v = VideoWindow(index)) v->SoundOff();
 }
 
-void VideoGrid::UpdateRecordButton() {
-  if (!record_state_) return;
+bool VideoGrid::AnyWindowRecords() const {
   for (const CDlgVideoOutput* v : windows_)
-    if (v && v->IsRecording()) return;
+    if (v && v->IsRecording()) return true;
+  return false;
+}
+
+void VideoGrid::UpdateRecordButton() {
+  if (!record_state_ || AnyWindowRecords()) return;
   record_state_ = 0;
   if (record_button_) record_button_->SetTooltipText(QStringLiteral("RECORD START"));
 }
 
 void VideoGrid::RecordAll() {
-  record_state_ = !record_state_;
+  const bool start = !record_state_;
   // Windows that could not start say why in one box, each reason once: a
   // record folder that takes no file is named once, with the system's
-  // reason, and written to the log once.
+  // reason, and written to the log once; a channel the system gave no file
+  // for is named with the reason.
   QStringList problems;
+  std::vector<std::pair<CDlgVideoOutput*, const char*>> logged;
   for (int i = 0; i < kWindows; ++i) {
-    if (!record_state_) {
+    if (!start) {
       VideoWindow(i)->StopRecord();
       continue;
     }
@@ -236,14 +245,21 @@ void VideoGrid::RecordAll() {
       const QString line = VideoWindow(i)->RecordProblemLine(problem);
       if (problems.contains(line)) continue;
       problems.append(line);
-      VideoWindow(i)->LogRecordProblem(problem);
+      logged.emplace_back(VideoWindow(i), problem);
     }
   }
+  // On while anything records (or waits for its folder to record), so
+  // that the next press stops it; off when nothing could start.
+  record_state_ = start && AnyWindowRecords();
   if (record_button_)
     record_button_->SetTooltipText(
         context_.GetLangText(record_state_ ? "IDS_MENU_VIDEO_LOCALRECORD_STOP" : "IDS_MENU_VIDEO_LOCALRECORD"), true);
-  if (!problems.isEmpty())
-    ui::MessageBox(window_, problems.join(QLatin1Char('\n')), QStringLiteral("Palomer"));
+  if (problems.isEmpty()) return;
+  // Told with the descriptors held back: the reason may be that the
+  // recordings took every other one.
+  const ui::DescriptorReserveLoan reserve;
+  for (const auto& [window, problem] : logged) window->LogRecordProblem(problem);
+  ui::MessageBox(window_, problems.join(QLatin1Char('\n')), QStringLiteral("Palomer"));
 }
 
 bool VideoGrid::HasSound(int index) const {

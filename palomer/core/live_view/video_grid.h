@@ -97,8 +97,11 @@ class VideoGrid : public QObject, public LiveViewGrid {
   void WindowSoundOff(int index) override;
   void UpdateRecordButton() override;
   // Button 624: every window starts (or stops) recording; windows that
-  // could not start say why in one box, each reason once.
+  // could not start say why in one box, each reason once. The state is on
+  // after a start only when a window records (or waits for its folder).
   void RecordAll();
+  // The state of button 624: on while the windows' recordings run.
+  int RecordState() const { return record_state_; }
   // Button 625: the sound of every window that has sound on or off.
   void ToggleSound();
   // Button 623: a snapshot of the selected window.
@@ -114,6 +117,7 @@ class VideoGrid : public QObject, public LiveViewGrid {
 
  private:
   bool HasSound(int index) const;
+  bool AnyWindowRecords() const;
 
   OperatorContext& context_;
   DeviceDirectory& directory_;

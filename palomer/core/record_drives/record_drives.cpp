@@ -22,6 +22,7 @@
 #include "devices/device_session.h"
 #include "devices/record_fault_report.h"
 #include "devices/session_host.h"
+#include "ui/descriptor_reserve.h"
 #include "ui/message_box.h"
 
 namespace palomer {
@@ -132,7 +133,7 @@ void RecordDrives::OnRecordingPaused(const DeviceSession* session, int channel, 
   if (!Holds(RecordingSessions(), session)) return;
   const std::string where = fault.folder.empty() ? RecordFolder() : fault.folder;
   devices::RecordDriveWatch& watch = DriveWatch();
-  if (devices::IsRoomError(fault.error)) {
+  if (!fault.at_start && devices::IsRoomError(fault.error)) {
     const auto change = watch.WriteFailed(where);
     if (watch.IsFull(where)) {
       // The other recordings on the drive end now, while their indexes
@@ -190,6 +191,9 @@ void RecordDrives::TellDriveFull(const devices::RecordDriveWatch::Drive& drive) 
 }
 
 void RecordDrives::TellNoticeAndLog(const QString& text, const char* log_key, const std::string& detail) {
+  // The log line is written with the descriptors held back (what is told
+  // may be that none is left).
+  const ui::DescriptorReserveLoan reserve;
   hosts_.launcher.ShowNotice(NoticeTime() + text);
   hosts_.context.Log().Write(hosts_.context.GetLangText(log_key).toStdString(), detail,
                              hosts_.context.CurrentUser().USERNAME);

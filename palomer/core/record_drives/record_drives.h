@@ -87,11 +87,13 @@ class RecordDrives : public QObject {
 
   // A recording's write failed (its session told the host): for want of
   // room on a drive that measures full, the drive counts as full; else the
-  // fault is told and the recording waits for its drive's next try.
+  // fault is told and the recording waits for its drive's next try. A
+  // recording that began waiting for its folder (`fault.at_start`: its
+  // starter told why) waits for the next try as well, untold.
   // Window's thread only, as the calls below.
   void OnRecordingPaused(const DeviceSession* session, int channel, const devices::RecordingFault& fault);
-  // A recording that waited after a failed write wrote again: the end of
-  // its drive's fault is told.
+  // A recording that waited after a failed write (or for its folder) wrote
+  // again: the end of its drive's fault is told.
   void OnRecordingWritesAgain(const DeviceSession* session, int channel);
   // A recording's file could not be finished: the file and the reason are
   // told by a notice line and a log line.
@@ -140,9 +142,10 @@ class RecordDrives : public QObject {
 
   // After failed writes (record_drives_write_faults.cpp).
   struct FaultWait {
-    std::string drive;   // its mount point
-    std::string folder;  // the record folder it writes below
-    bool trying = false; // resumed by the last try, not failed again yet
+    std::string drive;     // its mount point
+    std::string folder;    // the record folder it writes below
+    bool trying = false;   // resumed by the last try, not failed again yet
+    bool at_start = false; // no file of it was made yet
   };
   using RecordingKey = std::pair<const DeviceSession*, int>;
   WriteFaultRetry::Clock::time_point RetryNow() const;
@@ -151,6 +154,7 @@ class RecordDrives : public QObject {
   // The drives' tries that are due (the drive timer).
   void TryAfterWriteFaults();
   bool WaitsOnWriteFault(const DeviceSession* session, int channel) const;
+  bool DriveHasWaits(const std::string& drive) const;
 
   // The recycling (record_drives_recycling.cpp).
   DiskRecycler& Recycler();

@@ -2,13 +2,16 @@
 // reason than a full drive is told as that reason once for its drive's
 // fault, the recordings it stopped try again after a growing wait
 // (WriteFaultRetry) on the drive timer, and the first of them that writes
-// again ends the fault, told once. A file that could not be finished is
-// told with its reason.
+// again ends the fault, told once. A recording that could not make its
+// first file (its folder could not be written) waits and tries the same
+// way; its starter told why. A file that could not be finished is told
+// with its reason.
 #include <QFileInfo>
 #include <QString>
 
 #include <cstring>
 
+#include "base_services/open_file_limit.h"
 #include "core/record_drives/record_drives.h"
 #include "core/users/operator_context.h"
 #include "devices/device_session.h"
@@ -18,10 +21,7 @@ namespace palomer {
 namespace {
 
 // The system's words for `error`, as the C library gives them untranslated.
-QString ReasonText(int error) {
-  const char* words = strerrordesc_np(error);
-  return words ? QString::fromUtf8(words) : QStringLiteral("error %1").arg(error);
-}
+QString ReasonText(int error) { return QString::fromStdString(ErrorReason(error)); }
 
 // The file's name, its folder and the reason of `fault` filled into the
 // text of `key`, and the log line's detail.
@@ -48,6 +48,12 @@ bool RecordDrives::WaitsOnWriteFault(const DeviceSession* session, int channel) 
   return write_waiting_.count({session, channel}) > 0;
 }
 
+bool RecordDrives::DriveHasWaits(const std::string& drive) const {
+  for (const auto& [key, wait] : write_waiting_)
+    if (wait.drive == drive) return true;
+  return false;
+}
+
 int RecordDrives::RecordingsWaitingOnWriteFault() const {
   int n = 0;
   for (const auto& [key, wait] : write_waiting_) n += wait.trying ? 0 : 1;
@@ -61,11 +67,11 @@ WriteFaultRetry::Clock::duration RecordDrives::WriteRetryWait(const std::string&
 void RecordDrives::OnWriteFault(const DeviceSession* session, int channel, const std::string& folder,
                                 const devices::RecordingFault& fault) {
   const std::string drive = DriveWatch().MountOf(folder);
-  write_waiting_[{session, channel}] = FaultWait{drive, folder, false};
+  write_waiting_[{session, channel}] = FaultWait{drive, folder, false, fault.at_start};
   RefreshRecordTitles();
   // Told once for the drive's fault: the other recordings it stops and each
   // try that fails again say nothing new.
-  if (!write_retry_.Failed(drive, RetryNow())) return;
+  if (!write_retry_.Failed(drive, RetryNow()) || fault.at_start) return;
   const QString text = FaultText(hosts_.context, "IDS_MSGRECORDWRITEFAULT", fault);
   TellNoticeAndLog(text, "IDS_RECORD_WRITE_FAULT", FaultDetail(fault));
   ShowBoxLater(text);
@@ -74,17 +80,22 @@ void RecordDrives::OnWriteFault(const DeviceSession* session, int channel, const
 void RecordDrives::TryAfterWriteFaults() {
   if (write_waiting_.empty()) return;
   const auto now = RetryNow();
-  std::set<std::string> due;
+  std::set<std::string> due, ended;
   for (auto it = write_waiting_.begin(); it != write_waiting_.end();) {
     DeviceSession* session = HeldSession(it->first.first);
     // Its session ended, or its recording was stopped: nothing waits.
     if (!session || session->RecordRoot(it->first.second).empty()) {
+      ended.insert(it->second.drive);
       it = write_waiting_.erase(it);
       continue;
     }
     if (!it->second.trying) due.insert(it->second.drive);
     ++it;
   }
+  // A drive none of whose recordings waits any more leaves its fault
+  // untold: a fault that comes later is news again.
+  for (const std::string& drive : ended)
+    if (!DriveHasWaits(drive)) write_retry_.WroteAgain(drive, now);
   bool tried = false;
   for (const std::string& drive : due) {
     if (!write_retry_.TryNow(drive, now)) continue;
@@ -109,8 +120,8 @@ void RecordDrives::OnRecordingWritesAgain(const DeviceSession* session, int chan
   write_waiting_.erase(it);
   if (!write_retry_.WroteAgain(wait.drive, RetryNow())) return;
   const QString folder = QString::fromStdString(wait.folder);
-  TellNoticeAndLog(hosts_.context.GetLangText("IDS_MSGRECORDRESUMED").arg(folder), "IDS_RECORD_RESUMED",
-                   wait.folder);
+  const char* key = wait.at_start ? "IDS_MSGRECORDBEGUN" : "IDS_MSGRECORDRESUMED";
+  TellNoticeAndLog(hosts_.context.GetLangText(key).arg(folder), "IDS_RECORD_RESUMED", wait.folder);
 }
 
 void RecordDrives::OnRecordFileNotFinished(const DeviceSession* session, int channel,

@@ -1,13 +1,19 @@
 // Palomer: central management of video-surveillance devices.
 #include <QApplication>
 
+#include "base_services/open_file_limit.h"
 #include "frame/app/app.h"
 #include "test_probe/leak_check.h"
+#include "ui/descriptor_reserve.h"
 
 int main(int argc, char** argv) {
   int result = 0;
+  // Live view, recordings and connections of many devices take many
+  // descriptors; a few are kept back so that running out can be told.
+  palomer::RaiseOpenFileLimit();
   {
     QApplication qt(argc, argv);
+    palomer::ui::HoldDescriptorReserve();
     QApplication::setApplicationName(QStringLiteral("Palomer"));
     QApplication::setQuitOnLastWindowClosed(false);
     CBrenvikApp app;

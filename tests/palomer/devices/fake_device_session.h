@@ -32,6 +32,8 @@ class FakeDeviceSession : public DeviceSession {
   void StartSound(int) override {}
   int OpenChannelSound(int, bool) override { return -1; }
   bool StartRecord(int) override { return false; }
+  int RecordStartError(int) const override { return 0; }
+  bool StartRecordWaiting(int) override { return false; }
   bool StopRecord(int) override { return false; }
   bool IsRecording(int) const override { return false; }
   bool StartScheduleRecord(int, int) override { return false; }

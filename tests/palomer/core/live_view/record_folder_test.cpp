@@ -1,11 +1,16 @@
 // Recording into a record folder that takes no file, as the operator sees
 // it: sixteen windows of a DVR told to record all at once give one message
 // that names the folder and the system's reason, one log.txt line, no file
-// and no "R". The folders: a plain file stands where the folder belongs,
+// and no "R". A folder that cannot be written leaves the recordings waiting
+// for it (the message says so, the record button stays on to stop them);
+// a drive below the recordings' floor starts none (the button stays off).
+// The folders: a plain file stands where the folder belongs,
 // its drive is read-only, its drive has no inodes left, its drive is below
 // the recordings' floor (a tmpfs in the test's private mount namespace), and
 // without a mount: below the floor as the windows are told its space, and
 // without inodes as every new file is refused (ENOSPC) when it is made.
+// Then a folder that becomes writable: the waiting recordings begin, told
+// once.
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -18,7 +23,11 @@
 #include "base_services/le_bytes.h"
 #include "core/live_view/dlg_video_output.h"
 #include "core/local_setup/local_setup_services.h"
+#include "devices/dvr_session.h"
+#include "core/record_drives/record_drives.h"
+#include "core/alarms/notice_dlg.h"
 #include "frame/main_window/main_window.h"
+#include "ui/colour_button.h"
 #include "base_services/drive_space.h"
 #include "live_view/live_view_fixture.h"
 #include "local_setup/tmpfs_mount.h"
@@ -46,6 +55,9 @@ struct FolderCase {
   DriveSpace::Measure space = {};
   // How a file is made in a folder; empty: the system's way.
   recording_files::FolderFileMaker make_file = {};
+  // The recordings wait for the folder (it cannot be written), rather than
+  // not starting (a drive below the floor).
+  bool waits = true;
 };
 
 void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
@@ -87,7 +99,7 @@ std::vector<FolderCase> FolderCases() {
          *why = "the drive could not be filled";
          return false;
        },
-       std::string(std::strerror(ENOSPC)) + " ("},
+       std::string(std::strerror(ENOSPC)) + " (", {}, {}, false},
       {"a drive below the recordings' floor by its measured space", 0, "",
        [](const std::string& record, ScopedTmpfs&, std::string*) {
          std::filesystem::create_directories(record);
@@ -95,7 +107,7 @@ std::vector<FolderCase> FolderCases() {
        },
        std::string(std::strerror(ENOSPC)) + " (",
        // 1 MB free of 40 MB, below the floor of 2 MB, as on the tmpfs above.
-       [](const std::string&) { return DiskSpace{1'000'000, 40'000'000}; }},
+       [](const std::string&) { return DiskSpace{1'000'000, 40'000'000}; }, {}, false},
       {"a drive without free inodes by its refused files", 0, "",
        [](const std::string& record, ScopedTmpfs&, std::string*) {
          std::filesystem::create_directories(record);
@@ -110,7 +122,39 @@ std::vector<FolderCase> FolderCases() {
   };
 }
 
-class RecordFolder : public LiveViewTest, public ::testing::WithParamInterface<FolderCase> {
+// The main window with the DVR's channels shown in the first `channels`
+// windows, each with a picture.
+class RecordFolderTest : public LiveViewTest {
+ protected:
+  void ShowDvrChannels(int channels) {
+    DvrOptions options;
+    options.channels = channels;
+    StartDvr(options);
+    WriteDeviceList("Hall");
+    OpenMainWindow();
+  }
+  void ShowChannels(int channels, const std::string& record) {
+    le::SetText(dlg_->LocalSetup().LocalPaths().record, record);
+    ASSERT_EQ(dlg_->GetRecordPath().toStdString(), record);
+    Connect(kDvrId);
+    dlg_->Directory().ReloadDeviceTree();
+    dlg_->Grid().LayoutGrid(0, channels);
+    for (int i = 0; i < channels; ++i) ASSERT_EQ(Show(i, DvrChannelKey(i)), 0) << i;
+    for (int i = 0; i < channels; ++i) ASSERT_TRUE(WaitForPictures(i, 1)) << i;
+  }
+  // The tooltip of the toolbar's record button.
+  QString RecordButtonText() {
+    auto* button = qobject_cast<CButtonST*>(dlg_->Control(CBrenvikDlg::kBtnRecord));
+    return button ? button->TooltipText() : QString();
+  }
+  int LogLinesWith(const std::string& text) const {
+    int n = 0;
+    for (const std::string& line : LogLines()) n += line.find(text) != std::string::npos;
+    return n;
+  }
+};
+
+class RecordFolder : public RecordFolderTest, public ::testing::WithParamInterface<FolderCase> {
  protected:
   ScopedTmpfs drive_;
 };
@@ -123,18 +167,8 @@ TEST_P(RecordFolder, SixteenWindowsGiveOneMessageAndOneLogLineNamingTheFolderAnd
   if (c.drive_bytes != 0 && !drive_.Mount(scratch, c.drive_bytes, &why, c.drive_options)) GTEST_SKIP() << why;
   const std::string record = scratch + "/record/";
 
-  DvrOptions options;
-  options.channels = kChannels;
-  StartDvr(options);
-  WriteDeviceList("Hall");
-  OpenMainWindow();
-  le::SetText(dlg_->LocalSetup().LocalPaths().record, record);
-  ASSERT_EQ(dlg_->GetRecordPath().toStdString(), record);
-  Connect(kDvrId);
-  dlg_->Directory().ReloadDeviceTree();
-  dlg_->Grid().LayoutGrid(0, kChannels);
-  for (int i = 0; i < kChannels; ++i) ASSERT_EQ(Show(i, DvrChannelKey(i)), 0) << i;
-  for (int i = 0; i < kChannels; ++i) ASSERT_TRUE(WaitForPictures(i, 1)) << i;
+  ShowDvrChannels(kChannels);
+  ASSERT_NO_FATAL_FAILURE(ShowChannels(kChannels, record));
   ASSERT_TRUE(c.spoil(record, drive_, &why)) << why;
   app_->Drives().SetMeasure(c.space);
   for (int i = 0; i < kChannels; ++i) Window(i)->SetFolderFileMaker(c.make_file);
@@ -145,10 +179,11 @@ TEST_P(RecordFolder, SixteenWindowsGiveOneMessageAndOneLogLineNamingTheFolderAnd
 
   ASSERT_EQ(messages_.seen.size(), 1u);
   const QString text = messages_.seen[0].text;
-  const QString head = En("IDS_RECORD_CANNOT_CREATE") + "\n" + QString::fromStdString(record) + ": ";
+  const char* key = c.waits ? "IDS_RECORD_WAITS_FOR_FOLDER" : "IDS_RECORD_CANNOT_CREATE";
+  const QString head = En(key) + "\n" + QString::fromStdString(record) + ": ";
   EXPECT_TRUE(text.startsWith(head + QString::fromStdString(c.reason))) << text.toStdString();
   EXPECT_EQ(text.count('\n'), 1) << "one line for the folder: " << text.toStdString();
-  const std::string logged = "[" + En("IDS_RECORD_CANNOT_CREATE").toStdString() + "]{" + record + ": " +
+  const std::string logged = "[" + En(key).toStdString() + "]{" + record + ": " +
                              text.section('\n', 1).section(": ", 1).toStdString() + "}";
   int lines = 0;
   for (const std::string& line : LogLines()) lines += line.find(logged) != std::string::npos;
@@ -156,9 +191,79 @@ TEST_P(RecordFolder, SixteenWindowsGiveOneMessageAndOneLogLineNamingTheFolderAnd
   for (int i = 0; i < kChannels; ++i) {
     EXPECT_FALSE(Window(i)->Title().endsWith("   R")) << i;
     EXPECT_FALSE(Window(i)->WritesRecordFile()) << i;
+    EXPECT_EQ(Window(i)->IsRecording(), c.waits) << i;
   }
+  EXPECT_EQ(RecordButtonText(), En(c.waits ? "IDS_MENU_VIDEO_LOCALRECORD_STOP" : "IDS_MENU_VIDEO_LOCALRECORD"))
+      << "the button says what the next press does";
   EXPECT_EQ(devices::test::FilesBelow(scratch), before) << "no recording file is made";
-  dlg_->OnRecordAll();  // back to its first state
+  if (c.waits) dlg_->OnRecordAll();  // stops the waiting recordings
+  for (int i = 0; i < kChannels; ++i) EXPECT_FALSE(Window(i)->IsRecording()) << i;
+}
+
+// Record pressed while a plain file stands where the record folder belongs
+// (no folder can be made there, whoever runs the test): one message says
+// that the recordings wait for the folder, and the button stays on to stop
+// them. A try while the folder still cannot be made begins nothing and
+// says nothing more. Once the file is gone, the next try (after the
+// growing wait, on the test's clock) begins every recording, told once by a
+// notice line and a log line and by no other box; Record again stops them
+// with their files finished.
+TEST_F(RecordFolderTest, RecordingsWaitingForAnUnwritableFolderBeginOnceItCanBeWrittenToldOnce) {
+  constexpr int kShown = 4;
+  const std::string scratch = ScratchDir("record_folder_back");
+  const std::string record = scratch + "/record/";
+  ShowDvrChannels(kShown);
+  ASSERT_NO_FATAL_FAILURE(ShowChannels(kShown, record));
+  std::filesystem::remove_all(scratch + "/record");
+  std::ofstream(scratch + "/record") << "not a folder";
+  RecordDrives& drives = dlg_->RecordDrives();
+  WriteFaultRetry::Clock::time_point now = WriteFaultRetry::Clock::now();
+  drives.SetRetryClock([&now] { return now; });
+  messages_.seen.clear();
+
+  dlg_->OnRecordAll();
+  ASSERT_EQ(messages_.seen.size(), 1u);
+  const QString head = En("IDS_RECORD_WAITS_FOR_FOLDER") + "\n" + QString::fromStdString(record) + ": " +
+                       QString::fromUtf8(std::strerror(ENOTDIR));
+  EXPECT_EQ(messages_.seen[0].text, head);
+  EXPECT_EQ(RecordButtonText(), En("IDS_MENU_VIDEO_LOCALRECORD_STOP"));
+  ASSERT_TRUE(WaitFor([&] { return drives.RecordingsWaitingOnWriteFault() == kShown; }));
+
+  // The first try, the folder still a file.
+  now += WriteFaultRetry::kFirstWait;
+  ASSERT_TRUE(WaitFor([&] { return drives.WriteRetryWait(record) == 2 * WriteFaultRetry::kFirstWait; }));
+  for (int i = 0; i < kShown; ++i) {
+    EXPECT_TRUE(Window(i)->IsRecording()) << i;
+    EXPECT_FALSE(Window(i)->WritesRecordFile()) << i;
+  }
+
+  std::filesystem::remove(scratch + "/record");
+  now += 2 * WriteFaultRetry::kFirstWait;
+  ASSERT_TRUE(WaitFor([&] {
+    for (int i = 0; i < kShown; ++i)
+      if (!Window(i)->WritesRecordFile() || !Window(i)->Title().endsWith("   R")) return false;
+    return true;
+  }));
+  const std::string begun_log = "[" + En("IDS_RECORD_RESUMED").toStdString() + "]{" + record + "}";
+  ASSERT_TRUE(WaitFor([&] { return LogLinesWith(begun_log) > 0; }));
+  // Pictures reach every file (the first from a key picture on).
+  CDevice* dvr = Device(kDvrId)->session->AsDvr();
+  for (int i = 0; i < kShown; ++i) ASSERT_TRUE(WaitFor([&] { return dvr->RecordedPictures(i) > 0; })) << i;
+  EXPECT_EQ(LogLinesWith(begun_log), 1);
+  ASSERT_NE(dlg_->NoticeWindow(), nullptr);
+  const QString begun = En("IDS_MSGRECORDBEGUN").arg(QString::fromStdString(record));
+  EXPECT_EQ(dlg_->NoticeWindow()->Lines().filter(begun).size(), 1) << dlg_->NoticeWindow()->Lines().join('\n').toStdString();
+  EXPECT_EQ(messages_.seen.size(), 1u) << "no box beyond the first: " << messages_.seen.back().text.toStdString();
+  EXPECT_EQ(RecordButtonText(), En("IDS_MENU_VIDEO_LOCALRECORD_STOP"));
+
+  dlg_->OnRecordAll();
+  EXPECT_EQ(RecordButtonText(), En("IDS_MENU_VIDEO_LOCALRECORD"));
+  int recordings = 0;
+  for (const std::string& file : devices::test::FilesBelow(record)) {
+    EXPECT_FALSE(file.ends_with(".indx")) << file << ": left unfinished";
+    recordings += file.ends_with(".avi");
+  }
+  EXPECT_EQ(recordings, kShown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecordFolder, ::testing::ValuesIn(FolderCases()), [](const auto& info) {

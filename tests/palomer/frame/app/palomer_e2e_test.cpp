@@ -8,12 +8,14 @@
 #include <QCoreApplication>
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
 #include <chrono>
 #include <atomic>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
@@ -31,6 +33,7 @@
 #include "core/recycling/recordings_below.h"
 #include "gui/gui_fixture.h"
 #include "ini/ini_profile.h"
+#include "finished_layout_check.h"
 #include "killed_recording.h"
 #include "support/child_process.h"
 #include "support/fixtures.h"
@@ -46,12 +49,21 @@ struct Area {
   int cy() const { return y + h / 2; }
 };
 
+// What a program run at its open-file limit is given to preload.
+#ifdef AT_FD_LIMIT_PRELOAD
+constexpr const char* kAtFdLimitPreload = AT_FD_LIMIT_PRELOAD;
+#else
+constexpr const char* kAtFdLimitPreload = "";
+#endif
+
 // The running program and what its probe reported.
 class Program {
  public:
-  // With `stderr_path`, what the program writes to standard error goes to that file.
+  // With `stderr_path`, what the program writes to standard error goes to
+  // that file; with `limits`, the program runs under prlimit with them
+  // ("--nofile=32:64").
   bool Start(const std::string& home, const std::string& config, bool give_admin_password,
-             const std::string& stderr_path = std::string()) {
+             const std::string& stderr_path = std::string(), const std::string& limits = std::string()) {
     setenv("PALOMER_HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     setenv("PALOMER_LANGUAGE", "0", 1);
@@ -60,6 +72,9 @@ class Program {
       setenv("PALOMER_ADMIN_PASSWORD", "e2e-Secret", 1);
     else
       unsetenv("PALOMER_ADMIN_PASSWORD");
+    if (!limits.empty())
+      return child_.Start({"/bin/sh", "-c", "exec prlimit \"$2\" env LD_PRELOAD=\"$3\" \"$0\" 2>\"$1\"", PALOMER_BIN,
+                           stderr_path.empty() ? "/dev/null" : stderr_path, limits, kAtFdLimitPreload});
     if (!stderr_path.empty())
       return child_.Start({"/bin/sh", "-c", "exec \"$0\" 2>\"$1\"", PALOMER_BIN, stderr_path});
     return child_.Start({PALOMER_BIN});
@@ -156,6 +171,7 @@ class Program {
     Wait(10s);
   }
   void Signal(int signal) { ::kill(child_.pid(), signal); }
+  pid_t pid() const { return child_.pid(); }
 
  private:
   ChildProcess child_;
@@ -753,6 +769,121 @@ TEST(PalomerEndToEnd, StartFinishesTheRecordingsAKilledRunLeftOpen) {
   EXPECT_NE(log.find("[" + En("IDS_RECORDING_NOT_FINISHED") + "]{" + spoiled + " (no valid recording header)}<Admin>"),
             std::string::npos)
       << log;
+}
+
+// The line of /proc/<pid>/limits that starts with `name`, its words after
+// the name ("64 64 files").
+std::string LimitOf(pid_t pid, const std::string& name) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/limits");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(name, 0) != 0) continue;
+    std::istringstream words(line.substr(name.size()));
+    std::string soft, hard;
+    words >> soft >> hard;
+    return soft + " " + hard;
+  }
+  return "(none)";
+}
+
+// Sixteen channels shown under a hard limit of 64 open descriptors (and a
+// soft one of 32, which the program raises to 64 at its start), where the
+// live view alone takes about forty: Record starts the recordings the
+// descriptors allow, and a box that is drawn, and log.txt, name the
+// channels that could not record with the system's reason and the limit.
+// The window goes on: the box is answered, Record stops the recordings
+// (their files finished whole), Record once more tells again in a box that
+// is drawn, and SIGTERM ends the program as Exit does.
+TEST(PalomerEndToEnd, RecordUnderALowOpenFileLimitTellsWhyAndTheWindowGoesOn) {
+  constexpr int kChannels = 16;
+  auto dvr = StartSixteenChannelDvr();
+  ASSERT_NE(dvr, nullptr);
+  const std::string dir = ScratchDir("palomer_e2e_open_file_limit");
+  const std::string home = dir + "/home", config = dir + "/config", record = home + "/record/";
+  mkdir(home.c_str(), 0700);
+  ASSERT_TRUE(palomer::SaveDeviceList(home + "/list.dat", SitePreviewingAllChannels(*dvr, kChannels)));
+
+  Program p;
+  ASSERT_TRUE(p.Start(home, config, true, dir + "/stderr", "--nofile=32:64"));
+  ASSERT_TRUE(p.WaitShown("login"));
+  EXPECT_EQ(LimitOf(p.pid(), "Max open files"), "64 64") << "the soft limit raised at start";
+  TypeInto(p.At("login.user"), "Admin");
+  TypeInto(p.At("login.password"), "e2e-Secret");
+  Click(p.At("login.ok"));
+  ASSERT_TRUE(p.WaitLines("shown message", 1));  // show the last channels again?
+  const auto answer = [&p] {
+    Command({"xdotool", "mousemove", std::to_string(p.At("message").cx()), std::to_string(p.At("message").cy())});
+    Command({"xdotool", "key", "Return"});
+  };
+  answer();
+  ASSERT_TRUE(p.WaitShown("main"));
+  // The live view of every channel runs.
+  const auto deadline = std::chrono::steady_clock::now() + 180s;
+  while (dvr->RunningStreams() < kChannels) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << dvr->RunningStreams() << " channels live";
+    p.ReadProbeLine();
+  }
+
+  // Record until a press meets the limit (before every channel has a
+  // picture, a press is told that some have none; it is answered and the
+  // recordings it started are stopped).
+  const std::string shortage = "]{DVR(127.0.0.1)_Ch";
+  const std::string reason = ": " + std::string(strerrordesc_np(EMFILE)) + "; limit 64}<Admin>";
+  const auto told = [&] {
+    std::vector<std::string> lines;
+    std::istringstream log(ReadText(home + "/log.txt"));
+    for (std::string line; std::getline(log, line);)
+      if (line.find("[" + En("IDS_RECORD_NOT_STARTED") + shortage) != std::string::npos &&
+          line.find(reason) != std::string::npos)
+        lines.push_back(line);
+    return lines;
+  };
+  int messages = 1;
+  while (told().empty()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << ReadText(home + "/log.txt");
+    Click(p.At("main.record"));
+    ASSERT_TRUE(p.WaitLines("shown message", messages + 1, 60s)) << "no box was drawn";
+    ++messages;
+    Screenshot("palomer-open-file-limit-box");
+    answer();
+    if (!told().empty()) break;
+    if (!OpenRecordingIndexes(record).empty()) Click(p.At("main.record"));
+  }
+  const std::size_t recording = OpenRecordingIndexes(record).size();
+  EXPECT_GT(recording, 0u);
+  EXPECT_LE(recording + told().size(), static_cast<std::size_t>(kChannels)) << "each channel told once";
+  {
+    // The press logged each recording it started (the last of them took
+    // the last free descriptors), right before the channels it could not.
+    std::vector<std::string> lines;
+    std::istringstream log(ReadText(home + "/log.txt"));
+    for (std::string line; std::getline(log, line);) lines.push_back(line);
+    const auto first_told = std::find(lines.begin(), lines.end(), told().front());
+    const std::string record_line = "[" + En("IDS_RECORD").substr(0, En("IDS_RECORD").find('%'));
+    std::size_t started = 0;
+    for (auto it = first_told; it != lines.begin() && (--it)->find(record_line) != std::string::npos;)
+      ++started;
+    EXPECT_EQ(started, recording);
+  }
+
+  // Record stops every recording, and a start once more is told again.
+  Click(p.At("main.record"));
+  while (!OpenRecordingIndexes(record).empty()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the recordings do not stop";
+    p.ReadProbeLine();
+  }
+  const std::size_t first_told = told().size();
+  Click(p.At("main.record"));
+  ASSERT_TRUE(p.WaitLines("shown message", messages + 1, 60s)) << "the second box was not drawn";
+  answer();
+  EXPECT_GT(told().size(), first_told);
+
+  p.Signal(SIGTERM);
+  EXPECT_EQ(p.Wait(60s), 0) << ReadText(dir + "/stderr");
+  EXPECT_TRUE(OpenRecordingIndexes(record).empty()) << "every recording finished, also at the limit";
+  const std::atomic<bool> stop{false};
+  for (const RecordingFile& f : FindRecordings(record, stop))
+    EXPECT_EQ(recording_files::test::CheckFinishedLayout(ReadFileBytes(f.path)), "") << f.path;
+  dvr->Stop();
 }
 
 }  // namespace
