@@ -11,7 +11,7 @@ namespace {
 struct Reserve {
   std::vector<int> held;
   bool wanted = false;  // HoldDescriptorReserve was called
-  int loans = 0;         // loans alive (a box shown over another)
+  int loans = 0;        // loans alive (a box shown over another)
 };
 
 Reserve& TheReserve() {

@@ -301,7 +301,8 @@ class CDevice : public palomer::DeviceSession {
   // when given) when its folder or the file cannot be made. A file of that
   // name is never overwritten: the new one takes a "-2", "-3", ... suffix.
   std::unique_ptr<palomer::recording_files::AviStreamWriter> MakeWriter(int channel, const Slot& s,
-                                                                        std::time_t now, int* error = nullptr);
+                                                                        std::time_t now,
+                                                                        int* error = nullptr);
   // The slot a manual recording of `channel` starts on, `channel` made the
   // number of its recording slot; null when it cannot start (out of range,
   // a map session without the right, not shown). `*recording` when the

@@ -35,7 +35,8 @@ std::string CDevice::NewFilePath(int channel, const Slot& s, std::time_t now) co
          palomer::devices::RecordFileName(channel, local);
 }
 
-std::unique_ptr<AviStreamWriter> CDevice::MakeWriter(int channel, const Slot& s, std::time_t now, int* error) {
+std::unique_ptr<AviStreamWriter> CDevice::MakeWriter(int channel, const Slot& s, std::time_t now,
+                                                     int* error) {
   const std::string path = NewFilePath(channel, s, now);
   if (!CreateFolderPath(path)) {
     if (error) *error = errno;

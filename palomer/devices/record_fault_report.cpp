@@ -20,8 +20,8 @@ void TellWriteFailed(SessionHost* host, const palomer::DeviceSession* session, i
   if (host) host->OnRecordingPaused(session, channel, FaultOf(folder, fault));
 }
 
-void TellStartWaits(SessionHost* host, const palomer::DeviceSession* session, int channel, const std::string& folder,
-                    const std::string& path) {
+void TellStartWaits(SessionHost* host, const palomer::DeviceSession* session, int channel,
+                    const std::string& folder, const std::string& path) {
   if (!host) return;
   RecordingFault fault{folder, path};
   fault.at_start = true;

@@ -30,8 +30,8 @@ void TellWriteFailed(SessionHost* host, const palomer::DeviceSession* session, i
 // `channel`'s recording could not make its first file below `folder` (the
 // one at `path`) and waits for it (DeviceSession::StartRecordWaiting):
 // tells `host` (may be null), to try it again.
-void TellStartWaits(SessionHost* host, const palomer::DeviceSession* session, int channel, const std::string& folder,
-                    const std::string& path);
+void TellStartWaits(SessionHost* host, const palomer::DeviceSession* session, int channel,
+                    const std::string& folder, const std::string& path);
 
 // A writer whose writes had gone well was closed (`closed`: its Close
 // result, `fault` read after it): tells `host` when the file could not be

@@ -7,7 +7,8 @@
 // process. Every other check of the sanitizers stays on.
 extern "C" {
 
-__attribute__((visibility("default"))) void __ubsan_handle_dynamic_type_cache_miss(void*, void*, void*) {}
-__attribute__((visibility("default"))) void __ubsan_handle_dynamic_type_cache_miss_abort(void*, void*, void*) {}
+#define VISIBLE __attribute__((visibility("default")))
+VISIBLE void __ubsan_handle_dynamic_type_cache_miss(void*, void*, void*) {}
+VISIBLE void __ubsan_handle_dynamic_type_cache_miss_abort(void*, void*, void*) {}
 
 }  // extern "C"

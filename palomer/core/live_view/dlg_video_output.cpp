@@ -27,8 +27,8 @@
 #include "devices/device_paths.h"
 #include "devices/device_session.h"
 #include "devices/snapshot.h"
-#include "ui/menu_resources.h"
 #include "ui/descriptor_reserve.h"
+#include "ui/menu_resources.h"
 #include "ui/message_box.h"
 #include "ui/video_static.h"
 
@@ -102,7 +102,9 @@ constexpr const char* kRecordWaitsForFolder = "IDS_RECORD_WAITS_FOR_FOLDER";
 constexpr const char* kRecordNotStarted = "IDS_RECORD_NOT_STARTED";
 
 bool Is(const char* problem, const char* key) { return std::strcmp(problem, key) == 0; }
-bool IsFolderProblem(const char* problem) { return Is(problem, kRecordCannotCreate) || Is(problem, kRecordWaitsForFolder); }
+bool IsFolderProblem(const char* problem) {
+  return Is(problem, kRecordCannotCreate) || Is(problem, kRecordWaitsForFolder);
+}
 
 }  // namespace
 
@@ -342,12 +344,13 @@ const char* CDlgVideoOutput::BeginRecording() {
     if (session_->StartRecord(channel_)) return nullptr;
     start_error_ = session_->RecordStartError(channel_);
     record_trouble_ = palomer::FindRecordFolderTrouble(root, ChannelRecordFolder(root), context_.Drives(),
-                                                        folder_file_maker_);
+                                                       folder_file_maker_);
   }
   // A folder that cannot be written is waited for, as a failed write is.
   if (record_trouble_.Unwritable())
     return session_->StartRecordWaiting(channel_) ? kRecordWaitsForFolder : kRecordCannotCreate;
-  if (record_trouble_.found() && !palomer::IsDescriptorShortage(record_trouble_.error)) return kRecordCannotCreate;
+  if (record_trouble_.found() && !palomer::IsDescriptorShortage(record_trouble_.error))
+    return kRecordCannotCreate;
   // Not the folder's trouble: the system's reason, as the session or the
   // folder's check met it (descriptors that ran out, say).
   if (record_trouble_.found()) start_error_ = record_trouble_.error;
@@ -367,7 +370,8 @@ bool CDlgVideoOutput::NamesFolder(const char* problem) const {
 }
 
 std::string CDlgVideoOutput::RecordProblemDetail(const char* problem) const {
-  if (Is(problem, kRecordNotStarted)) return start_error_ != 0 ? palomer::ErrorReason(start_error_) : std::string();
+  if (Is(problem, kRecordNotStarted))
+    return start_error_ != 0 ? palomer::ErrorReason(start_error_) : std::string();
   if (!NamesFolder(problem)) return {};
   std::string where = record_trouble_.folder;
   if (!record_trouble_.reason.empty()) where += ": " + record_trouble_.reason;

@@ -29,7 +29,8 @@ RecordFolderTrouble FindRecordFolderTrouble(const std::string& root, const std::
   RecordFolderTrouble trouble = FindRecordFolderTrouble(root, drives, make_file);
   if (trouble.found() || channel_folder.empty()) return trouble;
   int error = 0;
-  if (std::string reason = recording_files::RecordFolderProblem(channel_folder, make_file, &error); !reason.empty())
+  if (std::string reason = recording_files::RecordFolderProblem(channel_folder, make_file, &error);
+      !reason.empty())
     return {channel_folder, reason, error};
   return {};
 }

@@ -100,8 +100,6 @@ class VideoGrid : public QObject, public LiveViewGrid {
   // could not start say why in one box, each reason once. The state is on
   // after a start only when a window records (or waits for its folder).
   void RecordAll();
-  // The state of button 624: on while the windows' recordings run.
-  int RecordState() const { return record_state_; }
   // Button 625: the sound of every window that has sound on or off.
   void ToggleSound();
   // Button 623: a snapshot of the selected window.

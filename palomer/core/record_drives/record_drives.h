@@ -142,10 +142,10 @@ class RecordDrives : public QObject {
 
   // After failed writes (record_drives_write_faults.cpp).
   struct FaultWait {
-    std::string drive;     // its mount point
-    std::string folder;    // the record folder it writes below
-    bool trying = false;   // resumed by the last try, not failed again yet
-    bool at_start = false; // no file of it was made yet
+    std::string drive;      // its mount point
+    std::string folder;     // the record folder it writes below
+    bool trying = false;    // resumed by the last try, not failed again yet
+    bool at_start = false;  // no file of it was made yet
   };
   using RecordingKey = std::pair<const DeviceSession*, int>;
   WriteFaultRetry::Clock::time_point RetryNow() const;

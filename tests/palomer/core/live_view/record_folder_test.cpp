@@ -23,6 +23,7 @@
 #include "base_services/le_bytes.h"
 #include "core/live_view/dlg_video_output.h"
 #include "core/local_setup/local_setup_services.h"
+#include "devices/camera_session.h"
 #include "devices/dvr_session.h"
 #include "core/record_drives/record_drives.h"
 #include "core/alarms/notice_dlg.h"
@@ -122,25 +123,27 @@ std::vector<FolderCase> FolderCases() {
   };
 }
 
-// The main window with the DVR's channels shown in the first `channels`
-// windows, each with a picture.
+// The main window with the channels of one device (the DVR's first
+// `channels`, keyed by `key_of`) shown in the first windows, each with a
+// picture, recording below `record`.
 class RecordFolderTest : public LiveViewTest {
  protected:
-  void ShowDvrChannels(int channels) {
+  void ShowChannels(int device_id, int channels, int (*key_of)(int), const std::string& record) {
+    WriteDeviceList("Hall");
+    OpenMainWindow();
+    le::SetText(dlg_->LocalSetup().LocalPaths().record, record);
+    ASSERT_EQ(dlg_->GetRecordPath().toStdString(), record);
+    Connect(device_id);
+    dlg_->Directory().ReloadDeviceTree();
+    dlg_->Grid().LayoutGrid(0, channels);
+    for (int i = 0; i < channels; ++i) ASSERT_EQ(Show(i, key_of(i)), 0) << i;
+    for (int i = 0; i < channels; ++i) ASSERT_TRUE(WaitForPictures(i, 1)) << i;
+  }
+  void ShowDvrChannels(int channels, const std::string& record) {
     DvrOptions options;
     options.channels = channels;
     StartDvr(options);
-    WriteDeviceList("Hall");
-    OpenMainWindow();
-  }
-  void ShowChannels(int channels, const std::string& record) {
-    le::SetText(dlg_->LocalSetup().LocalPaths().record, record);
-    ASSERT_EQ(dlg_->GetRecordPath().toStdString(), record);
-    Connect(kDvrId);
-    dlg_->Directory().ReloadDeviceTree();
-    dlg_->Grid().LayoutGrid(0, channels);
-    for (int i = 0; i < channels; ++i) ASSERT_EQ(Show(i, DvrChannelKey(i)), 0) << i;
-    for (int i = 0; i < channels; ++i) ASSERT_TRUE(WaitForPictures(i, 1)) << i;
+    ShowChannels(kDvrId, channels, &DvrChannelKey, record);
   }
   // The tooltip of the toolbar's record button.
   QString RecordButtonText() {
@@ -167,8 +170,7 @@ TEST_P(RecordFolder, SixteenWindowsGiveOneMessageAndOneLogLineNamingTheFolderAnd
   if (c.drive_bytes != 0 && !drive_.Mount(scratch, c.drive_bytes, &why, c.drive_options)) GTEST_SKIP() << why;
   const std::string record = scratch + "/record/";
 
-  ShowDvrChannels(kChannels);
-  ASSERT_NO_FATAL_FAILURE(ShowChannels(kChannels, record));
+  ASSERT_NO_FATAL_FAILURE(ShowDvrChannels(kChannels, record));
   ASSERT_TRUE(c.spoil(record, drive_, &why)) << why;
   app_->Drives().SetMeasure(c.space);
   for (int i = 0; i < kChannels; ++i) Window(i)->SetFolderFileMaker(c.make_file);
@@ -193,12 +195,32 @@ TEST_P(RecordFolder, SixteenWindowsGiveOneMessageAndOneLogLineNamingTheFolderAnd
     EXPECT_FALSE(Window(i)->WritesRecordFile()) << i;
     EXPECT_EQ(Window(i)->IsRecording(), c.waits) << i;
   }
-  EXPECT_EQ(RecordButtonText(), En(c.waits ? "IDS_MENU_VIDEO_LOCALRECORD_STOP" : "IDS_MENU_VIDEO_LOCALRECORD"))
-      << "the button says what the next press does";
+  const char* next_press = c.waits ? "IDS_MENU_VIDEO_LOCALRECORD_STOP" : "IDS_MENU_VIDEO_LOCALRECORD";
+  EXPECT_EQ(RecordButtonText(), En(next_press)) << "the button says what the next press does";
   EXPECT_EQ(devices::test::FilesBelow(scratch), before) << "no recording file is made";
   if (c.waits) dlg_->OnRecordAll();  // stops the waiting recordings
   for (int i = 0; i < kChannels; ++i) EXPECT_FALSE(Window(i)->IsRecording()) << i;
 }
+
+// The recordings of a DVR's channels and of a camera's.
+struct WaitCase {
+  const char* name;
+  bool dvr;
+  int shown;  // channels shown and recorded
+};
+
+void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
+
+class RecordFolderWait : public RecordFolderTest, public ::testing::WithParamInterface<WaitCase> {
+ protected:
+  // The pictures the recording of window `index` wrote.
+  int RecordedPictures(int index) {
+    const WaitCase& c = GetParam();
+    DeviceSession* session = Device(c.dvr ? kDvrId : kCameraId)->session;
+    if (c.dvr) return session->AsDvr()->RecordedPictures(index);
+    return session->AsCamera()->Stream(index).RecordedPictures();
+  }
+};
 
 // Record pressed while a plain file stands where the record folder belongs
 // (no folder can be made there, whoever runs the test): one message says
@@ -208,12 +230,16 @@ TEST_P(RecordFolder, SixteenWindowsGiveOneMessageAndOneLogLineNamingTheFolderAnd
 // growing wait, on the test's clock) begins every recording, told once by a
 // notice line and a log line and by no other box; Record again stops them
 // with their files finished.
-TEST_F(RecordFolderTest, RecordingsWaitingForAnUnwritableFolderBeginOnceItCanBeWrittenToldOnce) {
-  constexpr int kShown = 4;
+TEST_P(RecordFolderWait, RecordingsWaitingForAnUnwritableFolderBeginOnceItCanBeWrittenToldOnce) {
+  const WaitCase& c = GetParam();
   const std::string scratch = ScratchDir("record_folder_back");
   const std::string record = scratch + "/record/";
-  ShowDvrChannels(kShown);
-  ASSERT_NO_FATAL_FAILURE(ShowChannels(kShown, record));
+  if (c.dvr) {
+    ASSERT_NO_FATAL_FAILURE(ShowDvrChannels(c.shown, record));
+  } else {
+    StartCamera();
+    ASSERT_NO_FATAL_FAILURE(ShowChannels(kCameraId, c.shown, &CameraChannelKey, record));
+  }
   std::filesystem::remove_all(scratch + "/record");
   std::ofstream(scratch + "/record") << "not a folder";
   RecordDrives& drives = dlg_->RecordDrives();
@@ -227,12 +253,12 @@ TEST_F(RecordFolderTest, RecordingsWaitingForAnUnwritableFolderBeginOnceItCanBeW
                        QString::fromUtf8(std::strerror(ENOTDIR));
   EXPECT_EQ(messages_.seen[0].text, head);
   EXPECT_EQ(RecordButtonText(), En("IDS_MENU_VIDEO_LOCALRECORD_STOP"));
-  ASSERT_TRUE(WaitFor([&] { return drives.RecordingsWaitingOnWriteFault() == kShown; }));
+  ASSERT_TRUE(WaitFor([&] { return drives.RecordingsWaitingOnWriteFault() == c.shown; }));
 
   // The first try, the folder still a file.
   now += WriteFaultRetry::kFirstWait;
   ASSERT_TRUE(WaitFor([&] { return drives.WriteRetryWait(record) == 2 * WriteFaultRetry::kFirstWait; }));
-  for (int i = 0; i < kShown; ++i) {
+  for (int i = 0; i < c.shown; ++i) {
     EXPECT_TRUE(Window(i)->IsRecording()) << i;
     EXPECT_FALSE(Window(i)->WritesRecordFile()) << i;
   }
@@ -240,20 +266,20 @@ TEST_F(RecordFolderTest, RecordingsWaitingForAnUnwritableFolderBeginOnceItCanBeW
   std::filesystem::remove(scratch + "/record");
   now += 2 * WriteFaultRetry::kFirstWait;
   ASSERT_TRUE(WaitFor([&] {
-    for (int i = 0; i < kShown; ++i)
+    for (int i = 0; i < c.shown; ++i)
       if (!Window(i)->WritesRecordFile() || !Window(i)->Title().endsWith("   R")) return false;
     return true;
   }));
   const std::string begun_log = "[" + En("IDS_RECORD_RESUMED").toStdString() + "]{" + record + "}";
   ASSERT_TRUE(WaitFor([&] { return LogLinesWith(begun_log) > 0; }));
   // Pictures reach every file (the first from a key picture on).
-  CDevice* dvr = Device(kDvrId)->session->AsDvr();
-  for (int i = 0; i < kShown; ++i) ASSERT_TRUE(WaitFor([&] { return dvr->RecordedPictures(i) > 0; })) << i;
+  for (int i = 0; i < c.shown; ++i) ASSERT_TRUE(WaitFor([&] { return RecordedPictures(i) > 0; })) << i;
   EXPECT_EQ(LogLinesWith(begun_log), 1);
   ASSERT_NE(dlg_->NoticeWindow(), nullptr);
   const QString begun = En("IDS_MSGRECORDBEGUN").arg(QString::fromStdString(record));
-  EXPECT_EQ(dlg_->NoticeWindow()->Lines().filter(begun).size(), 1) << dlg_->NoticeWindow()->Lines().join('\n').toStdString();
-  EXPECT_EQ(messages_.seen.size(), 1u) << "no box beyond the first: " << messages_.seen.back().text.toStdString();
+  const QStringList notices = dlg_->NoticeWindow()->Lines();
+  EXPECT_EQ(notices.filter(begun).size(), 1) << notices.join('\n').toStdString();
+  EXPECT_EQ(messages_.seen.size(), 1u) << "a second box: " << messages_.seen.back().text.toStdString();
   EXPECT_EQ(RecordButtonText(), En("IDS_MENU_VIDEO_LOCALRECORD_STOP"));
 
   dlg_->OnRecordAll();
@@ -263,8 +289,13 @@ TEST_F(RecordFolderTest, RecordingsWaitingForAnUnwritableFolderBeginOnceItCanBeW
     EXPECT_FALSE(file.ends_with(".indx")) << file << ": left unfinished";
     recordings += file.ends_with(".avi");
   }
-  EXPECT_EQ(recordings, kShown);
+  EXPECT_EQ(recordings, c.shown);
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, RecordFolderWait,
+                         ::testing::Values(WaitCase{"four channels of a DVR", true, 4},
+                                           WaitCase{"a camera", false, 1}),
+                         [](const auto& info) { return std::string(info.param.dvr ? "Dvr" : "Camera"); });
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecordFolder, ::testing::ValuesIn(FolderCases()), [](const auto& info) {
   std::string n = info.param.name;

@@ -150,6 +150,31 @@ TEST_F(RecordDrivesOnItsOwn, AWriteFaultIsToldOnceTriedAfterAGrowingWaitAndItsEn
   EXPECT_EQ(drives_->RecordingsWaitingOnWriteFault(), 0);
 }
 
+// A fault whose waiting recordings were all stopped ends untold: the next
+// fault of the drive is news again, told as the first was.
+TEST_F(RecordDrivesOnItsOwn, AFaultWhoseRecordingsWereStoppedEndsSoTheNextOneIsTold) {
+  RecordingSession& s = AddRecordingDevice(1);
+  UseRetryClock();
+  drives_->Start();
+  FailWrite(s, 0, EIO);
+  EXPECT_EQ(NoticesWith("IDS_MSGRECORDWRITEFAULT"), 1);
+
+  // Record is pressed off while it waits; the drive timer drops the wait.
+  s.channels[0].root.clear();
+  s.channels[0].paused = false;
+  const int measured = drive_measures_;
+  ASSERT_TRUE(WaitFor([&] { return drive_measures_ > measured; }));
+  EXPECT_EQ(drives_->RecordingsWaitingOnWriteFault(), 0);
+  EXPECT_EQ(NoticesWith("IDS_MSGRECORDRESUMED"), 0) << "nothing was written again";
+
+  // Recording again, a write fails again.
+  s.channels[0].root = RecordFolder();
+  retry_now_ += 1min;
+  FailWrite(s, 0, EIO);
+  EXPECT_EQ(NoticesWith("IDS_MSGRECORDWRITEFAULT"), 2);
+  EXPECT_EQ(LogLinesWith("IDS_RECORD_WRITE_FAULT"), 2);
+}
+
 TEST_F(RecordDrivesOnItsOwn, ReportsOfSessionsThatEndedAreDropped) {
   RecordingSession gone;
   gone.channels.push_back({RecordFolder(), RecordFolder() + "gone.avi"});

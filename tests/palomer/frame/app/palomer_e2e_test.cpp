@@ -73,8 +73,9 @@ class Program {
     else
       unsetenv("PALOMER_ADMIN_PASSWORD");
     if (!limits.empty())
-      return child_.Start({"/bin/sh", "-c", "exec prlimit \"$2\" env LD_PRELOAD=\"$3\" \"$0\" 2>\"$1\"", PALOMER_BIN,
-                           stderr_path.empty() ? "/dev/null" : stderr_path, limits, kAtFdLimitPreload});
+      return child_.Start({"/bin/sh", "-c", "exec prlimit \"$2\" env LD_PRELOAD=\"$3\" \"$0\" 2>\"$1\"",
+                           PALOMER_BIN, stderr_path.empty() ? "/dev/null" : stderr_path, limits,
+                           kAtFdLimitPreload});
     if (!stderr_path.empty())
       return child_.Start({"/bin/sh", "-c", "exec \"$0\" 2>\"$1\"", PALOMER_BIN, stderr_path});
     return child_.Start({PALOMER_BIN});
@@ -811,7 +812,8 @@ TEST(PalomerEndToEnd, RecordUnderALowOpenFileLimitTellsWhyAndTheWindowGoesOn) {
   Click(p.At("login.ok"));
   ASSERT_TRUE(p.WaitLines("shown message", 1));  // show the last channels again?
   const auto answer = [&p] {
-    Command({"xdotool", "mousemove", std::to_string(p.At("message").cx()), std::to_string(p.At("message").cy())});
+    const Area box = p.At("message");
+    Command({"xdotool", "mousemove", std::to_string(box.cx()), std::to_string(box.cy())});
     Command({"xdotool", "key", "Return"});
   };
   answer();
@@ -826,44 +828,46 @@ TEST(PalomerEndToEnd, RecordUnderALowOpenFileLimitTellsWhyAndTheWindowGoesOn) {
   // Record until a press meets the limit (before every channel has a
   // picture, a press is told that some have none; it is answered and the
   // recordings it started are stopped).
-  const std::string shortage = "]{DVR(127.0.0.1)_Ch";
-  const std::string reason = ": " + std::string(strerrordesc_np(EMFILE)) + "; limit 64}<Admin>";
-  const auto told = [&] {
+  const auto log_lines = [&] {
     std::vector<std::string> lines;
     std::istringstream log(ReadText(home + "/log.txt"));
-    for (std::string line; std::getline(log, line);)
-      if (line.find("[" + En("IDS_RECORD_NOT_STARTED") + shortage) != std::string::npos &&
-          line.find(reason) != std::string::npos)
-        lines.push_back(line);
+    for (std::string line; std::getline(log, line);) lines.push_back(line);
     return lines;
   };
+  // The log's lines from the `from`th on that hold each of `texts`.
+  const auto count = [&](std::size_t from, const std::vector<std::string>& texts) {
+    const std::vector<std::string> lines = log_lines();
+    return static_cast<std::size_t>(
+        std::count_if(lines.begin() + static_cast<std::ptrdiff_t>(std::min(from, lines.size())), lines.end(),
+                      [&](const std::string& line) {
+                        for (const std::string& text : texts)
+                          if (line.find(text) == std::string::npos) return false;
+                        return true;
+                      }));
+  };
+  // "[The recording could not start]{DVR(127.0.0.1)_Ch9: Too many open files; limit 64}<Admin>"
+  const std::vector<std::string> told = {"[" + En("IDS_RECORD_NOT_STARTED") + "]{DVR(127.0.0.1)_Ch",
+                                         ": " + std::string(strerrordesc_np(EMFILE)) + "; limit 64}<Admin>"};
   int messages = 1;
-  while (told().empty()) {
+  std::size_t press = 0;  // the log's lines before the press
+  for (;;) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << ReadText(home + "/log.txt");
+    press = log_lines().size();
     Click(p.At("main.record"));
     ASSERT_TRUE(p.WaitLines("shown message", messages + 1, 60s)) << "no box was drawn";
     ++messages;
     Screenshot("palomer-open-file-limit-box");
     answer();
-    if (!told().empty()) break;
+    if (count(press, told) > 0) break;
     if (!OpenRecordingIndexes(record).empty()) Click(p.At("main.record"));
   }
+  // The press logged each recording it started (the last of them took the
+  // last free descriptors) and each channel it could not start, once.
   const std::size_t recording = OpenRecordingIndexes(record).size();
   EXPECT_GT(recording, 0u);
-  EXPECT_LE(recording + told().size(), static_cast<std::size_t>(kChannels)) << "each channel told once";
-  {
-    // The press logged each recording it started (the last of them took
-    // the last free descriptors), right before the channels it could not.
-    std::vector<std::string> lines;
-    std::istringstream log(ReadText(home + "/log.txt"));
-    for (std::string line; std::getline(log, line);) lines.push_back(line);
-    const auto first_told = std::find(lines.begin(), lines.end(), told().front());
-    const std::string record_line = "[" + En("IDS_RECORD").substr(0, En("IDS_RECORD").find('%'));
-    std::size_t started = 0;
-    for (auto it = first_told; it != lines.begin() && (--it)->find(record_line) != std::string::npos;)
-      ++started;
-    EXPECT_EQ(started, recording);
-  }
+  const std::string record_line = "[" + En("IDS_RECORD").substr(0, En("IDS_RECORD").find('%'));
+  EXPECT_EQ(count(press, {record_line}), recording);
+  EXPECT_LE(recording + count(press, told), static_cast<std::size_t>(kChannels));
 
   // Record stops every recording, and a start once more is told again.
   Click(p.At("main.record"));
@@ -871,11 +875,11 @@ TEST(PalomerEndToEnd, RecordUnderALowOpenFileLimitTellsWhyAndTheWindowGoesOn) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the recordings do not stop";
     p.ReadProbeLine();
   }
-  const std::size_t first_told = told().size();
+  press = log_lines().size();
   Click(p.At("main.record"));
   ASSERT_TRUE(p.WaitLines("shown message", messages + 1, 60s)) << "the second box was not drawn";
   answer();
-  EXPECT_GT(told().size(), first_told);
+  EXPECT_GT(count(press, told), 0u);
 
   p.Signal(SIGTERM);
   EXPECT_EQ(p.Wait(60s), 0) << ReadText(dir + "/stderr");
