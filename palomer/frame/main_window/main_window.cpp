@@ -493,7 +493,7 @@ void CBrenvikDlg::OnClose() {
   // The schedule's files are finished before the sessions close.
   schedule_->Stop();
   // Saved in this order: map tables, window assignments, list.dat.
-  emap_->SaveTables();
+  emap_->SaveTables(palomer::SaveFailureNotice::When::kAtExit);
   // The marks' video windows end their channels, recordings and sessions.
   emap_->CloseWindows();
   grid_->SaveWindowAssignments();
@@ -501,7 +501,7 @@ void CBrenvikDlg::OnClose() {
   for (int i = 0; i < palomer::VideoGrid::kWindows; ++i)
     if (CDlgVideoOutput* v = grid_->VideoWindow(i); v && v->Kind() != CDlgVideoOutput::kNoSession) v->ClearWindow();
   CloseDeviceSessions();
-  directory_->Save();
+  directory_->Save(palomer::SaveFailureNotice::When::kAtExit);
   operator_.Log().Write(GetLangText("IDS_SYSTEM_EXIT").toStdString(), GetLangText("IDS_SYSTEM").toStdString(),
              app_.CurrentUser().USERNAME);
   if (loop_) loop_->quit();
