@@ -485,6 +485,9 @@ void CBrenvikDlg::OnClose() {
   hide();
   if (tray_) tray_->hide();
   alarm_switching_->Close();
+  // Connects under way leave their host names' lookups: a wait for them
+  // (the device tree's connect) ends now, and so does the join at the end.
+  connect_workers_->Stop();
   sessions_->Close();
   // Threads end before the state they report on is saved.
   monitor_.Stop();
