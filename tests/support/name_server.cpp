@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/fixtures.h"
+#include "support/netns.h"
 
 namespace palomer::test {
 namespace {

@@ -1,7 +1,7 @@
 // A name server of the test's own and the resolver configuration that
-// names it, for tests that run in a private network namespace and a private
-// mount namespace of their own (palomer_add_test with NETNS and MOUNTNS):
-// the server listens for DNS queries on 127.0.0.1:53 of the namespace and
+// names it, for tests that run in a network namespace of their own (every
+// test's loopback, or NETNS) and a private mount namespace (MOUNTNS): the
+// server listens for DNS queries on 127.0.0.1:53 of the namespace and
 // never answers, answers that no such name exists, or gives one address;
 // the configuration is a resolv.conf naming it, mounted over
 // /etc/resolv.conf while it lives.
@@ -78,6 +78,6 @@ class ScopedResolvConf {
 #define PALOMER_REQUIRE_PRIVATE_NAME_SERVICE()                                                         \
   do {                                                                                                 \
     std::string why_;                                                                                  \
-    if (!::palomer::test::InPrivateNetns(&why_)) GTEST_SKIP() << "needs a private network namespace: " << why_; \
+    if (!::palomer::test::InNetnsOfItsOwn(&why_)) GTEST_SKIP() << "needs a network namespace of its own: " << why_; \
     if (!::palomer::test::InPrivateMountns(&why_)) GTEST_SKIP() << "needs a private mount namespace: " << why_; \
   } while (0)
