@@ -185,6 +185,9 @@ void CBrenvikApp::StopStep() {
       modal->close();
     return;
   }
+  // During the start, its connects leave their host names' lookups, so
+  // the start ends soon and the close that follows it comes.
+  if (!main_running_ && main_window_) main_window_->StopConnects();
   if (main_running_ && main_window_ && !main_window_->IsClosed()) {
     stopper_->stop();
     main_window_->OnClose();

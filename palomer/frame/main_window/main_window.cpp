@@ -485,6 +485,9 @@ void CBrenvikDlg::OnClose() {
   hide();
   if (tray_) tray_->hide();
   alarm_switching_->Close();
+  // A wait for a connect (the device tree's) ends now, and so does the
+  // join at the end.
+  StopConnects();
   sessions_->Close();
   // Threads end before the state they report on is saved.
   monitor_.Stop();
@@ -506,6 +509,8 @@ void CBrenvikDlg::OnClose() {
              app_.CurrentUser().USERNAME);
   if (loop_) loop_->quit();
 }
+
+void CBrenvikDlg::StopConnects() { connect_workers_->Stop(); }
 
 void CBrenvikDlg::CloseDeviceSessions() {
   // DVR and NVR sessions end, each on a thread of its own so that devices

@@ -34,6 +34,7 @@
 #include "killed_recording.h"
 #include "support/child_process.h"
 #include "support/fixtures.h"
+#include "support/name_server.h"
 
 namespace palomer::test {
 namespace {
@@ -360,12 +361,9 @@ std::map<std::string, std::uintmax_t> OpenRecordingIndexes(const std::string& re
   return found;
 }
 
-// Logs in as the first start's administrator, answers Yes to showing the
-// last run's channels, and records them all from the toolbar. A window that
-// shows no picture yet refuses with a message, which is answered, and the
-// button is pressed again (off, then on) until every channel records and
-// each recording has grown twice (its writes reach the file each second).
-void LogInAndRecordAll(Program& p, const std::string& record, int channels) {
+// Logs in as the first start's administrator and answers Yes to showing
+// the last run's channels.
+void LogInAndShowTheLastChannels(Program& p) {
   ASSERT_TRUE(p.WaitShown("login"));
   TypeInto(p.At("login.user"), "Admin");
   TypeInto(p.At("login.password"), "e2e-Secret");
@@ -373,6 +371,15 @@ void LogInAndRecordAll(Program& p, const std::string& record, int channels) {
   ASSERT_TRUE(p.WaitLines("shown message", 1));  // show the last channels again?
   Command({"xdotool", "mousemove", std::to_string(p.At("message").cx()), std::to_string(p.At("message").cy())});
   Command({"xdotool", "key", "Return"});
+}
+
+// Logs in, shows the last run's channels (LogInAndShowTheLastChannels) and
+// records them all from the toolbar. A window that
+// shows no picture yet refuses with a message, which is answered, and the
+// button is pressed again (off, then on) until every channel records and
+// each recording has grown twice (its writes reach the file each second).
+void LogInAndRecordAll(Program& p, const std::string& record, int channels) {
+  ASSERT_NO_FATAL_FAILURE(LogInAndShowTheLastChannels(p));
   ASSERT_TRUE(p.WaitShown("main"));
   int messages = 1;
   const auto deadline = std::chrono::steady_clock::now() + 180s;
@@ -753,6 +760,40 @@ TEST(PalomerEndToEnd, StartFinishesTheRecordingsAKilledRunLeftOpen) {
   EXPECT_NE(log.find("[" + En("IDS_RECORDING_NOT_FINISHED") + "]{" + spoiled + " (no valid recording header)}<Admin>"),
             std::string::npos)
       << log;
+}
+
+// A DVR addressed by a host name whose name server never answers (it keeps
+// every lookup waiting 30 s here): while the start connects the last run's
+// channels, SIGTERM ends the run with 0 within 5 s; neither that connect
+// nor the device tree's probe, which starts after it, waits for the name
+// server.
+TEST(PalomerEndToEnd, AStopSignalEndsTheRunAtOnceWhileTheNameServerNeverAnswers) {
+  PALOMER_REQUIRE_PRIVATE_NAME_SERVICE();
+  ScopedResolvConf resolv_conf("timeout:30 attempts:1");
+  std::string why;
+  ASSERT_TRUE(resolv_conf.ok(&why)) << why;
+  FakeNameServer name_server(FakeNameServer::Mode::kSilent);
+  ASSERT_TRUE(name_server.Start(&why)) << why;
+  dvrsim::DvrSim dvr;  // its ports only: the name is never found
+  ASSERT_TRUE(dvr.Start());
+  const std::string dir = ScratchDir("palomer_e2e_silent_name_server");
+  const std::string home = dir + "/home", config = dir + "/config";
+  mkdir(home.c_str(), 0700);
+  palomer::DeviceLists site = SitePreviewingAllChannels(dvr, 4);
+  le::SetText(site.devices[0]->address, "dvr-yard.example");
+  le::SetText(site.devices[0]->display, "DVR(dvr-yard.example)");
+  ASSERT_TRUE(palomer::SaveDeviceList(home + "/list.dat", site));
+
+  Program p;
+  ASSERT_TRUE(p.Start(home, config, true, dir + "/stderr"));
+  ASSERT_NO_FATAL_FAILURE(LogInAndShowTheLastChannels(p));
+  // The connect of the channels waits for an answer.
+  ASSERT_TRUE(name_server.WaitForQueries(1, 60s));
+  Screenshot("palomer-silent-name-server");
+  const auto signalled = std::chrono::steady_clock::now();
+  p.Signal(SIGTERM);
+  EXPECT_EQ(p.Wait(60s), 0) << ReadText(dir + "/stderr");
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, 5s);
 }
 
 }  // namespace
