@@ -433,19 +433,12 @@ TEST(PalomerEndToEnd, StopSignalsEndTheRunAsExitDoes) {
     p.Signal(c.signal);
     EXPECT_EQ(p.Wait(60s), 0) << ReadText(dir + "/stderr");
 
+    // The recordings written when the signal came are finished whole. (A
+    // round of the toolbar turned off again because a window had no picture
+    // yet left shorter recordings beside them, finished by Record off.)
     EXPECT_TRUE(OpenRecordingIndexes(record).empty());
-    const std::atomic<bool> stop{false};
-    std::size_t recordings = 0;
-    for (const RecordingFile& f : FindRecordings(record, stop)) {
-      recording_files::test::ExpectFinishedRecording(f.path);
-      ++recordings;
-    }
-    EXPECT_GE(recordings, static_cast<std::size_t>(kChannels));
-    for (const auto& [index, size] : open) {
-      const std::string avi = index.substr(0, index.size() - 5);
-      struct stat st {};
-      EXPECT_EQ(stat(avi.c_str(), &st), 0) << avi;
-    }
+    for (const auto& [index, size] : open)
+      recording_files::test::ExpectFinishedRecording(index.substr(0, index.size() - 5));
     palomer::DeviceLists saved;
     ASSERT_TRUE(palomer::LoadDeviceList(home + "/list.dat", &saved));
     for (int i = 0; i < palomer::kVideoWindowCount; ++i)
