@@ -338,14 +338,21 @@ bool CBrenvikDlg::OnInitDialog() {
     connect(screen_object, &QScreen::geometryChanged, this, [this] { OnScreenChanged(); });
 
   // Ask whether to reconnect the channels the windows showed last time,
-  // when they showed any (never on a first start).
+  // when they showed any (never on a first start). Declined (a stop
+  // signal declines it too), the assignment is not lost: list.dat keeps it
+  // until the operator places or empties a window.
   bool assignment_saved = false;
   for (const auto& w : lists_.windows)
     assignment_saved = assignment_saved || directory_->FindChannelByKey(w.channel_id);
-  if (assignment_saved &&
-      palomer::ui::MessageBox(this, GetLangText("IDS_MSGLASTCONNECTION"), kTitle, palomer::ui::kMbYesNo,
-                              palomer::ui::kIconQuestion) == palomer::ui::kIdYes)
-    preview_->StartAssignedChannels();
+  if (assignment_saved) {
+    if (palomer::ui::MessageBox(this, GetLangText("IDS_MSGLASTCONNECTION"), kTitle, palomer::ui::kMbYesNo,
+                                palomer::ui::kIconQuestion) == palomer::ui::kIdYes)
+      preview_->StartAssignedChannels();
+    else
+      grid_->KeepSavedAssignment();
+  }
+  // Exit while the devices were being connected ended the run.
+  if (closed_) return true;
   directory_->DeviceTree()->StartReachabilityThread();
   StartRecycleTimer();
   record_drives_->Start();
@@ -499,7 +506,7 @@ void CBrenvikDlg::OnClose() {
   emap_->SaveTables(palomer::SaveFailureNotice::When::kAtExit);
   // The marks' video windows end their channels, recordings and sessions.
   emap_->CloseWindows();
-  grid_->SaveWindowAssignments();
+  grid_->SaveWindowAssignmentsAtExit();
   // Channels stop (and their recordings are finished) before any session goes.
   for (int i = 0; i < palomer::VideoGrid::kWindows; ++i)
     if (CDlgVideoOutput* v = grid_->VideoWindow(i); v && v->Kind() != CDlgVideoOutput::kNoSession) v->ClearWindow();

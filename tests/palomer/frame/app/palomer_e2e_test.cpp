@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
@@ -439,19 +440,12 @@ TEST(PalomerEndToEnd, StopSignalsEndTheRunAsExitDoes) {
     p.Signal(c.signal);
     EXPECT_EQ(p.Wait(60s), 0) << ReadText(dir + "/stderr");
 
+    // The recordings written when the signal came are finished whole. (A
+    // round of the toolbar turned off again because a window had no picture
+    // yet left shorter recordings beside them, finished by Record off.)
     EXPECT_TRUE(OpenRecordingIndexes(record).empty());
-    const std::atomic<bool> stop{false};
-    std::size_t recordings = 0;
-    for (const RecordingFile& f : FindRecordings(record, stop)) {
-      recording_files::test::ExpectFinishedRecording(f.path);
-      ++recordings;
-    }
-    EXPECT_GE(recordings, static_cast<std::size_t>(kChannels));
-    for (const auto& [index, size] : open) {
-      const std::string avi = index.substr(0, index.size() - 5);
-      struct stat st {};
-      EXPECT_EQ(stat(avi.c_str(), &st), 0) << avi;
-    }
+    for (const auto& [index, size] : open)
+      recording_files::test::ExpectFinishedRecording(index.substr(0, index.size() - 5));
     palomer::DeviceLists saved;
     ASSERT_TRUE(palomer::LoadDeviceList(home + "/list.dat", &saved));
     for (int i = 0; i < palomer::kVideoWindowCount; ++i)
@@ -464,6 +458,57 @@ TEST(PalomerEndToEnd, StopSignalsEndTheRunAsExitDoes) {
     EXPECT_EQ(p.Count("shown message"), asked) << "a question after the signal";
   }
   dvr->Stop();
+}
+
+// "Connect the channels shown last time?" declined, with Escape and then
+// Exit, or by SIGTERM while it waits (the stop answers it No): the run ends
+// with 0 and list.dat keeps the saved window assignment as it was read.
+TEST(PalomerEndToEnd, ASavedAssignmentDeclinedOrStoppedAtTheQuestionIsKept) {
+  const struct {
+    const char* name;
+    bool signal;
+  } cases[] = {{"no", false}, {"sigterm", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = ScratchDir(std::string("palomer_e2e_question_") + c.name);
+    const std::string home = dir + "/home", config = dir + "/config";
+    mkdir(home.c_str(), 0700);
+    palomer::DeviceLists lists = GateSite(4);
+    le::SetText(lists.devices[0]->address, "127.0.0.1");
+    for (int i = 0; i < 4; ++i) {
+      lists.windows[static_cast<std::size_t>(2 * i)].channel_id = i;
+      le::SetText(lists.windows[static_cast<std::size_t>(2 * i)].caption, "Gate_Ch0" + std::to_string(i + 1));
+    }
+    ASSERT_TRUE(palomer::SaveDeviceList(home + "/list.dat", lists));
+
+    Program p;
+    ASSERT_TRUE(p.Start(home, config, true, dir + "/stderr"));
+    ASSERT_TRUE(p.WaitShown("login"));
+    TypeInto(p.At("login.user"), "Admin");
+    TypeInto(p.At("login.password"), "e2e-Secret");
+    Click(p.At("login.ok"));
+    ASSERT_TRUE(p.WaitLines("shown message", 1));  // show the last channels again?
+    if (c.signal) {
+      p.Signal(SIGTERM);
+    } else {
+      Command({"xdotool", "mousemove", std::to_string(p.At("message").cx()), std::to_string(p.At("message").cy())});
+      Command({"xdotool", "key", "Escape"});
+      ASSERT_TRUE(p.WaitShown("main"));
+      Click(p.At("main.exit"));
+    }
+    EXPECT_EQ(p.Wait(60s), 0) << ReadText(dir + "/stderr");
+
+    palomer::DeviceLists saved;
+    ASSERT_TRUE(palomer::LoadDeviceList(home + "/list.dat", &saved));
+    const auto records = [](const palomer::DeviceLists& l) {
+      std::vector<std::pair<int, std::string>> out;
+      for (const auto& w : l.windows)
+        out.emplace_back(w.channel_id, std::string(w.caption, strnlen(w.caption, sizeof(w.caption))));
+      return out;
+    };
+    EXPECT_EQ(records(saved), records(lists));
+    EXPECT_EQ(p.Count("shown message"), 1);
+  }
 }
 
 // The way a tester spoils the state files, then a start as an operator
