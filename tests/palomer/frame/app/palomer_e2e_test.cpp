@@ -2,14 +2,16 @@
 // first start, the login dialog, the main window in several layouts, and the
 // exit; then a start whose login is cancelled. Screenshots of each step are
 // kept in $PALOMER_SCREENSHOT_DIR for a person to look at.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QSqlQuery>
 #include <QVariant>
-#include <chrono>
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -23,17 +25,20 @@
 
 #include "base_services/ado_interface.h"
 #include "base_services/data_folder_lock.h"
-#include "base_services/le_bytes.h"
-#include "dvr_sim.h"
-#include "mkstream_source.h"
-#include "core/device_tree/device_list_file.h"
-#include "core/users/user_store.h"
 #include "base_services/lang_texts.h"
+#include "base_services/le_bytes.h"
+#include "core/device_tree/device_list_file.h"
 #include "core/recycling/recordings_below.h"
+#include "core/users/user_store.h"
+#include "dvr_sim.h"
 #include "gui/gui_fixture.h"
 #include "ini/ini_profile.h"
+#include "ipc_sim.h"
 #include "killed_recording.h"
+#include "mkstream.h"
+#include "mkstream_source.h"
 #include "support/child_process.h"
+#include "support/dark_port.h"
 #include "support/fixtures.h"
 #include "support/name_server.h"
 
@@ -315,20 +320,22 @@ std::unique_ptr<dvrsim::DvrSim> StartSixteenChannelDvr() {
   return sim->Start() ? std::move(sim) : nullptr;
 }
 
-// The list of a run that showed every channel of `dvr` in the first windows
-// (channel keys 100 and up): the next start offers to show them again.
-palomer::DeviceLists SitePreviewingAllChannels(const dvrsim::DvrSim& dvr, int channels) {
+// The list of a run that showed every channel of one device in the first
+// windows (channel keys 100 and up): the next start offers to show them
+// again. A DVR is reached on both its ports, a camera on its command port.
+palomer::DeviceLists SitePreviewingAllChannels(int kind, const std::string& name, std::uint16_t media_port,
+                                               std::uint16_t command_port, int channels) {
   palomer::DeviceLists lists;
   lists.areas.push_back(std::make_unique<palomer::_GroupInfo>());
   le::SetText(lists.areas[0]->name, "Site");
   auto d = std::make_unique<palomer::_devInfo>();
-  d->kind = palomer::kDeviceKindDvr;
+  d->kind = kind;
   d->id = 1;
   le::SetText(d->address, "127.0.0.1");
-  le::SetText(d->name, "DVR");
-  le::SetText(d->display, "DVR(127.0.0.1)");
-  d->media_port = dvr.port();
-  d->command_port = dvr.rpc_port();
+  le::SetText(d->name, name);
+  le::SetText(d->display, name + "(127.0.0.1)");
+  d->media_port = media_port;
+  d->command_port = command_port;
   d->user = "admin";
   d->password = "admin";
   d->channel_count = static_cast<std::uint8_t>(channels);
@@ -336,7 +343,7 @@ palomer::DeviceLists SitePreviewingAllChannels(const dvrsim::DvrSim& dvr, int ch
     auto ch = std::make_unique<palomer::_ChnlInfo>();
     ch->id = 100 + c;
     ch->device_id = 1;
-    le::SetText(ch->name, "DVR(127.0.0.1)_Ch" + std::to_string(c + 1));
+    le::SetText(ch->name, name + "(127.0.0.1)_Ch" + std::to_string(c + 1));
     ch->channel = static_cast<std::uint8_t>(c);
     lists.channels.push_back(std::move(ch));
   }
@@ -428,7 +435,9 @@ TEST(PalomerEndToEnd, StopSignalsEndTheRunAsExitDoes) {
     const std::string dir = ScratchDir(std::string("palomer_e2e_") + c.name);
     const std::string home = dir + "/home", config = dir + "/config", record = home + "/record/";
     mkdir(home.c_str(), 0700);
-    ASSERT_TRUE(palomer::SaveDeviceList(home + "/list.dat", SitePreviewingAllChannels(*dvr, kChannels)));
+    ASSERT_TRUE(palomer::SaveDeviceList(
+        home + "/list.dat",
+        SitePreviewingAllChannels(palomer::kDeviceKindDvr, "DVR", dvr->port(), dvr->rpc_port(), kChannels)));
 
     Program p;
     ASSERT_TRUE(p.Start(home, config, true, dir + "/stderr"));
@@ -440,12 +449,25 @@ TEST(PalomerEndToEnd, StopSignalsEndTheRunAsExitDoes) {
     p.Signal(c.signal);
     EXPECT_EQ(p.Wait(60s), 0) << ReadText(dir + "/stderr");
 
-    // The recordings written when the signal came are finished whole. (A
-    // round of the toolbar turned off again because a window had no picture
-    // yet left shorter recordings beside them, finished by Record off.)
     EXPECT_TRUE(OpenRecordingIndexes(record).empty());
-    for (const auto& [index, size] : open)
-      recording_files::test::ExpectFinishedRecording(index.substr(0, index.size() - 5));
+    const std::atomic<bool> stop{false};
+    std::size_t recordings = 0, ended_by_signal = 0;
+    for (const RecordingFile& f : FindRecordings(record, stop)) {
+      // The recordings the signal ended are whole; a short one that the
+      // button's off and on again ended before is none of its doing.
+      if (open.count(f.path + ".indx") > 0) {
+        recording_files::test::ExpectFinishedRecording(f.path);
+        ++ended_by_signal;
+      }
+      ++recordings;
+    }
+    EXPECT_GE(recordings, static_cast<std::size_t>(kChannels));
+    EXPECT_EQ(ended_by_signal, open.size());
+    for (const auto& [index, size] : open) {
+      const std::string avi = index.substr(0, index.size() - 5);
+      struct stat st {};
+      EXPECT_EQ(stat(avi.c_str(), &st), 0) << avi;
+    }
     palomer::DeviceLists saved;
     ASSERT_TRUE(palomer::LoadDeviceList(home + "/list.dat", &saved));
     for (int i = 0; i < palomer::kVideoWindowCount; ++i)
@@ -508,6 +530,82 @@ TEST(PalomerEndToEnd, ASavedAssignmentDeclinedOrStoppedAtTheQuestionIsKept) {
     };
     EXPECT_EQ(records(saved), records(lists));
     EXPECT_EQ(p.Count("shown message"), 1);
+  }
+}
+
+// A simulated camera of four channels streaming the clip at real pace.
+std::unique_ptr<ipcsim::IpcSim> StartFourChannelCamera() {
+  ipcsim::Options options;
+  options.channels = 4;
+  auto camera = std::make_unique<ipcsim::IpcSim>(options);
+  ipcsim::LiveBehaviour b;
+  for (auto& u : mkstream::ReadAccessUnits(Fixture("h264_352x288"))) b.video_frames.push_back(u.bytes);
+  b.fps = 25;
+  camera->live().SetBehaviour(b);
+  return camera->Start() ? std::move(camera) : nullptr;
+}
+
+// A camera whose four channels show, then its network goes dark: every
+// stream is lost and each reconnect waits in a connect the camera never
+// answers (up to a minute, the camera login time-out set here). Exit and
+// SIGTERM end the program all the same within 5 s, with the exit logged
+// and the data folder's lock gone.
+TEST(PalomerEndToEnd, ExitAndStopSignalWithACameraGoneDarkEndWithinFiveSeconds) {
+  const struct {
+    int signal;  // 0: the Exit button
+    const char* name;
+  } cases[] = {{0, "exit"}, {SIGTERM, "SIGTERM"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto camera = StartFourChannelCamera();
+    ASSERT_NE(camera, nullptr);
+    const std::string dir = ScratchDir(std::string("palomer_e2e_dark_camera_") + c.name);
+    const std::string home = dir + "/home", config = dir + "/config";
+    mkdir(home.c_str(), 0700);
+    ASSERT_TRUE(palomer::SaveDeviceList(
+        home + "/list.dat",
+        SitePreviewingAllChannels(palomer::kDeviceKindCamera, "Camera", 0, camera->port(), 4)));
+    std::filesystem::create_directories(config + "/palomer");
+    std::ofstream(config + "/palomer/palomer.ini") << "[Connection]\nCameraLoginTimeoutMs=60000\n";
+
+    Program p;
+    ASSERT_TRUE(p.Start(home, config, true, dir + "/stderr"));
+    ASSERT_NO_FATAL_FAILURE(LogInAndShowTheLastChannels(p));
+    auto running = [&] {
+      int n = 0;
+      for (const auto& s : camera->live().Sessions()) n += s.ended ? 0 : 1;
+      return n;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (running() < 4) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << running() << " channels live";
+      p.ReadProbeLine();
+    }
+    const std::uint16_t port = camera->port();
+    camera->Stop();
+    DarkPort dark(port);
+    ASSERT_TRUE(dark.ok());
+    while (dark.ConnectsUnderWay() < 4) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << dark.ConnectsUnderWay() << " reconnects";
+      p.ReadProbeLine();
+    }
+    Screenshot(std::string("palomer-dark-camera-before-") + c.name);
+
+    const auto start = std::chrono::steady_clock::now();
+    if (c.signal == 0)
+      Click(p.At("main.exit"));
+    else
+      p.Signal(c.signal);
+    const int status = p.Wait(5s);
+    EXPECT_EQ(status, 0) << ReadText(dir + "/stderr");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    if (status == -1) p.Kill();
+
+    const std::string log = ReadText(home + "/log.txt");
+    const std::string exit_line = "[" + En("IDS_SYSTEM_EXIT") + "]{" + En("IDS_SYSTEM") + "}<Admin>\r\r\n";
+    EXPECT_EQ(log.substr(log.size() - std::min(log.size(), exit_line.size())), exit_line) << log;
+    struct stat st {};
+    EXPECT_NE(stat((home + "/" + palomer::DataFolderLock::kFileName).c_str(), &st), 0) << "the lock is left";
   }
 }
 
