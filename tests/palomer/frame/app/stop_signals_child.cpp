@@ -1,7 +1,8 @@
-// A program whose window's thread never goes back to its event loop once
-// it has said "ready": the stop signals are caught and noted, and nothing
-// acts on them. It says "woke" each time a handled signal wakes it.
-#include <unistd.h>
+// A program whose stop never ends it: its window's thread reads the stop
+// signals (saying "stop <signal>" for the first) but carries out no stop,
+// as a window's thread that waits for ever elsewhere does not. It says
+// "ready" once the signals are caught.
+#include <poll.h>
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -10,13 +11,15 @@
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  palomer::StopSignals caught([](int signal) { std::printf("stop %d\n", signal); });
+  palomer::StopSignals caught([](int signal) {
+    std::printf("stop %d\n", signal);
+    std::fflush(stdout);
+  });
   if (!caught.Installed()) return 2;
   std::puts("ready");
   std::fflush(stdout);
   for (;;) {
-    ::pause();
-    std::puts("woke");
-    std::fflush(stdout);
+    caught.Caught();
+    ::poll(nullptr, 0, 10);
   }
 }

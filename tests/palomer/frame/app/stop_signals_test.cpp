@@ -1,7 +1,8 @@
-// A stop signal ends the process by itself when the window's thread never
-// acts on it (a child program whose window's thread is stuck): at the end
-// of the stop's time limit, or at once at a second stop signal, with 128 +
-// the first signal's number and a line on standard error that says which.
+// A stop signal ends the process by itself when the stop it asks for never
+// ends it (a child program whose window's thread carries out no stop): at
+// the end of the stop's time limit, or at once at a second stop signal,
+// with 128 + the first signal's number and a line on standard error that
+// says which.
 #include <signal.h>
 
 #include <chrono>
@@ -31,7 +32,7 @@ bool ReadUntil(test::ChildProcess& child, const std::string& line) {
   return false;
 }
 
-TEST(StopSignals, EndTheProcessWhenTheWindowsThreadCannotAct) {
+TEST(StopSignals, EndTheProcessWhenTheStopDoesNot) {
   const struct {
     const char* name;
     std::vector<int> sent;
@@ -51,9 +52,9 @@ TEST(StopSignals, EndTheProcessWhenTheWindowsThreadCannotAct) {
     const auto start = Clock::now();
     for (const int signal : c.sent) {
       ::kill(child.pid(), signal);
-      // Each one handled before the next goes.
-      if (signal != c.sent.back()) {
-        ASSERT_TRUE(ReadUntil(child, "woke"));
+      // The first is noted before the next goes.
+      if (signal == c.sent.front()) {
+        ASSERT_TRUE(ReadUntil(child, "stop " + std::to_string(signal)));
       }
     }
     EXPECT_EQ(child.Wait(60s), 128 + c.sent.front());
