@@ -134,6 +134,11 @@ class DeviceConnector {
   // Waits until every session handed to EndSession has ended (the program
   // closes: nothing they report may reach its parts once those go).
   void WaitForEndedSessions() { ending_.JoinAll(); }
+  // The workers of the connects a window waits for and may stop waiting
+  // for (the device manager's new devices): they live as long as the
+  // connector, so a window that closes leaves an attempt under way to end
+  // by itself instead of waiting for it.
+  ConnectWorkers& AttemptWorkers() { return attempts_; }
 
   // The notice line about a device that could not be connected, with the
   // reason.
@@ -169,10 +174,12 @@ class DeviceConnector {
   QZ_DVR_NET_ALARM_CALLBACK alarm_callback_ = nullptr;
   std::atomic<int> last_command_port_{0};
   std::atomic<std::uint32_t> last_device_type_{0};
-  // Sessions being ended (EndSession), one thread each; last, so they have
-  // ended before anything else of the connector goes.
+  // Sessions being ended (EndSession), one thread each, and the attempts
+  // (AttemptWorkers); last, so they have ended before anything else of the
+  // connector goes.
   std::atomic<int> next_ending_{0};
   ConnectWorkers ending_;
+  ConnectWorkers attempts_;
 };
 
 // Ends a session: its alarm reports, then every stream, recording and

@@ -363,7 +363,7 @@ bool CBrenvikDlg::OnInitDialog() {
                         {"layout16", Control(kBtnLayout16)}, {"layout36", Control(kBtnLayout36)},
                         {"layout64", Control(kBtnLayout64)}, {"fullscreen", Control(kBtnFullScreen)},
                         {"single", Control(kBtnSingleWindow)}, {"logquery", Control(kBtnLogQuery)},
-                        {"record", Control(kBtnRecord)},
+                        {"record", Control(kBtnRecord)}, {"devicemanager", Control(kBtnDeviceManager)},
                         {"areatab", tab_strip_ ? tab_strip_->AreaTab() : nullptr}});
   return true;
 }

@@ -2,9 +2,14 @@
 // first start, the login dialog, the main window in several layouts, and the
 // exit; then a start whose login is cancelled. Screenshots of each step are
 // kept in $PALOMER_SCREENSHOT_DIR for a person to look at.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QSqlQuery>
@@ -27,6 +32,7 @@
 #include "base_services/data_folder_lock.h"
 #include "base_services/lang_texts.h"
 #include "base_services/le_bytes.h"
+#include "core/device_manager/device_list_editor.h"
 #include "core/device_tree/device_list_file.h"
 #include "core/recycling/recordings_below.h"
 #include "core/users/user_store.h"
@@ -205,6 +211,27 @@ std::string En(const char* key) {
   return english.Get(key);
 }
 
+// Logs in at the login dialog as the administrator of a first start with
+// the password from the environment.
+void LogIn(Program& p) {
+  ASSERT_TRUE(p.WaitShown("login"));
+  TypeInto(p.At("login.user"), "Admin");
+  TypeInto(p.At("login.password"), "e2e-Secret");
+  Click(p.At("login.ok"));
+}
+
+// The start after a program that ended without giving the data folder's
+// lock back takes the folder over: its login dialog comes with no message,
+// and its Cancel ends it with 0.
+void ExpectTheNextStartTakesTheFolderOver(const std::string& home, const std::string& config) {
+  Program next;
+  ASSERT_TRUE(next.Start(home, config, true));
+  ASSERT_TRUE(next.WaitShown("login"));
+  EXPECT_FALSE(next.Saw("shown message"));
+  Click(next.At("login.cancel"));
+  EXPECT_EQ(next.Wait(60s), 0);
+}
+
 TEST(PalomerEndToEnd, FirstStartLoginLayoutsExitThenCancelledLogin) {
   const std::string dir = ScratchDir("palomer_e2e");
   const std::string home = dir + "/home", config = dir + "/config";
@@ -372,10 +399,7 @@ std::map<std::string, std::uintmax_t> OpenRecordingIndexes(const std::string& re
 // Logs in as the first start's administrator and answers Yes to showing
 // the last run's channels.
 void LogInAndShowTheLastChannels(Program& p) {
-  ASSERT_TRUE(p.WaitShown("login"));
-  TypeInto(p.At("login.user"), "Admin");
-  TypeInto(p.At("login.password"), "e2e-Secret");
-  Click(p.At("login.ok"));
+  ASSERT_NO_FATAL_FAILURE(LogIn(p));
   ASSERT_TRUE(p.WaitLines("shown message", 1));  // show the last channels again?
   Command({"xdotool", "mousemove", std::to_string(p.At("message").cx()), std::to_string(p.At("message").cy())});
   Command({"xdotool", "key", "Return"});
@@ -505,10 +529,7 @@ TEST(PalomerEndToEnd, ASavedAssignmentDeclinedOrStoppedAtTheQuestionIsKept) {
 
     Program p;
     ASSERT_TRUE(p.Start(home, config, true, dir + "/stderr"));
-    ASSERT_TRUE(p.WaitShown("login"));
-    TypeInto(p.At("login.user"), "Admin");
-    TypeInto(p.At("login.password"), "e2e-Secret");
-    Click(p.At("login.ok"));
+    ASSERT_NO_FATAL_FAILURE(LogIn(p));
     ASSERT_TRUE(p.WaitLines("shown message", 1));  // show the last channels again?
     if (c.signal) {
       p.Signal(SIGTERM);
@@ -607,6 +628,141 @@ TEST(PalomerEndToEnd, ExitAndStopSignalWithACameraGoneDarkEndWithinFiveSeconds) 
     struct stat st {};
     EXPECT_NE(stat((home + "/" + palomer::DataFolderLock::kFileName).c_str(), &st), 0) << "the lock is left";
   }
+}
+
+// A device that never answers: a listening socket on the loopback whose
+// connections the kernel takes and nobody reads or answers.
+class SilentDevice {
+ public:
+  SilentDevice() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 16) == 0 &&
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length) == 0)
+      port_ = ntohs(a.sin_port);
+  }
+  ~SilentDevice() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  SilentDevice(const SilentDevice&) = delete;
+  SilentDevice& operator=(const SilentDevice&) = delete;
+  int port() const { return port_; }
+  // Whether something connected within `limit`.
+  bool WaitConnected(std::chrono::milliseconds limit) const {
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, static_cast<int>(limit.count())) == 1;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// The project "Site" with its area "Hall" and no device.
+palomer::DeviceLists SiteWithAnEmptyArea() {
+  palomer::DeviceLists lists;
+  palomer::_GroupInfo& site = palomer::AddProject(lists, "Site");
+  palomer::AddArea(lists, site.id, "Hall");
+  for (auto& w : lists.windows) w.channel_id = -1;
+  return lists;
+}
+
+void ReplaceText(const Area& a, const std::string& text) {
+  Click(a);
+  Command({"xdotool", "key", "ctrl+a"});
+  Command({"xdotool", "type", "--delay", "30", text});
+}
+
+// Logs in as the first start's administrator and opens the device
+// manager's add dialog on the list's area.
+void LogInAndOpenTheAddDialog(Program& p) {
+  ASSERT_NO_FATAL_FAILURE(LogIn(p));
+  ASSERT_TRUE(p.WaitShown("main"));
+  Click(p.At("main.devicemanager"));
+  ASSERT_TRUE(p.WaitShown("devicemanager"));
+  Click(p.At("devicemanager.add"));
+  ASSERT_TRUE(p.WaitShown("deviceadd"));
+}
+
+// SIGTERM or SIGHUP while a dialog that Escape does not close is open: the
+// login dialog; the device manager's add dialog, idle and while it tries a
+// device that never answers. The program stops as Exit does and ends with
+// 0, so within the stop's time limit (past it the program ends itself with
+// another status), its data folder's lock gone.
+TEST(PalomerEndToEnd, StopSignalsEndTheRunAtDialogsEscapeDoesNotClose) {
+  enum class At { kLogin, kAddDialog, kAddDialogTrying };
+  const struct {
+    At at;
+    int signal;
+    const char* name;
+  } cases[] = {{At::kLogin, SIGTERM, "login-SIGTERM"},
+               {At::kLogin, SIGHUP, "login-SIGHUP"},
+               {At::kAddDialog, SIGTERM, "add-SIGTERM"},
+               {At::kAddDialogTrying, SIGHUP, "add-trying-SIGHUP"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = ScratchDir(std::string("palomer_e2e_stop_at_") + c.name);
+    const std::string home = dir + "/home", config = dir + "/config";
+    mkdir(home.c_str(), 0700);
+    ASSERT_TRUE(palomer::SaveDeviceList(home + "/list.dat", SiteWithAnEmptyArea()));
+    SilentDevice silent;
+    ASSERT_NE(silent.port(), 0);
+
+    Program p;
+    ASSERT_TRUE(p.Start(home, config, true, dir + "/stderr"));
+    if (c.at == At::kLogin) {
+      ASSERT_TRUE(p.WaitShown("login"));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(LogInAndOpenTheAddDialog(p));
+    }
+    if (c.at == At::kAddDialogTrying) {
+      const std::string port = std::to_string(silent.port());
+      ReplaceText(p.At("deviceadd.name"), "Silent");
+      ReplaceText(p.At("deviceadd.address"), "127.0.0.1");
+      ReplaceText(p.At("deviceadd.mediaport"), port);
+      ReplaceText(p.At("deviceadd.commandport"), port);
+      ReplaceText(p.At("deviceadd.user"), "admin");
+      Click(p.At("deviceadd.ok"));
+      ASSERT_TRUE(silent.WaitConnected(60s));
+    }
+    Screenshot(std::string("palomer-stop-at-") + c.name);
+    p.Signal(c.signal);
+    EXPECT_EQ(p.Wait(60s), 0) << ReadText(dir + "/stderr");
+    EXPECT_NE(ReadText(dir + "/stderr").find("stopping as Exit does"), std::string::npos);
+    struct stat st {};
+    EXPECT_NE(stat((home + "/" + palomer::DataFolderLock::kFileName).c_str(), &st), 0) << "the lock is left";
+    if (c.at != At::kLogin) {
+      const std::string log = ReadText(home + "/log.txt");
+      const std::string exit_line = "[" + En("IDS_SYSTEM_EXIT") + "]{" + En("IDS_SYSTEM") + "}<Admin>\r\r\n";
+      EXPECT_EQ(log.substr(log.size() - std::min(log.size(), exit_line.size())), exit_line) << log;
+    }
+  }
+}
+
+// Two stop signals at the login dialog, both there before the program can
+// act on the first: the second ends the program at once, with 128 + the
+// first signal's number and a line on standard error; the next start takes
+// the data folder over.
+TEST(PalomerEndToEnd, ASecondStopSignalEndsTheProgramAtOnce) {
+  const std::string dir = ScratchDir("palomer_e2e_second_stop_signal");
+  const std::string home = dir + "/home", config = dir + "/config";
+  Program p;
+  ASSERT_TRUE(p.Start(home, config, true, dir + "/stderr"));
+  ASSERT_TRUE(p.WaitShown("login"));
+  // Held stopped, the program takes both signals as it goes on.
+  p.Signal(SIGSTOP);
+  p.Signal(SIGTERM);
+  p.Signal(SIGHUP);
+  p.Signal(SIGCONT);
+  const int status = p.Wait(60s);
+  EXPECT_TRUE(status == 128 + SIGTERM || status == 128 + SIGHUP) << status;
+  EXPECT_NE(ReadText(dir + "/stderr").find("palomer: a second stop signal: ending now"), std::string::npos)
+      << ReadText(dir + "/stderr");
+
+  ExpectTheNextStartTakesTheFolderOver(home, config);
 }
 
 // The way a tester spoils the state files, then a start as an operator
@@ -781,12 +937,7 @@ TEST(PalomerEndToEnd, OneProgramPerDataFolder) {
   EXPECT_NE(said.find("Palomer is already running on the data folder " + home + "/"), std::string::npos) << said;
 
   first.Kill();
-  Program third;
-  ASSERT_TRUE(third.Start(home, config, true));
-  ASSERT_TRUE(third.WaitShown("login"));
-  EXPECT_FALSE(third.Saw("shown message"));
-  Click(third.At("login.cancel"));
-  EXPECT_EQ(third.Wait(60s), 0);
+  ExpectTheNextStartTakesTheFolderOver(home, config);
 }
 
 // The log query window and the area list page driven through the program:
@@ -810,10 +961,7 @@ TEST(PalomerEndToEnd, LogQueryAndAreaPageListTheirRows) {
 
   Program p;
   ASSERT_TRUE(p.Start(home, config, true));
-  ASSERT_TRUE(p.WaitShown("login"));
-  TypeInto(p.At("login.user"), "Admin");
-  TypeInto(p.At("login.password"), "e2e-Secret");
-  Click(p.At("login.ok"));
+  ASSERT_NO_FATAL_FAILURE(LogIn(p));
   ASSERT_TRUE(p.WaitShown("main"));
 
   // The log query: today's lines, the login first.
@@ -886,10 +1034,7 @@ TEST(PalomerEndToEnd, StartFinishesTheRecordingsAKilledRunLeftOpen) {
 
   Program p;
   ASSERT_TRUE(p.Start(home, config, true));
-  ASSERT_TRUE(p.WaitShown("login"));
-  TypeInto(p.At("login.user"), "Admin");
-  TypeInto(p.At("login.password"), "e2e-Secret");
-  Click(p.At("login.ok"));
+  ASSERT_NO_FATAL_FAILURE(LogIn(p));
   ASSERT_TRUE(p.WaitShown("main"));
   EXPECT_TRUE(p.WaitLines("event open recordings finished 4 left 1", 1, 120s));
   Click(p.At("main.exit"));
