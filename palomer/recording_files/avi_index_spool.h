@@ -52,6 +52,8 @@ class AviIndexSpool {
   // index file stays as it is. False when no memory file can be made.
   bool MoveToMemory();
   bool in_memory() const { return memory_ >= 0; }
+  // The index file, open while the spool is; -1 when none is.
+  int disk_fd() const { return disk_; }
   // Empties the index file, whose space the finished index may then take
   // (only while the entries are held in memory).
   bool ReleaseDiskFile();

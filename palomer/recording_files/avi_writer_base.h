@@ -29,6 +29,13 @@ class AviWriterBase {
   // file at the size limit.
   const std::string& path() const { return file_.path(); }
   void SetSizeLimit(uint64_t bytes, uint64_t key_frame_margin) { file_.SetSizeLimit(bytes, key_frame_margin); }
+  // The file's names (AviFile::KeepsNames, HasName, NameNow, GoneName), and
+  // the end of a file that has none left (AviFile::Drop).
+  bool KeepsNames() const { return file_.KeepsNames(); }
+  bool HasName() const { return file_.HasName(); }
+  std::string NameNow() const { return file_.NameNow(); }
+  std::string GoneName() const { return file_.GoneName(); }
+  void Drop() { file_.Drop(); }
   // The drive the recording's files are written through
   // (AviFile::SetDriveIo); given before Open.
   void SetDriveIo(DriveIo* io) { file_.SetDriveIo(io); }

@@ -10,6 +10,11 @@ StreamRecording::StreamRecording(std::unique_ptr<AviStreamWriter> first) { files
 
 StreamRecording::~StreamRecording() = default;
 
+bool StreamRecording::Start(std::unique_ptr<AviStreamWriter> first) {
+  if (files_.IsOpen() || !first || !first->IsOpen()) return false;
+  return files_.Start(std::move(first));
+}
+
 bool StreamRecording::Continue(std::unique_ptr<AviStreamWriter> next) {
   AviStreamWriter* current = files_.current();
   if (!current || !next || !next->IsOpen()) return false;
@@ -23,12 +28,14 @@ bool StreamRecording::Continue(std::unique_ptr<AviStreamWriter> next) {
 bool StreamRecording::Write(const void* data, size_t length) {
   AviStreamWriter* current = files_.current();
   if (!current || !current->Write(data, length)) return false;
-  if (!files_.next() || !current->ended()) return true;
-  // The key frame that begins the next file has come: the ending file is
-  // finished, and the bytes from that frame on go on in the next one.
-  const std::vector<uint8_t> rest = current->TakeRest();
-  files_.HandOver();
-  return files_.current()->Write(rest.data(), rest.size()) && !files_.ending_failed();
+  if (files_.next() && current->ended()) {
+    // The key frame that begins the next file has come: the ending file is
+    // finished, and the bytes from that frame on go on in the next one.
+    const std::vector<uint8_t> rest = current->TakeRest();
+    files_.HandOver();
+    if (!files_.current()->Write(rest.data(), rest.size())) return false;
+  }
+  return !files_.ending_failed();
 }
 
 bool StreamRecording::Close() { return files_.Close(); }
@@ -44,5 +51,11 @@ bool StreamRecording::DataStarted() const { return files_.current() && files_.cu
 std::string StreamRecording::path() const { return files_.path(); }
 
 int32_t StreamRecording::pictures() const { return files_.pictures(); }
+
+bool StreamRecording::NameLost() { return files_.NameLost(); }
+
+LostName StreamRecording::DropLost() { return files_.DropLost(); }
+
+std::size_t StreamRecording::ending_files() const { return files_.ending_files(); }
 
 }  // namespace palomer::recording_files
