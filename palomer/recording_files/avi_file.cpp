@@ -16,6 +16,7 @@
 #include "recording_files/avi_header.h"
 #include "recording_files/avi_layout.h"
 #include "recording_files/drive_io.h"
+#include "recording_files/ending_files.h"
 #include "recording_files/file_names.h"
 #include "base_services/le_bytes.h"
 #include "recording_files/recording_path.h"
@@ -171,9 +172,35 @@ bool AviFile::WriteChunk(const char (&tag)[5], const uint8_t* data, uint32_t len
   return true;
 }
 
+std::unique_ptr<AviFile> AviFile::TakeFile() {
+  auto taken = std::make_unique<AviFile>();
+  taken->avi_ = std::exchange(avi_, nullptr);
+  taken->avi_fd_ = std::exchange(avi_fd_, -1);
+  taken->avi_buffer_ = std::move(avi_buffer_);
+  taken->index_.Swap(index_);
+  taken->path_ = path_;
+  taken->index_path_ = index_path_;
+  taken->record_ = record_;
+  taken->audio_bytes_ = audio_bytes_;
+  taken->data_started_ = std::exchange(data_started_, false);
+  taken->flushed_at_ = flushed_at_;
+  taken->failed_ = failed_;
+  taken->error_ = error_;
+  taken->drive_io_ = drive_io_;
+  taken->folders_ = folders_;
+  return taken;
+}
+
 bool AviFile::ContinueInNextFile() {
   const AviRecord format = record_;
-  const bool finished = FinishCurrent();
+  bool finished = true;
+  if (ending_files_) {
+    // The next file begins now; the full one is finished meanwhile.
+    std::shared_ptr<AviFile> full = TakeFile();
+    ending_files_->Finish([full] { return full->Finish(); }, [full] { return full->Fault(); });
+  } else {
+    finished = FinishCurrent();
+  }
   ++part_;
   const std::string next = next_path_ ? next_path_(part_) : ContinuationPath(first_path_, part_, std::time(nullptr));
   if (!finished || next.empty() || !OpenFiles(next)) return Fail();

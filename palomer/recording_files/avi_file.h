@@ -25,11 +25,13 @@
 
 #include "recording_files/avi_index_spool.h"
 #include "recording_files/avi_record.h"
+#include "recording_files/file_fault.h"
 #include "recording_files/folder_trail.h"
 
 namespace palomer::recording_files {
 
 class DriveIo;
+class EndingFiles;
 
 class AviFile {
  public:
@@ -116,6 +118,14 @@ class AviFile {
   // Where a recording continues when it reaches the size limit. Default:
   // ContinuationPath() of the first file with the current time.
   void SetNextPath(NextPathFn next) { next_path_ = std::move(next); }
+  // Where a file that reaches the size limit is handed over to be finished
+  // while the recording goes on in its next file (the recording's
+  // EndingFiles, which must outlive the writes); null (the default): it is
+  // finished before the next one begins.
+  void SetEndingFiles(EndingFiles* ending) { ending_files_ = ending; }
+  // The file, the reason of its first failed write or finish, and whether
+  // finishing left it open; kept after Finish.
+  FileFault Fault() const { return {path_, error_, left_unfinished_}; }
   // The drive the files opened from now on are written through (a stand-in
   // drive of a test, drive_io.h), which must outlive them; null (the
   // default) writes them with the system calls.
@@ -133,6 +143,9 @@ class AviFile {
   bool WriteChunk(const char (&tag)[5], const uint8_t* data, uint32_t length, uint32_t flags);
   bool MakeRoom(uint32_t length, bool key);
   bool ContinueInNextFile();
+  // The open file, written up to now, as an AviFile of its own that
+  // finishes it; this one then has no file open.
+  std::unique_ptr<AviFile> TakeFile();
   bool FinishCurrent();
   bool FinishClosedFile(int fd);
   bool CutToDisk(int fd);
@@ -165,6 +178,7 @@ class AviFile {
   uint64_t key_frame_margin_ = kDefaultKeyFrameMargin;
   NextPathFn next_path_;
   FolderTrail folders_;  // the folders the open file was made in
+  EndingFiles* ending_files_ = nullptr;
 };
 
 }  // namespace palomer::recording_files

@@ -34,6 +34,8 @@ class AviIndexSpool {
   bool Create(const std::string& path, DriveIo* io = nullptr);
   // Closes the files; entries still in memory are dropped.
   void Close();
+  // Trades files, entries and drive with `other`.
+  void Swap(AviIndexSpool& other) noexcept;
 
   // Adds one entry. False when the drive has no room to reserve for its
   // part of the finished index, or when the buffer is full and the file

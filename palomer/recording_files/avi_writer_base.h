@@ -21,7 +21,7 @@ class AviWriterBase {
   bool Failed() const { return file_.failed(); }
   // The file, the reason of its first failed write or finish and whether
   // closing left it open (AviFile::left_unfinished); kept after Close.
-  FileFault Fault() const { return {file_.path(), file_.error(), file_.left_unfinished()}; }
+  FileFault Fault() const { return file_.Fault(); }
   // The first bytes of the file reached the drive.
   bool DataStarted() const { return file_.data_started(); }
   const AviRecord& record() const { return file_.record(); }
@@ -39,6 +39,9 @@ class AviWriterBase {
   // The drive the recording's files are written through
   // (AviFile::SetDriveIo); given before Open.
   void SetDriveIo(DriveIo* io) { file_.SetDriveIo(io); }
+  // Where a file that reaches its size limit is finished while the next
+  // one goes on (AviFile::SetEndingFiles).
+  void SetEndingFiles(EndingFiles* ending) { file_.SetEndingFiles(ending); }
 
  protected:
   AviWriterBase() = default;

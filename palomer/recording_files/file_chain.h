@@ -4,8 +4,9 @@
 // picture ends it stay with the recording; this keeps which file is which,
 // finishes the files and keeps the fault of a finish that failed. A file
 // that leaves the chain before Close is finished off the caller's thread
-// (EndingFiles), so that the recording goes on into its next file
-// meanwhile; Close waits for those finishes.
+// (EndingFiles), as is a file its writer ends at its size limit (ending()),
+// so that the recording goes on into its next file meanwhile; Close waits
+// for those finishes.
 //
 // It also looks, at most once every kNameCheck, whether its files still
 // have their names (NameLost): a recording whose folder is removed under
@@ -145,7 +146,11 @@ class FileChain {
   // finished; cleared by Close.
   bool ending_failed() const { return ending_.failed(); }
   // The files that left the chain and are not finished yet.
-  std::size_t ending_files() const { return ending_.unfinished(); }
+  std::size_t files_finishing() const { return ending_.unfinished(); }
+  // Where the chain's files hand over the files they end themselves (a
+  // file that reaches its size limit goes on in a next one,
+  // AviFile::SetEndingFiles).
+  EndingFiles& ending() { return ending_; }
   // A write of the current file failed, or a file that ended before it
   // could not be finished.
   bool Failed() const { return ending_failed() || (current_ && current_->Failed()); }
@@ -190,7 +195,7 @@ class FileChain {
 
   std::unique_ptr<Writer> current_;
   std::unique_ptr<Writer> next_;
-  EndingFiles<Writer> ending_;  // the files that left the chain
+  EndingFiles ending_;  // the files that left the chain
   std::chrono::milliseconds ending_wait_ = kEndingWait;
   std::chrono::steady_clock::time_point names_checked_;
 };

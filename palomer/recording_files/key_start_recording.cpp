@@ -29,6 +29,7 @@ KeyStartRecording::~KeyStartRecording() = default;
 std::unique_ptr<AviFrameWriter> KeyStartRecording::NewFile(const std::string& path) {
   auto file = std::make_unique<AviFrameWriter>();
   file->SetDriveIo(drive_io_);
+  file->SetEndingFiles(&files_.ending());
   if (!file->Open(path, channel_)) return nullptr;
   if (format_set_) file->SetFormat(video_format_, audio_format_);
   return file;
@@ -129,7 +130,5 @@ int32_t KeyStartRecording::pictures() const { return files_.pictures(); }
 bool KeyStartRecording::NameLost() { return files_.NameLost(); }
 
 LostName KeyStartRecording::DropLost() { return files_.DropLost(); }
-
-std::size_t KeyStartRecording::ending_files() const { return files_.ending_files(); }
 
 }  // namespace palomer::recording_files

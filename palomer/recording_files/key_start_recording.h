@@ -14,7 +14,6 @@
 // No lock of its own; the owner serialises the calls.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -88,8 +87,6 @@ class KeyStartRecording {
   // The pictures that file holds so far (its buffer keeps the drive
   // behind); 0 without a file and while the next file waits for its first.
   int32_t pictures() const;
-  // The files that ended and are not finished yet.
-  std::size_t ending_files() const;
 
  private:
   // Whether `head` can begin a file: a key picture with (or after) its

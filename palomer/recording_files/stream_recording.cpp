@@ -6,12 +6,13 @@
 
 namespace palomer::recording_files {
 
-StreamRecording::StreamRecording(std::unique_ptr<AviStreamWriter> first) { files_.Start(std::move(first)); }
+StreamRecording::StreamRecording(std::unique_ptr<AviStreamWriter> first) { Start(std::move(first)); }
 
 StreamRecording::~StreamRecording() = default;
 
 bool StreamRecording::Start(std::unique_ptr<AviStreamWriter> first) {
   if (files_.IsOpen() || !first || !first->IsOpen()) return false;
+  first->SetEndingFiles(&files_.ending());
   return files_.Start(std::move(first));
 }
 
@@ -20,6 +21,7 @@ bool StreamRecording::Continue(std::unique_ptr<AviStreamWriter> next) {
   if (!current || !next || !next->IsOpen()) return false;
   // A current file with no byte yet loses nothing: the new file takes its
   // place at once.
+  next->SetEndingFiles(&files_.ending());
   const bool has_bytes = current->has_bytes();
   if (has_bytes) current->EndAtNextKeyFrame();
   return files_.Continue(std::move(next), has_bytes);
@@ -55,7 +57,5 @@ int32_t StreamRecording::pictures() const { return files_.pictures(); }
 bool StreamRecording::NameLost() { return files_.NameLost(); }
 
 LostName StreamRecording::DropLost() { return files_.DropLost(); }
-
-std::size_t StreamRecording::ending_files() const { return files_.ending_files(); }
 
 }  // namespace palomer::recording_files

@@ -73,8 +73,6 @@ class StreamRecording {
   std::string path() const;
   // The pictures that file holds so far: 0 while it waits for its first.
   int32_t pictures() const;
-  // The files that ended and are not finished yet.
-  std::size_t ending_files() const;
 
  private:
   FileChain<AviStreamWriter> files_;

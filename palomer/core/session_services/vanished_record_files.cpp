@@ -20,16 +20,16 @@ VanishedRecordFiles::VanishedRecordFiles(const OperatorContext& context, WindowL
     : context_(context), launcher_(launcher), owner_(owner), parent_(parent) {}
 
 void VanishedRecordFiles::Report(const devices::VanishedRecordFile& what) {
-  std::vector<devices::VanishedRecordFile>& gathered = gathering_[what.gone];
-  gathered.push_back(what);
-  if (gathered.size() > 1) return;
-  QTimer::singleShot(kGather, &owner_, [this, gone = what.gone] { Tell(gone); });
+  Gathering& gathering = gathering_[what.gone];
+  gathering.files.push_back(what);
+  gathering.last = ++reports_;
+  QTimer::singleShot(kGather, &owner_, [this, gone = what.gone, report = reports_] { Tell(gone, report); });
 }
 
-void VanishedRecordFiles::Tell(const std::string& gone) {
+void VanishedRecordFiles::Tell(const std::string& gone, int report) {
   const auto it = gathering_.find(gone);
-  if (it == gathering_.end()) return;
-  const std::vector<devices::VanishedRecordFile> files = std::move(it->second);
+  if (it == gathering_.end() || it->second.last != report) return;
+  const std::vector<devices::VanishedRecordFile> files = std::move(it->second.files);
   gathering_.erase(it);
   // What went with the folder, else the files finished where they lie.
   QStringList lost, kept;
@@ -39,6 +39,8 @@ void VanishedRecordFiles::Tell(const std::string& gone) {
     else
       kept << QString::fromStdString(f.path);
   }
+  lost.sort();
+  kept.sort();
   const char* key = lost.isEmpty() ? "IDS_MSGRECORDFOLDERMOVED" : "IDS_MSGRECORDFOLDERGONE";
   const QString text =
       context_.GetLangText(key).arg(QString::fromStdString(gone), (lost.isEmpty() ? kept : lost).join(", "));

@@ -1,10 +1,10 @@
 // Telling the operator of recording files that lost their names while they
 // were written (their folder removed, moved away or replaced): the reports
-// of one gone folder that come within kGather of its first, one from each
-// recording that wrote below it, are told together once, by a notice line,
-// a log line and a message box: which folder went and what was lost with
-// it (or, for files moved with their folder, that nothing was). Window's
-// thread only.
+// of one gone folder, one from each recording that wrote below it, are
+// gathered until none has come for kGather, and told together once, by a
+// notice line, a log line and a message box: which folder went and what
+// was lost with it (or, for files moved with their folder, where they were
+// finished). Window's thread only.
 #pragma once
 
 #include <chrono>
@@ -34,14 +34,20 @@ class VanishedRecordFiles {
   void Report(const devices::VanishedRecordFile& what);
 
  private:
-  // Tells what was gathered for `gone`.
-  void Tell(const std::string& gone);
+  // Tells what was gathered for `gone`, unless a report came after the one
+  // whose timer `report` was.
+  void Tell(const std::string& gone, int report);
 
   const OperatorContext& context_;
   WindowLauncher& launcher_;
   QObject& owner_;
   QWidget* parent_;
-  std::map<std::string, std::vector<devices::VanishedRecordFile>> gathering_;  // by what went
+  struct Gathering {
+    std::vector<devices::VanishedRecordFile> files;
+    int last = 0;  // the number of the last report's timer
+  };
+  std::map<std::string, Gathering> gathering_;  // by what went
+  int reports_ = 0;
 };
 
 }  // namespace palomer

@@ -129,7 +129,7 @@ class FileChainTest {
   }
   // Waits until the files that left `chain` are finished.
   static bool WaitForEndingFiles(const FileChain<FakeWriter>& chain) {
-    for (auto until = std::chrono::steady_clock::now() + 20s; chain.ending_files() > 0;) {
+    for (auto until = std::chrono::steady_clock::now() + 20s; chain.files_finishing() > 0;) {
       if (std::chrono::steady_clock::now() > until) return false;
       std::this_thread::sleep_for(2ms);
     }
@@ -201,7 +201,7 @@ TEST_F(FileChainEnding, TheRecordingGoesOnWhileTheEndedFileFinishesAndCloseWaits
   EXPECT_EQ(chain.path(), "second.avi");
   ASSERT_TRUE(gate.WaitForHeld());
   EXPECT_EQ(first.finishes, 0) << "the hand-over waited for the ended file's finish";
-  EXPECT_EQ(chain.ending_files(), 1u);
+  EXPECT_EQ(chain.files_finishing(), 1u);
   EXPECT_FALSE(chain.Failed());
 
   // Close lets the held finish go on, and returns behind it.
