@@ -8,13 +8,18 @@
 // size limit is flushed off the thread that writes the stream.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "avi_probe.h"
 #include "mkstream.h"
 #include "recording_files/avi_stream_writer.h"
+#include "recording_files/open_recording.h"
 #include "recording_files/stream_recording.h"
 #include "support/fixtures.h"
 #include "watched_drive.h"
@@ -239,6 +244,41 @@ TEST(StreamRecordingSizeLimit, TheStreamGoesOnIntoTheNextFileWhileTheFullOneIsFl
     EXPECT_EQ(test::DecodeErrors(f), "");
   }
   EXPECT_EQ(pictures, 100);
+}
+
+// A full file whose flush fails is the recording's fault: once it is
+// known, the next write fails and names that file, left open (its
+// temporary index beside it) for the start-up finishing, which finishes it.
+TEST(StreamRecordingSizeLimit, AFullFileWhoseFlushFailsFailsTheRecordingWithItsFault) {
+  const std::string dir = palomer::test::ScratchDir("StreamRecordingFlushFails");
+  const mkstream::Stream s = MakeStream(0);
+  palomer::test::WatchedDrive drive;
+  drive.FailSyncs(EIO);
+  const std::string first = dir + "/cam.avi";
+  auto writer = std::make_unique<AviStreamWriter>(first, 0, &drive);
+  writer->SetStreamType(kStreamType);
+  writer->SetSizeLimit(120000, 60000);
+  StreamRecording recording(std::move(writer));
+  size_t at = 0;
+  for (; at < s.bytes.size() && recording.path() == first; at += 1000)
+    ASSERT_TRUE(recording.Write(s.bytes.data() + at, std::min<size_t>(1000, s.bytes.size() - at)));
+  ASSERT_NE(recording.path(), first) << "the file never reached its limit";
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20); !recording.Failed();) {
+    ASSERT_LT(std::chrono::steady_clock::now(), until) << "the failed flush was never told";
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_LT(at, s.bytes.size());
+  EXPECT_FALSE(recording.Write(s.bytes.data() + at, std::min<size_t>(1000, s.bytes.size() - at)));
+  const FileFault fault = recording.Fault();
+  EXPECT_EQ(fault.path, first);
+  EXPECT_EQ(fault.error, EIO);
+  EXPECT_TRUE(fault.left_open);
+  drive.FailSyncs(0);
+  EXPECT_FALSE(recording.Close()) << "Close tells the failed flush of the file that ended";
+  EXPECT_EQ(recording.Fault().path, first) << "kept after Close";
+  ASSERT_TRUE(test::FileExists(first + ".indx"));
+  EXPECT_EQ(FinishOpenRecording(first).status, FinishResult::Status::kFinished);
+  EXPECT_EQ(test::DecodeErrors(first), "");
 }
 
 }  // namespace

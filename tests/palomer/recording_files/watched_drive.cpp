@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace palomer::test {
 
 void WatchedDrive::HoldSyncs() {
@@ -44,6 +46,10 @@ int WatchedDrive::Sync(int fd) {
     changed_.notify_all();
     changed_.wait_for(lock, kMostHold, [&] { return !hold_; });
     --waiting_;
+  }
+  if (const int error = sync_error_.load()) {
+    errno = error;
+    return -1;
   }
   return ::fsync(fd);
 }

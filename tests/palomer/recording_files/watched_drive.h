@@ -2,7 +2,7 @@
 // that watches what the recording writers do with their files: it counts
 // the writes into files that have no name left, and it can hold the flushes
 // of finished files to the disk (Sync) while a test looks at what the
-// recording does meanwhile, as a slow or busy drive would.
+// recording does meanwhile, as a slow or busy drive would, or fail them.
 #pragma once
 
 #include <sys/types.h>
@@ -30,6 +30,8 @@ class WatchedDrive : public recording_files::DriveIo {
   // From now on every flush waits until ReleaseSyncs (kMostHold at most).
   void HoldSyncs();
   void ReleaseSyncs();
+  // From now on every flush fails with `error` (0: none does).
+  void FailSyncs(int error) { sync_error_ = error; }
   // The flushes waiting now.
   std::size_t SyncsWaiting();
   // Waits until a flush waits (kMostHold at most); false when none came.
@@ -42,6 +44,7 @@ class WatchedDrive : public recording_files::DriveIo {
 
  private:
   std::atomic<std::uint64_t> nameless_writes_{0};
+  std::atomic<int> sync_error_{0};
   std::mutex mutex_;
   std::condition_variable changed_;
   bool hold_ = false;
