@@ -18,6 +18,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -93,11 +94,13 @@ class FileChain {
     ending_.Finish(std::exchange(current_, std::move(next_)));
   }
 
+  // How long Close waits for the files that left the chain (kEndingWait
+  // unless set).
   void SetEndingWait(std::chrono::milliseconds wait) { ending_wait_ = wait; }
 
   // Finishes the next file still waiting and the current file, once the
   // files that left the chain before are finished (waiting kEndingWait at
-  // most). False when a finish failed, a write of the current file failed
+  // most, then leaving them to their thread). False when a finish failed, a write of the current file failed
   // or a file that left before could not be finished; Fault() then tells
   // which.
   bool Close() {
