@@ -285,6 +285,7 @@ void IpcChannelStream::FeedRecorder(int type, const char* data, int length, cons
   if (!manual_ && !schedule_) return;
   if (type != JW_NET_FRAME_VIDEO && type != JW_NET_FRAME_AUDIO) return;
   std::lock_guard<std::mutex> lock(writer_lock_);
+  if (writer_ && writer_->NameLost()) GoOnAfterLostNameLocked();
   if (!writer_) return;
   if (!writer_->format_set()) {
     if (!info) return;
@@ -318,6 +319,23 @@ void IpcChannelStream::PauseAfterFailedWriteLocked() {
   paused_ = true;
   wrote_since_fault_ = false;
   palomer::devices::TellWriteFailed(Host(), owner_, channel_, RecordRoot(), fault);
+}
+
+void IpcChannelStream::GoOnAfterLostNameLocked() {
+  const palomer::recording_files::LostName loss = writer_->DropLost();
+  const std::string root = RecordRoot();
+  // The new file begins as a recording's first, at the next key picture.
+  const NextFile next = NextFileOfRecording();
+  const bool made = writer_->Open(next.path, channel_);
+  palomer::devices::TellNameLost(Host(), owner_, channel_, root, loss, made, next.path);
+  if (made) {
+    file_start_ = next.at;
+    next_file_failed_ = false;
+    return;
+  }
+  writer_.reset();
+  paused_ = true;
+  wrote_since_fault_ = false;
 }
 
 void IpcChannelStream::CloseWriterLocked() {

@@ -207,6 +207,11 @@ class IpcChannelStream {
   // Under writer_lock_: after a failed write the files are finished, the
   // recording waits and the host is told why.
   void PauseAfterFailedWriteLocked();
+  // Under writer_lock_: the recording's file lost its name (its folder was
+  // removed or moved): nothing more is written to it, the recording goes on
+  // in a new file in the folder made again (or, when that cannot be made,
+  // waits as after a failed write) and the host is told.
+  void GoOnAfterLostNameLocked();
 
   CDeviceIpcam* owner_ = nullptr;
   palomer::devices::SessionHost* host_ = nullptr;
