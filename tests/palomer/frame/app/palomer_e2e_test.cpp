@@ -1067,7 +1067,7 @@ TEST(PalomerEndToEnd, AStopSignalEndsTheRunAtOnceWhileTheNameServerNeverAnswers)
   const std::string dir = ScratchDir("palomer_e2e_silent_name_server");
   const std::string home = dir + "/home", config = dir + "/config";
   mkdir(home.c_str(), 0700);
-  palomer::DeviceLists site = SitePreviewingAllChannels(dvr, 4);
+  palomer::DeviceLists site = SitePreviewingAllChannels(palomer::kDeviceKindDvr, "DVR", dvr.port(), dvr.rpc_port(), 4);
   le::SetText(site.devices[0]->address, "dvr-yard.example");
   le::SetText(site.devices[0]->display, "DVR(dvr-yard.example)");
   ASSERT_TRUE(palomer::SaveDeviceList(home + "/list.dat", site));
