@@ -6,7 +6,8 @@
 #   NETNS runs it inside a private network namespace with more interfaces
 #   (tests/support/netns-run.sh) instead;
 #   MOUNTNS inside a private mount namespace (tests/support/mountns-run.sh),
-#   where it may mount small file systems of its own;
+#   where it may mount small file systems of its own (with NETNS: inside
+#   both, as a test with a name server of its own needs);
 #   XVFB runs it under a virtual X server (tests/support/xvfb-run.sh); with
 #   NETNS too, the server runs inside the namespace.
 #   OWN_MAIN: the sources define main() (for example to make a QApplication).
@@ -36,7 +37,11 @@ function(palomer_add_test name)
     list(APPEND T_LABELS netns)
   endif()
   if(T_MOUNTNS)
-    set(runner ${PROJECT_SOURCE_DIR}/tests/support/mountns-run.sh)
+    if(T_NETNS)
+      list(APPEND runner ${PROJECT_SOURCE_DIR}/tests/support/mountns-run.sh)
+    else()
+      set(runner ${PROJECT_SOURCE_DIR}/tests/support/mountns-run.sh)
+    endif()
     list(APPEND T_LABELS mountns)
   endif()
   if(T_XVFB AND T_MOUNTNS)

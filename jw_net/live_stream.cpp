@@ -90,6 +90,7 @@ live::LiveLogin LiveLoginOf(const Login& login) {
   out.transport = login.transport_preference.load();
   out.packing = login.packing.load();
   out.receive_timeout_ms = login.receive_timeout_ms.load();
+  out.connect_timeout_ms = ConnectTimeout(login.endpoint.connect_timeout_ms.load());
   return out;
 }
 
@@ -102,7 +103,11 @@ JW_NET_API int JW_NET_StartStream(JW_NET_SESSION* out, JW_NET_LOGIN login_handle
   using namespace jwnet;
   if (out == nullptr) return JW_NET_ERR_HANDLE;
   *out = nullptr;
-  Login* login = LoginFromHandle(login_handle);
+  // A start may take the connect time-out of each of its connections: a
+  // logout meanwhile does not wait for it, and the login stays until the
+  // start has returned.
+  const std::shared_ptr<Login> held = LoginHold(login_handle);
+  Login* login = held.get();
   if (login == nullptr || channel < 0 || channel > kMaxChannel || kind < 0 || kind > kMaxKind ||
       (flags & 0xFF) == 0) {
     return JW_NET_ERR_HANDLE;

@@ -1,19 +1,53 @@
 #include "login.h"
 
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <unordered_map>
 
-#include "handle_registry.h"
 #include "p2p_api.h"
 #include "settings.h"
 
 namespace jwnet {
 namespace {
 
-HandleRegistry& Logins() {
+// The logins given out, each held by the registry until its logout.
+class LoginRegistry {
+ public:
+  void Add(std::unique_ptr<Login> login) {
+    std::lock_guard lock(mutex_);
+    Login* key = login.get();
+    logins_.emplace(key, std::shared_ptr<Login>(std::move(login)));
+  }
+  std::shared_ptr<Login> Remove(const Login* login) {
+    std::lock_guard lock(mutex_);
+    const auto it = logins_.find(login);
+    if (it == logins_.end()) return nullptr;
+    std::shared_ptr<Login> held = std::move(it->second);
+    logins_.erase(it);
+    return held;
+  }
+  std::shared_ptr<Login> Find(const void* handle) const {
+    if (handle == nullptr) return nullptr;
+    std::lock_guard lock(mutex_);
+    const auto it = logins_.find(static_cast<const Login*>(handle));
+    return it == logins_.end() ? nullptr : it->second;
+  }
+  bool Contains(const void* handle) const {
+    if (handle == nullptr) return false;
+    std::lock_guard lock(mutex_);
+    return logins_.count(static_cast<const Login*>(handle)) > 0;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::unordered_map<const Login*, std::shared_ptr<Login>> logins_;
+};
+
+LoginRegistry& Logins() {
   // Never destroyed: the sessions' threads may still look handles up while
   // the process exits.
-  static HandleRegistry& registry = *new HandleRegistry;
+  static LoginRegistry& registry = *new LoginRegistry;
   return registry;
 }
 
@@ -31,8 +65,6 @@ bool TakeText(const char* text, std::size_t max, std::string* out) {
   out->assign(text, n);
   return true;
 }
-
-int ConnectTimeout(int timeout_ms) { return timeout_ms >= 1 && timeout_ms <= 60000 ? timeout_ms : 5000; }
 
 // Reads the logged-in user's record. 0 (the record is in `reply`, the rest
 // of its JW_NET_LOGIN_REPLY_SIZE bytes zeroed), -49 when the reply was
@@ -66,11 +98,14 @@ int ReadUserRecord(Login* login, void* reply) {
 
 }  // namespace
 
-void RegisterLogin(Login* login) { Logins().Add(login); }
-bool UnregisterLogin(Login* login) { return Logins().Remove(login); }
+int ConnectTimeout(int timeout_ms) { return timeout_ms >= 1 && timeout_ms <= 60000 ? timeout_ms : 5000; }
+
+void RegisterLogin(std::unique_ptr<Login> login) { Logins().Add(std::move(login)); }
+std::shared_ptr<Login> UnregisterLogin(Login* login) { return Logins().Remove(login); }
 Login* LoginFromHandle(JW_NET_LOGIN handle) {
   return Logins().Contains(handle) ? static_cast<Login*>(handle) : nullptr;
 }
+std::shared_ptr<Login> LoginHold(JW_NET_LOGIN handle) { return Logins().Find(handle); }
 
 }  // namespace jwnet
 
@@ -167,8 +202,8 @@ JW_NET_API int JW_NET_Login(JW_NET_LOGIN* out, const char* user, const char* pas
     login->commands = std::make_unique<p2p_client::PeerCommandTransport>(*login->peer);
     login->wifi.reset(new (std::nothrow) unsigned char[kWifiBufferSize]());
     if (!login->wifi) return JW_NET_ERR_NO_MEMORY;
-    RegisterLogin(login.get());
-    *out = login.release();
+    *out = login.get();
+    RegisterLogin(std::move(login));
     return 0;
   }
 
@@ -184,8 +219,8 @@ JW_NET_API int JW_NET_Login(JW_NET_LOGIN* out, const char* user, const char* pas
 
   login->wifi.reset(new (std::nothrow) unsigned char[kWifiBufferSize]());
   if (!login->wifi) return JW_NET_ERR_NO_MEMORY;
-  RegisterLogin(login.get());
-  *out = login.release();
+  *out = login.get();
+  RegisterLogin(std::move(login));
   return 0;
 }
 
@@ -194,13 +229,15 @@ JW_NET_API int JW_NET_Logout(JW_NET_LOGIN handle) {
   if (login == nullptr) return JW_NET_ERR_HANDLE;
   // A callback of the login's own threads cannot end the login it runs on.
   if (login->peer != nullptr && login->peer->IsOwnThread()) return JW_NET_ERR_HANDLE;
-  if (!jwnet::UnregisterLogin(login)) return JW_NET_ERR_HANDLE;
-  // Workers that still hang off the login end before it goes.
+  const std::shared_ptr<Login> held = jwnet::UnregisterLogin(login);
+  if (!held) return JW_NET_ERR_HANDLE;
+  // Workers that still hang off the login end before it goes. A stream
+  // start under way on it is not waited for: it holds the login until it
+  // returns, and the login goes then.
   if (login->peer != nullptr) login->peer->Close();
   login->download.Stop();
   login->snapshots.StopAll();
   login->talk.Stop();
-  delete login;
   return 0;
 }
 

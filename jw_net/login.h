@@ -59,10 +59,19 @@ struct Login {
   }
 };
 
-// Registers a new login; Unregister takes it back.
-void RegisterLogin(Login* login);
-bool UnregisterLogin(Login* login);
+// The connect time-out a login keeps from the time-out given to it: the
+// value when it lies in 1..60000 ms, else 5000 ms.
+int ConnectTimeout(int timeout_ms);
+
+// Registers a new login, which the registry then owns; Unregister takes the
+// registry's hold back (null when the handle was not registered). A login
+// goes when its last hold does: a stream start under way keeps the login it
+// runs on (LoginHold) past its logout.
+void RegisterLogin(std::unique_ptr<Login> login);
+std::shared_ptr<Login> UnregisterLogin(Login* login);
 // The login behind a handle, or null for NULL or a handle not given out.
 Login* LoginFromHandle(JW_NET_LOGIN handle);
+// The same, held until the caller lets it go.
+std::shared_ptr<Login> LoginHold(JW_NET_LOGIN handle);
 
 }  // namespace jwnet

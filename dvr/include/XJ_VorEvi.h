@@ -57,9 +57,10 @@ extern "C" {
 #define QZ_DVR_NET_E_CONNECT ((int)0x80010003u)           /* connect or stream request failed */
 #define QZ_DVR_NET_E_SEND ((int)0x80010004u)              /* sending a request failed */
 #define QZ_DVR_NET_E_ADDRESS ((int)0x80010005u)           /* neither IPv4 text nor host name */
-#define QZ_DVR_NET_E_RESOLVE ((int)0x80010007u)           /* host name did not resolve */
+#define QZ_DVR_NET_E_RESOLVE ((int)0x80010007u)           /* no such host name */
 #define QZ_DVR_NET_E_RECEIVE ((int)0x80010008u)           /* reply incomplete or connection closed */
 #define QZ_DVR_NET_E_NO_REPLY ((int)0x80010009u)          /* open: no reply byte in the wait */
+#define QZ_DVR_NET_E_NAME_SERVER ((int)0x8001000Au)        /* host name: the name server did not answer */
 #define QZ_DVR_NET_E_STREAM_REFUSED ((int)0x80010020u)    /* device refused the live stream */
 #define QZ_DVR_NET_E_STREAM_OPEN ((int)0x80020001u)       /* channel stream already open */
 #define QZ_DVR_NET_E_UPGRADE_FILE ((int)0x80020005u)
@@ -399,7 +400,9 @@ QZ_DVR_NET_API int QZ_DVR_NET_GetLogCalendar(QZ_DVR_NET_HANDLE device, QZ_DVR_NE
 
 /* ---- Addresses, directory lookup, MD5 ----------------------------------------------- */
 /* Checks an address text and resolves host names: 0 and the dotted IPv4
- * text in out (at least 16 bytes), or a status code. */
+ * text in out (at least 16 bytes), or a status code: QZ_DVR_NET_E_RESOLVE
+ * for a name that does not exist, QZ_DVR_NET_E_NAME_SERVER when the name
+ * server gave no answer (in time). */
 QZ_DVR_NET_API int QZ_DVR_NET_GetHostByName(const char* address, char* out);
 /* Asks the directory servers for a device's address: 1 found, 0 not found. */
 QZ_DVR_NET_API int QZ_DVR_NET_GetDvrIpPort(const char* identifier, QZ_DVR_NET_DVR_ADDR_S* reply);

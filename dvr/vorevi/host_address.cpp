@@ -1,11 +1,8 @@
 #include "vorevi/host_address.h"
 
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include "XJ_VorEvi.h"
 #include "modules/osadpt/tcp_socket.h"
+#include "name_lookup/name_lookup.h"
 #include "vorevi/net_settings.h"
 
 namespace vorevi {
@@ -17,16 +14,18 @@ int ResolveAddress(const std::string& address, std::string* dotted) {
       *dotted = text;
       return QZ_DVR_NET_OK;
     case AddressKind::kHostName: {
-      addrinfo hints{};
-      hints.ai_family = AF_INET;
-      hints.ai_socktype = SOCK_STREAM;
-      addrinfo* result = nullptr;
-      if (::getaddrinfo(text.c_str(), nullptr, &hints, &result) != 0 || result == nullptr)
-        return QZ_DVR_NET_E_RESOLVE;
-      const auto* sa = reinterpret_cast<const sockaddr_in*>(result->ai_addr);
-      *dotted = osadpt::Ipv4Text(sa->sin_addr);
-      ::freeaddrinfo(result);
-      return QZ_DVR_NET_OK;
+      const auto found = platform::name_lookup::LookUpIpv4(text);
+      switch (found.outcome) {
+        case platform::name_lookup::Outcome::kFound:
+          *dotted = osadpt::Ipv4Text(found.address);
+          return QZ_DVR_NET_OK;
+        case platform::name_lookup::Outcome::kNoSuchName:
+          return QZ_DVR_NET_E_RESOLVE;
+        case platform::name_lookup::Outcome::kNoAnswer:
+        case platform::name_lookup::Outcome::kAbandoned:
+          break;
+      }
+      return QZ_DVR_NET_E_NAME_SERVER;
     }
     case AddressKind::kInvalidLength:
     case AddressKind::kTooManyZeros:

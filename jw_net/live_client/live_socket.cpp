@@ -1,7 +1,5 @@
 #include "jw_net/live_client/live_socket.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -10,50 +8,23 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstring>
+
+#include "jw_net/socket_io.h"
 
 namespace jwnet::live {
 namespace {
 
 constexpr int kSendWaitMs = 5000;
 
-bool ResolveIpv4(const std::string& host, in_addr* out) {
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0 && found != nullptr) {
-    *out = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
-    freeaddrinfo(found);
-    return true;
-  }
-  if (found != nullptr) freeaddrinfo(found);
-  return inet_pton(AF_INET, host.c_str(), out) == 1;
-}
-
 }  // namespace
 
-int LiveConnect(const std::string& host, uint16_t port, int* out_fd) {
+int LiveConnect(const std::string& host, uint16_t port, int timeout_ms, int* out_fd) {
   *out_fd = -1;
-  in_addr address{};
-  if (host.empty() || !ResolveIpv4(host, &address)) return kLiveFail;
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
-  if (fd < 0) return kLiveFail;
-  sockaddr_in peer{};
-  peer.sin_family = AF_INET;
-  peer.sin_port = htons(port);
-  peer.sin_addr = address;
-  int rc;
-  do {
-    rc = connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0) {
-    close(fd);
-    return kLiveFail;
-  }
+  Socket connected;
+  if (TcpConnect(host.c_str(), port, timeout_ms, &connected) != 0) return kLiveFail;
   const int one = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  *out_fd = fd;
+  setsockopt(connected.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  *out_fd = connected.Release();
   return 0;
 }
 

@@ -1,7 +1,7 @@
-// Socket routines of the camera live path: connecting to a camera by name or
-// dotted address, sending a whole request with a bounded wait for room, and
-// waiting for readable data. Every routine works on a plain blocking TCP
-// socket and never raises SIGPIPE.
+// Socket routines of the camera live path: connecting to a camera by its
+// dotted address within a time limit, sending a whole request with a
+// bounded wait for room, and waiting for readable data. Every routine works
+// on a plain blocking TCP socket and never raises SIGPIPE.
 #pragma once
 
 #include <cstddef>
@@ -14,10 +14,12 @@ namespace jwnet::live {
 constexpr int kLiveFail = -1;
 constexpr int kLiveSendFailed = -48;
 
-// Opens a blocking TCP connection to host:port. The host is resolved as a
-// name, else read as a dotted IPv4 address. 0 and the socket in *out_fd, or
-// kLiveFail (and *out_fd = -1).
-int LiveConnect(const std::string& host, uint16_t port, int* out_fd);
+// Opens a blocking TCP connection to host:port, waiting at most timeout_ms
+// for it (a camera whose network drops every packet never answers the
+// connect). The host is the login's dotted IPv4 address: a direct login
+// takes no other, so no name is ever looked up here. 0 and the socket in
+// *out_fd, or kLiveFail (and *out_fd = -1).
+int LiveConnect(const std::string& host, uint16_t port, int timeout_ms, int* out_fd);
 
 // Sends every byte; before each send waits at most 5 seconds for room.
 // 0 or kLiveSendFailed.

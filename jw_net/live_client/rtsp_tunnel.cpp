@@ -42,9 +42,10 @@ std::string HttpGet(const std::string& agent, const std::string& host, const std
 // Sends a probe on a connection of its own and gives the answer's status:
 // the status, -12 when the connection cannot be made, -13 when no answer
 // came, -23 when its first line cannot be read.
-int Probe(const std::string& address, uint16_t port, const std::string& authorization) {
+int Probe(const std::string& address, uint16_t port, int connect_timeout_ms,
+          const std::string& authorization) {
   int fd = -1;
-  if (LiveConnect(address, port, &fd) != 0) return kStatusConnectFailed;
+  if (LiveConnect(address, port, connect_timeout_ms, &fd) != 0) return kStatusConnectFailed;
   const std::string request = HttpGet("HttpClient", address, "", authorization);
   int status = kStatusExchangeFailed;
   if (LiveSendAll(fd, request.data(), request.size()) == 0) {
@@ -69,10 +70,10 @@ int StreamSession::SetupTunnel(int flags) {
   const std::string& host = login_.address;
 
   std::string authorization;
-  int status = Probe(host, login_.port, authorization);
+  int status = Probe(host, login_.port, login_.connect_timeout_ms, authorization);
   if (status == 401) {
     authorization = "Authorization: " + credential + "\r\n";
-    status = Probe(host, login_.port, authorization);
+    status = Probe(host, login_.port, login_.connect_timeout_ms, authorization);
     if (status == kStatusConnectFailed || status == kStatusExchangeFailed) return status;
     if (status != 200) return kStatusFail;
   } else if (status == kStatusConnectFailed || status == kStatusExchangeFailed) {
@@ -81,7 +82,8 @@ int StreamSession::SetupTunnel(int flags) {
 
   const std::string cookie = SessionCookie();
   if (cookie.empty()) return kStatusFail;
-  if (LiveConnect(host, login_.port, &control_fd_) != 0) return kStatusConnectFailed;
+  if (LiveConnect(host, login_.port, login_.connect_timeout_ms, &control_fd_) != 0)
+    return kStatusConnectFailed;
   const std::string get = HttpGet("Axis AMC", host, cookie, authorization);
   if (LiveSendAll(control_fd_, get.data(), get.size()) != 0) return kStatusExchangeFailed;
   ReplyReader reader(control_fd_);
@@ -89,7 +91,7 @@ int StreamSession::SetupTunnel(int flags) {
   if (reader.Read(ReplyShape::kRtsp, &answer) != ReplyStatus::kOk) return kStatusExchangeFailed;
   if (!AnswerIsOk(answer)) return kStatusFail;
 
-  if (LiveConnect(host, login_.port, &post_fd_) != 0) return kStatusConnectFailed;
+  if (LiveConnect(host, login_.port, login_.connect_timeout_ms, &post_fd_) != 0) return kStatusConnectFailed;
   const std::string post = std::string("POST ") + kPath + " HTTP/1.1\r\n" +
                            "Content-Type: application/x-rtsp-tunnelled\r\n" + "x-sessioncookie: " + cookie +
                            "\r\n" + "Content-Length: 32767\r\n" + "User-Agent: Axis AMC\r\nHost: " + host +

@@ -63,7 +63,7 @@ int StreamSession::Open(int flags) {
     default:
       return kStatusBadProtocol;
   }
-  if (LiveConnect(login_.address, port, &control_fd_) != 0) {
+  if (LiveConnect(login_.address, port, login_.connect_timeout_ms, &control_fd_) != 0) {
     control_connect_failed_ = true;
     return kStatusConnectFailed;
   }

@@ -33,6 +33,7 @@ struct LiveLogin {
   int transport = 0;            // 1 RTP over UDP, anything else RTP on the TCP connection
   int packing = 0;              // 1 bare RTP, 3 or 4: prefix size on a TCP connection
   int receive_timeout_ms = 5000;  // negative: no time-out
+  int connect_timeout_ms = 5000;  // how long each connection of the stream waits to be made
 };
 
 // Stream protocols and the statuses of the live calls.

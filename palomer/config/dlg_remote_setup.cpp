@@ -43,6 +43,7 @@ CDlgRemoteSetup::CDlgRemoteSetup(const OperatorContext& op, AreaList* areas, Dev
   not_connected_->setAlignment(Qt::AlignCenter);
   not_connected_->setWordWrap(true);
   not_connected_->hide();
+  worker_.SetLeaveWindow(this);
   InsertCaptions(kSetDvr);
 
   // Every page of the table, hidden in the page area, in table order.
@@ -75,6 +76,16 @@ CDlgRemoteSetup::~CDlgRemoteSetup() {
   // Pages go first, newest first, while the worker still exists.
   for (auto it = pages_.rbegin(); it != pages_.rend(); ++it) delete *it;
   pages_.clear();
+}
+
+void CDlgRemoteSetup::reject() {
+  worker_.Leave();
+  QDialog::reject();
+}
+
+void CDlgRemoteSetup::showEvent(QShowEvent* event) {
+  worker_.Stay();
+  QDialog::showEvent(event);
 }
 
 CConfigPage* CDlgRemoteSetup::TabPage(int set, int tab) const {
@@ -259,6 +270,8 @@ void CDlgRemoteSetup::LoadPage(int set, int tab) {
   page->SetSession(session);
   worker_.ForgetNoAnswer();
   const int result = page->LoadParams();
+  // Left while loading: nothing more to say or show.
+  if (worker_.Leaving()) return;
   LoadRule rule = tabs[ti].rule;
   if (rule == LoadRule::kByUserLevel && (user_level_ == 10 || user_level_ == 11)) rule = LoadRule::kTested;
   if (rule == LoadRule::kTested) page->setEnabled(true);

@@ -10,6 +10,10 @@
 // It takes the operator's context (texts) and the area and device lists
 // (not owned); it owns the pages and the worker thread their device calls
 // run on, and no device state. Closing sends nothing to the devices.
+// Escape and the close box close it also while a page's calls run (the
+// window takes no other input then): the window hides at once, the calls
+// not yet made are not made, no message box follows, and the wait that ran
+// the calls returns once the call under way is back, within its time-out.
 #pragma once
 
 #include <QDialog>
@@ -68,6 +72,13 @@ class CDlgRemoteSetup : public QDialog {
   void OnTcnSelchangePageTab();
   void SelectDvrPage(int tab);
   void HideAllPages();
+
+  // Leaves the window: no device call is made from now on until it is
+  // shown again.
+  void reject() override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 
  private:
   void ShowSetPage(int set);

@@ -57,8 +57,9 @@ CDeviceIpcam::~CDeviceIpcam() {
     s.stream.StopScheduleRecord();
     ReleaseLive(ch, s);
   }
-  // The streams' destructors join what is left; every stream of the login
-  // ends before the login does.
+  // The streams' destructors end what is left, each stream before the
+  // login; a reconnect under way is not waited for: it ends by itself (the
+  // library keeps the login for a start under way) and stops what it started.
   for (auto& slot : slots_) slot.reset();
   if (logout_on_delete_ && login_) JW_NET_Logout(login_);
 }

@@ -15,6 +15,8 @@ ConnectFailure DvrOpenFailure(int error_word) {
     case QZ_DVR_NET_E_ADDRESS:
     case QZ_DVR_NET_E_RESOLVE:
       return ConnectFailure::kNoSuchHost;
+    case QZ_DVR_NET_E_NAME_SERVER:
+      return ConnectFailure::kNoNameServer;
     case QZ_DVR_NET_E_PROBE_NO_CONNECTION:
     case QZ_DVR_NET_E_PROBE_CONNECT:
     case QZ_DVR_NET_E_CONNECT:
@@ -60,6 +62,7 @@ const char* ConnectFailureKey(ConnectFailure failure) {
   switch (failure) {
     case ConnectFailure::kRefused: return "IDS_CONNECT_REFUSED";
     case ConnectFailure::kNoSuchHost: return "IDS_CONNECT_NO_HOST";
+    case ConnectFailure::kNoNameServer: return "IDS_CONNECT_NO_NAME_SERVER";
     case ConnectFailure::kNoAnswer: return "IDS_CONNECT_NO_ANSWER";
     case ConnectFailure::kNotSupported: return "IDS_CONNECT_NOT_SUPPORTED";
     case ConnectFailure::kTooManyChannels: return "IDS_CONNECT_TOO_MANY_CHANNELS";

@@ -14,6 +14,7 @@ enum class ConnectFailure {
   kOther,            // nothing more telling is known
   kRefused,          // the connection was refused or timed out
   kNoSuchHost,       // the address is neither an address nor a known host name
+  kNoNameServer,     // the name server gave no answer about the host name
   kNoAnswer,         // the device took the connection but sent nothing in time
   kNotSupported,     // something answered, but not as a device of ours
   kTooManyChannels,  // a camera reported more channels than a session serves

@@ -1,10 +1,33 @@
 #include "devices/connect_workers.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <vector>
 
 namespace palomer::devices {
+namespace {
 
-ConnectWorkers::~ConnectWorkers() { JoinAll(); }
+thread_local int t_stop_fd = -1;
+
+}  // namespace
+
+ConnectWorkers::ConnectWorkers() : stop_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+ConnectWorkers::~ConnectWorkers() {
+  Stop();
+  JoinAll();
+  if (stop_fd_ >= 0) close(stop_fd_);
+}
+
+int ConnectWorkers::StopFdOfThisThread() { return t_stop_fd; }
+
+void ConnectWorkers::Stop() {
+  if (stop_fd_ < 0) return;
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = write(stop_fd_, &one, sizeof(one));
+}
 
 void ConnectWorkers::JoinAll() {
   std::list<std::unique_ptr<Worker>> all;
@@ -50,6 +73,7 @@ bool ConnectWorkers::Start(int key, std::function<void()> work) {
   worker->key = key;
   Worker* self = worker.get();
   worker->thread = std::thread([this, self, work = std::move(work)] {
+    t_stop_fd = stop_fd_;
     work();
     std::lock_guard<std::mutex> done(lock_);
     self->finished = true;

@@ -1,7 +1,9 @@
 // The threads that open devices and log in to cameras away from the
 // user-interface thread: at most one per device (by its identifier), each
 // joined by the owner; a finished one is joined when the next starts and
-// every one when the owner goes.
+// every one when the owner goes. A stop ends at once what a worker may
+// leave: a host name's lookup waits on StopFdOfThisThread(), so no stop
+// waits for a name server.
 #pragma once
 
 #include <functional>
@@ -14,8 +16,8 @@ namespace palomer::devices {
 
 class ConnectWorkers {
  public:
-  ConnectWorkers() = default;
-  // Waits for every worker that still runs.
+  ConnectWorkers();
+  // Stops the workers (Stop) and waits for every one that still runs.
   ~ConnectWorkers();
   ConnectWorkers(const ConnectWorkers&) = delete;
   ConnectWorkers& operator=(const ConnectWorkers&) = delete;
@@ -27,6 +29,13 @@ class ConnectWorkers {
   bool Busy(int key) const;
   // Waits for every worker that still runs (the owner's thread only).
   void JoinAll();
+  // Wakes every worker out of the waits it may leave, now and in every
+  // work started later: the program closes, or the owner goes.
+  void Stop();
+
+  // On a worker's thread: a descriptor that becomes readable once its
+  // workers are stopped. -1 on any other thread.
+  static int StopFdOfThisThread();
 
  private:
   struct Worker {
@@ -38,6 +47,7 @@ class ConnectWorkers {
 
   mutable std::mutex lock_;
   std::list<std::unique_ptr<Worker>> workers_;
+  int stop_fd_ = -1;  // eventfd, readable once Stop() was called
 };
 
 }  // namespace palomer::devices

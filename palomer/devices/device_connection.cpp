@@ -9,6 +9,7 @@
 
 #include "devices/camera_records.h"
 #include "devices/camera_session.h"
+#include "devices/connect_address.h"
 #include "devices/device_paths.h"
 #include "devices/dvr_session.h"
 #include "devices/session_host.h"
@@ -71,8 +72,13 @@ bool DeviceConnector::IsRefusedPassword(const char* password) const {
 
 CDevice* DeviceConnector::OpenDvrDevice(const char* address, int media_port, const char* user,
                                         const char* password, int command_port, ConnectFailure* failure) {
+  return OpenDvrDeviceAt(address, address, media_port, user, password, command_port, failure);
+}
+
+CDevice* DeviceConnector::OpenDvrDeviceAt(const char* address, const char* reach, int media_port, const char* user,
+                                          const char* password, int command_port, ConnectFailure* failure) {
   if (failure) *failure = ConnectFailure::kOther;
-  if (!address || !user || !password) return nullptr;
+  if (!address || !reach || !user || !password) return nullptr;
   if (IsRefusedPassword(password)) {
     if (failure) *failure = ConnectFailure::kWrongLogin;
     return nullptr;
@@ -82,7 +88,7 @@ CDevice* DeviceConnector::OpenDvrDevice(const char* address, int media_port, con
   int stream_type = 0;
   int level = 0;
   QZ_DVR_NET_LOGIN_INFO_S login{};
-  QZ_DVR_NET_HANDLE device = QZ_DVR_NET_Open_Device_Ex(address, media_port, command_port, user, password, &model,
+  QZ_DVR_NET_HANDLE device = QZ_DVR_NET_Open_Device_Ex(reach, media_port, command_port, user, password, &model,
                                                        &stream_type, &level, &login, 0);
   if (!device) {
     if (failure) *failure = DvrOpenFailure(level);
@@ -125,12 +131,17 @@ int DeviceConnector::JwNotifyCallBack(void*, int, void*, const JW_NET_MEDIA_INFO
 
 CDeviceIpcam* DeviceConnector::LoginCamera(const char* address, int port, const char* user, const char* password,
                                            ConnectOutcome* failure) {
+  return LoginCameraAt(address, address, port, user, password, failure);
+}
+
+CDeviceIpcam* DeviceConnector::LoginCameraAt(const char* address, const char* reach, int port, const char* user,
+                                             const char* password, ConnectOutcome* failure) {
   if (failure) *failure = {ConnectFailure::kOther};
-  if (!address || port <= 0 || port > 0xFFFF) return nullptr;
+  if (!address || !reach || port <= 0 || port > 0xFFFF) return nullptr;
   JW_NET_Init();
   unsigned char reply[JW_NET_LOGIN_REPLY_SIZE] = {};
   JW_NET_LOGIN login = nullptr;
-  const int status = JW_NET_Login(&login, user, password, address, static_cast<uint16_t>(port), JW_NET_MODE_DIRECT,
+  const int status = JW_NET_Login(&login, user, password, reach, static_cast<uint16_t>(port), JW_NET_MODE_DIRECT,
                                   JW_NET_PROTO_HTTP_LIVE, 0, 0, settings_.camera_login_timeout_ms,
                                   &DeviceConnector::JwNotifyCallBack, reply, this);
   if (status != 0 || !login) {
@@ -159,12 +170,13 @@ CDeviceIpcam* DeviceConnector::LoginCamera(const char* address, int port, const 
   return session;
 }
 
-CDevice* DeviceConnector::OpenDvrSession(const SessionTarget& target, ConnectFailure* failure) {
+CDevice* DeviceConnector::OpenDvrSession(const SessionTarget& target, const std::string& reach,
+                                         ConnectFailure* failure) {
   ConnectFailure why = ConnectFailure::kOther;
   const char* address = target.address.c_str();
   const char* user = target.user.c_str();
-  CDevice* session =
-      OpenDvrDevice(address, target.media_port, user, target.password.c_str(), target.command_port, &why);
+  CDevice* session = OpenDvrDeviceAt(address, reach.c_str(), target.media_port, user, target.password.c_str(),
+                                     target.command_port, &why);
   // The scrambled form is worth a try only where the device answered.
   const bool retry = why == ConnectFailure::kWrongLogin || why == ConnectFailure::kOther;
   if (session) {
@@ -172,7 +184,8 @@ CDevice* DeviceConnector::OpenDvrSession(const SessionTarget& target, ConnectFai
   } else if (retry) {
     const std::string scrambled = ScramblePassword(target.password);
     ConnectFailure second = ConnectFailure::kOther;
-    session = OpenDvrDevice(address, target.media_port, user, scrambled.c_str(), target.command_port, &second);
+    session = OpenDvrDeviceAt(address, reach.c_str(), target.media_port, user, scrambled.c_str(), target.command_port,
+                              &second);
     if (session) session->SetPasswordScrambled(true);
     why = session ? ConnectFailure::kNone : MoreTelling(why, second);
   }
@@ -184,11 +197,14 @@ DeviceSession* DeviceConnector::OpenSession(const SessionTarget& target, Connect
   const Clock::time_point start = Clock::now();
   ConnectOutcome why{ConnectFailure::kOther};
   DeviceSession* result = nullptr;
-  if (target.kind == DeviceKind::kDvr) {
-    result = OpenDvrSession(target, &why.failure);
+  const ConnectAddress reach = AddressToConnect(target.address, ConnectWorkers::StopFdOfThisThread());
+  if (reach.failure != ConnectFailure::kNone) {
+    why.failure = reach.failure;
+  } else if (target.kind == DeviceKind::kDvr) {
+    result = OpenDvrSession(target, reach.text, &why.failure);
   } else if (target.kind == DeviceKind::kCamera) {
-    result = LoginCamera(target.address.c_str(), target.command_port, target.user.c_str(), target.password.c_str(),
-                         &why);
+    result = LoginCameraAt(target.address.c_str(), reach.text.c_str(), target.command_port, target.user.c_str(),
+                           target.password.c_str(), &why);
   }
   if (result) result->SetName(target.name);
   if (failure) *failure = result ? ConnectOutcome{} : Timed(why, start);
@@ -198,9 +214,16 @@ DeviceSession* DeviceConnector::OpenSession(const SessionTarget& target, Connect
 NewDeviceSession DeviceConnector::OpenNewDevice(const SessionTarget& target) {
   const Clock::time_point start = Clock::now();
   NewDeviceSession opened;
+  // A name that cannot be looked up is tried neither as a DVR nor as a
+  // camera.
+  const ConnectAddress reach = AddressToConnect(target.address, ConnectWorkers::StopFdOfThisThread());
+  if (reach.failure != ConnectFailure::kNone) {
+    opened.failure = {reach.failure};
+    return opened;
+  }
   ConnectOutcome why{ConnectFailure::kOther};
   if (target.password != settings_.refused_password) {
-    if (CDevice* dvr = OpenDvrSession(target, &why.failure)) {
+    if (CDevice* dvr = OpenDvrSession(target, reach.text, &why.failure)) {
       opened.session = dvr;
       opened.model_code = dvr->GetModelCode();
       opened.stream_type_code = dvr->GetStreamTypeCode();
@@ -210,8 +233,8 @@ NewDeviceSession DeviceConnector::OpenNewDevice(const SessionTarget& target) {
   // speaks no camera protocol, and a camera login there only waits.
   ConnectOutcome camera{ConnectFailure::kOther};
   if (!opened.session && why.failure != ConnectFailure::kWrongLogin) {
-    opened.session = LoginCamera(target.address.c_str(), target.command_port, target.user.c_str(),
-                                 target.password.c_str(), &camera);
+    opened.session = LoginCameraAt(target.address.c_str(), reach.text.c_str(), target.command_port,
+                                   target.user.c_str(), target.password.c_str(), &camera);
   }
   if (!opened.session) {
     opened.failure = Timed(MoreTelling(why, camera), start);

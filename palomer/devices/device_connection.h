@@ -103,14 +103,16 @@ class DeviceConnector {
   // (OpenDvrSession), a camera by its login. The session reports the
   // target's name. Null with the reason in `failure` when it cannot be
   // connected (for a device that did not answer, with how long it was
-  // waited for). Touches nothing but the connector's last port and type:
-  // safe on a worker thread.
+  // waited for). A host name is looked up first (connect_address.h): on a
+  // connect worker, its stop leaves the lookup. Touches nothing but the
+  // connector's last port and type: safe on a worker thread.
   DeviceSession* OpenSession(const SessionTarget& target, ConnectOutcome* failure);
   // The session of a device whose kind is not known yet: first as a DVR
   // (OpenDvrSession; a password equal to the refused value is never tried
   // on a DVR, as typed or scrambled), then as a camera. The first that
   // answers decides the kind; a DVR that refuses the user name or password
-  // is not tried as a camera. Safe on a worker thread.
+  // is not tried as a camera. A host name is looked up once, first, as for
+  // OpenSession. Safe on a worker thread.
   NewDeviceSession OpenNewDevice(const SessionTarget& target);
   // The notice line of a device that could not be connected, with the
   // reason; goes to the host. User-interface thread.
@@ -132,6 +134,11 @@ class DeviceConnector {
   // Waits until every session handed to EndSession has ended (the program
   // closes: nothing they report may reach its parts once those go).
   void WaitForEndedSessions() { ending_.JoinAll(); }
+  // The workers of the connects a window waits for and may stop waiting
+  // for (the device manager's new devices): they live as long as the
+  // connector, so a window that closes leaves an attempt under way to end
+  // by itself instead of waiting for it.
+  ConnectWorkers& AttemptWorkers() { return attempts_; }
 
   // The notice line about a device that could not be connected, with the
   // reason.
@@ -148,11 +155,18 @@ class DeviceConnector {
 
  private:
   bool IsRefusedPassword(const char* password) const;
-  // A DVR's login and its retry: opened by the typed password, else, where
-  // the device answered (a refused login or no telling reason), by the
-  // scrambled form of it; the session carries which form it took. Null
-  // with the more telling reason of the attempts in `failure`.
-  CDevice* OpenDvrSession(const SessionTarget& target, ConnectFailure* failure);
+  // OpenDvrDevice and LoginCamera connecting to `reach` (the target's
+  // address or the address its host name was found at); the session keeps
+  // `address`.
+  CDevice* OpenDvrDeviceAt(const char* address, const char* reach, int media_port, const char* user,
+                           const char* password, int command_port, ConnectFailure* failure);
+  CDeviceIpcam* LoginCameraAt(const char* address, const char* reach, int port, const char* user,
+                              const char* password, ConnectOutcome* failure);
+  // A DVR's login and its retry at `reach`: opened by the typed password,
+  // else, where the device answered (a refused login or no telling reason),
+  // by the scrambled form of it; the session carries which form it took.
+  // Null with the more telling reason of the attempts in `failure`.
+  CDevice* OpenDvrSession(const SessionTarget& target, const std::string& reach, ConnectFailure* failure);
 
   SessionHost* host_;
   ConnectionSettings settings_;
@@ -160,10 +174,12 @@ class DeviceConnector {
   QZ_DVR_NET_ALARM_CALLBACK alarm_callback_ = nullptr;
   std::atomic<int> last_command_port_{0};
   std::atomic<std::uint32_t> last_device_type_{0};
-  // Sessions being ended (EndSession), one thread each; last, so they have
-  // ended before anything else of the connector goes.
+  // Sessions being ended (EndSession), one thread each, and the attempts
+  // (AttemptWorkers); last, so they have ended before anything else of the
+  // connector goes.
   std::atomic<int> next_ending_{0};
   ConnectWorkers ending_;
+  ConnectWorkers attempts_;
 };
 
 // Ends a session: its alarm reports, then every stream, recording and

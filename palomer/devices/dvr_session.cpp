@@ -247,6 +247,7 @@ void CDevice::OnRealData(int channel, const char* buffer, int length) {
   std::lock_guard<std::mutex> lock(s.record_lock);
   if (!s.writer) return;
   RotateRecordFile(channel, s);
+  if (s.writer && s.writer->NameLost()) GoOnAfterLostName(channel, s);
   if (!s.writer) return;
   bool written = true;
   if (s.header_written) {

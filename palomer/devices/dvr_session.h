@@ -320,6 +320,11 @@ class CDevice : public palomer::DeviceSession {
   // Under the record lock: finishes the file after a failed write; the
   // recording waits and the host is told why.
   void PauseAfterFailedWrite(int channel, Slot& s);
+  // Under the record lock: the recording's file lost its name (its folder
+  // was removed or moved): nothing more is written to it, the recording
+  // goes on in a new file in the folder made again (or, when that cannot be
+  // made, waits as after a failed write) and the host is told.
+  void GoOnAfterLostName(int channel, Slot& s);
   // Under the record lock, after a write went well: the host hears once
   // that a recording that waited after a failed write writes again.
   void TellWritesAgain(int channel, Slot& s);

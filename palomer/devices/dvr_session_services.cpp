@@ -147,6 +147,25 @@ void CDevice::PauseAfterFailedWrite(int channel, Slot& s) {
   palomer::devices::TellWriteFailed(host_, this, channel, s.record_root, fault);
 }
 
+void CDevice::GoOnAfterLostName(int channel, Slot& s) {
+  const palomer::recording_files::LostName loss = s.writer->DropLost();
+  // The new file begins as a recording's first: the stream header, then
+  // the next key frame.
+  s.header_written = false;
+  const std::time_t now = clock_();
+  const std::string path = NewFilePath(channel, s, now);
+  const bool made = s.writer->Start(MakeWriter(channel, s, now));
+  palomer::devices::TellNameLost(host_, this, channel, s.record_root, loss, made, path);
+  if (made) {
+    s.record_start = now;
+    s.next_file_failed = false;
+    return;
+  }
+  s.writer.reset();
+  s.paused = true;
+  s.wrote_since_fault = false;
+}
+
 void CDevice::TellWritesAgain(int channel, Slot& s) {
   if (s.wrote_since_fault || !s.writer || !s.writer->DataStarted()) return;
   s.wrote_since_fault = true;

@@ -37,7 +37,7 @@ bool RecordsAlready(std::atomic<bool>& own_flag, const std::atomic<bool>& other_
 
 }  // namespace
 
-IpcChannelStream::IpcChannelStream() = default;
+IpcChannelStream::IpcChannelStream() : link_(std::make_shared<Link>(this)) {}
 
 IpcChannelStream::~IpcChannelStream() {
   manual_ = false;
@@ -76,8 +76,8 @@ int IpcChannelStream::OpenStream(JW_NET_LOGIN login, int flags, int kind, JW_NET
   // Open from the start on: the first messages can come before the start returns.
   stream_open_ = true;
   const int result = JW_NET_StartStream(&session, login, channel_, flags, kind, info ? info : &local,
-                                        &IpcChannelStream::StreamDataCallBack,
-                                        &IpcChannelStream::StreamMsgCallBack, this);
+                                        &IpcChannelStream::LinkDataCallBack,
+                                        &IpcChannelStream::LinkMsgCallBack, link_.get());
   if (result != 0 || !session) {
     stream_ = nullptr;
     stream_open_ = false;
@@ -90,12 +90,18 @@ int IpcChannelStream::OpenStream(JW_NET_LOGIN login, int flags, int kind, JW_NET
 
 void IpcChannelStream::CloseStream() {
   // The worker goes first: it is the only other caller of start and stop.
-  reconnect_.Stop();
+  // An attempt under way is not waited for; once the link is cut it reaches
+  // nothing of this object and stops what it started itself.
+  reconnect_.StopWithoutWaiting();
+  link_->Cut();
   lost_ = false;
-  std::lock_guard<std::mutex> lock(stream_lock_);
-  if (stream_) JW_NET_StopStream(stream_);
-  stream_ = nullptr;
-  stream_open_ = false;
+  {
+    std::lock_guard<std::mutex> lock(stream_lock_);
+    if (stream_) JW_NET_StopStream(stream_);
+    stream_ = nullptr;
+    stream_open_ = false;
+  }
+  link_ = std::make_shared<Link>(this);
 }
 
 int IpcChannelStream::Start(JW_NET_LOGIN login, int channel, int flags, int kind, void* decoder) {
@@ -130,31 +136,71 @@ void IpcChannelStream::Stop() {
   CloseStream();
 }
 
-bool IpcChannelStream::Reconnect() {
-  // One attempt of the reconnect worker; it waits its interval between attempts.
-  bool stopped_cleanly = false;
+bool IpcChannelStream::Reconnect(const std::shared_ptr<Link>& link,
+                                 const palomer::devices::ReconnectWorker::Token& token) {
+  // One attempt of the reconnect worker; it waits its interval between
+  // attempts. The lost stream is taken out under a hold and stopped outside
+  // it (its teardown may wait for the camera).
+  JW_NET_SESSION lost = nullptr;
   {
-    std::lock_guard<std::mutex> lock(stream_lock_);
-    if (stream_) {
-      stopped_cleanly = JW_NET_StopStream(stream_) == 0;
-      stream_ = nullptr;
-      stream_open_ = false;
+    const Link::Hold self = link->Take();
+    if (!self) return false;
+    std::lock_guard<std::mutex> lock(self->stream_lock_);
+    lost = self->stream_;
+    self->stream_ = nullptr;
+    self->stream_open_ = false;
+  }
+  const bool stopped_cleanly = lost != nullptr && JW_NET_StopStream(lost) == 0;
+  if (!stopped_cleanly && !token.Sleep(std::chrono::milliseconds(1000))) return false;
+  if (token.StopRequested()) return false;
+  JW_NET_LOGIN login;
+  int channel;
+  int kind;
+  // The new stream can be reported lost before its start returns here.
+  std::uint64_t losses;
+  {
+    const Link::Hold self = link->Take();
+    if (!self) return false;
+    {
+      std::lock_guard<std::mutex> lock(self->stream_lock_);
+      login = self->login_;
+      channel = self->channel_;
+      kind = self->live_ ? self->kind_ : kMainStream;
+      // Open from the start on: the first messages can come before the start returns.
+      if (!self->stream_) self->stream_open_ = true;
+    }
+    losses = self->LossesSoFar();
+  }
+  // The start waits on the camera (each connection up to the login's
+  // connect time-out) with no hold: a stop meanwhile goes on at once.
+  JW_NET_SESSION started = nullptr;
+  JW_NET_MEDIA_INFO_S info{};
+  const int result =
+      JW_NET_StartStream(&started, login, channel, kAllStreams, kind, &info,
+                         &IpcChannelStream::LinkDataCallBack, &IpcChannelStream::LinkMsgCallBack, link.get());
+  bool back = false;
+  {
+    const Link::Hold self = link->Take();
+    if (self && result == 0 && started && !token.StopRequested()) {
+      {
+        std::lock_guard<std::mutex> lock(self->stream_lock_);
+        // The owner may have opened a stream of its own meanwhile: it stays.
+        if (!self->stream_) {
+          self->stream_ = started;
+          started = nullptr;
+        }
+        self->stream_open_ = true;
+      }
+      self->OnStreamBack(losses);
+      back = true;
+    } else if (self) {
+      std::lock_guard<std::mutex> lock(self->stream_lock_);
+      if (!self->stream_) self->stream_open_ = false;
     }
   }
-  if (!stopped_cleanly && !reconnect_.Sleep(std::chrono::milliseconds(1000))) return false;
-  if (reconnect_.StopRequested()) return false;
-  JW_NET_LOGIN login;
-  int kind;
-  {
-    std::lock_guard<std::mutex> lock(stream_lock_);
-    login = login_;
-    kind = live_ ? kind_ : kMainStream;
-  }
-  // The new stream can be reported lost before its start returns here.
-  const std::uint64_t losses = LossesSoFar();
-  if (OpenStream(login, kAllStreams, kind, nullptr) != 0) return false;
-  OnStreamBack(losses);
-  return true;
+  // A stream nobody took: the stream was stopped meanwhile, or runs already.
+  if (started != nullptr) JW_NET_StopStream(started);
+  return back;
 }
 
 palomer::devices::SessionHost* IpcChannelStream::Host() const { return owner_ ? owner_->Host() : host_; }
@@ -193,6 +239,21 @@ void IpcChannelStream::OnStreamBack(std::uint64_t losses_before) {
 
 // ---- data and messages --------------------------------------------------------------
 
+int IpcChannelStream::LinkDataCallBack(JW_NET_SESSION session, int type, const char* data, int length,
+                                       std::uint32_t timestamp_low, std::uint32_t timestamp_high,
+                                       const JW_NET_MEDIA_INFO_S* info, void* user) {
+  const Link::Hold self = static_cast<Link*>(user)->Take();
+  if (!self) return 0;
+  return StreamDataCallBack(session, type, data, length, timestamp_low, timestamp_high, info, self.get());
+}
+
+int IpcChannelStream::LinkMsgCallBack(JW_NET_SESSION session, int type, const char* data, int length,
+                                      std::uint32_t timestamp, int reserved, void* user) {
+  const Link::Hold self = static_cast<Link*>(user)->Take();
+  if (!self) return 0;
+  return StreamMsgCallBack(session, type, data, length, timestamp, reserved, self.get());
+}
+
 int IpcChannelStream::StreamDataCallBack(JW_NET_SESSION, int type, const char* data, int length,
                                          std::uint32_t timestamp_low, std::uint32_t timestamp_high,
                                          const JW_NET_MEDIA_INFO_S* info, void* user) {
@@ -202,7 +263,10 @@ int IpcChannelStream::StreamDataCallBack(JW_NET_SESSION, int type, const char* d
     // A stream that feeds a window or a recording is restarted.
     if (length == 3 && (self->live_ || self->manual_ || self->schedule_)) {
       self->OnStreamLost();
-      self->reconnect_.Trigger([self] { return self->Reconnect(); });
+      // Called under a hold of the link: the link is the current one.
+      self->reconnect_.Trigger([link = self->link_](const palomer::devices::ReconnectWorker::Token& token) {
+        return Reconnect(link, token);
+      });
     }
     return 0;
   }
@@ -231,6 +295,7 @@ void IpcChannelStream::FeedRecorder(int type, const char* data, int length, cons
   if (!manual_ && !schedule_) return;
   if (type != JW_NET_FRAME_VIDEO && type != JW_NET_FRAME_AUDIO) return;
   std::lock_guard<std::mutex> lock(writer_lock_);
+  if (writer_ && writer_->NameLost()) GoOnAfterLostNameLocked();
   if (!writer_) return;
   if (!writer_->format_set()) {
     if (!info) return;
@@ -264,6 +329,23 @@ void IpcChannelStream::PauseAfterFailedWriteLocked() {
   paused_ = true;
   wrote_since_fault_ = false;
   palomer::devices::TellWriteFailed(Host(), owner_, channel_, RecordRoot(), fault);
+}
+
+void IpcChannelStream::GoOnAfterLostNameLocked() {
+  const palomer::recording_files::LostName loss = writer_->DropLost();
+  const std::string root = RecordRoot();
+  // The new file begins as a recording's first, at the next key picture.
+  const NextFile next = NextFileOfRecording();
+  const bool made = writer_->Open(next.path, channel_);
+  palomer::devices::TellNameLost(Host(), owner_, channel_, root, loss, made, next.path);
+  if (made) {
+    file_start_ = next.at;
+    next_file_failed_ = false;
+    return;
+  }
+  writer_.reset();
+  paused_ = true;
+  wrote_since_fault_ = false;
 }
 
 void IpcChannelStream::CloseWriterLocked() {

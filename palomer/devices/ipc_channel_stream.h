@@ -18,18 +18,24 @@
 //
 // Threads: Start, Stop and the recording operations run on the
 // user-interface thread; the callbacks run on the library's receive threads;
-// the reconnect worker (at most one) is joined by Stop and by the destructor.
+// the reconnect worker runs at most one attempt at a time. The library
+// reaches the object through a link (object_link.h), the user value of its
+// streams, and so does the reconnect attempt: Stop and the destructor cut
+// the link and never wait for an attempt under way (a start to a camera
+// whose network went dark waits out its connect time-out): the attempt ends
+// by itself and stops any stream it started once it finds the link cut.
 // The writer and the stream handle each have a lock of the object.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <ctime>
 #include <functional>
-#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "devices/object_link.h"
 #include "devices/reconnect_worker.h"
 #include "jw_net.h"
 
@@ -45,8 +51,8 @@ class CDeviceIpcam;
 class IpcChannelStream {
  public:
   IpcChannelStream();
-  // Ends both recordings (the file is finished) and the stream, joins the
-  // reconnect worker.
+  // Ends both recordings (the file is finished), the stream and the
+  // reconnect worker (an attempt under way ends by itself).
   ~IpcChannelStream();
   IpcChannelStream(const IpcChannelStream&) = delete;
   IpcChannelStream& operator=(const IpcChannelStream&) = delete;
@@ -64,6 +70,8 @@ class IpcChannelStream {
   int Start(JW_NET_LOGIN login, int channel, int flags, int kind, void* decoder);
   // Ends live view and the reconnect worker; the stream ends too unless a
   // recording still uses it (that recording then goes on receiving frames).
+  // Returns at once whatever the camera does: a reconnect under way is not
+  // waited for.
   void Stop();
 
   // Where the sound frames come from: false (the default) the device's own
@@ -145,9 +153,22 @@ class IpcChannelStream {
   void FeedDecoder(int type, const char* data, int length, std::uint32_t ts_low, std::uint32_t ts_high,
                    const JW_NET_MEDIA_INFO_S* info);
   void FeedRecorder(int type, const char* data, int length, const JW_NET_MEDIA_INFO_S* info);
+  using Link = palomer::devices::ObjectLink<IpcChannelStream>;
+  // The library's callbacks of a stream, whose user value is the link: they
+  // pass on to the callbacks above while the link holds.
+  static int LinkDataCallBack(JW_NET_SESSION session, int type, const char* data, int length,
+                              std::uint32_t timestamp_low, std::uint32_t timestamp_high,
+                              const JW_NET_MEDIA_INFO_S* info, void* user);
+  static int LinkMsgCallBack(JW_NET_SESSION session, int type, const char* data, int length,
+                             std::uint32_t timestamp, int reserved, void* user);
   int OpenStream(JW_NET_LOGIN login, int flags, int kind, JW_NET_MEDIA_INFO_S* info);
+  // Stops the worker (without waiting for an attempt under way), cuts the
+  // link and ends the stream; later streams go through a new link.
   void CloseStream();
-  bool Reconnect();
+  // One attempt of the reconnect worker. It reaches the stream only through
+  // `link`, and waits for the library's start outside any hold.
+  static bool Reconnect(const std::shared_ptr<Link>& link,
+                        const palomer::devices::ReconnectWorker::Token& token);
   // A loss report: the recording's file is finished, the host told.
   void OnStreamLost();
   // The loss reports so far (a reconnect notes them before it opens the stream).
@@ -194,6 +215,11 @@ class IpcChannelStream {
   // Under writer_lock_: after a failed write the files are finished, the
   // recording waits and the host is told why.
   void PauseAfterFailedWriteLocked();
+  // Under writer_lock_: the recording's file lost its name (its folder was
+  // removed or moved): nothing more is written to it, the recording goes on
+  // in a new file in the folder made again (or, when that cannot be made,
+  // waits as after a failed write) and the host is told.
+  void GoOnAfterLostNameLocked();
 
   CDeviceIpcam* owner_ = nullptr;
   palomer::devices::SessionHost* host_ = nullptr;
@@ -238,4 +264,7 @@ class IpcChannelStream {
   palomer::recording_files::DriveIo* drive_io_ = nullptr;
 
   palomer::devices::ReconnectWorker reconnect_;
+  // What the library's streams and the reconnect attempts reach this object
+  // through (replaced by CloseStream; owner's threads only).
+  std::shared_ptr<Link> link_;
 };

@@ -4,83 +4,139 @@
 
 namespace palomer::devices {
 
+// One run of the worker: its stop flag and wake-up, shared by the worker,
+// its thread and the attempt's Token.
+struct ReconnectWorker::State {
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool stop = false;
+  bool running = false;
+  bool pending_loss = false;
+  bool in_attempt = false;
+};
+
+bool ReconnectWorker::Token::Sleep(std::chrono::milliseconds duration) const {
+  std::unique_lock<std::mutex> lock(state_->mutex);
+  return !state_->wake.wait_for(lock, duration, [this] { return state_->stop; });
+}
+
+bool ReconnectWorker::Token::StopRequested() const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->stop;
+}
+
+ReconnectWorker::ReconnectWorker(std::chrono::milliseconds interval, const char* thread_name)
+    : interval_(interval), thread_name_(thread_name), state_(std::make_shared<State>()) {}
+
 bool ReconnectWorker::Trigger(Attempt attempt) {
+  return Trigger(TokenAttempt([attempt = std::move(attempt)](const Token&) { return attempt && attempt(); }));
+}
+
+bool ReconnectWorker::Trigger(TokenAttempt attempt) {
   std::thread finished;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (stop_) return false;
-    if (running_) {
-      pending_loss_ = true;
-      return false;
+    {
+      std::lock_guard<std::mutex> state(state_->mutex);
+      if (state_->stop) return false;
+      if (state_->running) {
+        state_->pending_loss = true;
+        return false;
+      }
+      state_->running = true;
+      state_->pending_loss = false;
     }
     // A previous worker has left its loop; it is joined below, outside the lock.
     finished = std::move(thread_);
-    attempt_ = std::move(attempt);
-    running_ = true;
-    pending_loss_ = false;
-    thread_ = std::thread([this] { Run(); });
+    thread_ = std::thread([state = state_, attempt = std::move(attempt), interval = interval_,
+                           name = thread_name_] { Run(state, attempt, interval, name); });
   }
   if (finished.joinable()) finished.join();
   return true;
 }
 
-void ReconnectWorker::Stop() {
+void ReconnectWorker::StopRun(bool wait) {
   std::thread worker;
+  std::shared_ptr<State> state;
+  bool leave = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    stop_ = true;
+    state = state_;
     worker = std::move(thread_);
+    std::lock_guard<std::mutex> run(state->mutex);
+    state->stop = true;
+    if (!wait && state->in_attempt) {
+      // The thread keeps the stopped state; the worker goes on with a new
+      // one, stopped until the next Arm().
+      leave = true;
+      state_ = std::make_shared<State>();
+      state_->stop = true;
+    }
   }
-  wake_.notify_all();
-  if (worker.joinable() && worker.get_id() != std::this_thread::get_id()) worker.join();
-  std::lock_guard<std::mutex> lock(mutex_);
-  attempt_ = nullptr;
+  state->wake.notify_all();
+  if (!worker.joinable()) return;
+  if (leave || worker.get_id() == std::this_thread::get_id())
+    worker.detach();
+  else
+    worker.join();
 }
 
+void ReconnectWorker::Stop() { StopRun(true); }
+
+void ReconnectWorker::StopWithoutWaiting() { StopRun(false); }
+
 void ReconnectWorker::Arm() {
+  const std::shared_ptr<State> state = CurrentState();
+  std::lock_guard<std::mutex> lock(state->mutex);
+  state->stop = false;
+}
+
+std::shared_ptr<ReconnectWorker::State> ReconnectWorker::CurrentState() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  stop_ = false;
+  return state_;
 }
 
 bool ReconnectWorker::Sleep(std::chrono::milliseconds duration) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  return !wake_.wait_for(lock, duration, [this] { return stop_; });
+  return Token(CurrentState()).Sleep(duration);
 }
 
-bool ReconnectWorker::StopRequested() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return stop_;
-}
+bool ReconnectWorker::StopRequested() const { return Token(CurrentState()).StopRequested(); }
 
 bool ReconnectWorker::Running() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return running_;
+  const std::shared_ptr<State> state = CurrentState();
+  std::lock_guard<std::mutex> lock(state->mutex);
+  return state->running;
 }
 
-void ReconnectWorker::Run() {
+void ReconnectWorker::Run(const std::shared_ptr<State>& state, const TokenAttempt& attempt,
+                          std::chrono::milliseconds interval, const char* thread_name) {
   // Named so that a test (or a person with a debugger) sees what still runs.
-  ::pthread_setname_np(::pthread_self(), thread_name_);
-  Attempt attempt;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    attempt = attempt_;
-  }
+  ::pthread_setname_np(::pthread_self(), thread_name);
+  const Token token(state);
   for (;;) {
-    if (!Sleep(interval_)) break;
-    if (attempt && attempt()) {
-      std::lock_guard<std::mutex> lock(mutex_);
+    {
+      std::unique_lock<std::mutex> lock(state->mutex);
+      if (state->wake.wait_for(lock, interval, [&] { return state->stop; })) break;
+      // Under the same hold as the look at the stop flag: a stop that does
+      // not wait sees either the wait or the attempt.
+      state->in_attempt = true;
+    }
+    const bool back = attempt(token);
+    std::lock_guard<std::mutex> lock(state->mutex);
+    state->in_attempt = false;
+    if (back) {
       // A loss reported while this attempt ran means the new stream is gone
       // too. The worker ends in the same hold of the lock: a loss reported
       // after this look starts a new worker instead of being left pending.
-      if (!pending_loss_ || stop_) {
-        running_ = false;
+      if (!state->pending_loss || state->stop) {
+        state->running = false;
         return;
       }
-      pending_loss_ = false;
+      state->pending_loss = false;
     }
   }
-  std::lock_guard<std::mutex> lock(mutex_);
-  running_ = false;
+  std::lock_guard<std::mutex> lock(state->mutex);
+  state->running = false;
 }
 
 }  // namespace palomer::devices

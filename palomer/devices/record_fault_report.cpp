@@ -35,4 +35,12 @@ void TellCloseResult(SessionHost* host, const palomer::DeviceSession* session, i
   host->OnRecordFileNotFinished(session, channel, FaultOf(folder, fault));
 }
 
+void TellNameLost(SessionHost* host, const palomer::DeviceSession* session, int channel, const std::string& folder,
+                  const recording_files::LostName& loss, bool next_made, const std::string& next_path) {
+  const int error = errno;
+  if (!host) return;
+  host->OnRecordFileVanished(session, channel, {folder, loss.gone, loss.path, loss.lost, loss.pictures});
+  if (!next_made) host->OnRecordingPaused(session, channel, FaultOf(folder, {next_path, error, false}));
+}
+
 }  // namespace palomer::devices

@@ -1,11 +1,13 @@
-// How a recording tells its host what became of a failed write or of a
-// file it could not finish (SessionHost::OnRecordingPaused,
-// OnRecordFileNotFinished). The DVR and the camera sessions both tell it
-// this way.
+// How a recording tells its host what became of a failed write, of a file
+// it could not finish or of a file that lost its name
+// (SessionHost::OnRecordingPaused, OnRecordFileNotFinished,
+// OnRecordFileVanished). The DVR and the camera sessions both tell it this
+// way.
 #pragma once
 
 #include <string>
 
+#include "recording_files/file_chain.h"
 #include "recording_files/file_fault.h"
 
 namespace palomer {
@@ -39,5 +41,12 @@ void TellStartWaits(SessionHost* host, const palomer::DeviceSession* session, in
 // is the full drive's, which the drive's watch tells.
 void TellCloseResult(SessionHost* host, const palomer::DeviceSession* session, int channel, const std::string& folder,
                      bool closed, const recording_files::FileFault& fault);
+
+// The file of `channel`'s recording below `folder` lost its name (`loss`):
+// tells `host` (may be null). When the recording's new file could not be
+// made (`next_made` false, errno telling why), the host hears next that
+// the recording waits, as after a failed write of `next_path`.
+void TellNameLost(SessionHost* host, const palomer::DeviceSession* session, int channel, const std::string& folder,
+                  const recording_files::LostName& loss, bool next_made, const std::string& next_path);
 
 }  // namespace palomer::devices

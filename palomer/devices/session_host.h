@@ -3,11 +3,12 @@
 // message and the notice list; and what it tells the program: the alarms of
 // cameras and of DVRs, the states of its live streams (lost, running
 // again), the recordings that wait after a failed write, write again, or
-// whose file could not be finished, and the next recording files that could
-// not be made; and where the camera streams count the messages they drop as
-// no alarm text (DroppedAlarmTexts, which the host keeps). SessionServices (core/session_services), which the main
-// window composes of the parts that own what it reaches, implements it;
-// tests use a small fake. A session never touches a window itself.
+// whose file could not be finished or lost its name with its folder, and
+// the next recording files that could not be made; and where the camera
+// streams count the messages they drop as no alarm text (DroppedAlarmTexts,
+// which the host keeps). SessionServices (core/session_services), which the
+// main window composes of the parts that own what it reaches, implements
+// it; tests use a small fake. A session never touches a window itself.
 #pragma once
 
 #include <string>
@@ -29,6 +30,19 @@ struct RecordingFault {
   // No file of the recording was made yet: it began waiting for its folder
   // (DeviceSession::StartRecordWaiting), whose starter told the operator.
   bool at_start = false;
+};
+
+// A recording's file that lost its name while it was written: its folder
+// (or the file) was removed, moved away or replaced under it.
+struct VanishedRecordFile {
+  std::string folder;  // the record folder the recording writes below
+  // What went: the highest of the file's folders that is gone (removed,
+  // moved away or replaced), else the file or its temporary index.
+  std::string gone;
+  // The file: where it lies now when it was moved with its folder.
+  std::string path;
+  bool lost = false;  // it had no name left: what it held is lost
+  int pictures = 0;   // the pictures it held
 };
 
 class SessionHost {
@@ -125,6 +139,18 @@ class SessionHost {
     (void)session;
     (void)channel;
     (void)path;
+  }
+  // The file of the recording of `channel` (0-based) of `session` lost its
+  // name (`what`): nothing more is written to it, and the recording goes on
+  // in a new file in its folder made again. When that file cannot be made
+  // either, OnRecordingPaused follows, and the recording waits as after a
+  // failed write. Told once for each file. Called on a library thread, as
+  // OnRecordingPaused.
+  virtual void OnRecordFileVanished(const palomer::DeviceSession* session, int channel,
+                                    const VanishedRecordFile& what) {
+    (void)session;
+    (void)channel;
+    (void)what;
   }
   // Where the camera streams count the alarm messages they drop because
   // their text is not whole in the camera's alarm format (null: they are

@@ -1,6 +1,7 @@
 #include "recording_files/avi_file.h"
 
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,8 @@
 #include "recording_files/avi_header.h"
 #include "recording_files/avi_layout.h"
 #include "recording_files/drive_io.h"
+#include "recording_files/ending_files.h"
+#include "recording_files/file_names.h"
 #include "base_services/le_bytes.h"
 #include "recording_files/recording_path.h"
 
@@ -87,6 +90,7 @@ bool AviFile::OpenFiles(const std::string& wanted) {
   avi_fd_ = avi_fd;
   path_ = path;
   index_path_ = index_path;
+  folders_.Note(path);
   record_.index_entries = record_.audio_chunks = record_.video_frames = record_.movi_bytes = 0;
   audio_bytes_ = 0;
   data_started_ = false;
@@ -168,9 +172,35 @@ bool AviFile::WriteChunk(const char (&tag)[5], const uint8_t* data, uint32_t len
   return true;
 }
 
+std::unique_ptr<AviFile> AviFile::TakeFile() {
+  auto taken = std::make_unique<AviFile>();
+  taken->avi_ = std::exchange(avi_, nullptr);
+  taken->avi_fd_ = std::exchange(avi_fd_, -1);
+  taken->avi_buffer_ = std::move(avi_buffer_);
+  taken->index_.Swap(index_);
+  taken->path_ = path_;
+  taken->index_path_ = index_path_;
+  taken->record_ = record_;
+  taken->audio_bytes_ = audio_bytes_;
+  taken->data_started_ = std::exchange(data_started_, false);
+  taken->flushed_at_ = flushed_at_;
+  taken->failed_ = failed_;
+  taken->error_ = error_;
+  taken->drive_io_ = drive_io_;
+  taken->folders_ = folders_;
+  return taken;
+}
+
 bool AviFile::ContinueInNextFile() {
   const AviRecord format = record_;
-  const bool finished = FinishCurrent();
+  bool finished = true;
+  if (ending_files_) {
+    // The next file begins now; the full one is finished meanwhile.
+    std::shared_ptr<AviFile> full = TakeFile();
+    ending_files_->Finish([full] { return full->Finish(); }, [full] { return full->Fault(); });
+  } else {
+    finished = FinishCurrent();
+  }
   ++part_;
   const std::string next = next_path_ ? next_path_(part_) : ContinuationPath(first_path_, part_, std::time(nullptr));
   if (!finished || next.empty() || !OpenFiles(next)) return Fail();
@@ -190,7 +220,7 @@ bool AviFile::FinishCurrent() {
   if (!data_started_) {
     // A recording that never began (or whose header was cut short) leaves
     // no file: the file is ours, made for it, and holds nothing to play.
-    RemoveFiles();
+    RemoveFiles(avi_fd_);
     if (!ok) failed_ = true;
     return ok;
   }
@@ -217,14 +247,14 @@ bool AviFile::FinishCurrent() {
   left_unfinished_ = !finished;
   if (record_.index_entries == 0) {
     // Not one chunk reached it whole: nothing to play, no file.
+    RemoveFiles(fd);
     if (fd >= 0) ::close(fd);
-    RemoveFiles();
     left_unfinished_ = false;
     if (!finished) failed_ = true;
     return ok && finished;
   }
   if (finished) {
-    std::remove(index_path_.c_str());
+    RemoveOwnName(index_.disk_fd(), index_path_);
   } else if (index_.in_memory()) {
     index_.RestoreDiskFile();  // as far as the drive takes it
   } else {
@@ -320,10 +350,40 @@ bool AviFile::Fail() {
   return false;
 }
 
-void AviFile::RemoveFiles() {
+void AviFile::RemoveFiles(int avi_fd) {
+  RemoveOwnName(index_.disk_fd(), index_path_);
+  RemoveOwnName(avi_fd, path_);
   CloseHandles();
-  std::remove(index_path_.c_str());
-  std::remove(path_.c_str());
+}
+
+bool AviFile::KeepsNames() const {
+  if (!is_open()) return true;
+  return NamesFile(path_, avi_fd_) && NamesFile(index_path_, index_.disk_fd());
+}
+
+bool AviFile::HasName() const { return !is_open() || recording_files::HasName(avi_fd_); }
+
+std::string AviFile::NameNow() const { return is_open() ? recording_files::NameNow(avi_fd_, path_) : path_; }
+
+std::string AviFile::GoneName() const {
+  if (!is_open()) return {};
+  std::string gone = folders_.Gone();
+  if (gone.empty() && !NamesFile(path_, avi_fd_)) gone = path_;
+  if (gone.empty() && !NamesFile(index_path_, index_.disk_fd())) gone = index_path_;
+  return gone;
+}
+
+void AviFile::Drop() {
+  if (!is_open()) return;
+  if (HasName()) {
+    Finish();
+    return;
+  }
+  // Nothing more reaches the file: the chunks the stream still holds are
+  // dropped, not written into it as it closes.
+  RemoveOwnName(index_.disk_fd(), index_path_);
+  __fpurge(avi_);
+  CloseHandles();
 }
 
 void AviFile::CloseHandles() {

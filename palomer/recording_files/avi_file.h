@@ -9,6 +9,10 @@
 // after the last of them) and indexes those. When even the index cannot be
 // written, the file stays as it was being written (the open header, the
 // chunks and the temporary index beside it) for the start-up repair.
+//
+// A file whose folder is removed or moved while it is written loses its
+// name: KeepsNames tells, and Drop ends a file left without a name. A name
+// that no longer names the file is never removed.
 #pragma once
 
 #include <cstdint>
@@ -21,10 +25,13 @@
 
 #include "recording_files/avi_index_spool.h"
 #include "recording_files/avi_record.h"
+#include "recording_files/file_fault.h"
+#include "recording_files/folder_trail.h"
 
 namespace palomer::recording_files {
 
 class DriveIo;
+class EndingFiles;
 
 class AviFile {
  public:
@@ -89,9 +96,36 @@ class AviFile {
   // After a failed Finish: whether the file was left unfinished.
   bool left_unfinished() const { return left_unfinished_; }
 
+  // Whether the file and its temporary index still have the names they
+  // were made with (true when no file is open): false once either was
+  // removed, or its folder removed, moved away or replaced.
+  bool KeepsNames() const;
+  // Whether the file still has a name anywhere: it was not removed, only
+  // perhaps moved with its folder (Finish then finishes it where it lies).
+  bool HasName() const;
+  // The name the file has now (where it lies after its folder was moved);
+  // empty when it has none.
+  std::string NameNow() const;
+  // What took the file's names: the highest of its folders that is no
+  // longer the one it was made in, else the first of the file and its
+  // temporary index whose name went; empty while it keeps them.
+  std::string GoneName() const;
+  // Ends a file that has no name left (HasName false) without finishing
+  // it: nothing can reach what it holds. Its temporary index goes when it
+  // still has a name. A file that has a name is finished (Finish).
+  void Drop();
+
   // Where a recording continues when it reaches the size limit. Default:
   // ContinuationPath() of the first file with the current time.
   void SetNextPath(NextPathFn next) { next_path_ = std::move(next); }
+  // Where a file that reaches the size limit is handed over to be finished
+  // while the recording goes on in its next file (the recording's
+  // EndingFiles, which must outlive the writes); null (the default): it is
+  // finished before the next one begins.
+  void SetEndingFiles(EndingFiles* ending) { ending_files_ = ending; }
+  // The file, the reason of its first failed write or finish, and whether
+  // finishing left it open; kept after Finish.
+  FileFault Fault() const { return {path_, error_, left_unfinished_}; }
   // The drive the files opened from now on are written through (a stand-in
   // drive of a test, drive_io.h), which must outlive them; null (the
   // default) writes them with the system calls.
@@ -109,14 +143,18 @@ class AviFile {
   bool WriteChunk(const char (&tag)[5], const uint8_t* data, uint32_t length, uint32_t flags);
   bool MakeRoom(uint32_t length, bool key);
   bool ContinueInNextFile();
+  // The open file, written up to now, as an AviFile of its own that
+  // finishes it; this one then has no file open.
+  std::unique_ptr<AviFile> TakeFile();
   bool FinishCurrent();
   bool FinishClosedFile(int fd);
   bool CutToDisk(int fd);
   bool WriteTail(int fd);
   // Notes the failure with errno (EIO when errno tells nothing); false.
   bool Fail();
-  // Closes and removes both files of a recording that holds nothing.
-  void RemoveFiles();
+  // Closes both files of a recording that holds nothing and removes them
+  // where they still have their names; `avi_fd` is the AVI file's.
+  void RemoveFiles(int avi_fd);
   void CloseHandles();
 
   std::FILE* avi_ = nullptr;
@@ -139,6 +177,8 @@ class AviFile {
   uint64_t size_limit_ = kDefaultSizeLimit;
   uint64_t key_frame_margin_ = kDefaultKeyFrameMargin;
   NextPathFn next_path_;
+  FolderTrail folders_;  // the folders the open file was made in
+  EndingFiles* ending_files_ = nullptr;
 };
 
 }  // namespace palomer::recording_files

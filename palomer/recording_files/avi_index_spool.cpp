@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "recording_files/drive_io.h"
 
@@ -49,6 +50,17 @@ bool AviIndexSpool::Create(const std::string& path, DriveIo* io) {
   io_ = io;
   disk_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   return disk_ >= 0;
+}
+
+void AviIndexSpool::Swap(AviIndexSpool& other) noexcept {
+  std::swap(disk_, other.disk_);
+  std::swap(io_, other.io_);
+  std::swap(memory_, other.memory_);
+  std::swap(count_, other.count_);
+  std::swap(in_file_, other.in_file_);
+  std::swap(pending_, other.pending_);
+  std::swap(reserved_, other.reserved_);
+  std::swap(can_reserve_, other.can_reserve_);
 }
 
 void AviIndexSpool::Close() {

@@ -34,6 +34,8 @@ class AviIndexSpool {
   bool Create(const std::string& path, DriveIo* io = nullptr);
   // Closes the files; entries still in memory are dropped.
   void Close();
+  // Trades files, entries and drive with `other`.
+  void Swap(AviIndexSpool& other) noexcept;
 
   // Adds one entry. False when the drive has no room to reserve for its
   // part of the finished index, or when the buffer is full and the file
@@ -52,6 +54,8 @@ class AviIndexSpool {
   // index file stays as it is. False when no memory file can be made.
   bool MoveToMemory();
   bool in_memory() const { return memory_ >= 0; }
+  // The index file, open while the spool is; -1 when none is.
+  int disk_fd() const { return disk_; }
   // Empties the index file, whose space the finished index may then take
   // (only while the entries are held in memory).
   bool ReleaseDiskFile();

@@ -2,25 +2,57 @@
 // file, and the next one, which waits for the picture that begins it while
 // the current file still takes what comes. What a file is given and which
 // picture ends it stay with the recording; this keeps which file is which,
-// finishes the files and keeps the fault of a finish that failed.
+// finishes the files and keeps the fault of a finish that failed. A file
+// that leaves the chain before Close is finished off the caller's thread
+// (EndingFiles), as is a file its writer ends at its size limit (ending()),
+// so that the recording goes on into its next file meanwhile; Close waits
+// for those finishes.
+//
+// It also looks, at most once every kNameCheck, whether its files still
+// have their names (NameLost): a recording whose folder is removed under
+// it must not go on writing into files nobody can reach.
 //
 // `Writer` is a recording writer (AviWriterBase: IsOpen, Failed, Fault,
-// path, record) with its own Close, which finishes the file. No lock of its
-// own; the owner serialises the calls.
+// path, record, the names' calls) with its own Close, which finishes the
+// file. No lock of its own; the owner serialises the calls.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
 
+#include "recording_files/ending_files.h"
 #include "recording_files/file_fault.h"
 
 namespace palomer::recording_files {
 
+// What became of a recording's file that lost its name (FileChain::DropLost).
+struct LostName {
+  // What took the name: the highest of the file's folders that went
+  // (removed, moved away or replaced), else the file or its temporary index.
+  std::string gone;
+  // The file: where it lies now when it was moved with its folder.
+  std::string path;
+  // It has no name left: what it held went with it. Else it is finished
+  // where it lies.
+  bool lost = false;
+  int32_t pictures = 0;  // the pictures it held
+};
+
 template <typename Writer>
 class FileChain {
  public:
+  // How often NameLost looks at the files' names.
+  static constexpr std::chrono::seconds kNameCheck{1};
+  // How long Close waits for the files that left the chain to be finished
+  // (SetEndingWait). A file still finishing then is left to its thread: it
+  // is not lost (one the program does not live to finish keeps its
+  // temporary index for the start-up finishing).
+  static constexpr std::chrono::seconds kEndingWait{30};
+
   FileChain() = default;
   ~FileChain() { Close(); }  // finishes the files
   FileChain(const FileChain&) = delete;
@@ -32,28 +64,25 @@ class FileChain {
   // (it goes on unchanged; `first` is dropped).
   bool Start(std::unique_ptr<Writer> first) {
     if (current_) return false;
-    fault_ = FileFault{};
+    ending_.ForgetFault();
     if (first && first->IsOpen()) current_ = std::move(first);
     return current_ != nullptr;
   }
 
   // The chain goes on in `file`. A next file that was still waiting holds
-  // no picture: it is finished now (it leaves no file) and dropped. When
-  // the current file holds something (`current_holds_data`), `file` waits
-  // as the next file until HandOver; else the current file is finished now
-  // and `file` takes its place. A finish that fails here is the ending's
-  // (Failed). False, with nothing changed, without a current file or with
-  // a null `file`.
+  // no picture: it is finished (it leaves no file) and dropped. When the
+  // current file holds something (`current_holds_data`), `file` waits as
+  // the next file until HandOver; else the current file is finished and
+  // `file` takes its place. False, with nothing changed, without a current
+  // file or with a null `file`.
   bool Continue(std::unique_ptr<Writer> file, bool current_holds_data) {
     if (!current_ || !file) return false;
-    if (next_) FinishEnding(*next_);
-    next_.reset();
+    ending_.Finish(std::move(next_));
     if (current_holds_data) {
       next_ = std::move(file);
       return true;
     }
-    FinishEnding(*current_);
-    current_ = std::move(file);
+    ending_.Finish(std::exchange(current_, std::move(file)));
     return true;
   }
 
@@ -62,20 +91,53 @@ class FileChain {
   // file.
   void HandOver() {
     if (!next_) return;
-    FinishEnding(*current_);
-    current_ = std::move(next_);
+    ending_.Finish(std::exchange(current_, std::move(next_)));
   }
 
-  // Finishes the next file still waiting and the current file. False when
-  // a finish failed, a write of the current file failed or a file that
-  // ended before could not be finished; Fault() then tells which.
+  // How long Close waits for the files that left the chain (kEndingWait
+  // unless set).
+  void SetEndingWait(std::chrono::milliseconds wait) { ending_wait_ = wait; }
+
+  // Finishes the next file still waiting and the current file, once the
+  // files that left the chain before are finished (waiting kEndingWait at
+  // most, then leaving them to their thread). False when a finish failed, a write of the current file failed
+  // or a file that left before could not be finished; Fault() then tells
+  // which.
   bool Close() {
-    const bool next_closed = next_ ? Finish(*next_) : true;
+    if (!ending_.Wait(ending_wait_)) ending_.LetGo();
+    const bool next_closed = next_ ? FinishHere(*next_) : true;
     next_.reset();
-    const bool closed = (current_ ? Finish(*current_) : true) && next_closed;
+    const bool closed = (current_ ? FinishHere(*current_) : true) && next_closed;
     current_.reset();
-    const bool ending_failed = std::exchange(ending_failed_, false);
+    const bool ending_failed = ending_.TakeFailed();
     return closed && !ending_failed;
+  }
+
+  // Whether the current file or the waiting next one lost its name (see
+  // AviFile::KeepsNames); looked at once every kNameCheck, false between.
+  bool NameLost() {
+    if (!current_) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - names_checked_ < kNameCheck) return false;
+    names_checked_ = now;
+    return !current_->KeepsNames() || (next_ && !next_->KeepsNames());
+  }
+  // Takes the files out of the chain after NameLost, and tells what became
+  // of the current one. A file that still has a name (moved with its
+  // folder) is finished where it lies, as a file that left the chain; one
+  // without a name is dropped with what it held. The chain then has no
+  // file; Start begins it anew.
+  LostName DropLost() {
+    LostName loss;
+    if (!current_) return loss;
+    loss.gone = current_->GoneName();
+    if (loss.gone.empty() && next_) loss.gone = next_->GoneName();
+    loss.pictures = current_->record().video_frames;
+    loss.lost = !current_->HasName();
+    loss.path = loss.lost ? current_->path() : current_->NameNow();
+    Leave(std::move(next_));
+    Leave(std::move(current_));
+    return loss;
   }
 
   Writer* current() const { return current_.get(); }
@@ -85,16 +147,22 @@ class FileChain {
   bool IsOpen() const { return current_ != nullptr; }
   // A file that ended (or was dropped) since the chain began could not be
   // finished; cleared by Close.
-  bool ending_failed() const { return ending_failed_; }
+  bool ending_failed() const { return ending_.failed(); }
+  // The files that left the chain and are not finished yet.
+  std::size_t files_finishing() const { return ending_.unfinished(); }
+  // Where the chain's files hand over the files they end themselves (a
+  // file that reaches its size limit goes on in a next one,
+  // AviFile::SetEndingFiles).
+  EndingFiles& ending() { return ending_; }
   // A write of the current file failed, or a file that ended before it
   // could not be finished.
-  bool Failed() const { return ending_failed_ || (current_ && current_->Failed()); }
+  bool Failed() const { return ending_failed() || (current_ && current_->Failed()); }
   // The current file's fault, else the waiting next file's, else that of
   // the last file whose finish failed (also after Close).
   FileFault Fault() const {
     if (current_ && current_->Failed()) return current_->Fault();
     if (next_ && next_->Failed()) return next_->Fault();
-    return fault_;
+    return ending_.fault();
   }
   // The newest file: the next one as soon as it is given; empty without a
   // file.
@@ -110,21 +178,29 @@ class FileChain {
   }
 
  private:
-  // Finishes `file`; false, with its fault kept, when that fails.
-  bool Finish(Writer& file) {
+  // Finishes `file` on the caller's thread; false, with its fault kept,
+  // when that fails.
+  bool FinishHere(Writer& file) {
     if (file.Close()) return true;
-    fault_ = file.Fault();
+    ending_.NoteFault(file.Fault());
     return false;
   }
-  // Finishes a file that leaves the chain before Close.
-  void FinishEnding(Writer& file) {
-    if (!Finish(file)) ending_failed_ = true;
+
+  // A file that lost its name leaves the chain: finished where it lies
+  // when it has a name there, else dropped.
+  void Leave(std::unique_ptr<Writer> file) {
+    if (file && !file->HasName()) {
+      file->Drop();
+      return;
+    }
+    ending_.Finish(std::move(file));
   }
 
   std::unique_ptr<Writer> current_;
   std::unique_ptr<Writer> next_;
-  bool ending_failed_ = false;  // a file that ended could not be finished
-  FileFault fault_;             // of the last file whose finish failed
+  EndingFiles ending_;  // the files that left the chain
+  std::chrono::milliseconds ending_wait_ = kEndingWait;
+  std::chrono::steady_clock::time_point names_checked_;
 };
 
 }  // namespace palomer::recording_files

@@ -29,6 +29,7 @@ KeyStartRecording::~KeyStartRecording() = default;
 std::unique_ptr<AviFrameWriter> KeyStartRecording::NewFile(const std::string& path) {
   auto file = std::make_unique<AviFrameWriter>();
   file->SetDriveIo(drive_io_);
+  file->SetEndingFiles(&files_.ending());
   if (!file->Open(path, channel_)) return nullptr;
   if (format_set_) file->SetFormat(video_format_, audio_format_);
   return file;
@@ -98,17 +99,19 @@ bool KeyStartRecording::WriteVideo(const void* frame, int length) {
   }
   KeepParameterSets(bytes, head);
   if (!begun_) return true;  // held back until the first key picture
-  return files_.current()->WriteFrame(AviFrameWriter::kVideoFrame, frame, length);
+  return files_.current()->WriteFrame(AviFrameWriter::kVideoFrame, frame, length) && !files_.ending_failed();
 }
 
 bool KeyStartRecording::WriteAudioFrame(const void* frame, int length) {
   if (!files_.IsOpen()) return false;
-  return begun_ ? files_.current()->WriteFrame(AviFrameWriter::kAudioFrame, frame, length) : true;
+  if (!begun_) return true;
+  return files_.current()->WriteFrame(AviFrameWriter::kAudioFrame, frame, length) && !files_.ending_failed();
 }
 
 bool KeyStartRecording::WriteSoundSamples(const void* samples, int length) {
   if (!files_.IsOpen()) return false;
-  return begun_ ? files_.current()->WriteSoundSamples(samples, length) : true;
+  if (!begun_) return true;
+  return files_.current()->WriteSoundSamples(samples, length) && !files_.ending_failed();
 }
 
 bool KeyStartRecording::Close() {
@@ -123,5 +126,9 @@ FileFault KeyStartRecording::Fault() const { return files_.Fault(); }
 std::string KeyStartRecording::path() const { return files_.path(); }
 
 int32_t KeyStartRecording::pictures() const { return files_.pictures(); }
+
+bool KeyStartRecording::NameLost() { return files_.NameLost(); }
+
+LostName KeyStartRecording::DropLost() { return files_.DropLost(); }
 
 }  // namespace palomer::recording_files

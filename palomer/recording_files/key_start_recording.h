@@ -5,9 +5,11 @@
 // A new recording takes nothing (pictures or sound) before its first key
 // picture. When the recording goes on in a next file, the file that ends
 // keeps taking pictures and sound up to the next key picture, which begins
-// the next file: nothing sent is lost between the two. A key picture that
-// comes without its parameter sets (a camera that sends them once, or apart
-// from its pictures) begins its file with the last ones the stream sent.
+// the next file: nothing sent is lost between the two; the file that ended
+// is finished off the thread that writes the pictures (FileChain). A key
+// picture that comes without its parameter sets (a camera that sends them
+// once, or apart from its pictures) begins its file with the last ones the
+// stream sent.
 //
 // No lock of its own; the owner serialises the calls.
 #pragma once
@@ -38,8 +40,9 @@ class KeyStartRecording {
   // (AviFile::SetDriveIo); null (the default): the system calls.
   void SetDriveIo(DriveIo* io) { drive_io_ = io; }
 
-  // Creates the recording's first file (see AviFrameWriter::Open). False
-  // when it cannot be created or the recording already has a file.
+  // Creates the recording's first file (see AviFrameWriter::Open); also
+  // after DropLost, when the recording begins anew. False when it cannot be
+  // created or the recording already has a file.
   bool Open(const std::string& path, int channel);
   // The recording goes on in `path`, created now; the current file ends at
   // the next key picture, which begins this one. A next file that was still
@@ -55,11 +58,15 @@ class KeyStartRecording {
   // One whole H.264 frame, an audio frame with its 4-byte head, or bare
   // sound samples. True when taken or held back (before the first key
   // picture); false for a frame AviFrameWriter refuses, when the file could
-  // not be written, or when the file that ended at this picture could not
-  // be finished.
+  // not be written, or once a file that ended could not be finished.
   bool WriteVideo(const void* frame, int length);
   bool WriteAudioFrame(const void* frame, int length);
   bool WriteSoundSamples(const void* samples, int length);
+
+  // Whether the recording's files lost their names, and what became of
+  // them once they leave it (FileChain::NameLost, DropLost).
+  bool NameLost();
+  LostName DropLost();
 
   // Finishes the files. False when a write or a finish failed (as
   // Failed(), or the finish of the file in hand); Fault() then tells which.

@@ -2,7 +2,8 @@
 // hour): the file that ends keeps taking the stream up to the next key
 // frame, and that frame begins the next file, behind the stream header the
 // next file was given. The two files together hold every picture and sound
-// that came, and the next one plays from its first picture.
+// that came, and the next one plays from its first picture. The file that
+// ended is finished off the thread that writes the stream (FileChain).
 //
 // No lock of its own; the owner serialises the calls.
 #pragma once
@@ -37,9 +38,19 @@ class StreamRecording {
   // when `next` is null or not open, or the recording has no file.
   bool Continue(std::unique_ptr<AviStreamWriter> next);
 
-  // Stream bytes, as AviStreamWriter::Write. False also when the file that
-  // ended at a key frame in these bytes could not be finished.
+  // A recording without a file (after DropLost) begins anew in `first`, as
+  // the constructor's. False, with nothing changed, when it has a file or
+  // `first` is null or not open.
+  bool Start(std::unique_ptr<AviStreamWriter> first);
+
+  // Stream bytes, as AviStreamWriter::Write. False also once a file that
+  // ended could not be finished.
   bool Write(const void* data, size_t length);
+
+  // Whether the recording's files lost their names, and what became of
+  // them once they leave it (FileChain::NameLost, DropLost).
+  bool NameLost();
+  LostName DropLost();
 
   // Finishes the current file with everything it took and drops a next
   // file still waiting for its key frame. False when a write or a finish

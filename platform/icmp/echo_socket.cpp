@@ -1,7 +1,6 @@
 #include "icmp/echo_socket.h"
 
 #include <arpa/inet.h>
-#include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,6 +9,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+
+#include "name_lookup/name_lookup.h"
 
 namespace platform::icmp {
 namespace {
@@ -26,22 +27,15 @@ std::uint16_t NextRawId() {
 
 }  // namespace
 
-std::optional<in_addr> ResolveIpv4(const std::string& host) {
+std::optional<in_addr> ResolveIpv4(const std::string& host, int wake_fd) {
   in_addr a{};
   if (host.empty()) return std::nullopt;
   if (inet_pton(AF_INET, host.c_str(), &a) == 1) return a;
   // Text that looks like an address but is not one is not a host name either.
   if (host.find_first_not_of("0123456789.") == std::string::npos) return std::nullopt;
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_DGRAM;
-  addrinfo* res = nullptr;
-  if (getaddrinfo(host.c_str(), nullptr, &hints, &res) != 0 || res == nullptr) return std::nullopt;
-  std::optional<in_addr> out;
-  if (res->ai_addr && res->ai_family == AF_INET)
-    out = reinterpret_cast<const sockaddr_in*>(res->ai_addr)->sin_addr;
-  freeaddrinfo(res);
-  return out;
+  const auto found = name_lookup::LookUpIpv4(host, wake_fd);
+  if (found.outcome != name_lookup::Outcome::kFound) return std::nullopt;
+  return found.address;
 }
 
 std::uint16_t InternetChecksum(const unsigned char* data, std::size_t size) {

@@ -15,8 +15,9 @@ enum class SocketKind { kAny, kDatagram, kRaw };
 
 // An IPv4 address from dotted text, or by name resolution when the text is
 // not an address (numeric text never goes to the resolver); nothing when
-// neither gives an address.
-std::optional<in_addr> ResolveIpv4(const std::string& host);
+// neither gives an address. With `wake_fd` (not -1) the lookup can be left:
+// nothing as soon as `wake_fd` becomes readable, the lookup ending by itself.
+std::optional<in_addr> ResolveIpv4(const std::string& host, int wake_fd = -1);
 
 // Builds an echo request: type 8, code 0, checksum, identifier, sequence
 // and `payload_size` zero bytes. Exposed for tests.

@@ -6,14 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "camera_fixture.h"
 #include "mkstream.h"
+#include "support/dark_port.h"
 #include "support/fixtures.h"
 
 namespace palomer::test {
@@ -260,6 +263,60 @@ TEST_F(LiveStreamTest, UnreachableCameraAfterLogin) {
   ASSERT_FALSE(calls_.notifies.empty());
   EXPECT_EQ(calls_.notifies.back().state, 1);
   EXPECT_EQ(calls_.notifies.back().handle, nullptr);
+}
+
+// A camera whose network went dark after the login: no connection to it is
+// ever answered. A start through each stream protocol that speaks to the
+// login's port fails within about the login's connect time-out (1 s here),
+// not when the kernel gives up.
+TEST_F(LiveStreamTest, AStartToACameraGoneDarkEndsWithinItsConnectTimeOut) {
+  for (const int protocol : {JW_NET_PROTO_HTTP_LIVE, JW_NET_PROTO_HTTP_TUNNEL}) {
+    SCOPED_TRACE(protocol);
+    LogInWith(protocol);
+    {
+      const uint16_t port = sim_.port();
+      sim_.Stop();
+      DarkPort dark(port);
+      ASSERT_TRUE(dark.ok());
+      JW_NET_SESSION s = nullptr;
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_EQ(Start(&s), -12);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+      EXPECT_EQ(s, nullptr);
+      EXPECT_EQ(dark.ConnectsUnderWay(), 0);
+    }
+    EXPECT_EQ(JW_NET_Logout(login_), 0);
+    login_ = nullptr;
+    ASSERT_TRUE(sim_.Start());
+  }
+}
+
+// The login of a start under way is logged out (its device was
+// disconnected): the logout does not wait for the start, and the start,
+// which brings back the camera's choice of transport to the login, ends
+// on its own without touching a login that is gone.
+TEST_F(LiveStreamTest, ALogoutDuringAStartLeavesTheStartToEndOnItsOwn) {
+  auto b = behaviour_;
+  b.force_udp = true;
+  b.first_frame_with_reply = false;
+  b.reply_split = 4;
+  b.reply_split_delay_ms = 60;  // the reply takes some 4 s
+  sim_.live().SetBehaviour(b);
+  LogInWith(JW_NET_PROTO_HTTP_LIVE, 0);
+  std::atomic<int> result{1};
+  JW_NET_SESSION s = nullptr;
+  std::thread start([&] { result = Start(&s); });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (sim_.live().Sessions().empty()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), until) << "the request never came";
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(JW_NET_Logout(login_), 0);
+  login_ = nullptr;
+  EXPECT_EQ(result, 1) << "the logout waited for the start";
+  start.join();
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(JW_NET_StopStream(s), 0);
 }
 
 TEST_F(LiveStreamTest, DataOnlyStreamsAskForTheStreamNumber) {

@@ -11,6 +11,10 @@ namespace palomer::test {
 // True when this process runs in the private namespace made for it: the
 // runner said so and the namespace differs from that of process 1.
 bool InPrivateNetns(std::string* why = nullptr);
+// True in a network namespace the runner made for this test alone: the
+// private one above, or the loopback of its own every other test runs on
+// (tests/support/loopback-run.sh). A port taken there is nobody else's.
+bool InNetnsOfItsOwn(std::string* why = nullptr);
 
 }  // namespace palomer::test
 

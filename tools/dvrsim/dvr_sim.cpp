@@ -42,6 +42,7 @@ bool DvrSim::Start() {
   device.media_port = device_listener_.port();
   mctp_.ResetDevice(device);
   if (!c.rpc_log.empty() && !mctp_.SetRequestLog(c.rpc_log)) return false;
+  mctp_.SetTrickle(c.rpc_trickle_bytes, c.rpc_trickle_ms);
   acceptor_ = std::thread([this] { AcceptLoop(); });
   return true;
 }

@@ -78,6 +78,10 @@ struct DvrSimConfig {
   // When set, every text-RPC request is appended to this file as one line:
   // the method, then each segment in hex.
   std::string rpc_log;
+  // Every text-RPC reply goes out this many bytes at a time with
+  // rpc_trickle_ms between the pieces (0 bytes: whole).
+  std::size_t rpc_trickle_bytes = 0;
+  int rpc_trickle_ms = 0;
   std::string user = "admin";
   std::string password = "admin";
   std::uint8_t type = 150;

@@ -8,7 +8,7 @@
 //          [--alarm-inputs N] [--model-number 38418] [--capability C] [--mask M]
 //          [--rpc-log FILE] [--alarm-every SECONDS] [--record-encoding FPS:CODE]
 //          [--live-view-bytes B,B,...] [--download-rate BYTES_A_SECOND]
-//          [--download-gaps EVERY_BYTES:MILLISECONDS]
+//          [--download-gaps EVERY_BYTES:MILLISECONDS] [--rpc-trickle BYTES:MILLISECONDS]
 //
 // --channels 1, 4, 8 or 16 also picks a model of that many channels (type
 // 150 with sub-type 16, 2, 3 or 20, model numbers 0x9610, 0x9602, 0x9603
@@ -34,7 +34,9 @@
 // --download-rate sends every download at that mean rate; --download-gaps
 // stops sending for MILLISECONDS after every EVERY_BYTES bytes of it (a slow
 // or stalling device or link; one longer than the client's receive wait
-// makes it end the download).
+// makes it end the download). --rpc-trickle sends every configuration
+// reply BYTES at a time with MILLISECONDS between the pieces (a slow link or
+// device; 8:500 takes 5 s for an 80-byte reply).
 //
 // Alarms: a line "alarm motion N" or "alarm sensor N" on standard input
 // raises that alarm on channel N (1-based); --alarm-every S raises a motion
@@ -72,11 +74,13 @@ void OnSignal(int) { g_stop = 1; }
                "[--recording CH:YYMMDD:HHMMSS:SECONDS[:TYPE]] [--lan-search FROM] "
                "[--alarm-inputs N] [--model-number N] [--capability C] [--mask M] [--rpc-log FILE] "
                "[--alarm-every SECONDS] [--record-encoding FPS:CODE] [--live-view-bytes B,B,...] "
-               "[--download-rate BYTES_A_SECOND] [--download-gaps EVERY_BYTES:MILLISECONDS]\n"
+               "[--download-rate BYTES_A_SECOND] [--download-gaps EVERY_BYTES:MILLISECONDS] "
+               "[--rpc-trickle BYTES:MILLISECONDS]\n"
                "--channels 1, 4, 8 or 16 picks a model of that many channels; without --video a clip is made "
                "with ffmpeg; lines \"alarm motion N\" or \"alarm sensor N\" on standard input raise alarms; "
                "--download-rate and --download-gaps send every download at that mean rate and/or with a pause "
-               "after every EVERY_BYTES bytes\n",
+               "after every EVERY_BYTES bytes; --rpc-trickle sends every configuration reply BYTES at a time with a "
+               "pause of MILLISECONDS between the pieces\n",
                why);
   std::exit(2);
 }
@@ -167,13 +171,25 @@ void SetRecordEncoding(dvrsim::DvrSim& sim, RecordEncoding encoding) {
 }  // namespace
 
 // "EVERY_BYTES:MILLISECONDS"
+// "BYTES:MILLISECONDS": a count of bytes above 0 and a pause of at most an
+// hour; anything else stops the program with `what`.
+void ParseBytesAndPause(const char* spec, const char* what, unsigned long* bytes, unsigned long* ms) {
+  char end = 0;
+  if (std::sscanf(spec, "%lu:%lu%c", bytes, ms, &end) != 2 || *bytes == 0 || *ms > 3600000) Usage(what);
+}
+
 void ParseDownloadGaps(const char* spec, dvrsim::StreamScript* script) {
   unsigned long every = 0, ms = 0;
-  char end = 0;
-  if (std::sscanf(spec, "%lu:%lu%c", &every, &ms, &end) != 2 || every == 0 || ms > 3600000)
-    Usage("bad --download-gaps");
+  ParseBytesAndPause(spec, "bad --download-gaps", &every, &ms);
   script->gap_every = every;
   script->gap = std::chrono::milliseconds(ms);
+}
+
+void ParseRpcTrickle(const char* spec, dvrsim::DvrSimConfig* config) {
+  unsigned long bytes = 0, ms = 0;
+  ParseBytesAndPause(spec, "bad --rpc-trickle", &bytes, &ms);
+  config->rpc_trickle_bytes = bytes;
+  config->rpc_trickle_ms = static_cast<int>(ms);
 }
 
 int main(int argc, char** argv) {
@@ -244,6 +260,7 @@ int main(int argc, char** argv) {
     else if (arg == "--live-view-bytes") live_view_bytes = ParseLiveViewBytes(value());
     else if (arg == "--download-rate") config.download.bytes_per_second = Number(value(), 1ul << 32);
     else if (arg == "--download-gaps") ParseDownloadGaps(value(), &config.download);
+    else if (arg == "--rpc-trickle") ParseRpcTrickle(value(), &config);
     else Usage(("unknown option " + arg).c_str());
   }
   if (const dvrsim::ModelOfCount* m = dvrsim::ModelOfChannels(config.channels); m && !model_given) {

@@ -218,6 +218,6 @@ int main(int argc, char** argv) {
               "%.1f CPU us/Mbit\n",
               kChannels, kBytesPerChannel >> 20, runs, rr, rc, lr, lc);
   bench::Verdict("DVR live throughput / raw", lr / rr, bench::Goal::kAtLeast, 0.8);
-  bench::Verdict("DVR live CPU per Mbit / raw", lc / rc, bench::Goal::kAtMost, 1.25);
+  bench::Verdict("DVR live CPU per Mbit / raw", lc / rc, bench::Goal::kAtMost, 1.10);
   return 0;
 }

@@ -259,7 +259,7 @@ void CDlgChannelAlarm::FetchAndShow(bool with_caps) {
   failed = failed || !in_ok || !out_ok;
   if (in_ok) ShowChannelSettings();
   if (out_ok) ShowTimes();
-  if (failed) RefreshFailed(QStringLiteral("Channel Alarm:"));
+  if (failed) RefreshFailed("IDS_CHANNELALARM");
 }
 
 int CDlgChannelAlarm::RefreshParams(int from_device) {
@@ -466,7 +466,7 @@ void CDlgChannelAlarm::OnArea() {
   records::dvr::SystemAttr system;
   const std::vector<int> r = ReadSeries({ReadRecord(&system)});
   if (r[0] != 0) {
-    MessageText(QString::fromUtf8("获取系统制式失败!\n"));
+    Message("IDS_MSGGETVIDEOSTANDARDFAIL");
     return;
   }
   const bool ntsc = system.standard != 0;

@@ -11,7 +11,6 @@
 #include "base_services/lang_texts.h"
 #include "devices/dvr_session.h"
 #include "ui/label.h"
-#include "ui/message_box.h"
 
 namespace palomer::config {
 namespace {
@@ -142,7 +141,7 @@ bool CDlgCodeVideoPara::RefusedByBudget(long long after, const QString& fits, co
   const long long now = OtherLoad(-1);
   if (after <= budget_ || after <= now) return false;
   if (now <= budget_) {
-    Plain(fits);
+    MessageText(fits);
     return true;
   }
   // The device's own settings are above the budget: only a change that
@@ -150,7 +149,7 @@ bool CDlgCodeVideoPara::RefusedByBudget(long long after, const QString& fits, co
   const std::string what = FillFormat(Text(what_key).toStdString(), {static_cast<long long>(channel_index_) + 1});
   const std::string refused =
       FillFormat(Text("IDS_MSGVIDEOLOADABOVE").toStdString(), {what, now, after, static_cast<long long>(budget_)});
-  Plain(QString::fromStdString(refused) + QLatin1Char('\n') + Text("IDS_MSGVIDEOLOADRULE"));
+  MessageText(QString::fromStdString(refused) + QLatin1Char('\n') + Text("IDS_MSGVIDEOLOADRULE"));
   return true;
 }
 
@@ -172,8 +171,6 @@ const int* CDlgCodeVideoPara::BitRates(int code) const {
   const RateTable& t = TableOf(model_);
   return code == 1 ? t.cif : code == 2 ? t.hd1 : t.d1;
 }
-
-void CDlgCodeVideoPara::Plain(const QString& text) { palomer::ui::MessageBox(this, text, QString()); }
 
 int CDlgCodeVideoPara::LoadParams() {
   if (!Session()) return -1;
@@ -238,7 +235,7 @@ void CDlgCodeVideoPara::UpdateVideoStandard() {
   if (result == 0) {
     standard_ = attr.standard;
   } else {
-    Plain(QStringLiteral("VideoPara:获取系统制式失败，默认为PAL!"));
+    MessageText(TextAbout(Text("IDS_IPC_VIDEOSETTING"), Text("IDS_MSGVIDEOSTANDARDPAL")));
     standard_ = 0;
   }
   const bool big = model_ == 0x3116 || model_ == 0x9611 || model_ == 0x9614 || model_ == 0x9615 ||
@@ -271,7 +268,7 @@ int CDlgCodeVideoPara::RefreshParams(bool from_device) {
     for (int s = 0; s < 2; ++s) {
       const auto si = static_cast<std::size_t>(s);
       if (results[si] != 0) {
-        message = QStringLiteral("Video para:") + Text("IDS_MSGREFRESHFAILED");
+        message = TextAbout(Text("IDS_IPC_VIDEOSETTING"), Text("IDS_MSGREFRESHFAILED"));
         continue;
       }
       // A device with more channels than the page shows counts them all.
@@ -280,7 +277,7 @@ int CDlgCodeVideoPara::RefreshParams(bool from_device) {
       for (int c = 0; c < count_; ++c)
         if ((*got)[si][static_cast<std::size_t>(c)].channel == channel_index_) has_current = true;
       if (!has_current) {
-        message = QStringLiteral("Video para:") + Text("IDS_MSGREFRESHFAILED");
+        message = TextAbout(Text("IDS_IPC_VIDEOSETTING"), Text("IDS_MSGREFRESHFAILED"));
         continue;
       }
       records_[si] = (*got)[si];
@@ -289,7 +286,7 @@ int CDlgCodeVideoPara::RefreshParams(bool from_device) {
   }
   ShowRecordStream();
   ShowNetworkStream();
-  if (from_device && !message.isEmpty()) Plain(message);
+  if (from_device && !message.isEmpty()) MessageText(message);
   return 0;
 }
 
@@ -334,7 +331,7 @@ void CDlgCodeVideoPara::OnFrameRateDone() {
   const int c = channel_index_;
   const int v = fps_->text().trimmed().toInt();
   if (v < 1 || v > max_fps_) {
-    Plain(QStringLiteral("%1：%2").arg(v).arg(Text("IDS_INVALIDPARA")));
+    MessageText(TextAbout(QString::number(v), Text("IDS_INVALIDPARA")));
     fps_->setText(QString::number(Field(0, c, kFps)));
     return;
   }
@@ -400,11 +397,7 @@ void CDlgCodeVideoPara::OnRestore() {
     void* handle = Session()->GetLoginHandle();
     records::dvr::DevCaps caps;
     records::dvr::SystemAttr attr;
-    int caps_result = -1;
-    RunCalls([&] {
-      caps_result = records::dvr::Read(handle, &caps);
-      if (!IsTransportFailure(caps_result)) records::dvr::Read(handle, &attr);
-    });
+    const int caps_result = ReadSeries({ReadRecord(&caps), ReadRecord(&attr)})[0];
     system_ = attr;
     const int net_rate = caps_result == 0 && caps.channels == 4 ? 160 : 64;
     const int fps = system_.standard == 1 ? 30 : 25;

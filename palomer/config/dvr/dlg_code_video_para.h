@@ -98,7 +98,6 @@ class CDlgCodeVideoPara : public CDvrConfigPage {
   void ShowRecordStream();
   void ShowNetworkStream();
   void FillResolutionList(int channel);
-  void Plain(const QString& text);
 
   void OnChannel(int index);
   void OnFrameRateDone();

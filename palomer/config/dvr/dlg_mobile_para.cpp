@@ -93,7 +93,7 @@ void CDlgMobilePara::ResetRecords() {
 int CDlgMobilePara::RefreshParams(bool from_device) {
   if (!Session()) return -1;
   bool mobile_failed = false, port_failed = false;
-  QString failure;
+  const char* failure = nullptr;  // the subject of the refresh's failure
   if (from_device) {
     records::dvr::MobileAttr mobile = mobile_;
     records::dvr::MobileOwspAttr owsp = port_record_;
@@ -111,20 +111,20 @@ int CDlgMobilePara::RefreshParams(bool from_device) {
       port_record_ = owsp;
       port_read_ = true;
     }
-    if (mobile_failed || port_failed) failure = QStringLiteral("Mobile Para:");
+    if (mobile_failed || port_failed) failure = "IDS_STRMOBILE";
     if (r[2] == 0) {
       web_port_ = web;
     } else {
-      failure = QStringLiteral("WEB PORT:");
+      failure = "IDS_STR_WEBPORT";
     }
     if (r[3] == 0) {
       media_port_ = media;
     } else {
-      failure = QStringLiteral("MEDIA PORT:");
+      failure = "IDS_LABPORT";
     }
   }
   ShowRecords(mobile_failed, port_failed);
-  if (!failure.isEmpty()) RefreshFailed(failure);
+  if (failure) RefreshFailed(failure);
   return 0;
 }
 

@@ -241,7 +241,7 @@ void CDlgNetworkCfg::ResetRecords() {
   ShowRecords(0, false);
 }
 
-unsigned CDlgNetworkCfg::Fetch(QString* failure_prefix) {
+unsigned CDlgNetworkCfg::Fetch(const char** failure_subject) {
   auto f = std::make_unique<Fetched>();
   const records::TextField<64> name = iface_;
   const int ddns_room = std::clamp(ddns_count_, 1, kMaxDdnsEntries);
@@ -270,13 +270,13 @@ unsigned CDlgNetworkCfg::Fetch(QString* failure_prefix) {
     // The DHCP read's own result goes unreported, as the device's DHCP
     // client may be absent.
     if (bits[i] == kReadDhcp) continue;
-    *failure_prefix = bits[i] == kReadMobilePort ? QStringLiteral("Mobile Port:") : QStringLiteral("Network Cfg:");
+    *failure_subject = bits[i] == kReadMobilePort ? "IDS_STRMOBILE" : "IDS_ACTIVENET";
   }
   // An array reply counts only with the entries it brought.
   if (r[7] == 0 && f->video_count < 1) failed |= kReadVideo;
   if (r[9] == 0 && ddns_count < 1) failed |= kReadDdns;
   if ((r[7] == 0 && (failed & kReadVideo)) || (r[9] == 0 && (failed & kReadDdns)))
-    *failure_prefix = QStringLiteral("Network Cfg:");
+    *failure_subject = "IDS_ACTIVENET";
   auto take = [&](unsigned bit, auto&& copy) {
     if (failed & bit) return;
     copy();
@@ -302,10 +302,10 @@ unsigned CDlgNetworkCfg::Fetch(QString* failure_prefix) {
 
 int CDlgNetworkCfg::RefreshParams(bool from_device) {
   if (!Session()) return -1;
-  QString failure;
+  const char* failure = nullptr;
   const unsigned failed = from_device ? Fetch(&failure) : 0;
   ShowRecords(failed, from_device);
-  if (!failure.isEmpty()) RefreshFailed(failure);
+  if (failure) RefreshFailed(failure);
   return 0;
 }
 

@@ -287,13 +287,15 @@ void CDlgPasswordPri::OnUserSelect() {
 
 CDlgPasswordPri::Outcome CDlgPasswordPri::SendTable(const Record& table, const PreviewTable* preview) {
   void* handle = Session()->GetLoginHandle();
-  Outcome outcome = Outcome::kRefused;
-  RunCalls([&] {
-    if (preview && records::dvr::WritePreviewRights(handle, *preview) != 0) return;
-    if (records::dvr::WriteUsers(handle, table) != 0) return;
-    outcome = records::dvr::SaveFlash(handle) == 0 ? Outcome::kDone : Outcome::kNotStored;
-  });
-  return outcome;
+  // Each call only after the one before it succeeded; the flash store last.
+  std::vector<std::function<int()>> calls;
+  if (preview) calls.push_back([&] { return records::dvr::WritePreviewRights(handle, *preview); });
+  calls.push_back([&] { return records::dvr::WriteUsers(handle, table); });
+  calls.push_back([&] { return records::dvr::SaveFlash(handle); });
+  const std::vector<int> results = RunSeries(calls, [](int result) { return result != 0; });
+  for (std::size_t i = 0; i + 1 < results.size(); ++i)
+    if (results[i] != 0) return Outcome::kRefused;
+  return results.back() == 0 ? Outcome::kDone : Outcome::kNotStored;
 }
 
 void CDlgPasswordPri::ReportChange(Outcome outcome) {

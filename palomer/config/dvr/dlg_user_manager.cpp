@@ -101,7 +101,7 @@ int CUserManagerPanel::Refresh() {
   ClearEdits();
   ShowTable();
   if (result == kReadRefused)
-    MessageText(QStringLiteral("erro,get"));
+    Message("IDS_MSGUSERLISTREFUSED");
   else if (!read_)
     Message("IDS_MSGREFRESHFAILED");
   return 0;
@@ -159,11 +159,12 @@ void CUserManagerPanel::OnAddUser() {
   request.password.Assign(password_bytes);
   explicit_bzero(password_bytes.data(), password_bytes.size());
   void* handle = Session()->GetLoginHandle();
-  int result = -1, flash = -1;
-  RunCalls([&] {
-    result = records::dvr::AddUserTo(handle, request);
-    if (result > 2) flash = records::dvr::SaveFlash(handle);
-  });
+  // The flash store only after a user was added (a result above 2).
+  const std::vector<int> results =
+      RunSeries({[&] { return records::dvr::AddUserTo(handle, request); },
+                 [&] { return records::dvr::SaveFlash(handle); }},
+                [](int added) { return added <= 2; });
+  const int result = results[0], flash = results[1];
   records::Wipe(request);
   switch (result) {
     case 0:
@@ -201,11 +202,10 @@ void CUserManagerPanel::OnDelUser() {
   request.table = users_;
   request.slot_mask = mask;
   void* handle = Session()->GetLoginHandle();
-  int result = -1, flash = -1;
-  RunCalls([&] {
-    result = records::dvr::DeleteUsers(handle, request);
-    if (result == 0) flash = records::dvr::SaveFlash(handle);
-  });
+  const std::vector<int> results = RunSeries({[&] { return records::dvr::DeleteUsers(handle, request); },
+                                              [&] { return records::dvr::SaveFlash(handle); }},
+                                             [](int deleted) { return deleted != 0; });
+  const int result = results[0], flash = results[1];
   records::Wipe(request);
   if (result != 0) {
     Message("IDS_MSGDELERROR");

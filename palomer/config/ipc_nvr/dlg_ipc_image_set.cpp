@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "ui/label.h"
-#include "ui/message_box.h"
 
 namespace palomer::config {
 namespace {
@@ -100,12 +99,10 @@ void CDlgIpcImageSet::Refresh() {
     ShowSwitches();
   }
   if (colour_ok && image_ok) return;
-  const QString failed = Text("IDS_MSGREFRESHFAILED");
   if (!colour_ok && !image_ok)
     Message("IDS_MSGREFRESHFAILED");
   else
-    palomer::ui::MessageBox(this, (colour_ok ? QStringLiteral("ImageAttr") : QStringLiteral("ColorAttr")) + failed,
-                            QString());
+    MessageText(TextAbout(Text(colour_ok ? "IDS_IPC_IMAGESETTING" : "IDS_COLORSETTING"), Text("IDS_MSGREFRESHFAILED")));
 }
 
 void CDlgIpcImageSet::ShowSwitches() {

@@ -8,7 +8,6 @@
 
 #include "devices/camera_session.h"
 #include "ui/label.h"
-#include "ui/message_box.h"
 
 namespace palomer::config {
 namespace {
@@ -159,7 +158,7 @@ void CDlgIpcNet::Save() {
   bool number = false;
   const long long port = port_->text().trimmed().toLongLong(&number);
   if (!number || !PortAllowed(port)) {
-    palomer::ui::MessageBox(this, Text("IDS_PORT") + Text("IDS_INVALIDPARA"), QString());
+    MessageText(TextAbout(Text("IDS_PORT"), Text("IDS_INVALIDPARA")));
     return;
   }
   out.*PortField() = static_cast<std::uint32_t>(port);
@@ -177,10 +176,7 @@ void CDlgIpcNet::Save() {
     Message("IDS_MSGSAVESUCCESS");
     return;
   }
-  palomer::ui::MessageBox(this,
-                          Text("IDS_IPORPORTCHANGE") + QStringLiteral("IP: ") + addresses_[kIp]->text() +
-                              QStringLiteral("Port: ") + port_->text(),
-                          QString());
+  MessageText(Text("IDS_IPORPORTCHANGE") + TextFilled("IDS_FMTNEWADDRESS", {addresses_[kIp]->text(), port_->text()}));
 }
 
 }  // namespace palomer::config

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "base_services/lang_texts.h"
 #include "config/page/call_worker.h"
 #include "ini/ini_profile.h"
 #include "core/users/operator_context.h"
@@ -65,13 +66,28 @@ QPushButton* CConfigPage::AddButton(std::string_view key, const QRect& dlu) {
 
 void CConfigPage::Message(std::string_view key) { MessageText(Text(key)); }
 
-void CConfigPage::MessageText(const QString& text) { palomer::ui::MessageBox(this, text, QString()); }
+void CConfigPage::MessageText(const QString& text) {
+  if (Leaving()) return;
+  palomer::ui::MessageBox(this, text, QString());
+}
 
-void CConfigPage::RunCalls(const std::function<void()>& calls) {
-  if (context_.worker)
-    context_.worker->Run(calls);
-  else if (calls)
-    calls();
+QString CConfigPage::TextFilled(std::string_view key, std::initializer_list<QString> args) const {
+  std::vector<FormatArg> filled;
+  for (const QString& arg : args) filled.emplace_back(arg.toStdString());
+  return QString::fromStdString(FillFormat(Text(key).toStdString(), filled));
+}
+
+QString CConfigPage::TextAbout(const QString& subject, const QString& text) const {
+  return TextFilled("IDS_FMTSUBJECT", {subject, text});
+}
+
+bool CConfigPage::Leaving() const { return context_.worker && context_.worker->Leaving(); }
+
+bool CConfigPage::RunCalls(const std::function<void()>& calls) {
+  if (context_.worker) return context_.worker->Run(calls);
+  if (!calls) return false;
+  calls();
+  return true;
 }
 
 std::vector<int> CConfigPage::RunSeries(const std::vector<std::function<int()>>& calls, bool (*ends)(int result)) {

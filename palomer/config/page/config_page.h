@@ -7,8 +7,11 @@
 //
 // Device calls never run on the user-interface thread: a page hands them to
 // the window's call worker (RunCalls), which runs them in order while the
-// window takes no input. The page's helpers give it texts, the house label
-// style, OK-only message boxes and dialog-unit geometry.
+// window takes no input but the request to leave it. Once the window is
+// leaving, no call is made and the page shows no message box: what it does
+// after a call not made ends at once. The page's helpers give it texts, the
+// house label style, OK-only message boxes and dialog-unit geometry; every
+// text a page shows is one of the operator's language texts.
 //
 // Keys: a page that swallows Enter and Escape keeps both from reaching the
 // window; on other pages Escape closes the window as its close box does.
@@ -19,6 +22,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,15 +101,26 @@ class CConfigPage : public QWidget {
   // A push button captioned with the key's text at a place in dialog units
   // (its caption fitted); Enter never presses it for the window.
   QPushButton* AddButton(std::string_view key, const QRect& dlu);
-  // An OK-only message box of the key's text (no caption, no icon).
+  // An OK-only message box of the key's text (no caption, no icon); none
+  // while the window is leaving.
   void Message(std::string_view key);
   // The same with a text made by the page.
   void MessageText(const QString& text);
-  // Runs device calls on the window's worker (directly without one).
-  void RunCalls(const std::function<void()>& calls);
+  // The key's text with its conversions (%s, %d, ...) filled by `args` in
+  // order (palomer::FillFormat).
+  QString TextFilled(std::string_view key, std::initializer_list<QString> args) const;
+  // "subject: text" as the operator's language writes it ("IDS_FMTSUBJECT"):
+  // the subject (a page or a part of it) names what the text is about.
+  QString TextAbout(const QString& subject, const QString& text) const;
+  // Whether the window is leaving (no calls are made, no boxes shown).
+  bool Leaving() const;
+  // Runs device calls on the window's worker (directly without one). False
+  // when they were not run: the window is leaving.
+  bool RunCalls(const std::function<void()>& calls);
   // Runs calls as one series on the window's worker (directly without
   // one): once a result satisfies `ends` (the device did not answer), the
-  // later calls are not made and report that result. The results in order.
+  // later calls are not made and report that result; once the window is
+  // leaving, they report CallWorker::kNotMade. The results in order.
   std::vector<int> RunSeries(const std::vector<std::function<int()>>& calls, bool (*ends)(int result));
   const PageContext& Context() const { return context_; }
   static QRect Dlu(int x, int y, int w, int h);

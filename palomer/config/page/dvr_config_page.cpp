@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "config/page/call_worker.h"
 #include "core/device_tree/device_tree_base.h"
 #include "devices/dvr_session.h"
 
@@ -51,26 +52,27 @@ bool CDvrConfigPage::SaveRecords(const std::vector<Call>& sets, bool numbered,
                                  const std::function<void(std::size_t)>& after_set) {
   if (!session_) return false;
   void* handle = session_->GetLoginHandle();
+  bool (*const any_failure)(int) = [](int result) { return result != 0; };
   bool ok = true;
   std::size_t failed = sets.size();  // the set call that failed, if any
-  // Without a hook the whole series is one run of the worker; with one,
-  // each call is a run of its own and the hook runs between them.
+  // Without a hook the set calls are one series; with one, each call is a
+  // series of its own and the hook runs between them.
   std::size_t next = 0;
   while (ok && next < sets.size()) {
     const std::size_t first = next;
     const std::size_t last = after_set ? first + 1 : sets.size();
-    RunCalls([&] {
-      for (std::size_t i = first; i < last; ++i)
-        if (sets[i](handle) != 0) {
-          ok = false;
-          failed = i;
-          return;
-        }
-    });
+    std::vector<std::function<int()>> series;
+    for (std::size_t i = first; i < last; ++i) series.push_back([&sets, i, handle] { return sets[i](handle); });
+    const std::vector<int> results = RunSeries(series, any_failure);
+    for (std::size_t i = 0; i < results.size() && ok; ++i)
+      if (results[i] != 0) {
+        ok = false;
+        failed = first + i;
+      }
     next = last;
     if (ok && after_set) after_set(first);
   }
-  if (ok) RunCalls([&] { ok = records::dvr::SaveFlash(handle) == 0; });
+  if (ok) ok = RunSeries({[handle] { return records::dvr::SaveFlash(handle); }}, any_failure)[0] == 0;
   QString text = Text(ok ? "IDS_MSGSAVESUCCESS" : "IDS_MSGSAVEFAILED");
   if (numbered && failed < sets.size()) text += QString::number(failed + 1);
   MessageText(text);
@@ -129,8 +131,12 @@ std::vector<int> CDvrConfigPage::ReadSeries(const std::vector<Call>& reads) {
   return RunSeries(calls, &IsTransportFailure);
 }
 
-bool CDvrConfigPage::IsTransportFailure(int result) { return records::dvr::IsTransportFailure(result); }
+bool CDvrConfigPage::IsTransportFailure(int result) {
+  return result == CallWorker::kNotMade || records::dvr::IsTransportFailure(result);
+}
 
-void CDvrConfigPage::RefreshFailed(const QString& prefix) { MessageText(prefix + Text("IDS_MSGREFRESHFAILED")); }
+void CDvrConfigPage::RefreshFailed(std::string_view subject_key) {
+  MessageText(TextAbout(Text(subject_key), Text("IDS_MSGREFRESHFAILED")));
+}
 
 }  // namespace palomer::config

@@ -158,11 +158,12 @@ class CDvrConfigPage : public CConfigPage {
   // that result: one time-out, not one per record. A device's own refusal
   // lets the later reads run. The results in order.
   std::vector<int> ReadSeries(const std::vector<Call>& reads);
-  // Whether a configuration call's result means no answer came.
+  // Whether a configuration call's result means no answer came (or the
+  // call was not made: the window is leaving).
   static bool IsTransportFailure(int result);
-  // The one box of a refresh that read something and failed:
-  // prefix + the text of "IDS_MSGREFRESHFAILED".
-  void RefreshFailed(const QString& prefix);
+  // The one box of a refresh that read something and failed: the text of
+  // "IDS_MSGREFRESHFAILED" about the subject of the key (TextAbout).
+  void RefreshFailed(std::string_view subject_key);
 
   void resizeEvent(QResizeEvent* event) override;
 

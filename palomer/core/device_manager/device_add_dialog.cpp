@@ -16,6 +16,7 @@
 #include "XJ_VorEvi.h"
 #include "core/device_manager/dialog_fields.h"
 #include "devs/client/qz_vscp_devs_cli_app.h"
+#include "test_probe/test_probe.h"
 #include "ui/message_box.h"
 #include "ui/ui_texts.h"
 
@@ -58,6 +59,11 @@ CDlgDeviceAdd::CDlgDeviceAdd(palomer::SearchRowDefaults defaults, QWidget* paren
   QZ_DVR_NET_SearchDVR();
   // The multicast client sends nothing until the first refresh.
   DevSearchInit();
+  palomer::ReportShownWhenReady(QStringLiteral("deviceadd"), this,
+                                {{"name", name_}, {"address", address_}, {"mediaport", media_port_},
+                                 {"commandport", command_port_}, {"user", user_}, {"password", password_},
+                                 {"ok", ok_}, {"cancel", cancel_}},
+                                true);
 }
 
 CDlgDeviceAdd::~CDlgDeviceAdd() {
@@ -209,8 +215,16 @@ void CDlgDeviceAdd::EndLanSearch() {
   QZ_DVR_NET_DestroySearchDevRes();  // no LAN reply reaches the dialog afterwards
 }
 
-void CDlgDeviceAdd::CloseWith(int result) {
+void CDlgDeviceAdd::done(int result) {
+  if (trying_) {
+    OnCancelButton();
+    return;
+  }
   EndLanSearch();
+  QDialog::done(result);
+}
+
+void CDlgDeviceAdd::CloseWith(int result) {
   closing_ = true;
   done(result);
   closing_ = false;

@@ -78,6 +78,9 @@ class CDlgDeviceAdd : public QDialog {
   }
   // A typed device is being tried.
   bool IsTrying() const { return trying_; }
+  // Ends the dialog with `result` (Escape does not come here): a try under
+  // way is cancelled first, and the dialog closes as the try returns.
+  void done(int result) override;
   QString ProgressText() const;
   // The typed device after an OK result.
   const palomer::TypedDevice& Typed() const { return typed_; }

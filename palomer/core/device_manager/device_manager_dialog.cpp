@@ -16,6 +16,7 @@
 #include "base_services/lang_texts.h"
 #include "core/device_tree/device_names.h"
 #include "core/device_tree/entry_sessions.h"
+#include "test_probe/test_probe.h"
 #include "ui/label.h"
 #include "ui/menu_resources.h"
 #include "ui/menu_x.h"
@@ -93,6 +94,7 @@ CDlgDeviceMana::CDlgDeviceMana(palomer::DeviceLists& lists, palomer::DeviceManag
   }
   tree_->FillTree(0);
   tree_->UpdateItemStates();
+  palomer::ReportShownWhenReady(QStringLiteral("devicemanager"), this, {{"add", add_devices_}}, true);
 }
 
 CDlgDeviceMana::~CDlgDeviceMana() = default;
@@ -353,7 +355,9 @@ palomer::devices::ConnectOutcome CDlgDeviceMana::ConnectAndStore(std::unique_ptr
   auto pending = std::make_shared<palomer::PendingNewDevice>();
   palomer::devices::DeviceConnector* connector = services_.connector;
   const palomer::devices::SessionTarget typed = palomer::SessionTargetOf(*entry);
-  const auto result = call.Run(workers_, entry->id, [pending, connector, typed] {
+  // The connector's workers: a try given up goes on there after this window
+  // has closed, never waited for by it.
+  const auto result = call.Run(connector->AttemptWorkers(), entry->id, [pending, connector, typed] {
     pending->Finish(connector->OpenNewDevice(typed));
   });
   if (result == palomer::BackgroundCall::Result::kCancelled) {

@@ -18,7 +18,6 @@
 #include "core/device_manager/device_list_editor.h"
 #include "core/device_manager/search_device_info.h"
 #include "devices/connect_failure.h"
-#include "devices/connect_workers.h"
 
 class CIndexTreeCtrl_BB;
 class CLabel;
@@ -123,6 +122,4 @@ class CDlgDeviceMana : public QDialog {
   CDlgDeviceAdd* add_dialog_ = nullptr;
   std::function<void(CDlgDeviceAdd*)> add_dialog_hook_;
   bool saved_ = false;
-  // Last member: its workers end (joined) before the rest goes.
-  palomer::devices::ConnectWorkers workers_;
 };

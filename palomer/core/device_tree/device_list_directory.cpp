@@ -41,14 +41,14 @@ bool DeviceListDirectory::Load(const OperatorContext& context, QWidget* parent) 
   return true;
 }
 
-bool DeviceListDirectory::Save() {
+bool DeviceListDirectory::Save(SaveFailureNotice::When when) {
   // Nothing of the operator's making to save: list.dat stays as it was.
   if (left_as_read_ && *left_as_read_ == SerializeDeviceRecords(lists_)) return true;
   std::string error;
   // Before Load nothing of list.dat was read at start.
   StateFileRegistry not_read;
   if (!SaveDeviceListKeepingLastGood(context_ ? context_->StateFiles() : not_read, kListFile, lists_, &error)) {
-    not_saved_.Tell(context_, parent_, calls_.show_notice, kListFile, error);
+    not_saved_.Tell(context_, parent_, calls_.show_notice, kListFile, error, when);
     return false;
   }
   left_as_read_.reset();

@@ -56,8 +56,10 @@ class DeviceListDirectory : public DeviceDirectory {
   // operator declined the last good copy of a damaged one) nothing is
   // written until the operator changes the areas, devices or channels. A
   // save that fails is told: in a message box the first time, in the
-  // notice window and log.txt each time.
-  bool Save();
+  // notice window and log.txt each time; at exit (`when`), where nothing
+  // saves again, the text says the changes are lost instead of promising a
+  // later save.
+  bool Save(SaveFailureNotice::When when = SaveFailureNotice::When::kDuringRun);
   void TieChannelsToDevices() { lists_.TieChannelsToDevices(); }
 
   DeviceLists& Lists() override { return lists_; }

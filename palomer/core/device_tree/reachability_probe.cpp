@@ -83,7 +83,9 @@ void ReachabilityProbe::Run(int interval_ms) {
 }
 
 bool ReachabilityProbe::SystemPing(const std::string& address, int timeout_ms, int wake_fd) {
-  const auto to = platform::icmp::ResolveIpv4(address);
+  // A host name's lookup is left at the stop as the echo request is: the
+  // stop never waits for a name server that does not answer.
+  const auto to = platform::icmp::ResolveIpv4(address, wake_fd);
   if (!to) return false;
   platform::icmp::EchoSocket socket;
   if (!socket.Open()) return false;

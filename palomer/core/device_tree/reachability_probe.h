@@ -4,8 +4,8 @@
 // for each device whether it answered. The list is handed over by the
 // owner's thread and copied at the start of each pass; reports go to a
 // callback on the worker thread, which the owner turns into a queued call.
-// Stop() wakes the thread out of its wait and out of a pending echo request
-// and joins it.
+// Stop() wakes the thread out of its wait, out of a pending echo request and
+// out of a host name's lookup (which then ends by itself) and joins it.
 #pragma once
 
 #include <condition_variable>
@@ -24,8 +24,9 @@ class ReachabilityProbe {
     std::int32_t device_id = 0;
     std::string address;
   };
-  // Sends one echo request to `address` and waits up to `timeout_ms` for
-  // its reply, returning early (false) once `wake_fd` becomes readable.
+  // Sends one echo request to `address` (looking a host name up first) and
+  // waits up to `timeout_ms` for its reply, returning early (false), also
+  // from the lookup, once `wake_fd` becomes readable.
   using Pinger = std::function<bool(const std::string& address, int timeout_ms, int wake_fd)>;
   // Called on the worker thread after each device's requests.
   using Report = std::function<void(std::int32_t device_id, bool answered)>;
@@ -51,7 +52,8 @@ class ReachabilityProbe {
   int Passes() const;
 
   // The system's echo request; false also when no ICMP socket can be opened
-  // or the address does not resolve.
+  // or the address does not resolve, and at once when `wake_fd` becomes
+  // readable, also while a host name is looked up.
   static bool SystemPing(const std::string& address, int timeout_ms, int wake_fd);
 
  private:

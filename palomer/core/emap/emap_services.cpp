@@ -31,7 +31,7 @@ void EMapServices::LoadTables(IdCounters* counters) {
   LoadMarkTable(app_.Database(), &index_, counters);
 }
 
-bool EMapServices::SaveTables() {
+bool EMapServices::SaveTables(SaveFailureNotice::When when) {
   std::string error;
   CADOInterface* db = app_.Database();
   unsaved_ = !SaveEMapTables(db, index_, &error);
@@ -39,7 +39,7 @@ bool EMapServices::SaveTables() {
     // The database is made in the data folder, the current folder.
     const std::string file = db ? db->path() : std::string("MapDB.db");
     not_saved_.Tell(&hosts_.context, window_, [this](const QString& line) { hosts_.launcher.ShowNotice(line); },
-                    file, error);
+                    file, error, when);
   }
   return !unsaved_;
 }

@@ -46,8 +46,10 @@ class EMapServices : public EMapHost {
   // The scene and the mark table in one transaction (at exit, and when the
   // editor closes with changes); false when the database refused them. A
   // refusal is told with the database file and the database's reason: in a
-  // message box the first time, in the notice window and log.txt each time.
-  bool SaveTables();
+  // message box the first time, in the notice window and log.txt each time;
+  // at exit (`when`) the text says the changes are lost, as nothing saves
+  // them later.
+  bool SaveTables(SaveFailureNotice::When when = SaveFailureNotice::When::kDuringRun);
 
   // Command 32904 and button 620 (the operator needs the map right): makes
   // the display on first use and shows it, or hides it when shown.

@@ -262,11 +262,19 @@ void CDlgVideoOutput::CloseShownChannel() {
   update();
 }
 
+void CDlgVideoOutput::SetChannelKey(int key) {
+  if (key == channel_key_) return;
+  channel_key_ = key;
+  emit assignmentChanged();
+}
+
 void CDlgVideoOutput::EmptyWindow() {
+  const bool assigned = channel_key_ != -1;
   channel_key_ = -1;
   title_ = InitialTitle();
   saved_caption_ = title_;
   CloseShownChannel();
+  if (assigned) emit assignmentChanged();
 }
 
 void CDlgVideoOutput::ClearWindow() { EmptyWindow(); }

@@ -134,8 +134,10 @@ class CDlgVideoOutput : public QWidget {
   // How the record folder's check makes its file (empty: an unnamed file).
   void SetFolderFileMaker(palomer::recording_files::FolderFileMaker maker) { folder_file_maker_ = std::move(maker); }
 
+  // The channel the window is assigned (-1 none). A window may hold it
+  // without showing it yet: its device has not been connected, or could not be.
   int ChannelKey() const { return channel_key_; }
-  void SetChannelKey(int key) { channel_key_ = key; }
+  void SetChannelKey(int key);
   QString Title() const { return title_; }
   // Sets the title and its saved copy and repaints.
   void SetCaption(const QString& text);
@@ -167,6 +169,10 @@ class CDlgVideoOutput : public QWidget {
   void OnLButtonUp();
   void OnLButtonDblClk();
   void OnRButtonDown(const QPoint& global_point);
+
+ signals:
+  // The window was given another channel, or emptied of the one it had.
+  void assignmentChanged();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -71,6 +71,7 @@ void LivePreview::SetAutoSequenceFlag(bool on) {
 bool LivePreview::AutoSequenceRunning() const { return sequence_timer_ && sequence_timer_->isActive(); }
 
 void LivePreview::StopWorkers() {
+  start_stopped_ = true;
   sequence_flag_ = false;
   if (sequence_timer_) sequence_timer_->stop();
   if (CDoubleClkTreeCtrl* tree = directory_.DeviceTree()) tree->StopReachabilityThread();
@@ -252,23 +253,50 @@ int LivePreview::OnDropTreeItem(std::uint32_t packed_point, int kind) {
 
 // --- Saved assignments and groups -------------------------------------------------
 
-void LivePreview::StartAssignedChannels() {
+void LivePreview::PlaceAssignedChannels() {
   for (int i = 0; i < VideoGrid::kWindows; ++i) {
     const int id = directory_.Lists().windows[static_cast<std::size_t>(i)].channel_id;
     if (id == -1) continue;
     _ChnlInfo* channel = directory_.FindChannelByKey(id);
     if (!channel || !channel->device) continue;
-    _devInfo* device = channel->device;
-    const QString caption = AssignedCaption(*device, *channel);
-    // In order, each on its device's worker; the rest wait for the one before.
-    if (!device->session && !sessions_.ConnectDeviceEntry(device)) return;  // the rest are not started
+    const QString caption = AssignedCaption(*channel->device, *channel);
     int start = i;
-    AssignWindow(&start, caption, channel->id);
-    if (device->session) {
-      OpenChannelWindows(*device, *channel, PreviewVariant::kStartUp);
-      if (map_.hide_videos) map_.hide_videos(channel->id);
-      directory_.ReloadDeviceTree();
+    if (AssignWindow(&start, caption, id) == 0) grid_.VideoWindow(start - 1)->SetCaption(caption);
+  }
+}
+
+bool LivePreview::WaitsForStart(int channel_id) const {
+  for (int i = 0; i < VideoGrid::kWindows; ++i) {
+    const CDlgVideoOutput* window = grid_.VideoWindow(i);
+    if (window->ChannelKey() == channel_id && !window->Session()) return true;
+  }
+  return false;
+}
+
+void LivePreview::StartAssignedChannels() {
+  // Every window takes its channel and caption first: one whose device
+  // cannot be connected keeps them, and they are saved with it.
+  PlaceAssignedChannels();
+  // The devices are connected in the windows' order, each on its worker;
+  // a device that cannot be connected is told once and passed over.
+  std::set<int> unreachable;  // device identifiers
+  for (int i = 0; i < VideoGrid::kWindows && !start_stopped_; ++i) {
+    const int id = directory_.Lists().windows[static_cast<std::size_t>(i)].channel_id;
+    _ChnlInfo* channel = directory_.FindChannelByKey(id);
+    if (!channel || !channel->device) continue;
+    const int device_id = channel->device->id;
+    // A window the operator emptied or started meanwhile waits for nothing.
+    if (unreachable.count(device_id) || !WaitsForStart(id)) continue;
+    if (!channel->device->session && !sessions_.ConnectDeviceEntry(channel->device)) {
+      unreachable.insert(device_id);
+      continue;
     }
+    // The lists may have changed during the wait: the channel is found again.
+    channel = directory_.FindChannelByKey(id);
+    if (!channel || !channel->device || !channel->device->session) continue;
+    OpenChannelWindows(*channel->device, *channel, PreviewVariant::kStartUp);
+    if (map_.hide_videos) map_.hide_videos(channel->id);
+    directory_.ReloadDeviceTree();
   }
 }
 

@@ -68,7 +68,8 @@ class LivePreview : public QObject, public DevicePageHost {
   LivePreview(const Hosts& hosts, QWidget* window, MapCalls map);
   ~LivePreview() override;
 
-  // Stops the sequence and the tree's reachability thread.
+  // Stops the sequence, the tree's reachability thread and the start of
+  // the saved window assignment (no further device is connected for it).
   void StopWorkers();
 
   // The device page's host: shows what the device tree's current item names
@@ -87,7 +88,10 @@ class LivePreview : public QObject, public DevicePageHost {
   void OnAutoSequence();
   bool AutoSequenceRunning() const;
 
-  // Connects and starts the channels of the saved window assignment.
+  // Puts the channels of the saved window assignment into their windows,
+  // then connects their devices and starts them. A device that cannot be
+  // connected is told once; its windows keep their channels and captions,
+  // and the start goes on with the next device's windows.
   void StartAssignedChannels();
   // Puts a channel into the first free window from *start on (0), or
   // selects the window that already shows it (1); -1 past the last window.
@@ -143,6 +147,11 @@ class LivePreview : public QObject, public DevicePageHost {
   int PreviewChannel(_ChnlInfo* channel, int target, PreviewVariant variant);
   int PreviewDevice(QTreeWidgetItem* device_item, int target, PreviewVariant variant);
   int WindowAtScreenPoint(const QPoint& screen) const;
+  // Each channel of the saved assignment into its window (or the first free
+  // one after it), with its caption; nothing starts.
+  void PlaceAssignedChannels();
+  // Whether a window holds the channel without showing it yet.
+  bool WaitsForStart(int channel_id) const;
   void ConnectSelectedDevice(int stream);
   void ChooseChannelStream(int stream);
   void AutoSequenceStep();
@@ -157,6 +166,7 @@ class LivePreview : public QObject, public DevicePageHost {
   bool group_page_mode_ = false;
   int last_preview_ok_ = 0;
   QString log_subject_;
+  bool start_stopped_ = false;  // the program is closing: no start connects more
   bool sequence_flag_ = false;
   int sequence_next_ = 0;
   QTimer* sequence_timer_ = nullptr;

@@ -37,6 +37,7 @@ void VideoGrid::CreateWindows(QWidget* parent) {
   for (int i = 0; i < kWindows; ++i) {
     auto* window = new CDlgVideoOutput({context_, directory_, *this, launcher_}, i, parent);
     window->hide();
+    connect(window, &CDlgVideoOutput::assignmentChanged, this, [this] { kept_assignment_.reset(); });
     windows_[static_cast<std::size_t>(i)] = window;
   }
 }
@@ -303,6 +304,8 @@ int VideoGrid::ReleaseWindowOfChannel(int channel_id) {
 }
 
 void VideoGrid::CloseEveryWindow() {
+  // The operator replaces the whole assignment: a kept one goes too.
+  kept_assignment_.reset();
   for (int i = 0; i < kWindows; ++i) {
     CDlgVideoOutput* window = VideoWindow(i);
     window->ClearWindow();
@@ -318,6 +321,15 @@ void VideoGrid::SaveWindowAssignments() {
     r.channel_id = v ? v->ChannelKey() : -1;
     le::SetText(r.caption, v ? v->SavedCaption().toStdString() : std::string());
   }
+}
+
+void VideoGrid::KeepSavedAssignment() { kept_assignment_ = directory_.Lists().windows; }
+
+void VideoGrid::SaveWindowAssignmentsAtExit() {
+  if (kept_assignment_)
+    directory_.Lists().windows = *kept_assignment_;
+  else
+    SaveWindowAssignments();
 }
 
 }  // namespace palomer

@@ -10,7 +10,9 @@
 #include <QObject>
 #include <array>
 #include <functional>
+#include <optional>
 
+#include "core/device_tree/device_records.h"
 #include "core/live_view/live_view_grid.h"
 
 class CButtonST;
@@ -108,10 +110,17 @@ class VideoGrid : public QObject, public LiveViewGrid {
   // The window that shows a channel gives it up for a stream change: -1
   // none, 0 it has no open channel, else the window's answer.
   int ReleaseWindowOfChannel(int channel_id);
-  // Every window empties its channel.
+  // Every window empties its channel (a kept saved assignment is given up).
   void CloseEveryWindow();
   // The lists' 64 window-assignment records from what the windows show.
   void SaveWindowAssignments();
+  // The saved assignment was not started (the operator declined it at the
+  // start): it is kept for the next start until a window is given a channel
+  // or emptied in this run.
+  void KeepSavedAssignment();
+  // The records list.dat keeps at exit: what the windows show, or the kept
+  // assignment while no window has changed since it was kept.
+  void SaveWindowAssignmentsAtExit();
 
  private:
   bool HasSound(int index) const;
@@ -140,6 +149,7 @@ class VideoGrid : public QObject, public LiveViewGrid {
   int last_select_ = -1;
   int sound_state_ = 0;
   int record_state_ = 0;
+  std::optional<std::array<WndAssignRecord, kVideoWindowCount>> kept_assignment_;  // see KeepSavedAssignment
 };
 
 }  // namespace palomer

@@ -22,7 +22,8 @@ SessionServices::SessionServices(Hosts hosts, QWidget* parent)
       parent_(parent),
       alarm_text_drops_({}, [log = &hosts.context.Log()](const std::string& event, const std::string& object) {
         log->Write(event, object, std::string());
-      }) {}
+      }),
+      vanished_(hosts.context, hosts.launcher, *this, parent) {}
 
 void SessionServices::SetOwners(Owners owners) {
   alarms_ = &owners.alarms;
@@ -91,6 +92,15 @@ void SessionServices::OnNextRecordFileFailed(const DeviceSession* session, int c
   Post([this, session, path] {
     if (drives_) drives_->OnNextRecordFileFailed(session, path);
   });
+}
+
+void SessionServices::OnRecordFileVanished(const DeviceSession* session, int channel,
+                                           const devices::VanishedRecordFile& what) {
+  // Told also for a session that ended meanwhile: the files are what count,
+  // and their names tell the channels.
+  (void)session;
+  (void)channel;
+  Post([this, what] { vanished_.Report(what); });
 }
 
 }  // namespace palomer

@@ -4,9 +4,11 @@
 // folder name by the device directory, notice lines by the notice window,
 // the alarms by the alarm switching, lost and returned streams by the live
 // preview, recordings waiting for room and next files that cannot be made
-// by the record drives. It keeps the program's count of the camera
-// messages dropped as no alarm text, which the streams count in on their
-// threads and which writes its lines to the operator's log.
+// by the record drives. It tells the operator itself of the recording files
+// that lost their names with their folder (VanishedRecordFiles). It keeps
+// the program's count of the camera messages dropped as no alarm text,
+// which the streams count in on their threads and which writes its lines to
+// the operator's log.
 //
 // Sessions call it on the window's thread, except the alarms, the stream
 // states and the recordings' reports, which come on the libraries' threads:
@@ -21,6 +23,7 @@
 #include <functional>
 #include <string>
 
+#include "core/session_services/vanished_record_files.h"
 #include "devices/dropped_alarm_texts.h"
 #include "devices/session_host.h"
 
@@ -68,6 +71,8 @@ class SessionServices : public QObject, public devices::SessionHost {
   void OnRecordFileNotFinished(const DeviceSession* session, int channel,
                                const devices::RecordingFault& fault) override;
   void OnNextRecordFileFailed(const DeviceSession* session, int channel, const std::string& path) override;
+  void OnRecordFileVanished(const DeviceSession* session, int channel,
+                            const devices::VanishedRecordFile& what) override;
   devices::DroppedAlarmTexts* AlarmTextDrops() override { return &alarm_text_drops_; }
 
  private:
@@ -80,6 +85,7 @@ class SessionServices : public QObject, public devices::SessionHost {
   LivePreview* preview_ = nullptr;
   RecordDrives* drives_ = nullptr;
   devices::DroppedAlarmTexts alarm_text_drops_;
+  VanishedRecordFiles vanished_;
 };
 
 }  // namespace palomer

@@ -10,13 +10,16 @@
 namespace palomer {
 
 void SaveFailureNotice::Tell(const OperatorContext* op, QWidget* parent, const NoticeLine& notice,
-                             const std::string& path, const std::string& reason) {
+                             const std::string& path, const std::string& reason, When when) {
   const std::string file = FullPath(path);
   std::fprintf(stderr, "palomer: %s was not saved: %s\n", file.c_str(), reason.c_str());
   if (!op) return;
   const TextLookup text = TextsOf(*op);
   std::vector<std::string> lines{FillFormat(text("IDS_MSGFILENOTSAVED"), {file, reason})};
-  if (retry_key_) lines.push_back(text(retry_key_));
+  if (when == When::kAtExit)
+    lines.push_back(text("IDS_MSGFILELOSTATEXIT"));
+  else if (retry_key_)
+    lines.push_back(text(retry_key_));
   if (notice) notice(QString::fromStdString(AsLogEvent(lines)));
   if (boxed_ && notice) {
     LogForOperator(*op, lines);

@@ -1,5 +1,7 @@
 #include "frame/app/app.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
@@ -157,14 +159,30 @@ int CBrenvikApp::InitInstance() {
     main->RunModal();
     main_running_ = false;
   }
+  if (StopAsked()) EndStoppedRun();
   ExitInstance();
   return 0;
+}
+
+void CBrenvikApp::EndStoppedRun() {
+  // What Exit saves is saved: the main window closed as Exit closes it, or
+  // never ran. What is left would only wait for devices (connections that
+  // end, attempts under way), which a stop never waits for: the process's
+  // end ends them.
+  CloseDatabase();
+  folder_lock_.reset();
+  std::fprintf(stderr, "palomer: stopped by signal %d\n", stop_signals_->Caught());
+  std::fflush(nullptr);
+  ::_exit(0);
 }
 
 bool CBrenvikApp::StopAsked() { return stop_signals_ && stop_signals_->Caught() != 0; }
 
 void CBrenvikApp::OnStopSignal(int signal) {
-  std::fprintf(stderr, "palomer: signal %d: stopping as Exit does\n", signal);
+  std::fprintf(stderr,
+               "palomer: signal %d: stopping as Exit does (at a second stop signal, or when not done within %u s, "
+               "the program ends at once)\n",
+               signal, palomer::StopSignals::kStopLimitSeconds);
   palomer::ui::SetMessageBoxHook(&AnswerUnseen);
   stopper_ = std::make_unique<QTimer>();
   stopper_->setInterval(50);
@@ -179,12 +197,23 @@ void CBrenvikApp::StopStep() {
     return;
   }
   if (QWidget* modal = QApplication::activeModalWidget()) {
-    if (auto* dialog = qobject_cast<QDialog*>(modal))
-      dialog->reject();
-    else
+    auto* dialog = qobject_cast<QDialog*>(modal);
+    if (!dialog) {
       modal->close();
+    } else if (dialog != stop_closed_) {
+      // Ended as its owner ends it, whatever Escape does there: its own
+      // ending runs (a try under way ends, what it changed is kept).
+      stop_closed_ = dialog;
+      dialog->done(QDialog::Rejected);
+    } else {
+      // Still open a step later: closed past what it would refuse.
+      dialog->QDialog::done(QDialog::Rejected);
+    }
     return;
   }
+  // During the start, its connects leave their host names' lookups, so
+  // the start ends soon and the close that follows it comes.
+  if (!main_running_ && main_window_) main_window_->StopConnects();
   if (main_running_ && main_window_ && !main_window_->IsClosed()) {
     stopper_->stop();
     main_window_->OnClose();

@@ -7,6 +7,7 @@
 // Exit does, asking nothing (see OnStopSignal).
 #pragma once
 
+#include <QPointer>
 #include <memory>
 #include <string>
 
@@ -83,12 +84,18 @@ class CBrenvikApp : public palomer::AppContext {
   void ExitInstance();
   // A stop signal arrived (on the window's thread, from StopSignals): from
   // now on no question is asked (a message box takes its default answer
-  // unseen), the open dialogs and menus are closed one by one, and once
-  // the main window runs alone it closes as Exit closes it; a start not
-  // that far goes no further.
+  // unseen), the open menus and dialogs are closed one by one, a dialog
+  // whatever its Escape does (as its owner ends it, and past what it would
+  // refuse when still open a step later), and once the main window runs
+  // alone it closes as Exit closes it; a start not that far goes no
+  // further. StopSignals ends the process if this has not in its time.
   void OnStopSignal(int signal);
   void StopStep();
   bool StopAsked();
+  // The end of a run a stop signal ended: the database closed and the
+  // data folder's lock given back, the process ends with 0 without the
+  // teardown that could wait for devices.
+  [[noreturn]] void EndStoppedRun();
 
   Folders folders_;
   palomer::DriveSpace drives_;  // before all that asks it
@@ -101,4 +108,5 @@ class CBrenvikApp : public palomer::AppContext {
   bool main_running_ = false;  // the main window's loop runs (or is about to)
   std::unique_ptr<palomer::StopSignals> stop_signals_;
   std::unique_ptr<QTimer> stopper_;  // the steps of a stop by signal
+  QPointer<QObject> stop_closed_;     // the dialog the last step ended
 };

@@ -14,17 +14,42 @@ namespace {
 constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 std::atomic<int> g_write_fd{-1};
+std::atomic<int> g_first{0};  // the first stop signal caught, 0 while none came
 struct sigaction g_previous[std::size(kSignals)];
+struct sigaction g_previous_alarm;
 
-// Only async-signal-safe calls: the number goes into the pipe, nothing else.
+static_assert(std::atomic<int>::is_always_lock_free, "the handlers use it");
+static_assert(StopSignals::kStopLimitSeconds == 10, "the text below tells the limit");
+constexpr char kSecondSignal[] =
+    "palomer: a second stop signal: ending now; what was left open is finished at the next start\n";
+constexpr char kLimitReached[] =
+    "palomer: the stop did not end the program within 10 s: ending now; what was left open is finished at the next "
+    "start\n";
+
+// Only async-signal-safe calls from here to the end of the namespace.
+[[noreturn]] void EndNow(const char* text, std::size_t length) {
+  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text, length);
+  ::_exit(128 + g_first.load());
+}
+
+// The first stop signal starts the time limit and goes into the pipe; a
+// second one ends the process.
 void NoteSignal(int signal) {
   const int saved = errno;
+  int none = 0;
+  if (!g_first.compare_exchange_strong(none, signal)) EndNow(kSecondSignal, sizeof kSecondSignal - 1);
+  ::alarm(StopSignals::kStopLimitSeconds);
   const int fd = g_write_fd.load();
   if (fd >= 0) {
     const unsigned char number = static_cast<unsigned char>(signal);
     [[maybe_unused]] const ssize_t written = ::write(fd, &number, 1);
   }
   errno = saved;
+}
+
+// The time limit of a stop ran out.
+void EndStop(int) {
+  if (g_first.load() != 0) EndNow(kLimitReached, sizeof kLimitReached - 1);
 }
 
 }  // namespace
@@ -34,11 +59,14 @@ StopSignals::StopSignals(Stop stop) : stop_(std::move(stop)) {
   if (g_write_fd.load() >= 0 || ::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
   read_fd_ = fds[0];
   g_write_fd.store(fds[1]);
+  g_first.store(0);
   struct sigaction action {};
-  action.sa_handler = &NoteSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  installed_ = true;
+  // The end of the time limit is handled before a stop signal can start it.
+  action.sa_handler = &EndStop;
+  installed_ = ::sigaction(SIGALRM, &action, &g_previous_alarm) == 0;
+  action.sa_handler = &NoteSignal;
   for (std::size_t i = 0; i < std::size(kSignals); ++i) {
     // A signal the starter chose to ignore (nohup, a background job) stays ignored.
     if (::sigaction(kSignals[i], nullptr, &g_previous[i]) != 0) installed_ = false;
@@ -52,6 +80,8 @@ StopSignals::StopSignals(Stop stop) : stop_(std::move(stop)) {
 StopSignals::~StopSignals() {
   if (read_fd_ < 0) return;
   for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &g_previous[i], nullptr);
+  // A stop under way keeps its time limit to the process's end.
+  if (g_first.load() == 0) ::sigaction(SIGALRM, &g_previous_alarm, nullptr);
   notifier_.reset();
   ::close(g_write_fd.exchange(-1));
   ::close(read_fd_);

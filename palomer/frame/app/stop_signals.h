@@ -3,10 +3,17 @@
 // are caught while it exists and only noted where they arrive: the handler
 // writes the signal's number to a pipe. The window's thread reads the pipe
 // (a socket notifier, or Caught) and calls the stop given at construction
-// once, with the first signal; later ones are read and dropped. The
-// previous handling of the three signals comes back at destruction. A
-// signal ignored when the program started (nohup, a background job) stays
-// ignored. One at a time in a process.
+// once, with the first signal. The previous handling of the three signals
+// comes back at destruction. A signal ignored when the program started
+// (nohup, a background job) stays ignored. One at a time in a process.
+//
+// A stop signal always ends the process, also when the window's thread
+// cannot act on it (it waits on the display for ever, say): the process
+// ends at once, by _exit with 128 + the first signal's number and a line on
+// standard error, at a second stop signal or kStopLimitSeconds after the
+// first when it still runs then. What it had open is left as a kill leaves
+// it, for the next start to finish. The time limit of a stop under way runs
+// on after destruction, to the process's end.
 #pragma once
 
 #include <QObject>
@@ -20,6 +27,8 @@ namespace palomer {
 class StopSignals : public QObject {
  public:
   using Stop = std::function<void(int signal)>;
+  // How long an orderly stop may take before the process ends itself.
+  static constexpr unsigned kStopLimitSeconds = 10;
 
   explicit StopSignals(Stop stop);
   ~StopSignals() override;

@@ -338,14 +338,21 @@ bool CBrenvikDlg::OnInitDialog() {
     connect(screen_object, &QScreen::geometryChanged, this, [this] { OnScreenChanged(); });
 
   // Ask whether to reconnect the channels the windows showed last time,
-  // when they showed any (never on a first start).
+  // when they showed any (never on a first start). Declined (a stop
+  // signal declines it too), the assignment is not lost: list.dat keeps it
+  // until the operator places or empties a window.
   bool assignment_saved = false;
   for (const auto& w : lists_.windows)
     assignment_saved = assignment_saved || directory_->FindChannelByKey(w.channel_id);
-  if (assignment_saved &&
-      palomer::ui::MessageBox(this, GetLangText("IDS_MSGLASTCONNECTION"), kTitle, palomer::ui::kMbYesNo,
-                              palomer::ui::kIconQuestion) == palomer::ui::kIdYes)
-    preview_->StartAssignedChannels();
+  if (assignment_saved) {
+    if (palomer::ui::MessageBox(this, GetLangText("IDS_MSGLASTCONNECTION"), kTitle, palomer::ui::kMbYesNo,
+                                palomer::ui::kIconQuestion) == palomer::ui::kIdYes)
+      preview_->StartAssignedChannels();
+    else
+      grid_->KeepSavedAssignment();
+  }
+  // Exit while the devices were being connected ended the run.
+  if (closed_) return true;
   directory_->DeviceTree()->StartReachabilityThread();
   StartRecycleTimer();
   record_drives_->Start();
@@ -356,7 +363,7 @@ bool CBrenvikDlg::OnInitDialog() {
                         {"layout16", Control(kBtnLayout16)}, {"layout36", Control(kBtnLayout36)},
                         {"layout64", Control(kBtnLayout64)}, {"fullscreen", Control(kBtnFullScreen)},
                         {"single", Control(kBtnSingleWindow)}, {"logquery", Control(kBtnLogQuery)},
-                        {"record", Control(kBtnRecord)},
+                        {"record", Control(kBtnRecord)}, {"devicemanager", Control(kBtnDeviceManager)},
                         {"areatab", tab_strip_ ? tab_strip_->AreaTab() : nullptr}});
   return true;
 }
@@ -485,6 +492,9 @@ void CBrenvikDlg::OnClose() {
   hide();
   if (tray_) tray_->hide();
   alarm_switching_->Close();
+  // A wait for a connect (the device tree's) ends now, and so does the
+  // join at the end.
+  StopConnects();
   sessions_->Close();
   // Threads end before the state they report on is saved.
   monitor_.Stop();
@@ -493,19 +503,21 @@ void CBrenvikDlg::OnClose() {
   // The schedule's files are finished before the sessions close.
   schedule_->Stop();
   // Saved in this order: map tables, window assignments, list.dat.
-  emap_->SaveTables();
+  emap_->SaveTables(palomer::SaveFailureNotice::When::kAtExit);
   // The marks' video windows end their channels, recordings and sessions.
   emap_->CloseWindows();
-  grid_->SaveWindowAssignments();
+  grid_->SaveWindowAssignmentsAtExit();
   // Channels stop (and their recordings are finished) before any session goes.
   for (int i = 0; i < palomer::VideoGrid::kWindows; ++i)
     if (CDlgVideoOutput* v = grid_->VideoWindow(i); v && v->Kind() != CDlgVideoOutput::kNoSession) v->ClearWindow();
   CloseDeviceSessions();
-  directory_->Save();
+  directory_->Save(palomer::SaveFailureNotice::When::kAtExit);
   operator_.Log().Write(GetLangText("IDS_SYSTEM_EXIT").toStdString(), GetLangText("IDS_SYSTEM").toStdString(),
              app_.CurrentUser().USERNAME);
   if (loop_) loop_->quit();
 }
+
+void CBrenvikDlg::StopConnects() { connect_workers_->Stop(); }
 
 void CBrenvikDlg::CloseDeviceSessions() {
   // DVR and NVR sessions end, each on a thread of its own so that devices

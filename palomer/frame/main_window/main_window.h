@@ -114,6 +114,10 @@ class CBrenvikDlg : public QMainWindow {
   // writes the exit line and ends RunModal. Every way of closing ends here.
   void OnClose();
   bool IsClosed() const { return closed_; }
+  // The connects under way, and every later one, leave their host names'
+  // lookups at once (a stop during the start: the start's connect of the
+  // last channels then ends at once, and OnClose follows).
+  void StopConnects();
 
   // The device directory: the lists, counters and window assignments,
   // list.dat, the lookups and the device page's tree.

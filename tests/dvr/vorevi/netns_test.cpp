@@ -1,7 +1,9 @@
-// Inside a private network namespace: host names that need a name server
-// (none is reachable there, so nothing leaves the machine), a directory
+// Inside a private network namespace: host names looked up at a name server
+// of the test's own (in a private mount namespace, with its own
+// resolv.conf), so nothing leaves the machine, a directory
 // server on the default port 8888, and a device that goes silent without
 // closing its alarm connection.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,24 +13,54 @@
 #include "XJ_VorEvi.h"
 #include "dvr_sim.h"
 #include "call_log.h"
+#include "support/name_server.h"
 #include "support/netns.h"
 #include "support/threads.h"
 
 namespace {
 
-TEST(VoreviNetns, NamesThatDoNotResolve) {
-  PALOMER_REQUIRE_PRIVATE_NETNS();
-  // Not dotted addresses, so looked up as names.
-  for (const char* name : {"1.2.3.4.5", "1.2.3.256", "dvr.invalid"}) {
-    SCOPED_TRACE(name);
+// A host name's lookup as the library tells it, against a name server of
+// the test's own: a name the server says does not exist, and text that
+// cannot be a name, is no such host name; a server that never answers is
+// told apart from that, by the address check and a device's open alike;
+// a name the server knows is its address.
+TEST(VoreviNetns, ANameServerThatNeverAnswersIsToldApartFromANameThatDoesNotExist) {
+  PALOMER_REQUIRE_PRIVATE_NAME_SERVICE();
+  using Mode = palomer::test::FakeNameServer::Mode;
+  palomer::test::ScopedResolvConf resolv_conf("timeout:1 attempts:1");
+  std::string why;
+  ASSERT_TRUE(resolv_conf.ok(&why)) << why;
+  struct Case {
+    const char* name;
+    Mode mode;
+    int status;
+  };
+  const Case cases[] = {
+      {"dvr.invalid", Mode::kNoSuchName, QZ_DVR_NET_E_RESOLVE},
+      // Not dotted addresses, so looked up as names; no server is asked.
+      {"1.2.3.4.5", Mode::kSilent, QZ_DVR_NET_E_RESOLVE},
+      {"1.2.3.256", Mode::kSilent, QZ_DVR_NET_E_RESOLVE},
+      {"dvr.example", Mode::kSilent, QZ_DVR_NET_E_NAME_SERVER},
+      {"dvr.example", Mode::kAddress, QZ_DVR_NET_OK},
+  };
+  in_addr known{};
+  ASSERT_EQ(inet_pton(AF_INET, "10.99.0.2", &known), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    palomer::test::FakeNameServer server(c.mode, known);
+    ASSERT_TRUE(server.Start(&why)) << why;
     char out[16] = "";
-    EXPECT_EQ(QZ_DVR_NET_GetHostByName(name, out), QZ_DVR_NET_E_RESOLVE);
+    EXPECT_EQ(QZ_DVR_NET_GetHostByName(c.name, out), c.status);
+    if (c.status == QZ_DVR_NET_OK) {
+      EXPECT_STREQ(out, "10.99.0.2");
+      continue;
+    }
+    int error = 0;
+    EXPECT_EQ(QZ_DVR_NET_Open_Device_Ex(c.name, 5000, 8000, "admin", "admin", nullptr, nullptr, &error, nullptr, 0),
+              nullptr);
+    EXPECT_EQ(error, c.status);
   }
-  int error = 0;
-  EXPECT_EQ(QZ_DVR_NET_Open_Device_Ex("dvr.invalid", 5000, 8000, "admin", "admin", nullptr,
-                                      nullptr, &error, nullptr, 0),
-            nullptr);
-  EXPECT_EQ(error, QZ_DVR_NET_E_RESOLVE);
 }
 
 TEST(VoreviNetns, DirectoryServerOnTheDefaultPort) {

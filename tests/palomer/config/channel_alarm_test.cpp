@@ -36,11 +36,7 @@ void SetInt(Bytes& b, std::size_t at, std::int32_t v) { le::PutS32(b.data() + at
 class ChannelAlarmTest : public ::testing::Test {
  protected:
   std::unique_ptr<CDlgChannelAlarm> Make(CDevice* session) {
-    auto page = std::make_unique<CDlgChannelAlarm>(config::PageContext{&op_, &worker_});
-    page->resize(760, 420);
-    page->SetSession(session);
-    page->show();
-    return page;
+    return ShownPage<CDlgChannelAlarm>(op_, worker_, session, {760, 420});
   }
   static std::function<void(dvrsim::DvrSimConfig&)> Inputs(int inputs) {
     return [=](dvrsim::DvrSimConfig& c) { c.alarm_inputs = inputs; };
@@ -57,7 +53,7 @@ class ChannelAlarmTest : public ::testing::Test {
   }
   QString Shown(CDlgChannelAlarm& page, int id) { return page.List(id)->currentText(); }
 
-  FakeOperator op_{"Admin", 0x3FF, "/tmp/"};
+  KeyOperator op_{"Admin", 0x3FF, "/tmp/"};
   MessageRecorder messages_;
   config::CallWorker worker_;
 };
@@ -367,7 +363,7 @@ TEST_F(ChannelAlarmTest, MotionAreaEditorByVideoStandard) {
   // The standard not readable: the fixed message, no editor.
   dvr.sim->mctp().PushScript({.return_code = "3"});
   ClickButton(page->AreaButton());
-  EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{QString::fromUtf8("获取系统制式失败!\n")});
+  EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_MSGGETVIDEOSTANDARDFAIL"});
   EXPECT_EQ(page->Motion(1), second);
 }
 
@@ -385,7 +381,7 @@ TEST_F(ChannelAlarmTest, FailedReadsAndWrites) {
   dvr.sim->mctp().PushScript({});
   dvr.sim->mctp().PushScript({.status = 500});
   ClickButton(page->RefreshButton());
-  EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"Channel Alarm:IDS_MSGREFRESHFAILED"});
+  EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_CHANNELALARM: IDS_MSGREFRESHFAILED"});
   EXPECT_EQ(Shown(*page, CDlgChannelAlarm::kIdRecordDelay), "30");
 
   // A refresh that reads everything shows nothing.
@@ -409,7 +405,7 @@ TEST_F(ChannelAlarmTest, FailedReadsAndWrites) {
   dvr.sim->mctp().PushScript({});
   dvr.sim->mctp().PushScript({.return_code = "9"});
   ASSERT_EQ(fresh->LoadParams(), 0);
-  EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"Channel Alarm:IDS_MSGREFRESHFAILED"});
+  EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_CHANNELALARM: IDS_MSGREFRESHFAILED"});
   messages_.seen.clear();
   dvr.sim->mctp().ClearLogs();
   ClickButton(fresh->SaveButton());
@@ -425,7 +421,7 @@ TEST_F(ChannelAlarmTest, AnUnansweredReadEndsTheSeries) {
   ASSERT_EQ(page->LoadParams(), 0);
   EXPECT_EQ(RpcMethods(dvr), std::vector<std::string>{"QZ_ZOPT_DEV_GetDevCaps"});
   EXPECT_EQ(MessageTexts(messages_),
-            (std::vector<QString>{"IDS_GETDEVCAPS", "Channel Alarm:IDS_MSGREFRESHFAILED"}));
+            (std::vector<QString>{"IDS_GETDEVCAPS", "IDS_CHANNELALARM: IDS_MSGREFRESHFAILED"}));
   // Without capabilities the page carries on with 16 channels, no inputs.
   EXPECT_EQ(page->ChannelCount(), 16);
   EXPECT_EQ(page->InputCount(), 0);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSize>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -65,6 +66,35 @@ void ClickButton(QAbstractButton* button);
 // When the copy-to-channels picker opens next, ticks these channels
 // (0-based) and applies.
 void TickOnNextCopyPicker(std::vector<int> channels);
+
+// An operator whose texts are the keys themselves, but for the format texts
+// the pages fill ("IDS_FMT..."), which read as in English: a message about
+// a subject reads "IDS_CHANNELALARM: IDS_MSGREFRESHFAILED".
+class KeyOperator : public FakeOperator {
+ public:
+  using FakeOperator::FakeOperator;
+  QString GetLangText(std::string_view key) const override;
+};
+
+// An operator who reads the English texts, so a message is checked as the
+// operator reads it.
+class EnglishOperator : public FakeOperator {
+ public:
+  using FakeOperator::FakeOperator;
+  QString GetLangText(std::string_view key) const override;
+};
+
+// A page of class Page made with the operator's texts and the worker, on
+// the session (a DVR's or a camera's), at `size`, shown.
+template <class Page>
+std::unique_ptr<Page> ShownPage(const OperatorContext& op, config::CallWorker& worker, DeviceSession* session,
+                                QSize size) {
+  auto page = std::make_unique<Page>(config::PageContext{&op, &worker});
+  page->resize(size);
+  page->SetSession(session);
+  page->show();
+  return page;
+}
 
 // The texts of the message boxes seen.
 std::vector<QString> MessageTexts(const MessageRecorder& messages);

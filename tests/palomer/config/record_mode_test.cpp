@@ -40,11 +40,7 @@ void SetInt(Bytes& b, std::size_t at, std::int32_t v) { le::PutS32(b.data() + at
 class RecordModeTest : public ::testing::Test {
  protected:
   std::unique_ptr<CDlgRecordMode> Make(CDevice* session) {
-    auto page = std::make_unique<CDlgRecordMode>(config::PageContext{&op_, &worker_});
-    page->resize(800, 600);
-    page->SetSession(session);
-    page->show();
-    return page;
+    return ShownPage<CDlgRecordMode>(op_, worker_, session, {800, 600});
   }
   static void Pick(QComboBox* list, int index) {
     list->setCurrentIndex(index);
@@ -73,7 +69,7 @@ class RecordModeTest : public ::testing::Test {
     ClickButton(page.SaveButton());
   }
 
-  FakeOperator op_{"Admin", 0x3FF, "/tmp/"};
+  KeyOperator op_{"Admin", 0x3FF, "/tmp/"};
   MessageRecorder messages_;
   config::CallWorker worker_;
 };
@@ -325,8 +321,8 @@ TEST_F(RecordModeTest, FailedReadsAndWrites) {
   dvr.sim->mctp().PushScript({.return_code = "5"});  // schedules
   EXPECT_EQ(page->LoadParams(), -1);
   EXPECT_EQ(MessageTexts(messages_),
-            (std::vector<QString>{"IDS_GETDEVCAPS", "Record Cfg:IDS_MSGREFRESHFAILED",
-                                  "IDS_RECORDPLAN:  IDS_MSGREFRESHFAILED"}));
+            (std::vector<QString>{"IDS_GETDEVCAPS", "IDS_RECORDSETTING: IDS_MSGREFRESHFAILED",
+                                  "IDS_RECORDPLAN: IDS_MSGREFRESHFAILED"}));
   EXPECT_EQ(page->Form().channel->count(), 16);  // the count it had
   Save(dvr, *page);
   EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_GET_PARA_FAIL"});
@@ -339,7 +335,7 @@ TEST_F(RecordModeTest, FailedReadsAndWrites) {
   dvr.sim->mctp().PushScript({});
   dvr.sim->mctp().PushScript({.return_code = "5"});
   EXPECT_EQ(page->LoadParams(), -1);
-  EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_RECORDPLAN:  IDS_MSGREFRESHFAILED"});
+  EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_RECORDPLAN: IDS_MSGREFRESHFAILED"});
   Save(dvr, *page);
   EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_GET_PARA_FAIL"});
   Pick(page->Form().channel, 2);
@@ -353,7 +349,7 @@ TEST_F(RecordModeTest, FailedReadsAndWrites) {
   dvr.sim->mctp().Store(kAttr, "", {short_attrs, 3});
   messages_.seen.clear();
   EXPECT_EQ(page->Refresh(), 0);
-  EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"Record Cfg:IDS_MSGREFRESHFAILED"});
+  EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_RECORDSETTING: IDS_MSGREFRESHFAILED"});
 
   // Refused writes.
   struct Case {

@@ -91,7 +91,7 @@ class RemoteSetupTest : public ::testing::Test {
     return n;
   }
 
-  FakeOperator op_{"Admin", 0x3FF, "/tmp/"};
+  KeyOperator op_{"Admin", 0x3FF, "/tmp/"};
   MessageRecorder messages_;
   ConfigLists lists_;
   std::unique_ptr<CDlgRemoteSetup> window_;
@@ -170,15 +170,6 @@ TEST_F(RemoteSetupTest, SelectionShowsTheSetOfTheDevice) {
   EXPECT_EQ(TotalLoads(), 4);
   EXPECT_TRUE(messages_.seen.empty());
 }
-
-// An operator who reads the program's English texts.
-class EnglishOperator : public FakeOperator {
- public:
-  using FakeOperator::FakeOperator;
-  QString GetLangText(std::string_view key) const override {
-    return QString::fromStdString(LangTexts(PALOMER_LANG_DIR, kLangEnglish).Get(key));
-  }
-};
 
 TEST_F(RemoteSetupTest, ADeviceNotConnectedIsSaidToBeSoOverThePages) {
   DvrUnderTest dvr;

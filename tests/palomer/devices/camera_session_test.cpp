@@ -20,6 +20,7 @@
 #include "ipc_sim.h"
 #include "mkstream.h"
 #include "session_test_util.h"
+#include "support/dark_port.h"
 #include "support/fixtures.h"
 
 namespace palomer::devices::test {
@@ -47,14 +48,15 @@ class CameraSessionTest : public ::testing::Test {
     JW_NET_Logout(login);
   }
 
-  CDeviceIpcam& Connect(int channels = 4, const char* user = "admin", const char* password = "admin") {
+  CDeviceIpcam& Connect(int channels = 4, const char* user = "admin", const char* password = "admin",
+                        ConnectionSettings settings = {}) {
     ipcsim::Options o;
     o.channels = channels;
     sim_ = std::make_unique<ipcsim::IpcSim>(o);
     sim_->live().SetBehaviour(behaviour_);
     for (const auto& [index, account] : accounts_) sim_->SetAccount(index, account);
     EXPECT_TRUE(sim_->Start());
-    DeviceConnector connector(host_.get());
+    DeviceConnector connector(host_.get(), settings);
     session_.reset(connector.LoginCamera("127.0.0.1", sim_->port(), user, password));
     EXPECT_TRUE(session_);
     return *session_;
@@ -466,12 +468,50 @@ TEST_F(CameraSessionTest, DeletingTheSessionStopsEverythingAndFinishesEveryFile)
   ASSERT_TRUE(WaitFor([&] { return s.Stream(0).IsReconnecting(); }, 10s));
   JW_NET_LOGIN login = s.GetLoginHandle();
   session_.reset();
-  EXPECT_EQ(ThreadsNamed("pl-reconnect"), 0);
+  // An attempt under way is left to end by itself: it stops what it started.
+  EXPECT_TRUE(WaitFor([] { return ThreadsNamed("pl-reconnect") == 0; }, 15s));
   EXPECT_TRUE(WaitFor([&] { return RunningLive() == 0; }, 15s));
   JW_NET_Logout(login);
   std::this_thread::sleep_for(4s);
   EXPECT_EQ(RunningLive(), 0);
   for (const std::string& path : {manual, schedule}) EXPECT_TRUE(ProbeRecording(path).has_video) << path;
+}
+
+// The camera's network goes dark while a channel shows and another records:
+// both streams are lost, and their reconnects each wait in a connect that
+// the camera never answers (up to the login's connect time-out, a minute
+// here). Closing the shown channel (the tree's Disconnect, a drop on its
+// window) and then ending the session (Exit) return at once, without
+// waiting for those attempts, and the recording's file is finished whole.
+// Once the camera's port refuses, the attempts end by themselves.
+TEST_F(CameraSessionTest, ClosingAndEndingASessionWhoseCameraWentDarkReturnAtOnce) {
+  ConnectionSettings slow;
+  slow.camera_login_timeout_ms = 60000;
+  CDeviceIpcam& s = Connect(4, "admin", "admin", slow);
+  ASSERT_EQ(s.OpenChannel(nullptr, 0, 0, "", ""), 0);
+  ASSERT_TRUE(s.StartRecord(1));
+  const std::string recording = s.Stream(1).RecordFilePath();
+  ASSERT_TRUE(WaitFor([&] { return RunningLive() == 2; }, 15s));
+  ASSERT_TRUE(WaitForFrames(25));
+  const std::uint16_t port = sim_->port();
+  sim_->Stop();
+  {
+    palomer::test::DarkPort dark(port);
+    ASSERT_TRUE(dark.ok());
+    ASSERT_TRUE(dark.WaitForConnects(2, 60s)) << "the reconnects never tried the camera";
+    ASSERT_TRUE(s.Stream(0).IsReconnecting());
+
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(s.CloseChannel(0));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "the close waited for the reconnect";
+    EXPECT_FALSE(s.Stream(0).IsReconnecting());
+
+    start = std::chrono::steady_clock::now();
+    session_.reset();  // and its login
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "the session's end waited for the reconnect";
+    EXPECT_TRUE(ProbeRecording(recording).has_video) << recording;
+  }
+  EXPECT_TRUE(WaitFor([] { return ThreadsNamed("pl-reconnect") == 0; }, 60s));
 }
 
 TEST(IpcChannelStream, MessagesWithoutAStreamOrOnAMapStreamAreNotPassedOn) {

@@ -4,7 +4,10 @@
 // asked after its login; a device that takes the
 // connection and never answers is said to, with the time it was waited
 // for; a camera of more channels than a session serves is named with its
-// count, also where the electronic map connects it.
+// count, also where the electronic map connects it; a host name whose name
+// server never answers is said to, and does not hold the connect workers'
+// stop.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,14 +20,17 @@
 #include <string>
 #include <vector>
 
+#include "XJ_VorEvi.h"
 #include "base_services/lang_texts.h"
 #include "devices/connect_failure.h"
+#include "devices/connect_workers.h"
 #include "devices/device_connection.h"
 #include "dvr_sim.h"
 #include "fake_session_host.h"
 #include "ipc_sim.h"
 #include "session_test_util.h"
 #include "support/fixtures.h"
+#include "support/name_server.h"
 
 namespace palomer::devices::test {
 namespace {
@@ -306,6 +312,105 @@ TEST(ConnectFailure, CameraOfMoreChannelsThanASessionServesIsNamedWithItsCount) 
     EXPECT_EQ(outcome.failure, ConnectFailure::kTooManyChannels);
     EXPECT_EQ(outcome.channels, 17);
     EXPECT_EQ(Reason(outcome), reason);
+  }
+}
+
+// A device addressed by a host name, against a name server of the test's
+// own: a server that never answers is told as such, apart from a name it
+// says does not exist, by the device tree's connect and the device
+// manager's alike, and as the DVR library's status tells it; a name it
+// knows connects, the session keeping the name.
+TEST(ConnectFailure, ANameServerThatNeverAnswersIsToldApartFromANameThatDoesNotExist) {
+  PALOMER_REQUIRE_PRIVATE_NAME_SERVICE();
+  using Mode = palomer::test::FakeNameServer::Mode;
+  palomer::test::ScopedResolvConf resolv_conf("timeout:1 attempts:1");
+  std::string why;
+  ASSERT_TRUE(resolv_conf.ok(&why)) << why;
+  dvrsim::DvrSim sim;
+  ASSERT_TRUE(sim.Start());
+  in_addr loopback{};
+  ASSERT_EQ(inet_pton(AF_INET, "127.0.0.1", &loopback), 1);
+  const std::string no_answer = "could not be connected: the name server did not answer.";
+  const std::string no_host = "could not be connected: no such address or host name.";
+  struct Case {
+    const char* what;
+    Mode mode;
+    DeviceKind kind;
+    bool new_device;
+    ConnectFailure failure;
+    const std::string& reason;
+  };
+  const Case cases[] = {
+      {"known DVR, silent server", Mode::kSilent, DeviceKind::kDvr, false, ConnectFailure::kNoNameServer, no_answer},
+      {"known camera, silent server", Mode::kSilent, DeviceKind::kCamera, false, ConnectFailure::kNoNameServer,
+       no_answer},
+      {"new device, silent server", Mode::kSilent, DeviceKind::kDvr, true, ConnectFailure::kNoNameServer, no_answer},
+      {"known DVR, no such name", Mode::kNoSuchName, DeviceKind::kDvr, false, ConnectFailure::kNoSuchHost, no_host},
+      {"new device, no such name", Mode::kNoSuchName, DeviceKind::kDvr, true, ConnectFailure::kNoSuchHost, no_host},
+      {"known DVR, known name", Mode::kAddress, DeviceKind::kDvr, false, ConnectFailure::kNone, no_host},
+      {"new device, known name", Mode::kAddress, DeviceKind::kDvr, true, ConnectFailure::kNone, no_host},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    palomer::test::FakeNameServer name_server(c.mode, loopback);
+    ASSERT_TRUE(name_server.Start(&why)) << why;
+    EnglishHost host;
+    DeviceConnector connector(&host);
+    SessionTarget target = Target(c.kind, sim.port(), sim.rpc_port(), "admin");
+    target.address = "dvr-yard.example";
+    const Attempt attempt = Connect(connector, target, c.new_device, c.failure);
+    if (c.failure == ConnectFailure::kNone) {
+      ASSERT_TRUE(attempt.session);
+      EXPECT_EQ(attempt.session->Identity().address, "dvr-yard.example");
+      continue;
+    }
+    EXPECT_EQ(Reason(attempt.outcome), c.reason);
+    if (c.kind != DeviceKind::kDvr || c.new_device) continue;
+    // The library's own lookup, through its status.
+    int error = 0;
+    EXPECT_EQ(QZ_DVR_NET_Open_Device_Ex(target.address.c_str(), sim.port(), sim.rpc_port(), "admin", "admin", nullptr,
+                                        nullptr, &error, nullptr, 0),
+              nullptr);
+    EXPECT_EQ(Reason({DvrOpenFailure(error)}), c.reason);
+  }
+}
+
+// The connect workers stop (the program closes, or the device manager
+// goes) while a connect waits for a name server that never answers (for
+// 30 s here): the stop returns at once, the lookup left to end by itself,
+// and the connect ends without a session.
+TEST(ConnectFailure, StopOfTheConnectWorkersLeavesTheLookupOfANameTheNameServerNeverAnswers) {
+  PALOMER_REQUIRE_PRIVATE_NAME_SERVICE();
+  palomer::test::ScopedResolvConf resolv_conf("timeout:30 attempts:1");
+  std::string why;
+  ASSERT_TRUE(resolv_conf.ok(&why)) << why;
+  palomer::test::FakeNameServer name_server(palomer::test::FakeNameServer::Mode::kSilent);
+  ASSERT_TRUE(name_server.Start(&why)) << why;
+  EnglishHost host;
+  DeviceConnector connector(&host);
+  SessionTarget target = Target(DeviceKind::kDvr, 9000, 8000, "admin");
+  target.address = "dvr-yard.example";
+  for (const bool new_device : {false, true}) {
+    SCOPED_TRACE(new_device ? "the device manager's connect" : "the device tree's connect");
+    DeviceSession* session = nullptr;
+    ConnectOutcome outcome{ConnectFailure::kNone};
+    auto workers = std::make_unique<ConnectWorkers>();
+    const int queries = name_server.Queries();
+    ASSERT_TRUE(workers->Start(1, [&] {
+      if (new_device) {
+        const NewDeviceSession opened = connector.OpenNewDevice(target);
+        session = opened.session;
+        outcome = opened.failure;
+      } else {
+        session = connector.OpenSession(target, &outcome);
+      }
+    }));
+    ASSERT_TRUE(name_server.WaitForQueries(queries + 1, 20s));
+    const Clock::time_point stop = Clock::now();
+    workers.reset();
+    EXPECT_LT(Clock::now() - stop, 5s);
+    EXPECT_EQ(session, nullptr);
+    EXPECT_EQ(outcome.failure, ConnectFailure::kOther);
   }
 }
 

@@ -2,9 +2,9 @@
 // chooses, language texts "<key> text",
 // and logs of permission messages, notice lines, camera alarms, stream
 // losses and returns, recordings paused by a failed write (and writing
-// again after it), files that could not be finished and recordings whose
-// next file could not be made; the count of dropped alarm texts is the
-// test's own, when it gives one.
+// again after it), files that could not be finished or lost their names,
+// and recordings whose next file could not be made; the count of dropped
+// alarm texts is the test's own, when it gives one.
 #pragma once
 
 #include <chrono>
@@ -99,6 +99,17 @@ class FakeSessionHost : public SessionHost {
     return not_finished_;
   }
 
+  void OnRecordFileVanished(const palomer::DeviceSession*, int channel, const VanishedRecordFile& what) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    vanished_.push_back({channel, what});
+    changed_.notify_all();
+  }
+  // The files reported to have lost their names: channel, what went.
+  std::vector<std::pair<int, VanishedRecordFile>> Vanished() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return vanished_;
+  }
+
   void OnNextRecordFileFailed(const palomer::DeviceSession*, int channel, const std::string& path) override {
     Note(next_file_failed_, channel, path);
   }
@@ -143,6 +154,7 @@ class FakeSessionHost : public SessionHost {
   std::vector<std::pair<int, RecordingFault>> faults_;
   ChannelTexts writes_again_;
   std::vector<std::pair<int, RecordingFault>> not_finished_;
+  std::vector<std::pair<int, VanishedRecordFile>> vanished_;
   ChannelTexts next_file_failed_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 namespace palomer::devices {
 namespace {
@@ -76,6 +77,37 @@ TEST(ReconnectWorker, SleepInsideAnAttemptEndsOnStop) {
   ASSERT_TRUE(WaitFor([&] { return in_attempt.load(); }));
   worker.Stop();
   EXPECT_FALSE(slept_full);
+}
+
+// A stop that does not wait: an attempt stuck in the network (here, until
+// the test lets it go) is left to end by itself. The stop returns while it
+// runs, the attempt's token tells it stopped, and a new stream start runs a
+// worker of its own beside it.
+TEST(ReconnectWorker, StopWithoutWaitingLeavesAnAttemptUnderWayToEndByItself) {
+  ReconnectWorker worker(1ms);
+  std::atomic<bool> in_attempt{false};
+  std::atomic<bool> release{false};
+  std::atomic<int> told_stopped{-1};
+  EXPECT_TRUE(worker.Trigger([&](const ReconnectWorker::Token& token) {
+    in_attempt = true;
+    while (!release) std::this_thread::sleep_for(1ms);
+    told_stopped = token.StopRequested() ? 1 : 0;
+    return false;
+  }));
+  ASSERT_TRUE(WaitFor([&] { return in_attempt.load(); }));
+  worker.StopWithoutWaiting();
+  EXPECT_FALSE(release);
+  EXPECT_FALSE(worker.Running());
+  EXPECT_FALSE(worker.Trigger([] { return true; })) << "stopped until armed";
+
+  worker.Arm();
+  std::atomic<int> attempts{0};
+  EXPECT_TRUE(worker.Trigger([&] { return ++attempts > 0; }));
+  ASSERT_TRUE(WaitFor([&] { return attempts == 1 && !worker.Running(); }));
+
+  release = true;
+  ASSERT_TRUE(WaitFor([&] { return told_stopped >= 0; }));
+  EXPECT_EQ(told_stopped, 1);
 }
 
 // A loss reported just as an attempt succeeds is never dropped: either the

@@ -5,96 +5,25 @@
 // the drive still fails leaves no file behind; the first write that reaches
 // the drive again is told once. A file whose finish fails is told with its
 // reason and left open for the start-up finishing.
-#include <gtest/gtest.h>
-
 #include <cerrno>
 #include <filesystem>
 #include <set>
 
-#include "avi_probe.h"
-#include "clip_simulators.h"
-#include "devices/camera_session.h"
-#include "devices/device_connection.h"
-#include "devices/dvr_session.h"
 #include "drive_budget.h"
-#include "dvr_sim.h"
-#include "fake_session_host.h"
-#include "finished_layout_check.h"
-#include "ipc_sim.h"
-#include "mkstream.h"
-#include "mkstream_source.h"
 #include "recording_files/open_recording.h"
+#include "recording_session_test.h"
 #include "session_test_util.h"
-#include "support/fixtures.h"
 
 namespace palomer::devices::test {
 namespace {
 
 using namespace std::chrono_literals;
-namespace avi_test = palomer::recording_files::test;
 using Failing = palomer::test::DriveBudget::FailingWrites;
 
-enum class Kind { kDvr, kCamera };
-
-class RecordWriteFaultTest : public ::testing::TestWithParam<Kind> {
+class RecordWriteFaultTest : public RecordingSessionTest {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("record_write_fault_") + info->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    record_ = palomer::test::ScratchDir(name) + "/record/";
-    std::filesystem::create_directories(record_);
-    host_ = std::make_unique<FakeSessionHost>(record_);
-    if (GetParam() == Kind::kDvr) {
-      dvr_sim_ = StartClipDvr();
-      ASSERT_TRUE(dvr_sim_);
-      const auto& c = dvr_sim_->config();
-      DeviceConnector connector(host_.get());
-      dvr_.reset(connector.OpenDvrDevice("127.0.0.1", dvr_sim_->port(), c.user.c_str(), c.password.c_str(),
-                                         dvr_sim_->rpc_port()));
-      ASSERT_TRUE(dvr_);
-      dvr_->SetDriveIo(&drive_);
-      session_ = dvr_.get();
-      ASSERT_EQ(session_->OpenChannel(nullptr, 0, 0, c.user, c.password), 0);
-    } else {
-      ipc_sim_ = StartClipCamera();
-      ASSERT_TRUE(ipc_sim_);
-      DeviceConnector connector(host_.get());
-      camera_.reset(connector.LoginCamera("127.0.0.1", ipc_sim_->port(), "admin", "admin"));
-      ASSERT_TRUE(camera_);
-      camera_->SetDriveIo(&drive_);
-      session_ = camera_.get();
-      ASSERT_EQ(session_->OpenChannel(nullptr, 0, 0, "", ""), 0);
-    }
-  }
-  void TearDown() override {
-    dvr_.reset();
-    if (!camera_) return;
-    JW_NET_LOGIN login = camera_->GetLoginHandle();
-    camera_.reset();
-    JW_NET_Logout(login);
-  }
+  recording_files::DriveIo& Drive() override { return drive_; }
 
-  int Pictures() {
-    return dvr_ ? dvr_->RecordedPictures(0) : camera_->Stream(0).RecordedPictures();
-  }
-  // Records channel 0 until some of its file lies on the drive; its path.
-  std::string RecordSomeOfAFile() {
-    EXPECT_TRUE(session_->StartRecord(0));
-    const std::string path = session_->RecordFilePath(0);
-    EXPECT_TRUE(WaitFor(
-        [&] {
-          std::error_code ec;
-          return std::filesystem::file_size(path, ec) > 64 * 1024 && !ec;
-        },
-        60s))
-        << "nothing of " << path << " reached the drive";
-    return path;
-  }
-  std::set<std::string> Files() {
-    const auto files = FilesBelow(record_);
-    return {files.begin(), files.end()};
-  }
   // `path` finished as the next start finishes what a run left open, with
   // the drive mended, then whole and playable.
   void ExpectFinishedAtTheNextStart(const std::string& path) {
@@ -103,19 +32,10 @@ class RecordWriteFaultTest : public ::testing::TestWithParam<Kind> {
       const recording_files::FinishResult r = recording_files::FinishOpenRecording(path);
       EXPECT_EQ(r.status, recording_files::FinishResult::Status::kFinished) << r.reason;
     }
-    EXPECT_FALSE(std::filesystem::exists(path + ".indx"));
-    EXPECT_EQ(avi_test::CheckFinishedLayout(palomer::test::ReadFileBytes(path)), "") << path;
-    EXPECT_TRUE(ProbeRecording(path).has_video) << path;
+    ExpectFinished(path);
   }
 
-  std::string record_;
   palomer::test::DriveBudget drive_{std::uint64_t{1} << 34};
-  std::unique_ptr<FakeSessionHost> host_;
-  std::unique_ptr<dvrsim::DvrSim> dvr_sim_;
-  std::unique_ptr<ipcsim::IpcSim> ipc_sim_;
-  std::unique_ptr<CDevice> dvr_;
-  std::unique_ptr<CDeviceIpcam> camera_;
-  DeviceSession* session_ = nullptr;
 };
 
 TEST_P(RecordWriteFaultTest, AFailedWriteIsToldWithItsReasonAndATryLeavesNoFileUntilTheDriveWritesAgain) {
@@ -175,8 +95,8 @@ TEST_P(RecordWriteFaultTest, AFinishThatFailsIsToldAndItsFileLeftForTheStartUpFi
   ExpectFinishedAtTheNextStart(path);
 }
 
-INSTANTIATE_TEST_SUITE_P(RecordWriteFault, RecordWriteFaultTest, ::testing::Values(Kind::kDvr, Kind::kCamera),
-                         [](const auto& info) { return info.param == Kind::kDvr ? "Dvr" : "Camera"; });
+INSTANTIATE_TEST_SUITE_P(RecordWriteFault, RecordWriteFaultTest,
+                         ::testing::Values(SessionKind::kDvr, SessionKind::kCamera), RecordingSessionTest::KindName);
 
 }  // namespace
 }  // namespace palomer::devices::test

@@ -1,29 +1,73 @@
 // The files of a recording going on from file to file, on writers whose
-// finish can be made to fail: a file that leaves the chain before Close
-// (a next file dropped while it still waited, a current file with nothing
-// in it replaced, the ending file handed over) is finished when it leaves,
-// and a failed finish there makes the recording failed, its file the one
-// Fault() tells (also after Close), and Close() false.
+// finish can be made to fail or to wait: a file that leaves the chain
+// before Close (a next file dropped while it still waited, a current file
+// with nothing in it replaced, the ending file handed over) is finished
+// off the caller's thread once it leaves, and a failed finish there makes
+// the recording failed, its file the one Fault() tells (also after Close),
+// and Close() false. Close waits for the files still finishing, up to its
+// bound: past it the file is left to its thread, which finishes it.
 #include "recording_files/file_chain.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "recording_files/avi_record.h"
 
 namespace palomer::recording_files {
 namespace {
 
-// What the test sees of one file, also after the chain dropped its writer.
+using namespace std::chrono_literals;
+
+// Holds the finishes of the files given it until it is opened; a finish
+// held for longer than `limit` goes on by itself, so that a chain that
+// finished on the caller's thread fails the test instead of hanging it.
+class FinishGate {
+ public:
+  // Waits until the gate opens; false when the limit came first.
+  bool Pass() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    held_ = true;
+    changed_.notify_all();
+    return changed_.wait_for(lock, kLimit, [&] { return open_; });
+  }
+  void Open() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+  // Whether a finish waits, or waited, at the gate.
+  bool WaitForHeld() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, kLimit, [&] { return held_; });
+  }
+
+ private:
+  static constexpr auto kLimit = 20s;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool held_ = false;
+  bool open_ = false;
+};
+
+// What the test sees of one file, also after the chain dropped its writer;
+// its finish may run on another thread.
 struct FileState {
   std::string path;
   bool fail_finish = false;
-  int finishes = 0;
+  FinishGate* gate = nullptr;  // holds the finish until it opens
+  std::atomic<int> finishes{0};
+  std::atomic<bool> finish_held{false};  // the finish waited at the gate
+  std::atomic<std::thread::id> finished_on{};
 };
 
 // A writer whose finish fails when its file says so, as a full drive's
@@ -38,9 +82,12 @@ class FakeWriter {
   const std::string& path() const { return state_.path; }
   const AviRecord& record() const { return record_; }
   bool Close() {
+    if (closed_) return error_ == 0;
     closed_ = true;
-    ++state_.finishes;
+    if (state_.gate) state_.finish_held = state_.gate->Pass();
+    state_.finished_on = std::this_thread::get_id();
     if (state_.fail_finish) error_ = ENOSPC;
+    ++state_.finishes;
     return error_ == 0;
   }
 
@@ -71,7 +118,8 @@ const LeavingCase kLeavingCases[] = {
 
 void PrintTo(const LeavingCase& c, std::ostream* os) { *os << c.name; }
 
-class FileChainLeaving : public testing::TestWithParam<LeavingCase> {
+// The chain's files, kept where they are as files are added.
+class FileChainTest {
  protected:
   std::unique_ptr<FakeWriter> NewFile(const std::string& path, bool fail_finish = false) {
     FileState& state = files_.emplace_back();
@@ -79,10 +127,20 @@ class FileChainLeaving : public testing::TestWithParam<LeavingCase> {
     state.fail_finish = fail_finish;
     return std::make_unique<FakeWriter>(state);
   }
-  std::deque<FileState> files_;  // stays where it is as files are added
+  // Waits until the files that left `chain` are finished.
+  static bool WaitForEndingFiles(const FileChain<FakeWriter>& chain) {
+    for (auto until = std::chrono::steady_clock::now() + 20s; chain.files_finishing() > 0;) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(2ms);
+    }
+    return true;
+  }
+  std::deque<FileState> files_;
 };
 
-TEST_P(FileChainLeaving, TheFileIsFinishedAsItLeavesAndAFailedFinishIsTheRecordingsFault) {
+class FileChainLeaving : public FileChainTest, public testing::TestWithParam<LeavingCase> {};
+
+TEST_P(FileChainLeaving, TheFileIsFinishedOffTheCallersThreadAndAFailedFinishIsTheRecordingsFault) {
   const LeavingCase& c = GetParam();
   SCOPED_TRACE(c.name);
   FileChain<FakeWriter> chain;
@@ -107,7 +165,9 @@ TEST_P(FileChainLeaving, TheFileIsFinishedAsItLeavesAndAFailedFinishIsTheRecordi
       EXPECT_EQ(chain.next(), nullptr);
       break;
   }
-  EXPECT_EQ(leaving->finishes, 1) << "finished as it leaves the chain";
+  ASSERT_TRUE(WaitForEndingFiles(chain));
+  EXPECT_EQ(leaving->finishes, 1) << "finished once it left the chain";
+  EXPECT_NE(leaving->finished_on.load(), std::this_thread::get_id()) << "finished off the caller's thread";
   EXPECT_EQ(chain.path(), "last.avi");
   EXPECT_EQ(chain.Failed(), c.finish_fails);
   EXPECT_EQ(chain.ending_failed(), c.finish_fails);
@@ -124,6 +184,57 @@ TEST_P(FileChainLeaving, TheFileIsFinishedAsItLeavesAndAFailedFinishIsTheRecordi
 }
 
 INSTANTIATE_TEST_SUITE_P(FileChain, FileChainLeaving, testing::ValuesIn(kLeavingCases));
+
+class FileChainEnding : public FileChainTest, public testing::Test {};
+
+// The ending file's finish (its flush to a slow drive) holds nobody: the
+// recording goes on in the next file while it lasts, and Close returns
+// once it is done, the ended file finished.
+TEST_F(FileChainEnding, TheRecordingGoesOnWhileTheEndedFileFinishesAndCloseWaitsForIt) {
+  FileChain<FakeWriter> chain;
+  FinishGate gate;
+  ASSERT_TRUE(chain.Start(NewFile("first.avi")));
+  FileState& first = files_.back();
+  first.gate = &gate;
+  ASSERT_TRUE(chain.Continue(NewFile("second.avi"), true));
+  chain.HandOver();
+  EXPECT_EQ(chain.path(), "second.avi");
+  ASSERT_TRUE(gate.WaitForHeld());
+  EXPECT_EQ(first.finishes, 0) << "the hand-over waited for the ended file's finish";
+  EXPECT_EQ(chain.files_finishing(), 1u);
+  EXPECT_FALSE(chain.Failed());
+
+  // Close lets the held finish go on, and returns behind it.
+  std::thread opener([&] { gate.Open(); });
+  EXPECT_TRUE(chain.Close());
+  EXPECT_EQ(first.finishes, 1) << "Close returned before the ended file was finished";
+  EXPECT_TRUE(first.finish_held) << "the finish was not held until Close";
+  EXPECT_EQ(files_.back().finishes, 1);
+  opener.join();
+}
+
+// A finish that outlasts Close's bound is left to its thread: Close
+// returns, and the file is finished all the same once its drive lets it.
+TEST_F(FileChainEnding, AFinishLongerThanCloseWaitsIsLeftToItsThreadAndStillDone) {
+  FinishGate gate;
+  {
+    FileChain<FakeWriter> chain;
+    chain.SetEndingWait(10ms);
+    ASSERT_TRUE(chain.Start(NewFile("first.avi")));
+    files_.back().gate = &gate;
+    ASSERT_TRUE(chain.Continue(NewFile("second.avi"), true));
+    chain.HandOver();
+    ASSERT_TRUE(gate.WaitForHeld());
+    EXPECT_TRUE(chain.Close()) << "a file still finishing has not failed";
+    EXPECT_EQ(files_.front().finishes, 0);
+  }
+  gate.Open();
+  for (auto until = std::chrono::steady_clock::now() + 20s; files_.front().finishes == 0;) {
+    ASSERT_LT(std::chrono::steady_clock::now(), until) << "the file left to its thread was never finished";
+    std::this_thread::sleep_for(2ms);
+  }
+  EXPECT_TRUE(files_.front().finish_held);
+}
 
 }  // namespace
 }  // namespace palomer::recording_files

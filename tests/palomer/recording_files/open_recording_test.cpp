@@ -141,6 +141,12 @@ std::vector<SpoilCase> SpoilCases() {
          for (size_t n = 0; n < 20; ++n) le::PutTag(open.avi.data() + ChunkAt(closed, n), "00wb");
        },
        Status::kFinished, -1, 0},
+      {"a finish cut short in its index list: the list is written again", Streams::kVideoAndAudio,
+       [](OpenForm& open, const Bytes& closed) {
+         const auto end = static_cast<std::ptrdiff_t>(open.avi.size());
+         open.avi.insert(open.avi.end(), closed.begin() + end, closed.begin() + end + 8 + 16 * 10);
+       },
+       Status::kFinished, -1, -1},
       {"closed by the writer but its index left beside it", Streams::kVideoAndAudio,
        [](OpenForm& open, const Bytes& closed) { open.avi = closed; }, Status::kFinished, -1, -1},
       {"only the header reached the disk", Streams::kVideoAndAudio,

@@ -4,18 +4,25 @@
 // it, before the stream's first key frame, twice within one group, with no
 // key frame to come), the files together hold every picture and sound from
 // the first key frame on, each file that is left begins with a key frame,
-// and a file that would hold nothing is not left.
+// and a file that would hold nothing is not left. A file that reaches its
+// size limit is flushed off the thread that writes the stream.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "avi_probe.h"
 #include "mkstream.h"
 #include "recording_files/avi_stream_writer.h"
+#include "recording_files/open_recording.h"
 #include "recording_files/stream_recording.h"
 #include "support/fixtures.h"
+#include "watched_drive.h"
 
 namespace palomer::recording_files {
 namespace {
@@ -197,6 +204,82 @@ TEST_P(StreamRecordingSplit, FilesTogetherHoldEveryPictureAndEachBeginsWithAKeyF
 
 INSTANTIATE_TEST_SUITE_P(StreamRecordingPeer, StreamRecordingSplit,
                          testing::Range<size_t>(0, sizeof kSplitCases / sizeof kSplitCases[0]));
+
+// A file that reaches its size limit goes on in a next one at once, and is
+// flushed to the disk off the thread that writes the stream: on a drive
+// that holds the flush, the whole stream goes into the next files
+// meanwhile. Every file is finished in the end, and together they hold
+// every picture.
+TEST(StreamRecordingSizeLimit, TheStreamGoesOnIntoTheNextFileWhileTheFullOneIsFlushed) {
+  const std::string dir = palomer::test::ScratchDir("StreamRecordingSizeLimit");
+  const mkstream::Stream s = MakeStream(0);
+  palomer::test::WatchedDrive drive;
+  drive.HoldSyncs();
+  const std::string first = dir + "/cam.avi";
+  auto writer = std::make_unique<AviStreamWriter>(first, 0, &drive);
+  writer->SetStreamType(kStreamType);
+  // A group of 25 pictures is about 55 KB: files end at key frames.
+  writer->SetSizeLimit(120000, 60000);
+  StreamRecording recording(std::move(writer));
+  std::mt19937 rng(11);
+  Feed(recording, s.bytes, 0, s.bytes.size(), rng);
+  EXPECT_NE(recording.path(), first);
+  ASSERT_TRUE(drive.WaitForWaitingSync()) << "the full file was never flushed";
+  EXPECT_TRUE(test::FileExists(first + ".indx")) << "the stream went on only once the full file was finished";
+
+  drive.ReleaseSyncs();
+  ASSERT_TRUE(recording.Close());
+  std::vector<std::string> files = {first};
+  for (int part = 2; test::FileExists(dir + "/cam-" + std::to_string(part) + ".avi"); ++part)
+    files.push_back(dir + "/cam-" + std::to_string(part) + ".avi");
+  EXPECT_GE(files.size(), 2u);
+  double pictures = 0;
+  for (const std::string& f : files) {
+    SCOPED_TRACE(f);
+    EXPECT_FALSE(test::FileExists(f + ".indx"));
+    const auto streams = test::ProbeStreams(f);
+    const auto* v = test::FindStream(streams, "video");
+    ASSERT_NE(v, nullptr);
+    pictures += v->Number("nb_read_packets");
+    EXPECT_EQ(test::DecodeErrors(f), "");
+  }
+  EXPECT_EQ(pictures, 100);
+}
+
+// A full file whose flush fails is the recording's fault: once it is
+// known, the next write fails and names that file, left open (its
+// temporary index beside it) for the start-up finishing, which finishes it.
+TEST(StreamRecordingSizeLimit, AFullFileWhoseFlushFailsFailsTheRecordingWithItsFault) {
+  const std::string dir = palomer::test::ScratchDir("StreamRecordingFlushFails");
+  const mkstream::Stream s = MakeStream(0);
+  palomer::test::WatchedDrive drive;
+  drive.FailSyncs(EIO);
+  const std::string first = dir + "/cam.avi";
+  auto writer = std::make_unique<AviStreamWriter>(first, 0, &drive);
+  writer->SetStreamType(kStreamType);
+  writer->SetSizeLimit(120000, 60000);
+  StreamRecording recording(std::move(writer));
+  size_t at = 0;
+  for (; at < s.bytes.size() && recording.path() == first; at += 1000)
+    ASSERT_TRUE(recording.Write(s.bytes.data() + at, std::min<size_t>(1000, s.bytes.size() - at)));
+  ASSERT_NE(recording.path(), first) << "the file never reached its limit";
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20); !recording.Failed();) {
+    ASSERT_LT(std::chrono::steady_clock::now(), until) << "the failed flush was never told";
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_LT(at, s.bytes.size());
+  EXPECT_FALSE(recording.Write(s.bytes.data() + at, std::min<size_t>(1000, s.bytes.size() - at)));
+  const FileFault fault = recording.Fault();
+  EXPECT_EQ(fault.path, first);
+  EXPECT_EQ(fault.error, EIO);
+  EXPECT_TRUE(fault.left_open);
+  drive.FailSyncs(0);
+  EXPECT_FALSE(recording.Close()) << "Close tells the failed flush of the file that ended";
+  EXPECT_EQ(recording.Fault().path, first) << "kept after Close";
+  ASSERT_TRUE(test::FileExists(first + ".indx"));
+  EXPECT_EQ(FinishOpenRecording(first).status, FinishResult::Status::kFinished);
+  EXPECT_EQ(test::DecodeErrors(first), "");
+}
 
 }  // namespace
 }  // namespace palomer::recording_files

@@ -1,6 +1,6 @@
 // The dvrsim program as run by hand: it prints its ports, a device opens on
-// it with the given credentials, a channel streams the clip, and it stops on
-// SIGTERM.
+// it with the given credentials, a channel streams the clip, its options
+// shape the device and its configuration replies, and it stops on SIGTERM.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,6 +12,7 @@
 #include <string>
 #include <unistd.h>
 #include <thread>
+#include <vector>
 
 #include "XJ_VorEvi.h"
 #include "support/child_process.h"
@@ -27,21 +28,28 @@ void Count(QZ_DVR_NET_HANDLE, int, int, const char*, int length, void*) {
   if (length > 0) g_bytes += length;
 }
 
+// Starts the program with `args` and reads the ports it prints once it
+// serves: after its clip is made (ffmpeg, a few seconds; ten and more on a
+// loaded machine).
+::testing::AssertionResult StartAndReadPorts(palomer::test::ChildProcess& sim, std::vector<std::string> args,
+                                             unsigned* port, unsigned* rpc_port, bool pipe_input = false) {
+  args.insert(args.begin(), DVRSIM_PROGRAM);
+  if (!sim.Start(args, pipe_input)) return ::testing::AssertionFailure() << "dvrsim did not start";
+  const auto line = sim.ReadLine(120s);
+  if (!line) return ::testing::AssertionFailure() << "dvrsim printed no ports";
+  if (std::sscanf(line->c_str(), "dvrsim: device port %u, text-RPC port %u", port, rpc_port) != 2)
+    return ::testing::AssertionFailure() << *line;
+  return ::testing::AssertionSuccess();
+}
+
 TEST(DvrsimProgram, ServesADeviceUntilStopped) {
   palomer::test::ChildProcess sim;
-  ASSERT_TRUE(sim.Start({DVRSIM_PROGRAM, "--port", "0", "--rpc-port", "0", "--channels", "4",
-                         "--user", "operator", "--password", "secret", "--video",
-                         palomer::test::Fixture("h264_352x288"), "--audio",
-                         palomer::test::Fixture("g711u_8k")}));
-  // Its ports are printed once its clip is made (ffmpeg, a few seconds;
-  // ten and more on a loaded machine).
-  const auto line = sim.ReadLine(120s);
-  ASSERT_TRUE(line.has_value());
   unsigned port = 0, rpc_port = 0;
-  ASSERT_EQ(std::sscanf(line->c_str(), "dvrsim: device port %u, text-RPC port %u", &port,
-                        &rpc_port),
-            2)
-      << *line;
+  ASSERT_TRUE(StartAndReadPorts(sim,
+                                {"--port", "0", "--rpc-port", "0", "--channels", "4", "--user", "operator",
+                                 "--password", "secret", "--video", palomer::test::Fixture("h264_352x288"),
+                                 "--audio", palomer::test::Fixture("g711u_8k")},
+                                &port, &rpc_port));
 
   int error = 0;
   EXPECT_EQ(QZ_DVR_NET_Open_Device_Ex("127.0.0.1", static_cast<int>(port),
@@ -68,16 +76,12 @@ TEST(DvrsimProgram, ConfigurationOptionsAndRequestLog) {
   const std::string log = "/tmp/dvrsim_rpc_log_" + std::to_string(::getpid()) + ".txt";
   std::remove(log.c_str());
   palomer::test::ChildProcess sim;
-  ASSERT_TRUE(sim.Start({DVRSIM_PROGRAM, "--port", "0", "--rpc-port", "0", "--channels", "20",
-                         "--alarm-inputs", "8", "--model-number", "0x9000", "--capability", "0x17",
-                         "--mask", "0x3", "--rpc-log", log.c_str(), "--user", "admin", "--password",
-                         "admin", "--record-encoding", "20:2"}));
-  // Its ports are printed once its clip is made (ffmpeg, a few seconds;
-  // ten and more on a loaded machine).
-  const auto line = sim.ReadLine(120s);
-  ASSERT_TRUE(line.has_value());
   unsigned port = 0, rpc_port = 0;
-  ASSERT_EQ(std::sscanf(line->c_str(), "dvrsim: device port %u, text-RPC port %u", &port, &rpc_port), 2);
+  ASSERT_TRUE(StartAndReadPorts(sim,
+                                {"--port", "0", "--rpc-port", "0", "--channels", "20", "--alarm-inputs", "8",
+                                 "--model-number", "0x9000", "--capability", "0x17", "--mask", "0x3", "--rpc-log",
+                                 log, "--user", "admin", "--password", "admin", "--record-encoding", "20:2"},
+                                &port, &rpc_port));
   int error = 0;
   QZ_DVR_NET_LOGIN_INFO_S login{};
   QZ_DVR_NET_HANDLE h = QZ_DVR_NET_Open_Device_Ex("127.0.0.1", static_cast<int>(port), static_cast<int>(rpc_port),
@@ -128,6 +132,33 @@ TEST(DvrsimProgram, ConfigurationOptionsAndRequestLog) {
   std::remove(log.c_str());
 }
 
+// --rpc-trickle holds every configuration reply back: in pieces of 8 bytes
+// two seconds apart no reply is whole within the call's 5 s, while pieces
+// larger than any reply let it come at once.
+TEST(DvrsimProgram, RpcTrickleSendsEveryReplyInPieces) {
+  struct Case {
+    const char* trickle;
+    int result;
+  };
+  for (const Case& c : {Case{"8:2000", QZ_ZOPT_E_RECEIVE_TIMEOUT}, Case{"65536:2000", 0}}) {
+    SCOPED_TRACE(c.trickle);
+    palomer::test::ChildProcess sim;
+    unsigned port = 0, rpc_port = 0;
+    ASSERT_TRUE(StartAndReadPorts(sim,
+                                  {"--port", "0", "--rpc-port", "0", "--channels", "4", "--user", "admin",
+                                   "--password", "admin", "--rpc-trickle", c.trickle},
+                                  &port, &rpc_port));
+    int error = 0;
+    QZ_DVR_NET_HANDLE h = QZ_DVR_NET_Open_Device_Ex("127.0.0.1", static_cast<int>(port), static_cast<int>(rpc_port),
+                                                    "admin", "admin", nullptr, nullptr, &error, nullptr, 0);
+    ASSERT_NE(h, nullptr) << std::hex << error;
+    QZ_ZOPT_DEV_CAPS_S caps{};
+    EXPECT_EQ(QZ_ZOPT_DEV_GetDevCaps(h, &caps), c.result);
+    EXPECT_EQ(QZ_DVR_NET_Close_Device(h), 0);
+    EXPECT_EQ(sim.Stop(), 0);
+  }
+}
+
 // Run by hand without a clip: --channels picks a model of that many
 // channels with its model number (the 16-channel one records every channel
 // at CIF and 25 fps), the channels stream the clip made at start, --alarm-every
@@ -156,14 +187,12 @@ TEST(DvrsimProgram, ChannelsPickTheModelAndAMadeClipStreamsAndAlarmsCome) {
       {1, 0x05019610, "38416"}, {4, 0x02079602, "38402"}, {8, 0x02079603, "38403"}, {16, 0x02079614, "38420"}};
   for (const Case& c : cases) {
     palomer::test::ChildProcess sim;
-    ASSERT_TRUE(sim.Start({DVRSIM_PROGRAM, "--port", "0", "--rpc-port", "0", "--channels",
-                           std::to_string(c.channels), "--user", "admin", "--password", "admin1",
-                           "--alarm-every", "1"},
-                          true));
-    const auto line = sim.ReadLine(60s);  // after ffmpeg made the clip
-    ASSERT_TRUE(line.has_value()) << c.channels;
     unsigned port = 0, rpc_port = 0;
-    ASSERT_EQ(std::sscanf(line->c_str(), "dvrsim: device port %u, text-RPC port %u", &port, &rpc_port), 2);
+    ASSERT_TRUE(StartAndReadPorts(sim,
+                                  {"--port", "0", "--rpc-port", "0", "--channels", std::to_string(c.channels),
+                                   "--user", "admin", "--password", "admin1", "--alarm-every", "1"},
+                                  &port, &rpc_port, true))
+        << c.channels;
     int error = 0, model = 0, stream_type = 0;
     QZ_DVR_NET_HANDLE h = QZ_DVR_NET_Open_Device_Ex("127.0.0.1", static_cast<int>(port), static_cast<int>(rpc_port),
                                                     "admin", "admin1", &model, &stream_type, &error, nullptr, 0);
@@ -220,6 +249,8 @@ TEST(SimulatorPrograms, BadOptionsGiveTheUsage) {
       {{DVRSIM_PROGRAM, "--alarm-every", "86401"}, "bad number"},
       {{DVRSIM_PROGRAM, "--record-encoding", "25:4"}, "bad --record-encoding"},
       {{DVRSIM_PROGRAM, "--record-encoding", "25"}, "bad --record-encoding"},
+      {{DVRSIM_PROGRAM, "--rpc-trickle", "0:500"}, "bad --rpc-trickle"},
+      {{DVRSIM_PROGRAM, "--rpc-trickle", "8"}, "bad --rpc-trickle"},
       {{IPCSIM_PROGRAM, "--bogus"}, "\"alarm motion N\""},
       {{IPCSIM_PROGRAM, "--alarm-every", "-1"}, "--alarm-every is 0 to 86400 seconds"},
   };

@@ -199,11 +199,23 @@ void MctpService::SendReply(int fd, const MctpSimRequest& req, const Answer& ans
   }
   cuts.insert(cuts.end(), script.split_at.begin(), script.split_at.end());
   const bool cut_by_script = script.split_every_byte || !script.split_at.empty();
+  int pause_ms = cut_by_script ? script.pause_ms : 0;
   {
     std::lock_guard<std::mutex> g(lock_);
     replies_.push_back(bytes);
+    if (!cut_by_script && trickle_bytes_ > 0) {
+      cuts.clear();
+      for (std::size_t at = trickle_bytes_; at < bytes.size(); at += trickle_bytes_) cuts.push_back(at);
+      pause_ms = trickle_pause_ms_;
+    }
   }
-  WritePieces(fd, bytes, cuts, cut_by_script ? script.pause_ms : 0, reply_bytes_sent_);
+  WritePieces(fd, bytes, cuts, pause_ms, reply_bytes_sent_);
+}
+
+void MctpService::SetTrickle(std::size_t piece_bytes, int pause_ms) {
+  std::lock_guard<std::mutex> g(lock_);
+  trickle_bytes_ = piece_bytes;
+  trickle_pause_ms_ = std::max(pause_ms, 0);
 }
 
 std::optional<MctpSimScript> MctpService::NextScript() {

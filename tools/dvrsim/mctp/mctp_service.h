@@ -2,8 +2,8 @@
 // the simulator accepts on its text-RPC port, answers every configuration
 // method from its record store, logs every request and reply, and follows
 // per-request scripts (status, Return-Code, silence, early close, replies cut
-// into pieces, replies held at a gate) so tests can drive the client's error
-// paths and see it while a call is pending.
+// into pieces, replies held at a gate) and a trickle of every reply, so tests
+// can drive the client's error paths and see it while a call is pending.
 #pragma once
 
 #include <atomic>
@@ -63,6 +63,10 @@ class MctpService {
   bool SetRequestLog(const std::string& path);
 
   void PushScript(MctpSimScript script);
+  // Every reply from now on goes out `piece_bytes` at a time with `pause_ms`
+  // between the pieces (a slow link or device that trickles its replies),
+  // unless a script cuts it otherwise; 0 bytes: whole again.
+  void SetTrickle(std::size_t piece_bytes, int pause_ms);
   std::vector<MctpSimRequest> Requests() const;
   // The bytes of every reply sent, in order (also the cut ones).
   std::vector<Bytes> Replies() const;
@@ -106,6 +110,8 @@ class MctpService {
   std::vector<std::pair<std::string, int>> commands_;
   std::FILE* request_log_ = nullptr;
   std::atomic<std::size_t> reply_bytes_sent_{0};
+  std::size_t trickle_bytes_ = 0;  // guarded by lock_
+  int trickle_pause_ms_ = 0;
 };
 
 }  // namespace dvrsim

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/name_server.h"
 #include "support/netns.h"
 
 namespace palomer {
@@ -154,6 +155,29 @@ TEST(ReachabilityProbeSystem, LoopbackAnswersSilentAddressesDoNot) {
     }
   }
   probe.Stop();
+}
+
+// A device named by a host name whose name server never answers (it waits
+// 30 s for the answer here): the stop leaves the lookup, which ends by
+// itself, and returns at once, with nothing reported.
+TEST(ReachabilityProbeSystem, StopLeavesTheLookupOfANameTheNameServerNeverAnswers) {
+  PALOMER_REQUIRE_PRIVATE_NAME_SERVICE();
+  test::ScopedResolvConf resolv_conf("timeout:30 attempts:1");
+  std::string why;
+  ASSERT_TRUE(resolv_conf.ok(&why)) << why;
+  test::FakeNameServer name_server(test::FakeNameServer::Mode::kSilent);
+  ASSERT_TRUE(name_server.Start(&why)) << why;
+  Recorder r;
+  ReachabilityProbe probe;  // the system's requests
+  probe.SetTargets({{1, "dvr-yard.example"}});
+  ASSERT_TRUE(probe.Start(r.Report(), 50));
+  ASSERT_TRUE(name_server.WaitForQueries(1, std::chrono::seconds(20)));
+  const auto before = Clock::now();
+  probe.Stop();
+  EXPECT_LT(Clock::now() - before, std::chrono::seconds(5));
+  EXPECT_FALSE(probe.IsRunning());
+  std::lock_guard<std::mutex> lock(r.mutex);
+  EXPECT_TRUE(r.reports.empty());
 }
 
 }  // namespace

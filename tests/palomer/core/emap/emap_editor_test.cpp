@@ -542,8 +542,15 @@ TEST_F(EMapEditor, TablesTheDatabaseRefusesAreToldWithTheFileAndWhyAndSavedAtThe
                         BEGIN SELECT RAISE(ABORT, 'refused'); END)"));
   dlg_->OnClose();
   EXPECT_TRUE(Messages().empty());
-  EXPECT_EQ(notices().size(), 3u);
-  EXPECT_EQ(logged(refused), 1);
+  // Nothing saves after the exit: no promise of a later save, but that the
+  // changes are lost.
+  const std::string at_exit = "The file " + db + " could not be saved: " + refused + ". " +
+                              En("IDS_MSGFILELOSTATEXIT").toStdString();
+  ASSERT_EQ(notices().size(), 3u);
+  EXPECT_EQ(notices().back(), at_exit);
+  int logged_at_exit = 0;
+  for (const std::string& l : LogLines()) logged_at_exit += l.find("[" + at_exit + "]") != std::string::npos;
+  EXPECT_EQ(logged_at_exit, 1);
   EXPECT_EQ(TablesOnDisk(), before);
 }
 

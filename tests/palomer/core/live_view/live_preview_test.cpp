@@ -1,6 +1,7 @@
 // The main window's live preview control with a simulated DVR (4 channels)
 // and a simulated camera: the device tree's states, double-click and drag
-// previews, a device dropped on the grid, the saved channels at start-up,
+// previews, a device dropped on the grid, the saved channels at start-up
+// (started past a device that cannot be connected, kept when declined),
 // the stream choice and the tree's context menu, the toolbar's record and
 // sound buttons, the automatic sequence, and group drops.
 #include <QMenu>
@@ -8,9 +9,12 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <set>
 
+#include "core/alarms/notice_dlg.h"
 #include "core/device_tree/device_tree_ctrl.h"
 #include "base_services/le_bytes.h"
 #include "core/live_view/dlg_video_output.h"
@@ -29,8 +33,8 @@ namespace {
 // Devices this test adds beside the simulators: one whose port nobody
 // listens on but whose address answers echo requests, one whose address
 // stays silent. Echo requests are answered by the test, never sent.
-constexpr int kRefusingId = 3, kSilentId = 4;
-constexpr int kRefusingChannel = 300, kSilentChannel = 400;
+constexpr int kRefusingId = 3, kSilentId = 4, kOffId = 5;
+constexpr int kRefusingChannel = 300, kSilentChannel = 400, kOffChannel = 500;
 constexpr const char* kSilentAddress = "192.0.2.1";
 
 std::uint16_t UnusedPort() {
@@ -54,35 +58,72 @@ class LivePreview : public LiveViewTest {
     CDoubleClkTreeCtrl::SetDefaultPinger({});
   }
 
-  // The simulators' list with an area above them, the two extra devices,
-  // and (optionally) saved window assignments.
-  void WriteTreeList(const std::vector<std::pair<int, int>>& windows = {}) {
+  // A DVR entry beside the simulators: "<name>(<address>)" with `channels`
+  // channels keyed from `first_key`.
+  struct ExtraDevice {
+    int id;
+    std::string name, address;
+    std::uint16_t media_port, command_port;
+    int channels, first_key;
+  };
+  // The simulators' list with an area above them, the extra devices, and
+  // the windows' saved assignment.
+  void WriteList(const std::vector<ExtraDevice>& extras, const std::vector<std::pair<int, int>>& windows) {
     WriteDeviceList("Site");
     DeviceLists lists;
     ASSERT_TRUE(LoadDeviceList("list.dat", &lists));
-    auto extra = [&](int id, const char* address, std::uint16_t port, int key) {
+    for (const ExtraDevice& e : extras) {
+      const std::string display = e.name + "(" + e.address + ")";
       auto d = std::make_unique<_devInfo>();
-      d->id = id;
+      d->id = e.id;
       d->kind = kDeviceKindDvr;
-      le::SetText(d->address, address);
-      le::SetText(d->display, std::string("Extra") + std::to_string(id) + "(" + address + ")");
-      d->media_port = port;
-      d->command_port = port;
+      le::SetText(d->address, e.address);
+      le::SetText(d->name, e.name);
+      le::SetText(d->display, display);
+      d->media_port = e.media_port;
+      d->command_port = e.command_port;
       d->user = "admin";
       d->password = "admin";
-      d->channel_count = 1;
-      auto c = std::make_unique<_ChnlInfo>();
-      c->id = key;
-      c->device_id = id;
-      le::SetText(c->name, std::string("Extra") + std::to_string(id) + "(" + address + ")_Ch01");
-      lists.channels.push_back(std::move(c));
+      d->channel_count = static_cast<std::uint8_t>(e.channels);
+      for (int c = 0; c < e.channels; ++c) {
+        auto ch = std::make_unique<_ChnlInfo>();
+        ch->id = e.first_key + c;
+        ch->device_id = e.id;
+        ch->channel = static_cast<std::uint8_t>(c);
+        le::SetText(ch->name, display + "_Ch0" + std::to_string(c + 1));
+        lists.channels.push_back(std::move(ch));
+      }
       lists.devices.push_back(std::move(d));
-    };
-    extra(kRefusingId, "127.0.0.1", UnusedPort(), kRefusingChannel);
-    extra(kSilentId, kSilentAddress, 9, kSilentChannel);
+    }
     for (const auto& [window, key] : windows) lists.windows[static_cast<std::size_t>(window)].channel_id = key;
     std::string error;
     ASSERT_TRUE(SaveDeviceList("list.dat", lists, &error)) << error;
+  }
+  // The list with the two extra devices of one channel each: one refusing,
+  // one silent.
+  void WriteTreeList(const std::vector<std::pair<int, int>>& windows = {}) {
+    const std::uint16_t refusing = UnusedPort();
+    WriteList({{kRefusingId, "Extra3", "127.0.0.1", refusing, refusing, 1, kRefusingChannel},
+               {kSilentId, "Extra4", kSilentAddress, 9, 9, 1, kSilentChannel}},
+              windows);
+  }
+  // The 64 windows' keys of an assignment of (window, key) pairs.
+  static std::vector<int> KeysOf(const std::vector<std::pair<int, int>>& windows) {
+    std::vector<int> keys(64, -1);
+    for (const auto& [window, key] : windows) keys[static_cast<std::size_t>(window)] = key;
+    return keys;
+  }
+
+  // The keys and the captions of the lists' 64 window-assignment records.
+  static std::vector<int> SavedKeys(const DeviceLists& lists) {
+    std::vector<int> keys;
+    for (const auto& w : lists.windows) keys.push_back(w.channel_id);
+    return keys;
+  }
+  static std::vector<std::string> SavedCaptions(const DeviceLists& lists) {
+    std::vector<std::string> captions;
+    for (const auto& w : lists.windows) captions.emplace_back(w.caption, strnlen(w.caption, sizeof(w.caption)));
+    return captions;
   }
 
   CDoubleClkTreeCtrl* Tree() { return dlg_->Directory().DeviceTree(); }
@@ -273,14 +314,107 @@ TEST_F(LivePreview, AnsweringNoStartsNothing) {
   EXPECT_TRUE(dvr_->Requests().empty());
 }
 
-TEST_F(LivePreview, AStartUpWhoseFirstDeviceRefusesStartsNothing) {
+// A device that cannot be connected at the start, in the first window and
+// the third, before the simulated DVR in the second and fourth: told once,
+// its windows keep their channels and captions, the DVR's windows start,
+// and Exit saves all four.
+TEST_F(LivePreview, AStartUpGoesOnPastADeviceThatCannotBeConnected) {
+  // A device that takes the connection and never answers costs the start
+  // its reply wait; a short one keeps the test short.
+  ::setenv("XJ_VOREVI_OPEN_REPLY_WAIT_MS", "1200", 1);
+  struct UnsetWait {
+    ~UnsetWait() { ::unsetenv("XJ_VOREVI_OPEN_REPLY_WAIT_MS"); }
+  } unset_wait;
+  dvrsim::DvrSim silent;
+  ASSERT_TRUE(silent.Start());
+  silent.ScriptReply(10, dvrsim::Silent(), 0);
+  const std::uint16_t refusing = UnusedPort();
   StartDvr();
-  WriteTreeList({{0, kRefusingChannel}, {1, DvrChannelKey(0)}});
-  messages_.answers.push_back(ui::kIdYes);
-  OpenMainWindow();
-  for (int i = 0; i < 64; ++i) EXPECT_FALSE(Plays(i)) << i;
-  EXPECT_EQ(Device(kDvrId)->session, nullptr);
-  EXPECT_TRUE(dvr_->Requests().empty());
+  const struct {
+    const char* what;
+    std::uint16_t media_port, command_port;
+    const char* told;  // the part of the notice that says why
+  } cases[] = {{"refuses the connection", refusing, refusing, "the connection was refused"},
+               {"never answers", silent.port(), silent.rpc_port(), "took the connection but did not answer"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::pair<int, int>> assigned = {
+        {0, kOffChannel}, {1, DvrChannelKey(0)}, {2, kOffChannel + 1}, {3, DvrChannelKey(1)}};
+    WriteList({{kOffId, "Off", "127.0.0.1", c.media_port, c.command_port, 2, kOffChannel}}, assigned);
+    messages_.answers.push_back(ui::kIdYes);
+    OpenMainWindow();
+    EXPECT_EQ(Keys(), KeysOf(assigned));
+    EXPECT_TRUE(Plays(1));
+    EXPECT_TRUE(Plays(3));
+    EXPECT_FALSE(Plays(0));
+    EXPECT_FALSE(Plays(2));
+    EXPECT_EQ(Window(0)->Title().toStdString(), "Off(127.0.0.1)_Ch01");
+    EXPECT_EQ(Window(2)->Title().toStdString(), "Off(127.0.0.1)_Ch02");
+    ASSERT_TRUE(WaitForPictures(1));
+    ASSERT_TRUE(WaitForPictures(3));
+    ASSERT_NE(dlg_->NoticeWindow(), nullptr);
+    const QStringList told = dlg_->NoticeWindow()->Lines().filter(QStringLiteral("Off(127.0.0.1)"));
+    ASSERT_EQ(told.size(), 1) << dlg_->NoticeWindow()->Lines().join('\n').toStdString();
+    EXPECT_TRUE(told[0].contains(QString::fromUtf8(c.told))) << told[0].toStdString();
+
+    dlg_->OnClose();
+    DeviceLists saved;
+    ASSERT_TRUE(LoadDeviceList("list.dat", &saved));
+    EXPECT_EQ(SavedKeys(saved), KeysOf(assigned));
+    EXPECT_STREQ(saved.windows[0].caption, "Off(127.0.0.1)_Ch01");
+    EXPECT_STREQ(saved.windows[2].caption, "Off(127.0.0.1)_Ch02");
+    EXPECT_STREQ(saved.windows[1].caption, "DVR(127.0.0.1)_Ch01");
+    dlg_.reset();
+    app_.reset();
+  }
+  silent.Stop();
+}
+
+// "No" to the saved channels (or a stop at the question, which answers No)
+// starts nothing and loses nothing: Exit keeps the saved assignment as it
+// was read until the operator places or empties a window; then what the
+// windows show is saved.
+TEST_F(LivePreview, DecliningTheSavedChannelsKeepsThemUntilTheOperatorChangesAWindow) {
+  StartDvr();
+  const std::vector<std::pair<int, int>> assigned = {{0, DvrChannelKey(0)}, {5, DvrChannelKey(2)}};
+  enum Change { kNone, kPlace, kPlaceAndRemove };
+  const struct {
+    const char* what;
+    Change change;
+    std::vector<std::pair<int, int>> saved;
+  } cases[] = {{"no window changed", kNone, assigned},
+               {"a channel placed", kPlace, {{10, DvrChannelKey(3)}}},
+               {"a channel placed and removed", kPlaceAndRemove, {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteList({}, assigned);
+    DeviceLists written;
+    ASSERT_TRUE(LoadDeviceList("list.dat", &written));
+    for (auto& w : written.windows) le::SetText(w.caption, "Caption of " + std::to_string(w.window));
+    std::string error;
+    ASSERT_TRUE(SaveDeviceList("list.dat", written, &error)) << error;
+    OpenMainWindow();  // answers No
+    ASSERT_FALSE(opening_messages_.empty());
+    EXPECT_EQ(opening_messages_[0].text, En("IDS_MSGLASTCONNECTION"));
+    if (c.change != kNone) {
+      dlg_->Grid().SetCurrentWindow(10);
+      DoubleClick(kItemChannel, DvrChannelKey(3));
+      ASSERT_TRUE(Plays(10));
+    }
+    if (c.change == kPlaceAndRemove) {
+      Window(10)->OnCommand(CDlgVideoOutput::kCmdRemove);
+      ASSERT_EQ(Window(10)->ChannelKey(), -1);
+    }
+    dlg_->OnClose();
+    DeviceLists saved;
+    ASSERT_TRUE(LoadDeviceList("list.dat", &saved));
+    EXPECT_EQ(SavedKeys(saved), KeysOf(c.saved));
+    if (c.change == kNone) {
+      EXPECT_EQ(SavedCaptions(saved), SavedCaptions(written));
+    }
+    dlg_.reset();
+    app_.reset();
+  }
 }
 
 TEST_F(LivePreview, ChannelMenuSwitchesBetweenMainAndSubStream) {

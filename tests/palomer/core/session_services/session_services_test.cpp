@@ -70,6 +70,10 @@ class SessionServicesOnItsOwn : public RecordDrivesTest {
   devices::RecordingFault WriteFault() const {
     return {RecordFolder(), recording_->channels[0].file, EIO, false};
   }
+  // A file of a recording below the folder /r/IP_a, which went.
+  static devices::VanishedRecordFile Vanished(const std::string& path, bool lost) {
+    return {"/r/", "/r/IP_a", path, lost, 250};
+  }
   // Runs `report` on a thread of its own, as a library's thread would.
   void FromLibraryThread(const std::function<void()>& report) {
     std::thread reporter(report);
@@ -112,6 +116,18 @@ TEST_F(SessionServicesOnItsOwn, AReportFromALibraryThreadReachesItsOwnerOnTheWin
       {"a next file not made, to the record drives", {},
        [this] { services_->OnNextRecordFileFailed(recording_, 0, "/r/next.avi"); },
        [this] { return NoticesWith("IDS_RECORD_CANNOT_CREATE [%1] [%2] [%3] /r/next.avi") == 1; }},
+      {"files that lost their names with one folder, told once with what was lost", {},
+       [this] {
+         services_->OnRecordFileVanished(recording_, 0, Vanished("/r/IP_a/2024/ch01/one.avi", true));
+         services_->OnRecordFileVanished(recording_, 1, Vanished("/r/IP_a/2024/ch02/two.avi", true));
+       },
+       [this] {
+         return NoticesWith("IDS_MSGRECORDFOLDERGONE [/r/IP_a] [one.avi, two.avi] [%3]") == 1 &&
+                LogLinesWith("IDS_RECORD_FOLDER_GONE") == 1;
+       }},
+      {"a file moved with its folder, told where it lies", {},
+       [this] { services_->OnRecordFileVanished(recording_, 0, Vanished("/r/moved/2024/ch01/one.avi", false)); },
+       [this] { return NoticesWith("IDS_MSGRECORDFOLDERMOVED [/r/IP_a] [/r/moved/2024/ch01/one.avi] [%3]") == 1; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -132,6 +148,7 @@ TEST_F(SessionServicesOnItsOwn, ReportsStillQueuedWhenTheHostGoesAreDropped) {
     services_->OnRecordingPaused(recording_, 0, WriteFault());
     services_->OnRecordFileNotFinished(recording_, 0, WriteFault());
     services_->OnNextRecordFileFailed(recording_, 0, "/r/next.avi");
+    services_->OnRecordFileVanished(recording_, 0, Vanished("/r/IP_a/2024/ch01/one.avi", true));
   });
   services_.reset();
   // Everything posted before this has had its turn once it runs.
@@ -140,6 +157,7 @@ TEST_F(SessionServicesOnItsOwn, ReportsStillQueuedWhenTheHostGoesAreDropped) {
   ASSERT_TRUE(WaitFor([&] { return ran; }));
   EXPECT_TRUE(launcher_.notices.empty());
   EXPECT_EQ(drives_->RecordingsWaitingOnWriteFault(), 0);
+  EXPECT_EQ(LogLinesWith("IDS_RECORD_FOLDER_GONE"), 0);
 }
 
 // The camera streams count the messages they drop as no alarm text in the

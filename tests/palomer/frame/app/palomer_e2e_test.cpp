@@ -2,21 +2,26 @@
 // first start, the login dialog, the main window in several layouts, and the
 // exit; then a start whose login is cancelled. Screenshots of each step are
 // kept in $PALOMER_SCREENSHOT_DIR for a person to look at.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
-#include <chrono>
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <cstdlib>
 #include <cstring>
-#include <gtest/gtest.h>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -24,19 +29,24 @@
 
 #include "base_services/ado_interface.h"
 #include "base_services/data_folder_lock.h"
-#include "base_services/le_bytes.h"
-#include "dvr_sim.h"
-#include "mkstream_source.h"
-#include "core/device_tree/device_list_file.h"
-#include "core/users/user_store.h"
 #include "base_services/lang_texts.h"
+#include "base_services/le_bytes.h"
+#include "core/device_manager/device_list_editor.h"
+#include "core/device_tree/device_list_file.h"
 #include "core/recycling/recordings_below.h"
+#include "core/users/user_store.h"
+#include "dvr_sim.h"
 #include "gui/gui_fixture.h"
 #include "ini/ini_profile.h"
 #include "finished_layout_check.h"
+#include "ipc_sim.h"
 #include "killed_recording.h"
+#include "mkstream.h"
+#include "mkstream_source.h"
 #include "support/child_process.h"
+#include "support/dark_port.h"
 #include "support/fixtures.h"
+#include "support/name_server.h"
 
 namespace palomer::test {
 namespace {
@@ -215,6 +225,27 @@ std::string En(const char* key) {
   return english.Get(key);
 }
 
+// Logs in at the login dialog as the administrator of a first start with
+// the password from the environment.
+void LogIn(Program& p) {
+  ASSERT_TRUE(p.WaitShown("login"));
+  TypeInto(p.At("login.user"), "Admin");
+  TypeInto(p.At("login.password"), "e2e-Secret");
+  Click(p.At("login.ok"));
+}
+
+// The start after a program that ended without giving the data folder's
+// lock back takes the folder over: its login dialog comes with no message,
+// and its Cancel ends it with 0.
+void ExpectTheNextStartTakesTheFolderOver(const std::string& home, const std::string& config) {
+  Program next;
+  ASSERT_TRUE(next.Start(home, config, true));
+  ASSERT_TRUE(next.WaitShown("login"));
+  EXPECT_FALSE(next.Saw("shown message"));
+  Click(next.At("login.cancel"));
+  EXPECT_EQ(next.Wait(60s), 0);
+}
+
 TEST(PalomerEndToEnd, FirstStartLoginLayoutsExitThenCancelledLogin) {
   const std::string dir = ScratchDir("palomer_e2e");
   const std::string home = dir + "/home", config = dir + "/config";
@@ -330,20 +361,22 @@ std::unique_ptr<dvrsim::DvrSim> StartSixteenChannelDvr() {
   return sim->Start() ? std::move(sim) : nullptr;
 }
 
-// The list of a run that showed every channel of `dvr` in the first windows
-// (channel keys 100 and up): the next start offers to show them again.
-palomer::DeviceLists SitePreviewingAllChannels(const dvrsim::DvrSim& dvr, int channels) {
+// The list of a run that showed every channel of one device in the first
+// windows (channel keys 100 and up): the next start offers to show them
+// again. A DVR is reached on both its ports, a camera on its command port.
+palomer::DeviceLists SitePreviewingAllChannels(int kind, const std::string& name, std::uint16_t media_port,
+                                               std::uint16_t command_port, int channels) {
   palomer::DeviceLists lists;
   lists.areas.push_back(std::make_unique<palomer::_GroupInfo>());
   le::SetText(lists.areas[0]->name, "Site");
   auto d = std::make_unique<palomer::_devInfo>();
-  d->kind = palomer::kDeviceKindDvr;
+  d->kind = kind;
   d->id = 1;
   le::SetText(d->address, "127.0.0.1");
-  le::SetText(d->name, "DVR");
-  le::SetText(d->display, "DVR(127.0.0.1)");
-  d->media_port = dvr.port();
-  d->command_port = dvr.rpc_port();
+  le::SetText(d->name, name);
+  le::SetText(d->display, name + "(127.0.0.1)");
+  d->media_port = media_port;
+  d->command_port = command_port;
   d->user = "admin";
   d->password = "admin";
   d->channel_count = static_cast<std::uint8_t>(channels);
@@ -351,7 +384,7 @@ palomer::DeviceLists SitePreviewingAllChannels(const dvrsim::DvrSim& dvr, int ch
     auto ch = std::make_unique<palomer::_ChnlInfo>();
     ch->id = 100 + c;
     ch->device_id = 1;
-    le::SetText(ch->name, "DVR(127.0.0.1)_Ch" + std::to_string(c + 1));
+    le::SetText(ch->name, name + "(127.0.0.1)_Ch" + std::to_string(c + 1));
     ch->channel = static_cast<std::uint8_t>(c);
     lists.channels.push_back(std::move(ch));
   }
@@ -377,19 +410,22 @@ std::map<std::string, std::uintmax_t> OpenRecordingIndexes(const std::string& re
   return found;
 }
 
-// Logs in as the first start's administrator, answers Yes to showing the
-// last run's channels, and records them all from the toolbar. A window that
+// Logs in as the first start's administrator and answers Yes to showing
+// the last run's channels.
+void LogInAndShowTheLastChannels(Program& p) {
+  ASSERT_NO_FATAL_FAILURE(LogIn(p));
+  ASSERT_TRUE(p.WaitLines("shown message", 1));  // show the last channels again?
+  Command({"xdotool", "mousemove", std::to_string(p.At("message").cx()), std::to_string(p.At("message").cy())});
+  Command({"xdotool", "key", "Return"});
+}
+
+// Logs in, shows the last run's channels (LogInAndShowTheLastChannels) and
+// records them all from the toolbar. A window that
 // shows no picture yet refuses with a message, which is answered, and the
 // button is pressed again (off, then on) until every channel records and
 // each recording has grown twice (its writes reach the file each second).
 void LogInAndRecordAll(Program& p, const std::string& record, int channels) {
-  ASSERT_TRUE(p.WaitShown("login"));
-  TypeInto(p.At("login.user"), "Admin");
-  TypeInto(p.At("login.password"), "e2e-Secret");
-  Click(p.At("login.ok"));
-  ASSERT_TRUE(p.WaitLines("shown message", 1));  // show the last channels again?
-  Command({"xdotool", "mousemove", std::to_string(p.At("message").cx()), std::to_string(p.At("message").cy())});
-  Command({"xdotool", "key", "Return"});
+  ASSERT_NO_FATAL_FAILURE(LogInAndShowTheLastChannels(p));
   ASSERT_TRUE(p.WaitShown("main"));
   int messages = 1;
   const auto deadline = std::chrono::steady_clock::now() + 180s;
@@ -437,7 +473,9 @@ TEST(PalomerEndToEnd, StopSignalsEndTheRunAsExitDoes) {
     const std::string dir = ScratchDir(std::string("palomer_e2e_") + c.name);
     const std::string home = dir + "/home", config = dir + "/config", record = home + "/record/";
     mkdir(home.c_str(), 0700);
-    ASSERT_TRUE(palomer::SaveDeviceList(home + "/list.dat", SitePreviewingAllChannels(*dvr, kChannels)));
+    ASSERT_TRUE(palomer::SaveDeviceList(
+        home + "/list.dat",
+        SitePreviewingAllChannels(palomer::kDeviceKindDvr, "DVR", dvr->port(), dvr->rpc_port(), kChannels)));
 
     Program p;
     ASSERT_TRUE(p.Start(home, config, true, dir + "/stderr"));
@@ -451,12 +489,18 @@ TEST(PalomerEndToEnd, StopSignalsEndTheRunAsExitDoes) {
 
     EXPECT_TRUE(OpenRecordingIndexes(record).empty());
     const std::atomic<bool> stop{false};
-    std::size_t recordings = 0;
+    std::size_t recordings = 0, ended_by_signal = 0;
     for (const RecordingFile& f : FindRecordings(record, stop)) {
-      recording_files::test::ExpectFinishedRecording(f.path);
+      // The recordings the signal ended are whole; a short one that the
+      // button's off and on again ended before is none of its doing.
+      if (open.count(f.path + ".indx") > 0) {
+        recording_files::test::ExpectFinishedRecording(f.path);
+        ++ended_by_signal;
+      }
       ++recordings;
     }
     EXPECT_GE(recordings, static_cast<std::size_t>(kChannels));
+    EXPECT_EQ(ended_by_signal, open.size());
     for (const auto& [index, size] : open) {
       const std::string avi = index.substr(0, index.size() - 5);
       struct stat st {};
@@ -474,6 +518,265 @@ TEST(PalomerEndToEnd, StopSignalsEndTheRunAsExitDoes) {
     EXPECT_EQ(p.Count("shown message"), asked) << "a question after the signal";
   }
   dvr->Stop();
+}
+
+// "Connect the channels shown last time?" declined, with Escape and then
+// Exit, or by SIGTERM while it waits (the stop answers it No): the run ends
+// with 0 and list.dat keeps the saved window assignment as it was read.
+TEST(PalomerEndToEnd, ASavedAssignmentDeclinedOrStoppedAtTheQuestionIsKept) {
+  const struct {
+    const char* name;
+    bool signal;
+  } cases[] = {{"no", false}, {"sigterm", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = ScratchDir(std::string("palomer_e2e_question_") + c.name);
+    const std::string home = dir + "/home", config = dir + "/config";
+    mkdir(home.c_str(), 0700);
+    palomer::DeviceLists lists = GateSite(4);
+    le::SetText(lists.devices[0]->address, "127.0.0.1");
+    for (int i = 0; i < 4; ++i) {
+      lists.windows[static_cast<std::size_t>(2 * i)].channel_id = i;
+      le::SetText(lists.windows[static_cast<std::size_t>(2 * i)].caption, "Gate_Ch0" + std::to_string(i + 1));
+    }
+    ASSERT_TRUE(palomer::SaveDeviceList(home + "/list.dat", lists));
+
+    Program p;
+    ASSERT_TRUE(p.Start(home, config, true, dir + "/stderr"));
+    ASSERT_NO_FATAL_FAILURE(LogIn(p));
+    ASSERT_TRUE(p.WaitLines("shown message", 1));  // show the last channels again?
+    if (c.signal) {
+      p.Signal(SIGTERM);
+    } else {
+      Command({"xdotool", "mousemove", std::to_string(p.At("message").cx()), std::to_string(p.At("message").cy())});
+      Command({"xdotool", "key", "Escape"});
+      ASSERT_TRUE(p.WaitShown("main"));
+      Click(p.At("main.exit"));
+    }
+    EXPECT_EQ(p.Wait(60s), 0) << ReadText(dir + "/stderr");
+
+    palomer::DeviceLists saved;
+    ASSERT_TRUE(palomer::LoadDeviceList(home + "/list.dat", &saved));
+    const auto records = [](const palomer::DeviceLists& l) {
+      std::vector<std::pair<int, std::string>> out;
+      for (const auto& w : l.windows)
+        out.emplace_back(w.channel_id, std::string(w.caption, strnlen(w.caption, sizeof(w.caption))));
+      return out;
+    };
+    EXPECT_EQ(records(saved), records(lists));
+    EXPECT_EQ(p.Count("shown message"), 1);
+  }
+}
+
+// A simulated camera of four channels streaming the clip at real pace.
+std::unique_ptr<ipcsim::IpcSim> StartFourChannelCamera() {
+  ipcsim::Options options;
+  options.channels = 4;
+  auto camera = std::make_unique<ipcsim::IpcSim>(options);
+  ipcsim::LiveBehaviour b;
+  for (auto& u : mkstream::ReadAccessUnits(Fixture("h264_352x288"))) b.video_frames.push_back(u.bytes);
+  b.fps = 25;
+  camera->live().SetBehaviour(b);
+  return camera->Start() ? std::move(camera) : nullptr;
+}
+
+// A camera whose four channels show, then its network goes dark: every
+// stream is lost and each reconnect waits in a connect the camera never
+// answers (up to a minute, the camera login time-out set here). Exit and
+// SIGTERM end the program all the same within 5 s, with the exit logged
+// and the data folder's lock gone.
+TEST(PalomerEndToEnd, ExitAndStopSignalWithACameraGoneDarkEndWithinFiveSeconds) {
+  const struct {
+    int signal;  // 0: the Exit button
+    const char* name;
+  } cases[] = {{0, "exit"}, {SIGTERM, "SIGTERM"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto camera = StartFourChannelCamera();
+    ASSERT_NE(camera, nullptr);
+    const std::string dir = ScratchDir(std::string("palomer_e2e_dark_camera_") + c.name);
+    const std::string home = dir + "/home", config = dir + "/config";
+    mkdir(home.c_str(), 0700);
+    ASSERT_TRUE(palomer::SaveDeviceList(
+        home + "/list.dat",
+        SitePreviewingAllChannels(palomer::kDeviceKindCamera, "Camera", 0, camera->port(), 4)));
+    std::filesystem::create_directories(config + "/palomer");
+    std::ofstream(config + "/palomer/palomer.ini") << "[Connection]\nCameraLoginTimeoutMs=60000\n";
+
+    Program p;
+    ASSERT_TRUE(p.Start(home, config, true, dir + "/stderr"));
+    ASSERT_NO_FATAL_FAILURE(LogInAndShowTheLastChannels(p));
+    auto running = [&] {
+      int n = 0;
+      for (const auto& s : camera->live().Sessions()) n += s.ended ? 0 : 1;
+      return n;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (running() < 4) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << running() << " channels live";
+      p.ReadProbeLine();
+    }
+    const std::uint16_t port = camera->port();
+    camera->Stop();
+    DarkPort dark(port);
+    ASSERT_TRUE(dark.ok());
+    while (dark.ConnectsUnderWay() < 4) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << dark.ConnectsUnderWay() << " reconnects";
+      p.ReadProbeLine();
+    }
+    Screenshot(std::string("palomer-dark-camera-before-") + c.name);
+
+    const auto start = std::chrono::steady_clock::now();
+    if (c.signal == 0)
+      Click(p.At("main.exit"));
+    else
+      p.Signal(c.signal);
+    const int status = p.Wait(5s);
+    EXPECT_EQ(status, 0) << ReadText(dir + "/stderr");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    if (status == -1) p.Kill();
+
+    const std::string log = ReadText(home + "/log.txt");
+    const std::string exit_line = "[" + En("IDS_SYSTEM_EXIT") + "]{" + En("IDS_SYSTEM") + "}<Admin>\r\r\n";
+    EXPECT_EQ(log.substr(log.size() - std::min(log.size(), exit_line.size())), exit_line) << log;
+    struct stat st {};
+    EXPECT_NE(stat((home + "/" + palomer::DataFolderLock::kFileName).c_str(), &st), 0) << "the lock is left";
+  }
+}
+
+// A device that never answers: a listening socket on the loopback whose
+// connections the kernel takes and nobody reads or answers.
+class SilentDevice {
+ public:
+  SilentDevice() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 16) == 0 &&
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length) == 0)
+      port_ = ntohs(a.sin_port);
+  }
+  ~SilentDevice() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  SilentDevice(const SilentDevice&) = delete;
+  SilentDevice& operator=(const SilentDevice&) = delete;
+  int port() const { return port_; }
+  // Whether something connected within `limit`.
+  bool WaitConnected(std::chrono::milliseconds limit) const {
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, static_cast<int>(limit.count())) == 1;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// The project "Site" with its area "Hall" and no device.
+palomer::DeviceLists SiteWithAnEmptyArea() {
+  palomer::DeviceLists lists;
+  palomer::_GroupInfo& site = palomer::AddProject(lists, "Site");
+  palomer::AddArea(lists, site.id, "Hall");
+  for (auto& w : lists.windows) w.channel_id = -1;
+  return lists;
+}
+
+void ReplaceText(const Area& a, const std::string& text) {
+  Click(a);
+  Command({"xdotool", "key", "ctrl+a"});
+  Command({"xdotool", "type", "--delay", "30", text});
+}
+
+// Logs in as the first start's administrator and opens the device
+// manager's add dialog on the list's area.
+void LogInAndOpenTheAddDialog(Program& p) {
+  ASSERT_NO_FATAL_FAILURE(LogIn(p));
+  ASSERT_TRUE(p.WaitShown("main"));
+  Click(p.At("main.devicemanager"));
+  ASSERT_TRUE(p.WaitShown("devicemanager"));
+  Click(p.At("devicemanager.add"));
+  ASSERT_TRUE(p.WaitShown("deviceadd"));
+}
+
+// SIGTERM or SIGHUP while a dialog that Escape does not close is open: the
+// login dialog; the device manager's add dialog, idle and while it tries a
+// device that never answers. The program stops as Exit does and ends with
+// 0, so within the stop's time limit (past it the program ends itself with
+// another status), its data folder's lock gone.
+TEST(PalomerEndToEnd, StopSignalsEndTheRunAtDialogsEscapeDoesNotClose) {
+  enum class At { kLogin, kAddDialog, kAddDialogTrying };
+  const struct {
+    At at;
+    int signal;
+    const char* name;
+  } cases[] = {{At::kLogin, SIGTERM, "login-SIGTERM"},
+               {At::kLogin, SIGHUP, "login-SIGHUP"},
+               {At::kAddDialog, SIGTERM, "add-SIGTERM"},
+               {At::kAddDialogTrying, SIGHUP, "add-trying-SIGHUP"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = ScratchDir(std::string("palomer_e2e_stop_at_") + c.name);
+    const std::string home = dir + "/home", config = dir + "/config";
+    mkdir(home.c_str(), 0700);
+    ASSERT_TRUE(palomer::SaveDeviceList(home + "/list.dat", SiteWithAnEmptyArea()));
+    SilentDevice silent;
+    ASSERT_NE(silent.port(), 0);
+
+    Program p;
+    ASSERT_TRUE(p.Start(home, config, true, dir + "/stderr"));
+    if (c.at == At::kLogin) {
+      ASSERT_TRUE(p.WaitShown("login"));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(LogInAndOpenTheAddDialog(p));
+    }
+    if (c.at == At::kAddDialogTrying) {
+      const std::string port = std::to_string(silent.port());
+      ReplaceText(p.At("deviceadd.name"), "Silent");
+      ReplaceText(p.At("deviceadd.address"), "127.0.0.1");
+      ReplaceText(p.At("deviceadd.mediaport"), port);
+      ReplaceText(p.At("deviceadd.commandport"), port);
+      ReplaceText(p.At("deviceadd.user"), "admin");
+      Click(p.At("deviceadd.ok"));
+      ASSERT_TRUE(silent.WaitConnected(60s));
+    }
+    Screenshot(std::string("palomer-stop-at-") + c.name);
+    p.Signal(c.signal);
+    EXPECT_EQ(p.Wait(60s), 0) << ReadText(dir + "/stderr");
+    EXPECT_NE(ReadText(dir + "/stderr").find("stopping as Exit does"), std::string::npos);
+    struct stat st {};
+    EXPECT_NE(stat((home + "/" + palomer::DataFolderLock::kFileName).c_str(), &st), 0) << "the lock is left";
+    if (c.at != At::kLogin) {
+      const std::string log = ReadText(home + "/log.txt");
+      const std::string exit_line = "[" + En("IDS_SYSTEM_EXIT") + "]{" + En("IDS_SYSTEM") + "}<Admin>\r\r\n";
+      EXPECT_EQ(log.substr(log.size() - std::min(log.size(), exit_line.size())), exit_line) << log;
+    }
+  }
+}
+
+// Two stop signals at the login dialog, both there before the program can
+// act on the first: the second ends the program at once, with 128 + the
+// first signal's number and a line on standard error; the next start takes
+// the data folder over.
+TEST(PalomerEndToEnd, ASecondStopSignalEndsTheProgramAtOnce) {
+  const std::string dir = ScratchDir("palomer_e2e_second_stop_signal");
+  const std::string home = dir + "/home", config = dir + "/config";
+  Program p;
+  ASSERT_TRUE(p.Start(home, config, true, dir + "/stderr"));
+  ASSERT_TRUE(p.WaitShown("login"));
+  // Held stopped, the program takes both signals as it goes on.
+  p.Signal(SIGSTOP);
+  p.Signal(SIGTERM);
+  p.Signal(SIGHUP);
+  p.Signal(SIGCONT);
+  const int status = p.Wait(60s);
+  EXPECT_TRUE(status == 128 + SIGTERM || status == 128 + SIGHUP) << status;
+  EXPECT_NE(ReadText(dir + "/stderr").find("palomer: a second stop signal: ending now"), std::string::npos)
+      << ReadText(dir + "/stderr");
+
+  ExpectTheNextStartTakesTheFolderOver(home, config);
 }
 
 // The way a tester spoils the state files, then a start as an operator
@@ -648,12 +951,7 @@ TEST(PalomerEndToEnd, OneProgramPerDataFolder) {
   EXPECT_NE(said.find("Palomer is already running on the data folder " + home + "/"), std::string::npos) << said;
 
   first.Kill();
-  Program third;
-  ASSERT_TRUE(third.Start(home, config, true));
-  ASSERT_TRUE(third.WaitShown("login"));
-  EXPECT_FALSE(third.Saw("shown message"));
-  Click(third.At("login.cancel"));
-  EXPECT_EQ(third.Wait(60s), 0);
+  ExpectTheNextStartTakesTheFolderOver(home, config);
 }
 
 // The log query window and the area list page driven through the program:
@@ -677,10 +975,7 @@ TEST(PalomerEndToEnd, LogQueryAndAreaPageListTheirRows) {
 
   Program p;
   ASSERT_TRUE(p.Start(home, config, true));
-  ASSERT_TRUE(p.WaitShown("login"));
-  TypeInto(p.At("login.user"), "Admin");
-  TypeInto(p.At("login.password"), "e2e-Secret");
-  Click(p.At("login.ok"));
+  ASSERT_NO_FATAL_FAILURE(LogIn(p));
   ASSERT_TRUE(p.WaitShown("main"));
 
   // The log query: today's lines, the login first.
@@ -753,10 +1048,7 @@ TEST(PalomerEndToEnd, StartFinishesTheRecordingsAKilledRunLeftOpen) {
 
   Program p;
   ASSERT_TRUE(p.Start(home, config, true));
-  ASSERT_TRUE(p.WaitShown("login"));
-  TypeInto(p.At("login.user"), "Admin");
-  TypeInto(p.At("login.password"), "e2e-Secret");
-  Click(p.At("login.ok"));
+  ASSERT_NO_FATAL_FAILURE(LogIn(p));
   ASSERT_TRUE(p.WaitShown("main"));
   EXPECT_TRUE(p.WaitLines("event open recordings finished 4 left 1", 1, 120s));
   Click(p.At("main.exit"));
@@ -801,7 +1093,7 @@ TEST(PalomerEndToEnd, RecordUnderALowOpenFileLimitTellsWhyAndTheWindowGoesOn) {
   const std::string dir = ScratchDir("palomer_e2e_open_file_limit");
   const std::string home = dir + "/home", config = dir + "/config", record = home + "/record/";
   mkdir(home.c_str(), 0700);
-  ASSERT_TRUE(palomer::SaveDeviceList(home + "/list.dat", SitePreviewingAllChannels(*dvr, kChannels)));
+  ASSERT_TRUE(palomer::SaveDeviceList(home + "/list.dat", SitePreviewingAllChannels(palomer::kDeviceKindDvr, "DVR", dvr->port(), dvr->rpc_port(), kChannels)));
 
   Program p;
   ASSERT_TRUE(p.Start(home, config, true, dir + "/stderr", "--nofile=32:64"));
@@ -888,6 +1180,40 @@ TEST(PalomerEndToEnd, RecordUnderALowOpenFileLimitTellsWhyAndTheWindowGoesOn) {
   for (const RecordingFile& f : FindRecordings(record, stop))
     EXPECT_EQ(recording_files::test::CheckFinishedLayout(ReadFileBytes(f.path)), "") << f.path;
   dvr->Stop();
+}
+
+// A DVR addressed by a host name whose name server never answers (it keeps
+// every lookup waiting 30 s here): while the start connects the last run's
+// channels, SIGTERM ends the run with 0 within 5 s; neither that connect
+// nor the device tree's probe, which starts after it, waits for the name
+// server.
+TEST(PalomerEndToEnd, AStopSignalEndsTheRunAtOnceWhileTheNameServerNeverAnswers) {
+  PALOMER_REQUIRE_PRIVATE_NAME_SERVICE();
+  ScopedResolvConf resolv_conf("timeout:30 attempts:1");
+  std::string why;
+  ASSERT_TRUE(resolv_conf.ok(&why)) << why;
+  FakeNameServer name_server(FakeNameServer::Mode::kSilent);
+  ASSERT_TRUE(name_server.Start(&why)) << why;
+  dvrsim::DvrSim dvr;  // its ports only: the name is never found
+  ASSERT_TRUE(dvr.Start());
+  const std::string dir = ScratchDir("palomer_e2e_silent_name_server");
+  const std::string home = dir + "/home", config = dir + "/config";
+  mkdir(home.c_str(), 0700);
+  palomer::DeviceLists site = SitePreviewingAllChannels(palomer::kDeviceKindDvr, "DVR", dvr.port(), dvr.rpc_port(), 4);
+  le::SetText(site.devices[0]->address, "dvr-yard.example");
+  le::SetText(site.devices[0]->display, "DVR(dvr-yard.example)");
+  ASSERT_TRUE(palomer::SaveDeviceList(home + "/list.dat", site));
+
+  Program p;
+  ASSERT_TRUE(p.Start(home, config, true, dir + "/stderr"));
+  ASSERT_NO_FATAL_FAILURE(LogInAndShowTheLastChannels(p));
+  // The connect of the channels waits for an answer.
+  ASSERT_TRUE(name_server.WaitForQueries(1, 60s));
+  Screenshot("palomer-silent-name-server");
+  const auto signalled = std::chrono::steady_clock::now();
+  p.Signal(SIGTERM);
+  EXPECT_EQ(p.Wait(60s), 0) << ReadText(dir + "/stderr");
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, 5s);
 }
 
 }  // namespace

@@ -242,6 +242,17 @@ TEST_P(StateFilesFullDrive, AListThatCannotBeSavedIsToldAndSavedAtTheNextChance)
     EXPECT_EQ(TextsWith(messages, "MapDB.db could not be saved").size(), c.room_before_exit ? 0u : 1u) << c.name;
     EXPECT_EQ(not_saved[0].rfind("The file " + path + " could not be saved: ", 0), 0u) << not_saved[0];
     EXPECT_NE(not_saved[0].find(reason), std::string::npos) << not_saved[0];
+    // A failure during the run promises the next save; one at the exit, after
+    // which nothing saves again, says the file stayed and the changes are lost.
+    const std::string promise = "the program tries to save them again";
+    const std::string lost = "\nThe file was kept as it was; this run's changes to it are lost.";
+    const auto ends_with_lost = [&](const std::string& text) {
+      return text.size() >= lost.size() && text.compare(text.size() - lost.size(), lost.size(), lost) == 0;
+    };
+    EXPECT_EQ(not_saved[0].find(promise) != std::string::npos, c.room_before_exit) << not_saved[0];
+    EXPECT_EQ(ends_with_lost(not_saved[0]), !c.room_before_exit) << not_saved[0];
+    for (const std::string& map : TextsWith(messages, "MapDB.db could not be saved"))
+      EXPECT_TRUE(ends_with_lost(map)) << map;
     DeviceLists on_disk;
     ASSERT_TRUE(LoadDeviceList(path, &on_disk));
     if (c.room_before_exit) {

@@ -313,7 +313,7 @@ TEST_F(MainWindow, CloseSavesWindowsListAndWritesTheExitLine) {
   ASSERT_EQ(saved.devices.size(), 1u);
   for (int i = 0; i < 64; ++i) {
     EXPECT_EQ(saved.windows[i].window, i);
-    EXPECT_EQ(saved.windows[i].channel_id, -1);  // the previous assignment is lost
+    EXPECT_EQ(saved.windows[i].channel_id, -1);  // channel 9 is no channel of the list
   }
   EXPECT_STREQ(saved.windows[0].caption, (En("IDS_STRVIDEO") + "01").toUtf8().constData());
   EXPECT_STREQ(saved.windows[63].caption, (En("IDS_STRVIDEO") + "64").toUtf8().constData());

@@ -1,0 +1,54 @@
+// A stand-in drive on the system's own calls (recording_files/drive_io.h)
+// that watches what the recording writers do with their files: it counts
+// the writes into files that have no name left, and it can hold the flushes
+// of finished files to the disk (Sync) while a test looks at what the
+// recording does meanwhile, as a slow or busy drive would, or fail them.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+#include "recording_files/drive_io.h"
+
+namespace palomer::test {
+
+class WatchedDrive : public recording_files::DriveIo {
+ public:
+  // A flush held longer than this goes on by itself: a writer that waits
+  // for it where it must not fails its test instead of hanging it.
+  static constexpr std::chrono::seconds kMostHold{30};
+
+  // The writes made so far into files that had no name.
+  std::uint64_t NamelessWrites() const { return nameless_writes_.load(); }
+
+  // From now on every flush waits until ReleaseSyncs (kMostHold at most).
+  void HoldSyncs();
+  void ReleaseSyncs();
+  // From now on every flush fails with `error` (0: none does).
+  void FailSyncs(int error) { sync_error_ = error; }
+  // The flushes waiting now.
+  std::size_t SyncsWaiting();
+  // Waits until a flush waits (kMostHold at most); false when none came.
+  bool WaitForWaitingSync();
+
+  ssize_t Write(int fd, const void* data, size_t length, off_t offset) override;
+  int Reserve(int fd, off_t length) override;
+  int Truncate(int fd, off_t length) override;
+  int Sync(int fd) override;
+
+ private:
+  std::atomic<std::uint64_t> nameless_writes_{0};
+  std::atomic<int> sync_error_{0};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool hold_ = false;
+  std::size_t waiting_ = 0;
+};
+
+}  // namespace palomer::test
