@@ -304,7 +304,9 @@ TEST_F(LiveViewWindow, SnapshotWritesTheBmpOfThePictureAndShowsThePreview) {
 // A record or snapshot that cannot start writes nothing, shows no "R" and
 // says why: a window that has shown no picture, a record or capture folder
 // that cannot be made (a plain file stands where it belongs), from the
-// window's menu and from the toolbar's record-all button.
+// window's menu and from the toolbar's record-all button. A recording whose
+// folder takes no file waits for it, as after a failed write: it is wanted,
+// writes no file and says that it begins once the folder takes one.
 enum class Action { kRecord, kToolbarRecord, kSnapshot };
 enum class Blocked { kNothing, kRecordFolder, kCaptureFolder };
 
@@ -374,7 +376,7 @@ TEST_P(CannotStart, WritesNothingAndSaysWhy) {
     EXPECT_EQ(messages_.seen[0].text, reason);
   EXPECT_FALSE(preview);
   EXPECT_EQ(w->Title(), name);
-  EXPECT_FALSE(w->IsRecording());
+  EXPECT_EQ(w->IsRecording(), blocked == record);
   EXPECT_FALSE(w->WritesRecordFile());
   if (blocked != record) {
     EXPECT_TRUE(FilesBelow(record).empty());
@@ -399,11 +401,11 @@ INSTANTIATE_TEST_SUITE_P(
         CannotStartCase{"snapshot without a picture", true, false, Blocked::kNothing, Action::kSnapshot,
                         "IDS_SNAPSHOT_NO_PICTURE"},
         CannotStartCase{"DVR record folder blocked", true, true, Blocked::kRecordFolder, Action::kRecord,
-                        "IDS_RECORD_CANNOT_CREATE"},
+                        "IDS_RECORD_WAITS_FOR_FOLDER"},
         CannotStartCase{"camera record folder blocked", false, true, Blocked::kRecordFolder, Action::kRecord,
-                        "IDS_RECORD_CANNOT_CREATE"},
+                        "IDS_RECORD_WAITS_FOR_FOLDER"},
         CannotStartCase{"camera toolbar record folder blocked", false, true, Blocked::kRecordFolder,
-                        Action::kToolbarRecord, "IDS_RECORD_CANNOT_CREATE"},
+                        Action::kToolbarRecord, "IDS_RECORD_WAITS_FOR_FOLDER"},
         CannotStartCase{"DVR capture folder blocked", true, true, Blocked::kCaptureFolder, Action::kSnapshot,
                         "IDS_SNAPSHOT_CANNOT_WRITE"}),
     [](const auto& info) {
