@@ -59,6 +59,7 @@
 #include "ui/bmp_button.h"
 #include "ui/color_tab_ctrl.h"
 #include "ui/colour_button.h"
+#include "ui/descriptor_reserve.h"
 #include "ui/menu_resources.h"
 #include "ui/message_box.h"
 #include "ui/pub_skin.h"
@@ -502,8 +503,13 @@ void CBrenvikDlg::OnClose() {
   record_drives_->Stop();
   // The schedule's files are finished before the sessions close.
   schedule_->Stop();
-  // Saved in this order: map tables, window assignments, list.dat.
-  emap_->SaveTables(palomer::SaveFailureNotice::When::kAtExit);
+  // Saved in this order: map tables, window assignments, list.dat. The map
+  // tables are saved while the channels still hold their descriptors: with
+  // those held back, also at the open-file limit.
+  {
+    const palomer::ui::DescriptorReserveLoan reserve;
+    emap_->SaveTables(palomer::SaveFailureNotice::When::kAtExit);
+  }
   // The marks' video windows end their channels, recordings and sessions.
   emap_->CloseWindows();
   grid_->SaveWindowAssignmentsAtExit();

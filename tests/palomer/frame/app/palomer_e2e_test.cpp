@@ -1278,6 +1278,7 @@ void StartAndRecordUnderAnOpenFileLimit(int limit) {
 
   p.Signal(SIGTERM);
   EXPECT_EQ(p.Wait(60s), 0) << ReadText(dir + "/stderr");
+  EXPECT_EQ(ReadText(dir + "/stderr").find("was not saved"), std::string::npos) << ReadText(dir + "/stderr");
   dvr->Stop();
 }
 
