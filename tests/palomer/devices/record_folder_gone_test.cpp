@@ -150,8 +150,9 @@ TEST_P(RecordFolderGoneTest, AFolderSwappedForAFileLeavesTheRecordingWaitingForI
   EXPECT_TRUE(fault.waits_for_folder);
   EXPECT_EQ(fault.path, what.next_path);
   EXPECT_EQ(fault.error, ENOTDIR);
+  // The session tells before it sets the recording waiting.
+  EXPECT_TRUE(WaitFor([&] { return session_->IsRecordingPaused(0); }, 10s));
   EXPECT_TRUE(session_->IsRecording(0));
-  EXPECT_TRUE(session_->IsRecordingPaused(0));
   EXPECT_TRUE(session_->RecordFilePath(0).empty());
 
   // The file goes: the next try makes the folder again.

@@ -220,22 +220,28 @@ TEST_F(SessionServicesOnItsOwn, EachThingGoneIsToldAsWhatItWasWithEveryFileAndWh
        "IDS_RECORD_FOLDER_GONE"},
       {"a folder that no longer leads to its files: the names they had",
        {file("/r/D", Went::kFolder, "/r/D/2024/ch01/one.avi", kHidden)},
-       "IDS_MSGRECORDFOLDERUNREACHABLE [/r/D] [/r/D/2024/ch01/one.avi] [%3]", "IDS_RECORD_FOLDER_GONE"},
+       "IDS_MSGRECORDFOLDERUNREACHABLE [/r/D] [/r/D/2024/ch01/one.avi] [%3] "
+       "IDS_MSGRECORDGOESON [/r/D/2024/ch01] [%2] [%3]",
+       "IDS_RECORD_FOLDER_GONE"},
       // /proc: a mount point on any Linux system.
       {"a folder with a drive mounted on it: the names its files had",
        {file("/proc", Went::kFolder, "/proc/2024/ch01/one.avi", kHidden)},
-       "IDS_MSGRECORDFOLDERCOVERED [/proc] [/proc/2024/ch01/one.avi] [%3]", "IDS_RECORD_FOLDER_GONE"},
+       "IDS_MSGRECORDFOLDERCOVERED [/proc] [/proc/2024/ch01/one.avi] [%3] "
+       "IDS_MSGRECORDGOESON [/proc/2024/ch01] [%2] [%3]",
+       "IDS_RECORD_FOLDER_GONE"},
       {"one file removed: the file, not a folder",
        {file("/r/E/2024/ch01/one.avi", Went::kFile, "/r/E/2024/ch01/one.avi", kLost)},
        "IDS_MSGRECORDFILEGONE [one.avi] [/r/E/2024/ch01] [%3] IDS_MSGRECORDGOESON [/r/E/2024/ch01] [%2] [%3]",
        "IDS_RECORD_FILE_GONE"},
       {"one file moved: where it lies",
        {file("/r/F/2024/ch01/one.avi", Went::kFile, "/r/F/2024/ch01/one.avi", kMoved, "/r/kept.avi")},
-       "IDS_MSGRECORDFILEMOVED [one.avi] [/r/F/2024/ch01] [/r/kept.avi]", "IDS_RECORD_FILE_GONE"},
+       "IDS_MSGRECORDFILEMOVED [one.avi] [/r/F/2024/ch01] [/r/kept.avi] IDS_MSGRECORDGOESON [/r/F/2024/ch01] [%2] [%3]",
+       "IDS_RECORD_FILE_GONE"},
       {"a file's temporary index removed: the file is whole",
        {file("/r/G/2024/ch01/one.avi.indx", Went::kIndex, "/r/G/2024/ch01/one.avi", kMoved,
              "/r/G/2024/ch01/one.avi")},
-       "IDS_MSGRECORDINDEXGONE [one.avi] [/r/G/2024/ch01] [%3]", "IDS_RECORD_FILE_GONE"},
+       "IDS_MSGRECORDINDEXGONE [one.avi] [/r/G/2024/ch01] [%3] IDS_MSGRECORDGOESON [/r/G/2024/ch01] [%2] [%3]",
+       "IDS_RECORD_FILE_GONE"},
   };
   FromLibraryThread([&] {
     for (const Case& c : cases) {
@@ -259,11 +265,13 @@ TEST_F(SessionServicesOnItsOwn, EachThingGoneIsToldAsWhatItWasWithEveryFileAndWh
     int told = 0;
     for (const QString& line : launcher_.notices) told += line.endsWith(QLatin1Char(' ') + c.told);
     EXPECT_EQ(told, 1) << c.what << ": " << c.told.toStdString();
+    // The log line: its title (with the places the texts have here), then
+    // what the notice tells.
+    EXPECT_EQ(LogLinesWith(std::string("[") + c.log_title + " [%1] [%2] [%3]]{" + c.told.toStdString() + "}"), 1)
+        << c.what;
   }
   EXPECT_EQ(launcher_.notices.size(), std::size(cases));
   EXPECT_EQ(NoticesWith("IDS_MSGRECORDWRITEFAULT"), 0);
-  EXPECT_EQ(LogLinesWith("IDS_RECORD_FOLDER_GONE"), 5);
-  EXPECT_EQ(LogLinesWith("IDS_RECORD_FILE_GONE"), 3);
   if (HasFailure())
     for (const QString& line : launcher_.notices) ADD_FAILURE() << "notice: " << line.toStdString();
 }
