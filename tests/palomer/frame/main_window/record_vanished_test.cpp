@@ -184,12 +184,11 @@ TEST_F(RecordVanishedTest, ARemovedFileIsToldAsAFileWhoseRecordingGoesOnInANewFi
   std::filesystem::remove(removed);
 
   const QString told = WaitForNotice("Recording file removed: ");
-  EXPECT_EQ(told, QString::fromStdString("Recording file removed: the recording file " +
-                                         removed.filename().string() + " (folder: " +
-                                         removed.parent_path().string() +
-                                         ") was removed while it was written, and what it had recorded since it "
-                                         "began went with it. Recording goes on in new files in " +
-                                         removed.parent_path().string() + "."));
+  EXPECT_EQ(told.toStdString(), "Recording file removed: the recording file " + removed.filename().string() +
+                                    " (folder: " + removed.parent_path().string() +
+                                    ") was removed while it was written, and what it had recorded since it began "
+                                    "went with it. Recording goes on in new files in " +
+                                    removed.parent_path().string() + ".");
   EXPECT_EQ(LogLinesWith("Recording file gone]"), 1);
   EXPECT_EQ(LogLinesWith("Recording folder gone]"), 0);
   ASSERT_TRUE(WaitFor([&] { return !session_->RecordFilePath(1).empty(); }, 10s));
@@ -215,8 +214,8 @@ TEST_F(RecordVanishedTest, ADriveMountedOverTheRecordFolderNamesEveryFileByTheNa
   ASSERT_TRUE(drive->Mount(record, 64 << 20, &why)) << why;
 
   const QString told = WaitForNotice("Recording folder covered: ");
-  EXPECT_TRUE(told.startsWith(QString::fromStdString("Recording folder covered: a drive was mounted on " + record +
-                                                     " while recordings were written into it.")))
+  EXPECT_TRUE(told.startsWith(QString::fromStdString("Recording folder covered: " + record +
+                                                     ", into which recordings were written, had a drive mounted on it.")))
       << told.toStdString();
   QStringList names;
   for (const std::string& path : files_) names << QString::fromStdString(path);
