@@ -35,7 +35,8 @@ struct RecordingFault {
 };
 
 // A recording's file that lost its name while it was written: its folder
-// (or the file) was removed, moved away or replaced under it.
+// (or the file) was removed, moved away or replaced under it, or a drive
+// was mounted over its folder.
 struct VanishedRecordFile {
   // What `gone` was to the file.
   enum class Went { kFolder, kFile, kIndex };
