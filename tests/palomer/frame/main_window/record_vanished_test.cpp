@@ -211,7 +211,7 @@ TEST_F(RecordVanishedTest, ADriveMountedOverTheRecordFolderNamesEveryFileByTheNa
   RecordEveryChannel();
   const std::string record = record_.substr(0, record_.size() - 1);
   auto drive = std::make_unique<ScopedTmpfs>();
-  ASSERT_TRUE(drive->Mount(record, 64 << 20, &why)) << why;
+  ASSERT_TRUE(drive->Mount(record, 256 << 20, &why)) << why;
 
   const QString told = WaitForNotice("Recording folder covered: ");
   EXPECT_TRUE(told.startsWith(QString::fromStdString("Recording folder covered: " + record +
