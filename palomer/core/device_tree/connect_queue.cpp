@@ -8,7 +8,8 @@
 
 namespace palomer {
 
-ConnectQueue::ConnectQueue(SessionConnector& sessions, Calls calls) : sessions_(sessions), calls_(std::move(calls)) {}
+ConnectQueue::ConnectQueue(SessionConnector& sessions, Calls calls, int moment_ms)
+    : sessions_(sessions), calls_(std::move(calls)), moment_ms_(moment_ms) {}
 
 ConnectQueue::~ConnectQueue() = default;
 
@@ -57,7 +58,7 @@ void ConnectQueue::StartNext() {
     // Not started: an earlier connect of the device tells how it ends.
     if (!connect) continue;
     under_way_[id] = UnderWay{std::move(connect), true};
-    QTimer::singleShot(kMomentMs, &timers_, [this, id] { MomentPassed(id); });
+    QTimer::singleShot(moment_ms_, &timers_, [this, id] { MomentPassed(id); });
   }
   if (loop_ && (stopped_ || (waiting_.empty() && under_way_.empty()))) loop_->quit();
 }

@@ -38,7 +38,8 @@ class ConnectQueue {
     std::function<void(int device_id)> connected;
   };
 
-  ConnectQueue(SessionConnector& sessions, Calls calls);
+  // `moment_ms`: how long an attempt counts against kAtOnce.
+  ConnectQueue(SessionConnector& sessions, Calls calls, int moment_ms = kMomentMs);
   // Abandons the connects under way (SessionConnector's EntryConnect).
   ~ConnectQueue();
   ConnectQueue(const ConnectQueue&) = delete;
@@ -66,6 +67,7 @@ class ConnectQueue {
 
   SessionConnector& sessions_;
   Calls calls_;
+  int moment_ms_;
   std::deque<int> waiting_;
   std::map<int, UnderWay> under_way_;  // by device identifier
   bool stopped_ = false;
