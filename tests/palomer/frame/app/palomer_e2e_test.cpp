@@ -645,22 +645,21 @@ bool EveryChannelPlays(const dvrsim::DvrSim& dvr, int channels) {
 }
 
 // "Connect the channels shown last time?" answered Yes with sixteen devices
-// that never answer (WallBehindDeadDevices) before a live DVR: the start
-// connects them side by side, so the live DVR's sixteen channels play
-// within 15 s of Yes. Left to end, the start names each device it could
-// not connect in one notice and Exit keeps the wall; a SIGTERM while it
-// still connects them (each connect waiting a minute here) ends the run as
-// Exit does, with 0 within 5 s, the wall kept, the exit logged and the data
-// folder's lock gone.
+// that never answer (WallBehindDeadDevices) before a live DVR. Left to
+// end, the start connects them side by side, so the live DVR's sixteen
+// channels play within 15 s of Yes; it names each device it could not
+// connect in one notice, and Exit keeps the wall. A SIGTERM while it
+// connects them (each connect waiting a minute here) ends the run as Exit
+// does, with 0 within 5 s and the wall kept.
 TEST(PalomerEndToEnd, AStartConnectsItsDevicesSideBySideAndAStopEndsIt) {
   constexpr int kDead = 16, kLiveChannels = 16;
   auto dvr = StartSixteenChannelDvr();
   ASSERT_NE(dvr, nullptr);
-  const struct {
+  struct Case {
     const char* name;
     int signal;  // 0: the start is left to end, then Exit
-  } cases[] = {{"exit", 0}, {"SIGTERM", SIGTERM}};
-  for (const auto& c : cases) {
+  };
+  const auto run = [&](const Case& c) {
     SCOPED_TRACE(c.name);
     std::vector<std::unique_ptr<DarkPort>> dark;
     std::vector<DarkPort*> dark_ports;
@@ -690,13 +689,13 @@ TEST(PalomerEndToEnd, AStartConnectsItsDevicesSideBySideAndAStopEndsIt) {
     Command({"xdotool", "mousemove", std::to_string(p.At("message").cx()), std::to_string(p.At("message").cy())});
     const auto yes = std::chrono::steady_clock::now();
     Command({"xdotool", "key", "Return"});
-    while (!EveryChannelPlays(*dvr, kLiveChannels)) {
-      ASSERT_LT(std::chrono::steady_clock::now() - yes, 15s) << dvr->RunningStreams() << " channels play";
-      p.ReadProbeLine();
-    }
-    Screenshot(std::string("palomer-start-behind-dead-devices-") + c.name);
 
     if (c.signal == 0) {
+      while (!EveryChannelPlays(*dvr, kLiveChannels)) {
+        ASSERT_LT(std::chrono::steady_clock::now() - yes, 15s) << dvr->RunningStreams() << " channels play";
+        p.ReadProbeLine();
+      }
+      Screenshot("palomer-start-behind-dead-devices");
       ASSERT_TRUE(p.WaitShown("main", 120s)) << "the start did not end";
       const std::vector<std::string> notices = p.LinesStartingWith("event notice ");
       for (int k = 0; k < kDead; ++k) {
@@ -711,7 +710,17 @@ TEST(PalomerEndToEnd, AStartConnectsItsDevicesSideBySideAndAStopEndsIt) {
       Click(p.At("main.exit"));
       EXPECT_EQ(p.Wait(60s), 0) << ReadText(dir + "/stderr");
     } else {
-      for (const DarkPort* port : dark_ports) ASSERT_TRUE(port->WaitForConnects(1, 60s)) << port->port();
+      // The start waits on the connect of a device that never answers.
+      const auto under_way = [&] {
+        int n = 0;
+        for (const DarkPort* port : dark_ports) n += port->ConnectsUnderWay();
+        return n;
+      };
+      while (under_way() == 0) {
+        ASSERT_LT(std::chrono::steady_clock::now() - yes, 60s) << "no connect of a dead device";
+        p.ReadProbeLine();
+      }
+      Screenshot("palomer-start-behind-dead-devices-stopped");
       const auto signalled = std::chrono::steady_clock::now();
       p.Signal(c.signal);
       ExpectEndedAsExitEndsWithinFiveSeconds(p, signalled, dir, home);
@@ -729,7 +738,8 @@ TEST(PalomerEndToEnd, AStartConnectsItsDevicesSideBySideAndAStopEndsIt) {
         EXPECT_STREQ(now.caption, was.caption) << i;
       }
     }
-  }
+  };
+  for (const Case& c : {Case{"exit", 0}, Case{"SIGTERM", SIGTERM}}) run(c);
   dvr->Stop();
 }
 
