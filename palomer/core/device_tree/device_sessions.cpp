@@ -133,17 +133,21 @@ std::unique_ptr<EntryConnect> DeviceSessions::BeginConnectDeviceEntry(_devInfo* 
   auto work = [shared, connector, take_back = std::move(take_back), context] {
     ConnectOutcome failure{ConnectFailure::kOther};
     DeviceSession* session = connector->OpenSession(shared->attempt.target, &failure);
+    bool handed = false;
     {
       std::lock_guard<std::mutex> lock(shared->lock);
       if (!shared->abandoned) {
         shared->attempt.session = session;
         shared->attempt.failure = failure;
-        session = nullptr;
+        handed = true;
       }
     }
-    // Nobody waits for it any more: it ends here.
-    devices::DiscardSession(session);
-    if (context) QMetaObject::invokeMethod(context, take_back, Qt::QueuedConnection);
+    if (handed) {
+      if (context) QMetaObject::invokeMethod(context, take_back, Qt::QueuedConnection);
+    } else {
+      // Nobody waits for it any more: it ends here.
+      devices::DiscardSession(session);
+    }
   };
   if (!calls_.start_job(Job(device->id, std::move(work)))) return nullptr;
   return std::make_unique<PendingConnect>(shared, connector_);
