@@ -32,6 +32,9 @@ namespace {
 class NoConnector : public SessionConnector {
  public:
   bool ConnectDeviceEntry(_devInfo*) override { return false; }
+  std::unique_ptr<EntryConnect> BeginConnectDeviceEntry(_devInfo*, std::function<void(bool)>) override {
+    return nullptr;
+  }
   void DisconnectDeviceEntry(_devInfo&) override {}
   devices::DeviceConnector& Connector() override { std::abort(); }
 };
