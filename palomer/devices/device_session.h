@@ -123,9 +123,9 @@ class DeviceSession {
   // Manual recording of a shown channel whose file cannot be made now (its
   // record folder cannot be written): the recording is wanted and waits
   // without a file, as after a failed write, and the host hears of it
-  // (SessionHost::OnRecordingPaused, the fault's `at_start` set) to try it
-  // again; ResumeRecording begins its file. True when it waits, or already
-  // records.
+  // (SessionHost::OnRecordingPaused, the fault's `waits_for_folder` set) to
+  // try it again; ResumeRecording begins its file. True when it waits, or
+  // already records.
   virtual bool StartRecordWaiting(int channel) = 0;
   // Ends manual recording (the file is finished unless the schedule still
   // records the channel).

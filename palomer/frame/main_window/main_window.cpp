@@ -189,6 +189,9 @@ CBrenvikDlg::CBrenvikDlg(palomer::AppContext& app, QWidget* parent)
                 palomer::BackgroundCall call;
                 return call.Run(*connect_workers_, std::move(jobs)) != palomer::BackgroundCall::Result::kBusy;
               },
+              [this](palomer::DeviceSessions::Job job) {
+                return connect_workers_->Start(job.first, std::move(job.second));
+              },
               [this](palomer::_devInfo& device) { preview_->DisconnectDeviceEntry(device); }})),
       schedule_(std::make_unique<palomer::ScheduleRecording>(*directory_, &ShowScheduleCaption)),
       alarm_switching_(std::make_unique<palomer::AlarmSwitching>(operator_, *grid_, [this] { return in_tray_; })),
