@@ -59,6 +59,7 @@
 #include "ui/bmp_button.h"
 #include "ui/color_tab_ctrl.h"
 #include "ui/colour_button.h"
+#include "ui/descriptor_reserve.h"
 #include "ui/menu_resources.h"
 #include "ui/message_box.h"
 #include "ui/pub_skin.h"
@@ -367,7 +368,7 @@ bool CBrenvikDlg::OnInitDialog() {
                         {"layout64", Control(kBtnLayout64)}, {"fullscreen", Control(kBtnFullScreen)},
                         {"single", Control(kBtnSingleWindow)}, {"logquery", Control(kBtnLogQuery)},
                         {"record", Control(kBtnRecord)}, {"devicemanager", Control(kBtnDeviceManager)},
-                        {"areatab", tab_strip_ ? tab_strip_->AreaTab() : nullptr}});
+                        {"areatab", tab_strip_ ? tab_strip_->AreaTab() : nullptr}, {"status", status_field_}});
   return true;
 }
 
@@ -505,8 +506,13 @@ void CBrenvikDlg::OnClose() {
   record_drives_->Stop();
   // The schedule's files are finished before the sessions close.
   schedule_->Stop();
-  // Saved in this order: map tables, window assignments, list.dat.
-  emap_->SaveTables(palomer::SaveFailureNotice::When::kAtExit);
+  // Saved in this order: map tables, window assignments, list.dat. The map
+  // tables are saved while the channels still hold their descriptors: with
+  // those held back, also at the open-file limit.
+  {
+    const palomer::ui::DescriptorReserveLoan reserve;
+    emap_->SaveTables(palomer::SaveFailureNotice::When::kAtExit);
+  }
   // The marks' video windows end their channels, recordings and sessions.
   emap_->CloseWindows();
   grid_->SaveWindowAssignmentsAtExit();

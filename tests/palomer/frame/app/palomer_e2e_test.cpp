@@ -1348,6 +1348,114 @@ TEST(PalomerEndToEnd, RecordUnderALowOpenFileLimitTellsWhyAndTheWindowGoesOn) {
   dvr->Stop();
 }
 
+// A digest of what the screen shows in `a` now.
+std::string PictureOf(const Area& a, const std::string& shot_name) {
+  const std::string shot = Screenshot(shot_name);
+  std::string out;
+  RunCommand({"convert", shot, "-crop",
+              std::to_string(a.w) + "x" + std::to_string(a.h) + "+" + std::to_string(a.x) + "+" + std::to_string(a.y),
+              "+repage", "-format", "%#", "info:"},
+             &out);
+  return out;
+}
+
+// Sixteen channels of a DVR shown again at the start under a hard limit of
+// `limit` open descriptors, too few for all of them with their recordings.
+// The start ends without a box: what could not be started is told with
+// the system's reason and the limit, never as a refusal of the device; the
+// window goes on: its clock runs, Record tells in a box that is drawn
+// which channels it could not record and why, stops what it started, and
+// SIGTERM ends the program as Exit does.
+void StartAndRecordUnderAnOpenFileLimit(int limit) {
+  constexpr int kChannels = 16;
+  auto dvr = StartSixteenChannelDvr();
+  ASSERT_NE(dvr, nullptr);
+  const std::string dir = ScratchDir("palomer_e2e_open_file_limit_" + std::to_string(limit));
+  const std::string home = dir + "/home", config = dir + "/config", record = home + "/record/";
+  mkdir(home.c_str(), 0700);
+  ASSERT_TRUE(palomer::SaveDeviceList(
+      home + "/list.dat",
+      SitePreviewingAllChannels(palomer::kDeviceKindDvr, "DVR", dvr->port(), dvr->rpc_port(), kChannels)));
+  const std::string nofile = std::to_string(limit);
+
+  Program p;
+  ASSERT_TRUE(p.Start(home, config, true, dir + "/stderr", "--nofile=" + nofile + ":" + nofile));
+  ASSERT_NO_FATAL_FAILURE(LogInAndShowTheLastChannels(p));
+  // The start ends, and no box came during it (a refusal would have).
+  const auto deadline = std::chrono::steady_clock::now() + 180s;
+  while (!p.Saw("shown main")) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the start did not end; " << dvr->RunningStreams()
+                                                          << " channels live";
+    p.ReadProbeLine();
+    ASSERT_EQ(p.Count("shown message"), 1) << "a box during the start";
+  }
+  Screenshot("palomer-open-file-limit-" + nofile + "-start");
+  const int live = dvr->RunningStreams();
+  EXPECT_GT(live, 0);
+
+  // The clock beside the figures runs.
+  const Area status = p.At("main.status");
+  const auto clock_runs = [&](const char* when) {
+    const std::string shot = "palomer-open-file-limit-" + nofile + "-clock";
+    const std::string first = PictureOf(status, shot);
+    const auto limit = std::chrono::steady_clock::now() + 60s;
+    while (PictureOf(status, shot) == first)
+      ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the clock stands still " << when;
+  };
+  ASSERT_NO_FATAL_FAILURE(clock_runs("after the start"));
+
+  // "{DVR(127.0.0.1)_Ch09: Too many open files; limit 48}<Admin>"
+  const std::string reason = std::string(strerrordesc_np(EMFILE)) + "; limit " + nofile + "}<Admin>";
+  const auto told = [&](const char* key) {
+    std::istringstream log(ReadText(home + "/log.txt"));
+    int n = 0;
+    for (std::string line; std::getline(log, line);)
+      n += line.find("[" + En(key) + "]") != std::string::npos && line.find(reason) != std::string::npos;
+    return n;
+  };
+  // The channels the start could not show, each told with the reason.
+  EXPECT_EQ(told("IDS_LIVE_NOT_STARTED"), kChannels - live) << ReadText(home + "/log.txt");
+
+  // Record until a press meets the limit (a press before every channel has
+  // a picture is told that some have none; the recordings it started are
+  // stopped and it is pressed again).
+  const auto answer = [&p] {
+    const Area box = p.At("message");
+    Command({"xdotool", "mousemove", std::to_string(box.cx()), std::to_string(box.cy())});
+    Command({"xdotool", "key", "Return"});
+  };
+  int messages = 1;
+  while (told("IDS_RECORD_NOT_STARTED") == 0) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << ReadText(home + "/log.txt");
+    Click(p.At("main.record"));
+    ASSERT_TRUE(p.WaitLines("shown message", messages + 1, 60s)) << "no box was drawn";
+    ++messages;
+    Screenshot("palomer-open-file-limit-" + nofile + "-box");
+    answer();
+    if (told("IDS_RECORD_NOT_STARTED") == 0 && !OpenRecordingIndexes(record).empty()) Click(p.At("main.record"));
+  }
+  // Record stops what it started; the window still goes on.
+  if (!OpenRecordingIndexes(record).empty()) Click(p.At("main.record"));
+  while (!OpenRecordingIndexes(record).empty()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the recordings do not stop";
+    p.ReadProbeLine();
+  }
+  ASSERT_NO_FATAL_FAILURE(clock_runs("after Record"));
+
+  p.Signal(SIGTERM);
+  EXPECT_EQ(p.Wait(60s), 0) << ReadText(dir + "/stderr");
+  EXPECT_EQ(ReadText(dir + "/stderr").find("was not saved"), std::string::npos) << ReadText(dir + "/stderr");
+  dvr->Stop();
+}
+
+TEST(PalomerEndToEnd, UnderAHardLimitOf40DescriptorsTheStartTellsWhyAndTheWindowNeverFreezes) {
+  StartAndRecordUnderAnOpenFileLimit(40);
+}
+
+TEST(PalomerEndToEnd, UnderAHardLimitOf48DescriptorsTheStartTellsWhyAndTheWindowNeverFreezes) {
+  StartAndRecordUnderAnOpenFileLimit(48);
+}
+
 // A DVR addressed by a host name whose name server never answers (it keeps
 // every lookup waiting 30 s here): while the start connects the last run's
 // channels, SIGTERM ends the run with 0 within 5 s; neither that connect
