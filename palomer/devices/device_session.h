@@ -165,8 +165,10 @@ class DeviceSession {
                             int row_order) = 0;
 
   // ---- alarms --------------------------------------------------------------
-  // Ends the device's alarm reports to the program (a DVR's subscription; a
-  // camera's alarms come with its streams and end with them).
+  // The session's end begins: what keeps the device's alarm reports coming
+  // ends (a DVR's alarm watch; its subscription ends with the session, a
+  // camera's alarms with its streams), without a word to the device and
+  // without waiting on it.
   virtual void EndAlarms() = 0;
 
   // ---- the session of one kind ----------------------------------------------
