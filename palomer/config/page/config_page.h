@@ -6,8 +6,9 @@
 // working copies back to zero as when it was made, marked unread, shown).
 //
 // Device calls never run on the user-interface thread: a page hands them to
-// the window's call worker (RunCalls), which runs them in order while the
-// window takes no input but the request to leave it. Once the window is
+// the window's call worker (RunCalls), which runs them in order and holds
+// the operator's input meanwhile but the request to leave the window,
+// delivering it once the calls have returned. Once the window is
 // leaving, no call is made and the page shows no message box: what it does
 // after a call not made ends at once. The page's helpers give it texts, the
 // house label style, OK-only message boxes and dialog-unit geometry.

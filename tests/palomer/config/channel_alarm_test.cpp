@@ -484,8 +484,9 @@ TEST_F(ChannelAlarmTest, BoundsAndWriteCapability) {
 }
 
 // A slow device holds the reads on the worker: the thread of the page runs
-// its queued events meanwhile and the page takes no click.
-TEST_F(ChannelAlarmTest, ASlowReplyKeepsEventsRunningAndTakesNoInput) {
+// its queued events meanwhile and the page takes no click until the reads
+// are over; then the click is taken.
+TEST_F(ChannelAlarmTest, ASlowReplyKeepsEventsRunningAndHoldsTheClickUntilItCame) {
   DvrUnderTest dvr(10, 4, Inputs(2));
   auto page = Make(dvr.session);
   ASSERT_EQ(page->LoadParams(), 0);
@@ -503,9 +504,13 @@ TEST_F(ChannelAlarmTest, ASlowReplyKeepsEventsRunningAndTakesNoInput) {
   ClickButton(page->RefreshButton());
   EXPECT_TRUE(busy_at_click);
   EXPECT_GT(ticks, 0);
-  QTest::qWait(50);
   for (const auto& r : dvr.sim->mctp().Requests()) EXPECT_EQ(r.method.find("_Set"), std::string::npos) << r.method;
   EXPECT_TRUE(messages_.seen.empty());
+  ASSERT_TRUE(WaitFor([&] { return !messages_.seen.empty(); }));
+  EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_MSGSAVESUCCESS"});
+  const std::vector<std::string> methods = RpcMethods(dvr);
+  ASSERT_FALSE(methods.empty());
+  EXPECT_EQ(methods.back(), "QZ_ZOPT_DEV_SaveFlash");
 }
 
 }  // namespace

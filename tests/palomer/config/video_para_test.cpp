@@ -317,8 +317,9 @@ TEST_F(VideoParaTest, RestoreSetsEveryChannelToCif) {
 }
 
 // While the device holds a reply, the page's thread runs its queued events
-// and the page takes no click; the read completes once the reply comes.
-TEST_F(VideoParaTest, AHeldReplyKeepsEventsRunningAndTakesNoInput) {
+// and the page takes no click or key; the read completes once the reply
+// comes, and then what was clicked and typed meanwhile is taken, in order.
+TEST_F(VideoParaTest, AHeldReplyKeepsEventsRunningAndHoldsTheInputUntilItCame) {
   DvrUnderTest dvr(10, 4);
   auto page = Make(dvr.session);
   ASSERT_EQ(page->LoadParams(), 0);
@@ -343,6 +344,14 @@ TEST_F(VideoParaTest, AHeldReplyKeepsEventsRunningAndTakesNoInput) {
   EXPECT_EQ(RpcMethods(dvr), (std::vector<std::string>{"QZ_ZOPT_MEDIA_GetVideoAttr", "QZ_ZOPT_MEDIA_GetVideoAttr"}));
   EXPECT_TRUE(messages_.seen.empty());
   EXPECT_EQ(page->FrameRateEdit()->text(), "25");
+  // Then Save, which sends what the refresh read, and the key.
+  ASSERT_TRUE(WaitFor([&] { return !messages_.seen.empty() && page->FrameRateEdit()->text() != "25"; }));
+  EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_MSGSAVESUCCESS"});
+  EXPECT_EQ(RpcMethods(dvr),
+            (std::vector<std::string>{"QZ_ZOPT_MEDIA_GetVideoAttr", "QZ_ZOPT_MEDIA_GetVideoAttr",
+                                      "QZ_ZOPT_MEDIA_SetVideoAttr", "QZ_ZOPT_MEDIA_SetVideoAttr",
+                                      "QZ_ZOPT_DEV_SaveFlash"}));
+  EXPECT_TRUE(page->FrameRateEdit()->text().contains('9'));
 }
 
 // The Copy button runs the picker: the ticked channels get the current
