@@ -337,8 +337,8 @@ TEST_F(PageTextsTest, EachTextAsItsPageGivesIt) {
   const ChineseOperator chinese{"Admin", 0x3FF, "/tmp/"};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.page) + ": " + c.what);
-    EXPECT_EQ(c.shown(english), c.expected);
-    if (c.fixed) EXPECT_EQ(c.shown(chinese), c.expected) << "in Chinese";
+    EXPECT_EQ(c.shown(english).toStdString(), c.expected.toStdString());
+    if (c.fixed) EXPECT_EQ(c.shown(chinese).toStdString(), c.expected.toStdString()) << "in Chinese";
   }
 }
 
