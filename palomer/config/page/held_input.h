@@ -4,8 +4,10 @@
 // last call has returned, when the event loop runs next: nothing the
 // operator does during a call is lost, and nothing reaches a page while its
 // call is under way. Held input goes to its window only while that window
-// is shown and not blocked by a modal window (a message box the page showed
-// after its call): delivery waits for the box to close, in order.
+// is shown (input for a window hidden meanwhile is dropped) and not blocked
+// by a modal window (a message box the page showed after its call): input
+// for it waits until the box has closed, the rest goes on. Touch and tablet
+// input made during a call is not kept.
 //
 // A window that may be left while its calls run (the leave window) takes
 // its Escape key and its close box at once; once it is left, the input held
@@ -45,9 +47,6 @@ class HeldInput : public QObject {
   // Ends one Hold(); after the last one, what is held is delivered when
   // the event loop runs next.
   void Release();
-  bool Holding() const { return depth_ > 0; }
-  // How many inputs wait to be delivered.
-  std::size_t Waiting() const { return held_.size(); }
 
   // Holds input for the life of the object.
   class Scope {
