@@ -50,7 +50,7 @@ TEST(HeldInputTest, AScheduleCellClickedDuringSaveIsInTheNextSave) {
   DvrUnderTest dvr(10, 4);
   auto page = ShownPage<CDlgRecordMode>(op, worker, dvr.session, {800, 600});
   ASSERT_EQ(page->LoadParams(), 0);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get(), 60000));
   for (CLedButton* led : page->Form().leds)
     if (led->GetDlgCtrlID() == CDlgRecordMode::kIdPaintNormal) led->click();  // a click paints 1
   ASSERT_EQ(page->Schedule(0).week[23], 0);

@@ -1225,7 +1225,8 @@ std::string ShownRemoteSetup() {
 }
 
 // Opens Remote Setup from the toolbar and picks the DVR in its device tree
-// with the keys (the tree has the focus: the project, then the DVR under it).
+// with the keys, once a click below the tree's items gave the tree the focus
+// (the project, then the DVR under it).
 void OpenRemoteSetupOnTheDvr(Program& p) {
   Click(p.At("main.remotesetup"));
   std::string window;
@@ -1234,7 +1235,7 @@ void OpenRemoteSetupOnTheDvr(Program& p) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "Remote Setup did not show";
     p.ReadProbeLine();
   }
-  Command({"xdotool", "mousemove", "--window", window, "40", "40"});
+  Command({"xdotool", "mousemove", "--window", window, "40", "300", "click", "1"});
   Command({"xdotool", "key", "--delay", "100", "Down", "Right", "Down"});
 }
 
