@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QEvent>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
