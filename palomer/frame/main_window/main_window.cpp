@@ -59,6 +59,7 @@
 #include "ui/bmp_button.h"
 #include "ui/color_tab_ctrl.h"
 #include "ui/colour_button.h"
+#include "ui/descriptor_reserve.h"
 #include "ui/menu_resources.h"
 #include "ui/message_box.h"
 #include "ui/pub_skin.h"
@@ -187,6 +188,9 @@ CBrenvikDlg::CBrenvikDlg(palomer::AppContext& app, QWidget* parent)
               [this](std::vector<palomer::DeviceSessions::Job> jobs) {
                 palomer::BackgroundCall call;
                 return call.Run(*connect_workers_, std::move(jobs)) != palomer::BackgroundCall::Result::kBusy;
+              },
+              [this](palomer::DeviceSessions::Job job) {
+                return connect_workers_->Start(job.first, std::move(job.second));
               },
               [this](palomer::_devInfo& device) { preview_->DisconnectDeviceEntry(device); }})),
       schedule_(std::make_unique<palomer::ScheduleRecording>(*directory_, &ShowScheduleCaption)),
@@ -365,7 +369,7 @@ bool CBrenvikDlg::OnInitDialog() {
                         {"single", Control(kBtnSingleWindow)}, {"logquery", Control(kBtnLogQuery)},
                         {"record", Control(kBtnRecord)}, {"devicemanager", Control(kBtnDeviceManager)},
                         {"remotesetup", Control(kBtnRemoteSetup)},
-                        {"areatab", tab_strip_ ? tab_strip_->AreaTab() : nullptr}});
+                        {"areatab", tab_strip_ ? tab_strip_->AreaTab() : nullptr}, {"status", status_field_}});
   return true;
 }
 
@@ -503,8 +507,13 @@ void CBrenvikDlg::OnClose() {
   record_drives_->Stop();
   // The schedule's files are finished before the sessions close.
   schedule_->Stop();
-  // Saved in this order: map tables, window assignments, list.dat.
-  emap_->SaveTables(palomer::SaveFailureNotice::When::kAtExit);
+  // Saved in this order: map tables, window assignments, list.dat. The map
+  // tables are saved while the channels still hold their descriptors: with
+  // those held back, also at the open-file limit.
+  {
+    const palomer::ui::DescriptorReserveLoan reserve;
+    emap_->SaveTables(palomer::SaveFailureNotice::When::kAtExit);
+  }
   // The marks' video windows end their channels, recordings and sessions.
   emap_->CloseWindows();
   grid_->SaveWindowAssignmentsAtExit();
