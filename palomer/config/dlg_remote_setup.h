@@ -10,10 +10,11 @@
 // It takes the operator's context (texts) and the area and device lists
 // (not owned); it owns the pages and the worker thread their device calls
 // run on, and no device state. Closing sends nothing to the devices.
-// Escape and the close box close it also while a page's calls run (the
-// window takes no other input then): the window hides at once, the calls
-// not yet made are not made, no message box follows, and the wait that ran
-// the calls returns once the call under way is back, within its time-out.
+// Escape and the close box close it also while a page's calls run (other
+// input is held until the calls are over): the window hides at once, the
+// calls not yet made are not made, no message box follows, the input held
+// for the window is dropped, and the wait that ran the calls returns once
+// the call under way is back, within its time-out.
 #pragma once
 
 #include <QDialog>

@@ -259,7 +259,7 @@ void CDlgChannelAlarm::FetchAndShow(bool with_caps) {
   failed = failed || !in_ok || !out_ok;
   if (in_ok) ShowChannelSettings();
   if (out_ok) ShowTimes();
-  if (failed) RefreshFailed("IDS_CHANNELALARM");
+  if (failed) RefreshFailed(QStringLiteral("Channel Alarm:"));
 }
 
 int CDlgChannelAlarm::RefreshParams(int from_device) {

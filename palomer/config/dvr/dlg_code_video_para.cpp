@@ -235,7 +235,7 @@ void CDlgCodeVideoPara::UpdateVideoStandard() {
   if (result == 0) {
     standard_ = attr.standard;
   } else {
-    MessageText(TextAbout(Text("IDS_IPC_VIDEOSETTING"), Text("IDS_MSGVIDEOSTANDARDPAL")));
+    MessageText(QStringLiteral("VideoPara:") + Text("IDS_MSGVIDEOSTANDARDPAL"));
     standard_ = 0;
   }
   const bool big = model_ == 0x3116 || model_ == 0x9611 || model_ == 0x9614 || model_ == 0x9615 ||
@@ -268,7 +268,7 @@ int CDlgCodeVideoPara::RefreshParams(bool from_device) {
     for (int s = 0; s < 2; ++s) {
       const auto si = static_cast<std::size_t>(s);
       if (results[si] != 0) {
-        message = TextAbout(Text("IDS_IPC_VIDEOSETTING"), Text("IDS_MSGREFRESHFAILED"));
+        message = QStringLiteral("Video para:") + Text("IDS_MSGREFRESHFAILED");
         continue;
       }
       // A device with more channels than the page shows counts them all.
@@ -277,7 +277,7 @@ int CDlgCodeVideoPara::RefreshParams(bool from_device) {
       for (int c = 0; c < count_; ++c)
         if ((*got)[si][static_cast<std::size_t>(c)].channel == channel_index_) has_current = true;
       if (!has_current) {
-        message = TextAbout(Text("IDS_IPC_VIDEOSETTING"), Text("IDS_MSGREFRESHFAILED"));
+        message = QStringLiteral("Video para:") + Text("IDS_MSGREFRESHFAILED");
         continue;
       }
       records_[si] = (*got)[si];
@@ -331,7 +331,7 @@ void CDlgCodeVideoPara::OnFrameRateDone() {
   const int c = channel_index_;
   const int v = fps_->text().trimmed().toInt();
   if (v < 1 || v > max_fps_) {
-    MessageText(TextAbout(QString::number(v), Text("IDS_INVALIDPARA")));
+    MessageText(QStringLiteral("%1：%2").arg(v).arg(Text("IDS_INVALIDPARA")));
     fps_->setText(QString::number(Field(0, c, kFps)));
     return;
   }
@@ -394,7 +394,6 @@ void CDlgCodeVideoPara::OnSave() {
 void CDlgCodeVideoPara::OnRestore() {
   if (SharedResolution()) {
     if (!Session()) return;
-    void* handle = Session()->GetLoginHandle();
     records::dvr::DevCaps caps;
     records::dvr::SystemAttr attr;
     const int caps_result = ReadSeries({ReadRecord(&caps), ReadRecord(&attr)})[0];

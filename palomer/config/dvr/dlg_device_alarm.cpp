@@ -90,7 +90,7 @@ void CDlgDeviceAlarm::Refresh(bool fetch) {
   }
   if (in_ok) ShowBuzzer();
   if (out_ok) ShowOutput();
-  if (!in_ok || !out_ok) RefreshFailed("IDS_DEVICEALARM");
+  if (!in_ok || !out_ok) RefreshFailed(QStringLiteral("Device Alarm:"));
 }
 
 void CDlgDeviceAlarm::FillValueLists() {

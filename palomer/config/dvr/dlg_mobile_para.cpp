@@ -93,7 +93,7 @@ void CDlgMobilePara::ResetRecords() {
 int CDlgMobilePara::RefreshParams(bool from_device) {
   if (!Session()) return -1;
   bool mobile_failed = false, port_failed = false;
-  const char* failure = nullptr;  // the subject of the refresh's failure
+  QString failure;
   if (from_device) {
     records::dvr::MobileAttr mobile = mobile_;
     records::dvr::MobileOwspAttr owsp = port_record_;
@@ -111,20 +111,20 @@ int CDlgMobilePara::RefreshParams(bool from_device) {
       port_record_ = owsp;
       port_read_ = true;
     }
-    if (mobile_failed || port_failed) failure = "IDS_STRMOBILE";
+    if (mobile_failed || port_failed) failure = QStringLiteral("Mobile Para:");
     if (r[2] == 0) {
       web_port_ = web;
     } else {
-      failure = "IDS_STR_WEBPORT";
+      failure = QStringLiteral("WEB PORT:");
     }
     if (r[3] == 0) {
       media_port_ = media;
     } else {
-      failure = "IDS_LABPORT";
+      failure = QStringLiteral("MEDIA PORT:");
     }
   }
   ShowRecords(mobile_failed, port_failed);
-  if (failure) RefreshFailed(failure);
+  if (!failure.isEmpty()) RefreshFailed(failure);
   return 0;
 }
 

@@ -241,7 +241,7 @@ void CDlgNetworkCfg::ResetRecords() {
   ShowRecords(0, false);
 }
 
-unsigned CDlgNetworkCfg::Fetch(const char** failure_subject) {
+unsigned CDlgNetworkCfg::Fetch(QString* failure_prefix) {
   auto f = std::make_unique<Fetched>();
   const records::TextField<64> name = iface_;
   const int ddns_room = std::clamp(ddns_count_, 1, kMaxDdnsEntries);
@@ -270,13 +270,13 @@ unsigned CDlgNetworkCfg::Fetch(const char** failure_subject) {
     // The DHCP read's own result goes unreported, as the device's DHCP
     // client may be absent.
     if (bits[i] == kReadDhcp) continue;
-    *failure_subject = bits[i] == kReadMobilePort ? "IDS_STRMOBILE" : "IDS_ACTIVENET";
+    *failure_prefix = bits[i] == kReadMobilePort ? QStringLiteral("Mobile Port:") : QStringLiteral("Network Cfg:");
   }
   // An array reply counts only with the entries it brought.
   if (r[7] == 0 && f->video_count < 1) failed |= kReadVideo;
   if (r[9] == 0 && ddns_count < 1) failed |= kReadDdns;
   if ((r[7] == 0 && (failed & kReadVideo)) || (r[9] == 0 && (failed & kReadDdns)))
-    *failure_subject = "IDS_ACTIVENET";
+    *failure_prefix = QStringLiteral("Network Cfg:");
   auto take = [&](unsigned bit, auto&& copy) {
     if (failed & bit) return;
     copy();
@@ -302,10 +302,10 @@ unsigned CDlgNetworkCfg::Fetch(const char** failure_subject) {
 
 int CDlgNetworkCfg::RefreshParams(bool from_device) {
   if (!Session()) return -1;
-  const char* failure = nullptr;
+  QString failure;
   const unsigned failed = from_device ? Fetch(&failure) : 0;
   ShowRecords(failed, from_device);
-  if (failure) RefreshFailed(failure);
+  if (!failure.isEmpty()) RefreshFailed(failure);
   return 0;
 }
 

@@ -87,8 +87,7 @@ class CDlgNetworkCfg : public CDvrConfigPage {
 
   void BuildControls();
   // Reads every record of the page; the bits of the reads that failed.
-  // `failure_subject` becomes the key of what the failure is told about.
-  unsigned Fetch(const char** failure_subject);
+  unsigned Fetch(QString* failure_prefix);
   // Shows the copies; the controls of a read in `failed` keep their contents.
   void ShowRecords(unsigned failed, bool select_bandwidth);
   void ShowAddressFields(bool editable);

@@ -176,7 +176,7 @@ int CDlgPTZConfig::ShowChannel(bool from_device) {
 
 void CDlgPTZConfig::TakeEntries(int result, int returned, const PtzEntries& got) {
   if (result != 0) {
-    RefreshFailed("IDS_PTZSETTING");
+    RefreshFailed(QStringLiteral("PTZ Cfg:"));
     return;
   }
   // The device's own count: above 16 only the first 16 came, as asked.
@@ -190,7 +190,7 @@ void CDlgPTZConfig::TakeEntries(int result, int returned, const PtzEntries& got)
   for (int i = 0; i < returned; ++i)
     found = found || entries_[static_cast<std::size_t>(i)].channel == current_;
   if (!found) {
-    MessageText(TextAbout(Text("IDS_PTZSETTING"), Text("IDS_INVALIDCHANNEL")));
+    MessageText(QStringLiteral("PTZ Cfg:") + Text("IDS_INVALIDCHANNEL"));
     return;
   }
   ShowEntry();

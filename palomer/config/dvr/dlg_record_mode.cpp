@@ -151,10 +151,10 @@ int CDlgRecordMode::Read(bool with_caps) {
   if (attrs_ok)
     ShowAttributes();
   else
-    MessageText(TextAbout(Text("IDS_RECORDSETTING"), Text("IDS_MSGREFRESHFAILED")));
+    MessageText(QStringLiteral("Record Cfg:") + Text("IDS_MSGREFRESHFAILED"));
   DrawSchedule();
   if (!weeks_ok) {
-    MessageText(TextAbout(Text("IDS_RECORDPLAN"), Text("IDS_MSGREFRESHFAILED")));
+    MessageText(Text("IDS_RECORDPLAN") + QStringLiteral(":  ") + Text("IDS_MSGREFRESHFAILED"));
     return -1;
   }
   return 0;

@@ -187,7 +187,7 @@ int CDlgSystemSetting::RefreshParams(int read_device) {
     system_read_ = true;
     ShowSystem();
   }
-  if (r[0] != 0 || r[1] != 0) RefreshFailed("IDS_IPC_SYSTEMSETTING");
+  if (r[0] != 0 || r[1] != 0) RefreshFailed(QStringLiteral("System Setting:"));
   return 0;
 }
 

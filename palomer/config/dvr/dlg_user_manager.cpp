@@ -101,7 +101,7 @@ int CUserManagerPanel::Refresh() {
   ClearEdits();
   ShowTable();
   if (result == kReadRefused)
-    Message("IDS_MSGUSERLISTREFUSED");
+    MessageText(QStringLiteral("erro,get"));
   else if (!read_)
     Message("IDS_MSGREFRESHFAILED");
   return 0;

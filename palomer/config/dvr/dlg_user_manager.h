@@ -4,7 +4,7 @@
 // a DVR page (CUserManagerPanel) on the session the users page hands over.
 //
 // Nothing is sent until the user table was read in this dialog (a failed
-// read says so, the device's refusal (result 1) as such, and leaves add and
+// read says so, or "erro,get" for the device's result 1, and leaves add and
 // delete disabled). Names take at most 8 bytes in the device's code page,
 // passwords 1 to 6 digits, sent scrambled when the session logged in
 // scrambled; an add request carries nothing but the name and the password.

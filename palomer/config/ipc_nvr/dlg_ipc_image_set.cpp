@@ -102,7 +102,7 @@ void CDlgIpcImageSet::Refresh() {
   if (!colour_ok && !image_ok)
     Message("IDS_MSGREFRESHFAILED");
   else
-    MessageText(TextAbout(Text(colour_ok ? "IDS_IPC_IMAGESETTING" : "IDS_COLORSETTING"), Text("IDS_MSGREFRESHFAILED")));
+    MessageText((colour_ok ? QStringLiteral("ImageAttr") : QStringLiteral("ColorAttr")) + Text("IDS_MSGREFRESHFAILED"));
 }
 
 void CDlgIpcImageSet::ShowSwitches() {

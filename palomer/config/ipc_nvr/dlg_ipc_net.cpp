@@ -158,7 +158,7 @@ void CDlgIpcNet::Save() {
   bool number = false;
   const long long port = port_->text().trimmed().toLongLong(&number);
   if (!number || !PortAllowed(port)) {
-    MessageText(TextAbout(Text("IDS_PORT"), Text("IDS_INVALIDPARA")));
+    MessageText(Text("IDS_PORT") + Text("IDS_INVALIDPARA"));
     return;
   }
   out.*PortField() = static_cast<std::uint32_t>(port);
@@ -176,7 +176,8 @@ void CDlgIpcNet::Save() {
     Message("IDS_MSGSAVESUCCESS");
     return;
   }
-  MessageText(Text("IDS_IPORPORTCHANGE") + TextFilled("IDS_FMTNEWADDRESS", {addresses_[kIp]->text(), port_->text()}));
+  MessageText(Text("IDS_IPORPORTCHANGE") + QStringLiteral("IP: ") + addresses_[kIp]->text() + QStringLiteral("Port: ") +
+              port_->text());
 }
 
 }  // namespace palomer::config

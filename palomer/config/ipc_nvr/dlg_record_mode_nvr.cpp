@@ -73,7 +73,7 @@ int CDlgRecordModeNVR::Display(bool from_device) {
     if (GetEachChannel(records_, count_) != 0) {
       ClearRead();
       EnableChannelControls();
-      MessageText(TextAbout(Text("IDS_RECORDSETTING"), Text("IDS_MSGREFRESHFAILED")));
+      MessageText(QStringLiteral("Record Cfg:") + Text("IDS_MSGREFRESHFAILED"));
       return -1;
     }
     MarkRead();

@@ -47,7 +47,7 @@ std::uint8_t CDlgUserNVR::RightOf(const UserRecord& r, int right) {
 CDlgUserNVR::CDlgUserNVR(const PageContext& context, QWidget* parent) : CUserPage(context, parent) {
   resize(Dlu(0, 0, 464, 380).size());
   SetSwallowKeys(true);
-  AddLabel("IDS_USERID", QRect(14, 12, 84, 13));
+  AddLabel("IDS_TXTADMIN", QRect(14, 12, 84, 13))->SetText(QStringLiteral("UserID"));
   AddLabel("IDS_USERNAME", QRect(kNameX, 12, kEditWidth, 13));
   AddLabel("IDS_STATSENDERPSD", QRect(kPasswordX, 12, kEditWidth, 13));
   AddLabel("IDS_CONFIRMPWD", QRect(kConfirmX, 12, kEditWidth + 40, 13));
@@ -183,12 +183,13 @@ bool CDlgUserNVR::CheckRows(const std::vector<int>& indexes) {
     TakeRow(i);
     if (NameOf(Record(i)).isEmpty()) continue;
     const QString password = RowAt(i).password->text(), confirm = RowAt(i).confirm->text();
+    const QString prefix = i == 0 ? QStringLiteral("Administrator: ") : QStringLiteral("User%1: ").arg(i);
     if (password.isEmpty() && confirm.isEmpty()) {
-      MessageText(TextAbout(AccountName(i), Text("IDS_USERANDPWDNOTNULL")));
+      MessageText(prefix + Text("IDS_USERANDPWDNOTNULL"));
       return false;
     }
     if (password != confirm) {
-      MessageText(TextAbout(AccountName(i), Text("IDS_PWDNOTACCEPT")));
+      MessageText(prefix + Text("IDS_PWDNOTACCEPT"));
       return false;
     }
   }
@@ -196,7 +197,7 @@ bool CDlgUserNVR::CheckRows(const std::vector<int>& indexes) {
     const QString name = NameOf(Record(indexes[a]));
     for (std::size_t b = a + 1; b < indexes.size() && !name.isEmpty(); ++b)
       if (NameOf(Record(indexes[b])) == name) {
-        MessageText(TextAbout(name, Text("IDS_MSGUSEREXIST")));
+        MessageText(QStringLiteral("[%1]: %2").arg(name, Text("IDS_MSGUSEREXIST")));
         return false;
       }
   }

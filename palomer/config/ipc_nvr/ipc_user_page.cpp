@@ -85,7 +85,8 @@ bool CDlgIpcUser::CheckRow(int index) {
       return false;
     }
   if (row.password->text() != row.confirm->text()) {
-    MessageText(TextAbout(AccountName(index), Text("IDS_MSGNOMATCHING")));
+    const QString prefix = index == 0 ? QStringLiteral("Admin") : QStringLiteral("User%1").arg(index);
+    MessageText(prefix + Text("IDS_MSGNOMATCHING"));
     return false;
   }
   return true;

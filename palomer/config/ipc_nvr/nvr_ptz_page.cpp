@@ -38,8 +38,8 @@ CDlgPTZSettingNvrIpc::CDlgPTZSettingNvrIpc(const PageContext& context, QWidget* 
   for (std::int32_t b : kBauds) lists_[kBaud]->addItem(QString::number(b));
   for (int bits = 8; bits >= 5; --bits) lists_[kDataBits]->addItem(QString::number(bits));
   lists_[kStopBits]->addItems({QStringLiteral("1"), QStringLiteral("2")});
-  for (const char* key : {"IDS_STRNONE", "IDS_STROdd", "IDS_STREVEN", "IDS_STRMARK", "IDS_STRSPACE"})
-    lists_[kParity]->addItem(Text(key));
+  lists_[kParity]->addItems({QStringLiteral("None"), QStringLiteral("Odd"), QStringLiteral("Even"),
+                             QStringLiteral("Mark"), QStringLiteral("Space")});
   for (int a = 1; a <= 256; ++a) lists_[kAddress]->addItem(QString::number(a));
   for (QComboBox* list : lists_) list->setCurrentIndex(0);
   lists_[kBaud]->setCurrentIndex(1);  // 2400

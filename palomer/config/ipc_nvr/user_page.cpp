@@ -6,12 +6,6 @@
 
 namespace palomer::config {
 
-QString CUserPage::AccountName(int index) const {
-  static constexpr const char* kNames[8] = {"IDS_TXTADMIN", "IDS_TXTUSER1", "IDS_TXTUSER2", "IDS_TXTUSER3",
-                                            "IDS_TXTUSER4", "IDS_TXTUSER5", "IDS_TXTUSER6", "IDS_TXTUSER7"};
-  return Text(kNames[index & 7]);
-}
-
 void CUserPage::MakeRow(int index, const std::array<QRect, 3>& places, int name_limit, int password_limit) {
   Row& row = rows_[static_cast<std::size_t>(index & 7)];
   QLineEdit** edits[] = {&row.name, &row.password, &row.confirm};

@@ -30,9 +30,6 @@ class CUserPage : public CIpcConfigPage {
   const Row& RowAt(int index) const { return rows_[static_cast<std::size_t>(index & 7)]; }
   const UserRecord& Record(int index) const { return records_[static_cast<std::size_t>(index & 7)]; }
   bool IsAdministrator() const { return administrator_; }
-  // How the operator's language names account `index`: the administrator
-  // (0) or user 1 .. 7.
-  QString AccountName(int index) const;
 
  protected:
   // Makes row `index`'s three edits at places in dialog units, disabled;

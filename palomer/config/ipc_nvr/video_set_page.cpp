@@ -244,7 +244,7 @@ void CNvrVideoSet::OnNameEdited() {
   if (!HasChannel()) return;
   constexpr const records::FieldInfo& name = records::InfoOf<&VideoRecord::name>();
   if (platform::ini::Utf8ToGbk(name_->text().toStdString()).size() > name.width)
-    Message("IDS_MSGNAMETOOLONG");
+    MessageText(QString::fromLatin1(kNameTooLong));
   TakeText(name_->text(), name, &video_[static_cast<std::size_t>(current_)].name);
 }
 

@@ -36,6 +36,7 @@ class CNvrVideoSet : public StreamPage {
     QLineEdit* custom = nullptr;  // the typed bit rate
   };
   static constexpr int kCustomItem = 13;
+  static constexpr const char* kNameTooLong = "Less than 24 characters";
 
   explicit CNvrVideoSet(const PageContext& context, QWidget* parent = nullptr);
   ~CNvrVideoSet() override;

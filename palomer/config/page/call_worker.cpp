@@ -1,74 +1,12 @@
 #include "config/page/call_worker.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QEventLoop>
-#include <QKeyEvent>
 #include <QObject>
-#include <QPointer>
-#include <QWidget>
-#include <QWindow>
+
+#include "config/page/held_input.h"
 
 namespace palomer::config {
-namespace {
-
-// Eats user input (and close requests) of every window while a series runs,
-// but for the leave window's Escape key and close box.
-class InputBlocker : public QObject {
- public:
-  explicit InputBlocker(QWidget* leave_window) : leave_window_(leave_window) {}
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    switch (event->type()) {
-      case QEvent::KeyPress:
-      case QEvent::KeyRelease:
-        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && InLeaveWindow(watched)) return false;
-        return true;
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonRelease:
-      case QEvent::MouseButtonDblClick:
-      case QEvent::NonClientAreaMouseButtonPress:
-      case QEvent::NonClientAreaMouseButtonRelease:
-      case QEvent::NonClientAreaMouseButtonDblClick:
-      case QEvent::Wheel:
-      case QEvent::ShortcutOverride:
-      case QEvent::Shortcut:
-      case QEvent::ContextMenu:
-      case QEvent::InputMethod:
-      case QEvent::TouchBegin:
-      case QEvent::TouchUpdate:
-      case QEvent::TouchEnd:
-      case QEvent::TabletPress:
-      case QEvent::TabletRelease:
-      case QEvent::Drop:
-        return true;
-      case QEvent::Close:
-        if (IsLeaveWindow(watched)) return false;
-        event->ignore();
-        return true;
-      default:
-        return QObject::eventFilter(watched, event);
-    }
-  }
-
- private:
-  // The leave window itself (the widget or its window-system window).
-  bool IsLeaveWindow(QObject* watched) const {
-    if (!leave_window_ || !watched) return false;
-    return watched == leave_window_ || watched == leave_window_->windowHandle();
-  }
-  // The leave window or a widget inside it (not another window it opened).
-  bool InLeaveWindow(QObject* watched) const {
-    if (IsLeaveWindow(watched)) return true;
-    return leave_window_ && watched && watched->isWidgetType() &&
-           static_cast<QWidget*>(watched)->window() == leave_window_;
-  }
-
-  QPointer<QWidget> leave_window_;
-};
-
-}  // namespace
 
 CallWorker::CallWorker() : thread_([this] { Loop(); }) {}
 
@@ -102,11 +40,11 @@ void CallWorker::Loop() {
 
 bool CallWorker::Run(const std::function<void()>& calls) {
   if (!calls || leaving_) return false;
-  // User input is delivered to the blocker, not held back until the series
-  // is over: the leave window's request to leave must come through now.
-  InputBlocker blocker(leave_window_);
+  // The window system's input is taken while the calls run, so the leave
+  // window's request to leave comes through now; the rest is held and
+  // delivered once the calls are over.
+  const HeldInput::Scope holding(HeldInput::Of(), {leave_window_, &leaving_});
   QCoreApplication* app = QCoreApplication::instance();
-  if (app) app->installEventFilter(&blocker);
   QEventLoop loop;
   bool done = false;
   bool made = false;
@@ -147,7 +85,6 @@ bool CallWorker::Run(const std::function<void()>& calls) {
       wake_.wait(lock, [&] { return done; });
     }
   }
-  if (app) app->removeEventFilter(&blocker);
   std::lock_guard lock(mutex_);
   --running_;
   return made;

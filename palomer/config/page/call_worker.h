@@ -1,13 +1,14 @@
 // The remote configuration window's one worker thread for device calls.
 // A page hands it a series of library calls; the user-interface thread waits
 // in an event loop while the series runs, so timers and painting go on (live
-// view keeps drawing) while an input blocker eats what is clicked or typed
-// into any window and every request to close one. The one input that passes
-// is the leave window's request to leave (its Escape key and its close box):
-// the window answers it with Leave(), after which no further call of any
-// series is made, so the window closes once the call under way has ended,
-// within that call's time-out. Only the user-interface thread touches
-// widgets: the calls themselves must not.
+// view keeps drawing) while what is clicked or typed into any window, and a
+// request to close one, is held and delivered in order once the series has
+// returned (HeldInput). The one input that acts at once is the leave
+// window's request to leave (its Escape key and its close box): the window
+// answers it with Leave(), after which no further call of any series is
+// made, so the window closes once the call under way has ended, within that
+// call's time-out, and the input held for it is dropped. Only the
+// user-interface thread touches widgets: the calls themselves must not.
 //
 // A series of calls stops at the first call that finds the device not
 // answering (no connection, no reply in time): the rest are not made, so a
@@ -69,8 +70,8 @@ class CallWorker {
   std::optional<int> NoAnswer() const { return no_answer_; }
   void ForgetNoAnswer() { no_answer_.reset(); }
 
-  // The window whose Escape key and close box pass the input blocker while
-  // a series runs (null: none); it must outlive the worker's series.
+  // The window whose Escape key and close box act while a series runs (null:
+  // none); it must outlive the worker's series.
   void SetLeaveWindow(QWidget* window) { leave_window_ = window; }
   // The window is leaving: no call is made from now on (the one under way
   // ends by its time-out) until Stay(). Any thread.

@@ -6,7 +6,6 @@
 
 #include <cstring>
 
-#include "base_services/lang_texts.h"
 #include "config/page/call_worker.h"
 #include "ini/ini_profile.h"
 #include "core/users/operator_context.h"
@@ -69,16 +68,6 @@ void CConfigPage::Message(std::string_view key) { MessageText(Text(key)); }
 void CConfigPage::MessageText(const QString& text) {
   if (Leaving()) return;
   palomer::ui::MessageBox(this, text, QString());
-}
-
-QString CConfigPage::TextFilled(std::string_view key, std::initializer_list<QString> args) const {
-  std::vector<FormatArg> filled;
-  for (const QString& arg : args) filled.emplace_back(arg.toStdString());
-  return QString::fromStdString(FillFormat(Text(key).toStdString(), filled));
-}
-
-QString CConfigPage::TextAbout(const QString& subject, const QString& text) const {
-  return TextFilled("IDS_FMTSUBJECT", {subject, text});
 }
 
 bool CConfigPage::Leaving() const { return context_.worker && context_.worker->Leaving(); }

@@ -6,12 +6,12 @@
 // working copies back to zero as when it was made, marked unread, shown).
 //
 // Device calls never run on the user-interface thread: a page hands them to
-// the window's call worker (RunCalls), which runs them in order while the
-// window takes no input but the request to leave it. Once the window is
+// the window's call worker (RunCalls), which runs them in order and holds
+// the operator's input meanwhile but the request to leave the window,
+// delivering it once the calls have returned. Once the window is
 // leaving, no call is made and the page shows no message box: what it does
 // after a call not made ends at once. The page's helpers give it texts, the
-// house label style, OK-only message boxes and dialog-unit geometry; every
-// text a page shows is one of the operator's language texts.
+// house label style, OK-only message boxes and dialog-unit geometry.
 //
 // Keys: a page that swallows Enter and Escape keeps both from reaching the
 // window; on other pages Escape closes the window as its close box does.
@@ -22,7 +22,6 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,12 +105,6 @@ class CConfigPage : public QWidget {
   void Message(std::string_view key);
   // The same with a text made by the page.
   void MessageText(const QString& text);
-  // The key's text with its conversions (%s, %d, ...) filled by `args` in
-  // order (palomer::FillFormat).
-  QString TextFilled(std::string_view key, std::initializer_list<QString> args) const;
-  // "subject: text" as the operator's language writes it ("IDS_FMTSUBJECT"):
-  // the subject (a page or a part of it) names what the text is about.
-  QString TextAbout(const QString& subject, const QString& text) const;
   // Whether the window is leaving (no calls are made, no boxes shown).
   bool Leaving() const;
   // Runs device calls on the window's worker (directly without one). False

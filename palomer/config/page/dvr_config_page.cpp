@@ -135,8 +135,6 @@ bool CDvrConfigPage::IsTransportFailure(int result) {
   return result == CallWorker::kNotMade || records::dvr::IsTransportFailure(result);
 }
 
-void CDvrConfigPage::RefreshFailed(std::string_view subject_key) {
-  MessageText(TextAbout(Text(subject_key), Text("IDS_MSGREFRESHFAILED")));
-}
+void CDvrConfigPage::RefreshFailed(const QString& prefix) { MessageText(prefix + Text("IDS_MSGREFRESHFAILED")); }
 
 }  // namespace palomer::config

@@ -161,9 +161,9 @@ class CDvrConfigPage : public CConfigPage {
   // Whether a configuration call's result means no answer came (or the
   // call was not made: the window is leaving).
   static bool IsTransportFailure(int result);
-  // The one box of a refresh that read something and failed: the text of
-  // "IDS_MSGREFRESHFAILED" about the subject of the key (TextAbout).
-  void RefreshFailed(std::string_view subject_key);
+  // The one box of a refresh that read something and failed:
+  // prefix + the text of "IDS_MSGREFRESHFAILED".
+  void RefreshFailed(const QString& prefix);
 
   void resizeEvent(QResizeEvent* event) override;
 

@@ -313,13 +313,13 @@ TEST_F(AlarmNetworkPages, NetworkPortRule) {
     ASSERT_EQ(CommandsOf(camera, 296).size(), before + (c.sent ? 1 : 0));
     ASSERT_EQ(messages_.seen.size(), 1u);
     if (!c.sent) {
-      EXPECT_EQ(messages_.seen[0].text, "IDS_PORT: IDS_INVALIDPARA");
+      EXPECT_EQ(messages_.seen[0].text, "IDS_PORTIDS_INVALIDPARA");
       continue;
     }
     EXPECT_EQ(Word(CommandsOf(camera, 296).back().request.payload, 152), QString(c.port).toUInt());
     // The port changed (5000 before): the device may now be elsewhere.
     EXPECT_EQ(messages_.seen[0].text,
-              QString("IDS_IPORPORTCHANGE192.168.1.64, port %1.").arg(QString::fromLatin1(c.port)));
+              QString("IDS_IPORPORTCHANGEIP: 192.168.1.64Port: %1").arg(QString::fromLatin1(c.port)));
   }
 }
 
@@ -367,9 +367,9 @@ TEST_F(AlarmNetworkPages, NetworkAddressesChangesAndRefusals) {
   const Reply replies[] = {
       {"192.168.1.64", "5000", true, "IDS_MSGSAVEFAILED"},
       {"192.168.1.64", "5000", false, "IDS_MSGSAVESUCCESS"},
-      {"192.168.1.99", "5000", true, "IDS_IPORPORTCHANGE192.168.1.99, port 5000."},
-      {"192.168.1.64", "8000", true, "IDS_IPORPORTCHANGE192.168.1.64, port 8000."},
-      {"192.168.1.99", "8000", false, "IDS_IPORPORTCHANGE192.168.1.99, port 8000."},
+      {"192.168.1.99", "5000", true, "IDS_IPORPORTCHANGEIP: 192.168.1.99Port: 5000"},
+      {"192.168.1.64", "8000", true, "IDS_IPORPORTCHANGEIP: 192.168.1.64Port: 8000"},
+      {"192.168.1.99", "8000", false, "IDS_IPORPORTCHANGEIP: 192.168.1.99Port: 8000"},
   };
   for (const Reply& r : replies) {
     SCOPED_TRACE(std::string(r.ip) + ":" + r.port);
@@ -434,8 +434,8 @@ TEST_F(AlarmNetworkPages, ImageReadFailuresAndSwitchTexts) {
     int hue;          // slider after the read
   };
   const Read reads[] = {
-      {{0x10000007}, "IDS_COLORSETTING: IDS_MSGREFRESHFAILED", 50},
-      {{0x10000008}, "IDS_IPC_IMAGESETTING: IDS_MSGREFRESHFAILED", 40},
+      {{0x10000007}, "ColorAttrIDS_MSGREFRESHFAILED", 50},
+      {{0x10000008}, "ImageAttrIDS_MSGREFRESHFAILED", 40},
       {{0x10000007, 0x10000008}, "IDS_MSGREFRESHFAILED", 40},
       {{}, "", 40},
   };

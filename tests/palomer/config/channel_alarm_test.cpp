@@ -36,7 +36,11 @@ void SetInt(Bytes& b, std::size_t at, std::int32_t v) { le::PutS32(b.data() + at
 class ChannelAlarmTest : public ::testing::Test {
  protected:
   std::unique_ptr<CDlgChannelAlarm> Make(CDevice* session) {
-    return ShownPage<CDlgChannelAlarm>(op_, worker_, session, {760, 420});
+    auto page = std::make_unique<CDlgChannelAlarm>(config::PageContext{&op_, &worker_});
+    page->resize(760, 420);
+    page->SetSession(session);
+    page->show();
+    return page;
   }
   static std::function<void(dvrsim::DvrSimConfig&)> Inputs(int inputs) {
     return [=](dvrsim::DvrSimConfig& c) { c.alarm_inputs = inputs; };
@@ -53,7 +57,7 @@ class ChannelAlarmTest : public ::testing::Test {
   }
   QString Shown(CDlgChannelAlarm& page, int id) { return page.List(id)->currentText(); }
 
-  KeyOperator op_{"Admin", 0x3FF, "/tmp/"};
+  FakeOperator op_{"Admin", 0x3FF, "/tmp/"};
   MessageRecorder messages_;
   config::CallWorker worker_;
 };
@@ -381,7 +385,7 @@ TEST_F(ChannelAlarmTest, FailedReadsAndWrites) {
   dvr.sim->mctp().PushScript({});
   dvr.sim->mctp().PushScript({.status = 500});
   ClickButton(page->RefreshButton());
-  EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_CHANNELALARM: IDS_MSGREFRESHFAILED"});
+  EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"Channel Alarm:IDS_MSGREFRESHFAILED"});
   EXPECT_EQ(Shown(*page, CDlgChannelAlarm::kIdRecordDelay), "30");
 
   // A refresh that reads everything shows nothing.
@@ -405,7 +409,7 @@ TEST_F(ChannelAlarmTest, FailedReadsAndWrites) {
   dvr.sim->mctp().PushScript({});
   dvr.sim->mctp().PushScript({.return_code = "9"});
   ASSERT_EQ(fresh->LoadParams(), 0);
-  EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_CHANNELALARM: IDS_MSGREFRESHFAILED"});
+  EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"Channel Alarm:IDS_MSGREFRESHFAILED"});
   messages_.seen.clear();
   dvr.sim->mctp().ClearLogs();
   ClickButton(fresh->SaveButton());
@@ -421,7 +425,7 @@ TEST_F(ChannelAlarmTest, AnUnansweredReadEndsTheSeries) {
   ASSERT_EQ(page->LoadParams(), 0);
   EXPECT_EQ(RpcMethods(dvr), std::vector<std::string>{"QZ_ZOPT_DEV_GetDevCaps"});
   EXPECT_EQ(MessageTexts(messages_),
-            (std::vector<QString>{"IDS_GETDEVCAPS", "IDS_CHANNELALARM: IDS_MSGREFRESHFAILED"}));
+            (std::vector<QString>{"IDS_GETDEVCAPS", "Channel Alarm:IDS_MSGREFRESHFAILED"}));
   // Without capabilities the page carries on with 16 channels, no inputs.
   EXPECT_EQ(page->ChannelCount(), 16);
   EXPECT_EQ(page->InputCount(), 0);
@@ -480,8 +484,9 @@ TEST_F(ChannelAlarmTest, BoundsAndWriteCapability) {
 }
 
 // A slow device holds the reads on the worker: the thread of the page runs
-// its queued events meanwhile and the page takes no click.
-TEST_F(ChannelAlarmTest, ASlowReplyKeepsEventsRunningAndTakesNoInput) {
+// its queued events meanwhile and the page takes no click until the reads
+// are over; then the click is taken.
+TEST_F(ChannelAlarmTest, ASlowReplyKeepsEventsRunningAndHoldsTheClickUntilItCame) {
   DvrUnderTest dvr(10, 4, Inputs(2));
   auto page = Make(dvr.session);
   ASSERT_EQ(page->LoadParams(), 0);
@@ -499,9 +504,13 @@ TEST_F(ChannelAlarmTest, ASlowReplyKeepsEventsRunningAndTakesNoInput) {
   ClickButton(page->RefreshButton());
   EXPECT_TRUE(busy_at_click);
   EXPECT_GT(ticks, 0);
-  QTest::qWait(50);
   for (const auto& r : dvr.sim->mctp().Requests()) EXPECT_EQ(r.method.find("_Set"), std::string::npos) << r.method;
   EXPECT_TRUE(messages_.seen.empty());
+  ASSERT_TRUE(WaitFor([&] { return !messages_.seen.empty(); }));
+  EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_MSGSAVESUCCESS"});
+  const std::vector<std::string> methods = RpcMethods(dvr);
+  ASSERT_FALSE(methods.empty());
+  EXPECT_EQ(methods.back(), "QZ_ZOPT_DEV_SaveFlash");
 }
 
 }  // namespace

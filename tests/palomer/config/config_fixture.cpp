@@ -95,11 +95,6 @@ void TickOnNextCopyPicker(std::vector<int> channels) {
           });
 }
 
-QString KeyOperator::GetLangText(std::string_view key) const {
-  if (key.starts_with("IDS_FMT")) return En(std::string(key).c_str());
-  return FakeOperator::GetLangText(key);
-}
-
 QString EnglishOperator::GetLangText(std::string_view key) const { return En(std::string(key).c_str()); }
 
 std::vector<QString> MessageTexts(const MessageRecorder& messages) {

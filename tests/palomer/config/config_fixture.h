@@ -67,15 +67,6 @@ void ClickButton(QAbstractButton* button);
 // (0-based) and applies.
 void TickOnNextCopyPicker(std::vector<int> channels);
 
-// An operator whose texts are the keys themselves, but for the format texts
-// the pages fill ("IDS_FMT..."), which read as in English: a message about
-// a subject reads "IDS_CHANNELALARM: IDS_MSGREFRESHFAILED".
-class KeyOperator : public FakeOperator {
- public:
-  using FakeOperator::FakeOperator;
-  QString GetLangText(std::string_view key) const override;
-};
-
 // An operator who reads the English texts, so a message is checked as the
 // operator reads it.
 class EnglishOperator : public FakeOperator {

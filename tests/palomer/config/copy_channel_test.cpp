@@ -45,7 +45,7 @@ class CopyChannelTest : public ::testing::Test {
   }
   static int BoxCount(const CDlgCopyChannelTo& p) { return static_cast<int>(p.findChildren<QCheckBox*>().size()); }
 
-  KeyOperator op_{"Admin", 0x3FF, "/tmp/"};
+  FakeOperator op_{"Admin", 0x3FF, "/tmp/"};
   MessageRecorder messages_;
   config::CallWorker worker_;
   std::vector<Notice> notices_;

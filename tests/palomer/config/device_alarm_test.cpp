@@ -25,7 +25,11 @@ constexpr const char* kOut = "QZ_ZOPT_ALARM_GetAlarmOutAttr";
 class DeviceAlarmTest : public ::testing::Test {
  protected:
   std::unique_ptr<CDlgDeviceAlarm> Make(CDevice* session) {
-    return ShownPage<CDlgDeviceAlarm>(op_, worker_, session, {640, 400});
+    auto page = std::make_unique<CDlgDeviceAlarm>(config::PageContext{&op_, &worker_});
+    page->resize(640, 400);
+    page->SetSession(session);
+    page->show();
+    return page;
   }
   static void Pick(CDlgDeviceAlarm& page, int id, int position) {
     QComboBox* list = page.List(id);
@@ -34,7 +38,7 @@ class DeviceAlarmTest : public ::testing::Test {
   }
   static QString Shown(CDlgDeviceAlarm& page, int id) { return page.List(id)->currentText(); }
 
-  KeyOperator op_{"Admin", 0x3FF, "/tmp/"};
+  FakeOperator op_{"Admin", 0x3FF, "/tmp/"};
   MessageRecorder messages_;
   config::CallWorker worker_;
 };
@@ -136,7 +140,7 @@ TEST_F(DeviceAlarmTest, FailedReadsAndReadOnlyDevices) {
   dvr.sim->mctp().PushScript({});
   dvr.sim->mctp().PushScript({.status = 500});
   ClickButton(page->RefreshButton());
-  EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_DEVICEALARM: IDS_MSGREFRESHFAILED"});
+  EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"Device Alarm:IDS_MSGREFRESHFAILED"});
   EXPECT_EQ(Shown(*page, CDlgDeviceAlarm::kIdBuzzer), "IDS_STRCLOSE");
   EXPECT_EQ(Shown(*page, CDlgDeviceAlarm::kIdOutput), "IDS_STRCLOSE");
 

@@ -34,7 +34,7 @@ class DiskManageTest : public ::testing::Test {
     return out;
   }
 
-  KeyOperator op_{"Admin", 0x3FF, "/tmp/"};
+  FakeOperator op_{"Admin", 0x3FF, "/tmp/"};
   MessageRecorder messages_;
   config::CallWorker worker_;
 };

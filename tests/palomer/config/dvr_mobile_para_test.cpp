@@ -57,7 +57,7 @@ class MobileParaTest : public ::testing::Test {
     dvr.sim->mctp().Store(kMobile, "", {mobile, 1});
   }
 
-  KeyOperator op_{"Admin", 0x3FF, "/tmp/"};
+  FakeOperator op_{"Admin", 0x3FF, "/tmp/"};
   MessageRecorder messages_;
   config::CallWorker worker_;
 };
@@ -173,8 +173,8 @@ TEST_F(MobileParaTest, FailedReadsAndWrites) {
     int failing;  // request of the refresh
     const char* message;
   };
-  for (const Case& c : {Case{0, "IDS_STRMOBILE: IDS_MSGREFRESHFAILED"}, Case{1, "IDS_STRMOBILE: IDS_MSGREFRESHFAILED"},
-                        Case{2, "IDS_STR_WEBPORT: IDS_MSGREFRESHFAILED"}, Case{3, "IDS_LABPORT: IDS_MSGREFRESHFAILED"}}) {
+  for (const Case& c : {Case{0, "Mobile Para:IDS_MSGREFRESHFAILED"}, Case{1, "Mobile Para:IDS_MSGREFRESHFAILED"},
+                        Case{2, "WEB PORT:IDS_MSGREFRESHFAILED"}, Case{3, "MEDIA PORT:IDS_MSGREFRESHFAILED"}}) {
     auto fresh = Make(dvr.session);
     messages_.seen.clear();
     for (int i = 0; i < c.failing; ++i) dvr.sim->mctp().PushScript({});

@@ -79,7 +79,7 @@ class NetworkCfgTest : public ::testing::Test {
     return out;
   }
 
-  KeyOperator op_{"Admin", 0x3FF, "/tmp/"};
+  FakeOperator op_{"Admin", 0x3FF, "/tmp/"};
   MessageRecorder messages_;
   config::CallWorker worker_;
 };
@@ -386,7 +386,7 @@ TEST_F(NetworkCfgTest, FailuresStopTheSaveAndUnreadRecordsAreNeverSent) {
   for (int i = 0; i < 10; ++i) dvr.sim->mctp().PushScript({});  // device info, caps, the reads before PPPoE
   dvr.sim->mctp().PushScript({.status = 500});
   ASSERT_EQ(fresh->LoadParams(), 0);
-  EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_ACTIVENET: IDS_MSGREFRESHFAILED"});
+  EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"Network Cfg:IDS_MSGREFRESHFAILED"});
   Save(*fresh, dvr);
   EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_GET_PARA_FAIL"});
   EXPECT_TRUE(RpcMethods(dvr).empty());

@@ -103,7 +103,7 @@ class DvrUsersTest : public ::testing::Test {
     return out;
   }
 
-  KeyOperator op_{"Admin", 0x3FF, "/tmp/"};
+  FakeOperator op_{"Admin", 0x3FF, "/tmp/"};
   MessageRecorder messages_;
   config::CallWorker worker_;
 };
@@ -657,7 +657,7 @@ TEST_F(DvrUsersTest, ManagerSwitchOffAndFailedReads) {
     dvrsim::MctpSimScript script;
     QString message;
   };
-  const Case cases[] = {{{.return_code = "1"}, "IDS_MSGUSERLISTREFUSED"}, {{.status = 500}, "IDS_MSGREFRESHFAILED"}};
+  const Case cases[] = {{{.return_code = "1"}, "erro,get"}, {{.status = 500}, "IDS_MSGREFRESHFAILED"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message.toStdString());
     ClickButton(panel->RefreshUsersButton());

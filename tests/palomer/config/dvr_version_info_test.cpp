@@ -34,7 +34,7 @@ class VersionInfoTest : public ::testing::Test {
             page.DeviceIdEdit()->text()};
   }
 
-  KeyOperator op_{"Admin", 0x3FF, "/tmp/"};
+  FakeOperator op_{"Admin", 0x3FF, "/tmp/"};
   MessageRecorder messages_;
   config::CallWorker worker_;
 };

@@ -208,7 +208,7 @@ class ScheduleTest : public ::testing::Test {
     plan[3 * 24 + 1] = 2; // Wednesday 01:00
     return plan;
   }
-  KeyOperator op_{"Admin", 0x3FF, "/tmp/"};
+  FakeOperator op_{"Admin", 0x3FF, "/tmp/"};
 };
 
 TEST_F(ScheduleTest, UntouchedOkReturnsThePlanAsLoaded) {

@@ -37,7 +37,7 @@ class FtpSettingTest : public ::testing::Test {
     Click(page.SaveButton());
   }
 
-  KeyOperator op_{"Admin", 0x3FF, "/tmp/"};
+  FakeOperator op_{"Admin", 0x3FF, "/tmp/"};
   MessageRecorder messages_;
   config::CallWorker worker_;
 };

@@ -20,14 +20,18 @@ using config::CDlgIpFirewall;
 class IpFirewallTest : public ::testing::Test {
  protected:
   std::unique_ptr<CDlgIpFirewall> Make(CDevice* session) {
-    return ShownPage<CDlgIpFirewall>(op_, worker_, session, {600, 400});
+    auto page = std::make_unique<CDlgIpFirewall>(config::PageContext{&op_, &worker_});
+    page->resize(600, 400);
+    page->SetSession(session);
+    page->show();
+    return page;
   }
   static void Add(CDlgIpFirewall& page, const char* address) {
     page.AddressEdit()->setText(address);
     ClickButton(page.AddButtonCtl());
   }
 
-  KeyOperator op_{"Admin", 0x3FF, "/tmp/"};
+  FakeOperator op_{"Admin", 0x3FF, "/tmp/"};
   MessageRecorder messages_;
   config::CallWorker worker_;
 };

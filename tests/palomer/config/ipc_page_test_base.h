@@ -44,7 +44,7 @@ class IpcPageTest : public ::testing::Test {
     d.sim->SetScript(code, s);
   }
 
-  KeyOperator op_{"Admin", 0x3FF, "/tmp/"};
+  FakeOperator op_{"Admin", 0x3FF, "/tmp/"};
   MessageRecorder messages_;
   config::CallWorker worker_;
 };

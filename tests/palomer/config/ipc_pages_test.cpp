@@ -208,8 +208,9 @@ TEST_F(IpcPagesTest, DiskPageListsFourDisks) {
 }
 
 // A slow device holds the page's read on the worker: the window's thread
-// goes on running its timers and takes no input until the read is back.
-TEST_F(IpcPagesTest, ASlowReplyKeepsTimersRunningAndIgnoresClicks) {
+// goes on running its timers and takes no input until the read is back;
+// then the click made meanwhile is taken.
+TEST_F(IpcPagesTest, ASlowReplyKeepsTimersRunningAndHoldsClicksUntilItIsBack) {
   CameraUnderTest camera({});
   auto page = Make<config::CDlgIpcDeviceInfo>(camera);
   page->show();
@@ -232,10 +233,11 @@ TEST_F(IpcPagesTest, ASlowReplyKeepsTimersRunningAndIgnoresClicks) {
   page->Refresh();
   EXPECT_TRUE(clicked_during_read);
   EXPECT_GT(ticks, 0);  // the timer fired while the read was out
-  QTest::qWait(100);
-  // Only the read the test started reached the device.
+  // Only the read the test started reached the device while it was out.
   EXPECT_EQ(CommandsOf(camera, 0x10000001).size(), gets + 1);
   EXPECT_EQ(page->Edit(DeviceInfoPage::kSerial)->text(), "SIM0000001");
+  // The Refresh clicked meanwhile reads once more.
+  EXPECT_TRUE(WaitFor([&] { return CommandsOf(camera, 0x10000001).size() == gets + 2; }));
   EXPECT_TRUE(messages_.seen.empty());
 }
 

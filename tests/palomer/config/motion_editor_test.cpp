@@ -49,7 +49,7 @@ class MotionEditorTest : public ::testing::Test {
     return m;
   }
 
-  KeyOperator op_{"Admin", 0x3FF, "/tmp/"};
+  FakeOperator op_{"Admin", 0x3FF, "/tmp/"};
 };
 
 TEST_F(MotionEditorTest, DvrGridShowsTheMaskAndSetWritesTheMarkedCells) {

@@ -181,11 +181,11 @@ TEST_F(NvrUserPageTest, ChecksStopTheSaveBeforeAnythingIsSent) {
     QString message;
   };
   const Case cases[] = {
-      {3, "User3", "", "", "IDS_TXTUSER3: IDS_USERANDPWDNOTNULL"},
-      {0, "Admin", "", "", "IDS_TXTADMIN: IDS_USERANDPWDNOTNULL"},
-      {2, "guest", "abc", "abd", "IDS_TXTUSER2: IDS_PWDNOTACCEPT"},
-      {6, "door", "x", "x", "door: IDS_MSGUSEREXIST"},
-      {7, "Admin", "x", "x", "Admin: IDS_MSGUSEREXIST"},
+      {3, "User3", "", "", "User3: IDS_USERANDPWDNOTNULL"},
+      {0, "Admin", "", "", "Administrator: IDS_USERANDPWDNOTNULL"},
+      {2, "guest", "abc", "abd", "User2: IDS_PWDNOTACCEPT"},
+      {6, "door", "x", "x", "[door]: IDS_MSGUSEREXIST"},
+      {7, "Admin", "x", "x", "[Admin]: IDS_MSGUSEREXIST"},
       {6, "", "x", "", "IDS_MSGSAVESUCCESS"},
       {6, "", "", "", "IDS_MSGSAVESUCCESS"},
   };

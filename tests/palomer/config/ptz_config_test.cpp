@@ -29,7 +29,11 @@ const std::vector<std::string> kApplyCalls = {"QZ_ZOPT_DEV_SetPtzAttr", "QZ_ZOPT
 class PtzConfigTest : public ::testing::Test {
  protected:
   std::unique_ptr<CDlgPTZConfig> Make(CDevice* session) {
-    return ShownPage<CDlgPTZConfig>(op_, worker_, session, {760, 460});
+    auto page = std::make_unique<CDlgPTZConfig>(config::PageContext{&op_, &worker_});
+    page->resize(760, 460);
+    page->SetSession(session);
+    page->show();
+    return page;
   }
   static void Pick(CDlgPTZConfig& page, int id, int position) {
     QComboBox* list = page.List(id);
@@ -51,7 +55,7 @@ class PtzConfigTest : public ::testing::Test {
     return Bytes(stored.begin() + at, stored.begin() + at + static_cast<long>(kEntry));
   }
 
-  KeyOperator op_{"Admin", 0x3FF, "/tmp/"};
+  FakeOperator op_{"Admin", 0x3FF, "/tmp/"};
   MessageRecorder messages_;
   config::CallWorker worker_;
 };
@@ -211,7 +215,7 @@ TEST_F(PtzConfigTest, FailuresAndReadOnlyDevices) {
   messages_.seen.clear();
   dvr.sim->mctp().PushScript({.return_code = "-1"});
   ClickButton(page->RefreshButton());
-  EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_PTZSETTING: IDS_MSGREFRESHFAILED"});
+  EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"PTZ Cfg:IDS_MSGREFRESHFAILED"});
   messages_.seen.clear();
   ClickButton(page->RefreshButton());
   EXPECT_TRUE(messages_.seen.empty());
@@ -232,7 +236,7 @@ TEST_F(PtzConfigTest, FailuresAndReadOnlyDevices) {
   dvr.sim->mctp().Store(kPtz, "", {odd, 4});
   messages_.seen.clear();
   ClickButton(page->RefreshButton());
-  EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_PTZSETTING: IDS_INVALIDCHANNEL"});
+  EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"PTZ Cfg:IDS_INVALIDCHANNEL"});
 
   // Without the capability bit of value 8: no Apply and no Restore, the
   // rest works.

@@ -279,7 +279,7 @@ TEST_F(RecordModeNvrTest, FailedReadsAndWrites) {
   auto page = Make<CDlgRecordModeNVR>(nvr);
   Refuse(nvr, kGet, 2);
   EXPECT_EQ(page->LoadParams(), -1);
-  EXPECT_EQ(Messages(), std::vector<QString>{"IDS_RECORDSETTING: IDS_MSGREFRESHFAILED"});
+  EXPECT_EQ(Messages(), std::vector<QString>{"Record Cfg:IDS_MSGREFRESHFAILED"});
   EXPECT_EQ(CommandsOf(nvr, kGet).size(), 3u);
   page->Save();
   EXPECT_EQ(Messages().back(), "IDS_GET_PARA_FAIL");

@@ -40,7 +40,11 @@ void SetInt(Bytes& b, std::size_t at, std::int32_t v) { le::PutS32(b.data() + at
 class RecordModeTest : public ::testing::Test {
  protected:
   std::unique_ptr<CDlgRecordMode> Make(CDevice* session) {
-    return ShownPage<CDlgRecordMode>(op_, worker_, session, {800, 600});
+    auto page = std::make_unique<CDlgRecordMode>(config::PageContext{&op_, &worker_});
+    page->resize(800, 600);
+    page->SetSession(session);
+    page->show();
+    return page;
   }
   static void Pick(QComboBox* list, int index) {
     list->setCurrentIndex(index);
@@ -69,7 +73,7 @@ class RecordModeTest : public ::testing::Test {
     ClickButton(page.SaveButton());
   }
 
-  KeyOperator op_{"Admin", 0x3FF, "/tmp/"};
+  FakeOperator op_{"Admin", 0x3FF, "/tmp/"};
   MessageRecorder messages_;
   config::CallWorker worker_;
 };
@@ -321,8 +325,8 @@ TEST_F(RecordModeTest, FailedReadsAndWrites) {
   dvr.sim->mctp().PushScript({.return_code = "5"});  // schedules
   EXPECT_EQ(page->LoadParams(), -1);
   EXPECT_EQ(MessageTexts(messages_),
-            (std::vector<QString>{"IDS_GETDEVCAPS", "IDS_RECORDSETTING: IDS_MSGREFRESHFAILED",
-                                  "IDS_RECORDPLAN: IDS_MSGREFRESHFAILED"}));
+            (std::vector<QString>{"IDS_GETDEVCAPS", "Record Cfg:IDS_MSGREFRESHFAILED",
+                                  "IDS_RECORDPLAN:  IDS_MSGREFRESHFAILED"}));
   EXPECT_EQ(page->Form().channel->count(), 16);  // the count it had
   Save(dvr, *page);
   EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_GET_PARA_FAIL"});
@@ -335,7 +339,7 @@ TEST_F(RecordModeTest, FailedReadsAndWrites) {
   dvr.sim->mctp().PushScript({});
   dvr.sim->mctp().PushScript({.return_code = "5"});
   EXPECT_EQ(page->LoadParams(), -1);
-  EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_RECORDPLAN: IDS_MSGREFRESHFAILED"});
+  EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_RECORDPLAN:  IDS_MSGREFRESHFAILED"});
   Save(dvr, *page);
   EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_GET_PARA_FAIL"});
   Pick(page->Form().channel, 2);
@@ -349,7 +353,7 @@ TEST_F(RecordModeTest, FailedReadsAndWrites) {
   dvr.sim->mctp().Store(kAttr, "", {short_attrs, 3});
   messages_.seen.clear();
   EXPECT_EQ(page->Refresh(), 0);
-  EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_RECORDSETTING: IDS_MSGREFRESHFAILED"});
+  EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"Record Cfg:IDS_MSGREFRESHFAILED"});
 
   // Refused writes.
   struct Case {

@@ -32,6 +32,9 @@ using config::kSetDvr;
 constexpr int kProjectId = 10, kDvrId = 1;
 constexpr auto kCallTimeOut = std::chrono::seconds(5);  // a configuration call's wait for its whole reply
 constexpr const char* kStreamRead = "QZ_ZOPT_MEDIA_GetVideoAttr";
+// How long the window system may take to start, show or frame a window on a
+// busy machine.
+constexpr int kWindowSystemMs = 60000;
 
 bool ManagerRunning() {
   std::string out;
@@ -53,7 +56,7 @@ class RemoteSetupLeaveTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "runs under the virtual X server";
     ASSERT_TRUE(manager_.Start({"openbox"})) << "openbox is missing (scripts/install-deps.sh installs it)";
-    ASSERT_TRUE(QTest::qWaitFor(ManagerRunning, 10000)) << "the window manager did not start";
+    ASSERT_TRUE(QTest::qWaitFor(ManagerRunning, kWindowSystemMs)) << "the window manager did not start";
   }
   void TearDown() override { manager_.Stop(); }
 
@@ -96,8 +99,8 @@ TEST_F(RemoteSetupLeaveTest, EscapeOrTheCloseBoxLeavesALoadOfTricklingReplies) {
 
     CDlgRemoteSetup window(op_, &lists.lists.areas, &lists.lists.devices);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry() != window.geometry(); }))
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, kWindowSystemMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry() != window.geometry(); }, kWindowSystemMs))
         << "the window manager did not frame the window";
     window.Tree()->setFocus();
     QTabBar* bar = window.Tabs()->Bar();

@@ -91,7 +91,7 @@ class RemoteSetupTest : public ::testing::Test {
     return n;
   }
 
-  KeyOperator op_{"Admin", 0x3FF, "/tmp/"};
+  FakeOperator op_{"Admin", 0x3FF, "/tmp/"};
   MessageRecorder messages_;
   ConfigLists lists_;
   std::unique_ptr<CDlgRemoteSetup> window_;

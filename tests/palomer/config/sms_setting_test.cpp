@@ -40,7 +40,7 @@ class SmsSettingTest : public ::testing::Test {
   }
   static QLineEdit* Edit(CDlgSmsSetting& page, int id) { return page.TextEdit(id); }
 
-  KeyOperator op_{"Admin", 0x3FF, "/tmp/"};
+  FakeOperator op_{"Admin", 0x3FF, "/tmp/"};
   MessageRecorder messages_;
   config::CallWorker worker_;
 };

@@ -67,7 +67,7 @@ class SystemSettingTest : public ::testing::Test {
     return true;
   }
 
-  KeyOperator op_{"Admin", 0x3FF, "/tmp/"};
+  FakeOperator op_{"Admin", 0x3FF, "/tmp/"};
   MessageRecorder messages_;
   config::CallWorker worker_;
   std::vector<std::pair<int, int>> notices_;
@@ -262,7 +262,7 @@ TEST_F(SystemSettingTest, FailedReadsReportOnceAndBlockSave) {
     auto page = Make(dvr.session);
     for (const auto& s : c.scripts) dvr.sim->mctp().PushScript(s);
     ASSERT_EQ(page->LoadParams(), 0);
-    EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_IPC_SYSTEMSETTING: IDS_MSGREFRESHFAILED"});
+    EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"System Setting:IDS_MSGREFRESHFAILED"});
     Save(*page, dvr);
     EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_GET_PARA_FAIL"});
     EXPECT_TRUE(RpcMethods(dvr).empty());

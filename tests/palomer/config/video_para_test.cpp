@@ -75,7 +75,7 @@ class VideoParaTest : public ::testing::Test {
     dvr.sim->mctp().Store("QZ_ZOPT_MEDIA_GetVideoAttr", "0", *e);
   }
 
-  KeyOperator op_{"Admin", 0x3FF, "/tmp/"};
+  FakeOperator op_{"Admin", 0x3FF, "/tmp/"};
   MessageRecorder messages_;
   config::CallWorker worker_;
 };
@@ -103,7 +103,7 @@ TEST_F(VideoParaTest, FullBudgetRefusesHigherRatesAndResolutions) {
   EXPECT_EQ(page->FrameRateEdit()->text(), "25");
   page->ResolutionList()->activated(1);
   EXPECT_EQ(page->ResolutionList()->currentText(), "CIF");
-  EXPECT_EQ(MessageTexts(messages_), (std::vector<QString>{"26: IDS_INVALIDPARA", "IDS_MAXINFO CIF!"}));
+  EXPECT_EQ(MessageTexts(messages_), (std::vector<QString>{"26：IDS_INVALIDPARA", "IDS_MAXINFO CIF!"}));
   EXPECT_EQ(page->Stream(0, 1).resolution, 1);
 }
 
@@ -198,7 +198,7 @@ TEST_F(VideoParaTest, ZeroFrameRateAndTheVideoStandard) {
   messages_.seen.clear();
   dvr.sim->mctp().PushScript({.status = 500});
   page->UpdateVideoStandard();
-  EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_IPC_VIDEOSETTING: IDS_MSGVIDEOSTANDARDPAL"});
+  EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"VideoPara:IDS_MSGVIDEOSTANDARDPAL"});
   EXPECT_EQ(page->Budget(), 200);
 }
 
@@ -317,8 +317,9 @@ TEST_F(VideoParaTest, RestoreSetsEveryChannelToCif) {
 }
 
 // While the device holds a reply, the page's thread runs its queued events
-// and the page takes no click; the read completes once the reply comes.
-TEST_F(VideoParaTest, AHeldReplyKeepsEventsRunningAndTakesNoInput) {
+// and the page takes no click or key; the read completes once the reply
+// comes, and then what was clicked and typed meanwhile is taken, in order.
+TEST_F(VideoParaTest, AHeldReplyKeepsEventsRunningAndHoldsTheInputUntilItCame) {
   DvrUnderTest dvr(10, 4);
   auto page = Make(dvr.session);
   ASSERT_EQ(page->LoadParams(), 0);
@@ -343,6 +344,14 @@ TEST_F(VideoParaTest, AHeldReplyKeepsEventsRunningAndTakesNoInput) {
   EXPECT_EQ(RpcMethods(dvr), (std::vector<std::string>{"QZ_ZOPT_MEDIA_GetVideoAttr", "QZ_ZOPT_MEDIA_GetVideoAttr"}));
   EXPECT_TRUE(messages_.seen.empty());
   EXPECT_EQ(page->FrameRateEdit()->text(), "25");
+  // Then Save, which sends what the refresh read, and the key.
+  ASSERT_TRUE(WaitFor([&] { return !messages_.seen.empty() && page->FrameRateEdit()->text() != "25"; }));
+  EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_MSGSAVESUCCESS"});
+  EXPECT_EQ(RpcMethods(dvr),
+            (std::vector<std::string>{"QZ_ZOPT_MEDIA_GetVideoAttr", "QZ_ZOPT_MEDIA_GetVideoAttr",
+                                      "QZ_ZOPT_MEDIA_SetVideoAttr", "QZ_ZOPT_MEDIA_SetVideoAttr",
+                                      "QZ_ZOPT_DEV_SaveFlash"}));
+  EXPECT_TRUE(page->FrameRateEdit()->text().contains('9'));
 }
 
 // The Copy button runs the picker: the ticked channels get the current
@@ -417,7 +426,7 @@ TEST_F(VideoParaTest, TwentyChannelsShowSixteenAndAFailedReadSendsNothing) {
   second.sim->mctp().PushScript({.status = 500});
   second.sim->mctp().PushScript({.status = 500});
   ASSERT_EQ(page->LoadParams(), 0);
-  EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"IDS_IPC_VIDEOSETTING: IDS_MSGREFRESHFAILED"});
+  EXPECT_EQ(MessageTexts(messages_), std::vector<QString>{"Video para:IDS_MSGREFRESHFAILED"});
   messages_.seen.clear();
   second.sim->mctp().ClearLogs();
   ClickButton(page->SaveButton());

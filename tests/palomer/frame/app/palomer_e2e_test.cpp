@@ -1490,6 +1490,111 @@ TEST(PalomerEndToEnd, AStopSignalEndsTheRunAtOnceWhileTheNameServerNeverAnswers)
   EXPECT_LT(std::chrono::steady_clock::now() - signalled, 5s);
 }
 
+// The Remote Setup window's id on the screen while it is shown, or empty.
+std::string ShownRemoteSetup() {
+  std::string out;
+  if (RunCommand({"xdotool", "search", "--onlyvisible", "--name", "^" + En("IDS_CHLSETTING") + "$"}, &out) != 0)
+    return std::string();
+  return out.substr(0, out.find('\n'));
+}
+
+// Opens Remote Setup from the toolbar and picks the DVR in its device tree
+// with the keys, once a click below the tree's items gave the tree the focus
+// (the project, then the DVR under it).
+void OpenRemoteSetupOnTheDvr(Program& p) {
+  Click(p.At("main.remotesetup"));
+  std::string window;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while ((window = ShownRemoteSetup()).empty()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "Remote Setup did not show";
+    p.ReadProbeLine();
+  }
+  Command({"xdotool", "mousemove", "--window", window, "40", "300", "click", "1"});
+  Command({"xdotool", "key", "--delay", "100", "Down", "Right", "Down"});
+}
+
+// Remote Setup left with Escape while its first page loads from a DVR whose
+// replies trickle in: the window hides at once, no later call is made and
+// no box follows, and Exit clicked on the main window right after, while
+// the load's call under way still runs, ends the program once that call is
+// back, within a call's time-out (5 s).
+TEST(PalomerEndToEnd, ExitRightAfterRemoteSetupWasLeftDuringATrickledLoadEndsTheRun) {
+  constexpr auto kCallTimeOut = 5s;
+  dvrsim::DvrSim dvr;  // four channels without pictures
+  ASSERT_TRUE(dvr.Start());
+  dvrsim::MctpService& device = dvr.mctp();
+  const std::string dir = ScratchDir("palomer_e2e_leave_remote_setup");
+  const std::string home = dir + "/home", config = dir + "/config";
+  mkdir(home.c_str(), 0700);
+  ASSERT_TRUE(palomer::SaveDeviceList(
+      home + "/list.dat", SitePreviewingAllChannels(palomer::kDeviceKindDvr, "DVR", dvr.port(), dvr.rpc_port(), 4)));
+  Program p;
+  ASSERT_TRUE(p.Start(home, config, true, dir + "/stderr"));
+  ASSERT_NO_FATAL_FAILURE(LogInAndShowTheLastChannels(p));
+  ASSERT_TRUE(p.WaitShown("main"));
+  const auto deadline = std::chrono::steady_clock::now() + 120s;
+  while (dvr.RunningStreams() < 4) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << dvr.RunningStreams() << " channels live";
+    p.ReadProbeLine();
+  }
+
+  // The first page's load at full speed: its calls and its largest reply.
+  device.ClearLogs();
+  ASSERT_NO_FATAL_FAILURE(OpenRemoteSetupOnTheDvr(p));
+  const auto loaded = [&] {
+    const auto requests = device.Requests();
+    return std::count_if(requests.begin(), requests.end(),
+                         [](const auto& r) { return r.method == "QZ_ZOPT_MEDIA_GetVideoAttr"; }) == 2 &&
+           device.Replies().size() == requests.size();
+  };
+  while (!loaded()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << device.Requests().size() << " calls of the load";
+    p.ReadProbeLine();
+  }
+  const std::size_t whole_load = device.Requests().size();
+  std::size_t largest = 0;
+  for (const auto& reply : device.Replies()) largest = std::max(largest, reply.size());
+  Screenshot("palomer-remote-setup-loaded");
+  Command({"xdotool", "key", "Escape"});
+  while (!ShownRemoteSetup().empty()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "Escape did not close Remote Setup";
+    p.ReadProbeLine();
+  }
+  const int boxes = p.Count("shown message");
+
+  // Every reply from now on comes in six pieces or fewer a quarter of a
+  // second apart: each whole well within its call's time-out.
+  device.SetTrickle(largest / 6 + 1, 250);
+  device.ClearLogs();
+  ASSERT_NO_FATAL_FAILURE(OpenRemoteSetupOnTheDvr(p));
+  while (device.Requests().size() < 2) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the load made no second call";
+    p.ReadProbeLine();
+  }
+  const std::size_t requests_when_left = device.Requests().size();
+  const auto left_at = std::chrono::steady_clock::now();
+  Command({"xdotool", "key", "Escape"});
+  while (!ShownRemoteSetup().empty()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), left_at + kCallTimeOut) << "Remote Setup did not hide at once";
+    p.ReadProbeLine();
+  }
+  const auto clicked_at = std::chrono::steady_clock::now();
+  Click(p.At("main.exit"));
+  const int status = p.Wait(60s);
+  const auto ended_at = std::chrono::steady_clock::now();
+  EXPECT_EQ(status, 0) << ReadText(dir + "/stderr");
+  if (status == -1) p.Kill();
+  EXPECT_LT(ended_at - clicked_at, kCallTimeOut);
+  // The call under way when the window was left was the last one made.
+  EXPECT_LE(device.Requests().size(), requests_when_left + 1);
+  EXPECT_LT(device.Requests().size(), whole_load);
+  EXPECT_EQ(p.Count("shown message"), boxes);
+  const std::string log = ReadText(home + "/log.txt");
+  const std::string exit_line = "[" + En("IDS_SYSTEM_EXIT") + "]{" + En("IDS_SYSTEM") + "}<Admin>\r\r\n";
+  EXPECT_EQ(log.substr(log.size() - std::min(log.size(), exit_line.size())), exit_line) << log;
+  dvr.Stop();
+}
+
 }  // namespace
 }  // namespace palomer::test
 
