@@ -6,11 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <thread>
+#include "support/connects_under_way.h"
 
 namespace palomer::test {
 
@@ -42,31 +38,10 @@ DarkPort::~DarkPort() {
   if (listener_ >= 0) ::close(listener_);
 }
 
-int DarkPort::ConnectsUnderWay() const {
-  // Lines of /proc/net/tcp: "sl local rem st ...", addresses as hex
-  // "0100007F:1F90", state 02 for a socket whose SYN waits for an answer.
-  char remote[32];
-  std::snprintf(remote, sizeof remote, "0100007F:%04X", port_);
-  std::ifstream in("/proc/net/tcp");
-  std::string line;
-  std::getline(in, line);  // the heading
-  int count = 0;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string slot, local, rem, state;
-    fields >> slot >> local >> rem >> state;
-    count += rem == remote && state == "02";
-  }
-  return count;
-}
+int DarkPort::ConnectsUnderWay() const { return test::ConnectsUnderWay("127.0.0.1", port_); }
 
 bool DarkPort::WaitForConnects(int count, std::chrono::milliseconds limit) const {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (ConnectsUnderWay() < count) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
+  return WaitForConnectsUnderWay("127.0.0.1", port_, count, limit);
 }
 
 }  // namespace palomer::test
