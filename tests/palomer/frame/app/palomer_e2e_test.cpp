@@ -546,7 +546,7 @@ TEST(PalomerEndToEnd, StopSignalsEndTheRunAsExitDoes) {
   auto dvr = StartSixteenChannelDvr();
   ASSERT_NE(dvr, nullptr);
   const struct {
-    std::vector<int> signals;
+    std::vector<int> sent;
     const char* name;
   } cases[] = {{{SIGTERM}, "SIGTERM"},
                {{SIGHUP}, "SIGHUP"},
@@ -568,9 +568,9 @@ TEST(PalomerEndToEnd, StopSignalsEndTheRunAsExitDoes) {
     ASSERT_EQ(open.size(), static_cast<std::size_t>(kChannels));
     Screenshot(std::string("palomer-recording-before-") + c.name);
     const int asked = p.Count("shown message");
-    for (const int signal : c.signals) {
-      if (signal != c.signals.front()) std::this_thread::sleep_for(5ms);
-      p.Signal(signal);
+    for (std::size_t i = 0; i < c.sent.size(); ++i) {
+      if (i > 0) std::this_thread::sleep_for(5ms);
+      p.Signal(c.sent[i]);
     }
     EXPECT_EQ(p.Wait(60s), 0) << ReadText(dir + "/stderr");
 
