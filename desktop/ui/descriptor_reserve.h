@@ -1,17 +1,20 @@
-// A few descriptors held back for drawing a message box when every other
-// one is taken. A window shown on X takes a descriptor for its picture
-// memory, handed over by the X server; a program with none free waits for
-// that hand-over for ever, so the box that would tell why the descriptors
-// ran out would never be drawn. The reserve is taken at start, given back
-// while a box is shown and taken again when it closes (as much of it as can
-// be: what others took meanwhile is taken at the next box's end).
+// A few descriptors held back for telling and finishing when every other
+// one is taken: a log line, a recording's finish and a message box each
+// take one for a moment (a box shown on X where its picture goes through
+// shared memory, ui/shared_images.h), and with none free the log line
+// that says why would be lost and the finish left to the next start. The
+// reserve is taken at start, given back while one of them runs and taken
+// again when it ends (as much of it as can be: what others took meanwhile
+// is taken at the next loan's end). It is kept small: every descriptor it
+// holds is one a channel or a recording cannot have.
 // Window's thread only.
 #pragma once
 
 namespace palomer::ui {
 
-// Descriptors held when the reserve is whole.
-inline constexpr int kReservedDescriptors = 8;
+// Descriptors held when the reserve is whole: one for what runs on the
+// window's thread, one more for a thread that takes one meanwhile.
+inline constexpr int kReservedDescriptors = 2;
 
 // Takes the reserve (again), as far as descriptors are free; the program
 // calls it once at start, and the loan below when it ends.

@@ -202,7 +202,9 @@ QZ_DVR_NET_API QZ_DVR_NET_HANDLE QZ_DVR_NET_Open_Device(
     const char* address, int device_port, const char* user, const char* password, int* model,
     int* stream_type, int* error, QZ_DVR_NET_LOGIN_INFO_S* login, int reserved);
 /* Stops everything of the device that still runs, waits for its threads and
- * releases it. Must not be called from one of the device's callbacks. */
+ * releases it. Must not be called from one of the device's callbacks. A
+ * stream start or alarm subscription under way on the device is ended (it
+ * fails) instead of being waited for. */
 QZ_DVR_NET_API int QZ_DVR_NET_Close_Device(QZ_DVR_NET_HANDLE device);
 /* Administrator check; returns the device's login result (9, 10, 11 accept). */
 QZ_DVR_NET_API int QZ_DVR_NET_CheckAdminPwd(QZ_DVR_NET_HANDLE device, const char* user,
@@ -211,12 +213,16 @@ QZ_DVR_NET_API int QZ_DVR_NET_CheckAdminPwd(QZ_DVR_NET_HANDLE device, const char
 
 /* ---- Live streams (channels 0 to 16) --------------------------------------------- */
 /* word_a and word_b go to the device as given (the program passes 1 and its
- * main (0) or sub (1) stream choice); user and password below 32 characters. */
+ * main (0) or sub (1) stream choice); user and password below 32 characters.
+ * QZ_DVR_NET_E_STREAM_OPEN while the channel has a stream (also a lost one)
+ * or a start of it is under way; QZ_DVR_NET_E_CONNECT when a stop of the
+ * channel or the device's close ended this start. */
 QZ_DVR_NET_API int QZ_DVR_NET_StartRealAV(QZ_DVR_NET_HANDLE device, int reserved1, int channel,
                                           int reserved2, int reserved3, int word_a, int word_b,
                                           const char* user, const char* password);
-/* Stops the channel's stream and waits for its receive thread. Must not be
- * called from that channel's own callback. */
+/* Stops the channel's stream and waits for its receive thread; a start of
+ * the channel under way is ended instead (it fails), without waiting for it.
+ * Must not be called from that channel's own callback. */
 QZ_DVR_NET_API int QZ_DVR_NET_StopRealAV(QZ_DVR_NET_HANDLE device, int channel);
 /* Kept for the channel, also for streams started later; a running stream
  * uses the new pair from its next delivery on. */

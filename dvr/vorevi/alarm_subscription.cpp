@@ -64,6 +64,9 @@ int AlarmSubscription::Subscribe(QZ_DVR_NET_ALARM_CALLBACK callback, void* user)
   receiver_.Join();
   conn_.Close();
   conn_.ClearAbort();
+  // Looked at after the abort is cleared: a stop from now on aborts the
+  // connect below.
+  if (stopped_.load()) return QZ_DVR_NET_E_ARGUMENT;
   conn_.SetAddress(device_.address(), device_.port());
   // A failed connect shows as a failed send.
   if (conn_.Connect()) conn_.SetKeepAlive(kKeepAliveIdleSeconds, kKeepAliveIntervalSeconds, kKeepAliveProbes);
@@ -107,18 +110,27 @@ void AlarmSubscription::ReceiveLoop(AlarmForm form) {
 int AlarmSubscription::Cancel() {
   std::unique_lock<std::mutex> guard(lock_);
   if (!conn_.IsOpen() && !receiver_.running()) return QZ_DVR_NET_OK;
-  DevConnection cancel;
-  cancel.SetAddress(device_.address(), device_.port());
-  cancel.Connect();  // a failed connect shows as a failed send
-  RequestPacket packet = SubscriptionRequest(AlarmFormOf(device_.GetCodes().stream_type), false);
-  const bool sent = cancel.SendAll(packet.data(), packet.size());
-  cancel.Close();
+  cancel_conn_.ClearAbort();
+  bool sent = false;
+  if (!stopped_.load()) {
+    cancel_conn_.SetAddress(device_.address(), device_.port());
+    cancel_conn_.Connect();  // a failed connect shows as a failed send
+    RequestPacket packet = SubscriptionRequest(AlarmFormOf(device_.GetCodes().stream_type), false);
+    sent = cancel_conn_.SendAll(packet.data(), packet.size());
+    cancel_conn_.Close();
+  }
   // The subscription ends even when the stop body could not be sent.
   End(guard);
   return sent ? QZ_DVR_NET_OK : QZ_DVR_NET_E_SEND;
 }
 
 void AlarmSubscription::Stop() {
+  // The flag first, then the aborts: a subscription or cancel under way
+  // either sees the flag or has its connection aborted, so the lock below
+  // is never held across a wait on the device.
+  stopped_.store(true);
+  conn_.Abort();
+  cancel_conn_.Abort();
   std::unique_lock<std::mutex> guard(lock_);
   End(guard);
 }

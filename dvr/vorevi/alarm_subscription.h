@@ -27,6 +27,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -86,7 +87,9 @@ class AlarmSubscription {
   int Subscribe(QZ_DVR_NET_ALARM_CALLBACK callback, void* user);
   // Sends the stop body on a second connection, then ends the subscription.
   int Cancel();
-  // Ends the subscription without telling the device (device close).
+  // Ends the subscription without telling the device (device close), and
+  // for good: a subscription or cancel under way ends at once (its connect
+  // or send fails) instead of being waited for, and later ones are refused.
   void Stop();
 
  private:
@@ -97,7 +100,9 @@ class AlarmSubscription {
   std::mutex lock_;
   CallbackCell<QZ_DVR_NET_ALARM_CALLBACK> callback_;
   DevConnection conn_;
+  DevConnection cancel_conn_;  // the cancel's, under lock_
   WorkerThread receiver_;
+  std::atomic<bool> stopped_{false};
 };
 
 }  // namespace vorevi

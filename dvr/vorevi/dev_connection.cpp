@@ -13,12 +13,12 @@ bool DevConnection::Connect() {
   in_addr addr{};
   if (port_ == 0 || !osadpt::ParseIpv4(address_.c_str(), &addr)) return false;
   {
+    // The socket is made under the lock: an Abort from now on shuts it
+    // down, which ends the connect's wait at once.
     std::lock_guard<std::mutex> guard(fd_lock_);
-    if (aborted_) return false;
-    socket_.Close();
+    if (aborted_ || !socket_.Open()) return false;
   }
-  // An Abort meanwhile wakes the connect, or is seen just after it.
-  const bool ok = socket_.Connect(addr, port_, NetSettings::Instance().ConnectTimeoutMs());
+  const bool ok = socket_.ConnectOpened(addr, port_, NetSettings::Instance().ConnectTimeoutMs());
   std::lock_guard<std::mutex> guard(fd_lock_);
   if (ok && !aborted_) return true;
   socket_.Close();

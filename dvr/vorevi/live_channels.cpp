@@ -19,19 +19,41 @@ constexpr int kSoundWaitSeconds = 5;
 int LiveChannels::Start(int channel, std::uint32_t word_a, std::uint32_t word_b,
                         const char* user, const char* password) {
   Slot& slot = slots_[channel];
-  std::lock_guard<std::mutex> guard(slot.lock);
-  if (closing_.load(std::memory_order_acquire)) return QZ_DVR_NET_E_ARGUMENT;
-  if (slot.stream) return QZ_DVR_NET_E_STREAM_OPEN;
   const LiveStreamOwner owner{device_.handle(), channel, device_.GetCodes().model};
   auto stream = std::make_unique<LiveStream>(device_.address(), device_.port(), owner,
                                              slot.callback);
+  {
+    std::lock_guard<std::mutex> guard(slot.lock);
+    if (closing_.load(std::memory_order_acquire)) return QZ_DVR_NET_E_ARGUMENT;
+    if (slot.stream || slot.starting) return QZ_DVR_NET_E_STREAM_OPEN;
+    slot.starting = stream.get();
+  }
   std::uint8_t words[8] = {};
   const int rc = stream->Open(word_a, word_b, user, password, words);
-  if (rc != QZ_DVR_NET_OK) return rc;
-  slot.stream = std::move(stream);
-  std::memcpy(slot.reply_words, words, sizeof words);
-  slot.open.store(true, std::memory_order_release);
-  return QZ_DVR_NET_OK;
+  {
+    std::lock_guard<std::mutex> guard(slot.lock);
+    // A stop meanwhile took the start away: what it opened is stopped below.
+    const bool ended = slot.starting != stream.get();
+    if (!ended) slot.starting = nullptr;
+    if (!ended && rc == QZ_DVR_NET_OK) {
+      slot.stream = std::move(stream);
+      std::memcpy(slot.reply_words, words, sizeof words);
+      slot.open.store(true, std::memory_order_release);
+      return QZ_DVR_NET_OK;
+    }
+    if (!ended) return rc;
+  }
+  stream->Stop();
+  return QZ_DVR_NET_E_CONNECT;
+}
+
+std::unique_ptr<LiveStream> LiveChannels::TakeOutLocked(Slot& slot) {
+  slot.open.store(false, std::memory_order_release);
+  if (slot.starting != nullptr) {
+    slot.starting->Abort();
+    slot.starting = nullptr;
+  }
+  return std::move(slot.stream);
 }
 
 int LiveChannels::Stop(int channel) {
@@ -39,11 +61,14 @@ int LiveChannels::Stop(int channel) {
   // Stopping from the channel's own callback would wait for itself.
   if (CurrentLiveDevice() == device_.handle() && CurrentLiveChannel() == channel)
     return QZ_DVR_NET_E_ARGUMENT;
-  slot.open.store(false, std::memory_order_release);
-  std::lock_guard<std::mutex> guard(slot.lock);
-  if (!slot.stream) return QZ_DVR_NET_E_NO_STREAM;
-  slot.stream->Stop();
-  slot.stream.reset();
+  std::unique_ptr<LiveStream> stream;
+  {
+    std::lock_guard<std::mutex> guard(slot.lock);
+    const bool starting = slot.starting != nullptr;
+    stream = TakeOutLocked(slot);
+    if (!stream) return starting ? QZ_DVR_NET_OK : QZ_DVR_NET_E_NO_STREAM;
+  }
+  stream->Stop();
   return QZ_DVR_NET_OK;
 }
 
@@ -74,12 +99,12 @@ int LiveChannels::StreamSound(int channel, bool on) {
 void LiveChannels::StopAll() {
   closing_.store(true, std::memory_order_release);
   for (Slot& slot : slots_) {
-    slot.open.store(false, std::memory_order_release);
-    std::lock_guard<std::mutex> guard(slot.lock);
-    if (slot.stream) {
-      slot.stream->Stop();
-      slot.stream.reset();
+    std::unique_ptr<LiveStream> stream;
+    {
+      std::lock_guard<std::mutex> guard(slot.lock);
+      stream = TakeOutLocked(slot);
     }
+    if (stream) stream->Stop();
   }
 }
 

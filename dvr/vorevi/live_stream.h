@@ -107,6 +107,10 @@ class LiveStream {
   // Stops the receive thread (wakes it, joins it, also after a loss) and
   // closes the connection.
   void Stop();
+  // From another thread, while Open runs: Open returns at once, failing
+  // (whatever it waits for: the connect, the send, the reply), or has its
+  // connection shut down if it has just succeeded; its owner stops it.
+  void Abort() { conn_.Abort(); }
 
  private:
   int ReadReply(std::uint8_t reply_words[8]);

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <mutex>
 
 #include "base_services/data_folder.h"
+#include "base_services/open_file_limit.h"
 
 namespace palomer {
 namespace {
@@ -57,7 +57,7 @@ void LogRecorder::Failed(int error) const {
   const std::lock_guard<std::mutex> lock(report_->mutex);
   if (report_->failed) return;
   report_->failed = true;
-  report_->reason = std::strerror(error != 0 ? error : EIO);
+  report_->reason = ErrorReason(error != 0 ? error : EIO);
   if (report_->sink) {
     report_->told = true;
     report_->sink(path(), report_->reason);

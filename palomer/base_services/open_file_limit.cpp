@@ -1,6 +1,8 @@
 #include "base_services/open_file_limit.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -40,6 +42,16 @@ std::uint64_t OpenFileLimit() {
 }
 
 bool IsDescriptorShortage(int error) { return error == EMFILE || error == ENFILE; }
+
+int DescriptorShortageOf(int error) {
+  if (IsDescriptorShortage(error)) return error;
+  const int fd = ::open("/", O_PATH | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+    return 0;
+  }
+  return IsDescriptorShortage(errno) ? errno : 0;
+}
 
 std::string ErrorReason(int error) {
   const char* words = strerrordesc_np(error);

@@ -20,6 +20,11 @@ std::uint64_t OpenFileLimit();
 // Whether `error` (an errno) says that descriptors ran out: the process's
 // (EMFILE) or the system's (ENFILE).
 bool IsDescriptorShortage(int error);
+// The shortage of descriptors a call that just failed met, as an error
+// number: `error` (the errno it left, or 0) when it is one, EMFILE when the
+// process can open none now, else 0. For the device libraries' calls, whose
+// status codes say only that a connection could not be made.
+int DescriptorShortageOf(int error);
 // The system's words for `error`, untranslated; for the process's
 // shortage of descriptors with its limit: "Too many open files; limit 64".
 std::string ErrorReason(int error);

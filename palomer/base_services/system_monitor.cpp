@@ -54,7 +54,8 @@ void SystemMonitor::Pause() {
 
 void SystemMonitor::Run() {
   std::optional<platform::sysinfo::CpuTimes> previous;
-  for (;;) {
+  SystemLoadInfo figures;  // the last ones measured
+  for (bool first = true;; first = false) {
     void* user = nullptr;
     SystemLoadCallBack callback = nullptr;
     {
@@ -64,19 +65,23 @@ void SystemMonitor::Run() {
       user = user_;
       callback = callback_;
     }
+    // Both files are read at every pass, so that both are open (and stay
+    // open) from the first one on. What cannot be read keeps its last
+    // figure, and the report goes out all the same: the clock shown beside
+    // the figures goes on.
     const auto now = platform::sysinfo::ReadCpuTimes();
-    if (!now) return;  // no counters: the display keeps its last values
-    if (previous && now->total > previous->total) {
-      SystemLoadInfo info;
+    if (const auto available = platform::sysinfo::ReadMemAvailable())
+      figures.free_memory_mb = static_cast<std::uint16_t>(std::min<std::uint64_t>(*available >> 20, 0xFFFF));
+    if (now && previous && now->total > previous->total) {
       const double total = static_cast<double>(now->total - previous->total);
       const double idle = static_cast<double>(now->idle - std::min(now->idle, previous->idle));
-      info.cpu_load = ComputeCpuLoad(idle, total / now->processors, now->processors);
-      const std::uint64_t free_mb = platform::sysinfo::ReadMemAvailable().value_or(0) >> 20;
-      info.free_memory_mb = static_cast<std::uint16_t>(std::min<std::uint64_t>(free_mb, 0xFFFF));
-      if (!user || !callback) return;
-      callback(user, &info);
+      figures.cpu_load = ComputeCpuLoad(idle, total / now->processors, now->processors);
     }
-    previous = now;
+    if (now) previous = now;
+    if (!first) {
+      if (!user || !callback) return;
+      callback(user, &figures);
+    }
     std::unique_lock<std::mutex> lock(mutex_);
     if (wake_.wait_for(lock, std::chrono::milliseconds(1000), [this] { return stop_; })) return;
   }

@@ -35,7 +35,8 @@ class SystemMonitor {
   // Stores the callback; returns 0. Call before Start.
   int SetCallback(void* user, SystemLoadCallBack callback);
   // Starts the thread (once); 0, or -1 when it cannot be started. The first
-  // pass only takes the counters; every later one reports.
+  // pass only takes the counters; every later one reports, a figure that
+  // could not be measured (/proc unreadable) at its last value.
   int Start();
   // Stops and joins the thread; the callback is not called afterwards.
   void Stop();

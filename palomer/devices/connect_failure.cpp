@@ -1,7 +1,10 @@
 #include "devices/connect_failure.h"
 
+#include <cerrno>
+
 #include "XJ_VorEvi.h"
 #include "base_services/lang_texts.h"
+#include "base_services/open_file_limit.h"
 #include "jw_net.h"
 
 namespace palomer::devices {
@@ -52,6 +55,12 @@ ConnectFailure CameraLoginFailure(int status) {
   }
 }
 
+ConnectFailure WithDescriptorShortage(ConnectFailure failure, int error) {
+  // Only a connection that was never made can have failed for want of one.
+  if (failure != ConnectFailure::kRefused && failure != ConnectFailure::kOther) return failure;
+  return DescriptorShortageOf(error) != 0 ? ConnectFailure::kNoDescriptors : failure;
+}
+
 ConnectFailure MoreTelling(ConnectFailure a, ConnectFailure b) { return a > b ? a : b; }
 
 ConnectOutcome MoreTelling(const ConnectOutcome& a, const ConnectOutcome& b) {
@@ -67,6 +76,7 @@ const char* ConnectFailureKey(ConnectFailure failure) {
     case ConnectFailure::kNotSupported: return "IDS_CONNECT_NOT_SUPPORTED";
     case ConnectFailure::kTooManyChannels: return "IDS_CONNECT_TOO_MANY_CHANNELS";
     case ConnectFailure::kWrongLogin: return "IDS_CONNECT_WRONG_LOGIN";
+    case ConnectFailure::kNoDescriptors: return "IDS_CONNECT_NO_DESCRIPTORS";
     case ConnectFailure::kNone:
     case ConnectFailure::kOther: break;
   }
@@ -79,6 +89,7 @@ std::string ConnectFailureText(const ConnectOutcome& outcome, const std::functio
   switch (outcome.failure) {
     case ConnectFailure::kNoAnswer: return FillFormat(text, {static_cast<long long>(outcome.waited_seconds)});
     case ConnectFailure::kTooManyChannels: return FillFormat(text, {static_cast<long long>(outcome.channels)});
+    case ConnectFailure::kNoDescriptors: return FillFormat(text, {ErrorReason(EMFILE)});
     default: return text;
   }
 }

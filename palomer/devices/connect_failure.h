@@ -19,6 +19,7 @@ enum class ConnectFailure {
   kNotSupported,     // something answered, but not as a device of ours
   kTooManyChannels,  // a camera reported more channels than a session serves
   kWrongLogin,       // the device refused the user name or password
+  kNoDescriptors,    // this computer could make no connection: the program's descriptors ran out
 };
 
 // A reason with the figure its text names.
@@ -34,13 +35,18 @@ struct ConnectOutcome {
 ConnectFailure DvrOpenFailure(int error_word);
 // The reason of a camera login's status (a negative library code).
 ConnectFailure CameraLoginFailure(int status);
+// `failure`, the reason of an open or login that just failed, leaving
+// `error` (its errno): a connection that could not be made is
+// kNoDescriptors when the descriptors ran out.
+ConnectFailure WithDescriptorShortage(ConnectFailure failure, int error);
 // The more telling of two reasons (of two outcomes: with its figures).
 ConnectFailure MoreTelling(ConnectFailure a, ConnectFailure b);
 ConnectOutcome MoreTelling(const ConnectOutcome& a, const ConnectOutcome& b);
 // The language key of a reason's text ("IDS_CONNECT_DEV_FAIL" for kOther).
 const char* ConnectFailureKey(ConnectFailure failure);
 // The text of an outcome: the language text of its key (`lang` gives the
-// text of a key) with its figure filled in.
+// text of a key) with its figure filled in (for kNoDescriptors: the
+// system's words with the limit, "Too many open files; limit 48").
 std::string ConnectFailureText(const ConnectOutcome& outcome, const std::function<std::string(const char* key)>& lang);
 
 }  // namespace palomer::devices

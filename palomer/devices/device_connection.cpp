@@ -1,6 +1,7 @@
 #include "devices/device_connection.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -91,7 +92,8 @@ CDevice* DeviceConnector::OpenDvrDeviceAt(const char* address, const char* reach
   QZ_DVR_NET_HANDLE device = QZ_DVR_NET_Open_Device_Ex(reach, media_port, command_port, user, password, &model,
                                                        &stream_type, &level, &login, 0);
   if (!device) {
-    if (failure) *failure = DvrOpenFailure(level);
+    const int error = errno;
+    if (failure) *failure = WithDescriptorShortage(DvrOpenFailure(level), error);
     return nullptr;
   }
   if (failure) *failure = ConnectFailure::kNone;
@@ -145,7 +147,8 @@ CDeviceIpcam* DeviceConnector::LoginCameraAt(const char* address, const char* re
                                   JW_NET_PROTO_HTTP_LIVE, 0, 0, settings_.camera_login_timeout_ms,
                                   &DeviceConnector::JwNotifyCallBack, reply, this);
   if (status != 0 || !login) {
-    if (failure) *failure = {CameraLoginFailure(status != 0 ? status : JW_NET_ERR_FAILED)};
+    const int error = errno;
+    if (failure) *failure = {WithDescriptorShortage(CameraLoginFailure(status != 0 ? status : JW_NET_ERR_FAILED), error)};
     return nullptr;
   }
   unsigned char info[JW_NET_DEVICE_INFO_SIZE] = {};

@@ -125,14 +125,14 @@ class DeviceConnector {
   // when given (nothing written to the notice window).
   std::unique_ptr<DeviceSession> OpenMapSession(const SessionTarget& target, ConnectOutcome* failure = nullptr);
   // Ends `session` as DiscardSession does, on a thread of its own, so the
-  // caller (the window's thread) does not wait on a device that no longer
-  // answers: telling it that the alarm subscription ends takes a new
-  // connection, whose connect may wait its whole timeout. Nothing may use
-  // the session after the call. Every session handed over has ended when
-  // the connector goes.
+  // caller (the window's thread) does not wait for the recordings' files
+  // to be finished. Nothing may use the session after the call. Every
+  // session handed over has ended when the connector goes.
   void EndSession(DeviceSession* session);
   // Waits until every session handed to EndSession has ended (the program
-  // closes: nothing they report may reach its parts once those go).
+  // closes: nothing they report may reach its parts once those go). An
+  // end waits on no device: it makes no new connection and leaves the
+  // attempts under way to end by themselves.
   void WaitForEndedSessions() { ending_.JoinAll(); }
   // The workers of the connects a window waits for and may stop waiting
   // for (the device manager's new devices): they live as long as the
@@ -183,8 +183,9 @@ class DeviceConnector {
 };
 
 // Ends a session: its alarm reports, then every stream, recording and
-// worker, and for a camera the login. Also for a session no entry holds
-// (one whose entry went away while it was being connected).
+// worker, and for a camera the login; without a new connection and without
+// waiting for an attempt under way. Also for a session no entry holds (one
+// whose entry went away while it was being connected).
 void DiscardSession(DeviceSession* session);
 
 }  // namespace palomer::devices

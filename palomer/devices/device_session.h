@@ -123,9 +123,9 @@ class DeviceSession {
   // Manual recording of a shown channel whose file cannot be made now (its
   // record folder cannot be written): the recording is wanted and waits
   // without a file, as after a failed write, and the host hears of it
-  // (SessionHost::OnRecordingPaused, the fault's `at_start` set) to try it
-  // again; ResumeRecording begins its file. True when it waits, or already
-  // records.
+  // (SessionHost::OnRecordingPaused, the fault's `waits_for_folder` set) to
+  // try it again; ResumeRecording begins its file. True when it waits, or
+  // already records.
   virtual bool StartRecordWaiting(int channel) = 0;
   // Ends manual recording (the file is finished unless the schedule still
   // records the channel).
@@ -165,8 +165,10 @@ class DeviceSession {
                             int row_order) = 0;
 
   // ---- alarms --------------------------------------------------------------
-  // Ends the device's alarm reports to the program (a DVR's subscription; a
-  // camera's alarms come with its streams and end with them).
+  // The session's end begins: what keeps the device's alarm reports coming
+  // ends (a DVR's alarm watch; its subscription ends with the session, a
+  // camera's alarms with its streams), without a word to the device and
+  // without waiting on it.
   virtual void EndAlarms() = 0;
 
   // ---- the session of one kind ----------------------------------------------

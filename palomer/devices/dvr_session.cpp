@@ -28,36 +28,40 @@ CDevice::CDevice(QZ_DVR_NET_HANDLE device, std::string address, int device_port,
       stream_type_code_(stream_type_code),
       login_level_(login_level),
       login_info_{},
-      host_(host) {
+      host_(host),
+      alarms_(std::make_shared<AlarmLine>()),
+      alarm_link_(std::make_shared<palomer::devices::ObjectLink<CDevice>>(this)) {
   if (login_info) std::copy(login_info, login_info + 4, login_info_);
   // A code outside the table gets every slot: the device itself refuses a
   // channel it does not have.
   channel_count_ = palomer::devices::DvrChannelCountOf(stream_type_code);
   if (channel_count_ == 0) channel_count_ = kMaxChannels;
-  for (auto& s : slots_) s = std::make_unique<Slot>();
+  for (auto& s : slots_) {
+    s = std::make_unique<Slot>();
+    s->SetLink(std::make_shared<palomer::devices::ObjectLink<CDevice>>(this));
+  }
   for (auto& b : preview_bytes_) b.store(1);
 }
 
 CDevice::~CDevice() {
-  // Nothing may run on this object once it is gone: every worker is joined,
-  // every stream stopped (which waits for its receive thread) and every
-  // recording finished before the device is closed.
-  alarm_watch_.Stop();
+  // Nothing of the session's own runs on this object once it is gone: every
+  // stream is stopped (which waits for its receive thread), every recording
+  // finished and the device closed, which ends the alarm subscription. The
+  // workers' attempts under way are not waited for: their links are cut,
+  // and the close makes their calls on the device return at once.
+  EndAlarms();
   for (int ch = 0; ch < kMaxChannels; ++ch) {
     Slot& s = *slots_[static_cast<size_t>(ch)];
-    s.reconnect.Stop();
+    StopStream(ch);
     s.live = false;
     s.manual = false;
     s.schedule = false;
-    s.streaming = false;
-    QZ_DVR_NET_StopRealAV(device_, ch);
     {
       std::lock_guard<std::mutex> lock(s.record_lock);
       CloseWriter(s);
     }
     s.CloseDecoder(ch);
   }
-  if (alarms_subscribed_) UnsubscribeAlarms();
   if (device_) QZ_DVR_NET_Close_Device(device_);
 }
 
@@ -116,7 +120,7 @@ bool CDevice::IsStreamLost(int channel) const {
 }
 
 bool CDevice::HasLostStream() const {
-  if (alarms_lost_) return true;
+  if (AreAlarmsLost()) return true;
   for (int ch = 0; ch < channel_count_; ++ch)
     if (slots_[static_cast<size_t>(ch)]->lost) return true;
   return false;
@@ -126,23 +130,43 @@ int CDevice::RecordSlotOf(int channel) const { return model_code_ == kSharedSlot
 
 // ---- live view ---------------------------------------------------------
 
-int CDevice::StartStream(int channel) {
-  Slot& s = *slots_[static_cast<size_t>(channel)];
-  std::string user, password;
+CDevice::StreamRequest CDevice::PrepareStream(int channel, Slot& s) {
+  StreamRequest request;
   {
     std::lock_guard<std::mutex> lock(credentials_lock_);
-    user = current_user_;
-    password = current_password_;
+    request.user = current_user_;
+    request.password = current_password_;
   }
   {
     // Every stream begins with a stream header of its own.
     std::lock_guard<std::mutex> lock(s.live_lock);
     s.header_count = 0;
   }
+  request.main_stream = s.main_stream;
   QZ_DVR_NET_SetRealDataCallBack(device_, channel, this, &CDevice::RealDataCallBack);
+  return request;
+}
+
+int CDevice::StartRealAV(QZ_DVR_NET_HANDLE device, int channel, const StreamRequest& request) {
+  return QZ_DVR_NET_StartRealAV(device, 1, channel, 0, 0, 1, request.main_stream ? 1 : 0, request.user.c_str(),
+                                request.password.c_str());
+}
+
+int CDevice::OpenStream(int channel, Slot& s) { return StartRealAV(device_, channel, PrepareStream(channel, s)); }
+
+int CDevice::StartStream(int channel) {
+  Slot& s = *slots_[static_cast<size_t>(channel)];
+  // An attempt left to end by itself waits for this start, never the start
+  // for the attempt: it holds the lock only for calls that return at once.
+  std::lock_guard<std::mutex> order(s.starts->lock);
+  ++s.starts->count;
   s.streaming = true;
-  const int status = QZ_DVR_NET_StartRealAV(device_, 1, channel, 0, 0, 1, s.main_stream ? 1 : 0, user.c_str(),
-                                            password.c_str());
+  int status = OpenStream(channel, s);
+  if (status == QZ_DVR_NET_E_STREAM_OPEN) {
+    // Such an attempt's stream, or its start under way: it gives way.
+    QZ_DVR_NET_StopRealAV(device_, channel);
+    status = OpenStream(channel, s);
+  }
   if (status != 0) s.streaming = false;
   return status;
 }
@@ -150,7 +174,12 @@ int CDevice::StartStream(int channel) {
 void CDevice::StopStream(int channel) {
   Slot& s = *slots_[static_cast<size_t>(channel)];
   // The worker goes first: it is the only other caller of stop and start.
-  s.reconnect.Stop();
+  // An attempt under way is not waited for; once the link is cut it reaches
+  // nothing of the session, and it stops what it started itself. The
+  // library's stop ends a start under way at once.
+  s.reconnect.StopWithoutWaiting();
+  s.Link()->Cut();
+  s.SetLink(std::make_shared<palomer::devices::ObjectLink<CDevice>>(this));
   s.streaming = false;
   s.lost = false;
   QZ_DVR_NET_StopRealAV(device_, channel);
@@ -216,7 +245,10 @@ void CDevice::OnRealData(int channel, const char* buffer, int length) {
   if (!s.live && !s.schedule) return;
   if (length < 0) {
     OnStreamLost(channel, s);
-    s.reconnect.Trigger([this, channel] { return ReconnectChannel(channel); });
+    const ReconnectTarget target{device_, channel, s.Link(), s.starts, alarms_,
+                                 static_cast<palomer::DeviceSession*>(this)};
+    s.reconnect.Trigger(
+        [target](const palomer::devices::ReconnectWorker::Token& token) { return Reconnect(target, token); });
     return;
   }
   if (length == 0 || !buffer) return;
@@ -272,26 +304,61 @@ void CDevice::OnRealData(int channel, const char* buffer, int length) {
     TellWritesAgain(channel, s);
 }
 
-bool CDevice::ReconnectChannel(int channel) {
-  // One attempt of the reconnect worker; it waits its interval between attempts.
-  Slot& s = *slots_[static_cast<size_t>(channel)];
-  if (QZ_DVR_NET_StopRealAV(device_, channel) != 0) {
-    if (!s.reconnect.Sleep(std::chrono::milliseconds(1000))) return false;
+bool CDevice::Reconnect(const ReconnectTarget& t, const palomer::devices::ReconnectWorker::Token& token) {
+  // One attempt of the reconnect worker; it waits its interval between
+  // attempts. Its calls on the channel that return at once are made under
+  // the lock of the session's starts, after a look at the stop: a start of
+  // the session that follows a stop is never undone by them.
+  bool stopped_cleanly = false;
+  std::uint64_t starts_before = 0;
+  {
+    std::lock_guard<std::mutex> order(t.starts->lock);
+    if (token.StopRequested()) return false;
+    stopped_cleanly = QZ_DVR_NET_StopRealAV(t.device, t.channel) == 0;
   }
-  if (s.reconnect.StopRequested()) return false;
-  const int status = StartStream(channel);
+  if (!stopped_cleanly && !token.Sleep(std::chrono::milliseconds(1000))) return false;
+  {
+    std::lock_guard<std::mutex> order(t.starts->lock);
+    if (token.StopRequested()) return false;
+    starts_before = t.starts->count;
+  }
+  StreamRequest request;
+  {
+    const palomer::devices::ObjectLink<CDevice>::Hold self = t.link->Take();
+    if (!self || token.StopRequested()) return false;
+    request = self->PrepareStream(t.channel, *self->slots_[static_cast<size_t>(t.channel)]);
+  }
+  // The start waits on the device (up to its connect time-out) with no
+  // hold: a stop meanwhile goes on at once, and ends it.
+  const int status = StartRealAV(t.device, t.channel, request);
   if (status == 0 || status == kStreamStillRunning) {
-    s.streaming = true;
-    OnStreamBack(channel, s);
-    return true;
+    bool renew_alarms = false;
+    bool taken = false;
+    {
+      const palomer::devices::ObjectLink<CDevice>::Hold self = t.link->Take();
+      if (self && !token.StopRequested()) {
+        Slot& s = *self->slots_[static_cast<size_t>(t.channel)];
+        s.streaming = true;
+        renew_alarms = self->OnStreamBack(t.channel, s);
+        taken = true;
+      }
+    }
+    if (renew_alarms) RenewAlarms(AlarmTarget{t.device, t.alarms, t.alarm_user, nullptr});
+    if (taken) return true;
   }
-  if (s.reconnect.StopRequested()) QZ_DVR_NET_StopRealAV(device_, channel);
+  // Stopped meanwhile: the stream this attempt started is stopped, unless
+  // the session has started the channel again since (that start made the
+  // stream give way).
+  if (status == 0) {
+    std::lock_guard<std::mutex> order(t.starts->lock);
+    if (t.starts->count == starts_before) QZ_DVR_NET_StopRealAV(t.device, t.channel);
+  }
   return false;
 }
 
 void CDevice::OnStreamLost(int channel, Slot& s) {
   if (s.lost.exchange(true)) return;
-  alarms_stale_ = true;
+  alarms_->stale = true;
   {
     // No file covers time it has no pictures for: the recording's file
     // ends at the loss and a new one begins when the stream returns.
@@ -302,9 +369,9 @@ void CDevice::OnStreamLost(int channel, Slot& s) {
   if (host_) host_->OnStreamState(this, channel, true);
 }
 
-void CDevice::OnStreamBack(int channel, Slot& s) {
-  if (!s.lost.exchange(false)) return;
-  if (alarms_stale_.exchange(false)) RenewAlarms();
+bool CDevice::OnStreamBack(int channel, Slot& s) {
+  if (!s.lost.exchange(false)) return false;
+  const bool renew_alarms = alarms_->stale.exchange(false);
   if ((s.manual || s.schedule) && !s.paused) {
     std::lock_guard<std::mutex> lock(s.record_lock);
     // The new stream's header opens the new file (StartStream cleared it).
@@ -312,4 +379,5 @@ void CDevice::OnStreamBack(int channel, Slot& s) {
     s.header_written = false;
   }
   if (host_) host_->OnStreamState(this, channel, false);
+  return renew_alarms;
 }

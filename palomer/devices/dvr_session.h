@@ -8,14 +8,20 @@
 //
 // Threads: the operations run on the user-interface thread; the live data
 // arrive on the library's receive thread (OnRealData) and touch only their
-// channel's slot; each channel has at most one reconnect thread, joined when
-// the channel closes and when the session is deleted. While subscribed to
-// alarms the session has one alarm watch thread, joined when the
-// subscription ends and when the session is deleted.
+// channel's slot; each channel has at most one reconnect thread. While
+// subscribed to alarms the session has one alarm watch thread. A stop never
+// waits for an attempt of these threads under way (a connect to a device
+// whose network went dark waits out its connect time-out): closing a
+// channel, ending the alarm reports and deleting the session leave it to
+// end by itself. An attempt holds only state it shares with the session
+// and reaches the session through a link the stop cuts (object_link.h);
+// one that returns later stops the stream it started, unless the session
+// has started the channel again meanwhile, and touches nothing else.
 //
 // Deleting the session stops every channel, stream, recording (files are
 // finished properly) and thread, ends the alarm reports and closes the device
-// handle; the owner empties the windows that show its channels first.
+// handle, without a word to the device and without a new connection; the
+// owner empties the windows that show its channels first.
 //
 // The program reaches it through its DeviceSession interface; the
 // configuration pages of DVRs take it as it is (AsDvr).
@@ -39,6 +45,7 @@
 
 #include "XJ_VorEvi.h"
 #include "devices/device_session.h"
+#include "devices/object_link.h"
 #include "devices/reconnect_worker.h"
 
 namespace palomer::recording_files {
@@ -96,7 +103,9 @@ class CDevice : public palomer::DeviceSession {
   // the capability word; listening is never refused.
   bool Permits(palomer::SessionRight right) const override;
   bool KeepsRecordings() const override { return true; }
-  // Ends the alarm subscription while the device handle is held.
+  // Ends the alarm watch and the renewals of the subscription, without
+  // waiting for a look under way and without a word to the device: the
+  // subscription itself ends with the device handle (deleting the session).
   void EndAlarms() override;
   CDevice* AsDvr() override { return this; }
 
@@ -220,11 +229,12 @@ class CDevice : public palomer::DeviceSession {
   // host: the subscription's user value is the session (a null one, or a
   // session without a host, drops the report).
   static void AlarmToHost(const char* address, int kind, const char* record, int length, void* user);
-  // Ends the alarm watch and the subscription.
+  // Ends the alarm watch (waiting for a look under way) and the
+  // subscription, telling the device on a connection of its own.
   int UnsubscribeAlarms();
   // The device does not take the alarm subscription since the alarm
   // connection ended (the alarm watch's last look).
-  bool AreAlarmsLost() const { return alarms_lost_; }
+  bool AreAlarmsLost() const;
 
   // ---- what the session was opened with --------------------------------
   QZ_DVR_NET_HANDLE GetLoginHandle() const override { return device_; }
@@ -272,24 +282,51 @@ class CDevice : public palomer::DeviceSession {
 
   bool ValidChannel(int channel) const { return channel >= 0 && channel < channel_count_; }
   int RecordSlotOf(int channel) const;
+  // Starts the channel's stream. No stream of the session's own runs then
+  // (it stops one before it starts another): a stream the library still
+  // holds for the channel is one a reconnect attempt left to end by itself
+  // started, and gives way.
   int StartStream(int channel);
+  // Stops the channel's stream and its reconnect worker, without waiting
+  // for an attempt under way.
   void StopStream(int channel);
   void ReleaseLive(int channel);
-  bool ReconnectChannel(int channel);
+  // What a start of the channel's stream asks the device for: the slot's
+  // stream choice with the current credentials.
+  struct StreamRequest {
+    std::string user;
+    std::string password;
+    bool main_stream = true;
+  };
+  // Readies the slot for a new stream (its stream header begins anew, the
+  // library's callback set) and tells what to ask for.
+  StreamRequest PrepareStream(int channel, Slot& s);
+  static int StartRealAV(QZ_DVR_NET_HANDLE device, int channel, const StreamRequest& request);
+  // Both: the library's start of the channel's stream.
+  int OpenStream(int channel, Slot& s);
+  // What a channel's reconnect attempt holds (dvr_session_slot.h).
+  struct ReconnectTarget;
+  // One attempt of a channel's reconnect worker: stops the lost stream and
+  // starts it again. It may outlive the session (see above).
+  static bool Reconnect(const ReconnectTarget& target, const palomer::devices::ReconnectWorker::Token& token);
   // A loss report: the recording's file is finished, the host told.
   void OnStreamLost(int channel, Slot& s);
-  // The stream runs again: a recording goes on in a new file, the alarm
-  // subscription is renewed after a loss.
-  void OnStreamBack(int channel, Slot& s);
+  // The stream runs again: a recording goes on in a new file. True when
+  // the alarm subscription is to be made anew (a stream was lost since it
+  // was made); the caller does it, outside any hold of the session.
+  bool OnStreamBack(int channel, Slot& s);
+  // The alarm subscription's state, which the attempts share (dvr_session_slot.h).
+  struct AlarmLine;
+  // What the alarm watch's attempts hold.
+  struct AlarmTarget;
   // Makes the alarm subscription anew (reconnect threads).
-  void RenewAlarms();
+  static void RenewAlarms(const AlarmTarget& target);
   // One look of the alarm watch (its thread): the subscription is made
-  // again when the device ended the alarm connection. True when there is
-  // no subscription left to watch.
-  bool WatchAlarms();
-  // The device takes the alarm subscription again, or no longer: the host
-  // hears of a change.
-  void SetAlarmsLost(bool lost);
+  // again when the device ended the alarm connection; the host hears when
+  // the device takes it again, or no longer. True when there is no
+  // subscription left to watch.
+  static bool WatchAlarms(const AlarmTarget& target, const palomer::devices::ReconnectWorker::Token& token);
+  AlarmTarget AlarmTargetOfSession();
   // The file begun at `now` replaces the slot's, if any; false (the slot's
   // file unchanged, `*error` the system's reason when given) when it cannot
   // be made.
@@ -345,13 +382,11 @@ class CDevice : public palomer::DeviceSession {
   palomer::devices::SessionHost* host_;
   bool password_scrambled_ = false;
   bool map_use_ = false;
-  // The alarm subscription: whether one is made, its callback, and whether
-  // a stream was lost since it was made (the next return renews it).
-  std::mutex alarm_lock_;
-  bool alarms_subscribed_ = false;                    // under alarm_lock_
-  QZ_DVR_NET_ALARM_CALLBACK alarm_callback_ = nullptr;  // under alarm_lock_
-  std::atomic<bool> alarms_stale_{false};
-  std::atomic<bool> alarms_lost_{false};
+  // The alarm subscription: whether one is made, its callback, whether a
+  // stream was lost since it was made (the next return renews it), and the
+  // link the alarm watch's attempts reach the session through.
+  std::shared_ptr<AlarmLine> alarms_;
+  std::shared_ptr<palomer::devices::ObjectLink<CDevice>> alarm_link_;
   // Looks after the alarm connection at the reconnect interval while
   // subscribed; its attempts never end it while the subscription lasts.
   palomer::devices::ReconnectWorker alarm_watch_{palomer::devices::ReconnectWorker::kRetryInterval,

@@ -422,20 +422,27 @@ void CDevice::Ptz(int channel, int command, int value, int) { PtzControl(channel
 
 int CDevice::SubscribeAlarms(QZ_DVR_NET_ALARM_CALLBACK callback) {
   {
-    std::lock_guard<std::mutex> lock(alarm_lock_);
+    std::lock_guard<std::mutex> lock(alarms_->calls);
     const int status = QZ_DVR_NET_AlarmReport(device_, callback, static_cast<palomer::DeviceSession*>(this));
     if (status != 0) return status;
-    alarms_subscribed_ = true;
-    alarm_callback_ = callback;
+    alarms_->callback = callback;
+    alarms_->subscribed = true;
   }
   alarm_watch_.Arm();
-  alarm_watch_.Trigger([this] { return WatchAlarms(); });
+  alarm_watch_.Trigger([target = AlarmTargetOfSession()](const palomer::devices::ReconnectWorker::Token& token) {
+    return WatchAlarms(target, token);
+  });
   return 0;
 }
 
+CDevice::AlarmTarget CDevice::AlarmTargetOfSession() {
+  return AlarmTarget{device_, alarms_, static_cast<palomer::DeviceSession*>(this), alarm_link_};
+}
+
 void CDevice::AlarmToHost(const char* address, int /*kind*/, const char* record, int length, void* user) {
-  // The library calls back only while the subscription lasts, and the
-  // session ends it before it goes: the session and its host are alive.
+  // The library calls back only while the subscription lasts, and it lasts
+  // at most until the session closes its device: the session and its host
+  // are alive.
   auto* session = static_cast<palomer::DeviceSession*>(user);
   CDevice* dvr = session ? session->AsDvr() : nullptr;
   if (dvr && dvr->host_) dvr->host_->OnDvrAlarm(record, length, address, session);
@@ -444,47 +451,57 @@ void CDevice::AlarmToHost(const char* address, int /*kind*/, const char* record,
 int CDevice::UnsubscribeAlarms() {
   // The watch goes first: it is the other caller of the subscription.
   alarm_watch_.Stop();
-  std::lock_guard<std::mutex> lock(alarm_lock_);
-  alarms_subscribed_ = false;
-  alarm_callback_ = nullptr;
-  alarms_lost_ = false;
+  std::lock_guard<std::mutex> lock(alarms_->calls);
+  alarms_->subscribed = false;
+  alarms_->callback = nullptr;
+  alarms_->lost = false;
   return QZ_DVR_NET_CloseAlarmReport(device_);
 }
 
-void CDevice::RenewAlarms() {
-  std::lock_guard<std::mutex> lock(alarm_lock_);
-  if (!alarms_subscribed_ || !alarm_callback_) return;
+bool CDevice::AreAlarmsLost() const { return alarms_->lost; }
+
+void CDevice::RenewAlarms(const AlarmTarget& t) {
+  std::lock_guard<std::mutex> lock(t.line->calls);
+  const QZ_DVR_NET_ALARM_CALLBACK callback = t.line->callback;
+  if (!t.line->subscribed || !callback) return;
   // The device closed the alarm connection when it went away: the
   // subscription is made anew on a connection of its own. One the alarm
   // watch has already made again is kept as it is (closing it would lose
   // what the device sends meanwhile); one left hanging on a device that
   // vanished without closing it ends by its keep-alive, and the watch
   // makes it again.
-  if (QZ_DVR_NET_AlarmReport(device_, alarm_callback_, static_cast<palomer::DeviceSession*>(this)) != 0)
-    alarms_stale_ = true;  // the next return tries again
+  if (QZ_DVR_NET_AlarmReport(t.device, callback, t.user) != 0)
+    t.line->stale = true;  // the next return tries again
   else
-    alarms_lost_ = false;  // the returning stream tells the host
+    t.line->lost = false;  // the returning stream tells the host
 }
 
-bool CDevice::WatchAlarms() {
+bool CDevice::WatchAlarms(const AlarmTarget& t, const palomer::devices::ReconnectWorker::Token& token) {
   int status = 0;
   {
-    std::lock_guard<std::mutex> lock(alarm_lock_);
-    if (!alarms_subscribed_ || !alarm_callback_) return true;
+    std::lock_guard<std::mutex> lock(t.line->calls);
+    const QZ_DVR_NET_ALARM_CALLBACK callback = t.line->callback;
+    if (token.StopRequested() || !t.line->subscribed || !callback) return true;
     // While the alarm connection runs this only keeps the callback; once
     // the device has ended it (it went away), the subscription is made on
     // a new connection, which fails while the device is away.
-    status = QZ_DVR_NET_AlarmReport(device_, alarm_callback_, static_cast<palomer::DeviceSession*>(this));
+    status = QZ_DVR_NET_AlarmReport(t.device, callback, t.user);
   }
-  SetAlarmsLost(status != 0);
+  // The device takes the subscription again, or no longer: the host hears
+  // of a change while the session lasts.
+  const bool lost = status != 0;
+  if (t.line->lost.exchange(lost) == lost) return false;
+  const palomer::devices::ObjectLink<CDevice>::Hold self = t.link->Take();
+  if (self && self->host_) self->host_->OnStreamState(self.get(), -1, lost);
   return false;
 }
 
-void CDevice::SetAlarmsLost(bool lost) {
-  if (alarms_lost_.exchange(lost) == lost) return;
-  if (host_) host_->OnStreamState(this, -1, lost);
-}
-
 void CDevice::EndAlarms() {
-  if (device_) UnsubscribeAlarms();
+  // The watch is left to end by itself when it looks (a connect to a
+  // device that no longer answers waits out its time-out); it reaches the
+  // session no more. No renewal makes the subscription again, and the
+  // device hears nothing: its alarm connection closes with the handle.
+  alarms_->subscribed = false;
+  alarm_watch_.StopWithoutWaiting();
+  alarm_link_->Cut();
 }

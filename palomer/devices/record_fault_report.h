@@ -42,10 +42,11 @@ void TellStartWaits(SessionHost* host, const palomer::DeviceSession* session, in
 void TellCloseResult(SessionHost* host, const palomer::DeviceSession* session, int channel, const std::string& folder,
                      bool closed, const recording_files::FileFault& fault);
 
-// The file of `channel`'s recording below `folder` lost its name (`loss`):
-// tells `host` (may be null). When the recording's new file could not be
-// made (`next_made` false, errno telling why), the host hears next that
-// the recording waits, as after a failed write of `next_path`.
+// The file of `channel`'s recording below `folder` lost its name (`loss`)
+// and the recording's new file `next_path` was made, or not (`next_made`
+// false, errno telling why): tells `host` (may be null). A recording whose
+// new file was not made waits for its folder: the host hears that next,
+// untold to the operator but by the report of the vanished file.
 void TellNameLost(SessionHost* host, const palomer::DeviceSession* session, int channel, const std::string& folder,
                   const recording_files::LostName& loss, bool next_made, const std::string& next_path);
 

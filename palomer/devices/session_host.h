@@ -27,22 +27,41 @@ struct RecordingFault {
   std::string path;        // the file
   int error = 0;           // the system's error number (errno)
   bool left_open = false;  // left in its open form for the start-up finishing
-  // No file of the recording was made yet: it began waiting for its folder
-  // (DeviceSession::StartRecordWaiting), whose starter told the operator.
-  bool at_start = false;
+  // No file of the recording is open: it waits for its folder to take one
+  // (its first file, DeviceSession::StartRecordWaiting, or the new file
+  // after its file vanished), and whoever set it waiting told the operator
+  // why.
+  bool waits_for_folder = false;
 };
 
 // A recording's file that lost its name while it was written: its folder
-// (or the file) was removed, moved away or replaced under it.
+// (or the file) was removed, moved away or replaced under it, or a drive
+// was mounted over its folder.
 struct VanishedRecordFile {
+  // What `gone` was to the file.
+  enum class Went { kFolder, kFile, kIndex };
+
   std::string folder;  // the record folder the recording writes below
   // What went: the highest of the file's folders that is gone (removed,
-  // moved away or replaced), else the file or its temporary index.
+  // moved away, replaced, or a drive mounted over it), else the file or its
+  // temporary index.
   std::string gone;
-  // The file: where it lies now when it was moved with its folder.
+  Went went = Went::kFolder;
+  std::string name;  // the name the file was made with
+  // The file: where it lies now when it was moved with its folder, else
+  // its name.
   std::string path;
   bool lost = false;  // it had no name left: what it held is lost
-  int pictures = 0;   // the pictures it held
+  // It keeps its name, but the name no longer leads to it (a drive mounted
+  // over one of its folders): it was finished there, out of reach.
+  bool hidden = false;
+  int pictures = 0;  // the pictures it held
+  // The recording's new file: made (`next_made`), the recording goes on in
+  // it; else the recording waits for its folder, `error` (errno) telling
+  // why the file could not be made.
+  std::string next_path;
+  bool next_made = true;
+  int error = 0;
 };
 
 class SessionHost {
@@ -142,10 +161,11 @@ class SessionHost {
   }
   // The file of the recording of `channel` (0-based) of `session` lost its
   // name (`what`): nothing more is written to it, and the recording goes on
-  // in a new file in its folder made again. When that file cannot be made
-  // either, OnRecordingPaused follows, and the recording waits as after a
-  // failed write. Told once for each file. Called on a library thread, as
-  // OnRecordingPaused.
+  // in a new file, its folder made again where needed. When that file
+  // cannot be made (`what.next_made` false), OnRecordingPaused follows, the
+  // fault's `waits_for_folder` set: the recording waits for its folder as
+  // after a failed write, and `what` is what tells the operator. Told once
+  // for each file. Called on a library thread, as OnRecordingPaused.
   virtual void OnRecordFileVanished(const palomer::DeviceSession* session, int channel,
                                     const VanishedRecordFile& what) {
     (void)session;

@@ -35,7 +35,10 @@ struct LostName {
   // What took the name: the highest of the file's folders that went
   // (removed, moved away or replaced), else the file or its temporary index.
   std::string gone;
-  // The file: where it lies now when it was moved with its folder.
+  std::string name;  // the name the file was made with
+  // The file: where it lies now when it was moved with its folder; empty
+  // when it keeps a name that no longer leads to it (a drive mounted over
+  // one of its folders).
   std::string path;
   // It has no name left: what it held went with it. Else it is finished
   // where it lies.
@@ -126,6 +129,7 @@ class FileChain {
     if (!current_) return loss;
     loss.gone = current_->GoneName();
     if (loss.gone.empty() && next_) loss.gone = next_->GoneName();
+    loss.name = current_->path();
     loss.pictures = current_->record().video_frames;
     loss.lost = !current_->HasName();
     loss.path = loss.lost ? current_->path() : current_->NameNow();

@@ -1,10 +1,13 @@
 #include "sysinfo/sysinfo.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 namespace platform::sysinfo {
@@ -29,6 +32,42 @@ bool ReadNumbers(const std::string& line, std::size_t from, std::uint64_t* value
   }
   return true;
 }
+
+// A /proc file opened at its first reading and read whole from its start
+// at each one after, through the same descriptor. An open that fails is
+// tried again at the next reading.
+class KeptProcFile {
+ public:
+  explicit KeptProcFile(const char* path) : path_(path) {}
+  ~KeptProcFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  KeptProcFile(const KeptProcFile&) = delete;
+  KeptProcFile& operator=(const KeptProcFile&) = delete;
+
+  std::optional<std::string> Read() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (fd_ < 0) fd_ = ::open(path_, O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return std::nullopt;
+    std::string text;
+    char chunk[4096];
+    for (;;) {
+      const ssize_t n = ::pread(fd_, chunk, sizeof chunk, static_cast<off_t>(text.size()));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return std::nullopt;
+      if (n == 0) return text;
+      text.append(chunk, static_cast<std::size_t>(n));
+      if (text.size() > kMostBytes) return std::nullopt;
+    }
+  }
+
+ private:
+  // Far more than either file holds on the largest machines.
+  static constexpr std::size_t kMostBytes = 8u << 20;
+  const char* path_;
+  std::mutex mutex_;
+  int fd_ = -1;
+};
 
 }  // namespace
 
@@ -75,22 +114,16 @@ std::optional<std::uint64_t> ParseMemAvailable(const std::string& text) {
   return avail ? avail : free_mem;
 }
 
-std::optional<std::string> ReadSmallFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return std::nullopt;
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 std::optional<CpuTimes> ReadCpuTimes() {
-  const auto text = ReadSmallFile("/proc/stat");
+  static KeptProcFile stat("/proc/stat");
+  const auto text = stat.Read();
   if (!text) return std::nullopt;
   return ParseProcStat(*text);
 }
 
 std::optional<std::uint64_t> ReadMemAvailable() {
-  const auto text = ReadSmallFile("/proc/meminfo");
+  static KeptProcFile meminfo("/proc/meminfo");
+  const auto text = meminfo.Read();
   if (!text) return std::nullopt;
   return ParseMemAvailable(*text);
 }

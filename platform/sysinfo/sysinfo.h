@@ -1,5 +1,8 @@
 // Processor and memory figures of this machine, read from /proc: the
 // counters a load meter needs and the physical memory still available.
+// /proc/stat and /proc/meminfo are opened at their first reading and kept
+// open for the run, so that the figures go on when every other descriptor
+// of the process has been taken.
 #pragma once
 
 #include <cstdint>
@@ -18,19 +21,16 @@ struct CpuTimes {
 
 // Parses the text of /proc/stat; nothing when its "cpu" line is missing or damaged.
 std::optional<CpuTimes> ParseProcStat(const std::string& text);
-// Reads /proc/stat.
+// Reads /proc/stat (opened once, kept open; thread-safe).
 std::optional<CpuTimes> ReadCpuTimes();
 
 // Available physical memory in bytes from the text of /proc/meminfo
 // ("MemAvailable", else "MemFree"); nothing when neither is there.
 std::optional<std::uint64_t> ParseMemAvailable(const std::string& text);
-// Reads /proc/meminfo.
+// Reads /proc/meminfo (opened once, kept open; thread-safe).
 std::optional<std::uint64_t> ReadMemAvailable();
 
 // Clock ticks per second of the /proc counters.
 long TicksPerSecond();
-
-// Whole file as text (for the small /proc files); nothing when unreadable.
-std::optional<std::string> ReadSmallFile(const std::string& path);
 
 }  // namespace platform::sysinfo

@@ -6,7 +6,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "support/connects_under_way.h"
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
 
 namespace palomer::test {
 
@@ -38,10 +42,40 @@ DarkPort::~DarkPort() {
   if (listener_ >= 0) ::close(listener_);
 }
 
-int DarkPort::ConnectsUnderWay() const { return test::ConnectsUnderWay("127.0.0.1", port_); }
+int ConnectsUnderWayTo(const char* address, std::uint16_t port) {
+  in_addr to{};
+  if (::inet_pton(AF_INET, address, &to) != 1) return 0;
+  // Lines of /proc/net/tcp: "sl local rem st ...", addresses as the hex of
+  // the address word as this machine holds it ("0100007F:1F90"), state 02
+  // for a socket whose SYN waits for an answer.
+  char remote[32];
+  std::snprintf(remote, sizeof remote, "%08X:%04X", to.s_addr, port);
+  std::ifstream in("/proc/net/tcp");
+  std::string line;
+  std::getline(in, line);  // the heading
+  int count = 0;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, rem, state;
+    fields >> slot >> local >> rem >> state;
+    count += rem == remote && state == "02";
+  }
+  return count;
+}
+
+bool WaitForConnectsTo(const char* address, std::uint16_t port, int count, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (ConnectsUnderWayTo(address, port) < count) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+int DarkPort::ConnectsUnderWay() const { return ConnectsUnderWayTo("127.0.0.1", port_); }
 
 bool DarkPort::WaitForConnects(int count, std::chrono::milliseconds limit) const {
-  return WaitForConnectsUnderWay("127.0.0.1", port_, count, limit);
+  return WaitForConnectsTo("127.0.0.1", port_, count, limit);
 }
 
 }  // namespace palomer::test

@@ -7,8 +7,25 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 
 namespace palomer::test {
+
+// Connects under way in this network namespace (sockets that have sent
+// their SYN and wait for an answer) to `address` (dotted IPv4) and `port`.
+int ConnectsUnderWayTo(const char* address, std::uint16_t port);
+// Waits until at least `count` of them are under way.
+bool WaitForConnectsTo(const char* address, std::uint16_t port, int count, std::chrono::milliseconds limit);
+
+// While it lives, the DVR library's connects wait at most `ms`
+// milliseconds for a device that does not answer.
+class ScopedConnectTimeout {
+ public:
+  explicit ScopedConnectTimeout(const char* ms) { ::setenv("XJ_VOREVI_CONNECT_TIMEOUT_MS", ms, 1); }
+  ~ScopedConnectTimeout() { ::unsetenv("XJ_VOREVI_CONNECT_TIMEOUT_MS"); }
+  ScopedConnectTimeout(const ScopedConnectTimeout&) = delete;
+  ScopedConnectTimeout& operator=(const ScopedConnectTimeout&) = delete;
+};
 
 class DarkPort {
  public:

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "support/connects_under_way.h"
 #include "support/netns.h"
 
 namespace palomer::test {
@@ -38,12 +37,6 @@ bool SilentAddress::Silence() {
   if (!Run("ip route del local 10.99.0.2 table local")) return false;
   silenced_ = true;
   return Run("ip neigh replace 10.99.0.2 lladdr 02:00:00:00:00:99 dev v0 nud permanent");
-}
-
-int SilentAddress::ConnectsUnderWay() const { return test::ConnectsUnderWay(kAddress); }
-
-bool SilentAddress::WaitForConnects(int count, std::chrono::milliseconds limit) const {
-  return WaitForConnectsUnderWay(kAddress, -1, count, limit);
 }
 
 }  // namespace palomer::test

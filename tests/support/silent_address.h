@@ -8,7 +8,6 @@
 // made here. A simulator listens on it until the test silences it.
 #pragma once
 
-#include <chrono>
 #include <string>
 
 namespace palomer::test {
@@ -27,11 +26,9 @@ class SilentAddress {
   // Whether the address is there; `why` says what is missing.
   bool ok(std::string* why = nullptr) const;
   // From now on nothing reaches the address; false when it could not be
-  // cut off.
+  // cut off. The connects to it under way: ConnectsUnderWayTo
+  // (support/dark_port.h).
   bool Silence();
-  // The connects to the address under way (support/connects_under_way.h).
-  int ConnectsUnderWay() const;
-  bool WaitForConnects(int count, std::chrono::milliseconds limit) const;
 
  private:
   std::string why_;

@@ -43,6 +43,10 @@ std::string Ipv4Text(const in_addr& addr) {
 }
 
 bool TcpSocket::Connect(const in_addr& addr, std::uint16_t port, int timeout_ms) {
+  return Open() && ConnectOpened(addr, port, timeout_ms);
+}
+
+bool TcpSocket::Open() {
   Close();
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
@@ -51,6 +55,14 @@ bool TcpSocket::Connect(const in_addr& addr, std::uint16_t port, int timeout_ms)
     Close();
     return false;
   }
+  return true;
+}
+
+bool TcpSocket::ConnectOpened(const in_addr& addr, std::uint16_t port, int timeout_ms) {
+  const int fd = fd_.load(std::memory_order_acquire);
+  if (fd < 0) return false;
+  // A socket shut down before its connect polls as hung up: the wait below
+  // ends at once.
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
   sa.sin_port = htons(port);

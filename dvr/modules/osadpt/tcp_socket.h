@@ -38,6 +38,11 @@ class TcpSocket {
   // complete. Closes any earlier socket first. False on any failure (the
   // socket is then closed).
   bool Connect(const in_addr& addr, std::uint16_t port, int timeout_ms);
+  // The same in two steps: Open makes the new socket (closing any earlier
+  // one), ConnectOpened connects it. A Shutdown between the two, or during
+  // the connect, ends the connect's wait at once.
+  bool Open();
+  bool ConnectOpened(const in_addr& addr, std::uint16_t port, int timeout_ms);
 
   // Takes ownership of an already connected socket (closing any earlier one).
   void Adopt(int fd);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -27,6 +28,9 @@ class DeviceSessions : public SessionConnector {
     // have ended; false, with nothing started, while a worker is busy with
     // an earlier call.
     std::function<bool(std::vector<Job> jobs)> run_jobs;
+    // Starts the job on its device's worker and returns at once; false,
+    // with nothing started, while that worker is busy.
+    std::function<bool(Job job)> start_job;
     // Ends an entry's session after emptying the windows of its channels.
     std::function<void(_devInfo& device)> disconnect;
   };
@@ -40,6 +44,10 @@ class DeviceSessions : public SessionConnector {
   // The same for several entries at once, each on its own worker; the
   // identifiers of the entries left without a session.
   std::set<int> ConnectDeviceEntries(const std::vector<_devInfo*>& devices);
+  // The connect runs on the device's worker (Calls::start_job); an
+  // abandoned one that still makes a session ends it there.
+  std::unique_ptr<EntryConnect> BeginConnectDeviceEntry(_devInfo* device,
+                                                        std::function<void(bool connected)> ended) override;
   void DisconnectDeviceEntry(_devInfo& device) override;
   devices::DeviceConnector& Connector() override { return connector_; }
   // The program closes: sessions that come back from now on are discarded,
@@ -47,6 +55,17 @@ class DeviceSessions : public SessionConnector {
   void Close();
 
  private:
+  struct Attempt;
+  class PendingConnect;
+  // The attempt of an entry: a copy of it (the worker never touches the
+  // lists) and the connector's target.
+  static Attempt AttemptOf(const _devInfo& device);
+  // An attempt's end back on the window's thread: its session goes into
+  // the entry found again, or is ended when the entry went, has a session
+  // meanwhile or the program closes; a failure is told. Whether the entry
+  // has its session.
+  bool TakeBack(Attempt& attempt);
+
   DeviceListDirectory& directory_;
   devices::DeviceConnector& connector_;
   Calls calls_;

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -189,15 +190,19 @@ bool CDlgVideoOutput::QueryPreviewRights(palomer::DeviceSession* session, const 
   void* device = session->GetLoginHandle();
   // A failed query grants nothing: no channel of this window, and no byte of
   // an earlier or an empty reply is used. The session's gate keeps what the
-  // last answer set for the channels other windows show.
-  const auto refused = [this] {
+  // last answer set for the channels other windows show. A query that
+  // could not be made for want of descriptors keeps the shortage
+  // (live_error_): it is told as such, never as the device's refusal.
+  const auto refused = [this](int error) {
+    live_error_ = palomer::DescriptorShortageOf(error);
     preview_bytes_.fill(0);
     preview_unknown_ = true;
     return false;
   };
-  if (QZ_ZOPT_SYS_USERMNG_GetUserList(device, &users) != 0) return refused();
+  live_error_ = 0;
+  if (QZ_ZOPT_SYS_USERMNG_GetUserList(device, &users) != 0) return refused(errno);
   std::memcpy(request.bytes, users.bytes, kUserListCopied);
-  if (QZ_ZOPT_SYS_GetUserPrewPri(device, &request, &reply) != 0) return refused();
+  if (QZ_ZOPT_SYS_GetUserPrewPri(device, &request, &reply) != 0) return refused(errno);
   // A reply that does not name the user keeps the bytes of the last answer;
   // after a failed query there is none, and the window starts afresh.
   if (preview_unknown_) preview_bytes_.fill(1);
@@ -222,6 +227,21 @@ void CDlgVideoOutput::RefusePreview() {
   Message("IDS_MSGPERMISSIONDENIED");
 }
 
+void CDlgVideoOutput::TellLiveNotStarted(int channel) {
+  const palomer::_devInfo* device = DeviceEntry(ChannelEntry());
+  const std::string name = device ? palomer::DeviceText(device->display).toStdString() : std::string();
+  const std::string where = Text("IDS_CHANNEL").toStdString() + std::to_string(channel + 1);
+  const std::string what = Text("IDS_LIVE_NOT_STARTED").toStdString();
+  const std::string reason = palomer::ErrorReason(live_error_);
+  // A notice line, no box: a start may meet the limit in many windows.
+  // Both lines are written with the descriptors held back.
+  const palomer::ui::DescriptorReserveLoan reserve;
+  launcher_.ShowNotice(QString::fromStdString(palomer::devices::DeviceNotice(
+      palomer::devices::LocalTimeNow(), Text("IDS_DEVICE").toStdString(), name,
+      where + ": " + what + " (" + reason + ")")));
+  log_.Write(what, name + " " + where + ": " + reason, context_.CurrentUser().USERNAME);
+}
+
 int CDlgVideoOutput::StartChannel(palomer::DeviceSession* session, int channel, int stream_choice,
                                   const std::string& user, const std::string& password) {
   if (!Permitted(palomer::kRightLiveView)) return -1;
@@ -232,10 +252,18 @@ int CDlgVideoOutput::StartChannel(palomer::DeviceSession* session, int channel, 
   const bool dvr = session->Kind() == palomer::DeviceKind::kDvr;
   // A DVR says first which channels its user may preview.
   if (dvr && !QueryPreviewRights(session, user)) {
-    RefusePreview();
+    if (live_error_ != 0)
+      TellLiveNotStarted(channel);
+    else
+      RefusePreview();
     return -2;
   }
-  if (session->OpenChannel(sink_->Window(), channel, stream_choice, user, password) != 0) return -2;
+  if (session->OpenChannel(sink_->Window(), channel, stream_choice, user, password) != 0) {
+    // A channel that could not be opened for want of descriptors is told.
+    live_error_ = palomer::DescriptorShortageOf(errno);
+    if (live_error_ != 0) TellLiveNotStarted(channel);
+    return -2;
+  }
   kind_ = dvr ? kDvrSession : kCameraSession;
   session_ = session;
   active_ = true;

@@ -195,6 +195,10 @@ class CDlgVideoOutput : public QWidget {
   // A preview the device's rights could not be read for: the window says it
   // is not permitted and the notice list names the device.
   void RefusePreview();
+  // `channel`, which could not be started for want of descriptors
+  // (live_error_): a notice line and a log line name the device and the
+  // channel with the system's reason and the limit.
+  void TellLiveNotStarted(int channel);
   void UpdateRecordTitle(bool recording);
   const char* StartRecording(bool check_schedule);
   // Starts the channel's recording: null when it records, else the key of
@@ -233,6 +237,7 @@ class CDlgVideoOutput : public QWidget {
   int contrast_ = 10;
   std::array<std::uint8_t, 16> preview_bytes_;
   bool preview_unknown_ = false;  // the last rights query failed
+  int live_error_ = 0;  // the shortage of descriptors the last start met (an error number), or 0
   palomer::RecordFolderTrouble record_trouble_;  // of the last recording that could not start
   int start_error_ = 0;  // the system's error number of the last file the session could not make
   palomer::recording_files::FolderFileMaker folder_file_maker_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "base_services/le_bytes.h"
+#include "core/device_tree/connect_queue.h"
 #include "core/device_tree/device_list_directory.h"
 #include "core/device_tree/device_names.h"
 #include "core/device_tree/device_tree_ctrl.h"
@@ -72,6 +73,8 @@ bool LivePreview::AutoSequenceRunning() const { return sequence_timer_ && sequen
 
 void LivePreview::StopWorkers() {
   start_stopped_ = true;
+  // The start's connects under way end by themselves.
+  for (ConnectQueue* start : starts_) start->Stop();
   sequence_flag_ = false;
   if (sequence_timer_) sequence_timer_->stop();
   if (CDoubleClkTreeCtrl* tree = directory_.DeviceTree()) tree->StopReachabilityThread();
@@ -277,27 +280,46 @@ void LivePreview::StartAssignedChannels() {
   // Every window takes its channel and caption first: one whose device
   // cannot be connected keeps them, and they are saved with it.
   PlaceAssignedChannels();
-  // The devices are connected in the windows' order, each on its worker;
-  // a device that cannot be connected is told once and passed over.
-  std::set<int> unreachable;  // device identifiers
-  for (int i = 0; i < VideoGrid::kWindows && !start_stopped_; ++i) {
+  if (start_stopped_) return;
+  // The devices, in the windows' order, are connected side by side; each
+  // device's windows start as soon as it answers, and one that cannot be
+  // connected is told once and holds back no other.
+  std::vector<int> devices;  // device identifiers
+  for (int i = 0; i < VideoGrid::kWindows; ++i) {
+    const int id = directory_.Lists().windows[static_cast<std::size_t>(i)].channel_id;
+    const _ChnlInfo* channel = directory_.FindChannelByKey(id);
+    if (channel && channel->device) devices.push_back(channel->device->id);
+  }
+  ConnectQueue queue(sessions_, {[this](int device_id) { return DeviceWaitingForStart(device_id); },
+                                 [this](int device_id) { StartDeviceWindows(device_id); }});
+  starts_.push_back(&queue);
+  queue.Run(devices);
+  starts_.erase(std::find(starts_.begin(), starts_.end(), &queue));
+}
+
+_devInfo* LivePreview::DeviceWaitingForStart(int device_id) const {
+  // A window the operator emptied or started meanwhile waits for nothing.
+  for (int i = 0; i < VideoGrid::kWindows; ++i) {
     const int id = directory_.Lists().windows[static_cast<std::size_t>(i)].channel_id;
     _ChnlInfo* channel = directory_.FindChannelByKey(id);
-    if (!channel || !channel->device) continue;
-    const int device_id = channel->device->id;
-    // A window the operator emptied or started meanwhile waits for nothing.
-    if (unreachable.count(device_id) || !WaitsForStart(id)) continue;
-    if (!channel->device->session && !sessions_.ConnectDeviceEntry(channel->device)) {
-      unreachable.insert(device_id);
-      continue;
-    }
-    // The lists may have changed during the wait: the channel is found again.
-    channel = directory_.FindChannelByKey(id);
-    if (!channel || !channel->device || !channel->device->session) continue;
+    if (channel && channel->device && channel->device->id == device_id && WaitsForStart(id)) return channel->device;
+  }
+  return nullptr;
+}
+
+void LivePreview::StartDeviceWindows(int device_id) {
+  bool started = false;
+  for (int i = 0; i < VideoGrid::kWindows; ++i) {
+    // The lists may have changed during the wait: each channel is found again.
+    const int id = directory_.Lists().windows[static_cast<std::size_t>(i)].channel_id;
+    _ChnlInfo* channel = directory_.FindChannelByKey(id);
+    if (!channel || !channel->device || channel->device->id != device_id || !channel->device->session) continue;
+    if (!WaitsForStart(id)) continue;
     OpenChannelWindows(*channel->device, *channel, PreviewVariant::kStartUp);
     if (map_.hide_videos) map_.hide_videos(channel->id);
-    directory_.ReloadDeviceTree();
+    started = true;
   }
+  if (started) directory_.ReloadDeviceTree();
 }
 
 int LivePreview::OnDropGroupItem(std::uint32_t packed_point, int kind, _AreaInfo* group, _ChnlInfo* channel) {

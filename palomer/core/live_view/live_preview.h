@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <set>
+#include <vector>
 
 #include "core/device_tree/page_device.h"
 
@@ -28,6 +29,7 @@ class QWidget;
 
 namespace palomer {
 
+class ConnectQueue;
 class DeviceListDirectory;
 class DeviceSession;
 class OperatorContext;
@@ -69,7 +71,8 @@ class LivePreview : public QObject, public DevicePageHost {
   ~LivePreview() override;
 
   // Stops the sequence, the tree's reachability thread and the start of
-  // the saved window assignment (no further device is connected for it).
+  // the saved window assignment: its wait ends at once, no further device
+  // is connected for it, and the connects under way end by themselves.
   void StopWorkers();
 
   // The device page's host: shows what the device tree's current item names
@@ -89,9 +92,11 @@ class LivePreview : public QObject, public DevicePageHost {
   bool AutoSequenceRunning() const;
 
   // Puts the channels of the saved window assignment into their windows,
-  // then connects their devices and starts them. A device that cannot be
-  // connected is told once; its windows keep their channels and captions,
-  // and the start goes on with the next device's windows.
+  // then connects their devices side by side (ConnectQueue), handling
+  // events meanwhile, and starts each device's windows as it answers. A
+  // device that cannot be connected is told once; its windows keep their
+  // channels and captions. Returns when every device has answered or been
+  // given up, or at once when StopWorkers is called.
   void StartAssignedChannels();
   // Puts a channel into the first free window from *start on (0), or
   // selects the window that already shows it (1); -1 past the last window.
@@ -152,6 +157,12 @@ class LivePreview : public QObject, public DevicePageHost {
   void PlaceAssignedChannels();
   // Whether a window holds the channel without showing it yet.
   bool WaitsForStart(int channel_id) const;
+  // The start's entry of a device while a window of the saved assignment
+  // waits for one of its channels, else null.
+  _devInfo* DeviceWaitingForStart(int device_id) const;
+  // Starts the windows of the saved assignment that wait for a channel of
+  // the device, which has its session now.
+  void StartDeviceWindows(int device_id);
   void ConnectSelectedDevice(int stream);
   void ChooseChannelStream(int stream);
   void AutoSequenceStep();
@@ -167,6 +178,7 @@ class LivePreview : public QObject, public DevicePageHost {
   int last_preview_ok_ = 0;
   QString log_subject_;
   bool start_stopped_ = false;  // the program is closing: no start connects more
+  std::vector<ConnectQueue*> starts_;  // the starts under way, the innermost last
   bool sequence_flag_ = false;
   int sequence_next_ = 0;
   QTimer* sequence_timer_ = nullptr;

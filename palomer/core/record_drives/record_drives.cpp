@@ -133,7 +133,7 @@ void RecordDrives::OnRecordingPaused(const DeviceSession* session, int channel, 
   if (!Holds(RecordingSessions(), session)) return;
   const std::string where = fault.folder.empty() ? RecordFolder() : fault.folder;
   devices::RecordDriveWatch& watch = DriveWatch();
-  if (!fault.at_start && devices::IsRoomError(fault.error)) {
+  if (!fault.waits_for_folder && devices::IsRoomError(fault.error)) {
     const auto change = watch.WriteFailed(where);
     if (watch.IsFull(where)) {
       // The other recordings on the drive end now, while their indexes

@@ -88,8 +88,8 @@ class RecordDrives : public QObject {
   // A recording's write failed (its session told the host): for want of
   // room on a drive that measures full, the drive counts as full; else the
   // fault is told and the recording waits for its drive's next try. A
-  // recording that began waiting for its folder (`fault.at_start`: its
-  // starter told why) waits for the next try as well, untold.
+  // recording that waits for its folder (`fault.waits_for_folder`: whoever
+  // set it waiting told why) waits for the next try as well, untold.
   // Window's thread only, as the calls below.
   void OnRecordingPaused(const DeviceSession* session, int channel, const devices::RecordingFault& fault);
   // A recording that waited after a failed write (or for its folder) wrote
@@ -142,10 +142,10 @@ class RecordDrives : public QObject {
 
   // After failed writes (record_drives_write_faults.cpp).
   struct FaultWait {
-    std::string drive;      // its mount point
-    std::string folder;     // the record folder it writes below
-    bool trying = false;    // resumed by the last try, not failed again yet
-    bool at_start = false;  // no file of it was made yet
+    std::string drive;              // its mount point
+    std::string folder;             // the record folder it writes below
+    bool trying = false;            // resumed by the last try, not failed again yet
+    bool waits_for_folder = false;  // no file of it is open: it waits for its folder
   };
   using RecordingKey = std::pair<const DeviceSession*, int>;
   WriteFaultRetry::Clock::time_point RetryNow() const;

@@ -3,8 +3,9 @@
 // fault, the recordings it stopped try again after a growing wait
 // (WriteFaultRetry) on the drive timer, and the first of them that writes
 // again ends the fault, told once. A recording that could not make its
-// first file (its folder could not be written) waits and tries the same
-// way; its starter told why. A file that could not be finished is told
+// first file, or a new one after its file vanished (its folder could not
+// be written), waits and tries the same way; its starter, or the notice of
+// the vanished file, told why. A file that could not be finished is told
 // with its reason.
 #include <QFileInfo>
 #include <QString>
@@ -67,11 +68,11 @@ WriteFaultRetry::Clock::duration RecordDrives::WriteRetryWait(const std::string&
 void RecordDrives::OnWriteFault(const DeviceSession* session, int channel, const std::string& folder,
                                 const devices::RecordingFault& fault) {
   const std::string drive = DriveWatch().MountOf(folder);
-  write_waiting_[{session, channel}] = FaultWait{drive, folder, false, fault.at_start};
+  write_waiting_[{session, channel}] = FaultWait{drive, folder, false, fault.waits_for_folder};
   RefreshRecordTitles();
   // Told once for the drive's fault: the other recordings it stops and each
   // try that fails again say nothing new.
-  if (!write_retry_.Failed(drive, RetryNow()) || fault.at_start) return;
+  if (!write_retry_.Failed(drive, RetryNow()) || fault.waits_for_folder) return;
   const QString text = FaultText(hosts_.context, "IDS_MSGRECORDWRITEFAULT", fault);
   TellNoticeAndLog(text, "IDS_RECORD_WRITE_FAULT", FaultDetail(fault));
   ShowBoxLater(text);
@@ -120,7 +121,7 @@ void RecordDrives::OnRecordingWritesAgain(const DeviceSession* session, int chan
   write_waiting_.erase(it);
   if (!write_retry_.WroteAgain(wait.drive, RetryNow())) return;
   const QString folder = QString::fromStdString(wait.folder);
-  const char* key = wait.at_start ? "IDS_MSGRECORDBEGUN" : "IDS_MSGRECORDRESUMED";
+  const char* key = wait.waits_for_folder ? "IDS_MSGRECORDBEGUN" : "IDS_MSGRECORDRESUMED";
   TellNoticeAndLog(hosts_.context.GetLangText(key).arg(folder), "IDS_RECORD_RESUMED", wait.folder);
 }
 

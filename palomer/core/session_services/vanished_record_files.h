@@ -1,10 +1,13 @@
 // Telling the operator of recording files that lost their names while they
-// were written (their folder removed, moved away or replaced): the reports
-// of one gone folder, one from each recording that wrote below it, are
-// gathered until none has come for kGather, and told together once, by a
-// notice line, a log line and a message box: which folder went and what
-// was lost with it (or, for files moved with their folder, where they were
-// finished). Window's thread only.
+// were written (their folder removed, moved away, replaced or covered by a
+// drive mounted on it; the file or its temporary index removed or moved):
+// the reports of one thing gone, one from each recording that wrote below
+// it, are gathered until none has come for kGather, and told together
+// once, by a notice line, a log line and a message box: what went, a
+// folder or a file, and every file it concerns, what was lost with it or
+// where the files were finished (by the names they had when no path leads
+// to them now); then whether recording goes on in new files, and where, or
+// waits for its folder, and why. Window's thread only.
 #pragma once
 
 #include <chrono>
@@ -15,6 +18,7 @@
 #include "devices/session_host.h"
 
 class QObject;
+class QString;
 class QWidget;
 
 namespace palomer {
@@ -37,6 +41,10 @@ class VanishedRecordFiles {
   // Tells what was gathered for `gone`, unless a report came after the one
   // whose timer `report` was.
   void Tell(const std::string& gone, int report);
+  // What went (`gone`) and what became of `files`, the files it took.
+  QString WhatWent(const std::string& gone, const std::vector<devices::VanishedRecordFile>& files) const;
+  // Whether the recordings of `files` go on in new files, or wait.
+  QString WhatFollows(const std::vector<devices::VanishedRecordFile>& files) const;
 
   const OperatorContext& context_;
   WindowLauncher& launcher_;

@@ -153,11 +153,9 @@ int CBrenvikApp::InitInstance() {
                current_user_.USERNAME);
     main->LoadLocalPaths();
     main->OnInitDialog();
-    main_running_ = true;
     // A stop that came during the start closes what the start began.
     if (StopAsked()) main->OnClose();
     main->RunModal();
-    main_running_ = false;
   }
   if (StopAsked()) EndStoppedRun();
   ExitInstance();
@@ -211,10 +209,13 @@ void CBrenvikApp::StopStep() {
     }
     return;
   }
-  // During the start, its connects leave their host names' lookups, so
-  // the start ends soon and the close that follows it comes.
-  if (!main_running_ && main_window_) main_window_->StopConnects();
-  if (main_running_ && main_window_ && !main_window_->IsClosed()) {
+  if (!main_window_) return;
+  // Before the main window shows, the connects leave their host names'
+  // lookups. Once it shows, it closes as Exit closes it, also while its
+  // start connects the devices of the saved windows: that start then ends.
+  if (!main_window_->IsShown()) {
+    main_window_->StopConnects();
+  } else if (!main_window_->IsClosed()) {
     stopper_->stop();
     main_window_->OnClose();
   }

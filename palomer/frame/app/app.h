@@ -105,7 +105,6 @@ class CBrenvikApp : public palomer::AppContext {
   palomer::ScramblerSettings scrambler_;
   std::unique_ptr<CBrenvikDlg> main_window_;
   std::unique_ptr<palomer::DataFolderLock> folder_lock_;
-  bool main_running_ = false;  // the main window's loop runs (or is about to)
   std::unique_ptr<palomer::StopSignals> stop_signals_;
   std::unique_ptr<QTimer> stopper_;  // the steps of a stop by signal
   QPointer<QObject> stop_closed_;     // the dialog the last step ended

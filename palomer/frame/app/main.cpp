@@ -5,12 +5,14 @@
 #include "frame/app/app.h"
 #include "test_probe/leak_check.h"
 #include "ui/descriptor_reserve.h"
+#include "ui/shared_images.h"
 
 int main(int argc, char** argv) {
   int result = 0;
   // Live view, recordings and connections of many devices take many
-  // descriptors; a few are kept back so that running out can be told.
-  palomer::RaiseOpenFileLimit();
+  // descriptors; a few are kept back so that running out can be told, and
+  // where they can run out the windows are drawn without taking any.
+  palomer::ui::ChooseSharedImages(palomer::RaiseOpenFileLimit());
   {
     QApplication qt(argc, argv);
     palomer::ui::HoldDescriptorReserve();

@@ -61,6 +61,7 @@
 #include "ui/bmp_button.h"
 #include "ui/color_tab_ctrl.h"
 #include "ui/colour_button.h"
+#include "ui/descriptor_reserve.h"
 #include "ui/menu_resources.h"
 #include "ui/message_box.h"
 #include "ui/pub_skin.h"
@@ -189,6 +190,9 @@ CBrenvikDlg::CBrenvikDlg(palomer::AppContext& app, QWidget* parent)
               [this](std::vector<palomer::DeviceSessions::Job> jobs) {
                 palomer::BackgroundCall call;
                 return call.Run(*connect_workers_, std::move(jobs)) != palomer::BackgroundCall::Result::kBusy;
+              },
+              [this](palomer::DeviceSessions::Job job) {
+                return connect_workers_->Start(job.first, std::move(job.second));
               },
               [this](palomer::_devInfo& device) { preview_->DisconnectDeviceEntry(device); }})),
       schedule_(std::make_unique<palomer::ScheduleRecording>(*directory_, &ShowScheduleCaption)),
@@ -374,7 +378,7 @@ bool CBrenvikDlg::OnInitDialog() {
                         {"layout64", Control(kBtnLayout64)}, {"fullscreen", Control(kBtnFullScreen)},
                         {"single", Control(kBtnSingleWindow)}, {"logquery", Control(kBtnLogQuery)},
                         {"record", Control(kBtnRecord)}, {"devicemanager", Control(kBtnDeviceManager)},
-                        {"areatab", tab_strip_ ? tab_strip_->AreaTab() : nullptr}});
+                        {"areatab", tab_strip_ ? tab_strip_->AreaTab() : nullptr}, {"status", status_field_}});
   return true;
 }
 
@@ -509,10 +513,14 @@ void CBrenvikDlg::OnClose() {
   // device or a drive: a stop that its time limit cuts short then costs
   // only the last seconds of the recordings, which the next start
   // finishes. Saved in this order: map tables, window assignments (as the
-  // windows show them now), list.dat.
-  emap_->SaveTables(palomer::SaveFailureNotice::When::kAtExit);
-  grid_->SaveWindowAssignmentsAtExit();
-  directory_->Save(palomer::SaveFailureNotice::When::kAtExit);
+  // windows show them now), list.dat; while the channels still hold their
+  // descriptors, so with those held back, also at the open-file limit.
+  {
+    const palomer::ui::DescriptorReserveLoan reserve;
+    emap_->SaveTables(palomer::SaveFailureNotice::When::kAtExit);
+    grid_->SaveWindowAssignmentsAtExit();
+    directory_->Save(palomer::SaveFailureNotice::When::kAtExit);
+  }
   sessions_->Close();
   monitor_.Stop();
   preview_->StopWorkers();

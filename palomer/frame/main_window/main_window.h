@@ -120,9 +120,11 @@ class CBrenvikDlg : public QMainWindow {
   // Every way of closing ends here.
   void OnClose();
   bool IsClosed() const { return closed_; }
+  // Whether OnInitDialog has shown the window (from its question about the
+  // last run's windows on, its start included).
+  bool IsShown() const { return initialised_; }
   // The connects under way, and every later one, leave their host names'
-  // lookups at once (a stop during the start: the start's connect of the
-  // last channels then ends at once, and OnClose follows).
+  // lookups at once (a stop before the window shows; OnClose follows).
   void StopConnects();
 
   // The device directory: the lists, counters and window assignments,

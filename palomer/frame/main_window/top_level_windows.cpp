@@ -13,6 +13,7 @@
 #include "core/users/operator_services.h"
 #include "core/users/right_check.h"
 #include "playback/dlg_deal_remote_file.h"
+#include "test_probe/test_probe.h"
 
 namespace palomer {
 
@@ -72,6 +73,7 @@ void TopLevelWindows::ShowNotice(const QString& text) {
   notice_->AppendLine(text);
   notice_->show();
   notice_->raise();
+  ReportEvent(QStringLiteral("notice ") + text);
 }
 
 CDlgNotice* TopLevelWindows::NoticeWindow() const { return notice_.data(); }

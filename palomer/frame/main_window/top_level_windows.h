@@ -67,7 +67,7 @@ class TopLevelWindows final : public WindowLauncher {
   // Shows the map's display, or hides it when shown.
   void OnShowEMap() override;
   // Appends a line to the notice window, making the window when needed, and
-  // places it in the notice area.
+  // places it in the notice area; the test probe reports it ("notice <line>").
   void ShowNotice(const QString& text) override;
   // The notice window (null until a notice makes one, and after it closes).
   CDlgNotice* NoticeWindow() const;

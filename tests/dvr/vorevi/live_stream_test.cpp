@@ -9,6 +9,7 @@
 
 #include "XJ_VorEvi.h"
 #include "sim_fixture.h"
+#include "support/dark_port.h"
 
 namespace vorevi::test {
 namespace {
@@ -406,6 +407,50 @@ TEST_F(VoreviLive, CloseDeviceWhileSixteenChannelsStreamFromFourThreads) {
   }
   EXPECT_TRUE(sim.WaitUntil([&] { return sim.RunningStreams() == 0; }, 5s));
   EXPECT_EQ(QZ_DVR_NET_StopRealAV(h, 0), QZ_DVR_NET_E_ARGUMENT);
+}
+
+// A device whose network went dark after it was opened: a stream start
+// (and an alarm subscription) waits in a connect the device never answers,
+// a minute here. A stop of the channel from another thread ends that start
+// instead of waiting for it, and so does the device's close for a start
+// and a subscription under way: each returns within 5 s, and the calls it
+// ended fail.
+TEST_F(VoreviLive, StopAndCloseEndAStartUnderWayOnADarkDevice) {
+  palomer::test::ScopedConnectTimeout slow("60000");
+  auto& sim = StartSim();
+  QZ_DVR_NET_HANDLE h = OpenEx();
+  ASSERT_NE(h, nullptr);
+  const std::uint16_t port = sim.port();
+  sim.Stop();
+  palomer::test::DarkPort dark(port);
+  ASSERT_TRUE(dark.ok());
+  const auto took = [](std::chrono::steady_clock::time_point since) {
+    return std::chrono::steady_clock::now() - since;
+  };
+
+  std::atomic<int> started{0};
+  std::thread starter([&] { started = Start(h, 0); });
+  ASSERT_TRUE(dark.WaitForConnects(1, 30s));
+  auto since = std::chrono::steady_clock::now();
+  EXPECT_EQ(QZ_DVR_NET_StopRealAV(h, 0), QZ_DVR_NET_OK);
+  EXPECT_LT(took(since), 5s) << "the stop waited for the start";
+  starter.join();
+  EXPECT_LT(took(since), 5s) << "the start went on after the stop";
+  EXPECT_EQ(started, QZ_DVR_NET_E_CONNECT);
+
+  std::atomic<int> subscribed{0};
+  starter = std::thread([&] { started = Start(h, 1); });
+  std::thread subscriber([&] { subscribed = QZ_DVR_NET_AlarmReport(h, nullptr, nullptr); });
+  ASSERT_TRUE(dark.WaitForConnects(2, 30s));
+  since = std::chrono::steady_clock::now();
+  EXPECT_EQ(QZ_DVR_NET_Close_Device(h), QZ_DVR_NET_OK);
+  Forget(h);
+  EXPECT_LT(took(since), 5s) << "the close waited for the start or the subscription";
+  starter.join();
+  subscriber.join();
+  EXPECT_LT(took(since), 5s) << "the start or the subscription went on after the close";
+  EXPECT_NE(started, QZ_DVR_NET_OK);
+  EXPECT_NE(subscribed, QZ_DVR_NET_OK);
 }
 
 }  // namespace

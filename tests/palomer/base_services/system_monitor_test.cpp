@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "base_services/system_monitor.h"
+#include "support/descriptors_taken.h"
 #include "support/threads.h"
 
 namespace palomer {
@@ -57,6 +58,35 @@ TEST(SystemMonitor, ReportsAboutOnceASecondAndStopsPromptly) {
   const int after = seen.reports;
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_EQ(seen.reports, after);
+}
+
+// Waits up to 20 s for `done`.
+template <class Done>
+bool WaitFor(Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return done();
+}
+
+// The status line's clock goes with the reports: they go on, with their
+// figures, once every descriptor of the process is taken.
+TEST(SystemMonitor, ReportsGoOnWithEveryDescriptorTaken) {
+  Seen seen;
+  SystemMonitor m;
+  m.SetCallback(&seen, &OnLoad);
+  ASSERT_EQ(m.Start(), 0);
+  ASSERT_TRUE(WaitFor([&] { return seen.reports >= 1; }));
+  const int before = seen.reports;
+  seen.last_memory = -1;
+  palomer::test::DescriptorsTaken taken;
+  ASSERT_TRUE(taken.taken());
+  EXPECT_TRUE(WaitFor([&] { return seen.reports >= before + 2 && seen.last_memory > 0; }))
+      << "the figures stopped at the open-file limit";
+  EXPECT_GE(seen.last_load, 0);
+  EXPECT_LE(seen.last_load, 100);
+  taken.GiveBack();
+  m.Stop();
 }
 
 TEST(SystemMonitor, PausedMonitorDoesNotReport) {

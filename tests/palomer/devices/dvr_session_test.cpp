@@ -23,6 +23,7 @@
 #include "fake_session_host.h"
 #include "mkstream_source.h"
 #include "session_test_util.h"
+#include "support/dark_port.h"
 #include "support/fixtures.h"
 
 namespace palomer::devices::test {
@@ -804,7 +805,8 @@ TEST_F(DvrSessionTest, DeletingTheSessionStopsEverythingAndFinishesEveryFile) {
   std::this_thread::sleep_for(1s);
   session.reset();
 
-  EXPECT_EQ(ThreadsNamed("pl-reconnect"), 0);
+  // An attempt under way is left to end by itself: the close ends its start.
+  EXPECT_TRUE(WaitFor([] { return ThreadsNamed("pl-reconnect") == 0; }, 15s));
   EXPECT_TRUE(sim.WaitUntil([&] { return sim.RunningStreams() == 0; }, 15s));
   EXPECT_TRUE(WaitFor([&] { return ThreadCount() <= threads; }, 10s)) << ThreadCount() << " > " << threads;
   std::this_thread::sleep_for(4s);
@@ -814,6 +816,53 @@ TEST_F(DvrSessionTest, DeletingTheSessionStopsEverythingAndFinishesEveryFile) {
     EXPECT_TRUE(probe.has_video) << path;
     EXPECT_TRUE(probe.has_audio) << path;
   }
+}
+
+// The DVR's network goes dark while a channel shows, another records by
+// command and a third by schedule: the device's connections end, and each
+// new one waits in a connect the device never answers (a minute here): the
+// three channels' reconnects and the alarm watch's look. Closing the shown
+// channel (the tree's Disconnect, a drop on its window, closing the window)
+// and then ending the session as the program does at Exit return at once,
+// without waiting for those attempts, and both recordings' files are whole.
+// The attempts left under way end by themselves.
+TEST_F(DvrSessionTest, ClosingAndEndingASessionWhoseDvrWentDarkReturnAtOnce) {
+  palomer::test::ScopedConnectTimeout slow("60000");
+  StartSim();
+  auto session = Open(&CountAlarm);
+  ASSERT_TRUE(session);
+  ASSERT_TRUE(sim_->alarms().WaitForSubscribers(1, 15s));
+  ASSERT_EQ(Open(*session, 0), 0);
+  ASSERT_EQ(Open(*session, 1), 0);
+  ASSERT_TRUE(session->StartRecord(1));
+  ASSERT_TRUE(session->StartRecordWithoutView(2, 0));
+  const std::string manual = session->RecordFilePath(1);
+  const std::string schedule = session->RecordFilePath(2);
+  ASSERT_TRUE(WaitForStreamTime(2, 2s));
+  const std::uint16_t port = sim_->port();
+  sim_->Stop();
+  {
+    palomer::test::DarkPort dark(port);
+    ASSERT_TRUE(dark.ok());
+    ASSERT_TRUE(dark.WaitForConnects(4, 60s)) << "the reconnects and the alarm watch never tried the device";
+    ASSERT_TRUE(session->IsReconnecting(0));
+
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(session->CloseChannel(0));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "the close waited for the reconnect";
+    EXPECT_FALSE(session->IsReconnecting(0));
+
+    start = std::chrono::steady_clock::now();
+    DeviceConnector connector(host_.get());
+    connector.EndSession(session.release());
+    connector.WaitForEndedSessions();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "the session's end waited on the device";
+    for (const std::string& path : {manual, schedule}) EXPECT_TRUE(ProbeRecording(path).has_video) << path;
+    // Nothing goes on waiting on the device.
+    EXPECT_TRUE(WaitFor([&] { return dark.ConnectsUnderWay() == 0; }, 60s));
+  }
+  EXPECT_TRUE(WaitFor([] { return ThreadsNamed("pl-reconnect") == 0; }, 60s));
+  EXPECT_TRUE(WaitFor([] { return ThreadsNamed(CDevice::kAlarmWatchThreadName) == 0; }, 60s));
 }
 
 TEST_F(DvrSessionTest, AddressGoesIntoTheRecordFolderAsOnePathComponent) {

@@ -3,12 +3,19 @@
 // does: removed, the file that was written is lost with it, and the
 // recording goes on in a new file in the folder made again, told once, and
 // writes nothing more into the file that has no name; moved away, the file
-// is finished where it now lies and nothing is lost.
+// is finished where it now lies and nothing is lost; swapped for a file of
+// its name, the recording waits for it, told as the report of what went
+// alone. One recording file removed is told as the file.
 #include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -68,9 +75,13 @@ TEST_P(RecordFolderGoneTest, ARemovedFolderLosesItsFileAndTheRecordingGoesOnInTh
   EXPECT_EQ(channel, 0);
   EXPECT_EQ(what.folder, record_);
   EXPECT_EQ(what.gone, device_folder);
+  EXPECT_EQ(what.went, VanishedRecordFile::Went::kFolder);
+  EXPECT_EQ(what.name, first);
   EXPECT_EQ(what.path, first);
   EXPECT_TRUE(what.lost);
+  EXPECT_FALSE(what.hidden);
   EXPECT_GT(what.pictures, 0);
+  EXPECT_TRUE(what.next_made);
   EXPECT_TRUE(host_->Faults().empty()) << "the new file was made";
 
   // The recording goes on in a new file in the folder made again; nothing
@@ -115,6 +126,67 @@ TEST_P(RecordFolderGoneTest, AFolderMovedAwayKeepsItsFileFinishedWhereItLies) {
   ExpectFinished(moved_file);
   ExpectFinished(second);
   EXPECT_EQ(Files().size(), 2u) << "both files, without a temporary index";
+}
+
+TEST_P(RecordFolderGoneTest, AFolderSwappedForAFileLeavesTheRecordingWaitingForItToldByWhatWentAlone) {
+  const std::string first = RecordSomeOfAFile();
+  const std::string device_folder = DeviceFolderOf(first);
+  // The folder and a file trade names at once.
+  const std::string old = device_folder + ".old";
+  std::ofstream(old) << "not a folder";
+  ASSERT_EQ(::renameat2(AT_FDCWD, old.c_str(), AT_FDCWD, device_folder.c_str(), RENAME_EXCHANGE), 0)
+      << std::strerror(errno);
+
+  ASSERT_TRUE(WaitFor([&] { return !host_->Vanished().empty() && !host_->Faults().empty(); }, 60s));
+  const auto [channel, what] = host_->Vanished()[0];
+  EXPECT_EQ(what.gone, device_folder);
+  EXPECT_EQ(what.went, VanishedRecordFile::Went::kFolder);
+  EXPECT_EQ(what.path, old + first.substr(device_folder.size()));
+  EXPECT_FALSE(what.lost);
+  EXPECT_FALSE(what.next_made);
+  EXPECT_EQ(what.error, ENOTDIR);
+  EXPECT_EQ(what.next_path.rfind(device_folder + "/", 0), 0u) << what.next_path;
+  // The recording waits for its folder; the report of what went told why.
+  const auto [fault_channel, fault] = host_->Faults()[0];
+  EXPECT_EQ(fault_channel, 0);
+  EXPECT_TRUE(fault.waits_for_folder);
+  EXPECT_EQ(fault.path, what.next_path);
+  EXPECT_EQ(fault.error, ENOTDIR);
+  // The session tells before it sets the recording waiting.
+  EXPECT_TRUE(WaitFor([&] { return session_->IsRecordingPaused(0); }, 10s));
+  EXPECT_TRUE(session_->IsRecording(0));
+  EXPECT_TRUE(session_->RecordFilePath(0).empty());
+
+  // The file goes: the next try makes the folder again.
+  std::filesystem::remove(device_folder);
+  ASSERT_TRUE(session_->ResumeRecording(0));
+  const std::string second = session_->RecordFilePath(0);
+  EXPECT_EQ(DeviceFolderOf(second), device_folder);
+  ASSERT_TRUE(WaitForMorePictures(25));
+  EXPECT_TRUE(session_->StopRecord(0));
+  ExpectFinished(old + first.substr(device_folder.size()));
+  ExpectFinished(second);
+  EXPECT_EQ(host_->Vanished().size(), 1u);
+}
+
+TEST_P(RecordFolderGoneTest, ARemovedFileIsToldAsTheFileAndTheRecordingGoesOnBesideIt) {
+  const std::string first = RecordSomeOfAFile();
+  ASSERT_TRUE(std::filesystem::remove(first));
+
+  ASSERT_TRUE(WaitFor([&] { return !host_->Vanished().empty(); }, 60s));
+  const auto [channel, what] = host_->Vanished()[0];
+  EXPECT_EQ(what.gone, first);
+  EXPECT_EQ(what.went, VanishedRecordFile::Went::kFile);
+  EXPECT_EQ(what.name, first);
+  EXPECT_TRUE(what.lost);
+  EXPECT_TRUE(what.next_made);
+  const std::string second = session_->RecordFilePath(0);
+  EXPECT_EQ(std::filesystem::path(what.next_path).parent_path(), std::filesystem::path(first).parent_path());
+  EXPECT_EQ(std::filesystem::path(second).parent_path(), std::filesystem::path(first).parent_path());
+  EXPECT_TRUE(host_->Faults().empty());
+  ASSERT_TRUE(WaitForMorePictures(25));
+  EXPECT_TRUE(session_->StopRecord(0));
+  ExpectFinished(second);
 }
 
 INSTANTIATE_TEST_SUITE_P(RecordFolderGone, RecordFolderGoneTest,

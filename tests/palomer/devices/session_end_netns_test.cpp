@@ -1,11 +1,12 @@
 // Disconnecting a DVR that no longer answers, in a private network
 // namespace: the simulated DVR listens on the namespace's second address,
 // and the test makes that address silent (its packets leave by the veth
-// pair to a link address nobody has), so every new connection to it waits
-// its whole connect timeout. Ending the session's alarm subscription tells
-// the device on a new connection; the disconnect hands that end to a thread
-// of its own, so the caller (the window's thread) goes on at once, and the
-// session has ended, nothing of it left running, when the connector goes.
+// pair to a link address nobody has), so its running connections fall
+// silent and every new connection to it waits its whole connect timeout.
+// The disconnect and the session's end never wait on the device: they make
+// no new connection (the alarm subscription ends with the device's handle,
+// without a word to the device) and leave the attempts under way (the
+// channels' reconnects, the alarm watch's look) to end by themselves.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,8 +19,11 @@
 #include "devices/dvr_session.h"
 #include "dvr_sim.h"
 #include "fake_session_host.h"
+#include "mkstream_source.h"
+#include "session_test_util.h"
+#include "support/dark_port.h"
+#include "support/fixtures.h"
 #include "support/netns.h"
-#include "support/threads.h"
 
 namespace palomer::devices::test {
 namespace {
@@ -48,12 +52,6 @@ class SilentDevice {
   bool neighbour_ = false;
 };
 
-class ScopedConnectTimeout {
- public:
-  explicit ScopedConnectTimeout(const char* ms) { ::setenv("XJ_VOREVI_CONNECT_TIMEOUT_MS", ms, 1); }
-  ~ScopedConnectTimeout() { ::unsetenv("XJ_VOREVI_CONNECT_TIMEOUT_MS"); }
-};
-
 class SessionEndNetns : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -65,6 +63,8 @@ class SessionEndNetns : public ::testing::Test {
   std::unique_ptr<dvrsim::DvrSim> AddDvr(int id) {
     dvrsim::DvrSimConfig config;
     config.address = kDeviceAddress;
+    config.live_source = dvrsim::MkstreamSourceFactory(
+        dvrsim::LoadLiveMedia(palomer::test::Fixture("h264_352x288"), palomer::test::Fixture("g711u_8k")));
     auto sim = std::make_unique<dvrsim::DvrSim>(config);
     EXPECT_TRUE(sim->Start());
     auto d = std::make_unique<_devInfo>();
@@ -99,7 +99,7 @@ TEST_F(SessionEndNetns, DisconnectingADvrThatFellSilentReturnsAtOnceAndTheSessio
   channel->device_id = Entry().id;
   lists_.channels.push_back(std::move(channel));
   // A connect waits 8 s for a device that does not answer.
-  ScopedConnectTimeout timeout("8000");
+  palomer::test::ScopedConnectTimeout timeout("8000");
   {
     DeviceConnector connector(&host_);
     Connect(connector);
@@ -121,15 +121,84 @@ TEST_F(SessionEndNetns, DisconnectingADvrThatFellSilentReturnsAtOnceAndTheSessio
     EXPECT_EQ(Entry().session, nullptr);
     EXPECT_EQ(lists_.channels.back()->session, nullptr);
   }
-  // The connector went: the session it was ending has ended.
-  EXPECT_EQ(palomer::test::ThreadsNamed(CDevice::kAlarmWatchThreadName), 0);
-  EXPECT_EQ(palomer::test::ThreadsNamed("vv-alarm"), 0);
+  // The connector went: the session it was ending has ended, and a look of
+  // the alarm watch under way ended with the device's handle.
+  EXPECT_TRUE(WaitFor([] { return ThreadsNamed(CDevice::kAlarmWatchThreadName) == 0; }, 15s));
+  EXPECT_EQ(ThreadsNamed("vv-alarm"), 0);
 }
 
-// Closing the program ends its DVR sessions together: two devices that fell
-// silent are waited for about one connect timeout, not one after the other.
-TEST_F(SessionEndNetns, SessionsOfSilentDvrsEndedTogetherAreWaitedForOnce) {
-  ScopedConnectTimeout timeout("5000");
+// The DVR's network goes dark while four of its channels show and one of
+// them records: every stream falls silent and is told lost, and each
+// channel's reconnect then waits in a connect the device never answers
+// (20 s here), as does the alarm watch's look. The tree's Disconnect (each
+// channel's recording stopped and its window emptied, as the live-view
+// windows do) returns at once, without waiting for those attempts, and so
+// does the program's wait for the sessions it ended (Exit): each within
+// 5 s, with no new connection to the device; the recording's file is
+// whole. The attempts left under way end by themselves.
+TEST_F(SessionEndNetns, DisconnectAndExitWithADvrWhoseNetworkWentDarkReturnAtOnce) {
+  constexpr int kChannels = 4;
+  for (int ch = 0; ch < kChannels; ++ch) {
+    auto channel = std::make_unique<_ChnlInfo>();
+    channel->id = 90 + ch;
+    channel->device_id = Entry().id;
+    channel->channel = static_cast<std::uint8_t>(ch);
+    lists_.channels.push_back(std::move(channel));
+  }
+  palomer::test::ScopedConnectTimeout timeout("20000");
+  DeviceConnector connector(&host_);
+  Connect(connector);
+  DeviceSession* session = Entry().session;
+  for (auto& c : lists_.channels) {
+    c->session = session;
+    ASSERT_EQ(session->OpenChannel(nullptr, c->channel, 0, sim_->config().user, sim_->config().password), 0);
+  }
+  ASSERT_TRUE(session->StartRecord(1));
+  const std::string recording = session->RecordFilePath(1);
+  ASSERT_TRUE(sim_->WaitUntil([&] { return sim_->RunningStreams() == kChannels; }, 15s));
+  const auto enough = sim_->StreamTimeSent(1) + 2s;
+  ASSERT_TRUE(sim_->WaitUntil([&] { return sim_->StreamTimeSent(1) >= enough; }, 30s));
+
+  SilentDevice silent;
+  ASSERT_TRUE(silent.silent());
+  CDevice* dvr = session->AsDvr();
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        for (int ch = 0; ch < kChannels; ++ch)
+          if (!dvr->IsStreamLost(ch)) return false;
+        return true;
+      },
+      30s))
+      << "the streams were never told lost";
+  ASSERT_TRUE(palomer::test::WaitForConnectsTo(kDeviceAddress, sim_->port(), kChannels, 30s))
+      << "the reconnects never tried the device";
+
+  DisconnectHooks hooks;
+  hooks.release_windows = [&](_ChnlInfo& c) {
+    c.session->StopRecord(c.channel);
+    c.session->CloseChannel(c.channel);
+  };
+  hooks.end_session = [&](DeviceSession* ended) { connector.EndSession(ended); };
+  auto start = std::chrono::steady_clock::now();
+  DisconnectDevice(lists_, Entry(), hooks);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "the disconnect waited for the reconnects";
+  EXPECT_EQ(Entry().session, nullptr);
+
+  start = std::chrono::steady_clock::now();
+  connector.WaitForEndedSessions();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "the session's end waited on the device";
+  EXPECT_EQ(ThreadsNamed("vv-alarm"), 0);
+  EXPECT_TRUE(ProbeRecording(recording).has_video) << recording;
+  // Nothing goes on waiting on the device.
+  EXPECT_TRUE(WaitFor([&] { return palomer::test::ConnectsUnderWayTo(kDeviceAddress, sim_->port()) == 0; }, 30s));
+  EXPECT_TRUE(WaitFor([] { return ThreadsNamed("pl-reconnect") == 0; }, 30s));
+  EXPECT_TRUE(WaitFor([] { return ThreadsNamed(CDevice::kAlarmWatchThreadName) == 0; }, 30s));
+}
+
+// Closing the program ends its DVR sessions together: two devices that
+// fell silent are not waited for at all.
+TEST_F(SessionEndNetns, SessionsOfSilentDvrsEndWithoutWaitingOnThem) {
+  palomer::test::ScopedConnectTimeout timeout("20000");
   DeviceConnector connector(&host_);
   Connect(connector);
   _devInfo& first = Entry();
@@ -148,22 +217,27 @@ TEST_F(SessionEndNetns, SessionsOfSilentDvrsEndedTogetherAreWaitedForOnce) {
   }
   connector.WaitForEndedSessions();
   const auto took = std::chrono::steady_clock::now() - start;
-  // One after the other they took two of the 5 s connects.
-  EXPECT_LT(took, 8s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
-  EXPECT_EQ(palomer::test::ThreadsNamed(CDevice::kAlarmWatchThreadName), 0);
+  // Telling each device that its subscription ends took a 20 s connect.
+  EXPECT_LT(took, 5s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+  EXPECT_TRUE(WaitFor([] { return ThreadsNamed(CDevice::kAlarmWatchThreadName) == 0; }, 30s));
 }
 
-// A session ended off the calling thread still tells a device that answers
-// that its alarm subscription ends, and leaves nothing of it running.
-TEST_F(SessionEndNetns, TheEndOfAnAnsweringDvrsSessionTellsItTheSubscriptionEnds) {
+// The end of an answering DVR's session ends its alarm subscription (the
+// alarm connection closes with the handle) without a new connection, and
+// leaves nothing of it running.
+TEST_F(SessionEndNetns, TheEndOfAnAnsweringDvrsSessionEndsTheSubscriptionWithoutANewConnection) {
   DeviceConnector connector(&host_);
   Connect(connector);
+  const std::size_t requests = sim_->Requests().size();
   DisconnectHooks hooks;
   hooks.end_session = [&](DeviceSession* session) { connector.EndSession(session); };
   DisconnectDevice(lists_, Entry(), hooks);
   EXPECT_EQ(Entry().session, nullptr);
-  EXPECT_TRUE(sim_->WaitUntil([&] { return sim_->alarms().Stops() == 1 && sim_->alarms().Subscribers() == 0; }, 10s));
-  EXPECT_TRUE(sim_->WaitUntil([&] { return palomer::test::ThreadsNamed(CDevice::kAlarmWatchThreadName) == 0; }, 10s));
+  EXPECT_TRUE(sim_->WaitUntil([&] { return sim_->alarms().Subscribers() == 0; }, 10s));
+  EXPECT_TRUE(WaitFor([] { return ThreadsNamed(CDevice::kAlarmWatchThreadName) == 0; }, 10s));
+  connector.WaitForEndedSessions();
+  EXPECT_EQ(sim_->alarms().Stops(), 0);
+  EXPECT_EQ(sim_->Requests().size(), requests);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/descriptors_taken.h"
 #include "sysinfo/sysinfo.h"
 
 namespace platform::sysinfo {
@@ -48,6 +49,25 @@ TEST(LiveSystem, ReadsThisMachine) {
   ASSERT_TRUE(m);
   EXPECT_GT(*m, 0u);
   EXPECT_GT(TicksPerSecond(), 0);
+}
+
+// Once read, both files are read again with every descriptor of the
+// process taken: the load meter goes on at the open-file limit.
+TEST(LiveSystem, ReadsThisMachineWithEveryDescriptorTaken) {
+  const auto before = ReadCpuTimes();
+  ASSERT_TRUE(before);
+  ASSERT_TRUE(ReadMemAvailable());
+  palomer::test::DescriptorsTaken taken;
+  ASSERT_TRUE(taken.taken());
+  for (int pass = 0; pass < 3; ++pass) {
+    const auto t = ReadCpuTimes();
+    ASSERT_TRUE(t) << pass;
+    EXPECT_GE(t->total, before->total);
+    EXPECT_EQ(t->processors, before->processors);
+    const auto m = ReadMemAvailable();
+    ASSERT_TRUE(m) << pass;
+    EXPECT_GT(*m, 0u);
+  }
 }
 
 }  // namespace

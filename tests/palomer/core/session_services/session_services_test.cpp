@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "core/alarms/alarm_switching.h"
 #include "core/device_tree/device_list_directory.h"
@@ -31,6 +32,9 @@ namespace {
 class NoConnector : public SessionConnector {
  public:
   bool ConnectDeviceEntry(_devInfo*) override { return false; }
+  std::unique_ptr<EntryConnect> BeginConnectDeviceEntry(_devInfo*, std::function<void(bool)>) override {
+    return nullptr;
+  }
   void DisconnectDeviceEntry(_devInfo&) override {}
   devices::DeviceConnector& Connector() override { std::abort(); }
 };
@@ -70,9 +74,19 @@ class SessionServicesOnItsOwn : public RecordDrivesTest {
   devices::RecordingFault WriteFault() const {
     return {RecordFolder(), recording_->channels[0].file, EIO, false};
   }
-  // A file of a recording below the folder /r/IP_a, which went.
-  static devices::VanishedRecordFile Vanished(const std::string& path, bool lost) {
-    return {"/r/", "/r/IP_a", path, lost, 250};
+  // A file of a recording below the folder /r/IP_a, which went, made as
+  // `name` and lying at `path` now (empty: no name left); the recording
+  // went on in a new file beside it.
+  static devices::VanishedRecordFile Vanished(const std::string& name, const std::string& path) {
+    devices::VanishedRecordFile what;
+    what.folder = "/r/";
+    what.gone = "/r/IP_a";
+    what.name = name;
+    what.lost = path.empty();
+    what.path = what.lost ? name : path;
+    what.pictures = 250;
+    what.next_path = name.substr(0, name.rfind('/') + 1) + "next.avi";
+    return what;
   }
   // Runs `report` on a thread of its own, as a library's thread would.
   void FromLibraryThread(const std::function<void()>& report) {
@@ -118,16 +132,13 @@ TEST_F(SessionServicesOnItsOwn, AReportFromALibraryThreadReachesItsOwnerOnTheWin
        [this] { return NoticesWith("IDS_RECORD_CANNOT_CREATE [%1] [%2] [%3] /r/next.avi") == 1; }},
       {"files that lost their names with one folder, told once with what was lost", {},
        [this] {
-         services_->OnRecordFileVanished(recording_, 0, Vanished("/r/IP_a/2024/ch01/one.avi", true));
-         services_->OnRecordFileVanished(recording_, 1, Vanished("/r/IP_a/2024/ch02/two.avi", true));
+         services_->OnRecordFileVanished(recording_, 0, Vanished("/r/IP_a/2024/ch01/one.avi", ""));
+         services_->OnRecordFileVanished(recording_, 1, Vanished("/r/IP_a/2024/ch02/two.avi", ""));
        },
        [this] {
          return NoticesWith("IDS_MSGRECORDFOLDERGONE [/r/IP_a] [one.avi, two.avi] [%3]") == 1 &&
                 LogLinesWith("IDS_RECORD_FOLDER_GONE") == 1;
        }},
-      {"a file moved with its folder, told where it lies", {},
-       [this] { services_->OnRecordFileVanished(recording_, 0, Vanished("/r/moved/2024/ch01/one.avi", false)); },
-       [this] { return NoticesWith("IDS_MSGRECORDFOLDERMOVED [/r/IP_a] [/r/moved/2024/ch01/one.avi] [%3]") == 1; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -148,7 +159,7 @@ TEST_F(SessionServicesOnItsOwn, ReportsStillQueuedWhenTheHostGoesAreDropped) {
     services_->OnRecordingPaused(recording_, 0, WriteFault());
     services_->OnRecordFileNotFinished(recording_, 0, WriteFault());
     services_->OnNextRecordFileFailed(recording_, 0, "/r/next.avi");
-    services_->OnRecordFileVanished(recording_, 0, Vanished("/r/IP_a/2024/ch01/one.avi", true));
+    services_->OnRecordFileVanished(recording_, 0, Vanished("/r/IP_a/2024/ch01/one.avi", ""));
   });
   services_.reset();
   // Everything posted before this has had its turn once it runs.
@@ -158,6 +169,114 @@ TEST_F(SessionServicesOnItsOwn, ReportsStillQueuedWhenTheHostGoesAreDropped) {
   EXPECT_TRUE(launcher_.notices.empty());
   EXPECT_EQ(drives_->RecordingsWaitingOnWriteFault(), 0);
   EXPECT_EQ(LogLinesWith("IDS_RECORD_FOLDER_GONE"), 0);
+}
+
+// What a recording's file lost its name to, and what became of it and of
+// the recording: told by the texts for what went (a folder or a file,
+// every file named), then whether the recordings go on in new files or
+// wait, and why; each thing gone once, with its own log title.
+TEST_F(SessionServicesOnItsOwn, EachThingGoneIsToldAsWhatItWasWithEveryFileAndWhatFollows) {
+  using Went = devices::VanishedRecordFile::Went;
+  enum Fate { kLost, kMoved, kHidden };
+  // A file below `gone`, made as `name`; it lies at `path` when moved.
+  const auto file = [](const std::string& gone, Went went, const std::string& name, Fate fate,
+                       const std::string& path = std::string()) {
+    devices::VanishedRecordFile what;
+    what.folder = "/r/";
+    what.gone = gone;
+    what.went = went;
+    what.name = name;
+    what.lost = fate == kLost;
+    what.hidden = fate == kHidden;
+    what.path = fate == kMoved ? path : name;
+    what.next_path = name.substr(0, name.rfind('/') + 1) + "next.avi";
+    return what;
+  };
+  const auto waiting = [](devices::VanishedRecordFile what) {
+    what.next_made = false;
+    what.error = ENOTDIR;
+    return what;
+  };
+  struct Case {
+    const char* what;
+    std::vector<devices::VanishedRecordFile> files;
+    QString told;
+    const char* log_title;
+  };
+  const Case cases[] = {
+      {"a folder removed: what was lost, recording goes on",
+       {file("/r/A", Went::kFolder, "/r/A/2024/ch02/two.avi", kLost),
+        file("/r/A", Went::kFolder, "/r/A/2024/ch01/one.avi", kLost)},
+       "IDS_MSGRECORDFOLDERGONE [/r/A] [one.avi, two.avi] [%3] IDS_MSGRECORDGOESON [/r/A/2024] [%2] [%3]",
+       "IDS_RECORD_FOLDER_GONE"},
+      {"a folder replaced by a file: every recording waits, and why",
+       {waiting(file("/r/B", Went::kFolder, "/r/B/2024/ch01/one.avi", kLost)),
+        waiting(file("/r/B", Went::kFolder, "/r/B/2024/ch02/two.avi", kLost)),
+        waiting(file("/r/B", Went::kFolder, "/r/B/2024/ch03/three.avi", kLost))},
+       "IDS_MSGRECORDFOLDERGONE [/r/B] [one.avi, three.avi, two.avi] [%3] "
+       "IDS_MSGRECORDWAITSFORFOLDER [/r/B/2024] [Not a directory] [%3]",
+       "IDS_RECORD_FOLDER_GONE"},
+      {"a folder moved away: where its files lie",
+       {file("/r/C", Went::kFolder, "/r/C/2024/ch01/one.avi", kMoved, "/r/moved/2024/ch01/one.avi")},
+       "IDS_MSGRECORDFOLDERMOVED [/r/C] [/r/moved/2024/ch01/one.avi] [%3] "
+       "IDS_MSGRECORDGOESON [/r/C/2024/ch01] [%2] [%3]",
+       "IDS_RECORD_FOLDER_GONE"},
+      {"a folder that no longer leads to its files: the names they had",
+       {file("/r/D", Went::kFolder, "/r/D/2024/ch01/one.avi", kHidden)},
+       "IDS_MSGRECORDFOLDERUNREACHABLE [/r/D] [/r/D/2024/ch01/one.avi] [%3] "
+       "IDS_MSGRECORDGOESON [/r/D/2024/ch01] [%2] [%3]",
+       "IDS_RECORD_FOLDER_GONE"},
+      // /proc: a mount point on any Linux system.
+      {"a folder with a drive mounted on it: the names its files had",
+       {file("/proc", Went::kFolder, "/proc/2024/ch01/one.avi", kHidden)},
+       "IDS_MSGRECORDFOLDERCOVERED [/proc] [/proc/2024/ch01/one.avi] [%3] "
+       "IDS_MSGRECORDGOESON [/proc/2024/ch01] [%2] [%3]",
+       "IDS_RECORD_FOLDER_GONE"},
+      {"one file removed: the file, not a folder",
+       {file("/r/E/2024/ch01/one.avi", Went::kFile, "/r/E/2024/ch01/one.avi", kLost)},
+       "IDS_MSGRECORDFILEGONE [one.avi] [/r/E/2024/ch01] [%3] IDS_MSGRECORDGOESON [/r/E/2024/ch01] [%2] [%3]",
+       "IDS_RECORD_FILE_GONE"},
+      {"one file moved: where it lies",
+       {file("/r/F/2024/ch01/one.avi", Went::kFile, "/r/F/2024/ch01/one.avi", kMoved, "/r/kept.avi")},
+       "IDS_MSGRECORDFILEMOVED [one.avi] [/r/F/2024/ch01] [/r/kept.avi] IDS_MSGRECORDGOESON [/r/F/2024/ch01] [%2] [%3]",
+       "IDS_RECORD_FILE_GONE"},
+      {"a file's temporary index removed: the file is whole",
+       {file("/r/G/2024/ch01/one.avi.indx", Went::kIndex, "/r/G/2024/ch01/one.avi", kMoved,
+             "/r/G/2024/ch01/one.avi")},
+       "IDS_MSGRECORDINDEXGONE [one.avi] [/r/G/2024/ch01] [%3] IDS_MSGRECORDGOESON [/r/G/2024/ch01] [%2] [%3]",
+       "IDS_RECORD_FILE_GONE"},
+  };
+  FromLibraryThread([&] {
+    for (const Case& c : cases) {
+      int channel = 0;
+      for (const devices::VanishedRecordFile& f : c.files) {
+        services_->OnRecordFileVanished(recording_, channel, f);
+        // A recording that waits for its folder is told by its file's
+        // report alone.
+        if (!f.next_made) {
+          devices::RecordingFault fault{f.folder, f.next_path, f.error};
+          fault.waits_for_folder = true;
+          services_->OnRecordingPaused(recording_, channel, fault);
+        }
+        ++channel;
+      }
+    }
+  });
+  ASSERT_TRUE(WaitFor([&] { return launcher_.notices.size() >= std::size(cases); }));
+  for (const Case& c : cases) {
+    // The notice line is its time, then what it tells.
+    int told = 0;
+    for (const QString& line : launcher_.notices) told += line.endsWith(QLatin1Char(' ') + c.told);
+    EXPECT_EQ(told, 1) << c.what << ": " << c.told.toStdString();
+    // The log line: its title (with the places the texts have here), then
+    // what the notice tells.
+    EXPECT_EQ(LogLinesWith(std::string("[") + c.log_title + " [%1] [%2] [%3]]{" + c.told.toStdString() + "}"), 1)
+        << c.what;
+  }
+  EXPECT_EQ(launcher_.notices.size(), std::size(cases));
+  EXPECT_EQ(NoticesWith("IDS_MSGRECORDWRITEFAULT"), 0);
+  if (HasFailure())
+    for (const QString& line : launcher_.notices) ADD_FAILURE() << "notice: " << line.toStdString();
 }
 
 // The camera streams count the messages they drop as no alarm text in the

@@ -24,6 +24,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -141,6 +142,13 @@ class Program {
     int n = 0;
     for (const auto& l : lines_) n += l.rfind(prefix, 0) == 0;
     return n;
+  }
+  // The lines read so far that begin with `prefix`.
+  std::vector<std::string> LinesStartingWith(const std::string& prefix) const {
+    std::vector<std::string> found;
+    for (const auto& l : lines_)
+      if (l.rfind(prefix, 0) == 0) found.push_back(l);
+    return found;
   }
   // Waits for the `nth` rows report of `window` (1-based) and all its rows,
   // and returns the rows.
@@ -650,6 +658,170 @@ TEST(PalomerEndToEnd, ASavedAssignmentDeclinedOrStoppedAtTheQuestionIsKept) {
   }
 }
 
+// The program (standard error in <dir>/stderr, data folder `home`) ends
+// with 0 within 5 s of `since` (it is killed past that), as Exit ends it:
+// the exit line last in log.txt and the data folder's lock gone.
+void ExpectEndedAsExitEndsWithinFiveSeconds(Program& p, std::chrono::steady_clock::time_point since,
+                                            const std::string& dir, const std::string& home) {
+  const int status = p.Wait(5s - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - since));
+  EXPECT_EQ(status, 0) << ReadText(dir + "/stderr");
+  EXPECT_LT(std::chrono::steady_clock::now() - since, 5s);
+  if (status == -1) p.Kill();
+  ExpectTheExitLogged(home);
+  ExpectTheLockGone(home);
+}
+
+// The last run's wall: windows 1-16 show one channel each of sixteen
+// devices whose addresses drop every packet, eight DVRs and then eight
+// cameras (`dead_ports`, one each; a DVR on both its ports), named
+// "Dark01" to "Dark16" with the captions the start gives them, and windows
+// 17-32 the sixteen channels of a live DVR ("DVR", channel keys 100 and up).
+palomer::DeviceLists WallBehindDeadDevices(const std::vector<DarkPort*>& dead_ports, std::uint16_t media_port,
+                                           std::uint16_t command_port) {
+  constexpr int kLiveChannels = 16;
+  palomer::DeviceLists lists = SitePreviewingAllChannels(palomer::kDeviceKindDvr, "DVR", media_port, command_port,
+                                                         kLiveChannels);
+  for (auto& w : lists.windows) w.channel_id = -1;
+  const int dead = static_cast<int>(dead_ports.size());
+  for (int i = 0; i < kLiveChannels; ++i) lists.windows[static_cast<std::size_t>(dead + i)].channel_id = 100 + i;
+  for (int k = 0; k < dead; ++k) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Dark%02d", k + 1);
+    const std::string display = std::string(name) + "(127.0.0.1)";
+    auto d = std::make_unique<palomer::_devInfo>();
+    d->kind = k < dead / 2 ? palomer::kDeviceKindDvr : palomer::kDeviceKindCamera;
+    d->id = 2 + k;
+    le::SetText(d->address, "127.0.0.1");
+    le::SetText(d->name, name);
+    le::SetText(d->display, display);
+    d->media_port = d->kind == palomer::kDeviceKindDvr ? dead_ports[static_cast<std::size_t>(k)]->port() : 0;
+    d->command_port = dead_ports[static_cast<std::size_t>(k)]->port();
+    d->user = "admin";
+    d->password = "admin";
+    d->channel_count = 1;
+    auto ch = std::make_unique<palomer::_ChnlInfo>();
+    ch->id = 200 + k;
+    ch->device_id = d->id;
+    le::SetText(ch->name, display + "_Ch1");
+    lists.channels.push_back(std::move(ch));
+    lists.devices.push_back(std::move(d));
+    lists.windows[static_cast<std::size_t>(k)].channel_id = 200 + k;
+    le::SetText(lists.windows[static_cast<std::size_t>(k)].caption, display + "_Ch01");
+  }
+  return lists;
+}
+
+// Whether every channel of `dvr` has a live stream that runs and has sent
+// pictures.
+bool EveryChannelPlays(const dvrsim::DvrSim& dvr, int channels) {
+  std::set<int> playing;
+  for (const dvrsim::LiveLog& l : dvr.LiveStreams())
+    if (!l.ended && l.sent_count > 0) playing.insert(l.channel);
+  for (int c = 0; c < channels; ++c)
+    if (!playing.count(c)) return false;
+  return true;
+}
+
+// "Connect the channels shown last time?" answered Yes with sixteen devices
+// that never answer (WallBehindDeadDevices) before a live DVR. Left to
+// end, the start connects them side by side, so the live DVR's sixteen
+// channels play within 15 s of Yes; it names each device it could not
+// connect in one notice, and Exit keeps the wall. A SIGTERM while it
+// connects them (each connect waiting a minute here) ends the run as Exit
+// does, with 0 within 5 s and the wall kept.
+TEST(PalomerEndToEnd, AStartConnectsItsDevicesSideBySideAndAStopEndsIt) {
+  constexpr int kDead = 16, kLiveChannels = 16;
+  auto dvr = StartSixteenChannelDvr();
+  ASSERT_NE(dvr, nullptr);
+  struct Case {
+    const char* name;
+    int signal;  // 0: the start is left to end, then Exit
+  };
+  const auto run = [&](const Case& c) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::unique_ptr<DarkPort>> dark;
+    std::vector<DarkPort*> dark_ports;
+    for (int k = 0; k < kDead; ++k) {
+      dark.push_back(std::make_unique<DarkPort>());
+      ASSERT_TRUE(dark.back()->ok());
+      dark_ports.push_back(dark.back().get());
+    }
+    const std::string dir = ScratchDir(std::string("palomer_e2e_start_behind_dead_") + c.name);
+    const std::string home = dir + "/home", config = dir + "/config";
+    mkdir(home.c_str(), 0700);
+    const palomer::DeviceLists wall = WallBehindDeadDevices(dark_ports, dvr->port(), dvr->rpc_port());
+    ASSERT_TRUE(palomer::SaveDeviceList(home + "/list.dat", wall));
+    if (c.signal != 0) {
+      // Connects that are still under way when the signal comes.
+      std::filesystem::create_directories(config + "/palomer");
+      std::ofstream(config + "/palomer/palomer.ini") << "[Connection]\nCameraLoginTimeoutMs=60000\n";
+      setenv("XJ_VOREVI_CONNECT_TIMEOUT_MS", "60000", 1);
+    }
+
+    Program p;
+    const bool started = p.Start(home, config, true, dir + "/stderr");
+    unsetenv("XJ_VOREVI_CONNECT_TIMEOUT_MS");
+    ASSERT_TRUE(started);
+    ASSERT_NO_FATAL_FAILURE(LogIn(p));
+    ASSERT_TRUE(p.WaitLines("shown message", 1));  // show the last channels again?
+    Command({"xdotool", "mousemove", std::to_string(p.At("message").cx()), std::to_string(p.At("message").cy())});
+    const auto yes = std::chrono::steady_clock::now();
+    Command({"xdotool", "key", "Return"});
+
+    if (c.signal == 0) {
+      while (!EveryChannelPlays(*dvr, kLiveChannels)) {
+        ASSERT_LT(std::chrono::steady_clock::now() - yes, 15s) << dvr->RunningStreams() << " channels play";
+        p.ReadProbeLine();
+      }
+      Screenshot("palomer-start-behind-dead-devices");
+      ASSERT_TRUE(p.WaitShown("main", 120s)) << "the start did not end";
+      const std::vector<std::string> notices = p.LinesStartingWith("event notice ");
+      for (int k = 0; k < kDead; ++k) {
+        char display[32];
+        std::snprintf(display, sizeof display, "Dark%02d(127.0.0.1)", k + 1);
+        const auto named = std::count_if(notices.begin(), notices.end(), [&](const std::string& l) {
+          return l.find(display) != std::string::npos;
+        });
+        EXPECT_EQ(named, 1) << display;
+      }
+      EXPECT_EQ(notices.size(), static_cast<std::size_t>(kDead));
+      Click(p.At("main.exit"));
+      EXPECT_EQ(p.Wait(60s), 0) << ReadText(dir + "/stderr");
+    } else {
+      // The start waits on the connect of a device that never answers.
+      const auto under_way = [&] {
+        int n = 0;
+        for (const DarkPort* port : dark_ports) n += port->ConnectsUnderWay();
+        return n;
+      };
+      while (under_way() == 0) {
+        ASSERT_LT(std::chrono::steady_clock::now() - yes, 60s) << "no connect of a dead device";
+        p.ReadProbeLine();
+      }
+      Screenshot("palomer-start-behind-dead-devices-stopped");
+      const auto signalled = std::chrono::steady_clock::now();
+      p.Signal(c.signal);
+      ExpectEndedAsExitEndsWithinFiveSeconds(p, signalled, dir, home);
+    }
+
+    // The wall is kept: the windows of the devices that were never
+    // connected as they were read, the live DVR's channels where they were.
+    palomer::DeviceLists saved;
+    ASSERT_TRUE(palomer::LoadDeviceList(home + "/list.dat", &saved));
+    for (int i = 0; i < palomer::kVideoWindowCount; ++i) {
+      const auto& was = wall.windows[static_cast<std::size_t>(i)];
+      const auto& now = saved.windows[static_cast<std::size_t>(i)];
+      EXPECT_EQ(now.channel_id, was.channel_id) << i;
+      if (i < kDead) {
+        EXPECT_STREQ(now.caption, was.caption) << i;
+      }
+    }
+  };
+  for (const Case& c : {Case{"exit", 0}, Case{"SIGTERM", SIGTERM}}) run(c);
+  dvr->Stop();
+}
+
 // A simulated camera of four channels streaming the clip at real pace.
 std::unique_ptr<ipcsim::IpcSim> StartFourChannelCamera() {
   ipcsim::Options options;
@@ -713,16 +885,7 @@ TEST(PalomerEndToEnd, ExitAndStopSignalWithACameraGoneDarkEndWithinFiveSeconds) 
       Click(p.At("main.exit"));
     else
       p.Signal(c.signal);
-    const int status = p.Wait(5s);
-    EXPECT_EQ(status, 0) << ReadText(dir + "/stderr");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
-    if (status == -1) p.Kill();
-
-    const std::string log = ReadText(home + "/log.txt");
-    const std::string exit_line = "[" + En("IDS_SYSTEM_EXIT") + "]{" + En("IDS_SYSTEM") + "}<Admin>\r\r\n";
-    EXPECT_EQ(log.substr(log.size() - std::min(log.size(), exit_line.size())), exit_line) << log;
-    struct stat st {};
-    EXPECT_NE(stat((home + "/" + palomer::DataFolderLock::kFileName).c_str(), &st), 0) << "the lock is left";
+    ExpectEndedAsExitEndsWithinFiveSeconds(p, start, dir, home);
   }
 }
 
@@ -761,7 +924,7 @@ TEST(PalomerEndToEnd, ExitAndStopSignalWithADvrGoneDarkSaveTheWallAndEndWithinFi
     ASSERT_TRUE(silent.Silence());
     // The streams fall silent, and the program tries to reach the DVR anew.
     const auto deadline = std::chrono::steady_clock::now() + 120s;
-    while (silent.ConnectsUnderWay() == 0) {
+    while (ConnectsUnderWayTo(SilentAddress::kAddress, dvr->port()) == 0) {
       ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no reconnect";
       p.ReadProbeLine();
     }
@@ -772,17 +935,9 @@ TEST(PalomerEndToEnd, ExitAndStopSignalWithADvrGoneDarkSaveTheWallAndEndWithinFi
       Click(p.At("main.exit"));
     else
       p.Signal(c.signal);
-    const int status = p.Wait(5s);
-    EXPECT_EQ(status, 0) << ReadText(dir + "/stderr");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    ExpectEndedAsExitEndsWithinFiveSeconds(p, start, dir, home);
     EXPECT_TRUE(ListHoldsTheWall(home, kChannels)) << "the wall was not saved first";
-    if (status == -1) {
-      p.Kill();
-      continue;
-    }
-    ExpectTheExitLogged(home);
-    ExpectTheLockGone(home);
-    ExpectTheRecordingsWhole(open, false);
+    ExpectTheRecordingsWhole(open, true);
   }
 }
 
@@ -1388,6 +1543,114 @@ TEST(PalomerEndToEnd, RecordUnderALowOpenFileLimitTellsWhyAndTheWindowGoesOn) {
   for (const RecordingFile& f : FindRecordings(record, stop))
     EXPECT_EQ(recording_files::test::CheckFinishedLayout(ReadFileBytes(f.path)), "") << f.path;
   dvr->Stop();
+}
+
+// A digest of what the screen shows in `a` now.
+std::string PictureOf(const Area& a, const std::string& shot_name) {
+  const std::string shot = Screenshot(shot_name);
+  std::string out;
+  RunCommand({"convert", shot, "-crop",
+              std::to_string(a.w) + "x" + std::to_string(a.h) + "+" + std::to_string(a.x) + "+" + std::to_string(a.y),
+              "+repage", "-format", "%#", "info:"},
+             &out);
+  return out;
+}
+
+// Sixteen channels of a DVR shown again at the start under a hard limit of
+// `limit` open descriptors, too few for all of them with their recordings.
+// The start ends without a box: what could not be started is told with
+// the system's reason and the limit, never as a refusal of the device; the
+// window goes on: its clock runs, Record tells in a box that is drawn
+// which channels it could not record and why, stops what it started, and
+// SIGTERM ends the program as Exit does.
+void StartAndRecordUnderAnOpenFileLimit(int limit) {
+  constexpr int kChannels = 16;
+  auto dvr = StartSixteenChannelDvr();
+  ASSERT_NE(dvr, nullptr);
+  const std::string dir = ScratchDir("palomer_e2e_open_file_limit_" + std::to_string(limit));
+  const std::string home = dir + "/home", config = dir + "/config", record = home + "/record/";
+  mkdir(home.c_str(), 0700);
+  ASSERT_TRUE(palomer::SaveDeviceList(
+      home + "/list.dat",
+      SitePreviewingAllChannels(palomer::kDeviceKindDvr, "DVR", dvr->port(), dvr->rpc_port(), kChannels)));
+  const std::string nofile = std::to_string(limit);
+
+  Program p;
+  ASSERT_TRUE(p.Start(home, config, true, dir + "/stderr", "--nofile=" + nofile + ":" + nofile));
+  ASSERT_NO_FATAL_FAILURE(LogInAndShowTheLastChannels(p));
+  // The start ends, and no box came during it (a refusal would have).
+  const auto deadline = std::chrono::steady_clock::now() + 180s;
+  while (!p.Saw("shown main")) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the start did not end; " << dvr->RunningStreams()
+                                                          << " channels live";
+    p.ReadProbeLine();
+    ASSERT_EQ(p.Count("shown message"), 1) << "a box during the start";
+  }
+  Screenshot("palomer-open-file-limit-" + nofile + "-start");
+  const int live = dvr->RunningStreams();
+  EXPECT_GT(live, 0);
+
+  // The clock beside the figures runs.
+  const Area status = p.At("main.status");
+  const auto clock_runs = [&](const char* when) {
+    const std::string shot = "palomer-open-file-limit-" + nofile + "-clock";
+    const std::string first = PictureOf(status, shot);
+    const auto limit = std::chrono::steady_clock::now() + 60s;
+    while (PictureOf(status, shot) == first)
+      ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the clock stands still " << when;
+  };
+  ASSERT_NO_FATAL_FAILURE(clock_runs("after the start"));
+
+  // "{DVR(127.0.0.1)_Ch09: Too many open files; limit 48}<Admin>"
+  const std::string reason = std::string(strerrordesc_np(EMFILE)) + "; limit " + nofile + "}<Admin>";
+  const auto told = [&](const char* key) {
+    std::istringstream log(ReadText(home + "/log.txt"));
+    int n = 0;
+    for (std::string line; std::getline(log, line);)
+      n += line.find("[" + En(key) + "]") != std::string::npos && line.find(reason) != std::string::npos;
+    return n;
+  };
+  // The channels the start could not show, each told with the reason.
+  EXPECT_EQ(told("IDS_LIVE_NOT_STARTED"), kChannels - live) << ReadText(home + "/log.txt");
+
+  // Record until a press meets the limit (a press before every channel has
+  // a picture is told that some have none; the recordings it started are
+  // stopped and it is pressed again).
+  const auto answer = [&p] {
+    const Area box = p.At("message");
+    Command({"xdotool", "mousemove", std::to_string(box.cx()), std::to_string(box.cy())});
+    Command({"xdotool", "key", "Return"});
+  };
+  int messages = 1;
+  while (told("IDS_RECORD_NOT_STARTED") == 0) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << ReadText(home + "/log.txt");
+    Click(p.At("main.record"));
+    ASSERT_TRUE(p.WaitLines("shown message", messages + 1, 60s)) << "no box was drawn";
+    ++messages;
+    Screenshot("palomer-open-file-limit-" + nofile + "-box");
+    answer();
+    if (told("IDS_RECORD_NOT_STARTED") == 0 && !OpenRecordingIndexes(record).empty()) Click(p.At("main.record"));
+  }
+  // Record stops what it started; the window still goes on.
+  if (!OpenRecordingIndexes(record).empty()) Click(p.At("main.record"));
+  while (!OpenRecordingIndexes(record).empty()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the recordings do not stop";
+    p.ReadProbeLine();
+  }
+  ASSERT_NO_FATAL_FAILURE(clock_runs("after Record"));
+
+  p.Signal(SIGTERM);
+  EXPECT_EQ(p.Wait(60s), 0) << ReadText(dir + "/stderr");
+  EXPECT_EQ(ReadText(dir + "/stderr").find("was not saved"), std::string::npos) << ReadText(dir + "/stderr");
+  dvr->Stop();
+}
+
+TEST(PalomerEndToEnd, UnderAHardLimitOf40DescriptorsTheStartTellsWhyAndTheWindowNeverFreezes) {
+  StartAndRecordUnderAnOpenFileLimit(40);
+}
+
+TEST(PalomerEndToEnd, UnderAHardLimitOf48DescriptorsTheStartTellsWhyAndTheWindowNeverFreezes) {
+  StartAndRecordUnderAnOpenFileLimit(48);
 }
 
 // A DVR addressed by a host name whose name server never answers (it keeps
