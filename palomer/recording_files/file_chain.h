@@ -52,7 +52,7 @@ class FileChain {
   // How often NameLost looks at the files' names.
   static constexpr std::chrono::seconds kNameCheck{1};
   FileChain() = default;
-  ~FileChain() { Close(); }  // finishes the files
+  ~FileChain() { Close(); }  // hands the files on to be finished
   FileChain(const FileChain&) = delete;
   FileChain& operator=(const FileChain&) = delete;
 

@@ -32,7 +32,7 @@ struct H264FrameHead;
 class KeyStartRecording {
  public:
   KeyStartRecording();
-  ~KeyStartRecording();  // finishes the files
+  ~KeyStartRecording();  // hands the files on to be finished
   KeyStartRecording(const KeyStartRecording&) = delete;
   KeyStartRecording& operator=(const KeyStartRecording&) = delete;
 

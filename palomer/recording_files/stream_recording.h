@@ -26,7 +26,7 @@ class StreamRecording {
   // The recording's first file. Null, or a writer that is not open, makes a
   // recording without a file (IsOpen() false, every Write fails).
   explicit StreamRecording(std::unique_ptr<AviStreamWriter> first);
-  ~StreamRecording();  // finishes the files
+  ~StreamRecording();  // hands the files on to be finished
   StreamRecording(const StreamRecording&) = delete;
   StreamRecording& operator=(const StreamRecording&) = delete;
 

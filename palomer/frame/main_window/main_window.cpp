@@ -271,7 +271,6 @@ void CBrenvikDlg::OnCommand(int id) {
 }
 
 CBrenvikDlg::~CBrenvikDlg() {
-  palomer::recording_files::FinishingFiles::SetFailureListener({});
   operator_.ReportLogFailuresTo({});
   emap_->CloseWindows();
   monitor_.Stop();
@@ -289,6 +288,7 @@ CBrenvikDlg::~CBrenvikDlg() {
       if (c && c->device == d.get()) c->session = nullptr;
   }
   WaitForRecordingFinishes();
+  palomer::recording_files::FinishingFiles::SetFailureListener({});
   if (tray_) tray_->hide();
 }
 
