@@ -2,7 +2,10 @@
 
 #include <pthread.h>
 
+#include <optional>
 #include <system_error>
+
+#include "recording_files/finishing_files.h"
 
 namespace palomer::recording_files {
 
@@ -14,9 +17,10 @@ EndingFiles::~EndingFiles() {
   }
 }
 
-void EndingFiles::Finish(std::function<bool()> finish, std::function<FileFault()> fault) {
+void EndingFiles::Finish(std::function<bool()> finish, std::function<FileFault()> fault, bool told) {
+  FinishingFiles::Begin();
   std::unique_lock<std::mutex> lock(state_->mutex);
-  state_->waiting.push_back({std::move(finish), std::move(fault)});
+  state_->waiting.push_back({std::move(finish), std::move(fault), told});
   ++state_->unfinished;
   if (state_->running) return;
   // The thread of the files before ended with them (or is ending).
@@ -41,14 +45,24 @@ void EndingFiles::Run(const std::shared_ptr<State>& state) {
     lock.unlock();
     const bool finished = job.finish();
     const FileFault fault = finished ? FileFault{} : job.fault();
+    const bool told = job.told;
     job = Job{};  // the file goes here, off the owner's thread
     lock.lock();
-    if (!finished) {
+    std::optional<FileFault> untold;
+    if (!finished && state->let_go) {
+      if (!told) untold = fault;
+    } else if (!finished) {
       state->fault = fault;
       state->failed = true;
     }
     --state->unfinished;
     state->idle.notify_all();
+    lock.unlock();
+    // Told before the finish stops counting: whoever waits for the
+    // program's finishes hears of it first.
+    if (untold) FinishingFiles::TellFailure(*untold);
+    FinishingFiles::End();
+    lock.lock();
   }
   state->running = false;
 }
@@ -79,9 +93,17 @@ void EndingFiles::ForgetFault() {
   state_->failed = false;
 }
 
-void EndingFiles::LetGo() {
+bool EndingFiles::LetGo(FileFault* fault) {
+  bool failed = false;
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->let_go = true;
+    failed = state_->failed.exchange(false);
+    if (fault) *fault = state_->fault;
+  }
   if (thread_.joinable()) thread_.detach();
   state_ = std::make_shared<State>();
+  return failed;
 }
 
 }  // namespace palomer::recording_files

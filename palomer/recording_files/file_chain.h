@@ -2,11 +2,12 @@
 // file, and the next one, which waits for the picture that begins it while
 // the current file still takes what comes. What a file is given and which
 // picture ends it stay with the recording; this keeps which file is which,
-// finishes the files and keeps the fault of a finish that failed. A file
-// that leaves the chain before Close is finished off the caller's thread
-// (EndingFiles), as is a file its writer ends at its size limit (ending()),
-// so that the recording goes on into its next file meanwhile; Close waits
-// for those finishes.
+// finishes the files and keeps the fault of a finish that failed. Every
+// file is finished off the caller's thread (EndingFiles): one that leaves
+// the chain, or that its writer ends at its size limit (ending()), while
+// the recording goes on into its next file, and the chain's last files
+// when Close hands them on. Nobody who stops a recording waits for a
+// drive; the program's stop waits for every finish (FinishingFiles).
 //
 // It also looks, at most once every kNameCheck, whether its files still
 // have their names (NameLost): a recording whose folder is removed under
@@ -50,14 +51,8 @@ class FileChain {
  public:
   // How often NameLost looks at the files' names.
   static constexpr std::chrono::seconds kNameCheck{1};
-  // How long Close waits for the files that left the chain to be finished
-  // (SetEndingWait). A file still finishing then is left to its thread: it
-  // is not lost (one the program does not live to finish keeps its
-  // temporary index for the start-up finishing).
-  static constexpr std::chrono::seconds kEndingWait{30};
-
   FileChain() = default;
-  ~FileChain() { Close(); }  // finishes the files
+  ~FileChain() { Close(); }  // hands the files on to be finished
   FileChain(const FileChain&) = delete;
   FileChain& operator=(const FileChain&) = delete;
 
@@ -97,23 +92,22 @@ class FileChain {
     ending_.Finish(std::exchange(current_, std::move(next_)));
   }
 
-  // How long Close waits for the files that left the chain (kEndingWait
-  // unless set).
-  void SetEndingWait(std::chrono::milliseconds wait) { ending_wait_ = wait; }
-
-  // Finishes the next file still waiting and the current file, once the
-  // files that left the chain before are finished (waiting kEndingWait at
-  // most, then leaving them to their thread). False when a finish failed, a write of the current file failed
-  // or a file that left before could not be finished; Fault() then tells
-  // which.
+  // Hands the next file still waiting and the current file on to be
+  // finished after the files that left the chain before, and returns at
+  // once: the chain then has no file. A finish that fails from now on is
+  // told to the program (FinishingFiles), not here. False when a write of
+  // the current file failed, or a file that left before could not be
+  // finished; Fault() then tells which.
   bool Close() {
-    if (!ending_.Wait(ending_wait_)) ending_.LetGo();
-    const bool next_closed = next_ ? FinishHere(*next_) : true;
-    next_.reset();
-    const bool closed = (current_ ? FinishHere(*current_) : true) && next_closed;
-    current_.reset();
-    const bool ending_failed = ending_.TakeFailed();
-    return closed && !ending_failed;
+    const bool write_failed = (current_ && current_->Failed()) || (next_ && next_->Failed());
+    FileFault fault = Fault();
+    ending_.Finish(std::move(next_));
+    ending_.Finish(std::move(current_));
+    FileFault ended_fault;
+    const bool ending_failed = ending_.LetGo(&ended_fault);
+    if (!write_failed && ending_failed) fault = ended_fault;
+    if (write_failed || ending_failed) ending_.NoteFault(fault);
+    return !write_failed && !ending_failed;
   }
 
   // Whether the current file or the waiting next one lost its name (see
@@ -182,14 +176,6 @@ class FileChain {
   }
 
  private:
-  // Finishes `file` on the caller's thread; false, with its fault kept,
-  // when that fails.
-  bool FinishHere(Writer& file) {
-    if (file.Close()) return true;
-    ending_.NoteFault(file.Fault());
-    return false;
-  }
-
   // A file that lost its name leaves the chain: finished where it lies
   // when it has a name there, else dropped.
   void Leave(std::unique_ptr<Writer> file) {
@@ -203,7 +189,6 @@ class FileChain {
   std::unique_ptr<Writer> current_;
   std::unique_ptr<Writer> next_;
   EndingFiles ending_;  // the files that left the chain
-  std::chrono::milliseconds ending_wait_ = kEndingWait;
   std::chrono::steady_clock::time_point names_checked_;
 };
 

@@ -32,7 +32,7 @@ struct H264FrameHead;
 class KeyStartRecording {
  public:
   KeyStartRecording();
-  ~KeyStartRecording();  // finishes the files
+  ~KeyStartRecording();  // hands the files on to be finished
   KeyStartRecording(const KeyStartRecording&) = delete;
   KeyStartRecording& operator=(const KeyStartRecording&) = delete;
 
@@ -68,8 +68,9 @@ class KeyStartRecording {
   bool NameLost();
   LostName DropLost();
 
-  // Finishes the files. False when a write or a finish failed (as
-  // Failed(), or the finish of the file in hand); Fault() then tells which.
+  // Hands the files on to be finished off this thread and returns at once
+  // (FileChain::Close). False when a write failed, or the finish of a file
+  // that ended before (as Failed()); Fault() then tells which.
   bool Close();
 
   bool IsOpen() const { return files_.IsOpen(); }

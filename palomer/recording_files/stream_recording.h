@@ -3,7 +3,8 @@
 // frame, and that frame begins the next file, behind the stream header the
 // next file was given. The two files together hold every picture and sound
 // that came, and the next one plays from its first picture. The file that
-// ended is finished off the thread that writes the stream (FileChain).
+// ended, and the last one when the recording stops, are finished off the
+// thread that writes the stream (FileChain).
 //
 // No lock of its own; the owner serialises the calls.
 #pragma once
@@ -25,7 +26,7 @@ class StreamRecording {
   // The recording's first file. Null, or a writer that is not open, makes a
   // recording without a file (IsOpen() false, every Write fails).
   explicit StreamRecording(std::unique_ptr<AviStreamWriter> first);
-  ~StreamRecording();  // finishes the files
+  ~StreamRecording();  // hands the files on to be finished
   StreamRecording(const StreamRecording&) = delete;
   StreamRecording& operator=(const StreamRecording&) = delete;
 
@@ -52,9 +53,11 @@ class StreamRecording {
   bool NameLost();
   LostName DropLost();
 
-  // Finishes the current file with everything it took and drops a next
-  // file still waiting for its key frame. False when a write or a finish
-  // of the recording failed (as Failed()); Fault() then tells which.
+  // Hands the current file, with everything it took, on to be finished off
+  // this thread, and drops a next file still waiting for its key frame;
+  // returns at once (FileChain::Close). False when a write of the recording
+  // failed, or the finish of a file that ended before (as Failed());
+  // Fault() then tells which.
   bool Close();
 
   bool IsOpen() const;

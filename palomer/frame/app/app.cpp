@@ -178,9 +178,9 @@ bool CBrenvikApp::StopAsked() { return stop_signals_ && stop_signals_->Caught() 
 
 void CBrenvikApp::OnStopSignal(int signal) {
   std::fprintf(stderr,
-               "palomer: signal %d: stopping as Exit does (at a second stop signal, or when not done within %u s, "
-               "the program ends at once)\n",
-               signal, palomer::StopSignals::kStopLimitSeconds);
+               "palomer: signal %d: stopping as Exit does (at a stop signal %u s or more after this one, or when "
+               "not done within %u s, the program ends at once)\n",
+               signal, palomer::StopSignals::kTogetherSeconds, palomer::StopSignals::kStopLimitSeconds);
   palomer::ui::SetMessageBoxHook(&AnswerUnseen);
   stopper_ = std::make_unique<QTimer>();
   stopper_->setInterval(50);

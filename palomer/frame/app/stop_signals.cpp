@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
@@ -15,10 +16,13 @@ constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 std::atomic<int> g_write_fd{-1};
 std::atomic<int> g_first{0};  // the first stop signal caught, 0 while none came
+// When the first stop signal came (CLOCK_MONOTONIC, ns), 0 while none came.
+std::atomic<long long> g_first_at{0};
 struct sigaction g_previous[std::size(kSignals)];
 struct sigaction g_previous_alarm;
 
 static_assert(std::atomic<int>::is_always_lock_free, "the handlers use it");
+static_assert(std::atomic<long long>::is_always_lock_free, "the handlers use it");
 static_assert(StopSignals::kStopLimitSeconds == 10, "the text below tells the limit");
 constexpr char kSecondSignal[] =
     "palomer: a second stop signal: ending now; what was left open is finished at the next start\n";
@@ -32,12 +36,27 @@ constexpr char kLimitReached[] =
   ::_exit(128 + g_first.load());
 }
 
-// The first stop signal starts the time limit and goes into the pipe; a
-// second one ends the process.
+long long Now() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec + 1;  // never 0
+}
+
+// The first stop signal starts the time limit and goes into the pipe. One
+// that comes within kTogetherSeconds of it belongs to the same stop (a
+// service manager sends SIGTERM and SIGHUP together at a logout); one that
+// comes later ends the process.
 void NoteSignal(int signal) {
   const int saved = errno;
-  int none = 0;
-  if (!g_first.compare_exchange_strong(none, signal)) EndNow(kSecondSignal, sizeof kSecondSignal - 1);
+  const long long now = Now();
+  long long first_at = 0;
+  if (!g_first_at.compare_exchange_strong(first_at, now)) {
+    if (now - first_at >= static_cast<long long>(StopSignals::kTogetherSeconds) * 1'000'000'000LL)
+      EndNow(kSecondSignal, sizeof kSecondSignal - 1);
+    errno = saved;
+    return;
+  }
+  g_first.store(signal);
   ::alarm(StopSignals::kStopLimitSeconds);
   const int fd = g_write_fd.load();
   if (fd >= 0) {
@@ -49,7 +68,7 @@ void NoteSignal(int signal) {
 
 // The time limit of a stop ran out.
 void EndStop(int) {
-  if (g_first.load() != 0) EndNow(kLimitReached, sizeof kLimitReached - 1);
+  if (g_first_at.load() != 0) EndNow(kLimitReached, sizeof kLimitReached - 1);
 }
 
 }  // namespace
@@ -60,6 +79,7 @@ StopSignals::StopSignals(Stop stop) : stop_(std::move(stop)) {
   read_fd_ = fds[0];
   g_write_fd.store(fds[1]);
   g_first.store(0);
+  g_first_at.store(0);
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
@@ -81,7 +101,7 @@ StopSignals::~StopSignals() {
   if (read_fd_ < 0) return;
   for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &g_previous[i], nullptr);
   // A stop under way keeps its time limit to the process's end.
-  if (g_first.load() == 0) ::sigaction(SIGALRM, &g_previous_alarm, nullptr);
+  if (g_first_at.load() == 0) ::sigaction(SIGALRM, &g_previous_alarm, nullptr);
   notifier_.reset();
   ::close(g_write_fd.exchange(-1));
   ::close(read_fd_);

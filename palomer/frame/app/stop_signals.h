@@ -7,10 +7,16 @@
 // comes back at destruction. A signal ignored when the program started
 // (nohup, a background job) stays ignored. One at a time in a process.
 //
+// Stop signals that come together are one stop: a service manager ending a
+// login session sends SIGTERM and SIGHUP a few milliseconds apart, and a
+// closing terminal may send SIGHUP twice. Only a stop signal that comes
+// kTogetherSeconds or more after the first (a person insisting) asks for
+// more than the first did.
+//
 // A stop signal always ends the process, also when the window's thread
 // cannot act on it (it waits on the display for ever, say): the process
 // ends at once, by _exit with 128 + the first signal's number and a line on
-// standard error, at a second stop signal or kStopLimitSeconds after the
+// standard error, at such a later stop signal or kStopLimitSeconds after the
 // first when it still runs then. What it had open is left as a kill leaves
 // it, for the next start to finish. The time limit of a stop under way runs
 // on after destruction, to the process's end.
@@ -29,6 +35,8 @@ class StopSignals : public QObject {
   using Stop = std::function<void(int signal)>;
   // How long an orderly stop may take before the process ends itself.
   static constexpr unsigned kStopLimitSeconds = 10;
+  // Stop signals within this time of the first are the same stop.
+  static constexpr unsigned kTogetherSeconds = 3;
 
   explicit StopSignals(Stop stop);
   ~StopSignals() override;

@@ -45,6 +45,7 @@
 #include "devices/connect_workers.h"
 #include "devices/device_connection.h"
 #include "devices/dvr_session.h"
+#include "devices/record_fault_report.h"
 #include "frame/main_window/skin_background.h"
 #include "frame/main_window/status_text.h"
 #include "frame/main_window/top_level_windows.h"
@@ -56,6 +57,7 @@
 #include "core/alarms/alarm_switching.h"
 #include "core/local_setup/local_setup_services.h"
 #include "core/schedule/schedule_recording.h"
+#include "recording_files/finishing_files.h"
 #include "ui/bmp_button.h"
 #include "ui/color_tab_ctrl.h"
 #include "ui/colour_button.h"
@@ -222,6 +224,12 @@ CBrenvikDlg::CBrenvikDlg(palomer::AppContext& app, QWidget* parent)
                                       [this] { emap_->RefreshRecordTitles(); }},
       this);
   session_services_->SetOwners({*alarm_switching_, *preview_, *record_drives_});
+  // A recording's file whose finish fails once its recording stopped (a
+  // stop hands its files on) is told as one that could not be finished.
+  palomer::recording_files::FinishingFiles::SetFailureListener(
+      [host = session_services_.get()](const palomer::recording_files::FileFault& fault) {
+        palomer::devices::TellCloseResult(host, nullptr, -1, std::string(), false, fault);
+      });
   operator_.ReportLogFailuresTo([this](const QString& line) {
     QMetaObject::invokeMethod(this, [this, line] { windows_->ShowNotice(line); }, Qt::QueuedConnection);
   });
@@ -279,6 +287,8 @@ CBrenvikDlg::~CBrenvikDlg() {
     for (auto& c : lists_.channels)
       if (c && c->device == d.get()) c->session = nullptr;
   }
+  WaitForRecordingFinishes();
+  palomer::recording_files::FinishingFiles::SetFailureListener({});
   if (tray_) tray_->hide();
 }
 
@@ -500,31 +510,42 @@ void CBrenvikDlg::OnClose() {
   // A wait for a connect (the device tree's) ends now, and so does the
   // join at the end.
   StopConnects();
-  sessions_->Close();
-  // Threads end before the state they report on is saved.
-  monitor_.Stop();
-  preview_->StopWorkers();
-  record_drives_->Stop();
-  // The schedule's files are finished before the sessions close.
-  schedule_->Stop();
-  // Saved in this order: map tables, window assignments, list.dat. The map
-  // tables are saved while the channels still hold their descriptors: with
-  // those held back, also at the open-file limit.
+  // What the operator set up is saved before anything that may wait on a
+  // device or a drive: a stop that its time limit cuts short then costs
+  // only the last seconds of the recordings, which the next start
+  // finishes. Saved in this order: map tables, window assignments (as the
+  // windows show them now), list.dat; while the channels still hold their
+  // descriptors, so with those held back, also at the open-file limit.
   {
     const palomer::ui::DescriptorReserveLoan reserve;
     emap_->SaveTables(palomer::SaveFailureNotice::When::kAtExit);
+    grid_->SaveWindowAssignmentsAtExit();
+    directory_->Save(palomer::SaveFailureNotice::When::kAtExit);
   }
+  sessions_->Close();
+  monitor_.Stop();
+  preview_->StopWorkers();
+  record_drives_->Stop();
+  // The schedule's recordings end before the sessions close.
+  schedule_->Stop();
   // The marks' video windows end their channels, recordings and sessions.
   emap_->CloseWindows();
-  grid_->SaveWindowAssignmentsAtExit();
-  // Channels stop (and their recordings are finished) before any session goes.
+  // Channels stop (and their recordings are handed on to be finished)
+  // before any session goes.
   for (int i = 0; i < palomer::VideoGrid::kWindows; ++i)
     if (CDlgVideoOutput* v = grid_->VideoWindow(i); v && v->Kind() != CDlgVideoOutput::kNoSession) v->ClearWindow();
   CloseDeviceSessions();
-  directory_->Save(palomer::SaveFailureNotice::When::kAtExit);
+  WaitForRecordingFinishes();
   operator_.Log().Write(GetLangText("IDS_SYSTEM_EXIT").toStdString(), GetLangText("IDS_SYSTEM").toStdString(),
              app_.CurrentUser().USERNAME);
   if (loop_) loop_->quit();
+}
+
+void CBrenvikDlg::WaitForRecordingFinishes() {
+  // Every stopped recording's files finish on threads of their own, side
+  // by side; those still finishing at the bound keep their temporary
+  // indexes for the next start.
+  palomer::recording_files::FinishingFiles::WaitAll(kRecordingFinishWait);
 }
 
 void CBrenvikDlg::StopConnects() { connect_workers_->Stop(); }

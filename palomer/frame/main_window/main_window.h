@@ -22,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -92,6 +93,8 @@ class CBrenvikDlg : public QMainWindow {
     kCmdTrayClose = 1035, kCmdBackgroundAlarmOff = 1036, kCmdBackgroundAlarmOn = 1037,
   };
   static constexpr int kVideoWindows = palomer::VideoGrid::kWindows;
+  // How long closing waits for the stopped recordings' files to finish.
+  static constexpr std::chrono::seconds kRecordingFinishWait{5};
 
   explicit CBrenvikDlg(palomer::AppContext& app, QWidget* parent = nullptr);
   ~CBrenvikDlg() override;
@@ -110,8 +113,11 @@ class CBrenvikDlg : public QMainWindow {
   bool OnInitDialog();
   // Runs until the window is closed (through OnClose); returns 0.
   int RunModal();
-  // Closing: saves the map tables, the window assignments and list.dat,
-  // writes the exit line and ends RunModal. Every way of closing ends here.
+  // Closing: saves the map tables, the window assignments and list.dat
+  // first, before anything that may wait on a device or a drive; then ends
+  // the channels and sessions, waits for the recordings' files to finish
+  // (kRecordingFinishWait at most), writes the exit line and ends RunModal.
+  // Every way of closing ends here.
   void OnClose();
   bool IsClosed() const { return closed_; }
   // Whether OnInitDialog has shown the window (from its question about the
@@ -257,6 +263,7 @@ class CBrenvikDlg : public QMainWindow {
   // A channel's schedule recording began or ended: its window's caption.
   static void ShowScheduleCaption(palomer::_ChnlInfo& channel, bool recording);
   void CloseDeviceSessions();
+  void WaitForRecordingFinishes();
   void GoToTray();
   void OnTrayActivated(int reason);
   void ShowSavedChrome(bool show);

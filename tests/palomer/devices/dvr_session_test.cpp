@@ -215,6 +215,7 @@ TEST_F(DvrSessionTest, ManualRecordingOfTenSecondsIsReadByFfprobe) {
   EXPECT_TRUE(session->StopRecord(1));
   EXPECT_FALSE(session->IsRecording(1));
   EXPECT_TRUE(session->RecordFilePath(1).empty());
+  ASSERT_TRUE(WaitForRecordingFinishes());
 
   // <record folder>IP_<address>/<YYYYMM>/ch02/ch00000000000002-YYMMDD-hhmmss.avi
   const auto files = FilesBelow(folder_);
@@ -308,6 +309,7 @@ TEST_F(DvrSessionTest, ManualAndScheduleRecordingShareOneFile) {
   ASSERT_TRUE(WaitForStreamTime(0, 2s));
   session->StopRecordWithoutView(0);
   EXPECT_TRUE(session->RecordFilePath(0).empty());
+  ASSERT_TRUE(WaitForRecordingFinishes());
   EXPECT_EQ(FilesBelow(folder_).size(), 1u);
   // More than the first part alone holds.
   EXPECT_GT(ProbeRecording(path).video_packets, 50);

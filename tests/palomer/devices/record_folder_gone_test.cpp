@@ -98,6 +98,7 @@ TEST_P(RecordFolderGoneTest, ARemovedFolderLosesItsFileAndTheRecordingGoesOnInTh
   EXPECT_EQ(host_->Vanished().size(), 1u) << "told once";
 
   EXPECT_TRUE(session_->StopRecord(0));
+  ASSERT_TRUE(WaitForRecordingFinishes());
   EXPECT_TRUE(host_->NotFinished().empty());
   ExpectFinished(second);
   EXPECT_EQ(Files().size(), 1u) << "the new file alone, without a temporary index";
@@ -120,6 +121,7 @@ TEST_P(RecordFolderGoneTest, AFolderMovedAwayKeepsItsFileFinishedWhereItLies) {
   EXPECT_EQ(DeviceFolderOf(second), device_folder);
   ASSERT_TRUE(WaitForMorePictures(25));
   EXPECT_TRUE(session_->StopRecord(0));
+  ASSERT_TRUE(WaitForRecordingFinishes());
   EXPECT_TRUE(host_->NotFinished().empty());
   ExpectFinished(moved_file);
   ExpectFinished(second);

@@ -103,6 +103,7 @@ class RecordFullDriveTest : public ::testing::TestWithParam<Filling> {
   // finishing runs without the limit, as at the next start; nothing records
   // meanwhile.
   void ExpectEveryFileFinished(std::size_t at_least, bool decodes = true) {
+    EXPECT_TRUE(WaitForRecordingFinishes());
     if (GetParam() == Filling::kFileSizeLimit) {
       limit_.reset();
       for (const std::string& f : FilesBelow(drive_ + "/record")) {
@@ -173,6 +174,7 @@ TEST_P(RecordFullDriveTest, AFullDriveEndsTheRecordingsValidAndRoomBackBeginsNew
   EXPECT_TRUE(session_->PauseRecording(0));
   EXPECT_TRUE(session_->IsRecordingPaused(0));
   EXPECT_TRUE(session_->RecordFilePath(0).empty());
+  ASSERT_TRUE(WaitForRecordingFinishes());
   EXPECT_EQ(avi_test::CheckFinishedLayout(palomer::test::ReadFileBytes(second)), "");
   // Stopping a waiting recording ends the intent: nothing resumes.
   EXPECT_TRUE(session_->StopRecord(0));

@@ -45,6 +45,7 @@ TEST_P(RecordSplitSyncTest, ThePicturesReachTheNewFileWhileTheEndedFileIsFlushed
   drive_.ReleaseSyncs();
   ASSERT_TRUE(WaitFor([&] { return !std::filesystem::exists(first + ".indx"); }, 60s));
   session_->StopScheduleRecord(0);
+  ASSERT_TRUE(WaitForRecordingFinishes());
   EXPECT_TRUE(host_->NotFinished().empty());
   EXPECT_TRUE(host_->Faults().empty());
   ExpectFinished(first);

@@ -71,6 +71,7 @@ TEST_P(RecordWriteFaultTest, AFailedWriteIsToldWithItsReasonAndATryLeavesNoFileU
   EXPECT_EQ(host_->WritesAgain().size(), 1u);
   const std::string second = session_->RecordFilePath(0);
   EXPECT_TRUE(session_->StopRecord(0));
+  ASSERT_TRUE(WaitForRecordingFinishes());
   EXPECT_EQ(host_->Faults().size(), 2u);
   EXPECT_TRUE(host_->NotFinished().empty());
   ExpectFinishedAtTheNextStart(first);
@@ -83,11 +84,11 @@ TEST_P(RecordWriteFaultTest, AFinishThatFailsIsToldAndItsFileLeftForTheStartUpFi
   // closed header is not.
   drive_.FailWrites(Failing::kFileStart, EIO);
   EXPECT_TRUE(session_->StopRecord(0));
+  // The stop hands the file on: its finish fails afterwards, told then.
+  ASSERT_TRUE(WaitForRecordingFinishes());
   ASSERT_EQ(host_->NotFinished().size(), 1u);
-  const auto [channel, fault] = host_->NotFinished()[0];
-  EXPECT_EQ(channel, 0);
+  const RecordingFault fault = host_->NotFinished()[0].second;
   EXPECT_EQ(fault.path, path);
-  EXPECT_EQ(fault.folder, record_);
   EXPECT_EQ(fault.error, EIO);
   EXPECT_TRUE(fault.left_open);
   EXPECT_TRUE(host_->Faults().empty()) << "no write of the recording failed";

@@ -7,6 +7,8 @@
 #include "avi_probe.h"
 #include "clip_simulators.h"
 #include "devices/device_connection.h"
+#include "devices/record_fault_report.h"
+#include "recording_files/finishing_files.h"
 #include "finished_layout_check.h"
 #include "session_test_util.h"
 #include "support/fixtures.h"
@@ -26,6 +28,11 @@ void RecordingSessionTest::SetUp() {
   record_ = palomer::test::ScratchDir(name) + "/record/";
   std::filesystem::create_directories(record_);
   host_ = std::make_unique<FakeSessionHost>(record_);
+  // A file whose finish fails once its recording stopped is told to the
+  // host, as the program tells it.
+  recording_files::FinishingFiles::SetFailureListener([host = host_.get()](const recording_files::FileFault& fault) {
+    TellCloseResult(host, nullptr, -1, std::string(), false, fault);
+  });
   DeviceConnector connector(host_.get());
   if (GetParam() == SessionKind::kDvr) {
     dvr_sim_ = StartClipDvr();
@@ -50,10 +57,13 @@ void RecordingSessionTest::SetUp() {
 
 void RecordingSessionTest::TearDown() {
   dvr_.reset();
-  if (!camera_) return;
-  JW_NET_LOGIN login = camera_->GetLoginHandle();
-  camera_.reset();
-  JW_NET_Logout(login);
+  if (camera_) {
+    JW_NET_LOGIN login = camera_->GetLoginHandle();
+    camera_.reset();
+    JW_NET_Logout(login);
+  }
+  EXPECT_TRUE(WaitForRecordingFinishes());
+  recording_files::FinishingFiles::SetFailureListener({});
 }
 
 int RecordingSessionTest::Pictures() {
@@ -79,6 +89,7 @@ std::set<std::string> RecordingSessionTest::Files() {
 }
 
 void RecordingSessionTest::ExpectFinished(const std::string& path) {
+  EXPECT_TRUE(WaitForRecordingFinishes());
   EXPECT_FALSE(std::filesystem::exists(path + ".indx")) << path;
   EXPECT_EQ(recording_files::test::CheckFinishedLayout(palomer::test::ReadFileBytes(path)), "") << path;
   EXPECT_TRUE(ProbeRecording(path).has_video) << path;

@@ -1,11 +1,14 @@
 #include "session_test_util.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <thread>
 
 #include "avi_probe.h"
+#include "recording_files/finishing_files.h"
 #include "support/child_process.h"
 
 namespace palomer::devices::test {
@@ -27,7 +30,10 @@ bool FitsPattern(const std::string& text, const std::string& pattern) {
   return true;
 }
 
+bool WaitForRecordingFinishes() { return recording_files::FinishingFiles::WaitAll(std::chrono::minutes(1)); }
+
 std::vector<std::string> FilesBelow(const std::string& folder) {
+  EXPECT_TRUE(WaitForRecordingFinishes()) << "a recording file was never finished";
   std::vector<std::string> out;
   std::error_code ec;
   for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);

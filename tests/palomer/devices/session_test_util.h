@@ -1,6 +1,6 @@
 // Small helpers of the session tests: waiting for a condition, counting
-// this process's threads, listing the files of a folder tree, and what
-// ffprobe reads in a recording.
+// this process's threads, listing the files of a folder tree, waiting for
+// the recordings' finishes, and what ffprobe reads in a recording.
 #pragma once
 
 #include <atomic>
@@ -25,7 +25,12 @@ using palomer::test::ThreadsNamed;
 // Whether `text` fits `pattern`, where '#' stands for one decimal digit and
 // every other character for itself.
 bool FitsPattern(const std::string& text, const std::string& pattern);
-// Regular files below `folder`, as paths relative to it, sorted.
+// Waits until every recording file handed on to be finished is finished
+// (a recording's stop returns before its files are), a minute at most.
+bool WaitForRecordingFinishes();
+// Regular files below `folder`, as paths relative to it, sorted, once the
+// recordings' finishes under way are done (WaitForRecordingFinishes): what
+// a stop leaves.
 std::vector<std::string> FilesBelow(const std::string& folder);
 
 // A video sink registered with the media library that counts the pictures

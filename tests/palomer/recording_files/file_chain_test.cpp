@@ -1,11 +1,13 @@
 // The files of a recording going on from file to file, on writers whose
-// finish can be made to fail or to wait: a file that leaves the chain
-// before Close (a next file dropped while it still waited, a current file
-// with nothing in it replaced, the ending file handed over) is finished
-// off the caller's thread once it leaves, and a failed finish there makes
-// the recording failed, its file the one Fault() tells (also after Close),
-// and Close() false. Close waits for the files still finishing, up to its
-// bound: past it the file is left to its thread, which finishes it.
+// finish can be made to fail or to wait: every file is finished off the
+// caller's thread, in the order it left the chain. One that leaves before
+// Close (a next file dropped while it still waited, a current file with
+// nothing in it replaced, the ending file handed over) is finished once it
+// leaves, and a failed finish there makes the recording failed, its file the
+// one Fault() tells (also after Close), and Close() false. Close hands the
+// chain's last files on and returns at once, however long the files still
+// take (a drive whose flush is slow); a finish that fails after it is told
+// to the program once, unless a write of the file failed and was told.
 #include "recording_files/file_chain.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +22,10 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "recording_files/avi_record.h"
+#include "recording_files/finishing_files.h"
 
 namespace palomer::recording_files {
 namespace {
@@ -64,11 +68,15 @@ class FinishGate {
 struct FileState {
   std::string path;
   bool fail_finish = false;
+  bool write_failed = false;   // a write of it failed (and was told)
   FinishGate* gate = nullptr;  // holds the finish until it opens
   std::atomic<int> finishes{0};
   std::atomic<bool> finish_held{false};  // the finish waited at the gate
   std::atomic<std::thread::id> finished_on{};
+  std::atomic<int> finished_as{0};  // the how-manieth finish of the test
 };
+
+std::atomic<int> g_finishes{0};
 
 // A writer whose finish fails when its file says so, as a full drive's
 // would: the fault is kept after the failed Close.
@@ -77,8 +85,10 @@ class FakeWriter {
   explicit FakeWriter(FileState& state) : state_(state) {}
 
   bool IsOpen() const { return !closed_; }
-  bool Failed() const { return error_ != 0; }
-  FileFault Fault() const { return {state_.path, error_, error_ != 0}; }
+  bool Failed() const { return error_ != 0 || state_.write_failed; }
+  FileFault Fault() const {
+    return {state_.path, error_ != 0 ? error_ : state_.write_failed ? EIO : 0, error_ != 0};
+  }
   const std::string& path() const { return state_.path; }
   const AviRecord& record() const { return record_; }
   bool Close() {
@@ -87,8 +97,9 @@ class FakeWriter {
     if (state_.gate) state_.finish_held = state_.gate->Pass();
     state_.finished_on = std::this_thread::get_id();
     if (state_.fail_finish) error_ = ENOSPC;
+    state_.finished_as = ++g_finishes;
     ++state_.finishes;
-    return error_ == 0;
+    return error_ == 0 && !state_.write_failed;
   }
 
  private:
@@ -180,23 +191,30 @@ TEST_P(FileChainLeaving, TheFileIsFinishedOffTheCallersThreadAndAFailedFinishIsT
   EXPECT_EQ(fault.path, c.finish_fails ? leaving->path : "") << "kept after Close";
   EXPECT_EQ(fault.error, c.finish_fails ? ENOSPC : 0);
   EXPECT_EQ(fault.left_open, c.finish_fails);
-  for (const FileState& f : files_) EXPECT_EQ(f.finishes, 1) << f.path;
+  ASSERT_TRUE(FinishingFiles::WaitAll(20s));
+  for (const FileState& f : files_) {
+    EXPECT_EQ(f.finishes, 1) << f.path;
+    EXPECT_NE(f.finished_on.load(), std::this_thread::get_id()) << f.path;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(FileChain, FileChainLeaving, testing::ValuesIn(kLeavingCases));
 
 class FileChainEnding : public FileChainTest, public testing::Test {};
 
-// The ending file's finish (its flush to a slow drive) holds nobody: the
-// recording goes on in the next file while it lasts, and Close returns
-// once it is done, the ended file finished.
-TEST_F(FileChainEnding, TheRecordingGoesOnWhileTheEndedFileFinishesAndCloseWaitsForIt) {
+// The ended file's finish (its flush to a slow drive) holds nobody: the
+// recording goes on in the next file while it lasts, and a stop meanwhile
+// hands the last file on behind it and returns; both are finished once the
+// drive lets them, in the order they ended, and the program's wait for its
+// finishes sees them.
+TEST_F(FileChainEnding, CloseReturnsAtOnceWhileTheEndedFileStillFinishes) {
   FileChain<FakeWriter> chain;
   FinishGate gate;
   ASSERT_TRUE(chain.Start(NewFile("first.avi")));
   FileState& first = files_.back();
   first.gate = &gate;
   ASSERT_TRUE(chain.Continue(NewFile("second.avi"), true));
+  FileState& second = files_.back();
   chain.HandOver();
   EXPECT_EQ(chain.path(), "second.avi");
   ASSERT_TRUE(gate.WaitForHeld());
@@ -204,36 +222,78 @@ TEST_F(FileChainEnding, TheRecordingGoesOnWhileTheEndedFileFinishesAndCloseWaits
   EXPECT_EQ(chain.files_finishing(), 1u);
   EXPECT_FALSE(chain.Failed());
 
-  // Close lets the held finish go on, and returns behind it.
-  std::thread opener([&] { gate.Open(); });
-  EXPECT_TRUE(chain.Close());
-  EXPECT_EQ(first.finishes, 1) << "Close returned before the ended file was finished";
-  EXPECT_TRUE(first.finish_held) << "the finish was not held until Close";
-  EXPECT_EQ(files_.back().finishes, 1);
-  opener.join();
+  EXPECT_TRUE(chain.Close()) << "a file still finishing has not failed";
+  EXPECT_FALSE(chain.IsOpen());
+  EXPECT_EQ(first.finishes, 0) << "Close waited for the ended file's finish";
+  EXPECT_EQ(second.finishes, 0) << "the last file was finished on the caller's thread";
+  EXPECT_GE(FinishingFiles::UnderWay(), 2u);
+  EXPECT_FALSE(FinishingFiles::WaitAll(0ms));
+
+  gate.Open();
+  ASSERT_TRUE(FinishingFiles::WaitAll(20s));
+  EXPECT_TRUE(first.finish_held);
+  for (const FileState* f : {&first, &second}) {
+    EXPECT_EQ(f->finishes, 1) << f->path;
+    EXPECT_NE(f->finished_on.load(), std::this_thread::get_id()) << f->path;
+  }
+  EXPECT_LT(first.finished_as, second.finished_as) << "finished in the order they ended";
 }
 
-// A finish that outlasts Close's bound is left to its thread: Close
-// returns, and the file is finished all the same once its drive lets it.
-TEST_F(FileChainEnding, AFinishLongerThanCloseWaitsIsLeftToItsThreadAndStillDone) {
-  FinishGate gate;
-  {
+// What the program hears of a finish that fails once Close handed it on.
+class FileChainToldAfterClose : public FileChainTest, public testing::Test {
+ protected:
+  void SetUp() override {
+    FinishingFiles::SetFailureListener([this](const FileFault& fault) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      told_.push_back(fault);
+    });
+  }
+  void TearDown() override { FinishingFiles::SetFailureListener({}); }
+  std::vector<FileFault> Told() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return told_;
+  }
+
+  std::mutex mutex_;
+  std::vector<FileFault> told_;
+};
+
+TEST_F(FileChainToldAfterClose, AFinishThatFailsLaterIsToldOnceUnlessTheFilesWriteFailedAndWasTold) {
+  const struct {
+    const char* name;
+    bool write_failed;
+    bool fail_finish;
+    bool closed;  // what Close returns
+    bool told;    // told to the program afterwards
+  } cases[] = {
+      {"finished", false, false, true, false},
+      {"its finish failing", false, true, true, true},
+      {"a write failed, its finish failing too", true, true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    told_.clear();
+    FinishGate gate;
     FileChain<FakeWriter> chain;
-    chain.SetEndingWait(10ms);
-    ASSERT_TRUE(chain.Start(NewFile("first.avi")));
-    files_.back().gate = &gate;
-    ASSERT_TRUE(chain.Continue(NewFile("second.avi"), true));
-    chain.HandOver();
-    ASSERT_TRUE(gate.WaitForHeld());
-    EXPECT_TRUE(chain.Close()) << "a file still finishing has not failed";
-    EXPECT_EQ(files_.front().finishes, 0);
+    ASSERT_TRUE(chain.Start(NewFile(std::string(c.name) + ".avi", c.fail_finish)));
+    FileState& file = files_.back();
+    file.gate = &gate;
+    file.write_failed = c.write_failed;
+    // The finish waits until Close has returned.
+    EXPECT_EQ(chain.Close(), c.closed);
+    EXPECT_EQ(chain.Fault().error, c.write_failed ? EIO : 0);
+    gate.Open();
+    ASSERT_TRUE(FinishingFiles::WaitAll(20s));
+    EXPECT_EQ(file.finishes, 1);
+    const std::vector<FileFault> told = Told();
+    ASSERT_EQ(told.size(), c.told ? 1u : 0u);
+    if (c.told) {
+      EXPECT_EQ(told[0].path, file.path);
+      EXPECT_EQ(told[0].error, ENOSPC);
+      EXPECT_TRUE(told[0].left_open);
+    }
+    EXPECT_FALSE(chain.Failed()) << "nothing of it is the chain's any more";
   }
-  gate.Open();
-  for (auto until = std::chrono::steady_clock::now() + 20s; files_.front().finishes == 0;) {
-    ASSERT_LT(std::chrono::steady_clock::now(), until) << "the file left to its thread was never finished";
-    std::this_thread::sleep_for(2ms);
-  }
-  EXPECT_TRUE(files_.front().finish_held);
 }
 
 }  // namespace

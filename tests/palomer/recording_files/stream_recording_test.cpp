@@ -20,6 +20,7 @@
 #include "mkstream.h"
 #include "recording_files/avi_stream_writer.h"
 #include "recording_files/open_recording.h"
+#include "recording_files/finishing_files.h"
 #include "recording_files/stream_recording.h"
 #include "support/fixtures.h"
 #include "watched_drive.h"
@@ -172,6 +173,7 @@ TEST_P(StreamRecordingSplit, FilesTogetherHoldEveryPictureAndEachBeginsWithAKeyF
   Feed(recording, s.bytes, fed, s.bytes.size(), rng);
   EXPECT_FALSE(recording.Failed());
   ASSERT_TRUE(recording.Close());
+  ASSERT_TRUE(FinishingFiles::WaitAll(std::chrono::minutes(1)));
 
   const std::vector<ExpectedFile> expected = ExpectedFiles(s, offsets);
   ASSERT_EQ(expected.size(), paths.size());
@@ -229,6 +231,7 @@ TEST(StreamRecordingSizeLimit, TheStreamGoesOnIntoTheNextFileWhileTheFullOneIsFl
 
   drive.ReleaseSyncs();
   ASSERT_TRUE(recording.Close());
+  ASSERT_TRUE(FinishingFiles::WaitAll(std::chrono::minutes(1)));
   std::vector<std::string> files = {first};
   for (int part = 2; test::FileExists(dir + "/cam-" + std::to_string(part) + ".avi"); ++part)
     files.push_back(dir + "/cam-" + std::to_string(part) + ".avi");

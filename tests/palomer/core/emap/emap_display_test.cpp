@@ -19,6 +19,7 @@
 
 #include "recording_files/avi_header.h"
 #include "recording_files/avi_probe.h"
+#include "recording_files/finishing_files.h"
 #include "core/alarms/notice_dlg.h"
 #include "base_services/ado_interface.h"
 #include "core/device_tree/device_tree_ctrl.h"
@@ -48,7 +49,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// The files below `folder` once the recordings' finishes under way are
+// done (a recording's stop returns before its files are finished).
 std::vector<fs::path> FilesBelow(const std::string& folder) {
+  EXPECT_TRUE(recording_files::FinishingFiles::WaitAll(1min)) << "a recording file was never finished";
   std::vector<fs::path> out;
   if (!fs::exists(folder)) return out;
   for (const auto& e : fs::recursive_directory_iterator(folder))
@@ -393,7 +397,7 @@ TEST_F(EMapDisplay, AMarkWindowsRecordingWaitsForRoomOnItsDriveAndGoesOn) {
   ASSERT_TRUE(WaitFor([&] { return session->IsRecordingPaused(1); }, 10s));
   EXPECT_TRUE(WaitFor([&] { return w->windowTitle() == QStringLiteral("Gate"); }, 5s)) << w->windowTitle().toStdString();
   EXPECT_TRUE(w->IsRecording()) << "still wanted";
-  EXPECT_FALSE(std::filesystem::exists(first + ".indx")) << "the file was finished";
+  EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists(first + ".indx"); }, 30s)) << "the file was finished";
 
   free = std::uint64_t{50} << 30;
   ASSERT_TRUE(WaitFor([&] { return !session->IsRecordingPaused(1); }, 10s));

@@ -31,7 +31,10 @@ namespace {
 using devices::test::LocalTime;
 using devices::test::ProbeRecording;
 
+// The recordings below `root` once the finishes under way are done (a
+// recording's stop returns before its files are finished).
 std::set<std::string> AviFilesBelow(const std::string& root) {
+  EXPECT_TRUE(devices::test::WaitForRecordingFinishes());
   std::set<std::string> out;
   std::error_code ec;
   for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
@@ -259,6 +262,7 @@ TEST_F(ScheduleRecordingTest, ALostStreamEndsItsFileAndTheReturnGoesOnInTheHours
   EXPECT_TRUE(Dvr()->IsScheduleRecording(0) && Dvr()->IsScheduleRecording(1)) << "the schedule waits for the stream";
   EXPECT_TRUE(Window(0)->SavedCaption().endsWith("   R"));
   std::error_code ec;
+  ASSERT_TRUE(devices::test::WaitForRecordingFinishes());
   const auto size0 = std::filesystem::file_size(first0, ec), size1 = std::filesystem::file_size(first1, ec);
   ReviveDvr();
   ASSERT_TRUE(TickUntil([&] { return BothRecordInto("-001005-2.avi"); }))
@@ -414,6 +418,7 @@ TEST_F(ScheduleRecordingTest, ASavedViewLoadedWhileRecordingRecordsOnInNewFiles)
                                           Camera()->Stream(0).RecordFilePath()};
   ASSERT_TRUE(seconds_more());
   // The files the load ended were finished whole.
+  ASSERT_TRUE(devices::test::WaitForRecordingFinishes());
   for (const std::string& f : before) {
     EXPECT_FALSE(std::filesystem::exists(f + ".indx")) << f;
     const auto probe = ProbeRecording(f);

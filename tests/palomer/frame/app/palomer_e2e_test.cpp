@@ -32,9 +32,11 @@
 #include "base_services/data_folder_lock.h"
 #include "base_services/lang_texts.h"
 #include "base_services/le_bytes.h"
+#include "core/area_list/config_files.h"
 #include "core/device_manager/device_list_editor.h"
 #include "core/device_tree/device_list_file.h"
 #include "core/recycling/recordings_below.h"
+#include "recording_files/open_recording.h"
 #include "core/users/user_store.h"
 #include "dvr_sim.h"
 #include "gui/gui_fixture.h"
@@ -48,6 +50,7 @@
 #include "support/dark_port.h"
 #include "support/fixtures.h"
 #include "support/name_server.h"
+#include "support/silent_address.h"
 
 namespace palomer::test {
 namespace {
@@ -72,9 +75,10 @@ class Program {
  public:
   // With `stderr_path`, what the program writes to standard error goes to
   // that file; with `limits`, the program runs under prlimit with them
-  // ("--nofile=32:64").
+  // ("--nofile=32:64"); with `preload`, that is preloaded into it.
   bool Start(const std::string& home, const std::string& config, bool give_admin_password,
-             const std::string& stderr_path = std::string(), const std::string& limits = std::string()) {
+             const std::string& stderr_path = std::string(), const std::string& limits = std::string(),
+             const std::string& preload = std::string()) {
     setenv("PALOMER_HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     setenv("PALOMER_LANGUAGE", "0", 1);
@@ -87,6 +91,9 @@ class Program {
       return child_.Start({"/bin/sh", "-c", "exec prlimit \"$2\" env LD_PRELOAD=\"$3\" \"$0\" 2>\"$1\"",
                            PALOMER_BIN, stderr_path.empty() ? "/dev/null" : stderr_path, limits,
                            kAtFdLimitPreload});
+    if (!preload.empty())
+      return child_.Start({"/bin/sh", "-c", "exec env LD_PRELOAD=\"$2\" \"$0\" 2>\"$1\"", PALOMER_BIN,
+                           stderr_path.empty() ? "/dev/null" : stderr_path, preload});
     if (!stderr_path.empty())
       return child_.Start({"/bin/sh", "-c", "exec \"$0\" 2>\"$1\"", PALOMER_BIN, stderr_path});
     return child_.Start({PALOMER_BIN});
@@ -354,9 +361,10 @@ palomer::DeviceLists GateSite(int channels) {
 }
 
 // A simulated 16-channel DVR streaming the clip with its sound on every
-// channel at real pace.
-std::unique_ptr<dvrsim::DvrSim> StartSixteenChannelDvr() {
+// channel at real pace, on the loopback or on `address`.
+std::unique_ptr<dvrsim::DvrSim> StartSixteenChannelDvr(const std::string& address = "127.0.0.1") {
   dvrsim::DvrSimConfig config;
+  config.address = address;
   config.channels = 16;
   config.type = 150, config.sub_type = 20;  // the 16-channel model
   config.log_streams = false;
@@ -427,15 +435,12 @@ void LogInAndShowTheLastChannels(Program& p) {
   Command({"xdotool", "key", "Return"});
 }
 
-// Logs in, shows the last run's channels (LogInAndShowTheLastChannels) and
-// records them all from the toolbar. A window that
-// shows no picture yet refuses with a message, which is answered, and the
-// button is pressed again (off, then on) until every channel records and
-// each recording has grown twice (its writes reach the file each second).
-void LogInAndRecordAll(Program& p, const std::string& record, int channels) {
-  ASSERT_NO_FATAL_FAILURE(LogInAndShowTheLastChannels(p));
-  ASSERT_TRUE(p.WaitShown("main"));
-  int messages = 1;
+// Records every channel shown from the toolbar, `messages` boxes shown
+// before. A window that shows no picture yet refuses with a message, which
+// is answered, and the button is pressed again (off, then on) until every
+// channel records and each recording has grown twice (its writes reach the
+// file each second).
+void RecordAll(Program& p, const std::string& record, int channels, int messages) {
   const auto deadline = std::chrono::steady_clock::now() + 180s;
   while (OpenRecordingIndexes(record).size() < static_cast<std::size_t>(channels)) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << OpenRecordingIndexes(record).size() << " recording";
@@ -463,36 +468,118 @@ void LogInAndRecordAll(Program& p, const std::string& record, int channels) {
   }
 }
 
+// Logs in, shows the last run's channels (LogInAndShowTheLastChannels) and
+// records them all (RecordAll).
+void LogInAndRecordAll(Program& p, const std::string& record, int channels) {
+  ASSERT_NO_FATAL_FAILURE(LogInAndShowTheLastChannels(p));
+  ASSERT_TRUE(p.WaitShown("main"));
+  ASSERT_NO_FATAL_FAILURE(RecordAll(p, record, channels, 1));
+}
+
+// The data folder of a run whose video wall the operator builds in the run:
+// list.dat holds `site` with no window showing anything (the start asks
+// nothing), and the area page holds the configuration "wall", `site` with
+// its window assignment.
+void WriteSiteWithAWallToUse(const std::string& home, palomer::DeviceLists site) {
+  mkdir(home.c_str(), 0700);
+  ASSERT_TRUE(palomer::SaveDeviceList(home + "/" + palomer::ConfigFileOf("wall"), site));
+  std::ofstream(home + "/" + palomer::kGroupListFile, std::ios::binary)
+      << palomer::SerializeGroupList({{0, "wall"}});
+  for (auto& w : site.windows) w.channel_id = -1;
+  ASSERT_TRUE(palomer::SaveDeviceList(home + "/list.dat", site));
+}
+
+// Logs in and builds the video wall with the area page's configuration
+// "wall" (WriteSiteWithAWallToUse): its channels connect and show.
+void LogInAndUseTheWall(Program& p) {
+  ASSERT_NO_FATAL_FAILURE(LogIn(p));
+  ASSERT_TRUE(p.WaitShown("main"));
+  EXPECT_EQ(p.Count("shown message"), 0);
+  Click(p.At("main.areatab"));
+  ASSERT_TRUE(p.WaitShown("area"));
+  const Area list = p.At("area.list");
+  Click({list.x, list.y + 20, list.w, 8});  // the first row, below the header
+  Click(p.At("area.use"));
+  ASSERT_TRUE(p.WaitLines("shown message", 1));  // the configuration's name
+  Command({"xdotool", "mousemove", std::to_string(p.At("message").cx()), std::to_string(p.At("message").cy())});
+  Command({"xdotool", "key", "Return"});
+}
+
+// Whether list.dat holds the wall: the first `channels` windows showing the
+// channels 100 and up, the others nothing.
+bool ListHoldsTheWall(const std::string& home, int channels) {
+  palomer::DeviceLists saved;
+  if (!palomer::LoadDeviceList(home + "/list.dat", &saved)) return false;
+  for (int i = 0; i < palomer::kVideoWindowCount; ++i)
+    if (saved.windows[static_cast<std::size_t>(i)].channel_id != (i < channels ? 100 + i : -1)) return false;
+  return true;
+}
+
+// The last line of log.txt is the exit line.
+void ExpectTheExitLogged(const std::string& home) {
+  const std::string log = ReadText(home + "/log.txt");
+  const std::string exit_line = "[" + En("IDS_SYSTEM_EXIT") + "]{" + En("IDS_SYSTEM") + "}<Admin>\r\r\n";
+  EXPECT_EQ(log.substr(log.size() - std::min(log.size(), exit_line.size())), exit_line) << log;
+}
+
+// The data folder's lock was given back.
+void ExpectTheLockGone(const std::string& home) {
+  struct stat st {};
+  EXPECT_NE(stat((home + "/" + palomer::DataFolderLock::kFileName).c_str(), &st), 0) << "the lock is left";
+}
+
+// The recordings open before the stop (`open`, as OpenRecordingIndexes
+// found them) are whole; those the stop left to the next start (their side
+// index beside them) are whole once it finished them.
+void ExpectTheRecordingsWhole(const std::map<std::string, std::uintmax_t>& open, bool next_start_finishes) {
+  for (const auto& [index, size] : open) {
+    const std::string avi = index.substr(0, index.size() - 5);
+    struct stat st {};
+    if (next_start_finishes && stat(index.c_str(), &st) == 0)
+      EXPECT_EQ(recording_files::FinishOpenRecording(avi).status, recording_files::FinishResult::Status::kFinished)
+          << avi;
+    recording_files::test::ExpectFinishedRecording(avi);
+  }
+}
+
 // SIGTERM (a shutdown), SIGHUP (a logout or a closed terminal) and SIGINT
-// (Ctrl-C) while sixteen channels record: the program stops as Exit stops
-// it, asking nothing, and ends with 0. Every recording is finished whole
-// with no side index left, list.dat keeps the window assignment, the exit
-// line is logged and the data folder's lock is gone.
+// (Ctrl-C) while sixteen channels record on a video wall built in the run;
+// also SIGTERM and SIGHUP 5 ms apart, as a service manager ends a login
+// session, and SIGHUP twice: signals together are one stop. The program
+// stops as Exit stops it, asking nothing, and ends with 0. Every recording
+// is finished whole with no side index left, list.dat holds the wall, the
+// exit line is logged and the data folder's lock is gone.
 TEST(PalomerEndToEnd, StopSignalsEndTheRunAsExitDoes) {
   constexpr int kChannels = 16;
   auto dvr = StartSixteenChannelDvr();
   ASSERT_NE(dvr, nullptr);
   const struct {
-    int signal;
+    std::vector<int> sent;
     const char* name;
-  } cases[] = {{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGINT, "SIGINT"}};
+  } cases[] = {{{SIGTERM}, "SIGTERM"},
+               {{SIGHUP}, "SIGHUP"},
+               {{SIGINT}, "SIGINT"},
+               {{SIGTERM, SIGHUP}, "SIGTERM-SIGHUP"},
+               {{SIGHUP, SIGHUP}, "SIGHUP-twice"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string dir = ScratchDir(std::string("palomer_e2e_") + c.name);
     const std::string home = dir + "/home", config = dir + "/config", record = home + "/record/";
-    mkdir(home.c_str(), 0700);
-    ASSERT_TRUE(palomer::SaveDeviceList(
-        home + "/list.dat",
-        SitePreviewingAllChannels(palomer::kDeviceKindDvr, "DVR", dvr->port(), dvr->rpc_port(), kChannels)));
+    ASSERT_NO_FATAL_FAILURE(WriteSiteWithAWallToUse(
+        home, SitePreviewingAllChannels(palomer::kDeviceKindDvr, "DVR", dvr->port(), dvr->rpc_port(), kChannels)));
 
     Program p;
     ASSERT_TRUE(p.Start(home, config, true, dir + "/stderr"));
-    ASSERT_NO_FATAL_FAILURE(LogInAndRecordAll(p, record, kChannels));
+    ASSERT_NO_FATAL_FAILURE(LogInAndUseTheWall(p));
+    ASSERT_NO_FATAL_FAILURE(RecordAll(p, record, kChannels, 1));
     const auto open = OpenRecordingIndexes(record);
     ASSERT_EQ(open.size(), static_cast<std::size_t>(kChannels));
     Screenshot(std::string("palomer-recording-before-") + c.name);
     const int asked = p.Count("shown message");
-    p.Signal(c.signal);
+    for (std::size_t i = 0; i < c.sent.size(); ++i) {
+      if (i > 0) std::this_thread::sleep_for(5ms);
+      p.Signal(c.sent[i]);
+    }
     EXPECT_EQ(p.Wait(60s), 0) << ReadText(dir + "/stderr");
 
     EXPECT_TRUE(OpenRecordingIndexes(record).empty());
@@ -514,16 +601,11 @@ TEST(PalomerEndToEnd, StopSignalsEndTheRunAsExitDoes) {
       struct stat st {};
       EXPECT_EQ(stat(avi.c_str(), &st), 0) << avi;
     }
-    palomer::DeviceLists saved;
-    ASSERT_TRUE(palomer::LoadDeviceList(home + "/list.dat", &saved));
-    for (int i = 0; i < palomer::kVideoWindowCount; ++i)
-      EXPECT_EQ(saved.windows[static_cast<std::size_t>(i)].channel_id, i < kChannels ? 100 + i : -1) << i;
-    const std::string log = ReadText(home + "/log.txt");
-    const std::string exit_line = "[" + En("IDS_SYSTEM_EXIT") + "]{" + En("IDS_SYSTEM") + "}<Admin>\r\r\n";
-    EXPECT_EQ(log.substr(log.size() - std::min(log.size(), exit_line.size())), exit_line) << log;
-    struct stat st {};
-    EXPECT_NE(stat((home + "/" + palomer::DataFolderLock::kFileName).c_str(), &st), 0) << "the lock is left";
+    EXPECT_TRUE(ListHoldsTheWall(home, kChannels));
+    ExpectTheExitLogged(home);
+    ExpectTheLockGone(home);
     EXPECT_EQ(p.Count("shown message"), asked) << "a question after the signal";
+    EXPECT_EQ(ReadText(dir + "/stderr").find("second stop signal"), std::string::npos);
   }
   dvr->Stop();
 }
@@ -586,11 +668,8 @@ void ExpectEndedAsExitEndsWithinFiveSeconds(Program& p, std::chrono::steady_cloc
   EXPECT_EQ(status, 0) << ReadText(dir + "/stderr");
   EXPECT_LT(std::chrono::steady_clock::now() - since, 5s);
   if (status == -1) p.Kill();
-  const std::string log = ReadText(home + "/log.txt");
-  const std::string exit_line = "[" + En("IDS_SYSTEM_EXIT") + "]{" + En("IDS_SYSTEM") + "}<Admin>\r\r\n";
-  EXPECT_EQ(log.substr(log.size() - std::min(log.size(), exit_line.size())), exit_line) << log;
-  struct stat st {};
-  EXPECT_NE(stat((home + "/" + palomer::DataFolderLock::kFileName).c_str(), &st), 0) << "the lock is left";
+  ExpectTheExitLogged(home);
+  ExpectTheLockGone(home);
 }
 
 // The last run's wall: windows 1-16 show one channel each of sixteen
@@ -810,6 +889,126 @@ TEST(PalomerEndToEnd, ExitAndStopSignalWithACameraGoneDarkEndWithinFiveSeconds) 
   }
 }
 
+// A DVR whose sixteen channels record on a video wall built in the run,
+// then its network goes dark: its streams fall silent and their
+// reconnects wait on connects nobody answers. Exit and SIGTERM save the
+// wall before anything waits on the device, and end the program with 0
+// within 5 s, the recordings whole, the exit logged and the lock gone.
+TEST(PalomerEndToEnd, ExitAndStopSignalWithADvrGoneDarkSaveTheWallAndEndWithinFiveSeconds) {
+  constexpr int kChannels = 16;
+  const struct {
+    int signal;  // 0: the Exit button
+    const char* name;
+  } cases[] = {{0, "exit"}, {SIGTERM, "SIGTERM"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SilentAddress silent;
+    std::string why;
+    if (!silent.ok(&why)) GTEST_SKIP() << why;
+    auto dvr = StartSixteenChannelDvr(SilentAddress::kAddress);
+    ASSERT_NE(dvr, nullptr);
+    const std::string dir = ScratchDir(std::string("palomer_e2e_dark_dvr_") + c.name);
+    const std::string home = dir + "/home", config = dir + "/config", record = home + "/record/";
+    palomer::DeviceLists site =
+        SitePreviewingAllChannels(palomer::kDeviceKindDvr, "DVR", dvr->port(), dvr->rpc_port(), kChannels);
+    le::SetText(site.devices[0]->address, SilentAddress::kAddress);
+    le::SetText(site.devices[0]->display, std::string("DVR(") + SilentAddress::kAddress + ")");
+    ASSERT_NO_FATAL_FAILURE(WriteSiteWithAWallToUse(home, std::move(site)));
+
+    Program p;
+    ASSERT_TRUE(p.Start(home, config, true, dir + "/stderr"));
+    ASSERT_NO_FATAL_FAILURE(LogInAndUseTheWall(p));
+    ASSERT_NO_FATAL_FAILURE(RecordAll(p, record, kChannels, 1));
+    const auto open = OpenRecordingIndexes(record);
+    ASSERT_EQ(open.size(), static_cast<std::size_t>(kChannels));
+    ASSERT_TRUE(silent.Silence());
+    // The streams fall silent, and the program tries to reach the DVR anew.
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (ConnectsUnderWayTo(SilentAddress::kAddress, dvr->port()) == 0) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no reconnect";
+      p.ReadProbeLine();
+    }
+    Screenshot(std::string("palomer-dark-dvr-before-") + c.name);
+
+    const auto start = std::chrono::steady_clock::now();
+    if (c.signal == 0)
+      Click(p.At("main.exit"));
+    else
+      p.Signal(c.signal);
+    ExpectEndedAsExitEndsWithinFiveSeconds(p, start, dir, home);
+    EXPECT_TRUE(ListHoldsTheWall(home, kChannels)) << "the wall was not saved first";
+    ExpectTheRecordingsWhole(open, true);
+  }
+}
+
+// The count of the flushes a preloaded held_sync holds now.
+int HeldSyncs(const std::string& hold) {
+  const std::filesystem::path h(hold);
+  int n = 0;
+  for (const auto& e : std::filesystem::directory_iterator(h.parent_path()))
+    n += e.path().filename().string().rfind(h.filename().string() + ".held-", 0) == 0;
+  return n;
+}
+
+// Sixteen channels record on a video wall built in the run onto a drive
+// whose flushes to the disk wait as long as the test wants (held_sync
+// preloaded into the program). Exit and SIGTERM save the wall before
+// anything waits for the drive, and hand every recording on to be finished
+// side by side: all sixteen flushes wait at once. Once the drive lets them
+// go the program ends with 0, the exit logged and the lock gone; the
+// recordings are whole (or, those the stop's wait left to the next start,
+// once it finished them).
+TEST(PalomerEndToEnd, AStopOnASlowRecordDriveSavesTheWallFirstAndFinishesTheRecordingsSideBySide) {
+  constexpr int kChannels = 16;
+  auto dvr = StartSixteenChannelDvr();
+  ASSERT_NE(dvr, nullptr);
+  const struct {
+    int signal;  // 0: the Exit button
+    const char* name;
+  } cases[] = {{0, "exit"}, {SIGTERM, "SIGTERM"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = ScratchDir(std::string("palomer_e2e_slow_drive_") + c.name);
+    const std::string home = dir + "/home", config = dir + "/config", record = home + "/record/";
+    ASSERT_NO_FATAL_FAILURE(WriteSiteWithAWallToUse(
+        home, SitePreviewingAllChannels(palomer::kDeviceKindDvr, "DVR", dvr->port(), dvr->rpc_port(), kChannels)));
+    const std::string hold = dir + "/hold-syncs";
+    setenv("PALOMER_HELD_SYNC_FOLDER", (std::filesystem::weakly_canonical(dir) / "home/record/").c_str(), 1);
+    setenv("PALOMER_HELD_SYNC_WHILE", hold.c_str(), 1);
+
+    Program p;
+    ASSERT_TRUE(p.Start(home, config, true, dir + "/stderr", std::string(), HELD_SYNC_PRELOAD));
+    ASSERT_NO_FATAL_FAILURE(LogInAndUseTheWall(p));
+    ASSERT_NO_FATAL_FAILURE(RecordAll(p, record, kChannels, 1));
+    const auto open = OpenRecordingIndexes(record);
+    ASSERT_EQ(open.size(), static_cast<std::size_t>(kChannels));
+
+    std::ofstream(hold) << "";  // from now on the drive holds every flush
+    if (c.signal == 0)
+      Click(p.At("main.exit"));
+    else
+      p.Signal(c.signal);
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!ListHoldsTheWall(home, kChannels) || HeldSyncs(hold) < kChannels) {
+      if (std::chrono::steady_clock::now() > deadline || p.Wait(100ms) != -1) {
+        std::filesystem::remove(hold);
+        FAIL() << "saved first: " << ListHoldsTheWall(home, kChannels) << ", flushes waiting at once: "
+               << HeldSyncs(hold) << "\n"
+               << ReadText(dir + "/stderr");
+      }
+    }
+    Screenshot(std::string("palomer-slow-drive-stop-") + c.name);
+    std::filesystem::remove(hold);
+    EXPECT_EQ(p.Wait(60s), 0) << ReadText(dir + "/stderr");
+    ExpectTheExitLogged(home);
+    ExpectTheLockGone(home);
+    ExpectTheRecordingsWhole(open, true);
+  }
+  unsetenv("PALOMER_HELD_SYNC_FOLDER");
+  unsetenv("PALOMER_HELD_SYNC_WHILE");
+  dvr->Stop();
+}
+
 // A device that never answers: a listening socket on the loopback whose
 // connections the kernel takes and nobody reads or answers.
 class SilentDevice {
@@ -923,10 +1122,9 @@ TEST(PalomerEndToEnd, StopSignalsEndTheRunAtDialogsEscapeDoesNotClose) {
 }
 
 // Two stop signals at the login dialog, both there before the program can
-// act on the first: the second ends the program at once, with 128 + the
-// first signal's number and a line on standard error; the next start takes
-// the data folder over.
-TEST(PalomerEndToEnd, ASecondStopSignalEndsTheProgramAtOnce) {
+// act on the first: they are one stop, which ends the program with 0 and
+// gives the data folder's lock back.
+TEST(PalomerEndToEnd, TwoStopSignalsTogetherAreOneStop) {
   const std::string dir = ScratchDir("palomer_e2e_second_stop_signal");
   const std::string home = dir + "/home", config = dir + "/config";
   Program p;
@@ -937,12 +1135,11 @@ TEST(PalomerEndToEnd, ASecondStopSignalEndsTheProgramAtOnce) {
   p.Signal(SIGTERM);
   p.Signal(SIGHUP);
   p.Signal(SIGCONT);
-  const int status = p.Wait(60s);
-  EXPECT_TRUE(status == 128 + SIGTERM || status == 128 + SIGHUP) << status;
-  EXPECT_NE(ReadText(dir + "/stderr").find("palomer: a second stop signal: ending now"), std::string::npos)
-      << ReadText(dir + "/stderr");
-
-  ExpectTheNextStartTakesTheFolderOver(home, config);
+  EXPECT_EQ(p.Wait(60s), 0) << ReadText(dir + "/stderr");
+  const std::string said = ReadText(dir + "/stderr");
+  EXPECT_NE(said.find("stopping as Exit does"), std::string::npos) << said;
+  EXPECT_EQ(said.find("second stop signal"), std::string::npos) << said;
+  ExpectTheLockGone(home);
 }
 
 // The way a tester spoils the state files, then a start as an operator

@@ -1,13 +1,15 @@
 // A stop signal ends the process by itself when the stop it asks for never
 // ends it (a child program whose window's thread carries out no stop): at
-// the end of the stop's time limit, or at once at a second stop signal,
-// with 128 + the first signal's number and a line on standard error that
-// says which.
+// the end of the stop's time limit, or at once at a stop signal that comes
+// some seconds after the first, with 128 + the first signal's number and a
+// line on standard error that says which. Signals that come together, as a
+// service manager sends SIGTERM and SIGHUP at a logout, are one stop.
 #include <signal.h>
 
 #include <chrono>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frame/app/stop_signals.h"
@@ -33,14 +35,19 @@ bool ReadUntil(test::ChildProcess& child, const std::string& line) {
 }
 
 TEST(StopSignals, EndTheProcessWhenTheStopDoesNot) {
+  constexpr auto kTogether = std::chrono::seconds(StopSignals::kTogetherSeconds);
+  const char* const kLimitReached = "palomer: the stop did not end the program within 10 s: ending now";
   const struct {
     const char* name;
     std::vector<int> sent;
+    Clock::duration between;  // from the first's noting to the next signal
     const char* said;
     bool after_the_limit;
   } cases[] = {
-      {"one signal", {SIGTERM}, "palomer: the stop did not end the program within 10 s: ending now", true},
-      {"a second signal", {SIGHUP, SIGINT}, "palomer: a second stop signal: ending now", false},
+      {"one signal", {SIGTERM}, {}, kLimitReached, true},
+      {"signals together", {SIGTERM, SIGHUP, SIGHUP}, {}, kLimitReached, true},
+      {"a second signal seconds later", {SIGHUP, SIGINT}, kTogether, "palomer: a second stop signal: ending now",
+       false},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -55,12 +62,16 @@ TEST(StopSignals, EndTheProcessWhenTheStopDoesNot) {
       // The first is noted before the next goes.
       if (signal == c.sent.front()) {
         ASSERT_TRUE(ReadUntil(child, "stop " + std::to_string(signal)));
+        std::this_thread::sleep_for(c.between);
       }
     }
     EXPECT_EQ(child.Wait(60s), 128 + c.sent.front());
     const double took = std::chrono::duration<double>(Clock::now() - start).count();
     if (c.after_the_limit) {
       EXPECT_GE(took, StopSignals::kStopLimitSeconds - 0.5);
+      EXPECT_EQ(ReadAll(said).find("second stop signal"), std::string::npos) << ReadAll(said);
+    } else {
+      EXPECT_LT(took, StopSignals::kStopLimitSeconds);
     }
     EXPECT_NE(ReadAll(said).find(c.said), std::string::npos) << ReadAll(said);
   }

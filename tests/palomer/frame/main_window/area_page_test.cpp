@@ -25,6 +25,7 @@
 #include "devices/device_session.h"
 #include "dvr_sim.h"
 #include "live_view/live_view_fixture.h"
+#include "recording_files/finishing_files.h"
 #include "support/fixtures.h"
 #include "ui/colour_button.h"
 
@@ -362,6 +363,7 @@ TEST_F(AreaPage, LoadingWhileChannelsRecordFinishesTheirFilesAndRecordsTheShownO
   EXPECT_EQ(dvr_->RunningStreams(), 1);
   ASSERT_TRUE(second_recorded(0, 1, loaded));
   Window(0)->StopRecord();
+  ASSERT_TRUE(recording_files::FinishingFiles::WaitAll(1min));
   // Three recordings, each finished: ffprobe reads their video.
   std::vector<std::string> avis;
   for (const auto& e : fs::recursive_directory_iterator(folders_.data))

@@ -1,0 +1,71 @@
+// A record drive whose flush to the disk is slow, preloaded into the program
+// a test runs (LD_PRELOAD, after the AddressSanitizer runtime when the
+// program has it): a flush (fsync, fdatasync) of a file below the folder
+// PALOMER_HELD_SYNC_FOLDER waits while the file PALOMER_HELD_SYNC_WHILE
+// exists, as on a drive busy for as long as the test wants, and then takes
+// place. While a flush waits, a file named after PALOMER_HELD_SYNC_WHILE
+// with ".held-<thread>" appended says so, one per waiting flush. A flush
+// waits two minutes at most: a test that never lets it go does not hang the
+// program for ever. Every other file is flushed at once.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+bool Exists(const char* path) { return ::access(path, F_OK) == 0; }
+
+// Whether the file open as `fd` lies below `folder`.
+bool Below(int fd, const char* folder) {
+  char link[64], path[4096];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = ::readlink(link, path, sizeof path - 1);
+  if (n <= 0) return false;
+  path[n] = '\0';
+  const size_t length = std::strlen(folder);
+  return length > 0 && std::strncmp(path, folder, length) == 0;
+}
+
+void WaitWhileHeld(int fd) {
+  const char* folder = std::getenv("PALOMER_HELD_SYNC_FOLDER");
+  const char* hold = std::getenv("PALOMER_HELD_SYNC_WHILE");
+  if (!folder || !hold || !Exists(hold) || !Below(fd, folder)) return;
+  char held[4096];
+  std::snprintf(held, sizeof held, "%s.held-%ld", hold, static_cast<long>(::syscall(SYS_gettid)));
+  const int marker = ::open(held, O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+  if (marker >= 0) ::close(marker);
+  const timespec pause{0, 10'000'000};
+  for (int i = 0; i < 12'000 && Exists(hold); ++i) ::nanosleep(&pause, nullptr);
+  ::unlink(held);
+}
+
+template <typename Call>
+Call Next(const char* name) {
+  return reinterpret_cast<Call>(::dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" {
+
+#define VISIBLE __attribute__((visibility("default")))
+
+VISIBLE int fsync(int fd) {
+  static const auto next = Next<int (*)(int)>("fsync");
+  WaitWhileHeld(fd);
+  return next(fd);
+}
+
+VISIBLE int fdatasync(int fd) {
+  static const auto next = Next<int (*)(int)>("fdatasync");
+  WaitWhileHeld(fd);
+  return next(fd);
+}
+
+}  // extern "C"
