@@ -63,6 +63,13 @@ bool ConnectWorkers::Busy(int key) const {
   return false;
 }
 
+bool ConnectWorkers::AnyBusy() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  for (const auto& w : workers_)
+    if (!w->finished) return true;
+  return false;
+}
+
 bool ConnectWorkers::Start(int key, std::function<void()> work) {
   if (!work) return false;
   JoinFinished();

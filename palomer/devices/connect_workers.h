@@ -27,6 +27,8 @@ class ConnectWorkers {
   bool Start(int key, std::function<void()> work);
   // Whether a worker for `key` still runs.
   bool Busy(int key) const;
+  // Whether any worker still runs.
+  bool AnyBusy() const;
   // Waits for every worker that still runs (the owner's thread only).
   void JoinAll();
   // Wakes every worker out of the waits it may leave, now and in every

@@ -157,19 +157,24 @@ int CBrenvikApp::InitInstance() {
     if (StopAsked()) main->OnClose();
     main->RunModal();
   }
-  if (StopAsked()) EndStoppedRun();
+  if (StopAsked())
+    EndWithoutTeardown("palomer: stopped by signal " + std::to_string(stop_signals_->Caught()) + "\n");
+  // Exit left attempts under way to end by themselves (a dead device's
+  // connect): everything is saved, and the teardown would wait for them.
+  if (logged_in && main->IsClosed() && main->ConnectsUnderWay())
+    EndWithoutTeardown("palomer: ended without waiting for the device connects still under way\n");
   ExitInstance();
   return 0;
 }
 
-void CBrenvikApp::EndStoppedRun() {
+void CBrenvikApp::EndWithoutTeardown(const std::string& why) {
   // What Exit saves is saved: the main window closed as Exit closes it, or
   // never ran. What is left would only wait for devices (connections that
   // end, attempts under way), which a stop never waits for: the process's
   // end ends them.
   CloseDatabase();
   folder_lock_.reset();
-  std::fprintf(stderr, "palomer: stopped by signal %d\n", stop_signals_->Caught());
+  std::fputs(why.c_str(), stderr);
   std::fflush(nullptr);
   ::_exit(0);
 }

@@ -92,10 +92,11 @@ class CBrenvikApp : public palomer::AppContext {
   void OnStopSignal(int signal);
   void StopStep();
   bool StopAsked();
-  // The end of a run a stop signal ended: the database closed and the
+  // The end of a run a stop signal ended, or that Exit closed while
+  // connect attempts still wait on devices: the database closed and the
   // data folder's lock given back, the process ends with 0 without the
-  // teardown that could wait for devices.
-  [[noreturn]] void EndStoppedRun();
+  // teardown that could wait for devices. `why` goes to standard error.
+  [[noreturn]] void EndWithoutTeardown(const std::string& why);
 
   Folders folders_;
   palomer::DriveSpace drives_;  // before all that asks it

@@ -348,6 +348,8 @@ bool CBrenvikDlg::OnInitDialog() {
   CreateAlarmWindows();
   show();
   initialised_ = true;
+  // The Exit button answers from here on, also while the start connects.
+  palomer::ReportShown(QStringLiteral("frame"), client_, {{"exit", Control(kBtnExit)}});
   if (auto* screen_object = QGuiApplication::primaryScreen())
     connect(screen_object, &QScreen::geometryChanged, this, [this] { OnScreenChanged(); });
 
@@ -549,6 +551,8 @@ void CBrenvikDlg::WaitForRecordingFinishes() {
 }
 
 void CBrenvikDlg::StopConnects() { connect_workers_->Stop(); }
+
+bool CBrenvikDlg::ConnectsUnderWay() const { return connect_workers_->AnyBusy(); }
 
 void CBrenvikDlg::CloseDeviceSessions() {
   // DVR and NVR sessions end, each on a thread of its own so that devices

@@ -126,6 +126,9 @@ class CBrenvikDlg : public QMainWindow {
   // The connects under way, and every later one, leave their host names'
   // lookups at once (a stop before the window shows; OnClose follows).
   void StopConnects();
+  // Whether a connect attempt still waits on a device (one the start or
+  // the tree began, which a close leaves to end by itself).
+  bool ConnectsUnderWay() const;
 
   // The device directory: the lists, counters and window assignments,
   // list.dat, the lookups and the device page's tree.

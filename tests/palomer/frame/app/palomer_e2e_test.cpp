@@ -727,9 +727,9 @@ bool EveryChannelPlays(const dvrsim::DvrSim& dvr, int channels) {
 // that never answer (WallBehindDeadDevices) before a live DVR. Left to
 // end, the start connects them side by side, so the live DVR's sixteen
 // channels play within 15 s of Yes; it names each device it could not
-// connect in one notice, and Exit keeps the wall. A SIGTERM while it
-// connects them (each connect waiting a minute here) ends the run as Exit
-// does, with 0 within 5 s and the wall kept.
+// connect in one notice, and Exit keeps the wall. A SIGTERM or the Exit
+// button while it connects them (each connect waiting a minute here) ends
+// the run with 0 within 5 s, the exit logged and the wall kept.
 TEST(PalomerEndToEnd, AStartConnectsItsDevicesSideBySideAndAStopEndsIt) {
   constexpr int kDead = 16, kLiveChannels = 16;
   auto dvr = StartSixteenChannelDvr();
@@ -737,6 +737,7 @@ TEST(PalomerEndToEnd, AStartConnectsItsDevicesSideBySideAndAStopEndsIt) {
   struct Case {
     const char* name;
     int signal;  // 0: the start is left to end, then Exit
+    bool during_start = false;  // ended while a dead device's connect waits
   };
   const auto run = [&](const Case& c) {
     SCOPED_TRACE(c.name);
@@ -752,8 +753,8 @@ TEST(PalomerEndToEnd, AStartConnectsItsDevicesSideBySideAndAStopEndsIt) {
     mkdir(home.c_str(), 0700);
     const palomer::DeviceLists wall = WallBehindDeadDevices(dark_ports, dvr->port(), dvr->rpc_port());
     ASSERT_TRUE(palomer::SaveDeviceList(home + "/list.dat", wall));
-    if (c.signal != 0) {
-      // Connects that are still under way when the signal comes.
+    if (c.during_start) {
+      // Connects that are still under way when the stop comes.
       std::filesystem::create_directories(config + "/palomer");
       std::ofstream(config + "/palomer/palomer.ini") << "[Connection]\nCameraLoginTimeoutMs=60000\n";
       setenv("XJ_VOREVI_CONNECT_TIMEOUT_MS", "60000", 1);
@@ -769,7 +770,7 @@ TEST(PalomerEndToEnd, AStartConnectsItsDevicesSideBySideAndAStopEndsIt) {
     const auto yes = std::chrono::steady_clock::now();
     Command({"xdotool", "key", "Return"});
 
-    if (c.signal == 0) {
+    if (!c.during_start) {
       while (!EveryChannelPlays(*dvr, kLiveChannels)) {
         ASSERT_LT(std::chrono::steady_clock::now() - yes, 15s) << dvr->RunningStreams() << " channels play";
         p.ReadProbeLine();
@@ -800,9 +801,12 @@ TEST(PalomerEndToEnd, AStartConnectsItsDevicesSideBySideAndAStopEndsIt) {
         p.ReadProbeLine();
       }
       Screenshot("palomer-start-behind-dead-devices-stopped");
-      const auto signalled = std::chrono::steady_clock::now();
-      p.Signal(c.signal);
-      ExpectEndedAsExitEndsWithinFiveSeconds(p, signalled, dir, home);
+      const auto stopped = std::chrono::steady_clock::now();
+      if (c.signal != 0)
+        p.Signal(c.signal);
+      else
+        Click(p.At("frame.exit"));
+      ExpectEndedAsExitEndsWithinFiveSeconds(p, stopped, dir, home);
     }
 
     // The wall is kept: the windows of the devices that were never
@@ -818,7 +822,7 @@ TEST(PalomerEndToEnd, AStartConnectsItsDevicesSideBySideAndAStopEndsIt) {
       }
     }
   };
-  for (const Case& c : {Case{"exit", 0}, Case{"SIGTERM", SIGTERM}}) run(c);
+  for (const Case& c : {Case{"exit", 0}, Case{"SIGTERM", SIGTERM, true}, Case{"exit-during-start", 0, true}}) run(c);
   dvr->Stop();
 }
 
