@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 #include <shared_mutex>
+#include <utility>
 #include <vector>
 
 #include "recording_files/avi_header.h"
@@ -91,6 +92,7 @@ bool AviFile::OpenFiles(const std::string& wanted) {
   path_ = path;
   index_path_ = index_path;
   folders_.Note(path);
+  names_gone_seen_ = false;
   record_.index_entries = record_.audio_chunks = record_.video_frames = record_.movi_bytes = 0;
   audio_bytes_ = 0;
   data_started_ = false;
@@ -356,9 +358,11 @@ void AviFile::RemoveFiles(int avi_fd) {
   CloseHandles();
 }
 
-bool AviFile::KeepsNames() const {
+bool AviFile::KeepsNames() {
   if (!is_open()) return true;
-  return NamesFile(path_, avi_fd_) && NamesFile(index_path_, index_.disk_fd());
+  const bool kept = NamesFile(path_, avi_fd_) && NamesFile(index_path_, index_.disk_fd());
+  const bool seen_before = std::exchange(names_gone_seen_, !kept);
+  return kept || !seen_before;
 }
 
 bool AviFile::HasName() const { return !is_open() || recording_files::HasName(avi_fd_); }

@@ -98,8 +98,14 @@ class AviFile {
 
   // Whether the file and its temporary index still have the names they
   // were made with (true when no file is open): false once either was
-  // removed, or its folder removed, moved away or replaced.
-  bool KeepsNames() const;
+  // removed, or its folder removed, moved away or replaced, as found by
+  // this look and the one before it. A folder removed with its files loses
+  // the files first and its folders after them, the deepest first: a
+  // recording that looked in between would tell a file, or a folder below
+  // it, for the folder that went. By its next look (FileChain::NameLost
+  // looks once every kNameCheck) the removal is over, and GoneName tells
+  // what went.
+  bool KeepsNames();
   // Whether the file still has a name anywhere: it was not removed, only
   // perhaps moved with its folder (Finish then finishes it where it lies).
   bool HasName() const;
@@ -178,6 +184,7 @@ class AviFile {
   uint64_t key_frame_margin_ = kDefaultKeyFrameMargin;
   NextPathFn next_path_;
   FolderTrail folders_;  // the folders the open file was made in
+  bool names_gone_seen_ = false;  // the last look of KeepsNames found a name gone
   EndingFiles* ending_files_ = nullptr;
 };
 

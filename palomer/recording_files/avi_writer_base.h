@@ -31,7 +31,7 @@ class AviWriterBase {
   void SetSizeLimit(uint64_t bytes, uint64_t key_frame_margin) { file_.SetSizeLimit(bytes, key_frame_margin); }
   // The file's names (AviFile::KeepsNames, HasName, NameNow, GoneName), and
   // the end of a file that has none left (AviFile::Drop).
-  bool KeepsNames() const { return file_.KeepsNames(); }
+  bool KeepsNames() { return file_.KeepsNames(); }
   bool HasName() const { return file_.HasName(); }
   std::string NameNow() const { return file_.NameNow(); }
   std::string GoneName() const { return file_.GoneName(); }

@@ -68,7 +68,13 @@ class RecordFolderGoneTest : public RecordingSessionTest {
 TEST_P(RecordFolderGoneTest, ARemovedFolderLosesItsFileAndTheRecordingGoesOnInTheFolderMadeAgainToldOnce) {
   const std::string first = RecordSomeOfAFile();
   const std::string device_folder = DeviceFolderOf(first);
+  // The whole folder goes while the recording waits in a write: it looks
+  // only once the removal is over (a look in the middle of a removal:
+  // recording_files/avi_file_names_test.cpp).
+  drive_.HoldWrites();
+  ASSERT_TRUE(drive_.WaitForWaitingWrite()) << "the recording wrote nothing";
   ASSERT_TRUE(std::filesystem::remove_all(device_folder));
+  drive_.ReleaseWrites();
 
   ASSERT_TRUE(WaitFor([&] { return !host_->Vanished().empty(); }, 60s)) << "nobody was told";
   const auto [channel, what] = host_->Vanished()[0];

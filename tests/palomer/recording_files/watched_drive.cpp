@@ -8,28 +8,32 @@
 
 namespace palomer::test {
 
-void WatchedDrive::HoldSyncs() {
+void WatchedDrive::SetHold(Gate& gate, bool hold) {
   std::lock_guard<std::mutex> lock(mutex_);
-  hold_ = true;
-}
-
-void WatchedDrive::ReleaseSyncs() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  hold_ = false;
+  gate.hold = hold;
   changed_.notify_all();
 }
 
 std::size_t WatchedDrive::SyncsWaiting() {
   std::lock_guard<std::mutex> lock(mutex_);
-  return waiting_;
+  return syncs_.waiting;
 }
 
-bool WatchedDrive::WaitForWaitingSync() {
+bool WatchedDrive::WaitForWaiting(Gate& gate) {
   std::unique_lock<std::mutex> lock(mutex_);
-  return changed_.wait_for(lock, kMostHold, [&] { return waiting_ > 0; });
+  return changed_.wait_for(lock, kMostHold, [&] { return gate.waiting > 0; });
+}
+
+void WatchedDrive::Pass(Gate& gate) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  ++gate.waiting;
+  changed_.notify_all();
+  changed_.wait_for(lock, kMostHold, [&] { return !gate.hold; });
+  --gate.waiting;
 }
 
 ssize_t WatchedDrive::Write(int fd, const void* data, size_t length, off_t offset) {
+  Pass(writes_);
   struct stat st {};
   if (::fstat(fd, &st) == 0 && st.st_nlink == 0) ++nameless_writes_;
   return ::pwrite(fd, data, length, offset);
@@ -40,13 +44,7 @@ int WatchedDrive::Reserve(int fd, off_t length) { return ::fallocate(fd, FALLOC_
 int WatchedDrive::Truncate(int fd, off_t length) { return ::ftruncate(fd, length); }
 
 int WatchedDrive::Sync(int fd) {
-  {
-    std::unique_lock<std::mutex> lock(mutex_);
-    ++waiting_;
-    changed_.notify_all();
-    changed_.wait_for(lock, kMostHold, [&] { return !hold_; });
-    --waiting_;
-  }
+  Pass(syncs_);
   if (const int error = sync_error_.load()) {
     errno = error;
     return -1;

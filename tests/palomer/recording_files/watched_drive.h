@@ -2,7 +2,9 @@
 // that watches what the recording writers do with their files: it counts
 // the writes into files that have no name left, and it can hold the flushes
 // of finished files to the disk (Sync) while a test looks at what the
-// recording does meanwhile, as a slow or busy drive would, or fail them.
+// recording does meanwhile, as a slow or busy drive would, or fail them. It
+// can hold the writes too: a writer waiting in one does nothing else until
+// the test lets it go.
 #pragma once
 
 #include <sys/types.h>
@@ -28,14 +30,18 @@ class WatchedDrive : public recording_files::DriveIo {
   std::uint64_t NamelessWrites() const { return nameless_writes_.load(); }
 
   // From now on every flush waits until ReleaseSyncs (kMostHold at most).
-  void HoldSyncs();
-  void ReleaseSyncs();
+  void HoldSyncs() { SetHold(syncs_, true); }
+  void ReleaseSyncs() { SetHold(syncs_, false); }
   // From now on every flush fails with `error` (0: none does).
   void FailSyncs(int error) { sync_error_ = error; }
   // The flushes waiting now.
   std::size_t SyncsWaiting();
   // Waits until a flush waits (kMostHold at most); false when none came.
-  bool WaitForWaitingSync();
+  bool WaitForWaitingSync() { return WaitForWaiting(syncs_); }
+  // As the calls above, for the writes.
+  void HoldWrites() { SetHold(writes_, true); }
+  void ReleaseWrites() { SetHold(writes_, false); }
+  bool WaitForWaitingWrite() { return WaitForWaiting(writes_); }
 
   ssize_t Write(int fd, const void* data, size_t length, off_t offset) override;
   int Reserve(int fd, off_t length) override;
@@ -43,12 +49,22 @@ class WatchedDrive : public recording_files::DriveIo {
   int Sync(int fd) override;
 
  private:
+  // The calls of one kind that are held, and those waiting.
+  struct Gate {
+    bool hold = false;
+    std::size_t waiting = 0;
+  };
+  void SetHold(Gate& gate, bool hold);
+  bool WaitForWaiting(Gate& gate);
+  // Returns once `gate` holds no call (kMostHold at most).
+  void Pass(Gate& gate);
+
   std::atomic<std::uint64_t> nameless_writes_{0};
   std::atomic<int> sync_error_{0};
   std::mutex mutex_;
   std::condition_variable changed_;
-  bool hold_ = false;
-  std::size_t waiting_ = 0;
+  Gate syncs_;
+  Gate writes_;
 };
 
 }  // namespace palomer::test
