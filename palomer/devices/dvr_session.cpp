@@ -332,18 +332,24 @@ bool CDevice::Reconnect(const ReconnectTarget& t, const palomer::devices::Reconn
   // hold: a stop meanwhile goes on at once, and ends it.
   const int status = StartRealAV(t.device, t.channel, request);
   if (status == 0 || status == kStreamStillRunning) {
-    bool renew_alarms = false;
+    StreamBack back;
     bool taken = false;
     {
       const palomer::devices::ObjectLink<CDevice>::Hold self = t.link->Take();
       if (self && !token.StopRequested()) {
         Slot& s = *self->slots_[static_cast<size_t>(t.channel)];
         s.streaming = true;
-        renew_alarms = self->OnStreamBack(t.channel, s);
+        back = self->OnStreamBack(t.channel, s);
         taken = true;
       }
     }
-    if (renew_alarms) RenewAlarms(AlarmTarget{t.device, t.alarms, t.alarm_user, nullptr});
+    // The alarms are renewed before the host hears of the return: it asks
+    // the session whether anything is still lost, alarms included.
+    if (back.renew_alarms) RenewAlarms(AlarmTarget{t.device, t.alarms, t.alarm_user, nullptr});
+    if (back.tell_host) {
+      const palomer::devices::ObjectLink<CDevice>::Hold self = t.link->Take();
+      if (self && !token.StopRequested() && self->host_) self->host_->OnStreamState(self.get(), t.channel, false);
+    }
     if (taken) return true;
   }
   // Stopped meanwhile: the stream this attempt started is stopped, unless
@@ -369,8 +375,8 @@ void CDevice::OnStreamLost(int channel, Slot& s) {
   if (host_) host_->OnStreamState(this, channel, true);
 }
 
-bool CDevice::OnStreamBack(int channel, Slot& s) {
-  if (!s.lost.exchange(false)) return false;
+CDevice::StreamBack CDevice::OnStreamBack(int channel, Slot& s) {
+  if (!s.lost.exchange(false)) return {};
   const bool renew_alarms = alarms_->stale.exchange(false);
   if ((s.manual || s.schedule) && !s.paused) {
     std::lock_guard<std::mutex> lock(s.record_lock);
@@ -378,6 +384,5 @@ bool CDevice::OnStreamBack(int channel, Slot& s) {
     if (!s.writer) OpenWriter(channel, s, clock_());
     s.header_written = false;
   }
-  if (host_) host_->OnStreamState(this, channel, false);
-  return renew_alarms;
+  return {renew_alarms, true};
 }

@@ -311,10 +311,15 @@ class CDevice : public palomer::DeviceSession {
   static bool Reconnect(const ReconnectTarget& target, const palomer::devices::ReconnectWorker::Token& token);
   // A loss report: the recording's file is finished, the host told.
   void OnStreamLost(int channel, Slot& s);
-  // The stream runs again: a recording goes on in a new file. True when
-  // the alarm subscription is to be made anew (a stream was lost since it
-  // was made); the caller does it, outside any hold of the session.
-  bool OnStreamBack(int channel, Slot& s);
+  // The stream runs again: a recording goes on in a new file. The caller,
+  // outside any hold of the session, makes the alarm subscription anew
+  // when asked (a stream was lost since it was made), and only then tells
+  // the host, which asks whether anything is still lost.
+  struct StreamBack {
+    bool renew_alarms = false;
+    bool tell_host = false;
+  };
+  StreamBack OnStreamBack(int channel, Slot& s);
   // The alarm subscription's state, which the attempts share (dvr_session_slot.h).
   struct AlarmLine;
   // What the alarm watch's attempts hold.
