@@ -263,8 +263,11 @@ TEST(StreamRecordingSizeLimit, AFullFileWhoseFlushFailsFailsTheRecordingWithItsF
   writer->SetSizeLimit(120000, 60000);
   StreamRecording recording(std::move(writer));
   size_t at = 0;
+  // The write that goes on into the next file may already hear of the
+  // failed flush: the full file is finished beside it.
   for (; at < s.bytes.size() && recording.path() == first; at += 1000)
-    ASSERT_TRUE(recording.Write(s.bytes.data() + at, std::min<size_t>(1000, s.bytes.size() - at)));
+    ASSERT_TRUE(recording.Write(s.bytes.data() + at, std::min<size_t>(1000, s.bytes.size() - at)) ||
+                recording.path() != first);
   ASSERT_NE(recording.path(), first) << "the file never reached its limit";
   for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20); !recording.Failed();) {
     ASSERT_LT(std::chrono::steady_clock::now(), until) << "the failed flush was never told";

@@ -6,7 +6,15 @@
 
 #include <cerrno>
 
+#include "recording_files/finishing_files.h"
+
 namespace palomer::test {
+
+WatchedDrive::~WatchedDrive() {
+  ReleaseSyncs();
+  ReleaseWrites();
+  recording_files::FinishingFiles::WaitAll(2 * kMostHold);
+}
 
 void WatchedDrive::SetHold(Gate& gate, bool hold) {
   std::lock_guard<std::mutex> lock(mutex_);

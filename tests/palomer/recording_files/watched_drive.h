@@ -26,6 +26,15 @@ class WatchedDrive : public recording_files::DriveIo {
   // for it where it must not fails its test instead of hanging it.
   static constexpr std::chrono::seconds kMostHold{30};
 
+  WatchedDrive() = default;
+  // A recording's files are finished on a thread of their own after their
+  // writer let them go, and each finish calls the drive: it goes only once
+  // every finish under way has ended (whatever it holds is let go first),
+  // also when a test ends early.
+  ~WatchedDrive();
+  WatchedDrive(const WatchedDrive&) = delete;
+  WatchedDrive& operator=(const WatchedDrive&) = delete;
+
   // The writes made so far into files that had no name.
   std::uint64_t NamelessWrites() const { return nameless_writes_.load(); }
 

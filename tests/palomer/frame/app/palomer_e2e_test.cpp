@@ -1625,22 +1625,32 @@ void StartAndRecordUnderAnOpenFileLimit(int limit) {
     Command({"xdotool", "mousemove", std::to_string(box.cx()), std::to_string(box.cy())});
     Command({"xdotool", "key", "Return"});
   };
+  // A press that stops the recordings returns before their files are
+  // finished, and a file still finishing holds its descriptors: the next
+  // press is made once they are, so that what it tells is of the limit
+  // alone and a temporary index left means a recording still runs.
+  const auto stop_recording = [&] {
+    Click(p.At("main.record"));
+    const auto limit = std::chrono::steady_clock::now() + 60s;
+    while (!OpenRecordingIndexes(record).empty()) {
+      ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the recordings do not stop";
+      p.ReadProbeLine();
+    }
+  };
+  const auto record_deadline = std::chrono::steady_clock::now() + 180s;
   int messages = 1;
   while (told("IDS_RECORD_NOT_STARTED") == 0) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << ReadText(home + "/log.txt");
+    ASSERT_LT(std::chrono::steady_clock::now(), record_deadline) << ReadText(home + "/log.txt");
     Click(p.At("main.record"));
     ASSERT_TRUE(p.WaitLines("shown message", messages + 1, 60s)) << "no box was drawn";
     ++messages;
     Screenshot("palomer-open-file-limit-" + nofile + "-box");
     answer();
-    if (told("IDS_RECORD_NOT_STARTED") == 0 && !OpenRecordingIndexes(record).empty()) Click(p.At("main.record"));
+    if (told("IDS_RECORD_NOT_STARTED") == 0 && !OpenRecordingIndexes(record).empty())
+      ASSERT_NO_FATAL_FAILURE(stop_recording());
   }
   // Record stops what it started; the window still goes on.
-  if (!OpenRecordingIndexes(record).empty()) Click(p.At("main.record"));
-  while (!OpenRecordingIndexes(record).empty()) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the recordings do not stop";
-    p.ReadProbeLine();
-  }
+  if (!OpenRecordingIndexes(record).empty()) ASSERT_NO_FATAL_FAILURE(stop_recording());
   ASSERT_NO_FATAL_FAILURE(clock_runs("after Record"));
 
   p.Signal(SIGTERM);
