@@ -435,6 +435,19 @@ void LogInAndShowTheLastChannels(Program& p) {
   Command({"xdotool", "key", "Return"});
 }
 
+// Record pressed while recordings run stops them all. Their files are
+// finished off the window's thread, each keeping its temporary index (and
+// its descriptors) until it is whole: this waits until none is left, so
+// that an index found later belongs to a recording that runs.
+void StopEveryRecording(Program& p, const std::string& record) {
+  Click(p.At("main.record"));
+  const auto limit = std::chrono::steady_clock::now() + 60s;
+  while (!OpenRecordingIndexes(record).empty()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the recordings do not stop";
+    p.ReadProbeLine();
+  }
+}
+
 // Records every channel shown from the toolbar, `messages` boxes shown
 // before. A window that shows no picture yet refuses with a message, which
 // is answered, and the button is pressed again (off, then on) until every
@@ -450,7 +463,10 @@ void RecordAll(Program& p, const std::string& record, int channels, int messages
       Command({"xdotool", "mousemove", std::to_string(p.At("message").cx()),
                std::to_string(p.At("message").cy())});
       Command({"xdotool", "key", "Return"});
-      Click(p.At("main.record"));  // off again; the next round turns it on
+      // Off again if the press started any; the next round turns it on.
+      if (!OpenRecordingIndexes(record).empty()) {
+        ASSERT_NO_FATAL_FAILURE(StopEveryRecording(p, record));
+      }
     }
   }
   for (int round = 0; round < 2; ++round) {
@@ -466,14 +482,6 @@ void RecordAll(Program& p, const std::string& record, int channels, int messages
       }
     }
   }
-}
-
-// Logs in, shows the last run's channels (LogInAndShowTheLastChannels) and
-// records them all (RecordAll).
-void LogInAndRecordAll(Program& p, const std::string& record, int channels) {
-  ASSERT_NO_FATAL_FAILURE(LogInAndShowTheLastChannels(p));
-  ASSERT_TRUE(p.WaitShown("main"));
-  ASSERT_NO_FATAL_FAILURE(RecordAll(p, record, channels, 1));
 }
 
 // The data folder of a run whose video wall the operator builds in the run:
@@ -535,9 +543,10 @@ void ExpectTheRecordingsWhole(const std::map<std::string, std::uintmax_t>& open,
   for (const auto& [index, size] : open) {
     const std::string avi = index.substr(0, index.size() - 5);
     struct stat st {};
-    if (next_start_finishes && stat(index.c_str(), &st) == 0)
+    if (next_start_finishes && stat(index.c_str(), &st) == 0) {
       EXPECT_EQ(recording_files::FinishOpenRecording(avi).status, recording_files::FinishResult::Status::kFinished)
           << avi;
+    }
     recording_files::test::ExpectFinishedRecording(avi);
   }
 }
@@ -657,6 +666,20 @@ TEST(PalomerEndToEnd, ASavedAssignmentDeclinedOrStoppedAtTheQuestionIsKept) {
     EXPECT_EQ(p.Count("shown message"), 1);
   }
 }
+
+// The two ways an operator's program is stopped in order: the Exit button
+// and SIGTERM.
+struct StopCase {
+  int signal;  // 0: the Exit button
+  const char* name;
+  void Stop(Program& p) const {
+    if (signal == 0)
+      Click(p.At("main.exit"));
+    else
+      p.Signal(signal);
+  }
+};
+constexpr StopCase kExitAndSigterm[] = {{0, "exit"}, {SIGTERM, "SIGTERM"}};
 
 // The program (standard error in <dir>/stderr, data folder `home`) ends
 // with 0 within 5 s of `since` (it is killed past that), as Exit ends it:
@@ -844,11 +867,7 @@ std::unique_ptr<ipcsim::IpcSim> StartFourChannelCamera() {
 // SIGTERM end the program all the same within 5 s, with the exit logged
 // and the data folder's lock gone.
 TEST(PalomerEndToEnd, ExitAndStopSignalWithACameraGoneDarkEndWithinFiveSeconds) {
-  const struct {
-    int signal;  // 0: the Exit button
-    const char* name;
-  } cases[] = {{0, "exit"}, {SIGTERM, "SIGTERM"}};
-  for (const auto& c : cases) {
+  for (const StopCase& c : kExitAndSigterm) {
     SCOPED_TRACE(c.name);
     auto camera = StartFourChannelCamera();
     ASSERT_NE(camera, nullptr);
@@ -885,10 +904,7 @@ TEST(PalomerEndToEnd, ExitAndStopSignalWithACameraGoneDarkEndWithinFiveSeconds) 
     Screenshot(std::string("palomer-dark-camera-before-") + c.name);
 
     const auto start = std::chrono::steady_clock::now();
-    if (c.signal == 0)
-      Click(p.At("main.exit"));
-    else
-      p.Signal(c.signal);
+    c.Stop(p);
     ExpectEndedAsExitEndsWithinFiveSeconds(p, start, dir, home);
   }
 }
@@ -900,11 +916,7 @@ TEST(PalomerEndToEnd, ExitAndStopSignalWithACameraGoneDarkEndWithinFiveSeconds) 
 // within 5 s, the recordings whole, the exit logged and the lock gone.
 TEST(PalomerEndToEnd, ExitAndStopSignalWithADvrGoneDarkSaveTheWallAndEndWithinFiveSeconds) {
   constexpr int kChannels = 16;
-  const struct {
-    int signal;  // 0: the Exit button
-    const char* name;
-  } cases[] = {{0, "exit"}, {SIGTERM, "SIGTERM"}};
-  for (const auto& c : cases) {
+  for (const StopCase& c : kExitAndSigterm) {
     SCOPED_TRACE(c.name);
     SilentAddress silent;
     std::string why;
@@ -935,10 +947,7 @@ TEST(PalomerEndToEnd, ExitAndStopSignalWithADvrGoneDarkSaveTheWallAndEndWithinFi
     Screenshot(std::string("palomer-dark-dvr-before-") + c.name);
 
     const auto start = std::chrono::steady_clock::now();
-    if (c.signal == 0)
-      Click(p.At("main.exit"));
-    else
-      p.Signal(c.signal);
+    c.Stop(p);
     ExpectEndedAsExitEndsWithinFiveSeconds(p, start, dir, home);
     EXPECT_TRUE(ListHoldsTheWall(home, kChannels)) << "the wall was not saved first";
     ExpectTheRecordingsWhole(open, true);
@@ -966,11 +975,7 @@ TEST(PalomerEndToEnd, AStopOnASlowRecordDriveSavesTheWallFirstAndFinishesTheReco
   constexpr int kChannels = 16;
   auto dvr = StartSixteenChannelDvr();
   ASSERT_NE(dvr, nullptr);
-  const struct {
-    int signal;  // 0: the Exit button
-    const char* name;
-  } cases[] = {{0, "exit"}, {SIGTERM, "SIGTERM"}};
-  for (const auto& c : cases) {
+  for (const StopCase& c : kExitAndSigterm) {
     SCOPED_TRACE(c.name);
     const std::string dir = ScratchDir(std::string("palomer_e2e_slow_drive_") + c.name);
     const std::string home = dir + "/home", config = dir + "/config", record = home + "/record/";
@@ -988,10 +993,7 @@ TEST(PalomerEndToEnd, AStopOnASlowRecordDriveSavesTheWallFirstAndFinishesTheReco
     ASSERT_EQ(open.size(), static_cast<std::size_t>(kChannels));
 
     std::ofstream(hold) << "";  // from now on the drive holds every flush
-    if (c.signal == 0)
-      Click(p.At("main.exit"));
-    else
-      p.Signal(c.signal);
+    c.Stop(p);
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (!ListHoldsTheWall(home, kChannels) || HeldSyncs(hold) < kChannels) {
       if (std::chrono::steady_clock::now() > deadline || p.Wait(100ms) != -1) {
@@ -1518,7 +1520,9 @@ TEST(PalomerEndToEnd, RecordUnderALowOpenFileLimitTellsWhyAndTheWindowGoesOn) {
     Screenshot("palomer-open-file-limit-box");
     answer();
     if (count(press, told) > 0) break;
-    if (!OpenRecordingIndexes(record).empty()) Click(p.At("main.record"));
+    if (!OpenRecordingIndexes(record).empty()) {
+      ASSERT_NO_FATAL_FAILURE(StopEveryRecording(p, record));
+    }
   }
   // The press logged each recording it started (the last of them took the
   // last free descriptors) and each channel it could not start, once.
@@ -1529,11 +1533,7 @@ TEST(PalomerEndToEnd, RecordUnderALowOpenFileLimitTellsWhyAndTheWindowGoesOn) {
   EXPECT_LE(recording + count(press, told), static_cast<std::size_t>(kChannels));
 
   // Record stops every recording, and a start once more is told again.
-  Click(p.At("main.record"));
-  while (!OpenRecordingIndexes(record).empty()) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the recordings do not stop";
-    p.ReadProbeLine();
-  }
+  ASSERT_NO_FATAL_FAILURE(StopEveryRecording(p, record));
   press = log_lines().size();
   Click(p.At("main.record"));
   ASSERT_TRUE(p.WaitLines("shown message", messages + 1, 60s)) << "the second box was not drawn";
@@ -1625,18 +1625,6 @@ void StartAndRecordUnderAnOpenFileLimit(int limit) {
     Command({"xdotool", "mousemove", std::to_string(box.cx()), std::to_string(box.cy())});
     Command({"xdotool", "key", "Return"});
   };
-  // A press that stops the recordings returns before their files are
-  // finished, and a file still finishing holds its descriptors: the next
-  // press is made once they are, so that what it tells is of the limit
-  // alone and a temporary index left means a recording still runs.
-  const auto stop_recording = [&] {
-    Click(p.At("main.record"));
-    const auto limit = std::chrono::steady_clock::now() + 60s;
-    while (!OpenRecordingIndexes(record).empty()) {
-      ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the recordings do not stop";
-      p.ReadProbeLine();
-    }
-  };
   const auto record_deadline = std::chrono::steady_clock::now() + 180s;
   int messages = 1;
   while (told("IDS_RECORD_NOT_STARTED") == 0) {
@@ -1646,11 +1634,14 @@ void StartAndRecordUnderAnOpenFileLimit(int limit) {
     ++messages;
     Screenshot("palomer-open-file-limit-" + nofile + "-box");
     answer();
-    if (told("IDS_RECORD_NOT_STARTED") == 0 && !OpenRecordingIndexes(record).empty())
-      ASSERT_NO_FATAL_FAILURE(stop_recording());
+    if (told("IDS_RECORD_NOT_STARTED") == 0 && !OpenRecordingIndexes(record).empty()) {
+      ASSERT_NO_FATAL_FAILURE(StopEveryRecording(p, record));
+    }
   }
   // Record stops what it started; the window still goes on.
-  if (!OpenRecordingIndexes(record).empty()) ASSERT_NO_FATAL_FAILURE(stop_recording());
+  if (!OpenRecordingIndexes(record).empty()) {
+    ASSERT_NO_FATAL_FAILURE(StopEveryRecording(p, record));
+  }
   ASSERT_NO_FATAL_FAILURE(clock_runs("after Record"));
 
   p.Signal(SIGTERM);

@@ -29,6 +29,7 @@
 #include "live_view/live_view_fixture.h"
 #include "local_setup/tmpfs_mount.h"
 #include "recording_checks.h"
+#include "recording_window_fixture.h"
 #include "session_test_util.h"
 #include "support/fixtures.h"
 
@@ -46,7 +47,7 @@ enum class DriveKind { kTmpfs, kComputed };
 const char* KindName(DriveKind kind) { return kind == DriveKind::kTmpfs ? "Tmpfs" : "Computed"; }
 void PrintTo(DriveKind kind, std::ostream* os) { *os << KindName(kind); }
 
-class RecordDriveFullTest : public LiveViewTest, public ::testing::WithParamInterface<DriveKind> {
+class RecordDriveFullTest : public RecordingWindowTest, public ::testing::WithParamInterface<DriveKind> {
  protected:
   // Makes the drive at `drive`: a tmpfs of kDriveBytes measured as the
   // program measures its drives, or the folder with kDriveBytes less the
@@ -71,21 +72,6 @@ class RecordDriveFullTest : public LiveViewTest, public ::testing::WithParamInte
     drive_name_ = MountPointOf(drive);
     return true;
   }
-  QStringList Notices() {
-    CDlgNotice* notice = dlg_->NoticeWindow();
-    return notice ? notice->Lines() : QStringList();
-  }
-  int NoticesWith(const QString& text) {
-    int n = 0;
-    for (const QString& line : Notices()) n += line.contains(text);
-    return n;
-  }
-  int LogLinesWith(const std::string& text) {
-    int n = 0;
-    for (const std::string& line : LogLines()) n += line.find(text) != std::string::npos;
-    return n;
-  }
-  int TitlesWithR() { return palomer::test::TitlesWithR(kChannels, [this](int i) { return Window(i); }); }
   std::set<std::string> Recordings() { return AviFilesBelow(record_); }
   void Screenshot(const char* name) {
     const std::string folder = std::string(PALOMER_SCREENSHOT_DIR) + "/record_drive_full" +
@@ -93,7 +79,6 @@ class RecordDriveFullTest : public LiveViewTest, public ::testing::WithParamInte
     std::filesystem::create_directories(folder);
     EXPECT_TRUE(dlg_->grab().save(QString::fromStdString(folder + "/" + name + ".png")));
   }
-  std::string record_;
   ScopedTmpfs tmpfs_;
   DriveSpace::Measure space_;  // the drive's space as the program learns it
   std::string drive_name_;          // the drive's mount point, which names it
@@ -103,8 +88,7 @@ TEST_P(RecordDriveFullTest, SixteenRecordingsOnAFullDriveStopValidAndNoneIsDelet
   const std::string drive = ScratchDir("record_drive_full") + "/drive";
   std::string why;
   if (!MakeDrive(drive, &why)) GTEST_SKIP() << why;
-  record_ = drive + "/record/";
-  std::filesystem::create_directories(record_);
+  std::filesystem::create_directories(drive + "/record/");
   // Something else fills the drive but for 6 MiB.
   const std::string filler = drive + "/other.bin";
   {
@@ -113,20 +97,12 @@ TEST_P(RecordDriveFullTest, SixteenRecordingsOnAFullDriveStopValidAndNoneIsDelet
     for (int i = 0; i < 34; ++i) out.write(block.data(), kMiB);
   }
 
-  DvrOptions options;
-  options.channels = kChannels;
-  StartDvr(options);
-  WriteDeviceList("Hall");
-  OpenMainWindow();
+  OpenOnADvr(kChannels);
   app_->Drives().SetMeasure(space_);
-  le::SetText(dlg_->LocalSetup().LocalPaths().record, record_);
+  UseRecordFolder(drive + "/record/");
   ASSERT_EQ(dlg_->LocalSetup().LocalPaths().reserved_gb, 10);
   dlg_->LocalSetup().RestartDiskRecycling();
-  Connect(kDvrId);
-  dlg_->Directory().ReloadDeviceTree();
-  dlg_->Grid().LayoutGrid(0, kChannels);
-  for (int i = 0; i < kChannels; ++i) ASSERT_EQ(Show(i, DvrChannelKey(i)), 0) << i;
-  for (int i = 0; i < kChannels; ++i) ASSERT_TRUE(WaitForPictures(i, 1)) << i;
+  ASSERT_NO_FATAL_FAILURE(ShowEveryChannel());
   for (int i = 0; i < kChannels; ++i) Window(i)->StartRecord();
   DeviceSession* session = Device(kDvrId)->session;
   ASSERT_NE(session, nullptr);

@@ -24,6 +24,7 @@
 #include "frame/main_window/main_window.h"
 #include "live_view/live_view_fixture.h"
 #include "recording_checks.h"
+#include "recording_window_fixture.h"
 #include "recording_files/finishing_files.h"
 #include "support/fixtures.h"
 #include "watched_drive.h"
@@ -34,40 +35,16 @@ namespace {
 using namespace std::chrono_literals;
 constexpr int kChannels = 4;
 
-class RecordStopSyncTest : public LiveViewTest {
+class RecordStopSyncTest : public RecordingWindowTest {
  protected:
   // Four windows show and record the DVR's channels onto drive_; returns
   // their files once each holds some of the stream.
   std::set<std::string> RecordFourChannels(const char* name) {
-    record_ = ScratchDir(name) + "/record/";
-    std::filesystem::create_directories(record_);
-    DvrOptions options;
-    options.channels = kChannels;
-    StartDvr(options);
-    WriteDeviceList("Hall");
-    OpenMainWindow();
-    le::SetText(dlg_->LocalSetup().LocalPaths().record, record_);
-    Connect(kDvrId);
-    dlg_->Directory().ReloadDeviceTree();
-    dlg_->Grid().LayoutGrid(0, kChannels);
-    std::set<std::string> files;
-    for (int i = 0; i < kChannels; ++i) EXPECT_EQ(Show(i, DvrChannelKey(i)), 0) << i;
-    for (int i = 0; i < kChannels; ++i) EXPECT_TRUE(WaitForPictures(i, 1)) << i;
-    DeviceSession* session = Device(kDvrId)->session;
-    if (!session) return files;
-    session->AsDvr()->SetDriveIo(&drive_);
-    for (int i = 0; i < kChannels; ++i) Window(i)->StartRecord();
-    for (int i = 0; i < kChannels; ++i) files.insert(session->RecordFilePath(i));
-    for (const std::string& path : files) {
-      EXPECT_TRUE(WaitFor(
-          [&] {
-            std::error_code ec;
-            return std::filesystem::file_size(path, ec) > 64 * 1024 && !ec;
-          },
-          60s))
-          << path;
-    }
-    return files;
+    OpenOnADvr(kChannels);
+    UseRecordFolder(ScratchDir(name) + "/record/");
+    ShowEveryChannel();
+    if (!HasFatalFailure()) RecordEveryChannel(&drive_);
+    return std::set<std::string>(files_.begin(), files_.end());
   }
   static bool HasSideIndex(const std::string& path) { return std::filesystem::exists(path + ".indx"); }
   static void ExpectWhole(const std::set<std::string>& files) {
@@ -85,7 +62,6 @@ class RecordStopSyncTest : public LiveViewTest {
     return true;
   }
 
-  std::string record_;
   WatchedDrive drive_;
 };
 
@@ -99,7 +75,7 @@ TEST_F(RecordStopSyncTest, RecordOffReturnsAtOnceAndTheFilesFinishSideBySideWhen
     // Returned while the file's flush cannot have taken place.
     ASSERT_TRUE(HasSideIndex(path)) << "Record off waited for the flush of " << path;
   }
-  EXPECT_EQ(TitlesWithR(kChannels, [this](int i) { return Window(i); }), 0);
+  EXPECT_EQ(TitlesWithR(), 0);
   ASSERT_TRUE(WaitFor([&] { return drive_.SyncsWaiting() == kChannels; }, 20s))
       << drive_.SyncsWaiting() << " flushes waiting at once";
   for (const std::string& path : files) EXPECT_TRUE(HasSideIndex(path)) << path;

@@ -32,6 +32,7 @@
 #include "live_view/live_view_fixture.h"
 #include "local_setup/tmpfs_mount.h"
 #include "recording_checks.h"
+#include "recording_window_fixture.h"
 #include "session_test_util.h"
 #include "support/fixtures.h"
 
@@ -41,37 +42,18 @@ namespace {
 using namespace std::chrono_literals;
 constexpr int kChannels = 4;
 
-class RecordVanishedTest : public LiveViewTest {
+class RecordVanishedTest : public RecordingWindowTest {
  protected:
   // Every channel of the DVR records below `record_` into the files it
   // began (files_), each holding some of its recording by then; the message
   // boxes seen so far are forgotten.
-  void RecordEveryChannel() {
-    std::filesystem::create_directories(record_);
-    DvrOptions options;
-    options.channels = kChannels;
-    StartDvr(options);
-    WriteDeviceList("Hall");
-    OpenMainWindow();
+  void RecordBelowTheFolder() {
+    OpenOnADvr(kChannels);
     dlg_->RecordDrives().SetRetryClock([this] { return now_; });
-    le::SetText(dlg_->LocalSetup().LocalPaths().record, record_);
-    Connect(kDvrId);
-    dlg_->Directory().ReloadDeviceTree();
-    dlg_->Grid().LayoutGrid(0, kChannels);
-    for (int i = 0; i < kChannels; ++i) ASSERT_EQ(Show(i, DvrChannelKey(i)), 0) << i;
-    for (int i = 0; i < kChannels; ++i) ASSERT_TRUE(WaitForPictures(i, 1)) << i;
+    UseRecordFolder(record_);
+    ASSERT_NO_FATAL_FAILURE(ShowEveryChannel());
+    ASSERT_NO_FATAL_FAILURE(RecordEveryChannel());
     session_ = Device(kDvrId)->session;
-    ASSERT_NE(session_, nullptr);
-    for (int i = 0; i < kChannels; ++i) Window(i)->StartRecord();
-    for (int i = 0; i < kChannels; ++i) files_.push_back(session_->RecordFilePath(i));
-    for (const std::string& path : files_)
-      ASSERT_TRUE(WaitFor(
-          [&] {
-            std::error_code ec;
-            return std::filesystem::file_size(path, ec) > 64 * 1024 && !ec;
-          },
-          60s))
-          << path;
     ASSERT_EQ(TitlesWithR(), kChannels);
     messages_.seen.clear();
   }
@@ -88,9 +70,7 @@ class RecordVanishedTest : public LiveViewTest {
     QString told;
     const bool seen = WaitFor(
         [&] {
-          CDlgNotice* notice = dlg_->NoticeWindow();
-          if (!notice) return false;
-          for (const QString& line : notice->Lines())
+          for (const QString& line : Notices())
             if (line.contains(title)) told = line.mid(line.indexOf(title));
           return !told.isEmpty();
         },
@@ -98,39 +78,19 @@ class RecordVanishedTest : public LiveViewTest {
     EXPECT_TRUE(seen) << "no notice " << title.toStdString();
     return told;
   }
-  int NoticesWith(const QString& text) {
-    CDlgNotice* notice = dlg_->NoticeWindow();
-    int n = 0;
-    if (notice)
-      for (const QString& line : notice->Lines()) n += line.contains(text);
-    return n;
-  }
-  int LogLinesWith(const std::string& text) {
-    int n = 0;
-    for (const std::string& line : LogLines()) n += line.find(text) != std::string::npos;
-    return n;
-  }
-  int BoxesWith(const QString& text) {
-    int n = 0;
-    for (const auto& m : messages_.seen) n += m.text.contains(text);
-    return n;
-  }
-  int TitlesWithR() { return palomer::test::TitlesWithR(kChannels, [this](int i) { return Window(i); }); }
   // Every line of the notice window, on failure.
   void ShowNotices() {
     if (!HasFailure() || !dlg_->NoticeWindow()) return;
     for (const QString& line : dlg_->NoticeWindow()->Lines()) ADD_FAILURE() << "notice: " << line.toStdString();
   }
 
-  std::string record_;
   DeviceSession* session_ = nullptr;
-  std::vector<std::string> files_;  // channel by channel
   WriteFaultRetry::Clock::time_point now_{};
 };
 
 TEST_F(RecordVanishedTest, ADeviceFolderSwappedForAFileNamesEveryChannelAndTheWaitForTheFolder) {
   record_ = ScratchDir("record_vanished_file") + "/record/";
-  RecordEveryChannel();
+  RecordBelowTheFolder();
   // The folder and a file of its name trade places at once: the folder
   // lies beside, as "<folder>.old", and the file has the folder's name.
   const std::string folder = DeviceFolder();
@@ -179,7 +139,7 @@ TEST_F(RecordVanishedTest, ADeviceFolderSwappedForAFileNamesEveryChannelAndTheWa
 
 TEST_F(RecordVanishedTest, ARemovedFileIsToldAsAFileWhoseRecordingGoesOnInANewFile) {
   record_ = ScratchDir("record_vanished_one") + "/record/";
-  RecordEveryChannel();
+  RecordBelowTheFolder();
   const std::filesystem::path removed(files_[1]);
   std::filesystem::remove(removed);
 
@@ -208,7 +168,7 @@ TEST_F(RecordVanishedTest, ADriveMountedOverTheRecordFolderNamesEveryFileByTheNa
   std::string why;
   ScopedTmpfs probe;
   if (!probe.Mount(ScratchDir("record_vanished_probe"), 1 << 20, &why)) GTEST_SKIP() << why;
-  RecordEveryChannel();
+  RecordBelowTheFolder();
   const std::string record = record_.substr(0, record_.size() - 1);
   auto drive = std::make_unique<ScopedTmpfs>();
   ASSERT_TRUE(drive->Mount(record, 256 << 20, &why)) << why;

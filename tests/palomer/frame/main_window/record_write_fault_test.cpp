@@ -29,6 +29,7 @@
 #include "live_view/live_view_fixture.h"
 #include "recording_files/open_recording.h"
 #include "recording_checks.h"
+#include "recording_window_fixture.h"
 #include "session_test_util.h"
 #include "support/fixtures.h"
 
@@ -38,70 +39,29 @@ namespace {
 using namespace std::chrono_literals;
 constexpr int kChannels = 4;
 
-class RecordWriteFaultTest : public LiveViewTest {
+class RecordWriteFaultTest : public RecordingWindowTest {
  protected:
-  int NoticesWith(const QString& text) {
-    CDlgNotice* notice = dlg_->NoticeWindow();
-    int n = 0;
-    if (notice)
-      for (const QString& line : notice->Lines()) n += line.contains(text);
-    return n;
-  }
   QString NoticeWith(const QString& text) {
-    CDlgNotice* notice = dlg_->NoticeWindow();
-    return notice && !notice->Lines().filter(text).isEmpty() ? notice->Lines().filter(text).front() : QString();
+    const QStringList lines = Notices().filter(text);
+    return lines.isEmpty() ? QString() : lines.front();
   }
-  int LogLinesWith(const std::string& text) {
-    int n = 0;
-    for (const std::string& line : LogLines()) n += line.find(text) != std::string::npos;
-    return n;
-  }
-  int BoxesWith(const QString& text) {
-    int n = 0;
-    for (const auto& m : messages_.seen) n += m.text.contains(text);
-    return n;
-  }
-  int TitlesWithR() { return palomer::test::TitlesWithR(kChannels, [this](int i) { return Window(i); }); }
   std::set<std::string> Recordings() { return AviFilesBelow(record_); }
 
-  std::string record_;
   DriveBudget drive_{std::uint64_t{1} << 34};
   WriteFaultRetry::Clock::time_point now_{};
 };
 
 TEST_F(RecordWriteFaultTest, AFailingDriveIsToldAsItsReasonOnceAndTriedAgainAfterAGrowingWait) {
-  record_ = ScratchDir("record_write_fault") + "/record/";
-  std::filesystem::create_directories(record_);
-  DvrOptions options;
-  options.channels = kChannels;
-  StartDvr(options);
-  WriteDeviceList("Hall");
-  OpenMainWindow();
+  OpenOnADvr(kChannels);
   // The drive has plenty of room, as the program measures it.
   const DiskSpace space{79'500'000'000, 100'000'000'000};
   app_->Drives().SetMeasure([space](const std::string&) { return space; });
   dlg_->RecordDrives().SetRetryClock([this] { return now_; });
-  le::SetText(dlg_->LocalSetup().LocalPaths().record, record_);
-  Connect(kDvrId);
-  dlg_->Directory().ReloadDeviceTree();
-  dlg_->Grid().LayoutGrid(0, kChannels);
-  for (int i = 0; i < kChannels; ++i) ASSERT_EQ(Show(i, DvrChannelKey(i)), 0) << i;
-  for (int i = 0; i < kChannels; ++i) ASSERT_TRUE(WaitForPictures(i, 1)) << i;
+  UseRecordFolder(ScratchDir("record_write_fault") + "/record/");
+  ASSERT_NO_FATAL_FAILURE(ShowEveryChannel());
+  ASSERT_NO_FATAL_FAILURE(RecordEveryChannel(&drive_));
   DeviceSession* session = Device(kDvrId)->session;
-  ASSERT_NE(session, nullptr);
-  session->AsDvr()->SetDriveIo(&drive_);
-  for (int i = 0; i < kChannels; ++i) Window(i)->StartRecord();
-  std::set<std::string> written;
-  for (int i = 0; i < kChannels; ++i) written.insert(session->RecordFilePath(i));
-  for (const std::string& path : written) {
-    ASSERT_TRUE(WaitFor(
-        [&] {
-          std::error_code ec;
-          return std::filesystem::file_size(path, ec) > 64 * 1024 && !ec;
-        },
-        60s))
-        << path;
-  }
+  const std::set<std::string> written(files_.begin(), files_.end());
   ASSERT_EQ(TitlesWithR(), kChannels);
 
   // The disk fails every write: told once, as what it is.
@@ -165,9 +125,10 @@ TEST_F(RecordWriteFaultTest, AFailingDriveIsToldAsItsReasonOnceAndTriedAgainAfte
 
   // What was written up to the fault is whole once the next start finished it.
   for (const std::string& path : written) {
-    if (recording_files::IsOpenRecording(path))
+    if (recording_files::IsOpenRecording(path)) {
       EXPECT_EQ(recording_files::FinishOpenRecording(path).status, recording_files::FinishResult::Status::kFinished)
           << path;
+    }
     EXPECT_EQ(recording_files::test::CheckFinishedLayout(palomer::test::ReadFileBytes(path)), "") << path;
   }
   for (const std::string& path : Recordings())
