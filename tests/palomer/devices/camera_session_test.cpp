@@ -384,10 +384,11 @@ TEST_F(CameraSessionTest, ScheduleFilesAcrossLostStreamsAreNeverOverwrittenAndOn
   EXPECT_TRUE(stream.RotateScheduleFile()) << "same hour";
   EXPECT_EQ(stream.RecordFilePath(), first);
 
-  // The loss is flagged before its file is finished: the size is taken once
-  // the file is closed.
+  // The loss is flagged before its file is finished, which goes on off the
+  // stream's thread: the size is taken once the file is finished.
   ASSERT_TRUE(WaitFor([&] { return stream.IsStreamLost() && stream.RecordFilePath().empty(); }, 60s));
   EXPECT_FALSE(stream.RotateScheduleFile()) << "nothing while the stream is lost";
+  ASSERT_TRUE(WaitForRecordingFinishes());
   std::error_code ec;
   const auto size = std::filesystem::file_size(first, ec);
   ASSERT_TRUE(
