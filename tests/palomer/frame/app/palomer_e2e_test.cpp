@@ -513,6 +513,16 @@ void LogInAndUseTheWall(Program& p) {
   Command({"xdotool", "key", "Return"});
 }
 
+// Logs in, builds the video wall (LogInAndUseTheWall) and records its
+// `channels` channels (RecordAll); `open` gets their temporary indexes.
+void LogInAndRecordTheWall(Program& p, const std::string& record, int channels,
+                           std::map<std::string, std::uintmax_t>* open) {
+  ASSERT_NO_FATAL_FAILURE(LogInAndUseTheWall(p));
+  ASSERT_NO_FATAL_FAILURE(RecordAll(p, record, channels, 1));
+  *open = OpenRecordingIndexes(record);
+  ASSERT_EQ(open->size(), static_cast<std::size_t>(channels));
+}
+
 // Whether list.dat holds the wall: the first `channels` windows showing the
 // channels 100 and up, the others nothing.
 bool ListHoldsTheWall(const std::string& home, int channels) {
@@ -579,10 +589,8 @@ TEST(PalomerEndToEnd, StopSignalsEndTheRunAsExitDoes) {
 
     Program p;
     ASSERT_TRUE(p.Start(home, config, true, dir + "/stderr"));
-    ASSERT_NO_FATAL_FAILURE(LogInAndUseTheWall(p));
-    ASSERT_NO_FATAL_FAILURE(RecordAll(p, record, kChannels, 1));
-    const auto open = OpenRecordingIndexes(record);
-    ASSERT_EQ(open.size(), static_cast<std::size_t>(kChannels));
+    std::map<std::string, std::uintmax_t> open;
+    ASSERT_NO_FATAL_FAILURE(LogInAndRecordTheWall(p, record, kChannels, &open));
     Screenshot(std::string("palomer-recording-before-") + c.name);
     const int asked = p.Count("shown message");
     for (std::size_t i = 0; i < c.sent.size(); ++i) {
@@ -933,10 +941,8 @@ TEST(PalomerEndToEnd, ExitAndStopSignalWithADvrGoneDarkSaveTheWallAndEndWithinFi
 
     Program p;
     ASSERT_TRUE(p.Start(home, config, true, dir + "/stderr"));
-    ASSERT_NO_FATAL_FAILURE(LogInAndUseTheWall(p));
-    ASSERT_NO_FATAL_FAILURE(RecordAll(p, record, kChannels, 1));
-    const auto open = OpenRecordingIndexes(record);
-    ASSERT_EQ(open.size(), static_cast<std::size_t>(kChannels));
+    std::map<std::string, std::uintmax_t> open;
+    ASSERT_NO_FATAL_FAILURE(LogInAndRecordTheWall(p, record, kChannels, &open));
     ASSERT_TRUE(silent.Silence());
     // The streams fall silent, and the program tries to reach the DVR anew.
     const auto deadline = std::chrono::steady_clock::now() + 120s;
@@ -987,10 +993,8 @@ TEST(PalomerEndToEnd, AStopOnASlowRecordDriveSavesTheWallFirstAndFinishesTheReco
 
     Program p;
     ASSERT_TRUE(p.Start(home, config, true, dir + "/stderr", std::string(), HELD_SYNC_PRELOAD));
-    ASSERT_NO_FATAL_FAILURE(LogInAndUseTheWall(p));
-    ASSERT_NO_FATAL_FAILURE(RecordAll(p, record, kChannels, 1));
-    const auto open = OpenRecordingIndexes(record);
-    ASSERT_EQ(open.size(), static_cast<std::size_t>(kChannels));
+    std::map<std::string, std::uintmax_t> open;
+    ASSERT_NO_FATAL_FAILURE(LogInAndRecordTheWall(p, record, kChannels, &open));
 
     std::ofstream(hold) << "";  // from now on the drive holds every flush
     c.Stop(p);
