@@ -42,6 +42,14 @@ bool ManagerRunning() {
          out.find("window id") != std::string::npos;
 }
 
+// Whether the window manager framed `window`: it gave the window its frame's
+// extents (asked of the X server, which Qt may learn of only later).
+bool Framed(const QWidget& window) {
+  std::string out;
+  return RunCommand({"xprop", "-id", std::to_string(window.winId()), "_NET_FRAME_EXTENTS"}, &out) == 0 &&
+         out.find(" = ") != std::string::npos;
+}
+
 void SelectDvr(CDlgRemoteSetup& window) {
   window.Tree()->setCurrentItem(window.Tree()->FindItem(kItemDevice, kDvrId));
 }
@@ -100,7 +108,7 @@ TEST_F(RemoteSetupLeaveTest, EscapeOrTheCloseBoxLeavesALoadOfTricklingReplies) {
     CDlgRemoteSetup window(op_, &lists.lists.areas, &lists.lists.devices);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window, kWindowSystemMs));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry() != window.geometry(); }, kWindowSystemMs))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Framed(window); }, kWindowSystemMs))
         << "the window manager did not frame the window";
     window.Tree()->setFocus();
     QTabBar* bar = window.Tabs()->Bar();
