@@ -226,20 +226,20 @@ bool AviFile::FinishCurrent() {
     if (!ok) failed_ = true;
     return ok;
   }
-  // The stream is closed first, so that nothing it still holds can land
-  // behind the index later; the file itself stays open for the finish.
-  int fd = -1;
+  // What the stream still holds goes out first; what the drive does not
+  // take is dropped, so that nothing can land behind the index later. The
+  // finish works on the file's own descriptor: at the open-file limit no
+  // other could be had.
+  const int fd = avi_fd_;
   {
     std::shared_lock space(DriveSpaceLock());
-    ok = std::fflush(avi_) == 0 && ok;
-    fd = ::fcntl(avi_fd_, F_DUPFD_CLOEXEC, 0);
-    ok = std::fclose(avi_) == 0 && ok;
+    if (std::fflush(avi_) != 0) {
+      ok = false;
+      __fpurge(avi_);
+    }
   }
-  avi_ = nullptr;
-  avi_fd_ = -1;
-  avi_buffer_.reset();
   if (!ok) Fail();
-  bool finished = fd >= 0 && FinishClosedFile(fd);
+  bool finished = FinishFlushedFile(fd);
   // The finished file reaches the disk before its temporary index goes: a
   // power cut right after the index's removal must find the whole index in
   // the file. One that cannot be flushed keeps its temporary index, and the
@@ -250,7 +250,6 @@ bool AviFile::FinishCurrent() {
   if (record_.index_entries == 0) {
     // Not one chunk reached it whole: nothing to play, no file.
     RemoveFiles(fd);
-    if (fd >= 0) ::close(fd);
     left_unfinished_ = false;
     if (!finished) failed_ = true;
     return ok && finished;
@@ -262,17 +261,17 @@ bool AviFile::FinishCurrent() {
   } else {
     index_.Flush();
   }
-  if (fd >= 0) ::close(fd);
   CloseHandles();
   if (!finished) failed_ = true;
   return ok && finished;
 }
 
-// Writes the index and the closed header of the file open as `fd`. After a
+// Writes the index and the closed header of the file open as `fd`, its
+// stream flushed. After a
 // failed write the file is cut back to the chunks that reached the disk
 // whole first; when the index still does not fit, the temporary index's
 // own space is given to it. False when the file is left unfinished.
-bool AviFile::FinishClosedFile(int fd) {
+bool AviFile::FinishFlushedFile(int fd) {
   {
     std::shared_lock space(DriveSpaceLock());
     if (!failed_ && index_.Flush() && WriteTail(fd)) return true;

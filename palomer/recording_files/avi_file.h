@@ -153,7 +153,7 @@ class AviFile {
   // finishes it; this one then has no file open.
   std::unique_ptr<AviFile> TakeFile();
   bool FinishCurrent();
-  bool FinishClosedFile(int fd);
+  bool FinishFlushedFile(int fd);
   bool CutToDisk(int fd);
   bool WriteTail(int fd);
   // Notes the failure with errno (EIO when errno tells nothing); false.

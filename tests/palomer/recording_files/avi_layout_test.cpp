@@ -25,8 +25,10 @@
 #include "recording_files/recording_path.h"
 #include "recording_files/stream_header_format.h"
 #include "avi_probe.h"
+#include "finished_layout_check.h"
 #include "refused_lock.h"
 #include "mkstream.h"
+#include "support/descriptors_taken.h"
 #include "support/fixtures.h"
 
 namespace palomer::recording_files {
@@ -241,7 +243,9 @@ TEST(AviLayout, FileWithNeitherStreamHasOnlyTheMainHeaderAndIsNotKept) {
     AviFile file;
     ASSERT_TRUE(file.Open(path));
     file.record() = record;
-    if (begun) ASSERT_TRUE(file.StartData());
+    if (begun) {
+      ASSERT_TRUE(file.StartData());
+    }
     ASSERT_TRUE(file.Finish());
     EXPECT_FALSE(Exists(path));
     EXPECT_FALSE(Exists(path + ".indx"));
@@ -462,6 +466,28 @@ TEST(AviFile, TheFinishedFileReachesTheDiskBeforeItsTemporaryIndexGoes) {
               c.finished ? FinishResult::Status::kNotOpen : FinishResult::Status::kFinished);
     EXPECT_FALSE(Exists(path + ".indx"));
   }
+}
+
+// A recording stopped while every descriptor the process may open is taken
+// (the others' recordings and streams took the last of them) is finished
+// all the same: the finish works on the descriptors the file already has.
+TEST(AviFile, ARecordingStoppedAtTheOpenFileLimitIsFinishedWhole) {
+  const std::string path = palomer::test::ScratchDir("AviFileAtTheLimit") + "/ch00000000000001-240131-233000.avi";
+  AviFile file;
+  ASSERT_TRUE(file.Open(path));
+  ASSERT_TRUE(file.StartData());
+  const uint8_t frame[] = {0, 0, 0, 1, 0x65, 0x88};
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(file.WriteVideo(frame, sizeof frame, i == 0));
+  {
+    palomer::test::DescriptorsTaken taken;
+    ASSERT_TRUE(taken.taken());
+    EXPECT_TRUE(file.Finish());
+    EXPECT_FALSE(file.left_unfinished());
+  }
+  EXPECT_FALSE(Exists(path + ".indx"));
+  test::FinishedCounts counts;
+  EXPECT_EQ(test::CheckFinishedLayout(palomer::test::ReadFileBytes(path), &counts), "");
+  EXPECT_EQ(counts.video, 3u);
 }
 
 TEST(H264KeyFrame, KeyFramesAreThoseLedByParameterSetsOrAnIdrSlice) {

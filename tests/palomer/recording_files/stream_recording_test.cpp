@@ -132,7 +132,9 @@ std::unique_ptr<AviStreamWriter> NewFile(const std::string& path, const Bytes& h
   auto w = std::make_unique<AviStreamWriter>(path, 0);
   EXPECT_TRUE(w->IsOpen());
   w->SetStreamType(kStreamType);
-  if (!header.empty()) EXPECT_TRUE(w->Write(header.data(), header.size()));
+  if (!header.empty()) {
+    EXPECT_TRUE(w->Write(header.data(), header.size()));
+  }
   return w;
 }
 
