@@ -1,8 +1,7 @@
-// A few descriptors held back for telling and finishing when every other
-// one is taken: a log line, a recording's finish and a message box each
-// take one for a moment (a box shown on X where its picture goes through
-// shared memory, ui/shared_images.h), and with none free the log line
-// that says why would be lost and the finish left to the next start. The
+// A few descriptors held back for telling when every other one is taken: a
+// log line and a message box each take one for a moment (a box shown on X
+// where its picture goes through shared memory, ui/shared_images.h), and
+// with none free the log line that says why would be lost. The
 // reserve is taken at start, given back while one of them runs and taken
 // again when it ends (as much of it as can be: what others took meanwhile
 // is taken at the next loan's end). It is kept small: every descriptor it
