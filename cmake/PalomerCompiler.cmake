@@ -9,9 +9,13 @@ add_compile_options(-Wall -Wextra)
 # Unifont, FFmpeg and Qt headers are system headers; our own code stays warning-free.
 
 if(PALOMER_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+  # Without the dynamic type check: it reads an object's type through a pipe
+  # of its own, which cannot be made when every descriptor is taken (as the
+  # tests of the open-file limit take them), and then reports a sound object
+  # as a fault and ends the process.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize=vptr)
 endif()
 
 if(PALOMER_TSAN)

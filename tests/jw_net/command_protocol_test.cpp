@@ -164,7 +164,9 @@ TEST_F(CommandProtocolTest, AConfigurationReplyNotWholeWithinTheWaitIsNoReply) {
                              : JW_NET_GetServerConfig(login, JW_NET_GET_IMAGE_CFG, record.data(), &size);
     EXPECT_EQ(status, JW_NET_ERR_NO_REPLY);
     // A trickle was still going when the call returned.
-    if (c.script.trickle_ms > 0) EXPECT_LT(sim_.ReplyBytesSent() - before, 88u + 3000u);
+    if (c.script.trickle_ms > 0) {
+      EXPECT_LT(sim_.ReplyBytesSent() - before, 88u + 3000u);
+    }
   }
   UseScratchSettings("trickle_reset");
   JW_NET_Init();

@@ -51,7 +51,9 @@ TEST_F(LoginTest, UserRecordRequestIsByteExact) {
     const std::size_t before = sim_.Commands().size();
     JW_NET_LOGIN login = nullptr;
     ASSERT_EQ(LogInAs(&login, c.user, c.password, reply), c.status);
-    if (c.status == 0) ASSERT_EQ(JW_NET_Logout(login), 0);
+    if (c.status == 0) {
+      ASSERT_EQ(JW_NET_Logout(login), 0);
+    }
 
     const auto commands = sim_.Commands();
     ASSERT_EQ(commands.size(), before + 1);

@@ -251,8 +251,11 @@ TEST_F(ScheduleTest, CopiesDaysByteForByte) {
       for (int h = 0; h < 24; ++h) {
         const auto v = out[static_cast<std::size_t>(day * 24 + h)];
         const QColor cell = dlg.Grid()->GetItemBkColour(day + 1, h + 1);
-        if (v == 1) EXPECT_EQ(cell, CDlgSchedule::kArmed) << day << " " << h;
-        if (v == 0) EXPECT_EQ(cell, dlg.UnarmedColour()) << day << " " << h;
+        if (v == 1) {
+          EXPECT_EQ(cell, CDlgSchedule::kArmed) << day << " " << h;
+        } else if (v == 0) {
+          EXPECT_EQ(cell, dlg.UnarmedColour()) << day << " " << h;
+        }
       }
   }
   // A day onto itself changes nothing.
