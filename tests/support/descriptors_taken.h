@@ -2,8 +2,10 @@
 // limit of open descriptors (RLIMIT_NOFILE) is lowered to a few above those
 // open now, and the free ones below it are taken, so that the next open,
 // socket or pipe of any thread fails with EMFILE as at the program's limit,
-// quickly whatever the hard limit is. Given back, and the limit restored,
-// when the object goes (or by GiveBack).
+// quickly whatever the hard limit is. They are taken once the process's
+// open descriptors have stayed the same for a second, so that no close
+// under way frees one later. Given back, and the limit restored, when the
+// object goes (or by GiveBack).
 #pragma once
 
 #include <sys/resource.h>

@@ -274,8 +274,8 @@ int CDlgVideoOutput::StartChannel(palomer::DeviceSession* session, int channel, 
 
 void CDlgVideoOutput::CloseShownChannel() {
   if (session_) {
-    // A recording's file is finished with the descriptors held back: its
-    // finish takes one.
+    // A recording of the channel ends with it, with the descriptors held
+    // back lent.
     const palomer::ui::DescriptorReserveLoan reserve;
     session_->CloseChannel(channel_);
   }

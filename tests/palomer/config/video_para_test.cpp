@@ -531,9 +531,11 @@ TEST_F(VideoParaTest, BudgetOfDevicesWithinAndAboveIt) {
         le::PutS32(sent.data() + ch * kRecordBytes + kChannel, ch);
       }
     // A refused edit leaves the page showing what it holds.
-    if (c.edit == kFrameRate) EXPECT_EQ(page->FrameRateEdit()->text(), QString::number(At(sent, c.channel, kFps)));
-    if (c.edit == kResolutionPosition)
+    if (c.edit == kFrameRate) {
+      EXPECT_EQ(page->FrameRateEdit()->text(), QString::number(At(sent, c.channel, kFps)));
+    } else if (c.edit == kResolutionPosition) {
       EXPECT_EQ(page->ResolutionList()->currentIndex(), At(sent, c.channel, kResolution) - 1);
+    }
     messages_.seen.clear();
     dvr.sim->mctp().ClearLogs();
     ClickButton(page->SaveButton());

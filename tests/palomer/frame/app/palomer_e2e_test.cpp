@@ -63,13 +63,6 @@ struct Area {
   int cy() const { return y + h / 2; }
 };
 
-// What a program run at its open-file limit is given to preload.
-#ifdef AT_FD_LIMIT_PRELOAD
-constexpr const char* kAtFdLimitPreload = AT_FD_LIMIT_PRELOAD;
-#else
-constexpr const char* kAtFdLimitPreload = "";
-#endif
-
 // The running program and what its probe reported.
 class Program {
  public:
@@ -88,9 +81,8 @@ class Program {
     else
       unsetenv("PALOMER_ADMIN_PASSWORD");
     if (!limits.empty())
-      return child_.Start({"/bin/sh", "-c", "exec prlimit \"$2\" env LD_PRELOAD=\"$3\" \"$0\" 2>\"$1\"",
-                           PALOMER_BIN, stderr_path.empty() ? "/dev/null" : stderr_path, limits,
-                           kAtFdLimitPreload});
+      return child_.Start({"/bin/sh", "-c", "exec prlimit \"$2\" \"$0\" 2>\"$1\"", PALOMER_BIN,
+                           stderr_path.empty() ? "/dev/null" : stderr_path, limits});
     if (!preload.empty())
       return child_.Start({"/bin/sh", "-c", "exec env LD_PRELOAD=\"$2\" \"$0\" 2>\"$1\"", PALOMER_BIN,
                            stderr_path.empty() ? "/dev/null" : stderr_path, preload});
