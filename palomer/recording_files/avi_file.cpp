@@ -1,6 +1,5 @@
 #include "recording_files/avi_file.h"
 
-#include <fcntl.h>
 #include <stdio_ext.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -267,10 +266,10 @@ bool AviFile::FinishCurrent() {
 }
 
 // Writes the index and the closed header of the file open as `fd`, its
-// stream flushed. After a
-// failed write the file is cut back to the chunks that reached the disk
-// whole first; when the index still does not fit, the temporary index's
-// own space is given to it. False when the file is left unfinished.
+// stream flushed. After a failed write the file is cut back to the chunks
+// that reached the disk whole first; when the index still does not fit,
+// the temporary index's own space is given to it. False when the file is
+// left unfinished.
 bool AviFile::FinishFlushedFile(int fd) {
   {
     std::shared_lock space(DriveSpaceLock());

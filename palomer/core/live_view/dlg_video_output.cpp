@@ -274,8 +274,8 @@ int CDlgVideoOutput::StartChannel(palomer::DeviceSession* session, int channel, 
 
 void CDlgVideoOutput::CloseShownChannel() {
   if (session_) {
-    // A recording of the channel ends with it, with the descriptors held
-    // back lent.
+    // The channel's recording ends with it: the held-back descriptors are
+    // lent meanwhile.
     const palomer::ui::DescriptorReserveLoan reserve;
     session_->CloseChannel(channel_);
   }
