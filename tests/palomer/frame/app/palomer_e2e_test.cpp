@@ -51,207 +51,12 @@
 #include "support/fixtures.h"
 #include "support/name_server.h"
 #include "support/silent_address.h"
+#include "e2e_program.h"
 
 namespace palomer::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-struct Area {
-  int x = 0, y = 0, w = 0, h = 0;
-  int cx() const { return x + w / 2; }
-  int cy() const { return y + h / 2; }
-};
-
-// The running program and what its probe reported.
-class Program {
- public:
-  // With `stderr_path`, what the program writes to standard error goes to
-  // that file; with `limits`, the program runs under prlimit with them
-  // ("--nofile=32:64"); with `preload`, that is preloaded into it.
-  bool Start(const std::string& home, const std::string& config, bool give_admin_password,
-             const std::string& stderr_path = std::string(), const std::string& limits = std::string(),
-             const std::string& preload = std::string()) {
-    setenv("PALOMER_HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    setenv("PALOMER_LANGUAGE", "0", 1);
-    setenv("PALOMER_TEST_PROBE", "1", 1);
-    if (give_admin_password)
-      setenv("PALOMER_ADMIN_PASSWORD", "e2e-Secret", 1);
-    else
-      unsetenv("PALOMER_ADMIN_PASSWORD");
-    if (!limits.empty())
-      return child_.Start({"/bin/sh", "-c", "exec prlimit \"$2\" \"$0\" 2>\"$1\"", PALOMER_BIN,
-                           stderr_path.empty() ? "/dev/null" : stderr_path, limits});
-    if (!preload.empty())
-      return child_.Start({"/bin/sh", "-c", "exec env LD_PRELOAD=\"$2\" \"$0\" 2>\"$1\"", PALOMER_BIN,
-                           stderr_path.empty() ? "/dev/null" : stderr_path, preload});
-    if (!stderr_path.empty())
-      return child_.Start({"/bin/sh", "-c", "exec \"$0\" 2>\"$1\"", PALOMER_BIN, stderr_path});
-    return child_.Start({PALOMER_BIN});
-  }
-  // Reads probe lines until `window` is reported shown.
-  bool WaitShown(const std::string& window, std::chrono::seconds limit = 60s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      const auto line = ReadProbeLine();
-      if (line && line->rfind("shown " + window, 0) == 0 && line->size() == 6 + window.size()) return true;
-    }
-    return false;
-  }
-  // One line of the probe (none within half a second), its rectangle noted.
-  std::optional<std::string> ReadProbeLine() {
-    const auto line = child_.ReadLine(500ms);
-    if (!line) return line;
-    lines_.push_back(*line);
-    std::istringstream in(*line);
-    std::string word, name;
-    in >> word >> name;
-    if (word == "at") {
-      Area a;
-      in >> a.x >> a.y >> a.w >> a.h;
-      areas_[name] = a;
-    }
-    return line;
-  }
-  Area At(const std::string& name) const {
-    const auto it = areas_.find(name);
-    EXPECT_NE(it, areas_.end()) << name;
-    return it == areas_.end() ? Area{} : it->second;
-  }
-  bool Saw(const std::string& text) const {
-    for (const auto& l : lines_)
-      if (l.find(text) != std::string::npos) return true;
-    return false;
-  }
-  // Reads probe lines until `count` lines begin with `prefix`.
-  bool WaitLines(const std::string& prefix, int count, std::chrono::seconds limit = 60s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (Count(prefix) < count && std::chrono::steady_clock::now() < deadline) ReadProbeLine();
-    return Count(prefix) >= count;
-  }
-  int Count(const std::string& prefix) const {
-    int n = 0;
-    for (const auto& l : lines_) n += l.rfind(prefix, 0) == 0;
-    return n;
-  }
-  // The lines read so far that begin with `prefix`.
-  std::vector<std::string> LinesStartingWith(const std::string& prefix) const {
-    std::vector<std::string> found;
-    for (const auto& l : lines_)
-      if (l.rfind(prefix, 0) == 0) found.push_back(l);
-    return found;
-  }
-  // Waits for the `nth` rows report of `window` (1-based) and all its rows,
-  // and returns the rows.
-  std::vector<std::string> WaitRows(const std::string& window, int nth, std::chrono::seconds limit = 60s) {
-    if (!WaitLines("rows " + window + " ", nth, limit)) return {"(no report)"};
-    std::size_t expected = 0;
-    int seen = 0;
-    for (const auto& l : lines_)
-      if (l.rfind("rows " + window + " ", 0) == 0 && ++seen == nth) expected = std::stoul(l.substr(l.rfind(' ') + 1));
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (Rows(window, nth).size() < expected && std::chrono::steady_clock::now() < deadline) ReadProbeLine();
-    return Rows(window, nth);
-  }
-  // The probe's rows of `window` after its `nth` report (1-based).
-  std::vector<std::string> Rows(const std::string& window, int nth) const {
-    std::vector<std::string> rows;
-    int seen = 0;
-    for (const auto& l : lines_) {
-      if (l.rfind("rows " + window + " ", 0) == 0) {
-        ++seen;
-        rows.clear();
-      } else if (seen == nth && l.rfind("row " + window + " ", 0) == 0) {
-        std::istringstream in(l);
-        std::string word, name, index, rest;
-        in >> word >> name >> index;
-        std::getline(in >> std::ws, rest);
-        rows.push_back(rest);
-      }
-      if (seen > nth) break;
-    }
-    return rows;
-  }
-  int Wait(std::chrono::milliseconds limit) {
-    // Drain the probe so the child never blocks on a full pipe.
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      const int status = child_.Wait(200ms);
-      if (status != -1) return status;
-      while (auto line = child_.ReadLine(10ms)) lines_.push_back(*line);
-    }
-    return -1;
-  }
-  // Ends the program as a crash or a kill would: nothing of it runs on.
-  void Kill() {
-    ::kill(child_.pid(), SIGKILL);
-    Wait(10s);
-  }
-  void Signal(int signal) { ::kill(child_.pid(), signal); }
-  pid_t pid() const { return child_.pid(); }
-
- private:
-  ChildProcess child_;
-  std::map<std::string, Area> areas_;
-  std::vector<std::string> lines_;
-};
-
-void Command(const std::vector<std::string>& argv) {
-  std::string out;
-  EXPECT_EQ(RunCommand(argv, &out), 0) << argv[0] << " " << (argv.size() > 1 ? argv[1] : "") << ": " << out;
-}
-
-void Click(const Area& a) {
-  Command({"xdotool", "mousemove", std::to_string(a.cx()), std::to_string(a.cy())});
-  Command({"xdotool", "click", "1"});
-}
-
-void TypeInto(const Area& a, const std::string& text) {
-  Click(a);
-  Command({"xdotool", "type", "--delay", "30", text});
-}
-
-std::string Screenshot(const std::string& name) {
-  const char* dir = std::getenv("PALOMER_SCREENSHOT_DIR");
-  const std::string path = std::string(dir ? dir : ".") + "/" + name + ".png";
-  Command({"import", "-window", "root", path});
-  return path;
-}
-
-// The colour of one pixel of a screenshot, as ImageMagick prints it.
-std::string PixelOf(const std::string& png, int x, int y) {
-  std::string out;
-  RunCommand({"convert", png, "-format", "%[pixel:p{" + std::to_string(x) + "," + std::to_string(y) + "}]", "info:"},
-             &out);
-  return out;
-}
-
-std::string En(const char* key) {
-  static const palomer::LangTexts english(PALOMER_LANG_DIR, palomer::kLangEnglish);
-  return english.Get(key);
-}
-
-// Logs in at the login dialog as the administrator of a first start with
-// the password from the environment.
-void LogIn(Program& p) {
-  ASSERT_TRUE(p.WaitShown("login"));
-  TypeInto(p.At("login.user"), "Admin");
-  TypeInto(p.At("login.password"), "e2e-Secret");
-  Click(p.At("login.ok"));
-}
-
-// The start after a program that ended without giving the data folder's
-// lock back takes the folder over: its login dialog comes with no message,
-// and its Cancel ends it with 0.
-void ExpectTheNextStartTakesTheFolderOver(const std::string& home, const std::string& config) {
-  Program next;
-  ASSERT_TRUE(next.Start(home, config, true));
-  ASSERT_TRUE(next.WaitShown("login"));
-  EXPECT_FALSE(next.Saw("shown message"));
-  Click(next.At("login.cancel"));
-  EXPECT_EQ(next.Wait(60s), 0);
-}
 
 TEST(PalomerEndToEnd, FirstStartLoginLayoutsExitThenCancelledLogin) {
   const std::string dir = ScratchDir("palomer_e2e");
@@ -332,225 +137,6 @@ TEST(PalomerEndToEnd, FirstStartLoginLayoutsExitThenCancelledLogin) {
   EXPECT_EQ(second.Wait(60s), 0);
   EXPECT_FALSE(second.Saw("shown main"));
   EXPECT_EQ(ReadText(home + "/log.txt"), log);
-}
-
-// A device list as the program saves it: the project "Site" with the
-// device "Gate" of `channels` channels, no window showing any.
-palomer::DeviceLists GateSite(int channels) {
-  palomer::DeviceLists lists;
-  lists.areas.push_back(std::make_unique<palomer::_GroupInfo>());
-  std::snprintf(lists.areas[0]->name, sizeof(lists.areas[0]->name), "Site");
-  lists.devices.push_back(std::make_unique<palomer::_devInfo>());
-  std::snprintf(lists.devices[0]->name, sizeof(lists.devices[0]->name), "Gate");
-  lists.devices[0]->channel_count = static_cast<std::uint8_t>(channels);
-  for (int i = 0; i < channels; ++i) {
-    lists.channels.push_back(std::make_unique<palomer::_ChnlInfo>());
-    lists.channels.back()->id = i;
-    lists.channels.back()->channel = static_cast<std::uint8_t>(i);
-  }
-  for (auto& w : lists.windows) w.channel_id = -1;
-  return lists;
-}
-
-// A simulated 16-channel DVR streaming the clip with its sound on every
-// channel at real pace, on the loopback or on `address`.
-std::unique_ptr<dvrsim::DvrSim> StartSixteenChannelDvr(const std::string& address = "127.0.0.1") {
-  dvrsim::DvrSimConfig config;
-  config.address = address;
-  config.channels = 16;
-  config.type = 150, config.sub_type = 20;  // the 16-channel model
-  config.log_streams = false;
-  auto media = dvrsim::LoadLiveMedia(Fixture("h264_352x288"), Fixture("g711u_8k"));
-  if (!media) return nullptr;
-  media->model_code = 0x01000207;
-  media->stream_type_code = 0x02079614;
-  config.live_source = dvrsim::MkstreamSourceFactory(media);
-  auto sim = std::make_unique<dvrsim::DvrSim>(config);
-  return sim->Start() ? std::move(sim) : nullptr;
-}
-
-// The list of a run that showed every channel of one device in the first
-// windows (channel keys 100 and up): the next start offers to show them
-// again. A DVR is reached on both its ports, a camera on its command port.
-palomer::DeviceLists SitePreviewingAllChannels(int kind, const std::string& name, std::uint16_t media_port,
-                                               std::uint16_t command_port, int channels) {
-  palomer::DeviceLists lists;
-  lists.areas.push_back(std::make_unique<palomer::_GroupInfo>());
-  le::SetText(lists.areas[0]->name, "Site");
-  auto d = std::make_unique<palomer::_devInfo>();
-  d->kind = kind;
-  d->id = 1;
-  le::SetText(d->address, "127.0.0.1");
-  le::SetText(d->name, name);
-  le::SetText(d->display, name + "(127.0.0.1)");
-  d->media_port = media_port;
-  d->command_port = command_port;
-  d->user = "admin";
-  d->password = "admin";
-  d->channel_count = static_cast<std::uint8_t>(channels);
-  for (int c = 0; c < channels; ++c) {
-    auto ch = std::make_unique<palomer::_ChnlInfo>();
-    ch->id = 100 + c;
-    ch->device_id = 1;
-    le::SetText(ch->name, name + "(127.0.0.1)_Ch" + std::to_string(c + 1));
-    ch->channel = static_cast<std::uint8_t>(c);
-    lists.channels.push_back(std::move(ch));
-  }
-  lists.devices.push_back(std::move(d));
-  for (int i = 0; i < palomer::kVideoWindowCount; ++i)
-    lists.windows[static_cast<std::size_t>(i)].channel_id = i < channels ? 100 + i : -1;
-  return lists;
-}
-
-// The side indexes beside the recordings being written below `record`,
-// each with the size of its recording.
-std::map<std::string, std::uintmax_t> OpenRecordingIndexes(const std::string& record) {
-  std::map<std::string, std::uintmax_t> found;
-  std::error_code ec;
-  for (auto it = std::filesystem::recursive_directory_iterator(record, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    const std::string path = it->path().string();
-    if (path.size() > 5 && path.substr(path.size() - 5) == ".indx") {
-      std::error_code size_error;
-      found[path] = std::filesystem::file_size(path.substr(0, path.size() - 5), size_error);
-    }
-  }
-  return found;
-}
-
-// Logs in as the first start's administrator and answers Yes to showing
-// the last run's channels.
-void LogInAndShowTheLastChannels(Program& p) {
-  ASSERT_NO_FATAL_FAILURE(LogIn(p));
-  ASSERT_TRUE(p.WaitLines("shown message", 1));  // show the last channels again?
-  Command({"xdotool", "mousemove", std::to_string(p.At("message").cx()), std::to_string(p.At("message").cy())});
-  Command({"xdotool", "key", "Return"});
-}
-
-// Record pressed while recordings run stops them all. Their files are
-// finished off the window's thread, each keeping its temporary index (and
-// its descriptors) until it is whole: this waits until none is left, so
-// that an index found later belongs to a recording that runs.
-void StopEveryRecording(Program& p, const std::string& record) {
-  Click(p.At("main.record"));
-  const auto limit = std::chrono::steady_clock::now() + 60s;
-  while (!OpenRecordingIndexes(record).empty()) {
-    ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the recordings do not stop";
-    p.ReadProbeLine();
-  }
-}
-
-// Records every channel shown from the toolbar, `messages` boxes shown
-// before. A window that shows no picture yet refuses with a message, which
-// is answered, and the button is pressed again (off, then on) until every
-// channel records and each recording has grown twice (its writes reach the
-// file each second).
-void RecordAll(Program& p, const std::string& record, int channels, int messages) {
-  const auto deadline = std::chrono::steady_clock::now() + 180s;
-  while (OpenRecordingIndexes(record).size() < static_cast<std::size_t>(channels)) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << OpenRecordingIndexes(record).size() << " recording";
-    Click(p.At("main.record"));
-    if (p.WaitLines("shown message", messages + 1, 3s)) {
-      ++messages;
-      Command({"xdotool", "mousemove", std::to_string(p.At("message").cx()),
-               std::to_string(p.At("message").cy())});
-      Command({"xdotool", "key", "Return"});
-      // Off again if the press started any; the next round turns it on.
-      if (!OpenRecordingIndexes(record).empty()) {
-        ASSERT_NO_FATAL_FAILURE(StopEveryRecording(p, record));
-      }
-    }
-  }
-  for (int round = 0; round < 2; ++round) {
-    const auto before = OpenRecordingIndexes(record);
-    for (int larger = 0; larger < channels;) {
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << larger << " recordings took data";
-      p.ReadProbeLine();
-      const auto now = OpenRecordingIndexes(record);
-      larger = 0;
-      for (const auto& [path, size] : before) {
-        const auto it = now.find(path);
-        larger += it != now.end() && it->second > size;
-      }
-    }
-  }
-}
-
-// The data folder of a run whose video wall the operator builds in the run:
-// list.dat holds `site` with no window showing anything (the start asks
-// nothing), and the area page holds the configuration "wall", `site` with
-// its window assignment.
-void WriteSiteWithAWallToUse(const std::string& home, palomer::DeviceLists site) {
-  mkdir(home.c_str(), 0700);
-  ASSERT_TRUE(palomer::SaveDeviceList(home + "/" + palomer::ConfigFileOf("wall"), site));
-  std::ofstream(home + "/" + palomer::kGroupListFile, std::ios::binary)
-      << palomer::SerializeGroupList({{0, "wall"}});
-  for (auto& w : site.windows) w.channel_id = -1;
-  ASSERT_TRUE(palomer::SaveDeviceList(home + "/list.dat", site));
-}
-
-// Logs in and builds the video wall with the area page's configuration
-// "wall" (WriteSiteWithAWallToUse): its channels connect and show.
-void LogInAndUseTheWall(Program& p) {
-  ASSERT_NO_FATAL_FAILURE(LogIn(p));
-  ASSERT_TRUE(p.WaitShown("main"));
-  EXPECT_EQ(p.Count("shown message"), 0);
-  Click(p.At("main.areatab"));
-  ASSERT_TRUE(p.WaitShown("area"));
-  const Area list = p.At("area.list");
-  Click({list.x, list.y + 20, list.w, 8});  // the first row, below the header
-  Click(p.At("area.use"));
-  ASSERT_TRUE(p.WaitLines("shown message", 1));  // the configuration's name
-  Command({"xdotool", "mousemove", std::to_string(p.At("message").cx()), std::to_string(p.At("message").cy())});
-  Command({"xdotool", "key", "Return"});
-}
-
-// Logs in, builds the video wall (LogInAndUseTheWall) and records its
-// `channels` channels (RecordAll); `open` gets their temporary indexes.
-void LogInAndRecordTheWall(Program& p, const std::string& record, int channels,
-                           std::map<std::string, std::uintmax_t>* open) {
-  ASSERT_NO_FATAL_FAILURE(LogInAndUseTheWall(p));
-  ASSERT_NO_FATAL_FAILURE(RecordAll(p, record, channels, 1));
-  *open = OpenRecordingIndexes(record);
-  ASSERT_EQ(open->size(), static_cast<std::size_t>(channels));
-}
-
-// Whether list.dat holds the wall: the first `channels` windows showing the
-// channels 100 and up, the others nothing.
-bool ListHoldsTheWall(const std::string& home, int channels) {
-  palomer::DeviceLists saved;
-  if (!palomer::LoadDeviceList(home + "/list.dat", &saved)) return false;
-  for (int i = 0; i < palomer::kVideoWindowCount; ++i)
-    if (saved.windows[static_cast<std::size_t>(i)].channel_id != (i < channels ? 100 + i : -1)) return false;
-  return true;
-}
-
-// The last line of log.txt is the exit line.
-void ExpectTheExitLogged(const std::string& home) {
-  const std::string log = ReadText(home + "/log.txt");
-  const std::string exit_line = "[" + En("IDS_SYSTEM_EXIT") + "]{" + En("IDS_SYSTEM") + "}<Admin>\r\r\n";
-  EXPECT_EQ(log.substr(log.size() - std::min(log.size(), exit_line.size())), exit_line) << log;
-}
-
-// The data folder's lock was given back.
-void ExpectTheLockGone(const std::string& home) {
-  struct stat st {};
-  EXPECT_NE(stat((home + "/" + palomer::DataFolderLock::kFileName).c_str(), &st), 0) << "the lock is left";
-}
-
-// The recordings open before the stop (`open`, as OpenRecordingIndexes
-// found them) are whole; those the stop left to the next start (their side
-// index beside them) are whole once it finished them.
-void ExpectTheRecordingsWhole(const std::map<std::string, std::uintmax_t>& open, bool next_start_finishes) {
-  for (const auto& [index, size] : open) {
-    const std::string avi = index.substr(0, index.size() - 5);
-    struct stat st {};
-    if (next_start_finishes && stat(index.c_str(), &st) == 0) {
-      EXPECT_EQ(recording_files::FinishOpenRecording(avi).status, recording_files::FinishResult::Status::kFinished)
-          << avi;
-    }
-    recording_files::test::ExpectFinishedRecording(avi);
-  }
 }
 
 // SIGTERM (a shutdown), SIGHUP (a logout or a closed terminal) and SIGINT
@@ -665,34 +251,6 @@ TEST(PalomerEndToEnd, ASavedAssignmentDeclinedOrStoppedAtTheQuestionIsKept) {
     EXPECT_EQ(records(saved), records(lists));
     EXPECT_EQ(p.Count("shown message"), 1);
   }
-}
-
-// The two ways an operator's program is stopped in order: the Exit button
-// and SIGTERM.
-struct StopCase {
-  int signal;  // 0: the Exit button
-  const char* name;
-  void Stop(Program& p) const {
-    if (signal == 0)
-      Click(p.At("main.exit"));
-    else
-      p.Signal(signal);
-  }
-};
-constexpr StopCase kExitAndSigterm[] = {{0, "exit"}, {SIGTERM, "SIGTERM"}};
-
-// The program (standard error in <dir>/stderr, data folder `home`) ends
-// with 0 within 5 s of `since` (it is killed past that), as Exit ends it:
-// the exit line last in log.txt and the data folder's lock gone.
-void ExpectEndedAsExitEndsWithinFiveSeconds(Program& p, std::chrono::steady_clock::time_point since,
-                                            const std::string& dir, const std::string& home) {
-  const int status = p.Wait(5s - std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    std::chrono::steady_clock::now() - since));
-  EXPECT_EQ(status, 0) << ReadText(dir + "/stderr");
-  EXPECT_LT(std::chrono::steady_clock::now() - since, 5s);
-  if (status == -1) p.Kill();
-  ExpectTheExitLogged(home);
-  ExpectTheLockGone(home);
 }
 
 // The last run's wall: windows 1-16 show one channel each of sixteen
@@ -849,18 +407,6 @@ TEST(PalomerEndToEnd, AStartConnectsItsDevicesSideBySideAndAStopEndsIt) {
   dvr->Stop();
 }
 
-// A simulated camera of four channels streaming the clip at real pace.
-std::unique_ptr<ipcsim::IpcSim> StartFourChannelCamera() {
-  ipcsim::Options options;
-  options.channels = 4;
-  auto camera = std::make_unique<ipcsim::IpcSim>(options);
-  ipcsim::LiveBehaviour b;
-  for (auto& u : mkstream::ReadAccessUnits(Fixture("h264_352x288"))) b.video_frames.push_back(u.bytes);
-  b.fps = 25;
-  camera->live().SetBehaviour(b);
-  return camera->Start() ? std::move(camera) : nullptr;
-}
-
 // A camera whose four channels show, then its network goes dark: every
 // stream is lost and each reconnect waits in a connect the camera never
 // answers (up to a minute, the camera login time-out set here). Exit and
@@ -950,15 +496,6 @@ TEST(PalomerEndToEnd, ExitAndStopSignalWithADvrGoneDarkSaveTheWallAndEndWithinFi
     EXPECT_TRUE(ListHoldsTheWall(home, kChannels)) << "the wall was not saved first";
     ExpectTheRecordingsWhole(open, true);
   }
-}
-
-// The count of the flushes a preloaded held_sync holds now.
-int HeldSyncs(const std::string& hold) {
-  const std::filesystem::path h(hold);
-  int n = 0;
-  for (const auto& e : std::filesystem::directory_iterator(h.parent_path()))
-    n += e.path().filename().string().rfind(h.filename().string() + ".held-", 0) == 0;
-  return n;
 }
 
 // Sixteen channels record on a video wall built in the run onto a drive
@@ -1429,20 +966,6 @@ TEST(PalomerEndToEnd, StartFinishesTheRecordingsAKilledRunLeftOpen) {
       << log;
 }
 
-// The line of /proc/<pid>/limits that starts with `name`, its words after
-// the name ("64 64 files").
-std::string LimitOf(pid_t pid, const std::string& name) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/limits");
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind(name, 0) != 0) continue;
-    std::istringstream words(line.substr(name.size()));
-    std::string soft, hard;
-    words >> soft >> hard;
-    return soft + " " + hard;
-  }
-  return "(none)";
-}
-
 // Sixteen channels shown under a hard limit of 64 open descriptors (and a
 // soft one of 32, which the program raises to 64 at its start), where the
 // live view alone takes about forty: Record starts the recordings the
@@ -1543,17 +1066,6 @@ TEST(PalomerEndToEnd, RecordUnderALowOpenFileLimitTellsWhyAndTheWindowGoesOn) {
   for (const RecordingFile& f : FindRecordings(record, stop))
     EXPECT_EQ(recording_files::test::CheckFinishedLayout(ReadFileBytes(f.path)), "") << f.path;
   dvr->Stop();
-}
-
-// A digest of what the screen shows in `a` now.
-std::string PictureOf(const Area& a, const std::string& shot_name) {
-  const std::string shot = Screenshot(shot_name);
-  std::string out;
-  RunCommand({"convert", shot, "-crop",
-              std::to_string(a.w) + "x" + std::to_string(a.h) + "+" + std::to_string(a.x) + "+" + std::to_string(a.y),
-              "+repage", "-format", "%#", "info:"},
-             &out);
-  return out;
 }
 
 // Sixteen channels of a DVR shown again at the start under a hard limit of
