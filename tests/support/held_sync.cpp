@@ -6,7 +6,9 @@
 // place. While a flush waits, a file named after PALOMER_HELD_SYNC_WHILE
 // with ".held-<thread>" appended says so, one per waiting flush. A flush
 // waits two minutes at most: a test that never lets it go does not hang the
-// program for ever. Every other file is flushed at once.
+// program for ever. With PALOMER_SLOW_SYNC_MS set, every flush of a file
+// below the folder also takes that many milliseconds longer, as on a slow
+// drive. Every other file is flushed at once.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -34,8 +36,16 @@ bool Below(int fd, const char* folder) {
 
 void WaitWhileHeld(int fd) {
   const char* folder = std::getenv("PALOMER_HELD_SYNC_FOLDER");
+  if (!folder || !Below(fd, folder)) return;
+  if (const char* slow = std::getenv("PALOMER_SLOW_SYNC_MS")) {
+    const long ms = std::strtol(slow, nullptr, 10);
+    if (ms > 0) {
+      const timespec pause{ms / 1000, (ms % 1000) * 1'000'000};
+      ::nanosleep(&pause, nullptr);
+    }
+  }
   const char* hold = std::getenv("PALOMER_HELD_SYNC_WHILE");
-  if (!folder || !hold || !Exists(hold) || !Below(fd, folder)) return;
+  if (!hold || !Exists(hold)) return;
   char held[4096];
   std::snprintf(held, sizeof held, "%s.held-%ld", hold, static_cast<long>(::syscall(SYS_gettid)));
   const int marker = ::open(held, O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
