@@ -82,7 +82,8 @@ class DownloadStop : public testing::Test {
   void TearDown() override {
     std::error_code ec;
     fs::remove(hold_, ec);
-    if (p_ && p_->Wait(0ms) == -1) p_->Kill();
+    // A program still running (a test that failed half-way) is killed.
+    if (p_ && p_->pid() > 0 && p_->Wait(0ms) == -1) p_->Kill();
     unsetenv("PALOMER_HELD_SYNC_FOLDER");
     unsetenv("PALOMER_HELD_SYNC_WHILE");
     unsetenv("PALOMER_SLOW_SYNC_MS");
