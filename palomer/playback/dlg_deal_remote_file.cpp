@@ -1,5 +1,6 @@
 #include "playback/dlg_deal_remote_file.h"
 
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTreeWidgetItem>
@@ -14,7 +15,10 @@
 #include "playback/dlg_play_bk_ctrl.h"
 #include "playback/dlg_playback_output.h"
 #include "playback/dlg_search_pannel.h"
+#include "test_probe/test_probe.h"
+#include "ui/file_list_ctrl.h"
 #include "ui/message_box.h"
+#include "ui/style_button.h"
 
 namespace pb = palomer::playback;
 
@@ -45,6 +49,12 @@ CDlgDealRemoteFile::CDlgDealRemoteFile(palomer::OperatorContext& context, palome
   selected_ = tree_->currentItem();
   connect(tree_, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* current, QTreeWidgetItem*) { OnTreeSelChanged(current); });
+  palomer::ReportShownWhenReady(QStringLiteral("playback"), this,
+                                {{"tree", tree_},
+                                 {"search", files_->SearchButton()},
+                                 {"selectall", files_->SelectAllBox()},
+                                 {"list", files_->List()},
+                                 {"download", files_->DownloadButton()}});
 }
 
 CDlgDealRemoteFile::~CDlgDealRemoteFile() {

@@ -14,6 +14,7 @@
 #include "playback/device_worker.h"
 #include "playback/dlg_play_bk_ctrl.h"
 #include "playback/playback_source.h"
+#include "test_probe/test_probe.h"
 #include "ui/drop_button.h"
 #include "ui/file_list_ctrl.h"
 #include "ui/message_box.h"
@@ -242,9 +243,18 @@ void CDlgFileList::ShowRows(const pb::Date& day, int status, std::vector<pb::Rec
     }
     if (day == marked_date_ && playing_row_ >= 0) SetPlayingRow(playing_row_, 1);
   }
+  ReportRows();
   emit searchFinished();
   search_->setEnabled(true);
   search_->setText(Text("IDS_STRSEARCH"));
+}
+
+void CDlgFileList::ReportRows() const {
+  if (!palomer::TestProbeEnabled()) return;
+  std::vector<QStringList> rows;
+  for (int i = 0; i < list_->topLevelItemCount(); ++i)
+    rows.push_back({list_->topLevelItem(i)->text(kColTime), list_->topLevelItem(i)->text(kColChannel)});
+  palomer::ReportRows(QStringLiteral("playback"), rows);
 }
 
 void CDlgFileList::UpdateRowTexts(int row) {

@@ -67,6 +67,7 @@ class CDlgFileList : public QWidget {
   CFileListCtrl* List() const { return list_; }
   StyleButton* DownloadButton() const { return download_; }
   StyleButton* SearchButton() const { return search_; }
+  QCheckBox* SelectAllBox() const { return select_all_; }
   const std::vector<palomer::playback::RecordingRow>& Rows() const { return rows_; }
   int PlayingRow() const { return playing_row_; }
   // Choose filter entries as the operator would.
@@ -92,6 +93,8 @@ class CDlgFileList : public QWidget {
   void RunSearch(const palomer::playback::Date& day);
   void ShowRows(const palomer::playback::Date& day, int status, std::vector<palomer::playback::RecordingRow> rows);
   void UpdateRowTexts(int row);
+  // The rows shown, to the test probe.
+  void ReportRows() const;
   void SetRowIcon(int row, int icon);
   void DownloadNext();
   void StartQueueEntry();

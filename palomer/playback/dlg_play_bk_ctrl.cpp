@@ -43,7 +43,7 @@ void PlayPane::OnPlaybackData(const char* data, int length) {
 }
 
 CDlgPlayBkCtrl::CDlgPlayBkCtrl(palomer::OperatorContext& context, pb::DeviceWorker& worker, QWidget* parent)
-    : QWidget(parent), context_(context), worker_(worker) {
+    : QWidget(parent), context_(context), worker_(worker), done_calls_(this) {
   for (int i = 0; i < kPanes; ++i) {
     panes_[static_cast<std::size_t>(i)].index = i;
     panes_[static_cast<std::size_t>(i)].owner = this;
@@ -129,6 +129,8 @@ CDlgPlayBkCtrl::CDlgPlayBkCtrl(palomer::OperatorContext& context, pb::DeviceWork
 }
 
 CDlgPlayBkCtrl::~CDlgPlayBkCtrl() {
+  // A download's finish still under way reports to no one.
+  done_calls_.Close();
   StopAll();
   delete zoom_.data();
 }
@@ -791,10 +793,10 @@ bool CDlgPlayBkCtrl::DownloadFile(const QString& title, const pb::RecordingRow& 
   const std::string folder = DeviceFolder(context_.GetDownloadPath(), "Download");
   const std::string target = folder + outcome.file;
   const int seq = ++download_seq_;
+  // The result comes from the file's finish, which may outlive the window.
   auto writer = std::make_shared<pb::DownloadWriter>(
-      [this, seq](const pb::DownloadWriter::Result& result) {
-        QMetaObject::invokeMethod(
-            this, [this, seq, result] { OnDownloadDone(seq, result); }, Qt::QueuedConnection);
+      [this, seq, calls = done_calls_](const pb::DownloadWriter::Result& result) {
+        calls.Post([this, seq, result] { OnDownloadDone(seq, result); });
       },
       [this](int per_mille) {
         down_pos_ = per_mille;
@@ -829,11 +831,7 @@ bool CDlgPlayBkCtrl::DownloadFile(const QString& title, const pb::RecordingRow& 
         [this, writer, why] {
           if (writer_ != writer) return;
           writer_.reset();
-          const std::string temp = writer->temporary_path();
-          writer->Stop();
-          std::error_code ec;
-          std::filesystem::remove(writer->partial_path(), ec);
-          std::filesystem::remove(temp, ec);
+          writer->Discard();
           download_title_->SetText(QString());
           download_bar_->SetPos(0);
           pb::DownloadOutcome outcome = download_;

@@ -14,8 +14,10 @@
 // Threads: device calls run on the window's device worker; the playback and
 // download data arrive on the libraries' threads, the play status on the
 // media library's; each only writes its pane's file or the download writer
-// under their locks and posts to the window's thread. Everything else runs on
-// the window's thread.
+// under their locks and posts to the window's thread. A download's file is
+// finished on a thread of its own (DownloadWriter), which posts the
+// download's result while the window lives; neither a stop nor the
+// window's close waits for it. Everything else runs on the window's thread.
 #pragma once
 
 #include <QPointer>
@@ -35,6 +37,7 @@
 #include "playback/download_writer.h"
 #include "playback/playback_records.h"
 #include "playback/playback_source.h"
+#include "playback/window_calls.h"
 #include "xj_viruzudo.h"
 
 class CAngerBtn;
@@ -141,7 +144,8 @@ class CDlgPlayBkCtrl : public QWidget {
   // Download of one recording. Its outcome arrives as downloadEnded, also
   // for a start that is refused (after this returns); false when it was
   // refused at once. A call while a download runs stops that one instead
-  // (downloadStopped) and returns false.
+  // (downloadStopped) and returns false. A stop returns at once: what
+  // arrived gets the partial name once its file is finished.
   bool DownloadFile(const QString& title, const palomer::playback::RecordingRow& row);
   void StopDownload();
   bool Downloading() const { return static_cast<bool>(writer_); }
@@ -230,6 +234,7 @@ class CDlgPlayBkCtrl : public QWidget {
   CDlgPlaybackOutput* pane_area_ = nullptr;
 
   std::shared_ptr<palomer::playback::DownloadWriter> writer_;
+  palomer::playback::WindowCalls done_calls_;  // the downloads' results
   palomer::playback::DownloadOutcome download_;  // the running download, as far as the row tells
   int download_seq_ = 0;
   std::atomic<bool> down_post_pending_{false};

@@ -1,8 +1,7 @@
 #include "playback/download_writer.h"
 
-#include <cstdio>
-#include <system_error>
 #include <filesystem>
+#include <system_error>
 
 #include "recording_files/avi_record.h"
 #include "recording_files/avi_stream_writer.h"
@@ -14,17 +13,17 @@ DownloadWriter::DownloadWriter(DoneCallback done, ProgressCallback progress)
 
 DownloadWriter::~DownloadWriter() { Stop(); }
 
-bool DownloadWriter::Open(const std::string& final_path, int channel, std::uint32_t writer_code) {
+bool DownloadWriter::Open(const std::string& final_path, int channel, std::uint32_t writer_code,
+                          recording_files::DriveIo* io) {
   std::lock_guard<std::mutex> guard(lock_);
   if (writer_) return false;
+  auto writer = std::make_unique<recording_files::AviStreamWriter>(final_path + ".download", channel, io);
+  if (!writer->IsOpen()) return false;
+  // The file of an earlier download of the same recording may still be
+  // finishing under the temporary name: the writer then took the next free
+  // one.
   final_path_ = final_path;
-  temp_path_ = final_path + ".download";
-  auto writer = std::make_unique<recording_files::AviStreamWriter>(temp_path_, channel);
-  if (!writer->IsOpen()) {
-    std::error_code ec;
-    std::filesystem::remove(temp_path_, ec);
-    return false;
-  }
+  temp_path_ = writer->path();
   writer->SetStreamType(writer_code);
   writer_ = std::move(writer);
   total_ = received_ = 0;
@@ -67,7 +66,13 @@ void DownloadWriter::Stop() {
   if (writer_ && outcome_ == Outcome::kRunning) FinishLocked(Outcome::kPartial, {DownloadEnd::Cause::kStopped, 0});
 }
 
-void DownloadWriter::FinishLocked(Outcome outcome, const DownloadEnd& end) {
+void DownloadWriter::Discard() {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (writer_ && outcome_ == Outcome::kRunning)
+    FinishLocked(Outcome::kFailed, {DownloadEnd::Cause::kStopped, 0}, Keep::kNothing);
+}
+
+void DownloadWriter::FinishLocked(Outcome outcome, const DownloadEnd& end, Keep keep) {
   Result result;
   result.end = end;
   result.received = received_;
@@ -76,25 +81,44 @@ void DownloadWriter::FinishLocked(Outcome outcome, const DownloadEnd& end) {
   if (record.frames_per_second > 0 && record.video_frames >= 0)
     result.written_ms = static_cast<std::int64_t>(record.video_frames) * 1000 / record.frames_per_second;
   const bool empty = record.video_frames <= 0 && record.audio_chunks <= 0;
-  const bool written = writer_->Close();
-  writer_.reset();
-  if (outcome == Outcome::kComplete && !written) outcome = Outcome::kFailed;
-  std::error_code ec;
-  if (outcome != Outcome::kComplete && empty) {
-    // Nothing playable arrived: no file is left behind.
-    std::filesystem::remove(temp_path_, ec);
-  } else {
-    result.path = outcome == Outcome::kComplete ? final_path_ : partial_path();
-    std::filesystem::rename(temp_path_, result.path, ec);
-    if (ec) {
-      std::filesystem::remove(temp_path_, ec);
-      result.path.clear();
-      if (outcome == Outcome::kComplete) outcome = Outcome::kFailed;
-    }
-  }
   outcome_ = outcome;
-  result.outcome = outcome;
-  if (done_) done_(result);
+  std::shared_ptr<recording_files::AviStreamWriter> file(std::move(writer_));
+  auto finish = [file, outcome, keep, empty, result, temp = temp_path_, final_path = final_path_,
+                 partial = partial_path(), done = done_]() mutable {
+    const bool written = file->Close();
+    if (outcome == Outcome::kComplete && !written) outcome = Outcome::kFailed;
+    std::error_code ec;
+    if (keep == Keep::kNothing || (outcome != Outcome::kComplete && empty)) {
+      // Nothing playable arrived: no file is left behind.
+      std::filesystem::remove(temp, ec);
+    } else if (!written && file->Fault().left_open) {
+      // The file could not be finished: it stays under its temporary name,
+      // its index beside it, never under a name that says it is whole.
+    } else {
+      result.path = outcome == Outcome::kComplete ? final_path : partial;
+      std::filesystem::rename(temp, result.path, ec);
+      if (ec) {
+        std::filesystem::remove(temp, ec);
+        result.path.clear();
+        if (outcome == Outcome::kComplete) outcome = Outcome::kFailed;
+      }
+    }
+    result.outcome = outcome;
+    if (done) done(result);
+    return written;
+  };
+  // A finish that fails is told by the outcome where that says the
+  // download failed (a complete one then reports a failure); a partial
+  // file's is told to the program.
+  const bool told = keep == Keep::kNothing || outcome != Outcome::kPartial;
+  ending_.Finish(std::move(finish), [file] { return file->Fault(); }, told);
+  // Nothing more is asked of the finish: it goes on by itself.
+  ending_.LetGo();
+}
+
+std::string DownloadWriter::temporary_path() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return temp_path_;
 }
 
 std::string DownloadWriter::partial_path() const { return PartialFileName(final_path_); }

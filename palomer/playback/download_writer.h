@@ -8,6 +8,14 @@
 // file. One lock serialises the download thread's completion and the
 // window's stop around the writer; whichever comes first decides, and the
 // outcome is reported once, with how much arrived.
+//
+// The file is finished (its index written, flushed to the disk, and only
+// then given its final or partial name) on a thread of its own, counted
+// among the program's finishes (recording_files::EndingFiles): neither the
+// window's stop nor the download thread waits for the drive. A finish that
+// fails is told: by the outcome when that says the download failed, else
+// to the program (FinishingFiles::TellFailure). A file left unfinished
+// keeps its temporary name.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +25,11 @@
 #include <string>
 
 #include "playback/playback_source.h"
+#include "recording_files/ending_files.h"
 
 namespace palomer::recording_files {
 class AviStreamWriter;
+class DriveIo;
 }
 
 namespace palomer::playback {
@@ -38,31 +48,41 @@ class DownloadWriter final : public DownloadDataTarget {
     DownloadEnd end;               // kPartial: what ended the download early
   };
 
-  // Called once with the result, on the thread that ended the download
-  // (the library's download thread or the caller of Stop).
+  // Called once with the result, on the finishing thread, once the file
+  // is finished and named (or, where no thread could be started, on the
+  // thread that ended the download).
   using DoneCallback = std::function<void(const Result& result)>;
   // Called on the download thread with the progress in per mille.
   using ProgressCallback = std::function<void(int per_mille)>;
 
   DownloadWriter(DoneCallback done, ProgressCallback progress);
+  // Ends a running download as Stop does; its finish goes on without it.
   ~DownloadWriter();
   DownloadWriter(const DownloadWriter&) = delete;
   DownloadWriter& operator=(const DownloadWriter&) = delete;
 
   // Creates the temporary file for `final_path` (which must not be taken by
-  // a running download). False when it cannot be created.
-  bool Open(const std::string& final_path, int channel, std::uint32_t writer_code);
+  // a running download), written through `io` (a test's stand-in drive;
+  // null: the system calls). False when it cannot be created.
+  bool Open(const std::string& final_path, int channel, std::uint32_t writer_code,
+            recording_files::DriveIo* io = nullptr);
   // Download thread.
   void OnFileData(int length, std::uint64_t total, const char* data) override;
   void OnFileEnd(const DownloadEnd& end) override;
   // Ends a running download: what arrived is kept under the partial name.
+  // Returns at once; the file is finished after.
   void Stop();
+  // Ends a running download that never started: no file is left.
+  void Discard();
 
-  std::string temporary_path() const { return temp_path_; }
+  // The file being written (the temporary name taken at Open).
+  std::string temporary_path() const;
   std::string partial_path() const;
 
  private:
-  void FinishLocked(Outcome outcome, const DownloadEnd& end = {});
+  // How a download's file is finished.
+  enum class Keep { kWhatArrived, kNothing };
+  void FinishLocked(Outcome outcome, const DownloadEnd& end = {}, Keep keep = Keep::kWhatArrived);
 
   DoneCallback done_;
   ProgressCallback progress_;
@@ -73,6 +93,7 @@ class DownloadWriter final : public DownloadDataTarget {
   std::uint64_t total_ = 0;
   std::uint64_t received_ = 0;
   Outcome outcome_ = Outcome::kRunning;
+  recording_files::EndingFiles ending_;  // finishes the file
 };
 
 }  // namespace palomer::playback

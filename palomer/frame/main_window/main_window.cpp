@@ -380,7 +380,7 @@ bool CBrenvikDlg::OnInitDialog() {
                         {"layout64", Control(kBtnLayout64)}, {"fullscreen", Control(kBtnFullScreen)},
                         {"single", Control(kBtnSingleWindow)}, {"logquery", Control(kBtnLogQuery)},
                         {"record", Control(kBtnRecord)}, {"devicemanager", Control(kBtnDeviceManager)},
-                        {"remotesetup", Control(kBtnRemoteSetup)},
+                        {"remotesetup", Control(kBtnRemoteSetup)}, {"playback", Control(kBtnPlayback)},
                         {"areatab", tab_strip_ ? tab_strip_->AreaTab() : nullptr}, {"status", status_field_}});
   return true;
 }

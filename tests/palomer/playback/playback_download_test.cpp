@@ -16,6 +16,7 @@
 #include "playback/dlg_play_bk_ctrl.h"
 #include "playback/download_report.h"
 #include "playback_fixture.h"
+#include "recording_files/finishing_files.h"
 #include "ui/style_button.h"
 
 namespace palomer::playback::test {
@@ -165,6 +166,8 @@ TEST_F(PlaybackDownload, ADeviceGoneIsSaidForEveryFileOfTheQueue) {
   ListRecordings({{0, 0, 3}, {1, 1, 3}});
   dvr_->Stop();
   const QString box = DownloadRows({0, 1});
+  // What a download that did not start made goes on the finishing thread.
+  ASSERT_TRUE(recording_files::FinishingFiles::WaitAll(std::chrono::seconds(60)));
   EXPECT_EQ(box,
             "Not every file was downloaded whole:\n"
             "R240506_100000_0.avi: not downloaded. The device could not be reached.\n"

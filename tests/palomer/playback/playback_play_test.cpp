@@ -22,6 +22,7 @@
 #include "playback/dlg_play_bk_ctrl.h"
 #include "playback/dlg_playback_output.h"
 #include "playback_fixture.h"
+#include "recording_files/finishing_files.h"
 #include "support/child_process.h"
 #include "support/threads.h"
 #include "ui/bitmap_slider.h"
@@ -216,6 +217,8 @@ TEST_F(PlaybackPlay, FourPanesOneHeardAndClosingStopsEverything) {
   EXPECT_TRUE(WaitFor([&] { return threads() <= before; })) << threads() << " threads, " << before << " before";
   for (const std::string& l : locals) EXPECT_FALSE(fs::exists(l)) << l;
   EXPECT_TRUE(dvr_->WaitUntil([&] { return dvr_->playbacks().Running() == 0; }, std::chrono::seconds(10)));
+  // The download's file is finished after the window has gone.
+  ASSERT_TRUE(recording_files::FinishingFiles::WaitAll(std::chrono::seconds(60)));
   const auto files = FilesIn(DownloadFolder());
   EXPECT_EQ(files, std::vector<std::string>{fs::path(PartialFileName(avi)).filename().string()});
   EXPECT_GT(ProbeFrames(PartialFileName(avi)), 0);
@@ -326,6 +329,8 @@ TEST_F(PlaybackPlay, AStoppedDownloadLeavesAValidPartialFile) {
   Settle();
   EXPECT_EQ(Files()->DownloadButton()->text(), "IDS_STRDOWNLOAD");
   EXPECT_FALSE(Control()->Downloading());
+  // The stop handed the file on to be finished.
+  ASSERT_TRUE(recording_files::FinishingFiles::WaitAll(std::chrono::seconds(60)));
   EXPECT_FALSE(fs::exists(second_avi));
   EXPECT_FALSE(fs::exists(second_avi + ".download"));
   EXPECT_GT(ProbeFrames(PartialFileName(second_avi)), 0);

@@ -1,0 +1,266 @@
+// Downloads from the playback window of the real program onto a download
+// folder whose every flush to the disk takes 2 s longer, and waits as long
+// as the test wants (held_sync preloaded). Stopped by the operator, and cut
+// by the window's close, a download's file is finished off the window's
+// thread: the main window's clock runs while its flush waits, and once
+// the drive lets it go the file is whole under its partial name, never
+// under that name before. A stop signal during a download ends the run
+// with 0; the stop waits for the file within its bound, and a file it
+// leaves unfinished keeps its temporary name.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/device_tree/device_list_file.h"
+#include "core/device_tree/device_records.h"
+#include "dvr_sim.h"
+#include "gui/gui_fixture.h"
+#include "killed_recording.h"
+#include "mkstream_source.h"
+#include "support/fixtures.h"
+#include "e2e_program.h"
+
+namespace palomer::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A four-channel DVR that keeps one recording of ten minutes on channel 1,
+// made today from midnight, and sends downloads at 100 KB a second.
+std::unique_ptr<dvrsim::DvrSim> StartDvrWithARecordingOfToday() {
+  dvrsim::DvrSimConfig config;
+  config.channels = 4;
+  config.log_streams = false;
+  auto media = dvrsim::LoadLiveMedia(Fixture("h264_352x288"), Fixture("g711u_8k"));
+  if (!media) return nullptr;
+  config.live_source = dvrsim::MkstreamSourceFactory(media);
+  config.download.bytes_per_second = 100000;
+  auto sim = std::make_unique<dvrsim::DvrSim>(config);
+  if (!sim->Start()) return nullptr;
+  const std::time_t now = std::time(nullptr);
+  std::tm today{};
+  localtime_r(&now, &today);
+  sim->recordings().Add(dvrsim::MakeRecording(*media, 0, static_cast<std::uint8_t>(today.tm_year - 100),
+                                              static_cast<std::uint8_t>(today.tm_mon + 1),
+                                              static_cast<std::uint8_t>(today.tm_mday), {0, 0, 0}, 600));
+  return sim;
+}
+
+// The files below `folder` whose names end with `suffix`.
+std::vector<std::string> FilesEndingWith(const std::string& folder, const std::string& suffix) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const std::string name = it->path().string();
+    if (it->is_regular_file(ec) && name.size() >= suffix.size() &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+      found.push_back(name);
+  }
+  return found;
+}
+
+// The run under test: the program with the DVR's channel 1 shown, its
+// download folder on the slow drive.
+class DownloadStop : public testing::Test {
+ protected:
+  void SetUp() override {
+    dvr_ = StartDvrWithARecordingOfToday();
+    ASSERT_NE(dvr_, nullptr);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove(hold_, ec);
+    // A program still running (a test that failed half-way) is killed.
+    if (p_ && p_->pid() > 0 && p_->Wait(0ms) == -1) p_->Kill();
+    unsetenv("PALOMER_HELD_SYNC_FOLDER");
+    unsetenv("PALOMER_HELD_SYNC_WHILE");
+    unsetenv("PALOMER_SLOW_SYNC_MS");
+    if (dvr_) dvr_->Stop();
+  }
+
+  void StartTheProgram(const std::string& name) {
+    dir_ = ScratchDir("palomer_e2e_download_stop_" + name);
+    home_ = dir_ + "/home";
+    download_ = home_ + "/download/";
+    hold_ = dir_ + "/hold-syncs";
+    fs::create_directories(download_);
+    ASSERT_TRUE(palomer::SaveDeviceList(
+        home_ + "/list.dat",
+        SitePreviewingAllChannels(palomer::kDeviceKindDvr, "DVR", dvr_->port(), dvr_->rpc_port(), 1)));
+    setenv("PALOMER_HELD_SYNC_FOLDER", (fs::weakly_canonical(download_).string() + "/").c_str(), 1);
+    setenv("PALOMER_HELD_SYNC_WHILE", hold_.c_str(), 1);
+    setenv("PALOMER_SLOW_SYNC_MS", "2000", 1);
+    p_ = std::make_unique<Program>();
+    ASSERT_TRUE(p_->Start(home_, dir_ + "/config", true, dir_ + "/stderr", std::string(), HELD_SYNC_PRELOAD));
+    ASSERT_NO_FATAL_FAILURE(LogInAndShowTheLastChannels(*p_));
+    ASSERT_TRUE(p_->WaitShown("main", 120s));
+    ASSERT_TRUE(dvr_->WaitUntil([&] { return dvr_->RunningStreams() > 0; }, 60s)) << "the channel never connected";
+  }
+
+  // Opens Playback (its `nth` opening), chooses the DVR and lists today's
+  // recording.
+  void OpenPlayback(int nth) {
+    Click(p_->At("main.playback"));
+    ASSERT_TRUE(p_->WaitLines("shown playback", nth));
+    // The tree's first row is the area, expanded; the DVR is below it.
+    const Area tree = p_->At("playback.tree");
+    Click({tree.x, tree.y + 2, tree.w / 2, 12});
+    Command({"xdotool", "key", "Down"});
+    Click(p_->At("playback.search"));
+    ASSERT_EQ(p_->WaitRows("playback", nth).size(), 1u) << ReadText(dir_ + "/stderr");
+  }
+
+  // Downloads the listed recording until part of it has arrived; the
+  // download's file under its temporary name.
+  std::string DownloadPartOfIt(bool check_it) {
+    if (check_it) Click(p_->At("playback.selectall"));
+    Click(p_->At("playback.download"));
+    const auto limit = std::chrono::steady_clock::now() + 60s;
+    for (;;) {
+      const auto temps = FilesEndingWith(download_, ".download");
+      if (temps.size() == 1 && fs::file_size(temps[0]) > 300'000) return temps[0];
+      if (std::chrono::steady_clock::now() > limit) {
+        ADD_FAILURE() << temps.size() << " downloads under way";
+        return {};
+      }
+      p_->ReadProbeLine();
+    }
+  }
+
+  // From now on the drive holds every flush; waits until one waits.
+  void HoldTheDrive() { std::ofstream(hold_) << ""; }
+  bool WaitForAHeldFlush() {
+    const auto limit = std::chrono::steady_clock::now() + 60s;
+    while (HeldSyncs(hold_) < 1) {
+      if (std::chrono::steady_clock::now() > limit) return false;
+      p_->ReadProbeLine();
+    }
+    return true;
+  }
+
+  // The main window's clock changes (it ticks once a second).
+  void ExpectTheClockRuns(const char* when) {
+    const Area status = p_->At("main.status");
+    const std::string shot = "palomer-download-stop-clock";
+    const std::string first = PictureOf(status, shot);
+    const auto limit = std::chrono::steady_clock::now() + 20s;
+    while (PictureOf(status, shot) == first) {
+      ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the clock stands still " << when;
+      p_->ReadProbeLine();
+    }
+  }
+
+  // While the flush of the download's file waits: the window's clock runs,
+  // and the file is still under its temporary name; once the drive lets it
+  // go, the file is whole under the partial name.
+  void ExpectTheFileFinishedOffTheWindowsThread(const std::string& temp, const char* when) {
+    const std::string final_path = temp.substr(0, temp.size() - std::string(".download").size());
+    const std::string partial = final_path.substr(0, final_path.size() - 4) + ".partial.avi";
+    ASSERT_TRUE(WaitForAHeldFlush()) << "the download's file was never flushed";
+    Screenshot(std::string("palomer-download-stop-") + when);
+    ASSERT_NO_FATAL_FAILURE(ExpectTheClockRuns(when));
+    EXPECT_TRUE(fs::exists(temp));
+    EXPECT_FALSE(fs::exists(partial)) << "named before it was whole";
+    EXPECT_FALSE(fs::exists(final_path));
+    fs::remove(hold_);
+    const auto limit = std::chrono::steady_clock::now() + 60s;
+    while (!fs::exists(partial)) {
+      ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the file never got its partial name";
+      p_->ReadProbeLine();
+    }
+    EXPECT_FALSE(fs::exists(temp));
+    EXPECT_FALSE(fs::exists(final_path));
+    recording_files::test::ExpectFinishedRecording(partial);
+    fs::remove(partial);
+  }
+
+  std::unique_ptr<dvrsim::DvrSim> dvr_;
+  std::unique_ptr<Program> p_;
+  std::string dir_, home_, download_, hold_;
+};
+
+TEST_F(DownloadStop, StoppedOrCutByTheWindowsCloseTheFileIsFinishedWhileTheWindowGoesOn) {
+  ASSERT_NO_FATAL_FAILURE(StartTheProgram("stop_and_close"));
+  ASSERT_NO_FATAL_FAILURE(OpenPlayback(1));
+
+  // The operator stops the download (the Download button says Stop).
+  std::string temp = DownloadPartOfIt(true);
+  ASSERT_FALSE(temp.empty());
+  HoldTheDrive();
+  Click(p_->At("playback.download"));
+  ASSERT_NO_FATAL_FAILURE(ExpectTheFileFinishedOffTheWindowsThread(temp, "stopped"));
+
+  // The operator closes Playback during the next download: it closes at
+  // once (it opens again), whatever the drive.
+  temp = DownloadPartOfIt(false);
+  ASSERT_FALSE(temp.empty());
+  HoldTheDrive();
+  // Escape closes it from the tree (the file list keeps Escape to itself);
+  // a click below the tree's rows changes no choice.
+  const Area tree = p_->At("playback.tree");
+  Click({tree.x, tree.y + tree.h - 40, tree.w / 2, 10});
+  Command({"xdotool", "key", "Escape"});
+  ASSERT_TRUE(WaitForAHeldFlush()) << "the download's file was never flushed";
+  Click(p_->At("main.playback"));
+  ASSERT_TRUE(p_->WaitLines("shown playback", 2)) << "Playback did not close, or its second opening froze";
+  ASSERT_NO_FATAL_FAILURE(ExpectTheFileFinishedOffTheWindowsThread(temp, "closed"));
+  Command({"xdotool", "key", "Escape"});
+
+  p_->Signal(SIGTERM);
+  EXPECT_EQ(p_->Wait(60s), 0) << ReadText(dir_ + "/stderr");
+  ExpectTheExitLogged(home_);
+  ExpectTheLockGone(home_);
+}
+
+// A stop signal while a download runs: the program ends with 0. The stop
+// waits for the download's file within its bound: on the slow drive (2 s
+// a flush) it is whole under its partial name; on a drive that holds the
+// flush past the bound it keeps its temporary name (never the partial or
+// final name).
+TEST_F(DownloadStop, AStopSignalDuringADownloadEndsTheRunAndTheFileKeepsItsNameRules) {
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "the drive holds the flush" : "a slow drive");
+    ASSERT_NO_FATAL_FAILURE(StartTheProgram(held ? "sigterm_held" : "sigterm_slow"));
+    ASSERT_NO_FATAL_FAILURE(OpenPlayback(1));
+    const std::string temp = DownloadPartOfIt(true);
+    ASSERT_FALSE(temp.empty());
+    const std::string final_path = temp.substr(0, temp.size() - std::string(".download").size());
+    const std::string partial = final_path.substr(0, final_path.size() - 4) + ".partial.avi";
+    if (held) HoldTheDrive();
+    p_->Signal(SIGTERM);
+    EXPECT_EQ(p_->Wait(60s), 0) << ReadText(dir_ + "/stderr");
+    ExpectTheExitLogged(home_);
+    ExpectTheLockGone(home_);
+    EXPECT_FALSE(fs::exists(final_path));
+    if (held) {
+      EXPECT_FALSE(fs::exists(partial)) << "named before it was whole";
+      EXPECT_TRUE(fs::exists(temp));
+    } else {
+      EXPECT_FALSE(fs::exists(temp));
+      recording_files::test::ExpectFinishedRecording(partial);
+    }
+    fs::remove(hold_);
+    p_.reset();
+  }
+}
+
+}  // namespace
+}  // namespace palomer::test
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
