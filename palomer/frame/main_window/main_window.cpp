@@ -380,7 +380,8 @@ bool CBrenvikDlg::OnInitDialog() {
                         {"layout64", Control(kBtnLayout64)}, {"fullscreen", Control(kBtnFullScreen)},
                         {"single", Control(kBtnSingleWindow)}, {"logquery", Control(kBtnLogQuery)},
                         {"record", Control(kBtnRecord)}, {"devicemanager", Control(kBtnDeviceManager)},
-                        {"remotesetup", Control(kBtnRemoteSetup)},
+                        {"remotesetup", Control(kBtnRemoteSetup)}, {"localsetup", Control(kBtnLocalSetup)},
+                        {"playback", Control(kBtnPlayback)}, {"capture", Control(kBtnCapture)},
                         {"areatab", tab_strip_ ? tab_strip_->AreaTab() : nullptr}, {"status", status_field_}});
   return true;
 }
