@@ -382,6 +382,7 @@ bool CBrenvikDlg::OnInitDialog() {
                         {"record", Control(kBtnRecord)}, {"devicemanager", Control(kBtnDeviceManager)},
                         {"remotesetup", Control(kBtnRemoteSetup)}, {"localsetup", Control(kBtnLocalSetup)},
                         {"playback", Control(kBtnPlayback)}, {"capture", Control(kBtnCapture)},
+                        {"video1", grid_->VideoWindow(0)},
                         {"areatab", tab_strip_ ? tab_strip_->AreaTab() : nullptr}, {"status", status_field_}});
   return true;
 }

@@ -132,6 +132,13 @@ TEST_P(OpenFileLimit, EveryWindowOpensBesideTheRecordingsAndTheProgramGoesOn) {
   const int live = dvr->RunningStreams() + camera_live();
   EXPECT_GT(live, 0);
 
+  // Qt ends the threads it draws pictures with 30 s after their last work
+  // (their descriptors then free for the recordings), and a window that
+  // opens later needs them again: Record is pressed once that time has
+  // passed.
+  const auto idle_until = std::chrono::steady_clock::now() + 35s;
+  while (std::chrono::steady_clock::now() < idle_until) ASSERT_TRUE(Runs(p)) << ReadText(dir + "/stderr");
+
   // "{DVR(127.0.0.1)_Ch09: Too many open files; limit 48}<Admin>"
   const std::string reason = std::string(strerrordesc_np(EMFILE)) + "; limit " + nofile;
   const auto told = [&](const char* key) {
@@ -159,12 +166,6 @@ TEST_P(OpenFileLimit, EveryWindowOpensBesideTheRecordingsAndTheProgramGoesOn) {
     }
   }
   Screenshot("palomer-windows-at-open-file-limit-" + nofile + "-recording");
-
-  // Qt ends the threads it draws pictures with 30 s after their last work,
-  // and a window that opens needs them again: the windows are opened once
-  // that time has passed.
-  const auto idle_until = std::chrono::steady_clock::now() + 35s;
-  while (std::chrono::steady_clock::now() < idle_until) ASSERT_TRUE(Runs(p)) << ReadText(dir + "/stderr");
 
   // Each window opens beside the recordings, and closes; the program goes on.
   struct Opening {
@@ -203,9 +204,10 @@ TEST_P(OpenFileLimit, EveryWindowOpensBesideTheRecordingsAndTheProgramGoesOn) {
     ASSERT_TRUE(Runs(p)) << "the program ended; " << ReadText(dir + "/stderr");
   }
 
-  // The snapshot of the selected window (the DVR's first channel) is
-  // written and shown, or tells the limit: never that the folder is at
-  // fault.
+  // The snapshot of the first window (the DVR's first channel), selected
+  // by a click, is written and shown, or tells the limit: never that the
+  // folder is at fault.
+  Click(p.At("main.video1"));
   const std::string preview = "\\.bmp$";  // the preview is titled with the file's path
   const std::set<std::string> before = ShownWindows(preview);
   Click(p.At("main.capture"));
@@ -214,8 +216,11 @@ TEST_P(OpenFileLimit, EveryWindowOpensBesideTheRecordingsAndTheProgramGoesOn) {
   while (!p.Saw(told_box)) {
     ASSERT_TRUE(Runs(p)) << "the program ended; " << ReadText(dir + "/stderr");
     ASSERT_FALSE(p.Saw("event message " + English("IDS_SNAPSHOT_CANNOT_WRITE")));
+    if (std::chrono::steady_clock::now() >= snapshot_by)
+      Screenshot("palomer-windows-at-open-file-limit-" + nofile + "-snapshot");
     ASSERT_LT(std::chrono::steady_clock::now(), snapshot_by)
-        << "the snapshot told nothing else; boxes: " << ::testing::PrintToString(p.LinesStartingWith("event message"));
+        << "the snapshot told nothing else; boxes: "
+        << ::testing::PrintToString(p.LinesStartingWith("event message"));
     if (limit > 48 && !NewWindow(preview, before).empty()) break;
   }
   if (p.Saw(told_box)) {
