@@ -1,5 +1,6 @@
 #include "devices/snapshot.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "xj_viruzudo.h"
@@ -62,7 +63,10 @@ bool WriteBmpFile(const std::string& path, const unsigned char* pixels, unsigned
   if (QZ_DVR_MEDIA_Save2BMPFile(part.c_str(), pixels, static_cast<int>(width), static_cast<int>(height)) == 0 &&
       std::rename(part.c_str(), path.c_str()) == 0)
     return true;
+  // The failure's errno outlives the clean-up.
+  const int error = errno;
   std::remove(part.c_str());
+  errno = error;
   return false;
 }
 

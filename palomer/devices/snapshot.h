@@ -20,7 +20,8 @@ bool CapturePicture(void* decoder, int channel, std::vector<unsigned char>* pixe
                     unsigned* height, int flip);
 // A 24-bit BMP file of width x height pixels given as tight rows of B, G, R
 // bytes (bottom-up rows give an upright picture). False when the arguments
-// are bad or the file cannot be written (no partial file is left).
+// are bad or the file cannot be written (no partial file is left; errno
+// then says why it could not).
 bool WriteBmpFile(const std::string& path, const unsigned char* pixels, unsigned width, unsigned height);
 
 }  // namespace palomer::devices

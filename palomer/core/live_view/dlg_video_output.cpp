@@ -493,7 +493,15 @@ void CDlgVideoOutput::OnSnapshot() {
   palomer::CreateDirectoryLevels(folder);
   const std::string path = folder + palomer::devices::SnapshotFileName(palomer::devices::LocalTimeNow());
   if (!palomer::devices::WriteBmpFile(path, pixels.data(), width, height)) {
-    Message("IDS_SNAPSHOT_CANNOT_WRITE");
+    // Descriptors that ran out are told as such (the folder is not at
+    // fault), with the system's reason and the limit.
+    if (const int shortage = palomer::DescriptorShortageOf(errno); shortage != 0)
+      palomer::ui::MessageBox(this,
+                              QStringLiteral("%1 (%2)").arg(Text("IDS_SNAPSHOT_NOT_WRITTEN"),
+                                                            QString::fromStdString(palomer::ErrorReason(shortage))),
+                              QStringLiteral("Palomer"));
+    else
+      Message("IDS_SNAPSHOT_CANNOT_WRITE");
     return;
   }
   Log("IDS_CAPTURE");

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -121,11 +122,15 @@ int CBrenvikApp::InitInstance() {
                             palomer::ui::kIconWarning);
     return 1;
   }
-  // A box is reported once it has the keyboard, since tests answer it with
-  // a key.
+  // A box is reported with its text, and shown once it has the keyboard,
+  // since tests answer it with a key.
   if (palomer::TestProbeEnabled())
-    palomer::ui::SetMessageBoxShownHook(
-        [](QWidget* box) { palomer::ReportShownWhenReady(QStringLiteral("message"), box, {}, true); });
+    palomer::ui::SetMessageBoxShownHook([](QWidget* box) {
+      if (const auto* message = qobject_cast<QMessageBox*>(box))
+        palomer::ReportEvent(QStringLiteral("message ") +
+                             QString(message->text()).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+      palomer::ReportShownWhenReady(QStringLiteral("message"), box, {}, true);
+    });
   if (!LockDataFolder()) {
     palomer::ui::SetMessageBoxShownHook(nullptr);
     return 1;

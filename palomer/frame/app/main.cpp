@@ -5,16 +5,19 @@
 #include "frame/app/app.h"
 #include "test_probe/leak_check.h"
 #include "ui/descriptor_reserve.h"
+#include "ui/image_threads.h"
 #include "ui/shared_images.h"
 
 int main(int argc, char** argv) {
   int result = 0;
   // Live view, recordings and connections of many devices take many
-  // descriptors; a few are kept back so that running out can be told, and
-  // where they can run out the windows are drawn without taking any.
+  // descriptors; a few are kept back so that running out can be told, the
+  // threads Qt draws pictures with are started at once and kept, and where
+  // descriptors can run out the windows are drawn without taking any.
   palomer::ui::ChooseSharedImages(palomer::RaiseOpenFileLimit());
   {
     QApplication qt(argc, argv);
+    palomer::ui::KeepImageThreads();
     palomer::ui::HoldDescriptorReserve();
     QApplication::setApplicationName(QStringLiteral("Palomer"));
     QApplication::setQuitOnLastWindowClosed(false);

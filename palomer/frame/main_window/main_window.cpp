@@ -380,7 +380,9 @@ bool CBrenvikDlg::OnInitDialog() {
                         {"layout64", Control(kBtnLayout64)}, {"fullscreen", Control(kBtnFullScreen)},
                         {"single", Control(kBtnSingleWindow)}, {"logquery", Control(kBtnLogQuery)},
                         {"record", Control(kBtnRecord)}, {"devicemanager", Control(kBtnDeviceManager)},
-                        {"remotesetup", Control(kBtnRemoteSetup)}, {"playback", Control(kBtnPlayback)},
+                        {"remotesetup", Control(kBtnRemoteSetup)}, {"localsetup", Control(kBtnLocalSetup)},
+                        {"playback", Control(kBtnPlayback)}, {"capture", Control(kBtnCapture)},
+                        {"video1", grid_->VideoWindow(0)},
                         {"areatab", tab_strip_ ? tab_strip_->AreaTab() : nullptr}, {"status", status_field_}});
   return true;
 }

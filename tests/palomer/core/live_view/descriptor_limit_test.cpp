@@ -10,10 +10,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/alarms/notice_dlg.h"
 #include "core/device_tree/entry_sessions.h"
+#include "core/live_view/dlg_capture.h"
 #include "core/live_view/dlg_video_output.h"
 #include "devices/connect_failure.h"
 #include "devices/device_connection.h"
@@ -115,6 +117,58 @@ TEST_F(DescriptorLimit, AChannelThatCannotStartForWantOfDescriptorsIsToldSoAndIs
   EXPECT_TRUE(WaitForPictures(3, 3));
   EXPECT_TRUE(messages_.seen.empty());
   for (const QString& notice : Notices(*dlg_)) EXPECT_FALSE(notice.contains(refused)) << notice.toStdString();
+}
+
+// A snapshot of a DVR's and of a camera's channel at the limit: the box
+// tells the system's reason and the limit, never that the capture folder
+// is at fault, and no file is left; with descriptors free again the same
+// snapshots are written.
+TEST_F(DescriptorLimit, ASnapshotThatCannotBeWrittenForWantOfDescriptorsTellsTheLimit) {
+  StartDvr();
+  StartCamera();
+  WriteDeviceList();
+  OpenMainWindow();
+  Connect(kDvrId);
+  Connect(kCameraId);
+  ASSERT_EQ(Show(0, DvrChannelKey(1)), 0);
+  ASSERT_EQ(Show(1, CameraChannelKey(0)), 0);
+  ASSERT_TRUE(WaitForPictures(0));
+  ASSERT_TRUE(WaitForPictures(1));
+  const std::string capture = dlg_->GetCapturePath().toStdString();
+  const auto files = [&capture] {
+    std::size_t n = 0;
+    if (std::filesystem::exists(capture))
+      for (const auto& e : std::filesystem::recursive_directory_iterator(capture)) n += e.is_regular_file();
+    return n;
+  };
+  for (int window : {0, 1}) {
+    SCOPED_TRACE(window);
+    messages_.seen.clear();
+    std::string reason;
+    {
+      DescriptorsTaken taken;
+      ASSERT_TRUE(taken.taken());
+      reason = Reason(taken);
+      Window(window)->OnCommand(CDlgVideoOutput::kCmdSnapshot);
+    }
+    ASSERT_EQ(messages_.seen.size(), 1u);
+    EXPECT_EQ(messages_.seen[0].text.toStdString(),
+              En("IDS_SNAPSHOT_NOT_WRITTEN").toStdString() + " (" + reason + ")");
+    EXPECT_EQ(files(), 0u);
+  }
+  messages_.seen.clear();
+  int previews = 0;
+  for (int window : {0, 1}) {
+    OnModal([](QWidget* m) { return qobject_cast<CDlgCapture*>(m) != nullptr; },
+            [&](QWidget* m) {
+              ++previews;
+              m->close();
+            });
+    Window(window)->OnCommand(CDlgVideoOutput::kCmdSnapshot);
+  }
+  EXPECT_TRUE(messages_.seen.empty());
+  EXPECT_EQ(previews, 2);
+  EXPECT_EQ(files(), 2u);
 }
 
 }  // namespace
