@@ -12,6 +12,8 @@
 #include "base_services/le_bytes.h"
 #include "core/area_list/config_files.h"
 #include "finished_layout_check.h"
+#include "gui/gui_fixture.h"
+#include "killed_recording.h"
 #include "mkstream.h"
 #include "mkstream_source.h"
 #include "recording_files/open_recording.h"
@@ -48,7 +50,7 @@ std::string PixelOf(const std::string& png, int x, int y) {
   return out;
 }
 
-std::string En(const char* key) {
+std::string English(const char* key) {
   static const palomer::LangTexts english(PALOMER_LANG_DIR, palomer::kLangEnglish);
   return english.Get(key);
 }
@@ -232,7 +234,7 @@ bool ListHoldsTheWall(const std::string& home, int channels) {
 
 void ExpectTheExitLogged(const std::string& home) {
   const std::string log = ReadText(home + "/log.txt");
-  const std::string exit_line = "[" + En("IDS_SYSTEM_EXIT") + "]{" + En("IDS_SYSTEM") + "}<Admin>\r\r\n";
+  const std::string exit_line = "[" + English("IDS_SYSTEM_EXIT") + "]{" + English("IDS_SYSTEM") + "}<Admin>\r\r\n";
   EXPECT_EQ(log.substr(log.size() - std::min(log.size(), exit_line.size())), exit_line) << log;
 }
 

@@ -167,19 +167,6 @@ class Program {
   std::vector<std::string> lines_;
 };
 
-// The two ways an operator's program is stopped in order: the Exit button
-// and SIGTERM.
-struct StopCase {
-  int signal;  // 0: the Exit button
-  const char* name;
-  void Stop(Program& p) const {
-    if (signal == 0)
-      Click(p.At("main.exit"));
-    else
-      p.Signal(signal);
-  }
-};
-inline constexpr StopCase kExitAndSigterm[] = {{0, "exit"}, {SIGTERM, "SIGTERM"}};
 
 void Command(const std::vector<std::string>& argv);
 
@@ -192,7 +179,7 @@ std::string Screenshot(const std::string& name);
 // The colour of one pixel of a screenshot, as ImageMagick prints it.
 std::string PixelOf(const std::string& png, int x, int y);
 
-std::string En(const char* key);
+std::string English(const char* key);
 
 // Logs in at the login dialog as the administrator of a first start with
 // the password from the environment.
@@ -286,5 +273,19 @@ std::string LimitOf(pid_t pid, const std::string& name);
 
 // A digest of what the screen shows in `a` now.
 std::string PictureOf(const Area& a, const std::string& shot_name);
+
+// The two ways an operator's program is stopped in order: the Exit button
+// and SIGTERM.
+struct StopCase {
+  int signal;  // 0: the Exit button
+  const char* name;
+  void Stop(Program& p) const {
+    if (signal == 0)
+      Click(p.At("main.exit"));
+    else
+      p.Signal(signal);
+  }
+};
+inline constexpr StopCase kExitAndSigterm[] = {{0, "exit"}, {SIGTERM, "SIGTERM"}};
 
 }  // namespace palomer::test

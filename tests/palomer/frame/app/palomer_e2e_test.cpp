@@ -102,8 +102,8 @@ TEST(PalomerEndToEnd, FirstStartLoginLayoutsExitThenCancelledLogin) {
 
   // The log: the login line, then the exit line.
   const std::string log = ReadText(home + "/log.txt");
-  const std::string login = "[" + En("IDS_USER_LOGIN") + "]{" + En("IDS_SYSTEM") + "}<Admin>\r\r\n";
-  const std::string exit_line = "[" + En("IDS_SYSTEM_EXIT") + "]{" + En("IDS_SYSTEM") + "}<Admin>\r\r\n";
+  const std::string login = "[" + English("IDS_USER_LOGIN") + "]{" + English("IDS_SYSTEM") + "}<Admin>\r\r\n";
+  const std::string exit_line = "[" + English("IDS_SYSTEM_EXIT") + "]{" + English("IDS_SYSTEM") + "}<Admin>\r\r\n";
   ASSERT_EQ(log.size(), 19 + login.size() + 19 + exit_line.size()) << log;
   EXPECT_EQ(log.substr(19, login.size()), login);
   EXPECT_EQ(log.substr(19 + login.size() + 19), exit_line);
@@ -654,7 +654,7 @@ TEST(PalomerEndToEnd, StopSignalsEndTheRunAtDialogsEscapeDoesNotClose) {
     EXPECT_NE(stat((home + "/" + palomer::DataFolderLock::kFileName).c_str(), &st), 0) << "the lock is left";
     if (c.at != At::kLogin) {
       const std::string log = ReadText(home + "/log.txt");
-      const std::string exit_line = "[" + En("IDS_SYSTEM_EXIT") + "]{" + En("IDS_SYSTEM") + "}<Admin>\r\r\n";
+      const std::string exit_line = "[" + English("IDS_SYSTEM_EXIT") + "]{" + English("IDS_SYSTEM") + "}<Admin>\r\r\n";
       EXPECT_EQ(log.substr(log.size() - std::min(log.size(), exit_line.size())), exit_line) << log;
     }
   }
@@ -871,7 +871,7 @@ TEST(PalomerEndToEnd, LogQueryAndAreaPageListTheirRows) {
   std::strftime(today, sizeof(today), "%Y%m%d", &local);
   {
     std::ofstream log(home + "/log.txt", std::ios::binary);
-    log << "(" << today << " 00:00:01)[" << En("IDS_PREVIEW") << "]{127.0.0.1}<Admin>\r\r\n";
+    log << "(" << today << " 00:00:01)[" << English("IDS_PREVIEW") << "]{127.0.0.1}<Admin>\r\r\n";
     log << "(" << today << " 00:00:02)[PTZ up]{127.0.0.1}<Admin>\r\n";
   }
 
@@ -886,9 +886,9 @@ TEST(PalomerEndToEnd, LogQueryAndAreaPageListTheirRows) {
   Click(p.At("logquery.search"));
   const auto rows = p.WaitRows("logquery", 1);
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_NE(rows[0].find(En("IDS_USER_LOGIN")), std::string::npos) << rows[0];
+  EXPECT_NE(rows[0].find(English("IDS_USER_LOGIN")), std::string::npos) << rows[0];
   EXPECT_EQ(rows[1], "Admin|PTZ up|00:00:02|127.0.0.1");
-  EXPECT_EQ(rows[2], "Admin|" + En("IDS_PREVIEW") + "|00:00:01|127.0.0.1");
+  EXPECT_EQ(rows[2], "Admin|" + English("IDS_PREVIEW") + "|00:00:01|127.0.0.1");
   std::this_thread::sleep_for(500ms);
   Screenshot("palomer-log-query");
   Command({"xdotool", "key", "Escape"});
@@ -960,8 +960,8 @@ TEST(PalomerEndToEnd, StartFinishesTheRecordingsAKilledRunLeftOpen) {
   EXPECT_EQ(ReadText(spoiled), spoiled_bytes);
   const std::string log = ReadText(home + "/log.txt");
   for (const auto& f : killed)
-    EXPECT_NE(log.find("[" + En("IDS_RECORDING_FINISHED") + "]{" + f + "}<Admin>"), std::string::npos) << f;
-  EXPECT_NE(log.find("[" + En("IDS_RECORDING_NOT_FINISHED") + "]{" + spoiled + " (no valid recording header)}<Admin>"),
+    EXPECT_NE(log.find("[" + English("IDS_RECORDING_FINISHED") + "]{" + f + "}<Admin>"), std::string::npos) << f;
+  EXPECT_NE(log.find("[" + English("IDS_RECORDING_NOT_FINISHED") + "]{" + spoiled + " (no valid recording header)}<Admin>"),
             std::string::npos)
       << log;
 }
@@ -1026,7 +1026,7 @@ TEST(PalomerEndToEnd, RecordUnderALowOpenFileLimitTellsWhyAndTheWindowGoesOn) {
                       }));
   };
   // "[The recording could not start]{DVR(127.0.0.1)_Ch9: Too many open files; limit 64}<Admin>"
-  const std::vector<std::string> told = {"[" + En("IDS_RECORD_NOT_STARTED") + "]{DVR(127.0.0.1)_Ch",
+  const std::vector<std::string> told = {"[" + English("IDS_RECORD_NOT_STARTED") + "]{DVR(127.0.0.1)_Ch",
                                          ": " + std::string(strerrordesc_np(EMFILE)) + "; limit 64}<Admin>"};
   int messages = 1;
   std::size_t press = 0;  // the log's lines before the press
@@ -1047,7 +1047,7 @@ TEST(PalomerEndToEnd, RecordUnderALowOpenFileLimitTellsWhyAndTheWindowGoesOn) {
   // last free descriptors) and each channel it could not start, once.
   const std::size_t recording = OpenRecordingIndexes(record).size();
   EXPECT_GT(recording, 0u);
-  const std::string record_line = "[" + En("IDS_RECORD").substr(0, En("IDS_RECORD").find('%'));
+  const std::string record_line = "[" + English("IDS_RECORD").substr(0, English("IDS_RECORD").find('%'));
   EXPECT_EQ(count(press, {record_line}), recording);
   EXPECT_LE(recording + count(press, told), static_cast<std::size_t>(kChannels));
 
@@ -1119,7 +1119,7 @@ void StartAndRecordUnderAnOpenFileLimit(int limit) {
     std::istringstream log(ReadText(home + "/log.txt"));
     int n = 0;
     for (std::string line; std::getline(log, line);)
-      n += line.find("[" + En(key) + "]") != std::string::npos && line.find(reason) != std::string::npos;
+      n += line.find("[" + English(key) + "]") != std::string::npos && line.find(reason) != std::string::npos;
     return n;
   };
   // The channels the start could not show, each told with the reason.
@@ -1203,7 +1203,7 @@ TEST(PalomerEndToEnd, AStopSignalEndsTheRunAtOnceWhileTheNameServerNeverAnswers)
 // The Remote Setup window's id on the screen while it is shown, or empty.
 std::string ShownRemoteSetup() {
   std::string out;
-  if (RunCommand({"xdotool", "search", "--onlyvisible", "--name", "^" + En("IDS_CHLSETTING") + "$"}, &out) != 0)
+  if (RunCommand({"xdotool", "search", "--onlyvisible", "--name", "^" + English("IDS_CHLSETTING") + "$"}, &out) != 0)
     return std::string();
   return out.substr(0, out.find('\n'));
 }
@@ -1300,7 +1300,7 @@ TEST(PalomerEndToEnd, ExitRightAfterRemoteSetupWasLeftDuringATrickledLoadEndsThe
   EXPECT_LT(device.Requests().size(), whole_load);
   EXPECT_EQ(p.Count("shown message"), boxes);
   const std::string log = ReadText(home + "/log.txt");
-  const std::string exit_line = "[" + En("IDS_SYSTEM_EXIT") + "]{" + En("IDS_SYSTEM") + "}<Admin>\r\r\n";
+  const std::string exit_line = "[" + English("IDS_SYSTEM_EXIT") + "]{" + English("IDS_SYSTEM") + "}<Admin>\r\r\n";
   EXPECT_EQ(log.substr(log.size() - std::min(log.size(), exit_line.size())), exit_line) << log;
   dvr.Stop();
 }
