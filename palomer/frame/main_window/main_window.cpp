@@ -287,9 +287,10 @@ CBrenvikDlg::~CBrenvikDlg() {
     for (auto& c : lists_.channels)
       if (c && c->device == d.get()) c->session = nullptr;
   }
-  // What still finishes once the stop's deadline has passed keeps its
-  // temporary index for the next start.
-  if (stop_deadline_) palomer::recording_files::FinishingFiles::WaitAll(stop_deadline_->Left());
+  // What still finishes once the stop's deadline has passed (one of its
+  // own when the window goes without its close) keeps its temporary index
+  // for the next start.
+  palomer::recording_files::FinishingFiles::WaitAll(stop_deadline_.value_or(palomer::StopDeadline()).Left());
   palomer::recording_files::FinishingFiles::SetFailureListener({});
   if (tray_) tray_->hide();
 }

@@ -154,11 +154,16 @@ class Program {
     return -1;
   }
   // Ends the program as a crash or a kill would: nothing of it runs on.
+  // A program that has ended (its pid is no longer held: -1) is left
+  // alone, never signalled as pid -1, which would be every process.
   void Kill() {
+    if (child_.pid() <= 0) return;
     ::kill(child_.pid(), SIGKILL);
     Wait(10s);
   }
-  void Signal(int signal) { ::kill(child_.pid(), signal); }
+  void Signal(int signal) {
+    if (child_.pid() > 0) ::kill(child_.pid(), signal);
+  }
   pid_t pid() const { return child_.pid(); }
 
  private:
