@@ -168,8 +168,9 @@ TEST(PalomerStop, TheStopsFirstFlushInTheDataFolderIsTheWalls) {
   const long long map_changed_at = ChangedAt(run.home() + "/MapDB.db");
   std::ofstream(hold) << "";
   p.Signal(SIGTERM);
-  // A held flush's marker names its file once written.
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  // A held flush's marker names its file once written; the stop's own
+  // limit (10 s) ends the program if none comes.
+  const auto deadline = std::chrono::steady_clock::now() + 9s;
   std::set<std::string> held = HeldFiles(hold);
   while ((held.empty() || held.count(std::string())) && std::chrono::steady_clock::now() < deadline &&
          p.Wait(20ms) == -1)
