@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
@@ -15,14 +16,21 @@ namespace {
 class ReleaseWorker {
  public:
   static constexpr const char* kThreadName = "vz-release";
+  // How long the process's exit waits for the players handed over.
+  static constexpr std::chrono::milliseconds kExitWait{500};
+
   static ReleaseWorker& Get() {
     // Never destroyed: a decoder closed while the process exits is still
     // handed over to it. At exit the players handed over until then are
-    // still released, so that their threads end (and free what they keep
-    // per thread) before the process does.
+    // still released for up to kExitWait, so that their threads end (and
+    // free what they keep per thread) before the process does; a player
+    // slower to end (a loaded machine, many windows) is left to the
+    // process's end, which no exit waits for. What a player still reaches
+    // then is never torn down: it calls nothing of the program any more,
+    // and the worker and the sinks' registry live to the end.
     static ReleaseWorker& worker = [] {
       auto* made = new ReleaseWorker;
-      std::atexit([] { Get().WaitIdle(); });
+      std::atexit([] { Get().WaitIdle(kExitWait); });
       return std::ref(*made);
     }();
     return worker;
@@ -39,6 +47,10 @@ class ReleaseWorker {
   void WaitIdle() {
     std::unique_lock<std::mutex> guard(lock_);
     changed_.wait(guard, [this] { return released_ == added_; });
+  }
+  void WaitIdle(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> guard(lock_);
+    changed_.wait_for(guard, limit, [this] { return released_ == added_; });
   }
 
  private:

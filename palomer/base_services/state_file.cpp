@@ -140,6 +140,39 @@ StateFileCheck StateFileRegistry::Read(const std::string& path, const StateParse
 
 std::string LastGoodName(const std::string& path) { return path + ".bak"; }
 
+namespace {
+
+// Whether the file at `path`, which holds `bytes`, would be left as a save
+// of `data` with `mode` and `policy` leaves it.
+bool HoldsAlready(const std::string& path, const std::string& bytes, std::string_view data, unsigned mode,
+                  platform::files::ModePolicy policy) {
+  if (bytes != data) return false;
+  struct stat st {};
+  return policy == platform::files::ModePolicy::kKeepExisting ||
+         (::stat(path.c_str(), &st) == 0 && (st.st_mode & 07777) == (mode & 07777));
+}
+
+// Gives the file at `path` the last good copy's name as a second name, with
+// `mode`, through a temporary name (renamed over the old copy): the copy's
+// bytes are those already on the drive, so it writes and flushes nothing,
+// and the flush of the folder after the file's replacement makes the new
+// name last. False, with nothing changed, where the drive has no second
+// names.
+bool NameAsLastGood(const std::string& path, unsigned mode) {
+  const std::string copy = LastGoodName(path);
+  const std::string tmp = platform::files::TemporaryNameOf(copy);
+  ::unlink(tmp.c_str());
+  if (::link(path.c_str(), tmp.c_str()) != 0) return false;
+  struct stat st {};
+  const bool mode_set = ::stat(tmp.c_str(), &st) == 0 &&
+                        ((st.st_mode & 07777) == (mode & 07777) || ::chmod(tmp.c_str(), mode & 07777) == 0);
+  if (mode_set && ::rename(tmp.c_str(), copy.c_str()) == 0) return true;
+  ::unlink(tmp.c_str());
+  return false;
+}
+
+}  // namespace
+
 bool StateFileRegistry::SaveKeepingLastGood(const std::string& path, std::string_view data, unsigned mode,
                                             platform::files::ModePolicy policy,
                                             const std::function<bool(std::string_view)>& reads_whole,
@@ -149,18 +182,34 @@ bool StateFileRegistry::SaveKeepingLastGood(const std::string& path, std::string
     if (error) *error = start.held;
     return false;
   }
-  if (start.keep_pending && reads_whole(start.start_bytes)) {
-    struct stat st {};
-    const bool there = ::stat(path.c_str(), &st) == 0;
-    const unsigned copy_mode = policy == platform::files::ModePolicy::kAlways || !there ? mode : (st.st_mode & 07777);
-    std::string copy_error;
-    // A last good copy that cannot be written does not stop the save; the
-    // next save tries it again.
-    if (platform::files::WriteFileAtomically(LastGoodName(path), start.start_bytes, copy_mode,
-                                             platform::files::ModePolicy::kAlways, &copy_error))
-      KeptLastGood(path);
+  std::string on_drive;
+  const bool there = ReadFileBytes(path, &on_drive);
+  // What the file holds already is not written again: on a slow drive its
+  // flush would only hold up what comes after it.
+  if (there && HoldsAlready(path, on_drive, data, mode, policy)) return true;
+  const bool keep = start.keep_pending && reads_whole(start.start_bytes);
+  struct stat st {};
+  const unsigned copy_mode =
+      policy == platform::files::ModePolicy::kAlways || ::stat(path.c_str(), &st) != 0 ? mode : (st.st_mode & 07777);
+  // The file read whole at start becomes the last good copy before it is
+  // replaced, by a second name when it is still what the start read: no
+  // flush of the copy comes before the file's own.
+  const bool kept = keep && there && on_drive == start.start_bytes && NameAsLastGood(path, copy_mode);
+  if (kept) KeptLastGood(path);
+  const auto write_copy = [&] {
+    return platform::files::WriteFileAtomically(LastGoodName(path), start.start_bytes, copy_mode,
+                                                platform::files::ModePolicy::kAlways);
+  };
+  if (!platform::files::WriteFileAtomically(path, data, mode, policy, error)) {
+    // The file was not replaced: its last good copy becomes a file of its
+    // own, so that nothing written into the one changes the other.
+    if (kept) write_copy();
+    return false;
   }
-  return platform::files::WriteFileAtomically(path, data, mode, policy, error);
+  // Otherwise the copy is written after the file: a last good copy that
+  // cannot be written does not undo the save; the next save tries it again.
+  if (keep && !kept && write_copy()) KeptLastGood(path);
+  return true;
 }
 
 bool StateFileRegistry::IsHeld(const std::string& path) const { return !Get(path).held.empty(); }

@@ -2,7 +2,8 @@
 // a file that does not read whole is copied aside before anything writes it
 // again, and the file read whole at start becomes its last good copy
 // "<file>.bak" when it is first replaced in the run. Both copies, like the
-// file itself, are replaced atomically.
+// file itself, are replaced atomically; a save of what the file already
+// holds writes nothing.
 //
 // Only a file that does not exist is absent. One that exists but cannot be
 // read (no permission, an I/O error), and one whose damaged bytes could not
@@ -61,12 +62,16 @@ class StateFileRegistry {
   // left when it was cut short are removed first.
   StateFileCheck Read(const std::string& path, const StateParser& parse, std::time_t now);
 
-  // Replaces `path` by `data` atomically (see WriteFileAtomically). The
-  // first save of the run writes the bytes Read read whole at start as
-  // LastGoodName(path) first, when `reads_whole` accepts them (the copy
-  // gets the file's own permissions, or `mode` with kAlways); a file that
-  // was missing, damaged or not read at start never becomes the last good
-  // copy. Refused, with `error` set to why, while the file is held.
+  // Replaces `path` by `data` atomically (see WriteFileAtomically); a file
+  // that holds `data` already (with `mode`, under kAlways) is left as it is.
+  // The first save of the run that replaces it keeps the bytes Read read
+  // whole at start as LastGoodName(path), when `reads_whole` accepts them
+  // (the copy gets the file's own permissions, or `mode` with kAlways): while
+  // the file still holds them, that name is given to the file itself before
+  // it is replaced, so the copy costs no flush ahead of the file's; else
+  // the copy is written after the file. A file that was missing, damaged or
+  // not read at start never becomes the last good copy. Refused, with
+  // `error` set to why, while the file is held.
   bool SaveKeepingLastGood(const std::string& path, std::string_view data, unsigned mode,
                            platform::files::ModePolicy policy,
                            const std::function<bool(std::string_view)>& reads_whole, std::string* error = nullptr);

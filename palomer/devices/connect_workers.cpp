@@ -39,6 +39,20 @@ void ConnectWorkers::JoinAll() {
     if (w->thread.joinable()) w->thread.join();
 }
 
+bool ConnectWorkers::JoinAllUntil(std::chrono::steady_clock::time_point end) {
+  bool none_running = false;
+  {
+    std::unique_lock<std::mutex> lock(lock_);
+    none_running = finished_.wait_until(lock, end, [this] {
+      for (const auto& w : workers_)
+        if (!w->finished) return false;
+      return true;
+    });
+  }
+  JoinFinished();
+  return none_running;
+}
+
 void ConnectWorkers::JoinFinished() {
   std::vector<std::unique_ptr<Worker>> done;
   {
@@ -84,6 +98,7 @@ bool ConnectWorkers::Start(int key, std::function<void()> work) {
     work();
     std::lock_guard<std::mutex> done(lock_);
     self->finished = true;
+    finished_.notify_all();
   });
   workers_.push_back(std::move(worker));
   return true;

@@ -6,6 +6,8 @@
 // waits for a name server.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <list>
 #include <memory>
@@ -31,6 +33,10 @@ class ConnectWorkers {
   bool AnyBusy() const;
   // Waits for every worker that still runs (the owner's thread only).
   void JoinAll();
+  // Waits until every worker has finished, at most until `end`, and joins
+  // those finished (the owner's thread only); true when none still runs.
+  // Those still running are joined later (JoinAll, the destructor).
+  bool JoinAllUntil(std::chrono::steady_clock::time_point end);
   // Wakes every worker out of the waits it may leave, now and in every
   // work started later: the program closes, or the owner goes.
   void Stop();
@@ -48,6 +54,7 @@ class ConnectWorkers {
   void JoinFinished();
 
   mutable std::mutex lock_;
+  std::condition_variable finished_;  // a worker finished (under lock_)
   std::list<std::unique_ptr<Worker>> workers_;
   int stop_fd_ = -1;  // eventfd, readable once Stop() was called
 };

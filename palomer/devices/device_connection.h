@@ -134,6 +134,10 @@ class DeviceConnector {
   // end waits on no device: it makes no new connection and leaves the
   // attempts under way to end by themselves.
   void WaitForEndedSessions() { ending_.JoinAll(); }
+  // The same, at most until `end` (a stop's deadline); true when every
+  // session handed over has ended. Those still ending then end by
+  // themselves, and the connector waits for them when it goes.
+  bool WaitForEndedSessionsUntil(std::chrono::steady_clock::time_point end) { return ending_.JoinAllUntil(end); }
   // The workers of the connects a window waits for and may stop waiting
   // for (the device manager's new devices): they live as long as the
   // connector, so a window that closes leaves an attempt under way to end

@@ -4,7 +4,8 @@
 // PALOMER_HELD_SYNC_FOLDER waits while the file PALOMER_HELD_SYNC_WHILE
 // exists, as on a drive busy for as long as the test wants, and then takes
 // place. While a flush waits, a file named after PALOMER_HELD_SYNC_WHILE
-// with ".held-<thread>" appended says so, one per waiting flush. A flush
+// with ".held-<thread>" appended says so, one per waiting flush, holding
+// the path of the file whose flush waits. A flush
 // waits two minutes at most: a test that never lets it go does not hang the
 // program for ever. With PALOMER_SLOW_SYNC_MS set, every flush of a file
 // below the folder also takes that many milliseconds longer, as on a slow
@@ -23,9 +24,9 @@ namespace {
 
 bool Exists(const char* path) { return ::access(path, F_OK) == 0; }
 
-// Whether the file open as `fd` lies below `folder`.
-bool Below(int fd, const char* folder) {
-  char link[64], path[4096];
+// Whether the file open as `fd` lies below `folder`; `path` gets its path.
+bool Below(int fd, const char* folder, char (&path)[4096]) {
+  char link[64];
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   const ssize_t n = ::readlink(link, path, sizeof path - 1);
   if (n <= 0) return false;
@@ -36,7 +37,8 @@ bool Below(int fd, const char* folder) {
 
 void WaitWhileHeld(int fd) {
   const char* folder = std::getenv("PALOMER_HELD_SYNC_FOLDER");
-  if (!folder || !Below(fd, folder)) return;
+  char path[4096];
+  if (!folder || !Below(fd, folder, path)) return;
   if (const char* slow = std::getenv("PALOMER_SLOW_SYNC_MS")) {
     const long ms = std::strtol(slow, nullptr, 10);
     if (ms > 0) {
@@ -49,7 +51,10 @@ void WaitWhileHeld(int fd) {
   char held[4096];
   std::snprintf(held, sizeof held, "%s.held-%ld", hold, static_cast<long>(::syscall(SYS_gettid)));
   const int marker = ::open(held, O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
-  if (marker >= 0) ::close(marker);
+  if (marker >= 0) {
+    [[maybe_unused]] const ssize_t written = ::write(marker, path, std::strlen(path));
+    ::close(marker);
+  }
   const timespec pause{0, 10'000'000};
   for (int i = 0; i < 12'000 && Exists(hold); ++i) ::nanosleep(&pause, nullptr);
   ::unlink(held);

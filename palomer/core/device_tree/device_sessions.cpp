@@ -153,10 +153,7 @@ std::unique_ptr<EntryConnect> DeviceSessions::BeginConnectDeviceEntry(_devInfo* 
   return std::make_unique<PendingConnect>(shared, connector_);
 }
 
-void DeviceSessions::Close() {
-  closed_ = true;
-  connector_.WaitForEndedSessions();
-}
+void DeviceSessions::Close() { closed_ = true; }
 
 void DeviceSessions::DisconnectDeviceEntry(_devInfo& device) {
   if (calls_.disconnect) calls_.disconnect(device);

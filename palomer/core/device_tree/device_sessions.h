@@ -50,8 +50,9 @@ class DeviceSessions : public SessionConnector {
                                                         std::function<void(bool connected)> ended) override;
   void DisconnectDeviceEntry(_devInfo& device) override;
   devices::DeviceConnector& Connector() override { return connector_; }
-  // The program closes: sessions that come back from now on are discarded,
-  // and the sessions being ended after a disconnect have ended on return.
+  // The program closes: sessions that come back from now on are discarded.
+  // The sessions being ended after a disconnect are waited for with the
+  // others the close ends (DeviceConnector::WaitForEndedSessionsUntil).
   void Close();
 
  private:

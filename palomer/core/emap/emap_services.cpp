@@ -29,6 +29,7 @@ EMapHosts EMapServices::HostsOfThis() {
 void EMapServices::LoadTables(IdCounters* counters) {
   LoadSceneTable(app_.Database(), &index_, counters);
   LoadMarkTable(app_.Database(), &index_, counters);
+  stored_rows_ = TableRowsOf(index_);
 }
 
 bool EMapServices::SaveTables(SaveFailureNotice::When when) {
@@ -41,7 +42,13 @@ bool EMapServices::SaveTables(SaveFailureNotice::When when) {
     not_saved_.Tell(&hosts_.context, window_, [this](const QString& line) { hosts_.launcher.ShowNotice(line); },
                     file, error, when);
   }
+  if (!unsaved_) stored_rows_ = TableRowsOf(index_);
   return !unsaved_;
+}
+
+bool EMapServices::SaveChangedTablesAtExit() {
+  if (!unsaved_ && TableRowsOf(index_) == stored_rows_) return true;
+  return SaveTables(SaveFailureNotice::When::kAtExit);
 }
 
 void EMapServices::ShowOrHide() {
@@ -77,7 +84,7 @@ void EMapServices::OnEditEMap() {
 }
 
 void EMapServices::ClearEMapTables() {
-  palomer::ClearEMapTables(app_.Database(), &index_);
+  if (palomer::ClearEMapTables(app_.Database(), &index_)) stored_rows_ = TableRowsOf(index_);
   if (show_) show_->Refresh();
 }
 

@@ -14,6 +14,7 @@
 
 #include "core/emap/emap_host.h"
 #include "core/emap/emap_index.h"
+#include "core/emap/emap_tables.h"
 #include "core/users/save_failure_notice.h"
 
 class EMapShowMain;
@@ -50,6 +51,11 @@ class EMapServices : public EMapHost {
   // at exit (`when`) the text says the changes are lost, as nothing saves
   // them later.
   bool SaveTables(SaveFailureNotice::When when = SaveFailureNotice::When::kDuringRun);
+  // At exit: saves the tables (SaveTables) only when the index differs
+  // from what they were last loaded or saved with; the editor saves each
+  // change as it closes, so normally nothing is written. True when the
+  // tables hold the index.
+  bool SaveChangedTablesAtExit();
 
   // Command 32904 and button 620 (the operator needs the map right): makes
   // the display on first use and shows it, or hides it when shown.
@@ -85,6 +91,8 @@ class EMapServices : public EMapHost {
   QPointer<EMapShowMain> show_;
   // The last save failed: the tables lag behind the index.
   bool unsaved_ = false;
+  // The rows the tables held at the last load or save.
+  EMapTableRows stored_rows_;
   SaveFailureNotice not_saved_{"IDS_MSGMAPSAVERETRY"};
 };
 

@@ -159,15 +159,17 @@ int CBrenvikApp::InitInstance() {
     main->LoadLocalPaths();
     main->OnInitDialog();
     // A stop that came during the start closes what the start began.
-    if (StopAsked()) main->OnClose();
+    if (StopAsked()) main->CloseAskedAt(palomer::StopSignals::FirstAt());
     main->RunModal();
   }
   if (StopAsked())
     EndWithoutTeardown("palomer: stopped by signal " + std::to_string(stop_signals_->Caught()) + "\n");
-  // Exit left attempts under way to end by themselves (a dead device's
-  // connect): everything is saved, and the teardown would wait for them.
-  if (logged_in && main->IsClosed() && main->ConnectsUnderWay())
-    EndWithoutTeardown("palomer: ended without waiting for the device connects still under way\n");
+  // Exit left work under way to end by itself (a dead device's connect or
+  // logout, a recording's file still being finished, which keeps its
+  // temporary index for the next start), or used up the stop's deadline:
+  // everything is saved, and the teardown would wait.
+  if (logged_in && main->CloseLeftWork())
+    EndWithoutTeardown("palomer: ended without waiting for what was still under way at the stop's deadline\n");
   ExitInstance();
   return 0;
 }
@@ -227,7 +229,7 @@ void CBrenvikApp::StopStep() {
     main_window_->StopConnects();
   } else if (!main_window_->IsClosed()) {
     stopper_->stop();
-    main_window_->OnClose();
+    main_window_->CloseAskedAt(palomer::StopSignals::FirstAt());
   }
 }
 

@@ -87,15 +87,17 @@ class CBrenvikApp : public palomer::AppContext {
   // unseen), the open menus and dialogs are closed one by one, a dialog
   // whatever its Escape does (as its owner ends it, and past what it would
   // refuse when still open a step later), and once the main window runs
-  // alone it closes as Exit closes it; a start not that far goes no
-  // further. StopSignals ends the process if this has not in its time.
+  // alone it closes as Exit closes it, its deadline counted from the
+  // signal's arrival; a start not that far goes no further. StopSignals
+  // ends the process if this has not in its time.
   void OnStopSignal(int signal);
   void StopStep();
   bool StopAsked();
-  // The end of a run a stop signal ended, or that Exit closed while
-  // connect attempts still wait on devices: the database closed and the
-  // data folder's lock given back, the process ends with 0 without the
-  // teardown that could wait for devices. `why` goes to standard error.
+  // The end of a run a stop signal ended, or whose close by Exit left work
+  // under way (connect attempts or logouts that wait on devices, files
+  // still being finished) or used up its deadline: the database closed and
+  // the data folder's lock given back, the process ends with 0 without the
+  // teardown that would wait. `why` goes to standard error.
   [[noreturn]] void EndWithoutTeardown(const std::string& why);
 
   Folders folders_;

@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <atomic>
 #include <cerrno>
+#include <type_traits>
 
 namespace palomer {
 namespace {
@@ -105,6 +106,14 @@ StopSignals::~StopSignals() {
   notifier_.reset();
   ::close(g_write_fd.exchange(-1));
   ::close(read_fd_);
+}
+
+std::chrono::steady_clock::time_point StopSignals::FirstAt() {
+  // The steady clock is CLOCK_MONOTONIC, which the handler reads.
+  static_assert(std::is_same_v<std::chrono::steady_clock::duration, std::chrono::nanoseconds>);
+  const long long at = g_first_at.load();
+  return at == 0 ? std::chrono::steady_clock::now()
+                 : std::chrono::steady_clock::time_point(std::chrono::nanoseconds(at - 1));
 }
 
 int StopSignals::Caught() {

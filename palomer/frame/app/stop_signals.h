@@ -23,6 +23,7 @@
 #pragma once
 
 #include <QObject>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -49,6 +50,9 @@ class StopSignals : public QObject {
   // Reads what arrived (calling the stop for a first signal) and returns
   // the first signal caught, 0 while none came.
   int Caught();
+  // When the first stop signal arrived (the steady clock); now while none
+  // came.
+  static std::chrono::steady_clock::time_point FirstAt();
 
  private:
   void ReadPipe();

@@ -287,7 +287,10 @@ CBrenvikDlg::~CBrenvikDlg() {
     for (auto& c : lists_.channels)
       if (c && c->device == d.get()) c->session = nullptr;
   }
-  WaitForRecordingFinishes();
+  // What still finishes once the stop's deadline has passed (one of its
+  // own when the window goes without its close) keeps its temporary index
+  // for the next start.
+  palomer::recording_files::FinishingFiles::WaitAll(stop_deadline_.value_or(palomer::StopDeadline()).Left());
   palomer::recording_files::FinishingFiles::SetFailureListener({});
   if (tray_) tray_->hide();
 }
@@ -503,9 +506,12 @@ void CBrenvikDlg::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void CBrenvikDlg::OnClose() {
+void CBrenvikDlg::OnClose() { CloseAskedAt(palomer::StopDeadline::Clock::now()); }
+
+void CBrenvikDlg::CloseAskedAt(palomer::StopDeadline::Clock::time_point asked) {
   if (closed_) return;
   closed_ = true;
+  stop_deadline_.emplace(asked);
   // The window and the tray icon go first: what follows may wait for
   // devices that no longer answer.
   hide();
@@ -514,17 +520,19 @@ void CBrenvikDlg::OnClose() {
   // A wait for a connect (the device tree's) ends now, and so does the
   // join at the end.
   StopConnects();
-  // What the operator set up is saved before anything that may wait on a
-  // device or a drive: a stop that its time limit cuts short then costs
-  // only the last seconds of the recordings, which the next start
-  // finishes. Saved in this order: map tables, window assignments (as the
-  // windows show them now), list.dat; while the channels still hold their
+  // What the operator set up and changed is saved before anything that may
+  // wait on a device or a drive: a stop that its time limit cuts short then
+  // costs only the last seconds of the recordings, which the next start
+  // finishes. The window assignments (as the windows show them now) and
+  // list.dat first, then the map tables when they changed; what holds its
+  // last save already is not written again, so a slow data drive costs
+  // only the flushes of what changed. While the channels still hold their
   // descriptors, so with those held back, also at the open-file limit.
   {
     const palomer::ui::DescriptorReserveLoan reserve;
-    emap_->SaveTables(palomer::SaveFailureNotice::When::kAtExit);
     grid_->SaveWindowAssignmentsAtExit();
     directory_->Save(palomer::SaveFailureNotice::When::kAtExit);
+    emap_->SaveChangedTablesAtExit();
   }
   sessions_->Close();
   monitor_.Stop();
@@ -538,27 +546,29 @@ void CBrenvikDlg::OnClose() {
   // before any session goes.
   for (int i = 0; i < palomer::VideoGrid::kWindows; ++i)
     if (CDlgVideoOutput* v = grid_->VideoWindow(i); v && v->Kind() != CDlgVideoOutput::kNoSession) v->ClearWindow();
-  CloseDeviceSessions();
-  WaitForRecordingFinishes();
+  sessions_ended_ = CloseDeviceSessions();
+  // Every stopped recording's files finish on threads of their own, side
+  // by side; those still finishing at the deadline keep their temporary
+  // indexes for the next start.
+  palomer::recording_files::FinishingFiles::WaitAll(stop_deadline_->Left());
   operator_.Log().Write(GetLangText("IDS_SYSTEM_EXIT").toStdString(), GetLangText("IDS_SYSTEM").toStdString(),
              app_.CurrentUser().USERNAME);
   if (loop_) loop_->quit();
 }
 
-void CBrenvikDlg::WaitForRecordingFinishes() {
-  // Every stopped recording's files finish on threads of their own, side
-  // by side; those still finishing at the bound keep their temporary
-  // indexes for the next start.
-  palomer::recording_files::FinishingFiles::WaitAll(kRecordingFinishWait);
+bool CBrenvikDlg::CloseLeftWork() const {
+  return closed_ && (ConnectsUnderWay() || !sessions_ended_ ||
+                     palomer::recording_files::FinishingFiles::UnderWay() > 0 || stop_deadline_->Passed());
 }
 
 void CBrenvikDlg::StopConnects() { connect_workers_->Stop(); }
 
 bool CBrenvikDlg::ConnectsUnderWay() const { return connect_workers_->AnyBusy(); }
 
-void CBrenvikDlg::CloseDeviceSessions() {
+bool CBrenvikDlg::CloseDeviceSessions() {
   // DVR and NVR sessions end, each on a thread of its own so that devices
-  // which no longer answer are waited for together; camera sessions stay.
+  // which no longer answer are waited for together, until the stop's
+  // deadline; camera sessions stay.
   for (auto& d : lists_.devices) {
     if (d && d->session && d->kind == palomer::kDeviceKindDvr) {
       for (int i = 0; i < palomer::VideoGrid::kWindows; ++i)
@@ -571,7 +581,7 @@ void CBrenvikDlg::CloseDeviceSessions() {
       connector_->EndSession(session);
     }
   }
-  connector_->WaitForEndedSessions();
+  return connector_->WaitForEndedSessionsUntil(stop_deadline_->End());
 }
 
 void CBrenvikDlg::StartRecycleTimer() { record_drives_->StartRecycleTimer(); }

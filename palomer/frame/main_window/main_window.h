@@ -24,6 +24,7 @@
 #include <array>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "base_services/data_folder.h"
 #include "base_services/local_paths.h"
 #include "base_services/password_decoder.h"
+#include "base_services/stop_deadline.h"
 #include "base_services/system_monitor.h"
 #include "core/device_tree/device_list_directory.h"
 #include "core/device_tree/device_sessions.h"
@@ -93,8 +95,6 @@ class CBrenvikDlg : public QMainWindow {
     kCmdTrayClose = 1035, kCmdBackgroundAlarmOff = 1036, kCmdBackgroundAlarmOn = 1037,
   };
   static constexpr int kVideoWindows = palomer::VideoGrid::kWindows;
-  // How long closing waits for the stopped recordings' files to finish.
-  static constexpr std::chrono::seconds kRecordingFinishWait{5};
 
   explicit CBrenvikDlg(palomer::AppContext& app, QWidget* parent = nullptr);
   ~CBrenvikDlg() override;
@@ -113,13 +113,22 @@ class CBrenvikDlg : public QMainWindow {
   bool OnInitDialog();
   // Runs until the window is closed (through OnClose); returns 0.
   int RunModal();
-  // Closing: saves the map tables, the window assignments and list.dat
-  // first, before anything that may wait on a device or a drive; then ends
-  // the channels and sessions, waits for the recordings' files to finish
-  // (kRecordingFinishWait at most), writes the exit line and ends RunModal.
-  // Every way of closing ends here.
+  // Closing, asked now (the Exit button or menu, the window's close, the
+  // tray's Close): CloseAskedAt(now).
   void OnClose();
+  // Closing, asked at `asked` (a stop signal's arrival): saves what changed
+  // since its last save before anything that may wait on a device or a
+  // drive, the window assignments and list.dat first, then the map tables;
+  // then ends the channels and sessions and waits for the sessions to end
+  // and the recordings' files to finish, all within one StopDeadline from
+  // `asked`; writes the exit line and ends RunModal. Every way of closing
+  // ends here; a second call does nothing.
+  void CloseAskedAt(palomer::StopDeadline::Clock::time_point asked);
   bool IsClosed() const { return closed_; }
+  // Whether the close left work under way that the teardown would wait for
+  // (a connect, a session still ending, a recording's file still being
+  // finished), or used up its deadline: the process then ends without it.
+  bool CloseLeftWork() const;
   // Whether OnInitDialog has shown the window (from its question about the
   // last run's windows on, its start included).
   bool IsShown() const { return initialised_; }
@@ -265,8 +274,9 @@ class CBrenvikDlg : public QMainWindow {
   void OnScreenChanged();
   // A channel's schedule recording began or ended: its window's caption.
   static void ShowScheduleCaption(palomer::_ChnlInfo& channel, bool recording);
-  void CloseDeviceSessions();
-  void WaitForRecordingFinishes();
+  // Ends the DVR and NVR sessions, each on a thread of its own, and waits
+  // for them until the stop's deadline; true when all have ended.
+  bool CloseDeviceSessions();
   void GoToTray();
   void OnTrayActivated(int reason);
   void ShowSavedChrome(bool show);
@@ -343,6 +353,10 @@ class CBrenvikDlg : public QMainWindow {
 
   QEventLoop* loop_ = nullptr;
   bool closed_ = false;
+  // From the close on: the stop's one deadline, and whether the sessions it
+  // ended have all ended by then.
+  std::optional<palomer::StopDeadline> stop_deadline_;
+  bool sessions_ended_ = true;
   bool initialised_ = false;
 };
 

@@ -16,6 +16,7 @@
 #include "base_services/local_paths.h"
 #include "base_services/state_file.h"
 #include "core/area_list/config_files.h"
+#include "core/device_manager/device_list_editor.h"
 #include "core/device_tree/device_list_start.h"
 #include "file_override.h"
 #include "state_file_fixture.h"
@@ -103,9 +104,11 @@ TEST(StateFile, TheLastGoodCopyIsOnlyTheFileReadWholeAtStart) {
     ModePolicy policy;
     const char* last_good;  // after two saves
     unsigned last_good_mode;
+    const char* replaced = nullptr;  // what another hand wrote into the file after the start
   } cases[] = {
       {"read whole at start", "good-0", true, ModePolicy::kKeepExisting, "good-0", 0640},
       {"read whole at start, a file with secrets", "good-0", true, ModePolicy::kAlways, "good-0", 0600},
+      {"read whole at start, replaced since", "good-0", true, ModePolicy::kKeepExisting, "good-0", 0640, "good-x"},
       {"damaged at start", "bad", true, ModePolicy::kKeepExisting, "older", 0644},
       {"missing at start", nullptr, true, ModePolicy::kKeepExisting, "older", 0644},
       {"not read at start", "good-0", false, ModePolicy::kKeepExisting, "older", 0644},
@@ -122,6 +125,7 @@ TEST(StateFile, TheLastGoodCopyIsOnlyTheFileReadWholeAtStart) {
     }
     StateFileRegistry files;
     if (c.read) files.Read(path, GoodOnes, Moment());
+    if (c.replaced) WriteBytes(path, c.replaced);
     const unsigned mode = c.policy == ModePolicy::kAlways ? 0600 : 0644;
     ASSERT_TRUE(files.SaveKeepingLastGood(path, "good-1", mode, c.policy, GoodOnes)) << c.name;
     ASSERT_TRUE(files.SaveKeepingLastGood(path, "good-2", mode, c.policy, GoodOnes)) << c.name;
@@ -130,6 +134,81 @@ TEST(StateFile, TheLastGoodCopyIsOnlyTheFileReadWholeAtStart) {
     EXPECT_EQ(ReadBytes(bak), c.last_good) << c.name;
     EXPECT_EQ(ModeOf(bak), c.last_good_mode) << c.name;
     EXPECT_NE(access((bak + ".tmp").c_str(), F_OK), 0) << c.name;
+  }
+}
+
+// A stop on a slow drive writes only what changed: a save of what the file
+// holds already leaves the file as it is (no new file, no flush), and the
+// first save that changes it still keeps the start's file as the last good
+// copy.
+TEST(StateFile, ASaveOfWhatTheFileHoldsLeavesItAsItIs) {
+  using platform::files::ModePolicy;
+  const struct {
+    const char* name;
+    const char* saved;
+    ModePolicy policy;
+    bool left;  // the file left as it was
+  } cases[] = {
+      {"the same bytes", "good-0", ModePolicy::kKeepExisting, true},
+      {"the same bytes, a file with secrets of its mode", "good-0", ModePolicy::kAlways, true},
+      {"the same bytes, a file with secrets of another mode", "good-0", ModePolicy::kAlways, false},
+      {"other bytes", "good-1", ModePolicy::kKeepExisting, false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string dir = palomer::test::ScratchDir("state_same_" + std::to_string(n++));
+    const std::string path = dir + "/list.dat", bak = path + ".bak";
+    WriteBytes(path, "good-0");
+    const bool other_mode = std::string(c.name).find("another mode") != std::string::npos;
+    chmod(path.c_str(), other_mode ? 0644 : 0600);
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    StateFileRegistry files;
+    files.Read(path, GoodOnes, Moment());
+    ASSERT_TRUE(files.SaveKeepingLastGood(path, c.saved, 0600, c.policy, GoodOnes)) << c.name;
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(ReadBytes(path), c.saved) << c.name;
+    EXPECT_EQ(after.st_ino == before.st_ino, c.left) << c.name;
+    EXPECT_EQ(ModeOf(path), 0600u) << c.name;
+    EXPECT_EQ(access(bak.c_str(), F_OK) == 0, !c.left) << c.name;
+    // A later save that changes it keeps the start's file as the last good copy.
+    ASSERT_TRUE(files.SaveKeepingLastGood(path, "good-2", 0600, c.policy, GoodOnes)) << c.name;
+    EXPECT_EQ(ReadBytes(bak), "good-0") << c.name;
+  }
+}
+
+// The last good copy stays what the start read, whatever later happens to
+// list.dat in its place (a hand or a fault that writes into it): also when
+// the save that kept it could not replace the file, and the next start
+// offers it.
+TEST(StateFile, TheLastGoodCopyOutlivesASpoiledList) {
+  const struct {
+    const char* name;
+    bool save_fails;
+  } cases[] = {{"the save replaced the file", false}, {"the save could not replace the file", true}};
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string dir = palomer::test::ScratchDir("state_spoiled_" + std::to_string(n++));
+    const std::string path = dir + "/list.dat";
+    DeviceLists at_start;
+    AddProject(at_start, "Site");
+    ASSERT_TRUE(SaveDeviceList(path, at_start));
+    DeviceLists lists;
+    {
+      StateFileRegistry files;
+      ASSERT_TRUE(OpenDeviceList(files, path, &lists, Moment()).check.whole) << c.name;
+      AddProject(lists, "Later");
+      if (c.save_fails) ASSERT_EQ(mkdir((path + ".tmp").c_str(), 0700), 0);
+      EXPECT_EQ(SaveDeviceListKeepingLastGood(files, path, lists), !c.save_fails) << c.name;
+    }
+    WriteBytes(path, "spoiled");  // written into the file in its place
+    StateFileRegistry next;
+    DeviceLists read;
+    const DeviceListStart start = OpenDeviceList(next, path, &read, Moment() + 60);
+    EXPECT_FALSE(start.check.whole) << c.name;
+    ASSERT_TRUE(start.last_good_whole) << c.name;
+    ASSERT_EQ(start.last_good.areas.size(), at_start.areas.size()) << c.name;
   }
 }
 

@@ -479,7 +479,8 @@ TEST_F(EMapEditor, ClosingTheEditorWritesItsChangesAtOnceInOneTransaction) {
 // told with the database file and the database's reason: a message box the
 // first time, the notice window and log.txt each time, at the close of the
 // editor and at exit alike; the next close of the editor saves them once
-// the database takes them again.
+// the database takes them again. The exit saves only what the editor
+// could not: tables that hold the index are not written again.
 TEST_F(EMapEditor, TablesTheDatabaseRefusesAreToldWithTheFileAndWhyAndSavedAtTheNextChance) {
   WriteDeviceList("Area");
   OpenMainWindow();
@@ -536,17 +537,26 @@ TEST_F(EMapEditor, TablesTheDatabaseRefusesAreToldWithTheFileAndWhyAndSavedAtThe
   EXPECT_EQ(notices().size(), 2u);
   EXPECT_EQ(TablesOnDisk(), TablesOfIndex());
 
-  // Refused at exit: told there too, and the tables keep what they held.
+  // A scene renamed where the database refuses it: refused at the editor's
+  // close and again at exit, told there too, and the tables keep what they
+  // held.
   const std::string before = TablesOnDisk();
   ASSERT_TRUE(q.exec(R"(CREATE TRIGGER no_scene BEFORE INSERT ON "SceneInfo"
                         BEGIN SELECT RAISE(ABORT, 'refused'); END)"));
+  EditInProgram([&] {
+    Tree()->setCurrentItem(Tree()->topLevelItem(0));
+    RunSceneDialog([&] { editor_->OnModifyScene(); }, QStringLiteral("Plan 2"), std::string());
+  });
+  EXPECT_TRUE(Messages().empty());
+  ASSERT_EQ(notices().size(), 3u);
+  EXPECT_EQ(notices().back(), noticed(refused));
   dlg_->OnClose();
   EXPECT_TRUE(Messages().empty());
   // Nothing saves after the exit: no promise of a later save, but that the
   // changes are lost.
   const std::string at_exit = "The file " + db + " could not be saved: " + refused + ". " +
                               En("IDS_MSGFILELOSTATEXIT").toStdString();
-  ASSERT_EQ(notices().size(), 3u);
+  ASSERT_EQ(notices().size(), 4u);
   EXPECT_EQ(notices().back(), at_exit);
   int logged_at_exit = 0;
   for (const std::string& l : LogLines()) logged_at_exit += l.find("[" + at_exit + "]") != std::string::npos;

@@ -237,9 +237,9 @@ TEST_P(StateFilesFullDrive, AListThatCannotBeSavedIsToldAndSavedAtTheNextChance)
     const auto not_saved = TextsWith(messages, "list.dat could not be saved");
     // Told once in a message box, with the system's reason.
     ASSERT_EQ(not_saved.size(), 1u) << c.name;
-    // The map's database on the same drive, saved at the exit too, is told
-    // when the drive is still full then.
-    EXPECT_EQ(TextsWith(messages, "MapDB.db could not be saved").size(), c.room_before_exit ? 0u : 1u) << c.name;
+    // The map's database on the same drive, which the run did not change,
+    // is not written at the exit: nothing of it to tell.
+    EXPECT_EQ(TextsWith(messages, "MapDB.db could not be saved").size(), 0u) << c.name;
     EXPECT_EQ(not_saved[0].rfind("The file " + path + " could not be saved: ", 0), 0u) << not_saved[0];
     EXPECT_NE(not_saved[0].find(reason), std::string::npos) << not_saved[0];
     // A failure during the run promises the next save; one at the exit, after
@@ -251,8 +251,6 @@ TEST_P(StateFilesFullDrive, AListThatCannotBeSavedIsToldAndSavedAtTheNextChance)
     };
     EXPECT_EQ(not_saved[0].find(promise) != std::string::npos, c.room_before_exit) << not_saved[0];
     EXPECT_EQ(ends_with_lost(not_saved[0]), !c.room_before_exit) << not_saved[0];
-    for (const std::string& map : TextsWith(messages, "MapDB.db could not be saved"))
-      EXPECT_TRUE(ends_with_lost(map)) << map;
     DeviceLists on_disk;
     ASSERT_TRUE(LoadDeviceList(path, &on_disk));
     if (c.room_before_exit) {

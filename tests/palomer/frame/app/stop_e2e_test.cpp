@@ -1,0 +1,250 @@
+// The program's stop on a slow drive, driven from outside as an operator's
+// session ends it: the wall built in the run is saved first and only what
+// changed is written (a slow data folder), and every way of stopping ends
+// within its one deadline while the recordings' files still finish, which
+// the next start then finishes whole (a slow record folder).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+
+#include "base_services/le_bytes.h"
+#include "base_services/local_paths.h"
+#include "core/device_tree/device_list_file.h"
+#include "e2e_program.h"
+#include "gui/gui_fixture.h"
+#include "support/fixtures.h"
+
+namespace palomer::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kChannels = 16;
+
+// The files whose flushes a preloaded held_sync holds now.
+std::set<std::string> HeldFiles(const std::string& hold) {
+  const std::filesystem::path h(hold);
+  std::set<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(h.parent_path()))
+    if (e.path().filename().string().rfind(h.filename().string() + ".held-", 0) == 0)
+      files.insert(ReadText(e.path().string()));
+  return files;
+}
+
+// When the file was last changed, in nanoseconds; 0 when it is missing.
+long long ChangedAt(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return 0;
+  return st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec;
+}
+
+// A run of the program on a slow drive: the data folder's, whose record
+// folder is then a drive beside it (config.dat says where), or the record
+// folder's (its default, in the data folder). Every flush of a file below
+// the slow folder takes `slow_ms` longer (none with 0) and waits while the
+// file `hold` exists.
+class SlowDriveRun {
+ public:
+  enum class Slow { kDataFolder, kRecordFolder };
+
+  SlowDriveRun(const std::string& name, Slow slow)
+      : slow_(slow),
+        dir_(ScratchDir(name)),
+        home_(dir_ + "/home"),
+        config_(dir_ + "/config"),
+        record_(slow == Slow::kDataFolder ? dir_ + "/record/" : home_ + "/record/") {}
+  ~SlowDriveRun() {
+    unsetenv("PALOMER_HELD_SYNC_FOLDER");
+    unsetenv("PALOMER_HELD_SYNC_WHILE");
+    unsetenv("PALOMER_SLOW_SYNC_MS");
+  }
+  SlowDriveRun(const SlowDriveRun&) = delete;
+  SlowDriveRun& operator=(const SlowDriveRun&) = delete;
+
+  // Writes the site with its wall to use (and, beside a slow data folder,
+  // the record folder to config.dat), and starts the program on the slow
+  // drive.
+  void Start(Program& p, const dvrsim::DvrSim& dvr, int slow_ms, const std::string& hold) {
+    ASSERT_NO_FATAL_FAILURE(WriteSiteWithAWallToUse(
+        home_, SitePreviewingAllChannels(palomer::kDeviceKindDvr, "DVR", dvr.port(), dvr.rpc_port(), kChannels)));
+    if (slow_ == Slow::kDataFolder) {
+      palomer::LocalPathConfig paths;
+      le::SetText(paths.record, record_);
+      std::ofstream(home_ + "/config.dat", std::ios::binary) << palomer::EncodeLocalPaths(paths);
+    }
+    std::filesystem::create_directories(record_);
+    const std::string slow_folder = slow_ == Slow::kDataFolder ? home_ : record_;
+    setenv("PALOMER_HELD_SYNC_FOLDER", (std::filesystem::weakly_canonical(slow_folder).string() + "/").c_str(), 1);
+    setenv("PALOMER_HELD_SYNC_WHILE", hold.c_str(), 1);
+    if (slow_ms > 0)
+      setenv("PALOMER_SLOW_SYNC_MS", std::to_string(slow_ms).c_str(), 1);
+    else
+      unsetenv("PALOMER_SLOW_SYNC_MS");
+    ASSERT_TRUE(p.Start(home_, config_, true, dir_ + "/stderr", std::string(), HELD_SYNC_PRELOAD));
+  }
+
+  // The next start, on a drive that is no longer slow: logs in over the
+  // user name the last run remembered and declines the wall's channels.
+  void StartAgain(Program& p) {
+    unsetenv("PALOMER_HELD_SYNC_FOLDER");
+    unsetenv("PALOMER_SLOW_SYNC_MS");
+    ASSERT_TRUE(p.Start(home_, config_, true, dir_ + "/stderr-next"));
+    ASSERT_TRUE(p.WaitShown("login"));
+    Click(p.At("login.user"));
+    Command({"xdotool", "key", "ctrl+a"});
+    Command({"xdotool", "type", "--delay", "30", "Admin"});
+    TypeInto(p.At("login.password"), "e2e-Secret");
+    Click(p.At("login.ok"));
+    ASSERT_TRUE(p.WaitLines("shown message", 1));
+    Command({"xdotool", "mousemove", std::to_string(p.At("message").cx()), std::to_string(p.At("message").cy())});
+    Command({"xdotool", "key", "Escape"});
+    ASSERT_TRUE(p.WaitShown("main"));
+  }
+
+  // After the stop: it ended 0 as Exit ends, list.dat holds the wall built
+  // in the run and its last good copy the list the run started with, the
+  // map's database (not edited in the run) was not written, and the
+  // recordings, on a drive that is not slow, are whole.
+  void ExpectTheStopSavedTheWallAndOnlyThat(Program& p, long long map_changed_at,
+                                            const std::map<std::string, std::uintmax_t>& open) {
+    EXPECT_EQ(p.Wait(60s), 0) << ReadText(dir_ + "/stderr");
+    EXPECT_TRUE(ListHoldsTheWall(home_, kChannels));
+    palomer::DeviceLists last_good;
+    EXPECT_TRUE(palomer::LoadDeviceList(home_ + "/list.dat.bak", &last_good));
+    for (const auto& w : last_good.windows) EXPECT_EQ(w.channel_id, -1);
+    EXPECT_EQ(ChangedAt(home_ + "/MapDB.db"), map_changed_at) << "the map's database was written";
+    ExpectTheExitLogged(home_);
+    ExpectTheLockGone(home_);
+    ExpectTheRecordingsWhole(open, false);
+  }
+
+  const std::string& dir() const { return dir_; }
+  const std::string& home() const { return home_; }
+  const std::string& record() const { return record_; }
+
+ private:
+  Slow slow_;
+  std::string dir_, home_, config_, record_;
+};
+
+// Every flush in the data folder 2 s slower: SIGTERM saves the wall the
+// operator built in the run within the stop's time, and nothing else that
+// did not change (the map's database) holds it up.
+TEST(PalomerStop, OnASlowDataDriveSigtermKeepsTheWallBuiltInTheRun) {
+  auto dvr = StartSixteenChannelDvr();
+  ASSERT_NE(dvr, nullptr);
+  SlowDriveRun run("palomer_stop_slow_data", SlowDriveRun::Slow::kDataFolder);
+  Program p;
+  ASSERT_NO_FATAL_FAILURE(run.Start(p, *dvr, 2000, run.dir() + "/no-hold"));
+  std::map<std::string, std::uintmax_t> open;
+  ASSERT_NO_FATAL_FAILURE(LogInAndRecordTheWall(p, run.record(), kChannels, &open));
+  const long long map_changed_at = ChangedAt(run.home() + "/MapDB.db");
+  p.Signal(SIGTERM);
+  run.ExpectTheStopSavedTheWallAndOnlyThat(p, map_changed_at, open);
+  dvr->Stop();
+}
+
+// The data folder's drive holds every flush: the first the stop makes is
+// list.dat's own (its new content's), with nothing flushed ahead of it,
+// neither the map's database nor the last good copy of list.dat.
+TEST(PalomerStop, TheStopsFirstFlushInTheDataFolderIsTheWalls) {
+  auto dvr = StartSixteenChannelDvr();
+  ASSERT_NE(dvr, nullptr);
+  SlowDriveRun run("palomer_stop_held_data", SlowDriveRun::Slow::kDataFolder);
+  const std::string hold = run.dir() + "/hold-syncs";
+  Program p;
+  ASSERT_NO_FATAL_FAILURE(run.Start(p, *dvr, 0, hold));
+  std::map<std::string, std::uintmax_t> open;
+  ASSERT_NO_FATAL_FAILURE(LogInAndRecordTheWall(p, run.record(), kChannels, &open));
+  const long long map_changed_at = ChangedAt(run.home() + "/MapDB.db");
+  std::ofstream(hold) << "";
+  p.Signal(SIGTERM);
+  // A held flush's marker names its file once written; the stop's own
+  // limit (10 s) ends the program if none comes.
+  const auto deadline = std::chrono::steady_clock::now() + 9s;
+  std::set<std::string> held = HeldFiles(hold);
+  while ((held.empty() || held.count(std::string())) && std::chrono::steady_clock::now() < deadline &&
+         p.Wait(20ms) == -1)
+    held = HeldFiles(hold);
+  std::filesystem::remove(hold);
+  const std::string list_tmp = std::filesystem::weakly_canonical(run.home()).string() + "/list.dat.tmp";
+  EXPECT_EQ(held, std::set<std::string>{list_tmp}) << ReadText(run.dir() + "/stderr");
+  run.ExpectTheStopSavedTheWallAndOnlyThat(p, map_changed_at, open);
+  dvr->Stop();
+}
+
+// The ways a session's end stops the program: the Exit button, SIGTERM,
+// SIGHUP, and the two signals together as a service manager sends them.
+struct StopBy {
+  const char* name;
+  int signal;  // 0: the Exit button
+  int also;    // a second signal sent at once, or 0
+  void Stop(Program& p) const {
+    if (signal == 0) {
+      Click(p.At("main.exit"));
+      return;
+    }
+    p.Signal(signal);
+    if (also != 0) p.Signal(also);
+  }
+};
+constexpr StopBy kStops[] = {
+    {"exit", 0, 0}, {"SIGTERM", SIGTERM, 0}, {"SIGHUP", SIGHUP, 0}, {"SIGTERM-and-SIGHUP", SIGTERM, SIGHUP}};
+
+// Every flush of the 16 recording files 8 s slower: each way of stopping
+// ends 0 within its deadline (6 s with the margin of a loaded machine)
+// with the wall saved, the exit logged and the lock given back, once; the
+// files still being finished keep their side indexes, and the next start
+// finishes them whole.
+TEST(PalomerStop, OnASlowRecordDriveEveryStopEndsWithinItsDeadlineAndTheNextStartFinishesTheFiles) {
+  auto dvr = StartSixteenChannelDvr();
+  ASSERT_NE(dvr, nullptr);
+  for (const StopBy& c : kStops) {
+    SCOPED_TRACE(c.name);
+    SlowDriveRun run(std::string("palomer_stop_slow_record_") + c.name, SlowDriveRun::Slow::kRecordFolder);
+    std::map<std::string, std::uintmax_t> open;
+    {
+      Program p;
+      ASSERT_NO_FATAL_FAILURE(run.Start(p, *dvr, 8000, run.dir() + "/no-hold"));
+      ASSERT_NO_FATAL_FAILURE(LogInAndRecordTheWall(p, run.record(), kChannels, &open));
+      const auto since = std::chrono::steady_clock::now();
+      c.Stop(p);
+      const int status = p.Wait(6s);
+      const auto took = std::chrono::steady_clock::now() - since;
+      EXPECT_EQ(status, 0) << ReadText(run.dir() + "/stderr");
+      EXPECT_LT(took, 6s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+      if (status == -1) p.Kill();
+    }
+    EXPECT_TRUE(ListHoldsTheWall(run.home(), kChannels));
+    ExpectTheExitLogged(run.home());
+    ExpectTheLockGone(run.home());
+    EXPECT_FALSE(OpenRecordingIndexes(run.record()).empty()) << "no file was still being finished at the stop";
+
+    Program next;
+    ASSERT_NO_FATAL_FAILURE(run.StartAgain(next));
+    ASSERT_TRUE(next.WaitLines("event open recordings finished", 1, 120s));
+    EXPECT_NE(next.LinesStartingWith("event open recordings finished")[0].find(" left 0"), std::string::npos);
+    Click(next.At("main.exit"));
+    EXPECT_EQ(next.Wait(60s), 0) << ReadText(run.dir() + "/stderr-next");
+    ExpectTheRecordingsWhole(open, false);
+  }
+  dvr->Stop();
+}
+
+}  // namespace
+}  // namespace palomer::test
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
