@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <QCoreApplication>
 
 #include <chrono>
 #include <ctime>
@@ -258,9 +257,3 @@ TEST_F(DownloadStop, AStopSignalDuringADownloadEndsTheRunAndTheFileKeepsItsNameR
 
 }  // namespace
 }  // namespace palomer::test
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

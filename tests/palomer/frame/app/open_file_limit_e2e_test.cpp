@@ -7,7 +7,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -244,9 +243,3 @@ INSTANTIATE_TEST_SUITE_P(HardLimits, OpenFileLimit, ::testing::Values(48, 64),
 
 }  // namespace
 }  // namespace palomer::test
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

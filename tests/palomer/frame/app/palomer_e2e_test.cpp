@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
@@ -1307,9 +1306,3 @@ TEST(PalomerEndToEnd, ExitRightAfterRemoteSetupWasLeftDuringATrickledLoadEndsThe
 
 }  // namespace
 }  // namespace palomer::test
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -7,7 +7,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <QCoreApplication>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -242,9 +241,3 @@ TEST(PalomerStop, OnASlowRecordDriveEveryStopEndsWithinItsDeadlineAndTheNextStar
 
 }  // namespace
 }  // namespace palomer::test
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
