@@ -32,8 +32,9 @@ int FinishLeftDownloads(const std::string& download_folder, const std::atomic<bo
   int named = 0;
   std::error_code ec;
   if (download_folder.empty() || !fs::is_directory(fs::symlink_status(download_folder, ec))) return named;
+  // A file's times never lie ahead of the clock's finest reading.
   timespec began{};
-  ::clock_gettime(CLOCK_REALTIME_COARSE, &began);
+  ::clock_gettime(CLOCK_REALTIME, &began);
   std::vector<std::string> files, indexes;
   fs::recursive_directory_iterator it(download_folder, fs::directory_options::skip_permission_denied, ec);
   for (; !ec && !stop && it != fs::recursive_directory_iterator(); it.increment(ec)) {
