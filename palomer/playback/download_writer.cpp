@@ -107,8 +107,8 @@ void DownloadWriter::FinishLocked(Outcome outcome, const DownloadEnd& end, Keep 
           recording_files::NameFinishedDownload(temp, outcome == Outcome::kComplete ? final_path : partial, io);
       result.path = named.path;
       if (named.path.empty()) {
-        // Whole but unnamed: it keeps its temporary name, which the next
-        // start gives it, and the failure is told.
+        // Whole but unnamed: it keeps its temporary name (the next start
+        // gives it its partial name), and the failure is told.
         result.path = temp;
         *unnamed = {temp, named.error, true};
         if (outcome == Outcome::kComplete) outcome = Outcome::kFailed;
