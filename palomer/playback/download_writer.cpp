@@ -5,6 +5,8 @@
 
 #include "recording_files/avi_record.h"
 #include "recording_files/avi_stream_writer.h"
+#include "recording_files/download_names.h"
+#include "recording_files/file_fault.h"
 
 namespace palomer::playback {
 
@@ -17,13 +19,15 @@ bool DownloadWriter::Open(const std::string& final_path, int channel, std::uint3
                           recording_files::DriveIo* io) {
   std::lock_guard<std::mutex> guard(lock_);
   if (writer_) return false;
-  auto writer = std::make_unique<recording_files::AviStreamWriter>(final_path + ".download", channel, io);
+  auto writer =
+      std::make_unique<recording_files::AviStreamWriter>(recording_files::DownloadTemporaryPath(final_path), channel, io);
   if (!writer->IsOpen()) return false;
   // The file of an earlier download of the same recording may still be
   // finishing under the temporary name: the writer then took the next free
   // one.
   final_path_ = final_path;
   temp_path_ = writer->path();
+  io_ = io;
   writer->SetStreamType(writer_code);
   writer_ = std::move(writer);
   total_ = received_ = 0;
@@ -83,35 +87,44 @@ void DownloadWriter::FinishLocked(Outcome outcome, const DownloadEnd& end, Keep 
   const bool empty = record.video_frames <= 0 && record.audio_chunks <= 0;
   outcome_ = outcome;
   std::shared_ptr<recording_files::AviStreamWriter> file(std::move(writer_));
-  auto finish = [file, outcome, keep, empty, result, temp = temp_path_, final_path = final_path_,
-                 partial = partial_path(), done = done_]() mutable {
-    const bool written = file->Close();
-    if (outcome == Outcome::kComplete && !written) outcome = Outcome::kFailed;
-    std::error_code ec;
+  // The fault of a file that was finished but could not be named.
+  auto unnamed = std::make_shared<recording_files::FileFault>();
+  auto finish = [file, unnamed, outcome, keep, empty, result, temp = temp_path_, final_path = final_path_,
+                 partial = partial_path(), io = io_, done = done_]() mutable {
+    bool finished = file->Close();
+    if (outcome == Outcome::kComplete && !finished) outcome = Outcome::kFailed;
     if (keep == Keep::kNothing || (outcome != Outcome::kComplete && empty)) {
       // Nothing playable arrived: no file is left behind.
+      std::error_code ec;
       std::filesystem::remove(temp, ec);
-    } else if (!written && file->Fault().left_open) {
+    } else if (!finished && file->Fault().left_open) {
       // The file could not be finished: it stays under its temporary name,
       // its index beside it, never under a name that says it is whole.
     } else {
-      result.path = outcome == Outcome::kComplete ? final_path : partial;
-      std::filesystem::rename(temp, result.path, ec);
-      if (ec) {
-        std::filesystem::remove(temp, ec);
-        result.path.clear();
+      // Never over a longer file of the same recording: the result tells
+      // the name it got.
+      const recording_files::DownloadName named =
+          recording_files::NameFinishedDownload(temp, outcome == Outcome::kComplete ? final_path : partial, io);
+      result.path = named.path;
+      if (named.path.empty()) {
+        // Whole but unnamed: it keeps its temporary name (the next start
+        // gives it its partial name), and the failure is told.
+        result.path = temp;
+        *unnamed = {temp, named.error, true};
         if (outcome == Outcome::kComplete) outcome = Outcome::kFailed;
+        finished = false;
       }
     }
     result.outcome = outcome;
     if (done) done(result);
-    return written;
+    return finished;
   };
   // A finish that fails is told by the outcome where that says the
   // download failed (a complete one then reports a failure); a partial
   // file's is told to the program.
   const bool told = keep == Keep::kNothing || outcome != Outcome::kPartial;
-  ending_.Finish(std::move(finish), [file] { return file->Fault(); }, told);
+  ending_.Finish(
+      std::move(finish), [file, unnamed] { return unnamed->error != 0 ? *unnamed : file->Fault(); }, told);
   // Nothing more is asked of the finish: it goes on by itself.
   ending_.LetGo();
 }

@@ -12,10 +12,14 @@
 // The file is finished (its index written, flushed to the disk, and only
 // then given its final or partial name) on a thread of its own, counted
 // among the program's finishes (recording_files::EndingFiles): neither the
-// window's stop nor the download thread waits for the drive. A finish that
-// fails is told: by the outcome when that says the download failed, else
-// to the program (FinishingFiles::TellFailure). A file left unfinished
-// keeps its temporary name.
+// window's stop nor the download thread waits for the drive. The name never
+// replaces a longer file of the same recording (an earlier download that
+// went on longer): the file then takes the next free name beside it
+// (recording_files/download_names.h), and the result tells which. A finish
+// that fails is told: by the outcome when that says the download failed,
+// else to the program (FinishingFiles::TellFailure). A file left
+// unfinished, or finished but not named, keeps its temporary name (the
+// next start finishes and names it).
 #pragma once
 
 #include <cstdint>
@@ -41,7 +45,10 @@ class DownloadWriter final : public DownloadDataTarget {
   // How a download ended.
   struct Result {
     Outcome outcome = Outcome::kRunning;
-    std::string path;              // the file left: final or partial name; empty: none
+    // The file left: its final or partial name (or the next free one beside
+    // it), its temporary name when it could not be named; empty: none, or
+    // one left unfinished.
+    std::string path;
     std::uint64_t received = 0;    // stream bytes that arrived
     std::uint64_t total = 0;       // the size the device announced (0: none)
     std::int64_t written_ms = -1;  // playing time of the pictures written; -1 unknown
@@ -93,6 +100,7 @@ class DownloadWriter final : public DownloadDataTarget {
   std::uint64_t total_ = 0;
   std::uint64_t received_ = 0;
   Outcome outcome_ = Outcome::kRunning;
+  recording_files::DriveIo* io_ = nullptr;
   recording_files::EndingFiles ending_;  // finishes the file
 };
 

@@ -119,14 +119,6 @@ std::string DownloadFileName(const std::string& local_name) {
   return local_name + ".avi";
 }
 
-std::string PartialFileName(const std::string& final_name) {
-  static const std::string kAvi = ".avi";
-  std::string stem = final_name;
-  if (stem.size() >= kAvi.size() && stem.compare(stem.size() - kAvi.size(), kAvi.size(), kAvi) == 0)
-    stem.resize(stem.size() - kAvi.size());
-  return stem + ".partial.avi";
-}
-
 std::uint32_t ChannelMaskForChoice(int choice, int channel_count) {
   if (choice < 0 || choice >= channel_count || choice >= 16) return 0xFFFF;
   return 1u << choice;

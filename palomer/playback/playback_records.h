@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "recording_files/download_names.h"
+
 namespace palomer::playback {
 
 inline constexpr std::size_t kDvrRecordSize = 148;
@@ -81,9 +83,9 @@ std::optional<std::string> LocalNameOf(const RecordingRow& row);
 // The download's file name: a trailing ".264" becomes ".avi", else ".avi"
 // is appended.
 std::string DownloadFileName(const std::string& local_name);
-// The name a download that did not complete is kept under: the final name
-// without ".avi", then ".partial.avi".
-std::string PartialFileName(const std::string& final_name);
+// The name a download that did not complete is kept under
+// (recording_files/download_names.h).
+using recording_files::PartialFileName;
 
 // Search filters. Channel choice k of the channel list (the last choice or
 // none: all channels) and type choice t.

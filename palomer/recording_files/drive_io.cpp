@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <new>
 
 namespace palomer::recording_files {
@@ -65,6 +66,10 @@ int StreamClose(void* cookie) {
 
 int DriveIo::Sync(int fd) { return ::fsync(fd); }
 
+int DriveIo::Rename(const std::string& from, const std::string& to, bool replace) {
+  return DriveRename(nullptr, from, to, replace);
+}
+
 ssize_t DriveWrite(DriveIo* io, int fd, const void* data, size_t length, off_t offset) {
   return io != nullptr ? io->Write(fd, data, length, offset) : ::pwrite(fd, data, length, offset);
 }
@@ -78,6 +83,21 @@ int DriveTruncate(DriveIo* io, int fd, off_t length) {
 }
 
 int DriveSync(DriveIo* io, int fd) { return io != nullptr ? io->Sync(fd) : ::fsync(fd); }
+
+int DriveRename(DriveIo* io, const std::string& from, const std::string& to, bool replace) {
+  if (io != nullptr) return io->Rename(from, to, replace);
+  if (replace) return ::rename(from.c_str(), to.c_str());
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL) return -1;
+  // A file system that cannot refuse to replace: the name is looked at
+  // first (its namers take turns within the program).
+  struct stat st {};
+  if (::lstat(to.c_str(), &st) == 0 || errno != ENOENT) {
+    errno = EEXIST;
+    return -1;
+  }
+  return ::rename(from.c_str(), to.c_str());
+}
 
 std::FILE* CreateDriveStream(DriveIo* io, const std::string& path, int* fd) {
   *fd = -1;

@@ -1,7 +1,8 @@
 // The calls through which a recording's writer takes room on its drive and
 // gives it back: its data writes, the room it reserves ahead of its index
-// and the cutting back of its files; and the flush of a finished file to
-// the disk. The writer makes the system calls
+// and the cutting back of its files; the flush of a finished file to the
+// disk and the name a finished file is given. The writer makes the system
+// calls
 // itself unless it was given a DriveIo: a stand-in drive whose room several
 // writers share (tests). A DriveIo behaves as the system calls do: -1 and
 // errno on failure, and a write that runs out of room writes what fits and
@@ -28,6 +29,9 @@ class DriveIo {
   virtual int Truncate(int fd, off_t length) = 0;
   // As fsync(2), which it makes unless a stand-in does otherwise.
   virtual int Sync(int fd);
+  // As rename(2), which it makes unless a stand-in does otherwise; unless
+  // `replace`, it fails with EEXIST where `to` is taken.
+  virtual int Rename(const std::string& from, const std::string& to, bool replace);
 };
 
 // The call through `io`, or the system call when `io` is null.
@@ -35,6 +39,7 @@ ssize_t DriveWrite(DriveIo* io, int fd, const void* data, size_t length, off_t o
 int DriveReserve(DriveIo* io, int fd, off_t length);
 int DriveTruncate(DriveIo* io, int fd, off_t length);
 int DriveSync(DriveIo* io, int fd);
+int DriveRename(DriveIo* io, const std::string& from, const std::string& to, bool replace);
 
 // Creates `path` (failing with EEXIST when it is there) as a buffered
 // stream for reading and writing whose writes go through `io` (the file's

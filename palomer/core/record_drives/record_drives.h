@@ -16,8 +16,9 @@
 // (DiskRecycler) with the files the recorders hold open, and reports what a
 // run did: every file it deleted goes to the log, and a reserve it could not
 // reach is told once. At start-up it finishes the recordings an ended run
-// left open, before the recycling's first run, and deletes the stale
-// play-by-time files of the download folder.
+// left open, before the recycling's first run, and then the downloads it
+// left under their temporary names, and deletes the stale play-by-time
+// files of the download folder.
 #pragma once
 
 #include <QObject>
@@ -76,7 +77,9 @@ class RecordDrives : public QObject {
 
   // Start-up, before the lists' sessions: finishes, off the window's thread,
   // the recordings an ended run left open in the record folder, before the
-  // recycling's first run; each one is named in the operation log.
+  // recycling's first run, and then the downloads it left under their
+  // temporary names in the download folder (left_downloads.h); each one is
+  // named in the operation log.
   void FinishOpenRecordings();
   // Start-up: the drive watch begins and the stale play-by-time files go.
   void Start();

@@ -1,12 +1,14 @@
 // The recycling's part of RecordDrives: the disk recycling run every ten
 // seconds off the window's thread with the files the recorders hold open,
 // and at start-up the finishing of recordings an ended run left open and
-// the clean-up of stale play-by-time files.
+// the clean-up of stale play-by-time files, and the finishing of downloads
+// a stop left under their temporary names.
 #include <QMetaObject>
 #include <QTimer>
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 
 #include "base_services/ado_interface.h"
 #include "base_services/le_bytes.h"
@@ -17,6 +19,7 @@
 #include "core/recycling/stale_stream_files.h"
 #include "core/users/app_context.h"
 #include "core/users/operator_context.h"
+#include "recording_files/left_downloads.h"
 #include "test_probe/test_probe.h"
 
 namespace palomer {
@@ -51,6 +54,25 @@ struct OpenRecordingLogger {
                  r.reason.c_str());
     if (r.status != Status::kInUse) log.Write(left_text, path + " (" + r.reason + ")", user);
   }
+
+  // A download an ended run left under its temporary name: named after the
+  // name it got.
+  void operator()(const recording_files::LeftDownload& left) const {
+    using Status = recording_files::FinishResult::Status;
+    if (!left.named.empty()) {
+      recording_files::FinishResult named = left.finish;
+      named.status = Status::kFinished;
+      named.reason = "left as " + left.path;
+      (*this)(left.named, named);
+      return;
+    }
+    recording_files::FinishResult kept = left.finish;
+    if (left.name_error != 0) {
+      kept.status = Status::kFailed;
+      kept.reason = std::string("it could not be named: ") + std::strerror(left.name_error);
+    }
+    (*this)(left.path, kept);
+  }
 };
 
 }  // namespace
@@ -72,7 +94,8 @@ void RecordDrives::FinishOpenRecordings() {
                                    context.GetLangText("IDS_RECORDING_REMOVED").toStdString(),
                                    context.CurrentUser().USERNAME};
   run.report = logger;
-  run.done = [this, logger, folder = run.record_folder](const OpenRecordingsSummary& summary) {
+  run.done = [this, logger, folder = run.record_folder,
+              downloads = le::Text(hosts_.paths.download)](const OpenRecordingsSummary& summary) {
     // The temporary indexes whose recordings are gone go as well.
     recording_files::FinishResult gone;
     gone.status = recording_files::FinishResult::Status::kFinished;
@@ -80,8 +103,12 @@ void RecordDrives::FinishOpenRecordings() {
     gone.reason = "its recording is gone";
     const std::atomic<bool> never{false};
     for (const std::string& index : recording_files::RemoveLoneIndexes(folder, never)) logger(index, gone);
-    const QString event =
-        QStringLiteral("open recordings finished %1 left %2").arg(summary.finished).arg(summary.left);
+    // Then the downloads a stop left unfinished or unnamed.
+    const int named = recording_files::FinishLeftDownloads(downloads, never, logger);
+    const QString event = QStringLiteral("open recordings finished %1 left %2 downloads named %3")
+                              .arg(summary.finished)
+                              .arg(summary.left)
+                              .arg(named);
     QMetaObject::invokeMethod(this, [event] { ReportEvent(event); }, Qt::QueuedConnection);
   };
   Recycler().StartFinishing(std::move(run));

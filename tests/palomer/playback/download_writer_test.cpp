@@ -6,7 +6,9 @@
 // check, ffprobe and ffmpeg), and the result comes. A second download of
 // the same recording meanwhile takes a temporary name of its own. A
 // stopped download whose flush fails is told to the program, and its file
-// keeps its temporary name.
+// keeps its temporary name. A finished file never replaces a longer file
+// of its recording (it takes the next free name beside it, which the result
+// tells), and one whose rename fails keeps its temporary name and is told.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -209,6 +211,86 @@ TEST_F(DownloadWriterTest, AStoppedDownloadWhoseFlushFailsIsToldToTheProgram) {
   // Not known to be on the disk: it keeps its temporary name and index.
   EXPECT_EQ(result->path, "");
   EXPECT_EQ(Files(), (std::vector<std::string>{Name(temp), Name(temp) + ".indx"}));
+}
+
+// How a finished download is named beside what lies there: an earlier
+// download's partial file of the same recording, longer or shorter, or a
+// rename the drive refuses.
+struct NameCase {
+  const char* what;
+  double earlier;     // share of the recording an earlier download kept under the partial name (0: none)
+  double share;       // share this download gets before it is stopped (1: all of it, whole)
+  int rename_error;   // the drive refuses renames with it (0: it does not)
+  const char* named;  // the name it gets: "partial", "partial-2", "final" or "temporary"
+  Outcome outcome;
+  bool told;  // told to the program (else the outcome tells)
+};
+
+const NameCase kNames[] = {
+    {"no earlier file", 0, 0.5, 0, "partial", Outcome::kPartial, false},
+    {"a longer earlier partial file stays; the newer goes beside it", 0.75, 0.35, 0, "partial-2", Outcome::kPartial,
+     false},
+    {"a shorter earlier partial file is replaced", 0.35, 0.75, 0, "partial", Outcome::kPartial, false},
+    {"the whole recording beside a longer earlier partial file", 0.75, 1, 0, "final", Outcome::kComplete, false},
+    {"a stopped download whose rename fails", 0, 0.5, EACCES, "temporary", Outcome::kPartial, true},
+    {"a whole download whose rename fails", 0, 1, EACCES, "temporary", Outcome::kFailed, false},
+};
+
+TEST_F(DownloadWriterTest, TheFileNeverReplacesALongerOneAndAFailedRenameKeepsItTold) {
+  const std::size_t size = RecordingBytes().size();
+  for (const NameCase& c : kNames) {
+    SCOPED_TRACE(c.what);
+    for (const auto& e : fs::directory_iterator(dir_)) fs::remove(e.path());
+    std::vector<std::uint8_t> earlier;
+    if (c.earlier > 0) {
+      Download first;
+      ASSERT_TRUE(first.Open(final_, drive_));
+      first.Send(static_cast<std::size_t>(static_cast<double>(size) * c.earlier), size);
+      first.writer().Stop();
+      const auto result = first.WaitForResult();
+      ASSERT_TRUE(result.has_value());
+      ASSERT_EQ(result->path, partial_);
+      earlier = palomer::test::ReadFileBytes(partial_);
+    }
+
+    Download d;
+    ASSERT_TRUE(d.Open(final_, drive_));
+    const std::string temp = d.writer().temporary_path();
+    drive_.FailRenames(c.rename_error);
+    d.Send(static_cast<std::size_t>(static_cast<double>(size) * c.share), size);
+    if (c.share < 1) d.writer().Stop();
+    const auto result = d.WaitForResult();
+    ASSERT_TRUE(recording_files::FinishingFiles::WaitAll(60s));
+    drive_.FailRenames(0);
+    ASSERT_TRUE(result.has_value());
+    const std::string named = std::string(c.named) == "partial"     ? partial_
+                              : std::string(c.named) == "partial-2" ? dir_ + "/R240506_100000_0.partial-2.avi"
+                              : std::string(c.named) == "final"     ? final_
+                                                                    : temp;
+    EXPECT_EQ(result->outcome, c.outcome);
+    EXPECT_EQ(result->path, named) << "the result does not tell the file kept";
+    std::vector<std::string> files{Name(named)};
+    if (!earlier.empty() && named != partial_) files.push_back(Name(partial_));
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(Files(), files);
+    recording_files::test::ExpectFinishedRecording(named);
+    if (!earlier.empty() && named != partial_) {
+      EXPECT_TRUE(palomer::test::ReadFileBytes(partial_) == earlier) << "the longer file was changed";
+    } else if (!earlier.empty()) {
+      EXPECT_GT(fs::file_size(partial_), earlier.size());
+    }
+
+    const auto told = Told();
+    if (c.told) {
+      ASSERT_EQ(told.size(), 1u);
+      EXPECT_EQ(told[0].path, temp);
+      EXPECT_EQ(told[0].error, c.rename_error);
+    } else {
+      EXPECT_TRUE(told.empty());
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    told_.clear();
+  }
 }
 
 }  // namespace

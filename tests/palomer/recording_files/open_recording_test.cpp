@@ -35,9 +35,6 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using Status = FinishResult::Status;
 
-const int32_t kVideoFormat[5] = {0, 288, 352, 0, 25};
-const int32_t kAudioFormat[9] = {kAudioG711MuLaw, 8000, 8, 64000, 1, 1, 0, 0, 0};
-
 void WriteBytes(const std::string& path, const Bytes& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -47,37 +44,8 @@ Bytes ReadBytes(const std::string& path) { return palomer::test::ReadFileBytes(p
 
 bool Exists(const std::string& path) { return test::FileExists(path); }
 
-enum class Streams { kVideoAndAudio, kVideo, kAudio };
-
-// A recording of 50 pictures of the 352x288 clip (two key frames) and/or
-// 40 ms of mu-law audio a picture, closed by the writer.
-Bytes ClosedRecording(const std::string& dir, Streams streams) {
-  static const auto units = mkstream::ReadAccessUnits(palomer::test::Fixture("h264_352x288"));
-  static const Bytes audio = palomer::test::ReadFileBytes(palomer::test::Fixture("g711u_8k"));
-  EXPECT_GE(units.size(), 50u);
-  const std::string path = dir + "/closed.avi";
-  std::remove(path.c_str());
-  {
-    AviFrameWriter w(path, 0);
-    EXPECT_TRUE(w.SetFormat(kVideoFormat, kAudioFormat));
-    for (size_t i = 0; i < 50 && i < units.size(); ++i) {
-      if (streams != Streams::kAudio) {
-        const Bytes& u = units[i].bytes;
-        EXPECT_TRUE(w.WriteFrame(1, u.data(), static_cast<int>(u.size())));
-      }
-      if (streams != Streams::kVideo) {
-        Bytes frame = {0, 1, 160, 0};
-        // An odd length now and then: the chunk takes a pad byte.
-        const size_t samples = i % 7 == 3 ? 319 : 320;
-        for (size_t s = 0; s < samples; ++s) frame.push_back(audio[(i * 320 + s) % audio.size()]);
-        EXPECT_TRUE(w.WriteFrame(2, frame.data(), static_cast<int>(frame.size())));
-      }
-    }
-    EXPECT_TRUE(w.Close());
-  }
-  return ReadBytes(path);
-}
-
+using test::ClosedRecording;
+using test::Streams;
 using test::OpenForm;
 using test::OpenFormOf;
 
@@ -330,7 +298,7 @@ TEST(OpenRecording, FileAWriterHoldsIsLeftAlone) {
   static const auto units = mkstream::ReadAccessUnits(palomer::test::Fixture("h264_352x288"));
   ASSERT_FALSE(units.empty());
   AviFrameWriter w(path, 0);
-  ASSERT_TRUE(w.SetFormat(kVideoFormat, kAudioFormat));
+  ASSERT_TRUE(w.SetFormat(test::kRecordingVideoFormat, test::kRecordingAudioFormat));
   ASSERT_TRUE(w.WriteFrame(1, units[0].bytes.data(), static_cast<int>(units[0].bytes.size())));
   ASSERT_TRUE(IsOpenRecording(path));
   const Bytes before = ReadBytes(path);

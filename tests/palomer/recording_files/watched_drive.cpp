@@ -60,4 +60,12 @@ int WatchedDrive::Sync(int fd) {
   return ::fsync(fd);
 }
 
+int WatchedDrive::Rename(const std::string& from, const std::string& to, bool replace) {
+  if (const int error = rename_error_.load()) {
+    errno = error;
+    return -1;
+  }
+  return DriveIo::Rename(from, to, replace);
+}
+
 }  // namespace palomer::test

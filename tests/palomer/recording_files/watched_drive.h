@@ -4,7 +4,7 @@
 // of finished files to the disk (Sync) while a test looks at what the
 // recording does meanwhile, as a slow or busy drive would, or fail them. It
 // can hold the writes too: a writer waiting in one does nothing else until
-// the test lets it go.
+// the test lets it go. It can fail the naming of finished files.
 #pragma once
 
 #include <sys/types.h>
@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "recording_files/drive_io.h"
 
@@ -43,6 +44,8 @@ class WatchedDrive : public recording_files::DriveIo {
   void ReleaseSyncs() { SetHold(syncs_, false); }
   // From now on every flush fails with `error` (0: none does).
   void FailSyncs(int error) { sync_error_ = error; }
+  // From now on every rename fails with `error` (0: none does).
+  void FailRenames(int error) { rename_error_ = error; }
   // The flushes waiting now.
   std::size_t SyncsWaiting();
   // Waits until a flush waits (kMostHold at most); false when none came.
@@ -56,6 +59,7 @@ class WatchedDrive : public recording_files::DriveIo {
   int Reserve(int fd, off_t length) override;
   int Truncate(int fd, off_t length) override;
   int Sync(int fd) override;
+  int Rename(const std::string& from, const std::string& to, bool replace) override;
 
  private:
   // The calls of one kind that are held, and those waiting.
@@ -70,6 +74,7 @@ class WatchedDrive : public recording_files::DriveIo {
 
   std::atomic<std::uint64_t> nameless_writes_{0};
   std::atomic<int> sync_error_{0};
+  std::atomic<int> rename_error_{0};
   std::mutex mutex_;
   std::condition_variable changed_;
   Gate syncs_;

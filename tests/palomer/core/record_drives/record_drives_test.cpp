@@ -1,7 +1,8 @@
 // RecordDrives on its own: the drive watch that stops the recordings of a
 // drive that fills and resumes them when it has room, the write faults told
 // as their reason once with tries after a growing wait, the files handed to
-// the recycling as in use, and the start-up finishing's report.
+// the recycling as in use, and the start-up finishing and its report (a
+// download a stop left under its temporary name is finished and named).
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -10,6 +11,8 @@
 #include <fstream>
 
 #include "devices/session_host.h"
+#include "killed_recording.h"
+#include "open_form.h"
 #include "record_drives_fixture.h"
 
 namespace palomer::test {
@@ -205,6 +208,28 @@ TEST_F(RecordDrivesOnItsOwn, TheStartUpFinishingNamesTheIndexesOfRecordingsThatA
   EXPECT_FALSE(std::filesystem::exists(lone));
   EXPECT_EQ(LogLinesWith("IDS_RECORDING_REMOVED"), 1);
   EXPECT_EQ(LogLinesWith("its recording is gone"), 1);
+}
+
+TEST_F(RecordDrivesOnItsOwn, TheStartUpFinishingNamesTheDownloadsAStopLeft) {
+  namespace fs = std::filesystem;
+  const std::string folder = data_ + "download/IP_127.0.0.1/Download/";
+  fs::create_directories(folder);
+  const auto open = recording_files::test::OpenFormOf(
+      recording_files::test::ClosedRecording(data_, recording_files::test::Streams::kVideoAndAudio));
+  ASSERT_FALSE(open.avi.empty());
+  const std::string left = folder + "R240506_100000_0.avi.download";
+  std::ofstream(left, std::ios::binary).write(reinterpret_cast<const char*>(open.avi.data()),
+                                              static_cast<std::streamsize>(open.avi.size()));
+  std::ofstream(left + ".indx", std::ios::binary)
+      .write(reinterpret_cast<const char*>(open.index.data()), static_cast<std::streamsize>(open.index.size()));
+  drives_->FinishOpenRecordings();
+  const std::string partial = folder + "R240506_100000_0.partial.avi";
+  ASSERT_TRUE(WaitFor([&] { return LogLinesWith(partial) == 1; }));
+  EXPECT_EQ(LogLinesWith("IDS_RECORDING_FINISHED"), 1);
+  std::vector<std::string> files;
+  for (const auto& e : fs::directory_iterator(folder)) files.push_back(e.path().filename().string());
+  EXPECT_EQ(files, std::vector<std::string>{"R240506_100000_0.partial.avi"});
+  recording_files::test::ExpectFinishedRecording(partial);
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 // the drive lets it go the file is whole under its partial name, never
 // under that name before. A stop signal during a download ends the run
 // with 0; the stop waits for the file within its bound, and a file it
-// leaves unfinished keeps its temporary name.
+// leaves unfinished keeps its temporary name until the next start, which
+// finishes it whole under its partial name. A second download of the
+// recording stopped sooner never replaces the first's longer partial file.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -121,21 +123,41 @@ class DownloadStop : public testing::Test {
     ASSERT_EQ(p_->WaitRows("playback", nth).size(), 1u) << ReadText(dir_ + "/stderr");
   }
 
-  // Downloads the listed recording until part of it has arrived; the
-  // download's file under its temporary name.
-  std::string DownloadPartOfIt(bool check_it) {
+  // Downloads the listed recording until more than `bytes` of it have
+  // arrived; the download's file under its temporary name.
+  std::string DownloadPartOfIt(bool check_it, std::uintmax_t bytes = 300'000) {
     if (check_it) Click(p_->At("playback.selectall"));
     Click(p_->At("playback.download"));
     const auto limit = std::chrono::steady_clock::now() + 60s;
     for (;;) {
       const auto temps = FilesEndingWith(download_, ".download");
-      if (temps.size() == 1 && fs::file_size(temps[0]) > 300'000) return temps[0];
+      if (temps.size() == 1 && fs::file_size(temps[0]) > bytes) return temps[0];
       if (std::chrono::steady_clock::now() > limit) {
         ADD_FAILURE() << temps.size() << " downloads under way";
         return {};
       }
       p_->ReadProbeLine();
     }
+  }
+
+  // The program again on the same folders, at a drive that flushes at once.
+  void StartAgain() {
+    unsetenv("PALOMER_HELD_SYNC_FOLDER");
+    unsetenv("PALOMER_SLOW_SYNC_MS");
+    p_ = std::make_unique<Program>();
+    ASSERT_TRUE(p_->Start(home_, dir_ + "/config", true, dir_ + "/stderr-next"));
+    ASSERT_NO_FATAL_FAILURE(LogInAgain(*p_));
+    ASSERT_TRUE(p_->WaitShown("main", 120s));
+  }
+
+  // Waits until `path` exists.
+  bool WaitForFile(const std::string& path) {
+    const auto limit = std::chrono::steady_clock::now() + 60s;
+    while (!fs::exists(path)) {
+      if (std::chrono::steady_clock::now() > limit) return false;
+      p_->ReadProbeLine();
+    }
+    return true;
   }
 
   // From now on the drive holds every flush; waits until one waits.
@@ -174,11 +196,7 @@ class DownloadStop : public testing::Test {
     EXPECT_FALSE(fs::exists(partial)) << "named before it was whole";
     EXPECT_FALSE(fs::exists(final_path));
     fs::remove(hold_);
-    const auto limit = std::chrono::steady_clock::now() + 60s;
-    while (!fs::exists(partial)) {
-      ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the file never got its partial name";
-      p_->ReadProbeLine();
-    }
+    ASSERT_TRUE(WaitForFile(partial)) << "the file never got its partial name";
     EXPECT_FALSE(fs::exists(temp));
     EXPECT_FALSE(fs::exists(final_path));
     recording_files::test::ExpectFinishedRecording(partial);
@@ -226,8 +244,9 @@ TEST_F(DownloadStop, StoppedOrCutByTheWindowsCloseTheFileIsFinishedWhileTheWindo
 // A stop signal while a download runs: the program ends with 0. The stop
 // waits for the download's file within its bound: on the slow drive (2 s
 // a flush) it is whole under its partial name; on a drive that holds the
-// flush past the bound it keeps its temporary name (never the partial or
-// final name).
+// flush past the bound it keeps its temporary name and index (never the
+// partial or final name), and the next start finishes it whole under its
+// partial name, leaving nothing of the temporary name.
 TEST_F(DownloadStop, AStopSignalDuringADownloadEndsTheRunAndTheFileKeepsItsNameRules) {
   for (const bool held : {false, true}) {
     SCOPED_TRACE(held ? "the drive holds the flush" : "a slow drive");
@@ -246,6 +265,18 @@ TEST_F(DownloadStop, AStopSignalDuringADownloadEndsTheRunAndTheFileKeepsItsNameR
     if (held) {
       EXPECT_FALSE(fs::exists(partial)) << "named before it was whole";
       EXPECT_TRUE(fs::exists(temp));
+      EXPECT_TRUE(fs::exists(temp + ".indx"));
+      fs::remove(hold_);
+      ASSERT_NO_FATAL_FAILURE(StartAgain());
+      ASSERT_TRUE(p_->WaitLines("event open recordings finished", 1, 120s));
+      EXPECT_NE(p_->LinesStartingWith("event open recordings finished")[0].find(" downloads named 1"),
+                std::string::npos);
+      EXPECT_FALSE(fs::exists(temp)) << "the next start left the download under its temporary name";
+      EXPECT_FALSE(fs::exists(temp + ".indx"));
+      EXPECT_FALSE(fs::exists(final_path));
+      recording_files::test::ExpectFinishedRecording(partial);
+      p_->Signal(SIGTERM);
+      EXPECT_EQ(p_->Wait(60s), 0) << ReadText(dir_ + "/stderr-next");
     } else {
       EXPECT_FALSE(fs::exists(temp));
       recording_files::test::ExpectFinishedRecording(partial);
@@ -253,6 +284,35 @@ TEST_F(DownloadStop, AStopSignalDuringADownloadEndsTheRunAndTheFileKeepsItsNameR
     fs::remove(hold_);
     p_.reset();
   }
+}
+
+// A second download of the recording, stopped sooner than the first, goes
+// beside the first's longer partial file, which stays as it was; both are
+// whole.
+TEST_F(DownloadStop, ASecondShorterDownloadNeverReplacesTheFirstsLongerPartialFile) {
+  ASSERT_NO_FATAL_FAILURE(StartTheProgram("second_shorter"));
+  ASSERT_NO_FATAL_FAILURE(OpenPlayback(1));
+  std::string temp = DownloadPartOfIt(true, 600'000);
+  ASSERT_FALSE(temp.empty());
+  const std::string final_path = temp.substr(0, temp.size() - std::string(".download").size());
+  const std::string stem = final_path.substr(0, final_path.size() - 4);
+  const std::string partial = stem + ".partial.avi", beside = stem + ".partial-2.avi";
+  Click(p_->At("playback.download"));
+  ASSERT_TRUE(WaitForFile(partial)) << "the first download never got its partial name";
+  const auto first = ReadFileBytes(partial);
+
+  temp = DownloadPartOfIt(false);
+  ASSERT_FALSE(temp.empty());
+  Click(p_->At("playback.download"));
+  ASSERT_TRUE(WaitForFile(beside)) << "the second download did not go beside the first's longer file";
+  EXPECT_TRUE(ReadFileBytes(partial) == first) << "the first's partial file changed";
+  EXPECT_LT(fs::file_size(beside), fs::file_size(partial));
+  EXPECT_FALSE(fs::exists(temp));
+  recording_files::test::ExpectFinishedRecording(partial);
+  recording_files::test::ExpectFinishedRecording(beside);
+
+  p_->Signal(SIGTERM);
+  EXPECT_EQ(p_->Wait(60s), 0) << ReadText(dir_ + "/stderr");
 }
 
 }  // namespace

@@ -190,6 +190,10 @@ std::string English(const char* key);
 // the password from the environment.
 void LogIn(Program& p);
 
+// Logs in at the login dialog of a later start (it shows the last user) as
+// the administrator, and answers No to showing the last channels again.
+void LogInAgain(Program& p);
+
 // The start after a program that ended without giving the data folder's
 // lock back takes the folder over: its login dialog comes with no message,
 // and its Cancel ends it with 0.
