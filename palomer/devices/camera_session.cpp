@@ -222,6 +222,10 @@ bool CDeviceIpcam::RotateScheduleFile(int channel) {
   return ValidChannel(channel) && slots_[static_cast<size_t>(channel)]->stream.RotateScheduleFile();
 }
 
+void CDeviceIpcam::EndRecordings() {
+  for (auto& slot : slots_) slot->stream.EndRecording();
+}
+
 std::string CDeviceIpcam::RecordFilePath(int channel) const {
   if (!ValidChannel(channel) || (map_use_ && !IsRecording(channel))) return std::string();
   return slots_[static_cast<size_t>(channel)]->stream.RecordFilePath();

@@ -136,6 +136,8 @@ class CDeviceIpcam : public palomer::DeviceSession {
   // channel streams start a new file only when the schedule asks.
   void SetScheduleClock(std::function<std::time_t()> clock) override { SetRecordClock(clock); }
   bool RotateScheduleFile(int channel) override;
+  // Every channel's recording ends (IpcChannelStream::EndRecording).
+  void EndRecordings() override;
   // The file the channel's stream records into (a map session's only
   // while the channel records by command).
   std::string RecordFilePath(int channel) const override;

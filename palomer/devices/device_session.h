@@ -156,6 +156,11 @@ class DeviceSession {
   // The record folder the channel's recording writes below (also while it
   // waits); empty when the channel does not record.
   virtual std::string RecordRoot(int channel) const = 0;
+  // The program stops: every recording of the session, by command and by
+  // schedule, ends now, its files handed on to be finished off this thread
+  // (FinishingFiles), without a word to the device and without waiting on
+  // it. The streams (and a camera's login) stay until the session goes.
+  virtual void EndRecordings() = 0;
 
   // ---- snapshots -----------------------------------------------------------
   // The last decoded picture of a shown channel as 24-bit B, G, R pixels

@@ -153,6 +153,9 @@ class CDevice : public palomer::DeviceSession {
     return StartRecordWithoutView(channel, stream_choice);
   }
   void StopScheduleRecord(int channel) override { StopRecordWithoutView(channel); }
+  // Every channel's recording ends, its file handed on to be finished; the
+  // streams go on until the session goes.
+  void EndRecordings() override;
   // The schedule starts each hour's file by the clock it gives
   // (SetRotationByOwner and SetRecordClock).
   void SetScheduleClock(std::function<std::time_t()> clock) override;

@@ -333,6 +333,18 @@ void CDevice::StopRecordWithoutView(int channel) {
   if (!s.live) StopStream(channel);
 }
 
+void CDevice::EndRecordings() {
+  for (auto& slot : slots_) {
+    Slot& s = *slot;
+    std::lock_guard<std::mutex> lock(s.record_lock);
+    s.manual = false;
+    s.schedule = false;
+    s.paused = false;
+    CloseWriter(s);
+    s.header_written = false;
+  }
+}
+
 std::string CDevice::RecordFilePath(int channel) const {
   if (!ValidChannel(channel)) return {};
   Slot& s = *slots_[static_cast<size_t>(RecordSlotOf(channel))];

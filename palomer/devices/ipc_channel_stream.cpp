@@ -579,6 +579,17 @@ bool IpcChannelStream::RotateScheduleFile() {
 
 void IpcChannelStream::StopScheduleRecord() { StopRecording(schedule_, manual_); }
 
+void IpcChannelStream::EndRecording() {
+  // Under the order of the loss and return reports: a return under way
+  // has made its file, which ends here, or finds the recording over.
+  std::lock_guard<std::mutex> state(state_lock_);
+  manual_ = false;
+  schedule_ = false;
+  std::lock_guard<std::mutex> lock(writer_lock_);
+  CloseWriterLocked();
+  paused_ = false;
+}
+
 std::string IpcChannelStream::RecordFilePath() const {
   std::lock_guard<std::mutex> lock(writer_lock_);
   return writer_ ? writer_->path() : std::string();

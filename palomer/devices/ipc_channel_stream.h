@@ -100,6 +100,10 @@ class IpcChannelStream {
   // 1 recording, 0 failed; always into the default record file.
   int StartScheduleRecord();
   void StopScheduleRecord();
+  // Ends both recordings now, the file handed on to be finished, without
+  // touching the stream (whose end may wait on the camera): it goes on
+  // until Stop or the destructor, and a return after a loss makes no file.
+  void EndRecording();
   // While the schedule records and the stream runs: when the current file
   // began in another local hour of the clock, or there is no file (the
   // stream's return could not make one), goes on in a new file named from

@@ -54,4 +54,9 @@ void DisconnectDevice(DeviceLists& lists, _devInfo& device, const DisconnectHook
   if (hooks.reload_tree) hooks.reload_tree();
 }
 
+void EndRecordingsOfEntries(const DeviceLists& lists) {
+  for (const auto& d : lists.devices)
+    if (d && d->session) d->session->EndRecordings();
+}
+
 }  // namespace palomer

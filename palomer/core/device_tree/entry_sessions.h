@@ -46,4 +46,11 @@ struct DisconnectHooks {
 // has its links cleared.
 void DisconnectDevice(DeviceLists& lists, _devInfo& device, const DisconnectHooks& hooks);
 
+// The program stops: every recording of the entries' sessions ends now,
+// its files handed on to be finished, without waiting on a device
+// (DeviceSession::EndRecordings); the sessions stay. A camera's session
+// stays until the main window goes, which a stop signal's end of the
+// process skips: its recordings end here.
+void EndRecordingsOfEntries(const DeviceLists& lists);
+
 }  // namespace palomer

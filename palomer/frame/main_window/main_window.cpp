@@ -30,6 +30,7 @@
 #include "core/area_list/area_page_services.h"
 #include "core/area_list/area_panel_page.h"
 #include "core/device_tree/device_panel_page.h"
+#include "core/device_tree/entry_sessions.h"
 #include "core/live_view/selected_window_ptz.h"
 #include "core/ptz/ptz_panel_page.h"
 #include "core/emap/emap_services.h"
@@ -275,8 +276,9 @@ CBrenvikDlg::~CBrenvikDlg() {
   emap_->CloseWindows();
   monitor_.Stop();
   preview_->StopWorkers();
-  // Camera sessions live until the end: their channels, recordings and
-  // workers end here, and so do their logins.
+  // Camera sessions live until the end: their channels and workers end
+  // here, and so do their logins (their recordings too when the window goes
+  // without its close).
   for (int i = 0; i < palomer::VideoGrid::kWindows; ++i)
     if (CDlgVideoOutput* v = grid_->VideoWindow(i); v && v->Kind() != CDlgVideoOutput::kNoSession) v->ClearWindow();
   for (auto& d : lists_.devices) {
@@ -546,6 +548,9 @@ void CBrenvikDlg::CloseAskedAt(palomer::StopDeadline::Clock::time_point asked) {
   // before any session goes.
   for (int i = 0; i < palomer::VideoGrid::kWindows; ++i)
     if (CDlgVideoOutput* v = grid_->VideoWindow(i); v && v->Kind() != CDlgVideoOutput::kNoSession) v->ClearWindow();
+  // A camera's recording goes on without its window, and its session stays
+  // until the window goes: every recording ends now, before the wait below.
+  palomer::EndRecordingsOfEntries(lists_);
   sessions_ended_ = CloseDeviceSessions();
   // Every stopped recording's files finish on threads of their own, side
   // by side; those still finishing at the deadline keep their temporary

@@ -46,6 +46,7 @@ class FakeDeviceSession : public DeviceSession {
   bool ResumeRecording(int) override { return false; }
   bool IsRecordingPaused(int) const override { return false; }
   std::string RecordRoot(int) const override { return std::string(); }
+  void EndRecordings() override {}
   bool CaptureImage(int, std::vector<unsigned char>*, unsigned*, unsigned*, int) override { return false; }
   void EndAlarms() override {}
 

@@ -278,15 +278,49 @@ void ExpectEndedAsExitEndsWithinFiveSeconds(Program& p, std::chrono::steady_cloc
   ExpectTheLockGone(home);
 }
 
-std::unique_ptr<ipcsim::IpcSim> StartFourChannelCamera() {
+std::unique_ptr<ipcsim::IpcSim> StartFourChannelCamera(bool with_sound) {
   ipcsim::Options options;
   options.channels = 4;
   auto camera = std::make_unique<ipcsim::IpcSim>(options);
   ipcsim::LiveBehaviour b;
   for (auto& u : mkstream::ReadAccessUnits(Fixture("h264_352x288"))) b.video_frames.push_back(u.bytes);
+  if (with_sound) b.audio = ReadFileBytes(Fixture("g711u_8k"));
   b.fps = 25;
   camera->live().SetBehaviour(b);
   return camera->Start() ? std::move(camera) : nullptr;
+}
+
+palomer::DeviceLists DvrAndCamerasSite(const dvrsim::DvrSim& dvr, const std::vector<const ipcsim::IpcSim*>& cameras,
+                                       int shown) {
+  constexpr int kDvrChannels = 16;
+  palomer::DeviceLists lists =
+      SitePreviewingAllChannels(palomer::kDeviceKindDvr, "DVR", dvr.port(), dvr.rpc_port(), kDvrChannels);
+  int window = kDvrChannels;
+  for (std::size_t k = 0; k < cameras.size(); ++k) {
+    const std::string name = k == 0 ? std::string("Camera") : "Camera" + std::to_string(k + 1);
+    auto d = std::make_unique<palomer::_devInfo>();
+    d->kind = palomer::kDeviceKindCamera;
+    d->id = static_cast<int>(k) + 2;
+    le::SetText(d->address, "127.0.0.1");
+    le::SetText(d->name, name);
+    le::SetText(d->display, name + "(127.0.0.1)");
+    d->command_port = cameras[k]->port();
+    d->user = "admin";
+    d->password = "admin";
+    d->channel_count = 4;
+    const int first_key = 200 + 100 * static_cast<int>(k);
+    for (int c = 0; c < d->channel_count; ++c) {
+      auto ch = std::make_unique<palomer::_ChnlInfo>();
+      ch->id = first_key + c;
+      ch->device_id = d->id;
+      le::SetText(ch->name, name + "(127.0.0.1)_Ch" + std::to_string(c + 1));
+      ch->channel = static_cast<std::uint8_t>(c);
+      lists.channels.push_back(std::move(ch));
+    }
+    for (int c = 0; c < shown; ++c) lists.windows[static_cast<std::size_t>(window++)].channel_id = first_key + c;
+    lists.devices.push_back(std::move(d));
+  }
+  return lists;
 }
 
 int HeldSyncs(const std::string& hold) {

@@ -270,8 +270,18 @@ void ExpectTheRecordingsWhole(const std::map<std::string, std::uintmax_t>& open,
 void ExpectEndedAsExitEndsWithinFiveSeconds(Program& p, std::chrono::steady_clock::time_point since,
                                             const std::string& dir, const std::string& home);
 
-// A simulated camera of four channels streaming the clip at real pace.
-std::unique_ptr<ipcsim::IpcSim> StartFourChannelCamera();
+// A simulated camera of four channels streaming the clip at real pace,
+// with its sound when `with_sound`.
+std::unique_ptr<ipcsim::IpcSim> StartFourChannelCamera(bool with_sound = false);
+
+// The list of a run that showed the DVR's sixteen channels in windows 1-16
+// (channel keys 100 and up) and, in the windows after them, the first
+// `shown` channels of each of the four-channel `cameras` in turn (the
+// first's channel keys 200 and up, the second's 300 and up, ...): the next
+// start offers to show them again. The cameras are named "Camera",
+// "Camera2", ...
+palomer::DeviceLists DvrAndCamerasSite(const dvrsim::DvrSim& dvr, const std::vector<const ipcsim::IpcSim*>& cameras,
+                                       int shown);
 
 // The count of the flushes a preloaded held_sync holds now.
 int HeldSyncs(const std::string& hold);

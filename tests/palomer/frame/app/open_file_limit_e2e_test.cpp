@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "base_services/le_bytes.h"
 #include "core/device_tree/device_list_file.h"
 #include "e2e_program.h"
 #include "gui/gui_fixture.h"
@@ -32,36 +31,6 @@ using namespace std::chrono_literals;
 constexpr int kDvrChannels = 16;
 constexpr int kCameraChannels = 2;
 constexpr int kChannels = kDvrChannels + kCameraChannels;
-
-// The DVR's sixteen channels in windows 1-16 (channel keys 100 and up) and
-// the first two of the camera's four (keys 200 and up) in windows 17 and
-// 18, shown again at the start.
-palomer::DeviceLists DvrAndCameraSite(const dvrsim::DvrSim& dvr, const ipcsim::IpcSim& camera) {
-  palomer::DeviceLists lists =
-      SitePreviewingAllChannels(palomer::kDeviceKindDvr, "DVR", dvr.port(), dvr.rpc_port(), kDvrChannels);
-  auto d = std::make_unique<palomer::_devInfo>();
-  d->kind = palomer::kDeviceKindCamera;
-  d->id = 2;
-  le::SetText(d->address, "127.0.0.1");
-  le::SetText(d->name, "Camera");
-  le::SetText(d->display, "Camera(127.0.0.1)");
-  d->command_port = camera.port();
-  d->user = "admin";
-  d->password = "admin";
-  d->channel_count = 4;
-  for (int c = 0; c < d->channel_count; ++c) {
-    auto ch = std::make_unique<palomer::_ChnlInfo>();
-    ch->id = 200 + c;
-    ch->device_id = 2;
-    le::SetText(ch->name, "Camera(127.0.0.1)_Ch" + std::to_string(c + 1));
-    ch->channel = static_cast<std::uint8_t>(c);
-    lists.channels.push_back(std::move(ch));
-  }
-  for (int c = 0; c < kCameraChannels; ++c)
-    lists.windows[static_cast<std::size_t>(kDvrChannels + c)].channel_id = 200 + c;
-  lists.devices.push_back(std::move(d));
-  return lists;
-}
 
 // The ids on the screen of the shown windows whose titles match `pattern`.
 std::set<std::string> ShownWindows(const std::string& pattern) {
@@ -117,7 +86,7 @@ TEST_P(OpenFileLimit, EveryWindowOpensBesideTheRecordingsAndTheProgramGoesOn) {
   const std::string dir = ScratchDir("palomer_e2e_windows_at_open_file_limit_" + nofile);
   const std::string home = dir + "/home", config = dir + "/config", record = home + "/record/";
   mkdir(home.c_str(), 0700);
-  ASSERT_TRUE(palomer::SaveDeviceList(home + "/list.dat", DvrAndCameraSite(*dvr, *camera)));
+  ASSERT_TRUE(palomer::SaveDeviceList(home + "/list.dat", DvrAndCamerasSite(*dvr, {camera.get()}, kCameraChannels)));
 
   Program p;
   ASSERT_TRUE(p.Start(home, config, true, dir + "/stderr", "--nofile=" + nofile + ":" + nofile));

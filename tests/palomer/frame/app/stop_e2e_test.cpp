@@ -239,5 +239,44 @@ TEST(PalomerStop, OnASlowRecordDriveEveryStopEndsWithinItsDeadlineAndTheNextStar
   dvr->Stop();
 }
 
+// Two cameras record two channels each beside the DVR's sixteen. A
+// camera's recording goes on without its window, and its session stays
+// until the main window goes, which a stop signal's end of the process
+// skips: each way of stopping ends 0 within its deadline with every file
+// finished at the stop, the cameras' among them, before any next start
+// (no side index left, each file whole and of its duration).
+TEST(PalomerStop, EveryStopFinishesTheCamerasRecordingsBesideTheDvrs) {
+  constexpr int kCameraChannels = 2;
+  auto dvr = StartSixteenChannelDvr();
+  ASSERT_NE(dvr, nullptr);
+  auto camera = StartFourChannelCamera(true);
+  auto camera2 = StartFourChannelCamera(true);
+  ASSERT_NE(camera, nullptr);
+  ASSERT_NE(camera2, nullptr);
+  for (const StopBy& c : kStops) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = ScratchDir(std::string("palomer_stop_cameras_") + c.name);
+    const std::string home = dir + "/home", config = dir + "/config", record = home + "/record/";
+    ASSERT_NO_FATAL_FAILURE(
+        WriteSiteWithAWallToUse(home, DvrAndCamerasSite(*dvr, {camera.get(), camera2.get()}, kCameraChannels)));
+    std::map<std::string, std::uintmax_t> open;
+    Program p;
+    ASSERT_TRUE(p.Start(home, config, true, dir + "/stderr"));
+    ASSERT_NO_FATAL_FAILURE(LogInAndRecordTheWall(p, record, kChannels + 2 * kCameraChannels, &open));
+    const auto since = std::chrono::steady_clock::now();
+    c.Stop(p);
+    const int status = p.Wait(6s);
+    const auto took = std::chrono::steady_clock::now() - since;
+    EXPECT_EQ(status, 0) << ReadText(dir + "/stderr");
+    EXPECT_LT(took, 6s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    if (status == -1) p.Kill();
+    EXPECT_EQ(OpenRecordingIndexes(record), (std::map<std::string, std::uintmax_t>{}));
+    ExpectTheRecordingsWhole(open, false);
+    ExpectTheExitLogged(home);
+    ExpectTheLockGone(home);
+  }
+  dvr->Stop();
+}
+
 }  // namespace
 }  // namespace palomer::test
