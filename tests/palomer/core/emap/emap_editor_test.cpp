@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base_services/data_folder_saves.h"
 #include "base_services/ado_interface.h"
 #include "base_services/state_file_notice.h"
 #include "core/alarms/notice_dlg.h"
@@ -120,6 +121,15 @@ class EMapEditor : public EMapTest {
               editor_.release()->reject();
             });
     dlg_->Map().OnEditEMap();
+    FinishSaves();
+  }
+  // The saves the editor's close gave, flushed off the window's thread,
+  // ended and what came of them told.
+  void FinishSaves() {
+    if (palomer::DataFolderSaves* saves = app_->Saves()) {
+      EXPECT_TRUE(saves->WaitUntil(palomer::DataFolderSaves::Clock::now() + 30s));
+      saves->DeliverResults();
+    }
   }
   // The rows of both tables as another program finds them in the file.
   std::string TablesOnDisk() {
