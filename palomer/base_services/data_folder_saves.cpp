@@ -126,6 +126,15 @@ void SaveInDataFolder(DataFolderSaves* saves, const std::string& lane, DataFolde
   if (done) done(saved, error);
 }
 
+bool DataFolderSaves::FinishUntil(Clock::time_point deadline) {
+  for (;;) {
+    const bool ended = WaitUntil(deadline);
+    DeliverResults();
+    if (!ended) return false;
+    if (!UnderWay()) return true;
+  }
+}
+
 void DataFolderSaves::DeliverResults() {
   for (;;) {
     Shared::Result result;

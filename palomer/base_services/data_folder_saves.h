@@ -40,6 +40,9 @@ class DataFolderSaves {
   bool UnderWay() const;
   // Hands every result that came to its `done`, in the order they came.
   void DeliverResults();
+  // Waits for the saves and hands their results on, also those of saves a
+  // result gave, until none is left or `deadline`; true when none is left.
+  bool FinishUntil(Clock::time_point deadline);
 
  private:
   struct Shared;

@@ -186,11 +186,13 @@ bool StateFileRegistry::SaveKeepingLastGood(const std::string& path, std::string
   // flush of the copy comes before the file's own.
   const bool kept = keep && there && on_drive == start.start_bytes && NameAsLastGood(path, copy_mode);
   if (kept) KeptLastGood(path);
+  // Both are written whatever they hold: after the second name, each must
+  // become a file of its own.
   const auto write_copy = [&] {
-    return platform::files::WriteFileAtomically(LastGoodName(path), start.start_bytes, copy_mode,
-                                                platform::files::ModePolicy::kAlways);
+    return platform::files::ReplaceFileAtomically(LastGoodName(path), start.start_bytes, copy_mode,
+                                                  platform::files::ModePolicy::kAlways);
   };
-  if (!platform::files::WriteFileAtomically(path, data, mode, policy, error)) {
+  if (!platform::files::ReplaceFileAtomically(path, data, mode, policy, error)) {
     // The file was not replaced: its last good copy becomes a file of its
     // own, so that nothing written into the one changes the other.
     if (kept) write_copy();

@@ -60,6 +60,12 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, unsigne
   // What the file holds already is not written again: on a slow drive its
   // flush would only hold up what comes after it.
   if (FileHolds(path, data, mode, policy)) return true;
+  return ReplaceFileAtomically(path, data, mode, policy, error);
+}
+
+bool ReplaceFileAtomically(const std::string& path, std::string_view data, unsigned mode, ModePolicy policy,
+                           std::string* error) {
+  if (path.empty()) return Fail(error, "empty path", EINVAL);
   mode_t m = static_cast<mode_t>(mode & 07777);
   struct stat st {};
   if (policy == ModePolicy::kKeepExisting && ::stat(path.c_str(), &st) == 0) m = st.st_mode & 07777;

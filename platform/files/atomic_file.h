@@ -19,6 +19,10 @@ enum class ModePolicy {
 // which step and why.
 bool WriteFileAtomically(const std::string& path, std::string_view data, unsigned mode = 0644,
                          ModePolicy policy = ModePolicy::kKeepExisting, std::string* error = nullptr);
+// The same, written whatever the file holds: for a name that must become a
+// file of its own (one that shares its file with another name).
+bool ReplaceFileAtomically(const std::string& path, std::string_view data, unsigned mode = 0644,
+                           ModePolicy policy = ModePolicy::kKeepExisting, std::string* error = nullptr);
 
 // Whether the file at `path` holds `data` already, as a replacement of it
 // by `data` with `mode` and `policy` would leave it.

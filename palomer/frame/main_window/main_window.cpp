@@ -556,10 +556,7 @@ void CBrenvikDlg::CloseAskedAt(palomer::StopDeadline::Clock::time_point asked) {
   // The saves end, or are left where the deadline finds them: a file is
   // renamed into place whole or not at all, and the database keeps every
   // commit its log holds. Their failures are told now.
-  if (palomer::DataFolderSaves* saves = app_.Saves()) {
-    saves->WaitUntil(stop_deadline_->End());
-    saves->DeliverResults();
-  }
+  if (palomer::DataFolderSaves* saves = app_.Saves()) saves->FinishUntil(stop_deadline_->End());
   operator_.Log().Write(GetLangText("IDS_SYSTEM_EXIT").toStdString(), GetLangText("IDS_SYSTEM").toStdString(),
              app_.CurrentUser().USERNAME);
   if (loop_) loop_->quit();
