@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -56,6 +59,19 @@ bool Fail(const QSqlError& e, std::string* error, CADOInterface::Failure* failur
   return false;
 }
 
+// The connection's engine handle, when the driver is the SQLite one.
+sqlite3* HandleOf(const QSqlDatabase& db) {
+  const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+  if (!v.isValid() || std::strcmp(v.typeName(), "sqlite3*") != 0) return nullptr;
+  return *static_cast<sqlite3* const*>(v.constData());
+}
+
+// A close does not copy the log into the file: the log stays for the next
+// open, which reads it as it is.
+void SkipCheckpointAtClose(const QSqlDatabase& db) {
+  if (sqlite3* handle = HandleOf(db)) sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}
+
 }  // namespace
 
 CADOInterface::CADOInterface() {
@@ -103,18 +119,24 @@ bool CADOInterface::Open(const std::string& path, std::string* error, Failure* f
   }
   db.setDatabaseName(QString::fromStdString(path));
   if (!db.open()) return Fail(db.lastError(), error, failure);
-  // A commit ends by removing the rollback journal; unless the folder is
-  // flushed after that, a power cut can bring the journal back, and the
-  // next open rolls the last commit back. EXTRA flushes it.
+  // Commits are appended to a write-ahead log: one flush each (the
+  // rollback journal took four or five), and a program cut while it
+  // flushes keeps what it had written, which the next open finds again.
+  // Where the log cannot be kept, the rollback journal stays, and EXTRA
+  // then flushes the folder after the journal is removed, so that a power
+  // cut cannot bring it back to roll the last commit back. Readers never
+  // wait for a writer in the log; a writer waits for another up to 5 s.
   {
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA synchronous = EXTRA"))) {
+    if (!q.exec(QStringLiteral("PRAGMA synchronous = EXTRA")) || !q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) ||
+        !q.exec(QStringLiteral("PRAGMA busy_timeout = 5000"))) {
       const QSqlError e = q.lastError();
       q.finish();
       db.close();
       return Fail(e, error, failure);
     }
   }
+  if (!checkpoint_at_close_) SkipCheckpointAtClose(db);
   if (!CreateTables(error, failure)) {
     db.close();
     return false;

@@ -32,6 +32,10 @@ class CADOInterface {
   // path) when it cannot, and `failure` to why.
   bool Open(const std::string& path, std::string* error = nullptr, Failure* failure = nullptr);
   bool IsOpen() const;
+  // Before Open: the connection's close leaves the database's write-ahead
+  // log as it is instead of copying it into the file and removing it, so
+  // that closing at exit never waits for the drive.
+  void LeaveLogAtClose() { checkpoint_at_close_ = false; }
   void Close();
   // The database's own quick check of the open file (every page and record
   // readable). False with `problem` set to its first finding when it fails
@@ -49,6 +53,7 @@ class CADOInterface {
 
   QString name_;
   std::string path_;
+  bool checkpoint_at_close_ = true;
 };
 
 }  // namespace palomer

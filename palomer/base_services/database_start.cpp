@@ -12,9 +12,15 @@ namespace palomer {
 namespace {
 
 bool MoveAside(const std::string& path, const std::string& aside, std::string* error) {
-  if (std::rename(path.c_str(), aside.c_str()) == 0) return true;
-  *error = "cannot move " + path + " to " + aside + ": " + std::strerror(errno);
-  return false;
+  if (std::rename(path.c_str(), aside.c_str()) != 0) {
+    *error = "cannot move " + path + " to " + aside + ": " + std::strerror(errno);
+    return false;
+  }
+  // The file's write-ahead log goes with it (a new database must never
+  // read the old one's pages), and the log's index is made anew.
+  std::rename((path + "-wal").c_str(), (aside + "-wal").c_str());
+  std::remove((path + "-shm").c_str());
+  return true;
 }
 
 }  // namespace

@@ -142,16 +142,6 @@ std::string LastGoodName(const std::string& path) { return path + ".bak"; }
 
 namespace {
 
-// Whether the file at `path`, which holds `bytes`, would be left as a save
-// of `data` with `mode` and `policy` leaves it.
-bool HoldsAlready(const std::string& path, const std::string& bytes, std::string_view data, unsigned mode,
-                  platform::files::ModePolicy policy) {
-  if (bytes != data) return false;
-  struct stat st {};
-  return policy == platform::files::ModePolicy::kKeepExisting ||
-         (::stat(path.c_str(), &st) == 0 && (st.st_mode & 07777) == (mode & 07777));
-}
-
 // Gives the file at `path` the last good copy's name as a second name, with
 // `mode`, through a temporary name (renamed over the old copy): the copy's
 // bytes are those already on the drive, so it writes and flushes nothing,
@@ -186,7 +176,7 @@ bool StateFileRegistry::SaveKeepingLastGood(const std::string& path, std::string
   const bool there = ReadFileBytes(path, &on_drive);
   // What the file holds already is not written again: on a slow drive its
   // flush would only hold up what comes after it.
-  if (there && HoldsAlready(path, on_drive, data, mode, policy)) return true;
+  if (there && on_drive == data && platform::files::FileHolds(path, data, mode, policy)) return true;
   const bool keep = start.keep_pending && reads_whole(start.start_bytes);
   struct stat st {};
   const unsigned copy_mode =
@@ -196,11 +186,13 @@ bool StateFileRegistry::SaveKeepingLastGood(const std::string& path, std::string
   // flush of the copy comes before the file's own.
   const bool kept = keep && there && on_drive == start.start_bytes && NameAsLastGood(path, copy_mode);
   if (kept) KeptLastGood(path);
+  // Both are written whatever they hold: after the second name, each must
+  // become a file of its own.
   const auto write_copy = [&] {
-    return platform::files::WriteFileAtomically(LastGoodName(path), start.start_bytes, copy_mode,
-                                                platform::files::ModePolicy::kAlways);
+    return platform::files::ReplaceFileAtomically(LastGoodName(path), start.start_bytes, copy_mode,
+                                                  platform::files::ModePolicy::kAlways);
   };
-  if (!platform::files::WriteFileAtomically(path, data, mode, policy, error)) {
+  if (!platform::files::ReplaceFileAtomically(path, data, mode, policy, error)) {
     // The file was not replaced: its last good copy becomes a file of its
     // own, so that nothing written into the one changes the other.
     if (kept) write_copy();

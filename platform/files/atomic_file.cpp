@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -26,6 +27,26 @@ std::string FolderOf(const std::string& path) {
 
 std::string TemporaryNameOf(const std::string& path) { return path + ".tmp"; }
 
+bool FileHolds(const std::string& path, std::string_view data, unsigned mode, ModePolicy policy) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) == data.size() &&
+              (policy == ModePolicy::kKeepExisting || (st.st_mode & 07777) == (mode & 07777));
+  char buffer[8192];
+  std::size_t done = 0;
+  while (same && done < data.size()) {
+    const ssize_t r = ::read(fd, buffer, std::min(sizeof buffer, data.size() - done));
+    if (r < 0 && errno == EINTR) continue;
+    same = r > 0 && std::memcmp(buffer, data.data() + done, static_cast<std::size_t>(r)) == 0;
+    if (same) done += static_cast<std::size_t>(r);
+  }
+  // Nothing more than `data`.
+  if (same) same = ::read(fd, buffer, 1) == 0;
+  ::close(fd);
+  return same;
+}
+
 bool RemoveLeftTemporary(const std::string& path) {
   if (path.empty()) return false;
   const std::string tmp = TemporaryNameOf(path);
@@ -35,6 +56,15 @@ bool RemoveLeftTemporary(const std::string& path) {
 
 bool WriteFileAtomically(const std::string& path, std::string_view data, unsigned mode, ModePolicy policy,
                          std::string* error) {
+  if (path.empty()) return Fail(error, "empty path", EINVAL);
+  // What the file holds already is not written again: on a slow drive its
+  // flush would only hold up what comes after it.
+  if (FileHolds(path, data, mode, policy)) return true;
+  return ReplaceFileAtomically(path, data, mode, policy, error);
+}
+
+bool ReplaceFileAtomically(const std::string& path, std::string_view data, unsigned mode, ModePolicy policy,
+                           std::string* error) {
   if (path.empty()) return Fail(error, "empty path", EINVAL);
   mode_t m = static_cast<mode_t>(mode & 07777);
   struct stat st {};

@@ -13,10 +13,21 @@ enum class ModePolicy {
   kAlways,        // the file always ends with `mode` (files that hold secrets)
 };
 
-// Returns false (and leaves the old file as it was) when any step fails;
-// `error`, when given, then says which step and why.
+// A file that already holds `data` (with `mode`, under kAlways) is left as
+// it is: nothing is written or flushed. Returns false (and leaves the old
+// file as it was) when any step fails; `error`, when given, then says
+// which step and why.
 bool WriteFileAtomically(const std::string& path, std::string_view data, unsigned mode = 0644,
                          ModePolicy policy = ModePolicy::kKeepExisting, std::string* error = nullptr);
+// The same, written whatever the file holds: for a name that must become a
+// file of its own (one that shares its file with another name).
+bool ReplaceFileAtomically(const std::string& path, std::string_view data, unsigned mode = 0644,
+                           ModePolicy policy = ModePolicy::kKeepExisting, std::string* error = nullptr);
+
+// Whether the file at `path` holds `data` already, as a replacement of it
+// by `data` with `mode` and `policy` would leave it.
+bool FileHolds(const std::string& path, std::string_view data, unsigned mode = 0644,
+               ModePolicy policy = ModePolicy::kKeepExisting);
 
 // The temporary file a replacement of `path` writes before it renames it.
 std::string TemporaryNameOf(const std::string& path);

@@ -5,9 +5,11 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "core/area_list/area_page_host.h"
 #include "base_services/data_folder.h"
+#include "base_services/data_folder_saves.h"
 #include "test_probe/test_probe.h"
 #include "core/device_manager/index_tree_ctrl.h"
 #include "core/device_manager/name_dialogs.h"
@@ -128,8 +130,16 @@ void CPageArea::EnableButtons(bool on) {
 
 void CPageArea::SaveEntries() {
   const std::string path = PathOf(palomer::kGroupListFile);
-  std::string error;
-  if (!palomer::SaveGroupList(context_.StateFiles(), path, entries_, &error)) group_list_not_saved_.Tell(&context_, this, {}, path, error);
+  // Written and flushed off the window's thread, after the configuration
+  // it names; a failure is told when it comes.
+  palomer::SaveInDataFolder(
+      context_.Saves(), palomer::kGroupListFile,
+      [&files = context_.StateFiles(), path, entries = entries_](std::string* error) {
+        return palomer::SaveGroupList(files, path, entries, error);
+      },
+      [page = QPointer<CPageArea>(this), path](bool saved, const std::string& error) {
+        if (!saved && page) page->group_list_not_saved_.Tell(&page->context_, page, {}, path, error);
+      });
 }
 
 void CPageArea::ReportRows() const {
@@ -153,12 +163,30 @@ bool CPageArea::SaveAs(const QString& entered) {
   EnableButtons(false);
   host_.RefreshWindowAssignments();
   const std::string path = PathOf(palomer::ConfigFileOf(name));
-  std::string error;
-  const bool written = palomer::SaveDeviceList(path, directory_.Lists(), &error);
+  // The configuration is written and flushed off the window's thread (on
+  // grouplist.dat's lane, ahead of the list that names it); its row comes
+  // once it is written.
+  auto failed = std::make_shared<bool>(false);
+  palomer::SaveInDataFolder(
+      context_.Saves(), palomer::kGroupListFile,
+      [path, bytes = palomer::SerializeDeviceList(directory_.Lists())](std::string* error) {
+        return palomer::SaveDeviceListBytes(path, bytes, error);
+      },
+      [page = QPointer<CPageArea>(this), name, path, failed](bool saved, const std::string& error) {
+        *failed = !saved;
+        if (page) page->ConfigurationSaved(name, path, saved, error);
+      });
+  // False only for a save that failed at once (where the run saves on
+  // this thread).
+  return !*failed;
+}
+
+void CPageArea::ConfigurationSaved(const std::string& name, const std::string& path, bool saved,
+                                   const std::string& error) {
   EnableButtons(true);
-  if (!written) {
+  if (!saved) {
     configuration_not_saved_.Tell(&context_, this, {}, path, error);
-    return false;
+    return;
   }
   const auto same = std::find_if(entries_.begin(), entries_.end(), [&](const _FileInfo& e) { return e.name == name; });
   if (same == entries_.end()) {
@@ -170,7 +198,6 @@ bool CPageArea::SaveAs(const QString& entered) {
   }
   SaveEntries();
   ReportRows();
-  return true;
 }
 
 void CPageArea::OnDelete() {

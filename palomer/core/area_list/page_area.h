@@ -48,7 +48,9 @@ class CPageArea : public QWidget {
   // Saves the lists under the name the operator entered: a trailing ".dat"
   // is dropped; a name that is no plain file name of its own shows "File
   // name error" and nothing is written. Saving an existing name replaces
-  // its file and keeps its row. False when nothing was saved.
+  // its file and keeps its row. The file is written off the window's
+  // thread where the program can (its row follows once written, and a
+  // failure is told then); false when it was refused or failed at once.
   bool SaveAs(const QString& entered);
   // Command 226: removes the selected entry and its file.
   void OnDelete();
@@ -82,6 +84,9 @@ class CPageArea : public QWidget {
   void AppendRow(const QString& name);
   void EnableButtons(bool on);
   void SaveEntries();
+  // What came of saving the configuration `name` at `path`: its row and
+  // grouplist.dat once written, else the failure told.
+  void ConfigurationSaved(const std::string& name, const std::string& path, bool saved, const std::string& error);
   void ReportRows() const;
 
   palomer::OperatorContext& context_;

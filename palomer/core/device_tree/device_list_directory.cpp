@@ -3,7 +3,9 @@
 #include <QString>
 #include <ctime>
 
+#include "base_services/data_folder_saves.h"
 #include "base_services/state_file.h"
+#include "core/device_tree/device_list_file.h"
 #include "core/device_tree/device_list_start.h"
 #include "core/device_tree/device_tree_ctrl.h"
 #include "core/device_tree/page_device.h"
@@ -41,17 +43,47 @@ bool DeviceListDirectory::Load(const OperatorContext& context, QWidget* parent) 
   return true;
 }
 
-bool DeviceListDirectory::Save(SaveFailureNotice::When when) {
+bool DeviceListDirectory::Save(SaveFailureNotice::When when, std::function<void(bool saved)> told) {
   // Nothing of the operator's making to save: list.dat stays as it was.
-  if (left_as_read_ && *left_as_read_ == SerializeDeviceRecords(lists_)) return true;
-  std::string error;
-  // Before Load nothing of list.dat was read at start.
-  StateFileRegistry not_read;
-  if (!SaveDeviceListKeepingLastGood(context_ ? context_->StateFiles() : not_read, kListFile, lists_, &error)) {
-    not_saved_.Tell(context_, parent_, calls_.show_notice, kListFile, error, when);
-    return false;
+  if (left_as_read_ && *left_as_read_ == SerializeDeviceRecords(lists_)) {
+    if (told) told(true);
+    return true;
   }
+  std::string error;
+  DataFolderSaves* saves = context_ ? context_->Saves() : nullptr;
+  if (!saves) {
+    // Before Load nothing of list.dat was read at start.
+    StateFileRegistry not_read;
+    const bool saved =
+        SaveDeviceListKeepingLastGood(context_ ? context_->StateFiles() : not_read, kListFile, lists_, &error);
+    if (!saved) not_saved_.Tell(context_, parent_, calls_.show_notice, kListFile, error, when);
+    if (saved) left_as_read_.reset();
+    if (told) told(saved);
+    return saved;
+  }
+  std::string bytes = SerializeDeviceList(lists_);
+  if (given_ && *given_ == bytes) {
+    // What the file holds or is about to hold already.
+    if (told) told(true);
+    return true;
+  }
+  given_ = bytes;
   left_as_read_.reset();
+  // The current folder is the data folder: the file's name is its path.
+  saves->Post(
+      kListFile,
+      [&files = context_->StateFiles(), bytes = std::move(bytes)](std::string* failure) {
+        return SaveDeviceListBytesKeepingLastGood(files, kListFile, bytes, failure);
+      },
+      [this, alive = std::weak_ptr<int>(alive_), when, told = std::move(told)](bool saved, const std::string& why) {
+        if (!alive.lock()) return;
+        // The next save writes it again.
+        if (!saved) {
+          given_.reset();
+          not_saved_.Tell(context_, parent_, calls_.show_notice, kListFile, why, when);
+        }
+        if (told) told(saved);
+      });
   return true;
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -58,8 +59,13 @@ class DeviceListDirectory : public DeviceDirectory {
   // save that fails is told: in a message box the first time, in the
   // notice window and log.txt each time; at exit (`when`), where nothing
   // saves again, the text says the changes are lost instead of promising a
-  // later save.
-  bool Save(SaveFailureNotice::When when = SaveFailureNotice::When::kDuringRun);
+  // later save. Where the run has its data folder's saves, the file is
+  // written and flushed off the window's thread, after the saves of it
+  // given before; `told` then gets the result when it comes (at once
+  // otherwise), and a save of what was last given is not given again.
+  // False when the save was refused at once.
+  bool Save(SaveFailureNotice::When when = SaveFailureNotice::When::kDuringRun,
+            std::function<void(bool saved)> told = {});
   void TieChannelsToDevices() { lists_.TieChannelsToDevices(); }
 
   DeviceLists& Lists() override { return lists_; }
@@ -77,6 +83,10 @@ class DeviceListDirectory : public DeviceDirectory {
  private:
   DeviceLists lists_;
   Calls calls_;
+  // The bytes of the last save given off the window's thread.
+  std::optional<std::string> given_;
+  // Results of saves that come after this is gone are dropped.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   CPageDevice* device_page_ = nullptr;
   const OperatorContext* context_ = nullptr;
   QWidget* parent_ = nullptr;

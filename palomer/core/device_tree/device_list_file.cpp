@@ -228,14 +228,22 @@ std::string SerializeDeviceList(const DeviceLists& lists) {
 }
 
 bool SaveDeviceList(const std::string& path, const DeviceLists& lists, std::string* error) {
-  return platform::files::WriteFileAtomically(path, SerializeDeviceList(lists), 0600,
-                                              platform::files::ModePolicy::kAlways, error);
+  return SaveDeviceListBytes(path, SerializeDeviceList(lists), error);
+}
+
+bool SaveDeviceListBytes(const std::string& path, std::string_view bytes, std::string* error) {
+  return platform::files::WriteFileAtomically(path, bytes, 0600, platform::files::ModePolicy::kAlways, error);
 }
 
 bool SaveDeviceListKeepingLastGood(StateFileRegistry& files, const std::string& path, const DeviceLists& lists,
                                    std::string* error) {
-  return files.SaveKeepingLastGood(path, SerializeDeviceList(lists), 0600, platform::files::ModePolicy::kAlways,
-                                   DeviceListReadsWhole, error);
+  return SaveDeviceListBytesKeepingLastGood(files, path, SerializeDeviceList(lists), error);
+}
+
+bool SaveDeviceListBytesKeepingLastGood(StateFileRegistry& files, const std::string& path, std::string_view bytes,
+                                        std::string* error) {
+  return files.SaveKeepingLastGood(path, bytes, 0600, platform::files::ModePolicy::kAlways, DeviceListReadsWhole,
+                                   error);
 }
 
 }  // namespace palomer

@@ -82,10 +82,15 @@ std::string SerializeDeviceList(const DeviceLists& lists);
 // passwords). False with `error` set when it cannot be written; the previous
 // file then stays as it was.
 bool SaveDeviceList(const std::string& path, const DeviceLists& lists, std::string* error = nullptr);
+// The same for the bytes SerializeDeviceList made (on another thread).
+bool SaveDeviceListBytes(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 // The same for list.dat itself: the file replaced is kept as "list.dat.bak"
 // when it reads whole, and a list held after a damaged read is not written
 // (see StateFileRegistry::SaveKeepingLastGood; `files` holds its start read).
 bool SaveDeviceListKeepingLastGood(StateFileRegistry& files, const std::string& path, const DeviceLists& lists,
                                    std::string* error = nullptr);
+// The same for the bytes SerializeDeviceList made (on another thread).
+bool SaveDeviceListBytesKeepingLastGood(StateFileRegistry& files, const std::string& path, std::string_view bytes,
+                                        std::string* error = nullptr);
 
 }  // namespace palomer

@@ -15,6 +15,7 @@
 #include "core/emap/emap_dialogs.h"
 #include "core/emap/scene_tree.h"
 #include "core/users/operator_context.h"
+#include "test_probe/test_probe.h"
 #include "ui/message_box.h"
 
 using palomer::_EmapChnlInfo;
@@ -61,6 +62,7 @@ DlgEditEMap::DlgEditEMap(const palomer::EMapHosts& hosts, QWidget* parent)
   setGeometry(QRect(QPoint(0, 0), screen ? screen->geometry().size() : QSize(1024, 768)));
   setWindowState(windowState() | Qt::WindowMaximized);
   Layout();
+  palomer::ReportShownWhenReady(QStringLiteral("editemap"), this, {{"scenes", scene_tree_}}, true);
 }
 
 DlgEditEMap::~DlgEditEMap() = default;

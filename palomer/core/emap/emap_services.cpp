@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base_services/ado_interface.h"
+#include "base_services/database_writer.h"
 #include "core/emap/dlg_edit_emap.h"
 #include "core/emap/emap_show_main.h"
 #include "core/emap/emap_tables.h"
@@ -30,25 +31,44 @@ void EMapServices::LoadTables(IdCounters* counters) {
   LoadSceneTable(app_.Database(), &index_, counters);
   LoadMarkTable(app_.Database(), &index_, counters);
   stored_rows_ = TableRowsOf(index_);
+  posted_rows_ = stored_rows_;
 }
 
-bool EMapServices::SaveTables(SaveFailureNotice::When when) {
-  std::string error;
-  CADOInterface* db = app_.Database();
-  unsaved_ = !SaveEMapTables(db, index_, &error);
-  if (unsaved_) {
-    // The database is made in the data folder, the current folder.
-    const std::string file = db ? db->path() : std::string("MapDB.db");
-    not_saved_.Tell(&hosts_.context, window_, [this](const QString& line) { hosts_.launcher.ShowNotice(line); },
-                    file, error, when);
+void EMapServices::SaveTables(SaveFailureNotice::When when) {
+  EMapTableRows rows = TableRowsOf(index_);
+  posted_rows_ = rows;
+  DatabaseWriter* writer = app_.DatabaseWrites();
+  if (!writer) {
+    std::string error;
+    const bool saved = SaveEMapTableRows(app_.Database(), rows, &error);
+    TablesSaved(rows, saved, error, when);
+    return;
   }
-  if (!unsaved_) stored_rows_ = TableRowsOf(index_);
-  return !unsaved_;
+  auto written = std::make_shared<const EMapTableRows>(std::move(rows));
+  writer->Post([written](CADOInterface& db, std::string* error) { return SaveEMapTableRows(&db, *written, error); },
+               [this, alive = std::weak_ptr<int>(alive_), written, when](bool saved, const std::string& error) {
+                 if (alive.lock()) TablesSaved(*written, saved, error, when);
+               });
+}
+
+void EMapServices::TablesSaved(const EMapTableRows& rows, bool saved, const std::string& error,
+                               SaveFailureNotice::When when) {
+  unsaved_ = !saved;
+  if (saved) {
+    stored_rows_ = rows;
+    return;
+  }
+  // The database is made in the data folder, the current folder.
+  CADOInterface* db = app_.Database();
+  const std::string file = db ? db->path() : std::string("MapDB.db");
+  not_saved_.Tell(&hosts_.context, window_, [this](const QString& line) { hosts_.launcher.ShowNotice(line); }, file,
+                  error, when);
 }
 
 bool EMapServices::SaveChangedTablesAtExit() {
-  if (!unsaved_ && TableRowsOf(index_) == stored_rows_) return true;
-  return SaveTables(SaveFailureNotice::When::kAtExit);
+  if (!unsaved_ && TableRowsOf(index_) == posted_rows_) return false;
+  SaveTables(SaveFailureNotice::When::kAtExit);
+  return true;
 }
 
 void EMapServices::ShowOrHide() {
@@ -84,7 +104,13 @@ void EMapServices::OnEditEMap() {
 }
 
 void EMapServices::ClearEMapTables() {
-  if (palomer::ClearEMapTables(app_.Database(), &index_)) stored_rows_ = TableRowsOf(index_);
+  if (app_.DatabaseWrites()) {
+    // The index empties at once; the tables follow off the window's thread.
+    palomer::ClearEMapTables(nullptr, &index_);
+    SaveTables();
+  } else if (palomer::ClearEMapTables(app_.Database(), &index_)) {
+    stored_rows_ = posted_rows_ = TableRowsOf(index_);
+  }
   if (show_) show_->Refresh();
 }
 

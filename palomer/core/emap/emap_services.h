@@ -11,6 +11,8 @@
 
 #include <QPointer>
 #include <functional>
+#include <memory>
+#include <string>
 
 #include "core/emap/emap_host.h"
 #include "core/emap/emap_index.h"
@@ -44,17 +46,19 @@ class EMapServices : public EMapHost {
 
   // Start-up: the scene table, then the mark table, into the index.
   void LoadTables(IdCounters* counters);
-  // The scene and the mark table in one transaction (at exit, and when the
-  // editor closes with changes); false when the database refused them. A
-  // refusal is told with the database file and the database's reason: in a
-  // message box the first time, in the notice window and log.txt each time;
-  // at exit (`when`) the text says the changes are lost, as nothing saves
-  // them later.
-  bool SaveTables(SaveFailureNotice::When when = SaveFailureNotice::When::kDuringRun);
+  // The scene and the mark table as the index holds them now, in one
+  // transaction (at exit, and when the editor closes with changes), written
+  // and flushed off the window's thread through the database's writer
+  // (at once where the run has none). A refusal is told when it comes,
+  // with the database file and the database's reason: in a message box
+  // the first time, in the notice window and log.txt each time; at exit
+  // (`when`) the text says the changes are lost, as nothing saves them
+  // later.
+  void SaveTables(SaveFailureNotice::When when = SaveFailureNotice::When::kDuringRun);
   // At exit: saves the tables (SaveTables) only when the index differs
-  // from what they were last loaded or saved with; the editor saves each
-  // change as it closes, so normally nothing is written. True when the
-  // tables hold the index.
+  // from what they were last loaded with or last given to be saved; the
+  // editor's changes are given when it closes, so normally nothing is
+  // written. True when a save was given.
   bool SaveChangedTablesAtExit();
 
   // Command 32904 and button 620 (the operator needs the map right): makes
@@ -82,6 +86,8 @@ class EMapServices : public EMapHost {
 
  private:
   EMapHosts HostsOfThis();
+  // What a save of `rows` found.
+  void TablesSaved(const EMapTableRows& rows, bool saved, const std::string& error, SaveFailureNotice::When when);
 
   Hosts hosts_;
   const AppContext& app_;
@@ -91,8 +97,12 @@ class EMapServices : public EMapHost {
   QPointer<EMapShowMain> show_;
   // The last save failed: the tables lag behind the index.
   bool unsaved_ = false;
-  // The rows the tables held at the last load or save.
+  // The rows the tables held at the last load or save, and those of the
+  // last save given to the writer.
   EMapTableRows stored_rows_;
+  EMapTableRows posted_rows_;
+  // Results of saves that come after this is gone are dropped.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   SaveFailureNotice not_saved_{"IDS_MSGMAPSAVERETRY"};
 };
 

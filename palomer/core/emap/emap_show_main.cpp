@@ -10,6 +10,7 @@
 #include "core/emap/scene_tree.h"
 #include "core/live_view/window_launcher.h"
 #include "core/users/operator_context.h"
+#include "test_probe/test_probe.h"
 #include "ui/message_box.h"
 
 // A dialog-type window is a transient of its parent: the window manager
@@ -38,6 +39,7 @@ EMapShowMain::EMapShowMain(const palomer::EMapHosts& hosts, QWidget* parent)
   QPalette white = palette();
   setPalette(white);
   PlaceOnScreen();
+  palomer::ReportShownWhenReady(QStringLiteral("emap"), this, {{"edit", edit_}, {"scenes", tree_}});
 }
 
 EMapShowMain::~EMapShowMain() = default;

@@ -159,7 +159,10 @@ bool SaveMarkTable(CADOInterface* db, const EMapIndex& index) {
 }
 
 bool SaveEMapTables(CADOInterface* db, const EMapIndex& index, std::string* error) {
-  const EMapTableRows rows = TableRowsOf(index);
+  return SaveEMapTableRows(db, TableRowsOf(index), error);
+}
+
+bool SaveEMapTableRows(CADOInterface* db, const EMapTableRows& rows, std::string* error) {
   return InTransaction(
       db, [&](QSqlQuery& q) { return WriteScenes(q, rows) && WriteMarks(q, rows); }, error);
 }

@@ -36,6 +36,9 @@ bool SaveMarkTable(CADOInterface* db, const EMapIndex& index);
 // afterwards or both keep their previous rows; when not, `error` (when
 // given) says why in the database's own words.
 bool SaveEMapTables(CADOInterface* db, const EMapIndex& index, std::string* error = nullptr);
+// The same for rows taken from an index (TableRowsOf) before: what a save
+// off the window's thread writes.
+bool SaveEMapTableRows(CADOInterface* db, const EMapTableRows& rows, std::string* error = nullptr);
 // Empties both tables (in one transaction) and the index's scene and mark lists (counters stay).
 bool ClearEMapTables(CADOInterface* db, EMapIndex* index);
 

@@ -2,9 +2,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPointer>
 #include <QPushButton>
 #include <algorithm>
 
+#include "base_services/data_folder_saves.h"
 #include "core/local_setup/alarm_poll_file.h"
 #include "core/local_setup/local_setup_host.h"
 #include "core/users/operator_context.h"
@@ -52,8 +54,15 @@ void CDlgAlarmScale::WriteAndTell() {
   choice.index = interval_->currentIndex();
   choice.motion = motion_->isChecked();
   choice.input = input_->isChecked();
-  const bool ok = WriteAlarmFile(FilePath(), FormatAlarmLine(choice));
-  ui::MessageBox(this, Text(ok ? "IDS_MSGSAVESUCCESS" : "IDS_MSGSAVEFAILED"), QStringLiteral("Palomer"));
+  // Written off the window's thread; told when written, over the page
+  // while it is open.
+  SaveInDataFolder(
+      op_.Saves(), "Alarm.dat",
+      [path = FilePath(), line = FormatAlarmLine(choice)](std::string*) { return WriteAlarmFile(path, line); },
+      [page = QPointer<CDlgAlarmScale>(this), saved_text = Text("IDS_MSGSAVESUCCESS"),
+       failed_text = Text("IDS_MSGSAVEFAILED")](bool saved, const std::string&) {
+        ui::MessageBox(page, saved ? saved_text : failed_text, QStringLiteral("Palomer"));
+      });
 }
 
 void CDlgAlarmScale::UpdateButtons() {

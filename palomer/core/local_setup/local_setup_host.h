@@ -5,11 +5,13 @@
 // window implements it; window tests use a small fake.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace palomer {
 
 class CADOInterface;
+class DatabaseWriter;
 struct LocalPathConfig;
 
 class LocalSetupHost {
@@ -22,15 +24,19 @@ class LocalSetupHost {
   virtual void RestartDiskRecycling() = 0;
   // The program's database; null while it is closed.
   virtual CADOInterface* Database() const = 0;
+  // Its writes off the window's thread; null where the run has none (the
+  // page then writes through Database()).
+  virtual DatabaseWriter* DatabaseWrites() const { return nullptr; }
 
   // Schedule recording: 1 running (also when it already ran), 0 no channel
   // has a schedule.
   virtual int StartScheduleRecord() = 0;
   virtual void StopScheduleRecord() = 0;
   virtual bool IsScheduleRecording() const = 0;
-  // Writes list.dat now; false when it could not, which it has told the
-  // operator (the file and why).
-  virtual bool SaveDeviceList() = 0;
+  // Writes list.dat (off the window's thread where the program can);
+  // `told` gets whether it was written when that is known. A failure has
+  // been told to the operator then (the file and why).
+  virtual void SaveDeviceList(std::function<void(bool saved)> told) = 0;
 
   // The alarm-polling values: motion switch, input switch, interval in ms.
   virtual void SetAlarmPollMd(int on) = 0;

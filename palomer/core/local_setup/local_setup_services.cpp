@@ -32,11 +32,18 @@ void LocalSetupServices::RestartDiskRecycling() {
 
 CADOInterface* LocalSetupServices::Database() const { return app_.Database(); }
 
+DatabaseWriter* LocalSetupServices::DatabaseWrites() const { return app_.DatabaseWrites(); }
+
 int LocalSetupServices::StartScheduleRecord() { return schedule_.Start(); }
 void LocalSetupServices::StopScheduleRecord() { schedule_.Stop(); }
 bool LocalSetupServices::IsScheduleRecording() const { return schedule_.Running(); }
 
-bool LocalSetupServices::SaveDeviceList() { return calls_.save_device_list && calls_.save_device_list(); }
+void LocalSetupServices::SaveDeviceList(std::function<void(bool saved)> told) {
+  if (calls_.save_device_list)
+    calls_.save_device_list(std::move(told));
+  else if (told)
+    told(false);
+}
 
 void LocalSetupServices::SetAlarmPollMd(int on) { alarms_.SetAlarmPollMd(on); }
 void LocalSetupServices::SetAlarmPollIo(int on) { alarms_.SetAlarmPollIo(on); }

@@ -23,7 +23,7 @@ class LocalSetupServices : public LocalSetupHost {
  public:
   struct Calls {
     std::function<void()> restart_disk_recycling;  // the reserved space changed
-    std::function<bool()> save_device_list;        // writes list.dat now
+    std::function<void(std::function<void(bool saved)> told)> save_device_list;  // writes list.dat
   };
 
   LocalSetupServices(const AppContext& app, ScheduleRecording& schedule, AlarmSwitching& alarms, Calls calls);
@@ -35,10 +35,11 @@ class LocalSetupServices : public LocalSetupHost {
   LocalPathConfig& LocalPaths() override { return paths_; }
   void RestartDiskRecycling() override;
   CADOInterface* Database() const override;
+  DatabaseWriter* DatabaseWrites() const override;
   int StartScheduleRecord() override;
   void StopScheduleRecord() override;
   bool IsScheduleRecording() const override;
-  bool SaveDeviceList() override;
+  void SaveDeviceList(std::function<void(bool saved)> told) override;
   void SetAlarmPollMd(int on) override;
   void SetAlarmPollIo(int on) override;
   void SetAlarmPollInterval(int milliseconds) override;

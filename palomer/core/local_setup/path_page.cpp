@@ -2,10 +2,13 @@
 
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <cstring>
+#include <memory>
 
+#include "base_services/data_folder_saves.h"
 #include "base_services/local_paths.h"
 #include "core/local_setup/local_setup_host.h"
 #include "core/local_setup/text_fill.h"
@@ -147,18 +150,33 @@ bool CDlgLocalSetup_Path::OnSave() {
   const int reserved = Edit(kReservedEdit)->text().toInt();
   const bool reserve_changed = reserved != 0 && reserved != block.reserved_gb;
   if (reserve_changed) next.reserved_gb = reserved;
-  std::string error;
-  if (!SaveLocalPaths(op_.StateFiles(), op_.DataFolder() + "config.dat", next, &error)) {
-    ui::MessageBox(this, FillFirstPlaceholder(Text("IDS_MSGCONFIGNOTSAVED"), QString::fromStdString(error)), kCaption, ui::kMbOk,
-                   ui::kIconWarning);
-    return false;
-  }
-  if (reserve_changed) {
-    block.reserved_gb = reserved;
-    host_.RestartDiskRecycling();
-  }
-  ui::MessageBox(this, Text("IDS_MSGSAVESUCCESS"), kCaption);
-  return true;
+  // Written and flushed off the window's thread; what came of it is told
+  // when it comes (over the page while it is open), and a new reserved
+  // space applies once it is written.
+  auto failed = std::make_shared<bool>(false);
+  SaveInDataFolder(
+      op_.Saves(), "config.dat",
+      [&files = op_.StateFiles(), path = op_.DataFolder() + "config.dat", next](std::string* error) {
+        return SaveLocalPaths(files, path, next, error);
+      },
+      [page = QPointer<CDlgLocalSetup_Path>(this), &host = host_, failed, reserved, reserve_changed,
+       not_saved = Text("IDS_MSGCONFIGNOTSAVED"), saved_text = Text("IDS_MSGSAVESUCCESS")](bool saved,
+                                                                                           const std::string& error) {
+        *failed = !saved;
+        if (!saved) {
+          ui::MessageBox(page, FillFirstPlaceholder(not_saved, QString::fromStdString(error)), kCaption, ui::kMbOk,
+                         ui::kIconWarning);
+          return;
+        }
+        if (reserve_changed) {
+          host.LocalPaths().reserved_gb = reserved;
+          host.RestartDiskRecycling();
+        }
+        ui::MessageBox(page, saved_text, kCaption);
+      });
+  // False only for a save that failed at once (where the run saves on
+  // this thread).
+  return !*failed;
 }
 
 }  // namespace palomer

@@ -1,6 +1,7 @@
 #include "core/local_setup/rec_schedule_page.h"
 
 #include <QComboBox>
+#include <QPointer>
 #include <QPushButton>
 #include <algorithm>
 #include <cstring>
@@ -217,7 +218,10 @@ void CDlgLocalSetup_Rec::OnSave() {
   }
   // A list.dat that cannot be written has been told where it is saved,
   // with the file and why: one failure gives one message.
-  if (host_.SaveDeviceList()) ui::MessageBox(this, Text("IDS_MSGSAVESUCCESS"), kCaption);
+  // The success is told once list.dat is written, while the page is open.
+  host_.SaveDeviceList([page = QPointer<CDlgLocalSetup_Rec>(this)](bool saved) {
+    if (saved && page) ui::MessageBox(page, page->Text("IDS_MSGSAVESUCCESS"), kCaption);
+  });
 }
 
 void CDlgLocalSetup_Rec::OnStart() {

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "base_services/ado_interface.h"
+#include "base_services/database_writer.h"
 #include "core/local_setup/local_setup_host.h"
 #include "core/local_setup/text_fill.h"
 #include "core/users/operator_context.h"
@@ -104,7 +105,8 @@ CDlgUserMgr::CDlgUserMgr(OperatorContext& op, LocalSetupHost& host, QWidget* par
 }
 
 CDlgUserMgr::~CDlgUserMgr() {
-  if (!saved_) SaveUsers();
+  // A list left as it was read is not written again.
+  if (!saved_ && users_ != read_) SaveUsers();
 }
 
 int CDlgUserMgr::RightsFromChecks() const {
@@ -131,6 +133,7 @@ bool CDlgUserMgr::IsAdministrator(const std::string& name) {
 void CDlgUserMgr::LoadUsers() {
   users_.clear();
   if (auto all = UserStore(host_.Database()).LoadAll()) users_ = std::move(*all);
+  read_ = users_;
 }
 
 QString CDlgUserMgr::TypeText(int type) const { return Text(type == 0 ? "IDS_TYPE_ADMIN" : "IDS_TYPE_NORMALUSER"); }
@@ -285,6 +288,15 @@ void CDlgUserMgr::OnDeleteUser() {
 
 bool CDlgUserMgr::SaveUsers() {
   saved_ = true;
+  // Written and flushed off the window's thread; a failure is told when it
+  // comes, also once the page is gone.
+  if (DatabaseWriter* writer = host_.DatabaseWrites()) {
+    writer->Post([users = users_](CADOInterface& db, std::string*) { return UserStore(&db).ReplaceAll(users); },
+                 [failed = Text("IDS_MSGSAVEFAILED")](bool saved, const std::string&) {
+                   if (!saved) ui::MessageBox(nullptr, failed, kCaption);
+                 });
+    return true;
+  }
   CADOInterface* db = host_.Database();
   if (!db) return false;
   if (UserStore(db).ReplaceAll(users_)) return true;

@@ -1,7 +1,9 @@
 // CDlgUserMgr: the user management page of the local setup window. It
 // lists the local users, adds users, changes a user's password and rights
 // and deletes users, all in its own list; the table is rewritten from that
-// list, in one transaction, when the page is destroyed (the window closes).
+// list, in one transaction, when the page is destroyed (the window closes)
+// with a list that differs from the one read; off the window's thread where
+// the program has a database writer.
 // Passwords are kept as salted hashes: a clicked row shows empty password
 // boxes, and a modification with both boxes empty keeps the stored hash.
 // The administrator's row ("Admin" in any letter case) cannot be modified
@@ -57,7 +59,9 @@ class CDlgUserMgr : public SetupPageBase {
   void OnSaveUser();
   void OnDeleteUser();
   // Rewrites the table from the list; false (after "IDS_MSGSAVEFAILED")
-  // when it could not, in which case the table keeps its rows.
+  // when it could not, in which case the table keeps its rows. With the
+  // host's database writer the rewrite is given to it (true), and its
+  // failure is told when it comes.
   bool SaveUsers();
 
  private:
@@ -73,6 +77,7 @@ class CDlgUserMgr : public SetupPageBase {
 
   LocalSetupHost& host_;
   std::vector<StoredUser> users_;
+  std::vector<StoredUser> read_;  // the list as read from the table
   Mode mode_ = Mode::kView;
   bool saved_ = false;
   QTreeWidget* list_ = nullptr;

@@ -12,6 +12,8 @@
 namespace palomer {
 
 class CADOInterface;
+class DataFolderSaves;
+class DatabaseWriter;
 
 class AppContext {
  public:
@@ -21,6 +23,11 @@ class AppContext {
   virtual const std::string& DataFolder() const = 0;     // writable state, the current folder
   virtual std::string ProfilePath() const = 0;            // the private profile
   virtual CADOInterface* Database() const = 0;            // null while closed
+  // The saves into the data folder, flushed off the window's thread, and
+  // the database's writes among them; null where a run has none (the
+  // caller then saves on its own thread).
+  virtual DataFolderSaves* Saves() const { return nullptr; }
+  virtual DatabaseWriter* DatabaseWrites() const { return nullptr; }
   // The one measure of the drives' room, for the whole run.
   virtual const DriveSpace& Drives() const = 0;
   virtual const ScramblerSettings& Scrambler() const = 0;

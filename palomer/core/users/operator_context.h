@@ -14,6 +14,7 @@
 
 namespace palomer {
 
+class DataFolderSaves;
 class LogRecorder;
 class StateFileRegistry;
 
@@ -40,6 +41,9 @@ class OperatorContext {
   // config.dat, grouplist.dat): which are held and which bytes become their
   // last good copies. Reading and saving those files goes through it.
   virtual StateFileRegistry& StateFiles() const = 0;
+  // The saves into the data folder, flushed off the window's thread; null
+  // where the run has none (the caller then saves on its own thread).
+  virtual DataFolderSaves* Saves() const { return nullptr; }
 };
 
 }  // namespace palomer

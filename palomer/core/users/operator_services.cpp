@@ -43,4 +43,6 @@ QString OperatorServices::GetDownloadPath() const {
 
 const DriveSpace& OperatorServices::Drives() const { return app_.Drives(); }
 
+DataFolderSaves* OperatorServices::Saves() const { return app_.Saves(); }
+
 }  // namespace palomer

@@ -44,6 +44,7 @@ class OperatorServices : public OperatorContext {
   const LogRecorder& Log() const override { return log_; }
   const DriveSpace& Drives() const override;
   StateFileRegistry& StateFiles() const override { return state_files_; }
+  DataFolderSaves* Saves() const override;
 
  private:
   const AppContext& app_;

@@ -43,6 +43,7 @@ struct StoredUser {
   std::string password_hash;  // empty: no password set
   std::int32_t auth = 0;
   std::int32_t type = 1;
+  bool operator==(const StoredUser&) const = default;
 };
 
 class UserStore {

@@ -12,6 +12,8 @@
 
 #include "base_services/ado_interface.h"
 #include "base_services/data_folder.h"
+#include "base_services/data_folder_saves.h"
+#include "base_services/database_writer.h"
 #include "base_services/data_folder_lock.h"
 #include "base_services/database_start.h"
 #include "base_services/lang_texts.h"
@@ -65,8 +67,10 @@ palomer::UserStore CBrenvikApp::Users() const { return palomer::UserStore(databa
 
 int CBrenvikApp::OpenDatabase() {
   database_ = std::make_unique<palomer::CADOInterface>();
+  database_->LeaveLogAtClose();
   const std::string path = folders_.data + "MapDB.db";
   const palomer::DatabaseStart start = palomer::OpenCheckedDatabase(database_.get(), path, std::time(nullptr));
+  if (start.open) StartSaves(path);
   const palomer::TextLookup text = StartTexts(folders_.program);
   const std::vector<std::string> notice = palomer::DatabaseStartNotice(start, path, text);
   if (!notice.empty()) {
@@ -95,7 +99,30 @@ bool CBrenvikApp::LockDataFolder() {
   return false;
 }
 
+void CBrenvikApp::StartSaves(const std::string& database_path) {
+  saves_results_ = std::make_unique<QObject>();
+  QObject* results = saves_results_.get();
+  saves_ = std::make_unique<palomer::DataFolderSaves>([this, results] {
+    QMetaObject::invokeMethod(
+        results, [this] {
+          if (saves_) saves_->DeliverResults();
+        },
+        Qt::QueuedConnection);
+  });
+  // The writer's connection is opened before the run takes descriptors,
+  // and before anything is written. Opening an open database flushes
+  // nothing.
+  database_writes_ = std::make_unique<palomer::DatabaseWriter>(*saves_, database_path);
+  saves_->WaitUntil(palomer::DataFolderSaves::Clock::now() + std::chrono::seconds(10));
+}
+
 int CBrenvikApp::CloseDatabase() {
+  // The writer's connection closes after what was posted to it; a close
+  // leaves the write-ahead log as it is, so it flushes nothing.
+  if (database_writes_) {
+    database_writes_.reset();
+    saves_->WaitUntil(palomer::DataFolderSaves::Clock::now() + std::chrono::seconds(2));
+  }
   if (database_) {
     if (database_->IsOpen()) database_->Close();
     database_.reset();
@@ -178,8 +205,9 @@ void CBrenvikApp::EndWithoutTeardown(const std::string& why) {
   // What Exit saves is saved: the main window closed as Exit closes it, or
   // never ran. What is left would only wait for devices (connections that
   // end, attempts under way), which a stop never waits for: the process's
-  // end ends them.
-  CloseDatabase();
+  // end ends them. A save the stop's deadline cut keeps what it wrote:
+  // the database's log, or the file it renamed into place.
+  if (database_ && database_->IsOpen()) database_->Close();
   folder_lock_.reset();
   std::fputs(why.c_str(), stderr);
   std::fflush(nullptr);
@@ -194,6 +222,9 @@ void CBrenvikApp::OnStopSignal(int signal) {
                "not done within %u s, the program ends at once)\n",
                signal, palomer::StopSignals::kTogetherSeconds, palomer::StopSignals::kStopLimitSeconds);
   palomer::ui::SetMessageBoxHook(&AnswerUnseen);
+  // The wall first, before the windows open over the main window close and
+  // give what they hold: each file's save then runs beside the others.
+  if (main_window_ && !main_window_->IsClosed()) main_window_->SaveTheWallFirst();
   stopper_ = std::make_unique<QTimer>();
   stopper_->setInterval(50);
   QObject::connect(stopper_.get(), &QTimer::timeout, [this] { StopStep(); });

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QPointer>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,8 @@ class QTimer;
 
 namespace palomer {
 class CADOInterface;
+class DataFolderSaves;
+class DatabaseWriter;
 class DataFolderLock;
 class StopSignals;
 }
@@ -59,6 +62,8 @@ class CBrenvikApp : public palomer::AppContext {
   int HasRight(int mask) const override { return current_user_.AUTH & mask; }
 
   palomer::CADOInterface* Database() const override { return database_.get(); }
+  palomer::DataFolderSaves* Saves() const override { return saves_.get(); }
+  palomer::DatabaseWriter* DatabaseWrites() const override { return database_writes_.get(); }
   palomer::UserStore Users() const;
   const palomer::tagUSERINFO& CurrentUser() const override { return current_user_; }
   palomer::tagUSERINFO& CurrentUser() { return current_user_; }
@@ -93,6 +98,8 @@ class CBrenvikApp : public palomer::AppContext {
   void OnStopSignal(int signal);
   void StopStep();
   bool StopAsked();
+  // The saves off the window's thread, their writer's connection opened.
+  void StartSaves(const std::string& database_path);
   // The end of a run a stop signal ended, or whose close by Exit left work
   // under way (connect attempts or logouts that wait on devices, files
   // still being finished) or used up its deadline: the database closed and
@@ -103,6 +110,11 @@ class CBrenvikApp : public palomer::AppContext {
   Folders folders_;
   palomer::DriveSpace drives_;  // before all that asks it
   std::unique_ptr<palomer::CADOInterface> database_;
+  // The saves into the data folder and the database's writes, off the
+  // window's thread; their results come back through `saves_results_`.
+  std::unique_ptr<QObject> saves_results_;
+  std::unique_ptr<palomer::DataFolderSaves> saves_;
+  std::unique_ptr<palomer::DatabaseWriter> database_writes_;
   palomer::tagUSERINFO current_user_;
   palomer::LogRecorder log_;
   palomer::ScramblerSettings scrambler_;

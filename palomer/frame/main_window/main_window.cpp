@@ -26,6 +26,7 @@
 #include "core/users/app_context.h"
 #include "core/users/right_check.h"
 #include "base_services/data_folder.h"
+#include "base_services/data_folder_saves.h"
 #include "core/device_tree/device_tree_ctrl.h"
 #include "core/area_list/area_page_services.h"
 #include "core/area_list/area_panel_page.h"
@@ -200,7 +201,10 @@ CBrenvikDlg::CBrenvikDlg(palomer::AppContext& app, QWidget* parent)
       alarm_switching_(std::make_unique<palomer::AlarmSwitching>(operator_, *grid_, [this] { return in_tray_; })),
       local_setup_(std::make_unique<palomer::LocalSetupServices>(
           app, *schedule_, *alarm_switching_,
-          palomer::LocalSetupServices::Calls{[this] { StartRecycleTimer(); }, [this] { return directory_->Save(); }})),
+          palomer::LocalSetupServices::Calls{[this] { StartRecycleTimer(); }, [this](std::function<void(bool saved)> told) {
+                                              directory_->Save(palomer::SaveFailureNotice::When::kDuringRun,
+                                                               std::move(told));
+                                            }})),
       local_paths_(local_setup_->LocalPaths()) {
   operator_.SetLocalPaths(&local_paths_);
   preview_ = std::make_unique<palomer::LivePreview>(
@@ -386,7 +390,7 @@ bool CBrenvikDlg::OnInitDialog() {
                         {"single", Control(kBtnSingleWindow)}, {"logquery", Control(kBtnLogQuery)},
                         {"record", Control(kBtnRecord)}, {"devicemanager", Control(kBtnDeviceManager)},
                         {"remotesetup", Control(kBtnRemoteSetup)}, {"localsetup", Control(kBtnLocalSetup)},
-                        {"playback", Control(kBtnPlayback)}, {"capture", Control(kBtnCapture)},
+                        {"playback", Control(kBtnPlayback)}, {"capture", Control(kBtnCapture)}, {"emap", Control(kBtnEMap)},
                         {"video1", grid_->VideoWindow(0)},
                         {"areatab", tab_strip_ ? tab_strip_->AreaTab() : nullptr}, {"status", status_field_}});
   return true;
@@ -522,20 +526,18 @@ void CBrenvikDlg::CloseAskedAt(palomer::StopDeadline::Clock::time_point asked) {
   // A wait for a connect (the device tree's) ends now, and so does the
   // join at the end.
   StopConnects();
-  // What the operator set up and changed is saved before anything that may
-  // wait on a device or a drive: a stop that its time limit cuts short then
-  // costs only the last seconds of the recordings, which the next start
-  // finishes. The window assignments (as the windows show them now) and
-  // list.dat first, then the map tables when they changed; what holds its
-  // last save already is not written again, so a slow data drive costs
-  // only the flushes of what changed. While the channels still hold their
-  // descriptors, so with those held back, also at the open-file limit.
-  {
-    const palomer::ui::DescriptorReserveLoan reserve;
-    grid_->SaveWindowAssignmentsAtExit();
-    directory_->Save(palomer::SaveFailureNotice::When::kAtExit);
-    emap_->SaveChangedTablesAtExit();
-  }
+  // What the operator set up and changed is given to be saved before
+  // anything that may wait on a device or a drive: a stop that its time
+  // limit cuts short then costs only the last seconds of the recordings,
+  // which the next start finishes. The window assignments (as the windows
+  // show them now) and list.dat first, then the map tables when they
+  // changed; what holds its last save already is not written again, so a
+  // slow data drive costs only the flushes of what changed. Each file is
+  // flushed on a thread of its own, side by side with the others and with
+  // the rest of the stop, while the channels still hold their descriptors,
+  // so with those held back, also at the open-file limit.
+  SaveTheWallFirst();
+  emap_->SaveChangedTablesAtExit();
   sessions_->Close();
   monitor_.Stop();
   preview_->StopWorkers();
@@ -556,13 +558,24 @@ void CBrenvikDlg::CloseAskedAt(palomer::StopDeadline::Clock::time_point asked) {
   // by side; those still finishing at the deadline keep their temporary
   // indexes for the next start.
   palomer::recording_files::FinishingFiles::WaitAll(stop_deadline_->Left());
+  // The saves end, or are left where the deadline finds them: a file is
+  // renamed into place whole or not at all, and the database keeps every
+  // commit its log holds. Their failures are told now.
+  if (palomer::DataFolderSaves* saves = app_.Saves()) saves->FinishUntil(stop_deadline_->End());
   operator_.Log().Write(GetLangText("IDS_SYSTEM_EXIT").toStdString(), GetLangText("IDS_SYSTEM").toStdString(),
              app_.CurrentUser().USERNAME);
   if (loop_) loop_->quit();
 }
 
+void CBrenvikDlg::SaveTheWallFirst() {
+  if (!initialised_) return;
+  if (!stop_loan_) stop_loan_.emplace();
+  grid_->SaveWindowAssignmentsAtExit();
+  directory_->Save(palomer::SaveFailureNotice::When::kAtExit);
+}
+
 bool CBrenvikDlg::CloseLeftWork() const {
-  return closed_ && (ConnectsUnderWay() || !sessions_ended_ ||
+  return closed_ && (ConnectsUnderWay() || !sessions_ended_ || (app_.Saves() && app_.Saves()->UnderWay()) ||
                      palomer::recording_files::FinishingFiles::UnderWay() > 0 || stop_deadline_->Passed());
 }
 

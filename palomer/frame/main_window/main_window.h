@@ -40,6 +40,7 @@
 #include "core/live_view/live_preview.h"
 #include "core/live_view/video_grid.h"
 #include "core/users/operator_services.h"
+#include "ui/descriptor_reserve.h"
 #include "ui/page_registry.h"
 
 class CBmpButton;
@@ -125,6 +126,12 @@ class CBrenvikDlg : public QMainWindow {
   // ends here; a second call does nothing.
   void CloseAskedAt(palomer::StopDeadline::Clock::time_point asked);
   bool IsClosed() const { return closed_; }
+  // The first step of a stop, before the windows open over this one close
+  // (and give what they hold to be saved): the window assignments and
+  // list.dat are given to be saved, off the window's thread, with the
+  // held-back descriptors lent for the rest of the stop. Nothing before
+  // the window shows.
+  void SaveTheWallFirst();
   // Whether the close left work under way that the teardown would wait for
   // (a connect, a session still ending, a recording's file still being
   // finished), or used up its deadline: the process then ends without it.
@@ -357,6 +364,8 @@ class CBrenvikDlg : public QMainWindow {
   // ended have all ended by then.
   std::optional<palomer::StopDeadline> stop_deadline_;
   bool sessions_ended_ = true;
+  // The held-back descriptors, lent from the stop's first save to its end.
+  std::optional<palomer::ui::DescriptorReserveLoan> stop_loan_;
   bool initialised_ = false;
 };
 

@@ -67,10 +67,9 @@ TEST(Database, CreatesTablesAndAdminOnceUserOnly) {
   EXPECT_EQ(q.value(0).toInt(), 0);
 }
 
-// A commit survives a power cut right after it: the rollback journal's
-// removal is flushed with its folder (synchronous EXTRA, 3), on the first
-// open of a new file and on every later one.
-TEST(Database, CommitsReachTheDiskWithTheJournalsRemoval) {
+// Commits go to the write-ahead log, each flushed once (synchronous
+// EXTRA, 3), on the first open of a new file and on every later one.
+TEST(Database, CommitsGoToTheWriteAheadLogFlushedEachTime) {
   const std::string path = palomer::test::ScratchDir("db_durable") + "/MapDB.db";
   CADOInterface db;
   for (int open = 0; open < 2; ++open) {
@@ -79,10 +78,54 @@ TEST(Database, CommitsReachTheDiskWithTheJournalsRemoval) {
     ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA synchronous")) && q.next());
     EXPECT_EQ(q.value(0).toInt(), 3) << open;
     ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next());
-    EXPECT_EQ(q.value(0).toString(), QStringLiteral("delete")) << open;
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("wal")) << open;
     q.finish();
     db.Close();
   }
+}
+
+// The program's connections leave the log at their close (nothing to
+// flush at exit); the next open reads every commit from it. A plain close
+// copies the log into the file and removes it, as before.
+TEST(Database, AConnectionThatLeavesTheLogAtItsCloseKeepsEveryCommitForTheNextOpen) {
+  for (const bool leave : {true, false}) {
+    SCOPED_TRACE(leave ? "leaves the log" : "copies the log");
+    const std::string dir = palomer::test::ScratchDir(leave ? "db_leave_log" : "db_copy_log");
+    const std::string path = dir + "/MapDB.db";
+    {
+      CADOInterface db;
+      if (leave) db.LeaveLogAtClose();
+      ASSERT_TRUE(db.Open(path));
+      ASSERT_TRUE(UserStore(&db, 1000).SetFirstAdminPassword("secret-1"));
+    }
+    EXPECT_EQ(std::filesystem::exists(path + "-wal"), leave);
+    CADOInterface again;
+    ASSERT_TRUE(again.Open(path));
+    EXPECT_TRUE(UserStore(&again, 1000).CheckUser("Admin", "secret-1").has_value());
+  }
+}
+
+// A damaged file is moved aside with its log: the new database never
+// reads the old one's pages from it. (A log the engine finds no log of
+// is emptied by the engine itself as it opens the file.)
+TEST(Database, ADamagedFileGoesAsideWithItsLog) {
+  const std::string dir = palomer::test::ScratchDir("db_damaged_log");
+  const std::string path = dir + "/MapDB.db";
+  {
+    CADOInterface db;
+    db.LeaveLogAtClose();
+    ASSERT_TRUE(db.Open(path));
+    ASSERT_TRUE(UserStore(&db, 1000).SetFirstAdminPassword("secret-1"));
+  }
+  const std::string log = palomer::test::ReadBytes(path + "-wal");
+  ASSERT_FALSE(log.empty());
+  std::filesystem::resize_file(path, 511);
+  CADOInterface db;
+  const DatabaseStart start = OpenCheckedDatabase(&db, path, std::time(nullptr));
+  ASSERT_TRUE(start.open) << start.error;
+  EXPECT_TRUE(start.renewed);
+  EXPECT_TRUE(palomer::test::ReadBytes(start.moved_to + "-wal") == log) << "the log did not go with its file";
+  EXPECT_TRUE(UserStore(&db, 1000).AdminNeedsPassword());
 }
 
 TEST(Database, OpenFailuresCarryADescription) {

@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base_services/data_folder_saves.h"
+#include "base_services/database_writer.h"
 #include "base_services/ado_interface.h"
 #include "base_services/state_file_notice.h"
 #include "core/alarms/notice_dlg.h"
@@ -120,6 +122,14 @@ class EMapEditor : public EMapTest {
               editor_.release()->reject();
             });
     dlg_->Map().OnEditEMap();
+    FinishSaves();
+  }
+  // The saves the editor's close gave, flushed off the window's thread,
+  // ended and what came of them told.
+  void FinishSaves() {
+    if (palomer::DataFolderSaves* saves = app_->Saves()) {
+      EXPECT_TRUE(saves->FinishUntil(palomer::DataFolderSaves::Clock::now() + 30s));
+    }
   }
   // The rows of both tables as another program finds them in the file.
   std::string TablesOnDisk() {
@@ -512,8 +522,20 @@ TEST_F(EMapEditor, TablesTheDatabaseRefusesAreToldWithTheFileAndWhyAndSavedAtThe
   const std::string full = "database or disk is full";
   const std::string refused = "refused";
 
+  // The map's saves go through the database writer's own connection: what
+  // holds them back is set there.
+  const auto on_the_writer = [&](const char* sql) {
+    ASSERT_NE(app_->DatabaseWrites(), nullptr);
+    bool done = false;
+    app_->DatabaseWrites()->Post([sql](CADOInterface& db, std::string*) {
+      return QSqlQuery(db.GetConnection()).exec(QString::fromLatin1(sql));
+    }, [&](bool ok, const std::string&) { done = ok; });
+    FinishSaves();
+    ASSERT_TRUE(done) << sql;
+  };
+
   // A database that takes no writes: the first failure is a message box.
-  ASSERT_TRUE(q.exec("PRAGMA query_only = ON"));
+  ASSERT_NO_FATAL_FAILURE(on_the_writer("PRAGMA query_only = ON"));
   EditInProgram([&] { RunSceneDialog([&] { editor_->OnAddScene(); }, QStringLiteral("Plan"), bmp); });
   ASSERT_EQ(Index().scenes.size(), 1u);
   EXPECT_EQ(Messages(), std::vector<std::string>{told(read_only)});
@@ -522,8 +544,8 @@ TEST_F(EMapEditor, TablesTheDatabaseRefusesAreToldWithTheFileAndWhyAndSavedAtThe
   EXPECT_EQ(TablesOnDisk(), "");
 
   // A full database at the next close: the notice window and log.txt.
-  ASSERT_TRUE(q.exec("PRAGMA query_only = OFF"));
-  ASSERT_TRUE(q.exec("PRAGMA max_page_count = 1"));  // no more pages than it has
+  ASSERT_NO_FATAL_FAILURE(on_the_writer("PRAGMA query_only = OFF"));
+  ASSERT_NO_FATAL_FAILURE(on_the_writer("PRAGMA max_page_count = 1"));  // no more pages than it has
   EditInProgram([] {});
   EXPECT_TRUE(Messages().empty());
   EXPECT_EQ(notices(), (std::vector<std::string>{noticed(read_only), noticed(full)}));
@@ -531,7 +553,7 @@ TEST_F(EMapEditor, TablesTheDatabaseRefusesAreToldWithTheFileAndWhyAndSavedAtThe
   EXPECT_EQ(TablesOnDisk(), "");
 
   // Room again: the next close saves what waited, though nothing changed.
-  ASSERT_TRUE(q.exec("PRAGMA max_page_count = 1073741823"));
+  ASSERT_NO_FATAL_FAILURE(on_the_writer("PRAGMA max_page_count = 1073741823"));
   EditInProgram([] {});
   EXPECT_TRUE(Messages().empty());
   EXPECT_EQ(notices().size(), 2u);

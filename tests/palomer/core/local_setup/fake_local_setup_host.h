@@ -28,9 +28,10 @@ class FakeSetupHost : public LocalSetupHost {
     running = false;
   }
   bool IsScheduleRecording() const override { return running; }
-  bool SaveDeviceList() override {
+  void SaveDeviceList(std::function<void(bool saved)> told) override {
     ++list_saves;
-    return save_list ? save_list() : true;
+    const bool saved = save_list ? save_list() : true;
+    if (told) told(saved);
   }
   void SetAlarmPollMd(int on) override { md = on; }
   void SetAlarmPollIo(int on) override { io = on; }

@@ -181,6 +181,164 @@ TEST(PalomerStop, TheStopsFirstFlushInTheDataFolderIsTheWalls) {
   dvr->Stop();
 }
 
+// What the map's database holds: each scene's name and kind (0 a top scene,
+// 1 a child of the scene before it), one per line, in table order.
+std::string ScenesOnDisk(const std::string& home) {
+  std::string out;
+  EXPECT_EQ(RunCommand({"sqlite3", home + "/MapDB.db",
+                        R"(SELECT s."NAME", s."TYPE", coalesce(p."NAME", '') FROM "SceneInfo" s
+                           LEFT JOIN "SceneInfo" p ON s."TYPE" = 1 AND p."KEY" = s."INDEX_KEY" ORDER BY s.rowid;)"},
+                       &out),
+            0)
+      << out;
+  return out;
+}
+
+// A picture the map takes, made by ImageMagick.
+std::string MapPicture(const std::string& dir) {
+  const std::string path = dir + "/map.bmp";
+  Command({"convert", "-size", "120x90", "xc:steelblue", "-type", "TrueColor", "BMP3:" + path});
+  return path;
+}
+
+// The map editor, from the E-Map display's edit button.
+void OpenTheMapEditor(Program& p) {
+  Click(p.At("main.emap"));
+  ASSERT_TRUE(p.WaitShown("emap"));
+  Click(p.At("emap.edit"));
+  ASSERT_TRUE(p.WaitShown("editemap"));
+}
+
+// The scene menu of the editor's first row (anywhere in an empty tree),
+// its `item`-th entry chosen (1 add, 2 add a child, 3 modify, 4 delete).
+void ChooseFromTheSceneMenu(Program& p, int item) {
+  const Area tree = p.At("editemap.scenes");
+  Command({"xdotool", "mousemove", std::to_string(tree.x + 40), std::to_string(tree.y + 8)});
+  Command({"xdotool", "click", "1"});
+  Command({"xdotool", "click", "3"});
+  for (int i = 0; i < item; ++i) Command({"xdotool", "key", "--delay", "80", "Down"});
+  Command({"xdotool", "key", "Return"});
+}
+
+// The scene dialog the menu opened, filled and confirmed: `name` typed
+// over the name, and the picture at `picture` when given.
+void FillTheSceneDialog(Program& p, const std::string& name, const std::string& picture) {
+  ASSERT_TRUE(p.WaitShown("scene"));
+  Click(p.At("scene.name"));
+  Command({"xdotool", "key", "ctrl+a"});
+  Command({"xdotool", "type", "--delay", "30", name});
+  if (!picture.empty()) TypeInto(p.At("scene.path"), picture);
+  Click(p.At("scene.ok"));
+}
+
+// Five edits in the open editor: a scene added and deleted, a scene with a
+// picture, a child scene of it, and the scene renamed. The map then holds
+// "Renamed" with its child "Child".
+void EditTheMap(Program& p, const std::string& picture) {
+  ChooseFromTheSceneMenu(p, 1);
+  ASSERT_NO_FATAL_FAILURE(FillTheSceneDialog(p, "Gone", picture));
+  const int boxes = p.Count("shown message");
+  ChooseFromTheSceneMenu(p, 4);
+  ASSERT_TRUE(p.WaitLines("shown message", boxes + 1));
+  Command({"xdotool", "key", "Return"});
+  ChooseFromTheSceneMenu(p, 1);
+  ASSERT_NO_FATAL_FAILURE(FillTheSceneDialog(p, "Top", picture));
+  ChooseFromTheSceneMenu(p, 2);
+  ASSERT_NO_FATAL_FAILURE(FillTheSceneDialog(p, "Child", picture));
+  ChooseFromTheSceneMenu(p, 3);
+  ASSERT_NO_FATAL_FAILURE(FillTheSceneDialog(p, "Renamed", std::string()));
+}
+constexpr char kEditedScenes[] = "Renamed|0|\nChild|1|Renamed\n";
+
+// A stop while a window is open over the main window on a slow data
+// drive: what the window holds unsaved and the wall built in the run are
+// both kept, and the stop still ends within its deadline.
+struct OpenAtStop {
+  const char* name;
+  int slow_ms;
+  bool editor;  // the map editor with five edits; else Local Setup, nothing changed
+};
+constexpr OpenAtStop kOpenAtStop[] = {
+    {"map-editor-2s", 2000, true}, {"map-editor-3s", 3000, true}, {"local-setup-3s", 3000, false}};
+
+TEST(PalomerStop, OnASlowDataDriveSigtermWithAWindowOpenKeepsTheWallAndEveryEdit) {
+  auto dvr = StartSixteenChannelDvr();
+  ASSERT_NE(dvr, nullptr);
+  for (const OpenAtStop& c : kOpenAtStop) {
+    SCOPED_TRACE(c.name);
+    SlowDriveRun run(std::string("palomer_stop_open_") + c.name, SlowDriveRun::Slow::kDataFolder);
+    const std::string picture = MapPicture(run.dir());
+    {
+      Program p;
+      ASSERT_NO_FATAL_FAILURE(run.Start(p, *dvr, c.slow_ms, run.dir() + "/no-hold"));
+      ASSERT_NO_FATAL_FAILURE(LogInAndUseTheWall(p));
+      if (c.editor) {
+        ASSERT_NO_FATAL_FAILURE(OpenTheMapEditor(p));
+        ASSERT_NO_FATAL_FAILURE(EditTheMap(p, picture));
+      } else {
+        Click(p.At("main.localsetup"));
+        ASSERT_TRUE(p.WaitShown("local_setup"));
+      }
+      const auto since = std::chrono::steady_clock::now();
+      p.Signal(SIGTERM);
+      const int status = p.Wait(6s);
+      const auto took = std::chrono::steady_clock::now() - since;
+      EXPECT_EQ(status, 0) << ReadText(run.dir() + "/stderr");
+      EXPECT_LT(took, 6s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+      if (status == -1) p.Kill();
+    }
+    EXPECT_TRUE(ListHoldsTheWall(run.home(), kChannels));
+    ExpectTheExitLogged(run.home());
+    ExpectTheLockGone(run.home());
+    EXPECT_EQ(ScenesOnDisk(run.home()), c.editor ? std::string(kEditedScenes) : std::string());
+  }
+  dvr->Stop();
+}
+
+// The data folder's drive holds every flush while the test looks: closing
+// the map editor after its edits, and opening and closing Local Setup,
+// leave the main window's clock running; the editor's save reaches the
+// drive once it lets go, and Exit then keeps it.
+TEST(PalomerStop, ClosingAWindowNeverHoldsTheMainWindowForTheDataDrive) {
+  auto dvr = StartSixteenChannelDvr();
+  ASSERT_NE(dvr, nullptr);
+  SlowDriveRun run("palomer_stop_close_held", SlowDriveRun::Slow::kDataFolder);
+  const std::string hold = run.dir() + "/hold-syncs";
+  const std::string picture = MapPicture(run.dir());
+  Program p;
+  ASSERT_NO_FATAL_FAILURE(run.Start(p, *dvr, 0, hold));
+  ASSERT_NO_FATAL_FAILURE(LogInAndUseTheWall(p));
+  ASSERT_NO_FATAL_FAILURE(OpenTheMapEditor(p));
+  ASSERT_NO_FATAL_FAILURE(EditTheMap(p, picture));
+  const Area status = p.At("main.status");
+  const auto expect_the_clock_runs = [&](const char* when) {
+    const std::string shot = "palomer-stop-close-held-clock";
+    const std::string first = PictureOf(status, shot);
+    const auto limit = std::chrono::steady_clock::now() + 20s;
+    while (PictureOf(status, shot) == first)
+      ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the clock stands still " << when;
+  };
+  std::ofstream(hold) << "";
+  // The editor closes; its save's flush waits on the drive. The display
+  // it was opened from is hidden, so that the clock shows.
+  Command({"xdotool", "key", "Escape"});
+  const auto limit = std::chrono::steady_clock::now() + 30s;
+  while (HeldSyncs(hold) == 0) ASSERT_LT(std::chrono::steady_clock::now(), limit) << "no flush of the map's save";
+  Click(p.At("main.emap"));
+  ASSERT_NO_FATAL_FAILURE(expect_the_clock_runs("after the editor closed"));
+  EXPECT_GT(HeldSyncs(hold), 0);
+  // Local Setup opened and closed with nothing changed writes nothing.
+  Click(p.At("main.localsetup"));
+  ASSERT_TRUE(p.WaitShown("local_setup"));
+  Click(p.At("local_setup.close"));
+  ASSERT_NO_FATAL_FAILURE(expect_the_clock_runs("after Local Setup closed"));
+  std::filesystem::remove(hold);
+  Click(p.At("main.exit"));
+  EXPECT_EQ(p.Wait(60s), 0) << ReadText(run.dir() + "/stderr");
+  EXPECT_EQ(ScenesOnDisk(run.home()), kEditedScenes);
+  dvr->Stop();
+}
+
 // The ways a session's end stops the program: the Exit button, SIGTERM,
 // SIGHUP, and the two signals together as a service manager sends them.
 struct StopBy {

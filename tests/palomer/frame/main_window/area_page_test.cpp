@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base_services/data_folder_saves.h"
 #include "avi_probe.h"
 #include "core/area_list/config_files.h"
 #include "core/area_list/page_area.h"
@@ -46,6 +47,12 @@ class AreaPage : public LiveViewTest {
     CDoubleClkTreeCtrl::SetDefaultPinger({});
   }
   CPageArea* Page() { return dlg_->AreaPage(); }
+  // The page's saves are written off the window's thread: they ended, and
+  // what came of them was told.
+  void FinishSaves() {
+    ASSERT_NE(app_->Saves(), nullptr);
+    ASSERT_TRUE(app_->Saves()->FinishUntil(palomer::DataFolderSaves::Clock::now() + std::chrono::seconds(30)));
+  }
   void Select(int row) { Page()->List()->setCurrentItem(Page()->List()->topLevelItem(row)); }
   std::vector<std::string> Messages() const {
     std::vector<std::string> out;
@@ -91,6 +98,7 @@ TEST_F(AreaPage, SavedUsedDeletedAndListedAfterARestart) {
   EXPECT_TRUE(page->RowNames().isEmpty());
 
   ASSERT_TRUE(page->SaveAs("site1"));
+  FinishSaves();
   EXPECT_EQ(page->RowNames(), QStringList{"site1"});
   const auto& lists = dlg_->Directory().Lists();
   const auto file = ReadFileBytes(Data("site1.dat"));
@@ -136,6 +144,7 @@ TEST_F(AreaPage, SavedUsedDeletedAndListedAfterARestart) {
   // Delete removes the row and the file.
   Select(0);
   page->OnDelete();
+  FinishSaves();
   EXPECT_TRUE(page->RowNames().isEmpty());
   EXPECT_FALSE(fs::exists(Data("site1.dat")));
   EXPECT_EQ(fs::file_size(Data("grouplist.dat")), 0u);
@@ -174,6 +183,7 @@ TEST_F(AreaPage, NamesThatAreNoPlainFileNamesOfTheirOwnAreRefused) {
   for (const QString& good : {QStringLiteral("a.datb"), QStringLiteral("x.dat"), QString(64, QLatin1Char('n')),
                               QStringLiteral("x"), QStringLiteral("场地一")})
     EXPECT_TRUE(page->SaveAs(good)) << good.toStdString();
+  FinishSaves();
   EXPECT_TRUE(messages_.seen.empty());
   EXPECT_EQ(page->RowNames(), (QStringList{"a.datb", "x", QString(64, QLatin1Char('n')), "场地一"}));
   for (const std::string& f : std::vector<std::string>{"a.datb.dat", "x.dat", std::string(64, 'n') + ".dat", "场地一.dat"})
@@ -282,11 +292,14 @@ TEST_F(AreaPage, AFileThatCannotBeWrittenIsToldWithItsPathAndWhy) {
   const std::string group_list = told("grouplist.dat", "\n" + retry);
   for (const char* name : {"site1", "site2"}) {
     EXPECT_TRUE(page->SaveAs(name)) << name;
+    FinishSaves();
     EXPECT_EQ(Messages(), std::vector<std::string>{group_list}) << name;
     messages_.seen.clear();
   }
   EXPECT_EQ(logged(group_list), 2);
-  EXPECT_FALSE(page->SaveAs("site3"));
+  // Given to be written; its failure is told when it comes.
+  EXPECT_TRUE(page->SaveAs("site3"));
+  FinishSaves();
   const std::string configuration = told("site3.dat", "");
   EXPECT_EQ(Messages(), std::vector<std::string>{configuration});
   EXPECT_EQ(logged(configuration), 1);
@@ -296,6 +309,7 @@ TEST_F(AreaPage, AFileThatCannotBeWrittenIsToldWithItsPathAndWhy) {
   fs::remove_all(Data("grouplist.dat.tmp"));
   messages_.seen.clear();
   EXPECT_TRUE(page->SaveAs("site4"));
+  FinishSaves();
   EXPECT_TRUE(messages_.seen.empty());
   std::vector<std::string> on_disk;
   StateFileRegistry files;
@@ -335,6 +349,7 @@ TEST_F(AreaPage, LoadingWhileChannelsRecordFinishesTheirFilesAndRecordsTheShownO
   ASSERT_TRUE(WaitForPictures(0));
   CPageArea* page = Page();
   ASSERT_TRUE(page->SaveAs("rec"));  // the view: channel 2 in window 0 alone
+  ASSERT_NO_FATAL_FAILURE(FinishSaves());
   ASSERT_EQ(Show(1, DvrChannelKey(2)), 0);
   ASSERT_TRUE(WaitForPictures(1));
   for (int w : {0, 1}) {

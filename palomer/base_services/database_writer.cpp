@@ -1,0 +1,45 @@
+#include "base_services/database_writer.h"
+
+#include <utility>
+
+#include "base_services/ado_interface.h"
+
+namespace palomer {
+
+// Used on the lane's thread only.
+struct DatabaseWriter::Connection {
+  std::unique_ptr<CADOInterface> db;
+  std::string open_error;
+};
+
+DatabaseWriter::DatabaseWriter(DataFolderSaves& saves, std::string path)
+    : saves_(saves), path_(std::move(path)), lane_(path_), connection_(std::make_shared<Connection>()) {
+  saves_.Post(lane_, [connection = connection_, path = path_](std::string* error) {
+    connection->db = std::make_unique<CADOInterface>();
+    if (connection->db->Open(path, &connection->open_error)) return true;
+    *error = connection->open_error;
+    return false;
+  });
+}
+
+DatabaseWriter::~DatabaseWriter() {
+  saves_.Post(lane_, [connection = connection_](std::string*) {
+    connection->db.reset();
+    return true;
+  });
+}
+
+void DatabaseWriter::Post(Work work, DataFolderSaves::Done done) {
+  saves_.Post(
+      lane_,
+      [connection = connection_, work = std::move(work)](std::string* error) {
+        if (!connection->db || !connection->db->IsOpen()) {
+          *error = connection->open_error.empty() ? std::string("the database is not open") : connection->open_error;
+          return false;
+        }
+        return work(*connection->db, error);
+      },
+      std::move(done));
+}
+
+}  // namespace palomer
