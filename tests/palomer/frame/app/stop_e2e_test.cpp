@@ -97,15 +97,7 @@ class SlowDriveRun {
     unsetenv("PALOMER_HELD_SYNC_FOLDER");
     unsetenv("PALOMER_SLOW_SYNC_MS");
     ASSERT_TRUE(p.Start(home_, config_, true, dir_ + "/stderr-next"));
-    ASSERT_TRUE(p.WaitShown("login"));
-    Click(p.At("login.user"));
-    Command({"xdotool", "key", "ctrl+a"});
-    Command({"xdotool", "type", "--delay", "30", "Admin"});
-    TypeInto(p.At("login.password"), "e2e-Secret");
-    Click(p.At("login.ok"));
-    ASSERT_TRUE(p.WaitLines("shown message", 1));
-    Command({"xdotool", "mousemove", std::to_string(p.At("message").cx()), std::to_string(p.At("message").cy())});
-    Command({"xdotool", "key", "Escape"});
+    ASSERT_NO_FATAL_FAILURE(LogInAgain(p));
     ASSERT_TRUE(p.WaitShown("main"));
   }
 
