@@ -276,6 +276,11 @@ void CBrenvikDlg::OnCommand(int id) {
 }
 
 CBrenvikDlg::~CBrenvikDlg() {
+  // The saves given during the run reach what they save through parts of
+  // this window: they end first (a close waited for them already), and
+  // what came of them is told while those parts live.
+  if (palomer::DataFolderSaves* saves = app_.Saves())
+    saves->FinishUntil(stop_deadline_.value_or(palomer::StopDeadline()).End());
   operator_.ReportLogFailuresTo({});
   emap_->CloseWindows();
   monitor_.Stop();
