@@ -40,7 +40,12 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-std::string English(const char* key) { return LangTexts(PALOMER_LANG_DIR, kLangEnglish).Get(key); }
+// The texts are read once, at the first lookup (no file can be opened
+// while the descriptors are taken).
+std::string English(const char* key) {
+  static const LangTexts texts(PALOMER_LANG_DIR, kLangEnglish);
+  return texts.Get(key);
+}
 
 // The session host with the program's English texts.
 class EnglishHost : public FakeSessionHost {
@@ -379,6 +384,7 @@ TEST(ConnectFailure, ANameServerThatNeverAnswersIsToldApartFromANameThatDoesNotE
     {
       std::optional<palomer::test::DescriptorsTaken> taken;
       if (c.descriptors_taken) {
+        English("IDS_DEVICE");  // the texts read before
         ASSERT_TRUE(taken.emplace().taken());
         reason.replace(reason.find("%s"), 2, taken->Reason());
       }

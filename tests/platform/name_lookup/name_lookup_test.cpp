@@ -76,7 +76,9 @@ TEST(NameLookup, EachAnswerAndNoAnswerReadsAsWhatItSays) {
       Result result;
       {
         std::optional<palomer::test::DescriptorsTaken> taken;
-        if (c.descriptors_taken) ASSERT_TRUE(taken.emplace().taken());
+        if (c.descriptors_taken) {
+          ASSERT_TRUE(taken.emplace().taken());
+        }
         result = LookUpIpv4("nvr-gate.example", wake_fd);
       }
       EXPECT_EQ(result.outcome, c.outcome);
