@@ -254,8 +254,9 @@ int CDlgVideoOutput::StartChannel(palomer::DeviceSession* session, int channel, 
   // failed is told with its cause.
   if (dvr) {
     const palomer::RightsQueryEnd rights = QueryPreviewRights(session, user);
-    if (rights == palomer::RightsQueryEnd::kDenied) RefusePreview();
-    if (rights != palomer::RightsQueryEnd::kAnswered && rights != palomer::RightsQueryEnd::kDenied)
+    if (rights == palomer::RightsQueryEnd::kDenied)
+      RefusePreview();
+    else if (rights != palomer::RightsQueryEnd::kAnswered)
       TellLiveNotStarted(channel, palomer::RightsQueryFailureReason(
                                       rights, [this](const char* key) { return Text(key).toStdString(); }));
     if (rights != palomer::RightsQueryEnd::kAnswered) return -2;
