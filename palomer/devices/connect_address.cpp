@@ -19,7 +19,9 @@ ConnectAddress AddressToConnect(const std::string& address, int stop_fd) {
     case Outcome::kNoSuchName:
       return {std::string(), ConnectFailure::kNoSuchHost};
     case Outcome::kNoAnswer:
-      return {std::string(), ConnectFailure::kNoNameServer};
+      // A lookup that could not be made for want of descriptors is no
+      // silence of the name server.
+      return {std::string(), WithDescriptorShortage(ConnectFailure::kNoNameServer, found.error)};
     case Outcome::kAbandoned:
       break;
   }

@@ -14,7 +14,8 @@ namespace palomer::devices {
 struct ConnectAddress {
   std::string text;  // what the libraries connect to (empty on failure)
   // kNone, or why there is no address: kNoSuchHost (the name does not
-  // exist), kNoNameServer (no answer about it), kOther (the lookup was left).
+  // exist), kNoNameServer (no answer about it), kNoDescriptors (the lookup
+  // could not be made for want of descriptors), kOther (the lookup was left).
   ConnectFailure failure = ConnectFailure::kNone;
 };
 

@@ -56,8 +56,11 @@ ConnectFailure CameraLoginFailure(int status) {
 }
 
 ConnectFailure WithDescriptorShortage(ConnectFailure failure, int error) {
-  // Only a connection that was never made can have failed for want of one.
-  if (failure != ConnectFailure::kRefused && failure != ConnectFailure::kOther) return failure;
+  // Only a connection or a name lookup that was never made can have failed
+  // for want of a descriptor.
+  if (failure != ConnectFailure::kRefused && failure != ConnectFailure::kNoNameServer &&
+      failure != ConnectFailure::kOther)
+    return failure;
   return DescriptorShortageOf(error) != 0 ? ConnectFailure::kNoDescriptors : failure;
 }
 

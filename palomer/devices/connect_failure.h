@@ -35,9 +35,9 @@ struct ConnectOutcome {
 ConnectFailure DvrOpenFailure(int error_word);
 // The reason of a camera login's status (a negative library code).
 ConnectFailure CameraLoginFailure(int status);
-// `failure`, the reason of an open or login that just failed, leaving
-// `error` (its errno): a connection that could not be made is
-// kNoDescriptors when the descriptors ran out.
+// `failure`, the reason of an open, login or name lookup that just failed,
+// leaving `error` (its errno): a connection or a lookup that could not be
+// made is kNoDescriptors when the descriptors ran out.
 ConnectFailure WithDescriptorShortage(ConnectFailure failure, int error);
 // The more telling of two reasons (of two outcomes: with its figures).
 ConnectFailure MoreTelling(ConnectFailure a, ConnectFailure b);

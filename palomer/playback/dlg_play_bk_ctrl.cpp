@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTimer>
+#include <cerrno>
 #include <climits>
 #include <filesystem>
 #include <system_error>
@@ -14,6 +15,7 @@
 #include "core/users/operator_context.h"
 #include "devices/device_paths.h"
 #include "playback/device_worker.h"
+#include "playback/download_start_shortage.h"
 #include "playback/dlg_ezoom.h"
 #include "playback/dlg_playback_output.h"
 #include "ui/anger_btn.h"
@@ -810,7 +812,8 @@ bool CDlgPlayBkCtrl::DownloadFile(const QString& title, const pb::RecordingRow& 
             Qt::QueuedConnection);
       });
   if (!MakeFolder(folder) || !writer->Open(target, pb::ChannelIndexOf(row), source_->WriterCode())) {
-    RefuseDownload(outcome, {"IDS_DOWN_CANNOTCREATE", {}});
+    const int error = errno;
+    RefuseDownload(outcome, pb::WithDescriptorShortage({"IDS_DOWN_CANNOTCREATE", {}}, error));
     return false;
   }
   writer_ = writer;
@@ -825,7 +828,8 @@ bool CDlgPlayBkCtrl::DownloadFile(const QString& title, const pb::RecordingRow& 
     source->StopDownload();
     const int status = source->StartDownload(name, writer.get());
     if (status == 0) return;
-    const pb::StartFailure why = source->DownloadStartFailure(status);
+    const int error = errno;
+    const pb::StartFailure why = pb::WithDescriptorShortage(source->DownloadStartFailure(status), error);
     QMetaObject::invokeMethod(
         this,
         [this, writer, why] {

@@ -52,9 +52,11 @@ Result LookUpIpv4(const std::string& host) {
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
+  errno = 0;
   const int status = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
   Result result;
   result.outcome = OutcomeOf(status);
+  if (status == EAI_SYSTEM) result.error = errno;
   if (status == 0) {
     const addrinfo* first = found;
     if (first != nullptr && first->ai_family == AF_INET && first->ai_addr != nullptr)
@@ -68,10 +70,17 @@ Result LookUpIpv4(const std::string& host) {
 
 Result LookUpIpv4(const std::string& host, int wake_fd) {
   if (wake_fd < 0) return LookUpIpv4(host);
+  // A lookup whose wake-up or thread cannot be made could not be made: its
+  // error number goes with it.
+  const auto not_made = [](int error) {
+    Result result;
+    result.error = error;
+    return result;
+  };
   std::shared_ptr<PendingLookup> pending;
   try {
     pending = std::make_shared<PendingLookup>();
-    if (pending->done_fd < 0) return {};
+    if (pending->done_fd < 0) return not_made(errno);
     std::thread([pending, host] {
       const Result found = LookUpIpv4(host);
       {
@@ -81,15 +90,17 @@ Result LookUpIpv4(const std::string& host, int wake_fd) {
       const std::uint64_t one = 1;
       [[maybe_unused]] const ssize_t n = write(pending->done_fd, &one, sizeof(one));
     }).detach();
+  } catch (const std::system_error& e) {
+    // No thread for the lookup: it could not be made.
+    return not_made(e.code().value());
   } catch (const std::exception&) {
-    // No thread (or no memory) for the lookup: it could not be made.
-    return {};
+    return not_made(ENOMEM);
   }
   for (;;) {
     pollfd fds[2] = {{pending->done_fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
     const int r = poll(fds, 2, -1);
     if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return {};
+    if (r < 0) return not_made(errno);
     if (fds[0].revents != 0) {
       std::lock_guard<std::mutex> lock(pending->mutex);
       return pending->result;

@@ -26,6 +26,9 @@ enum class Outcome {
 struct Result {
   Outcome outcome = Outcome::kNoAnswer;
   in_addr address{};  // kFound: the first IPv4 address
+  // kNoAnswer: the system's error number when the lookup could not be made
+  // (descriptors that ran out, say: EMFILE), else 0.
+  int error = 0;
 };
 
 // How a getaddrinfo() result code reads.

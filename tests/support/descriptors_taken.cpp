@@ -8,6 +8,7 @@
 #include <climits>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <thread>
@@ -85,6 +86,10 @@ void DescriptorsTaken::GiveBack() {
   taken_ = false;
   if (lowered_) ::setrlimit(RLIMIT_NOFILE, &old_);
   lowered_ = false;
+}
+
+std::string DescriptorsTaken::Reason() const {
+  return std::string(strerrordesc_np(EMFILE)) + "; limit " + std::to_string(limit_);
 }
 
 }  // namespace palomer::test

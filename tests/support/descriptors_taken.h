@@ -10,6 +10,7 @@
 
 #include <sys/resource.h>
 
+#include <string>
 #include <vector>
 
 namespace palomer::test {
@@ -25,6 +26,9 @@ class DescriptorsTaken {
   bool taken() const { return taken_; }
   // The soft limit in force while they are taken.
   rlim_t limit() const { return limit_; }
+  // How the program tells the shortage meanwhile: the system's words with
+  // that limit ("Too many open files; limit 80").
+  std::string Reason() const;
   void GiveBack();
 
  private:

@@ -183,26 +183,26 @@ QString CDlgVideoOutput::StreamLostText() const { return ShowsStreamLost() ? los
 
 // ---- binding ----------------------------------------------------------------
 
-bool CDlgVideoOutput::QueryPreviewRights(palomer::DeviceSession* session, const std::string& user) {
+palomer::RightsQueryEnd CDlgVideoOutput::QueryPreviewRights(palomer::DeviceSession* session, const std::string& user) {
   QZ_ZOPT_USER_LIST_S users{};
   QZ_ZOPT_USER_LIST_S request{};
   QZ_ZOPT_USER_LIST_S reply{};
   void* device = session->GetLoginHandle();
-  // A failed query grants nothing: no channel of this window, and no byte of
-  // an earlier or an empty reply is used. The session's gate keeps what the
-  // last answer set for the channels other windows show. A query that
-  // could not be made for want of descriptors keeps the shortage
-  // (live_error_): it is told as such, never as the device's refusal.
-  const auto refused = [this](int error) {
-    live_error_ = palomer::DescriptorShortageOf(error);
+  // A query that ended without the answer grants nothing: no channel of
+  // this window, and no byte of an earlier or an empty reply is used. The
+  // session's gate keeps what the last answer set for the channels other
+  // windows show. How it ended tells the device's denial apart from a
+  // query that failed on the way (no answer, a cut connection, descriptors
+  // that ran out), which says nothing of the account's rights.
+  const auto ended = [this](int status, int error) {
     preview_bytes_.fill(0);
     preview_unknown_ = true;
-    return false;
+    return palomer::RightsQueryEndOf(status, error);
   };
-  live_error_ = 0;
-  if (QZ_ZOPT_SYS_USERMNG_GetUserList(device, &users) != 0) return refused(errno);
+  if (const int status = QZ_ZOPT_SYS_USERMNG_GetUserList(device, &users); status != 0) return ended(status, errno);
   std::memcpy(request.bytes, users.bytes, kUserListCopied);
-  if (QZ_ZOPT_SYS_GetUserPrewPri(device, &request, &reply) != 0) return refused(errno);
+  if (const int status = QZ_ZOPT_SYS_GetUserPrewPri(device, &request, &reply); status != 0)
+    return ended(status, errno);
   // A reply that does not name the user keeps the bytes of the last answer;
   // after a failed query there is none, and the window starts afresh.
   if (preview_unknown_) preview_bytes_.fill(1);
@@ -215,7 +215,7 @@ bool CDlgVideoOutput::QueryPreviewRights(palomer::DeviceSession* session, const 
     break;
   }
   session->SetPreviewRights(users.bytes[kUserListEnable], reply.bytes[kReplyFlag], preview_bytes_.data());
-  return true;
+  return palomer::RightsQueryEnd::kAnswered;
 }
 
 void CDlgVideoOutput::RefusePreview() {
@@ -227,12 +227,11 @@ void CDlgVideoOutput::RefusePreview() {
   Message("IDS_MSGPERMISSIONDENIED");
 }
 
-void CDlgVideoOutput::TellLiveNotStarted(int channel) {
+void CDlgVideoOutput::TellLiveNotStarted(int channel, const std::string& reason) {
   const palomer::_devInfo* device = DeviceEntry(ChannelEntry());
   const std::string name = device ? palomer::DeviceText(device->display).toStdString() : std::string();
   const std::string where = Text("IDS_CHANNEL").toStdString() + std::to_string(channel + 1);
   const std::string what = Text("IDS_LIVE_NOT_STARTED").toStdString();
-  const std::string reason = palomer::ErrorReason(live_error_);
   // A notice line, no box: a start may meet the limit in many windows.
   // Both lines are written with the descriptors held back.
   const palomer::ui::DescriptorReserveLoan reserve;
@@ -251,17 +250,21 @@ int CDlgVideoOutput::StartChannel(palomer::DeviceSession* session, int channel, 
   if (channel < 0 || channel >= session->GetChannelCount()) return -2;
   const bool dvr = session->Kind() == palomer::DeviceKind::kDvr;
   // A DVR says first which channels its user may preview.
-  if (dvr && !QueryPreviewRights(session, user)) {
-    if (live_error_ != 0)
-      TellLiveNotStarted(channel);
-    else
+  // Only the device's denial says the account is not allowed; a query that
+  // failed is told with its cause.
+  if (dvr) {
+    const palomer::RightsQueryEnd rights = QueryPreviewRights(session, user);
+    if (rights == palomer::RightsQueryEnd::kDenied)
       RefusePreview();
-    return -2;
+    else if (rights != palomer::RightsQueryEnd::kAnswered)
+      TellLiveNotStarted(channel, palomer::RightsQueryFailureReason(
+                                      rights, [this](const char* key) { return Text(key).toStdString(); }));
+    if (rights != palomer::RightsQueryEnd::kAnswered) return -2;
   }
   if (session->OpenChannel(sink_->Window(), channel, stream_choice, user, password) != 0) {
     // A channel that could not be opened for want of descriptors is told.
-    live_error_ = palomer::DescriptorShortageOf(errno);
-    if (live_error_ != 0) TellLiveNotStarted(channel);
+    if (const int shortage = palomer::DescriptorShortageOf(errno); shortage != 0)
+      TellLiveNotStarted(channel, palomer::ErrorReason(shortage));
     return -2;
   }
   kind_ = dvr ? kDvrSession : kCameraSession;

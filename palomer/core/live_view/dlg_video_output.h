@@ -19,6 +19,7 @@
 #include <string>
 #include <utility>
 
+#include "core/live_view/preview_rights_query.h"
 #include "core/live_view/record_folder_trouble.h"
 #include "core/live_view/video_menu_state.h"
 #include "base_services/log_recorder.h"
@@ -189,16 +190,17 @@ class CDlgVideoOutput : public QWidget {
   void CloseShownChannel();
   void EmptyWindow();
   // Asks the DVR which channels its user may preview and sets the session's
-  // gate from the answer. False when the device does not answer: nothing is
-  // granted then.
-  bool QueryPreviewRights(palomer::DeviceSession* session, const std::string& user);
-  // A preview the device's rights could not be read for: the window says it
-  // is not permitted and the notice list names the device.
+  // gate from the answer (kAnswered). A query the device denied or that
+  // failed grants nothing.
+  palomer::RightsQueryEnd QueryPreviewRights(palomer::DeviceSession* session, const std::string& user);
+  // A preview the device denied: the window says it is not permitted and
+  // the notice list names the device.
   void RefusePreview();
-  // `channel`, which could not be started for want of descriptors
-  // (live_error_): a notice line and a log line name the device and the
-  // channel with the system's reason and the limit.
-  void TellLiveNotStarted(int channel);
+  // `channel`, which could not be started for `reason` (the system's reason
+  // and the limit of descriptors that ran out, or why the device's rights
+  // could not be asked): a notice line and a log line name the device and
+  // the channel with the reason.
+  void TellLiveNotStarted(int channel, const std::string& reason);
   void UpdateRecordTitle(bool recording);
   const char* StartRecording(bool check_schedule);
   // Starts the channel's recording: null when it records, else the key of
@@ -237,7 +239,6 @@ class CDlgVideoOutput : public QWidget {
   int contrast_ = 10;
   std::array<std::uint8_t, 16> preview_bytes_;
   bool preview_unknown_ = false;  // the last rights query failed
-  int live_error_ = 0;  // the shortage of descriptors the last start met (an error number), or 0
   palomer::RecordFolderTrouble record_trouble_;  // of the last recording that could not start
   int start_error_ = 0;  // the system's error number of the last file the session could not make
   palomer::recording_files::FolderFileMaker folder_file_maker_;

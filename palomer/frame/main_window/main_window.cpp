@@ -48,6 +48,7 @@
 #include "devices/device_connection.h"
 #include "devices/dvr_session.h"
 #include "devices/record_fault_report.h"
+#include "frame/main_window/local_player_start.h"
 #include "frame/main_window/skin_background.h"
 #include "frame/main_window/status_text.h"
 #include "frame/main_window/top_level_windows.h"
@@ -690,10 +691,7 @@ DlgLogQuery* CBrenvikDlg::LogQueryWindow() const { return log_query_; }
 void CBrenvikDlg::OnLocalPlayer() {
   if (!palomer::CheckRight(operator_, this, palomer::kRightLocalPlayer)) return;
   const QString folder = QString::fromStdString(palomer::WithSlash(app_.ProgramFolder()));
-  if (!QProcess::startDetached(folder + QStringLiteral("kvplayer"), {}, folder)) {
-    palomer::ui::MessageBox(this, GetLangText("IDS_LOCAL_PLAY_FAILED"), kTitle);
-    return;
-  }
+  if (!palomer::StartLocalPlayer(this, folder, [this](const char* key) { return GetLangText(key); })) return;
   operator_.Log().Write(GetLangText("IDS_LOCAL_PLAY").toStdString(), GetLangText("IDS_SYSTEM").toStdString(),
              app_.CurrentUser().USERNAME);
 }

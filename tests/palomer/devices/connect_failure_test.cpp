@@ -6,7 +6,8 @@
 // for; a camera of more channels than a session serves is named with its
 // count, also where the electronic map connects it; a host name whose name
 // server never answers is said to, and does not hold the connect workers'
-// stop.
+// stop, and one that cannot be looked up for want of descriptors tells the
+// open-file limit.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
@@ -29,6 +30,7 @@
 #include "fake_session_host.h"
 #include "ipc_sim.h"
 #include "session_test_util.h"
+#include "support/descriptors_taken.h"
 #include "support/fixtures.h"
 #include "support/name_server.h"
 
@@ -38,7 +40,12 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-std::string English(const char* key) { return LangTexts(PALOMER_LANG_DIR, kLangEnglish).Get(key); }
+// The texts are read once, at the first lookup (no file can be opened
+// while the descriptors are taken).
+std::string English(const char* key) {
+  static const LangTexts texts(PALOMER_LANG_DIR, kLangEnglish);
+  return texts.Get(key);
+}
 
 // The session host with the program's English texts.
 class EnglishHost : public FakeSessionHost {
@@ -319,7 +326,10 @@ TEST(ConnectFailure, CameraOfMoreChannelsThanASessionServesIsNamedWithItsCount) 
 // own: a server that never answers is told as such, apart from a name it
 // says does not exist, by the device tree's connect and the device
 // manager's alike, and as the DVR library's status tells it; a name it
-// knows connects, the session keeping the name.
+// knows connects, the session keeping the name, except while every
+// descriptor the process may open is taken: the name cannot be looked up
+// then, which is told as the open-file limit, never as a name server that
+// did not answer.
 TEST(ConnectFailure, ANameServerThatNeverAnswersIsToldApartFromANameThatDoesNotExist) {
   PALOMER_REQUIRE_PRIVATE_NAME_SERVICE();
   using Mode = palomer::test::FakeNameServer::Mode;
@@ -332,23 +342,34 @@ TEST(ConnectFailure, ANameServerThatNeverAnswersIsToldApartFromANameThatDoesNotE
   ASSERT_EQ(inet_pton(AF_INET, "127.0.0.1", &loopback), 1);
   const std::string no_answer = "could not be connected: the name server did not answer.";
   const std::string no_host = "could not be connected: no such address or host name.";
+  // The system's words with the limit in force fill the "%s".
+  const std::string no_descriptors = "could not be connected: this computer could open no further connection (%s).";
   struct Case {
     const char* what;
     Mode mode;
     DeviceKind kind;
     bool new_device;
+    bool descriptors_taken;
     ConnectFailure failure;
     const std::string& reason;
   };
   const Case cases[] = {
-      {"known DVR, silent server", Mode::kSilent, DeviceKind::kDvr, false, ConnectFailure::kNoNameServer, no_answer},
-      {"known camera, silent server", Mode::kSilent, DeviceKind::kCamera, false, ConnectFailure::kNoNameServer,
+      {"known DVR, silent server", Mode::kSilent, DeviceKind::kDvr, false, false, ConnectFailure::kNoNameServer,
        no_answer},
-      {"new device, silent server", Mode::kSilent, DeviceKind::kDvr, true, ConnectFailure::kNoNameServer, no_answer},
-      {"known DVR, no such name", Mode::kNoSuchName, DeviceKind::kDvr, false, ConnectFailure::kNoSuchHost, no_host},
-      {"new device, no such name", Mode::kNoSuchName, DeviceKind::kDvr, true, ConnectFailure::kNoSuchHost, no_host},
-      {"known DVR, known name", Mode::kAddress, DeviceKind::kDvr, false, ConnectFailure::kNone, no_host},
-      {"new device, known name", Mode::kAddress, DeviceKind::kDvr, true, ConnectFailure::kNone, no_host},
+      {"known camera, silent server", Mode::kSilent, DeviceKind::kCamera, false, false, ConnectFailure::kNoNameServer,
+       no_answer},
+      {"new device, silent server", Mode::kSilent, DeviceKind::kDvr, true, false, ConnectFailure::kNoNameServer,
+       no_answer},
+      {"known DVR, no such name", Mode::kNoSuchName, DeviceKind::kDvr, false, false, ConnectFailure::kNoSuchHost,
+       no_host},
+      {"new device, no such name", Mode::kNoSuchName, DeviceKind::kDvr, true, false, ConnectFailure::kNoSuchHost,
+       no_host},
+      {"known DVR, known name, every descriptor taken", Mode::kAddress, DeviceKind::kDvr, false, true,
+       ConnectFailure::kNoDescriptors, no_descriptors},
+      {"new device, known name, every descriptor taken", Mode::kAddress, DeviceKind::kDvr, true, true,
+       ConnectFailure::kNoDescriptors, no_descriptors},
+      {"known DVR, known name", Mode::kAddress, DeviceKind::kDvr, false, false, ConnectFailure::kNone, no_host},
+      {"new device, known name", Mode::kAddress, DeviceKind::kDvr, true, false, ConnectFailure::kNone, no_host},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -358,20 +379,32 @@ TEST(ConnectFailure, ANameServerThatNeverAnswersIsToldApartFromANameThatDoesNotE
     DeviceConnector connector(&host);
     SessionTarget target = Target(c.kind, sim.port(), sim.rpc_port(), "admin");
     target.address = "dvr-yard.example";
-    const Attempt attempt = Connect(connector, target, c.new_device, c.failure);
+    std::string told, reason = c.reason;
+    std::optional<Attempt> attempt;
+    {
+      std::optional<palomer::test::DescriptorsTaken> taken;
+      if (c.descriptors_taken) {
+        English("IDS_DEVICE");  // the texts read before
+        ASSERT_TRUE(taken.emplace().taken());
+        reason.replace(reason.find("%s"), 2, taken->Reason());
+      }
+      attempt.emplace(Connect(connector, target, c.new_device, c.failure));
+      // The limit's words are those in force while the descriptors are taken.
+      told = Reason(attempt->outcome);
+    }
     if (c.failure == ConnectFailure::kNone) {
-      ASSERT_TRUE(attempt.session);
-      EXPECT_EQ(attempt.session->Identity().address, "dvr-yard.example");
+      ASSERT_TRUE(attempt->session);
+      EXPECT_EQ(attempt->session->Identity().address, "dvr-yard.example");
       continue;
     }
-    EXPECT_EQ(Reason(attempt.outcome), c.reason);
-    if (c.kind != DeviceKind::kDvr || c.new_device) continue;
+    EXPECT_EQ(told, reason);
+    if (c.kind != DeviceKind::kDvr || c.new_device || c.descriptors_taken) continue;
     // The library's own lookup, through its status.
     int error = 0;
     EXPECT_EQ(QZ_DVR_NET_Open_Device_Ex(target.address.c_str(), sim.port(), sim.rpc_port(), "admin", "admin", nullptr,
                                         nullptr, &error, nullptr, 0),
               nullptr);
-    EXPECT_EQ(Reason({DvrOpenFailure(error)}), c.reason);
+    EXPECT_EQ(Reason({DvrOpenFailure(error)}), reason);
   }
 }
 

@@ -3,20 +3,24 @@
 // arrived, and the partial file, which ffprobe reads for that time), how a
 // download ends (slow data that arrives whole, a device that closes early,
 // a device that sends nothing for the receive wait), a queue that lists
-// each file's outcome and goes on past a file the device refuses, and a
-// device that can no longer be reached.
+// each file's outcome and goes on past a file the device refuses, a
+// device that can no longer be reached, and a download that cannot start
+// because this computer's descriptors ran out.
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <filesystem>
 
 #include "base_services/size_text.h"
 #include "playback/dlg_file_list.h"
 #include "playback/dlg_play_bk_ctrl.h"
 #include "playback/download_report.h"
+#include "playback/download_start_shortage.h"
 #include "playback_fixture.h"
 #include "recording_files/finishing_files.h"
+#include "support/descriptors_taken.h"
 #include "ui/style_button.h"
 
 namespace palomer::playback::test {
@@ -175,6 +179,58 @@ TEST_F(PlaybackDownload, ADeviceGoneIsSaidForEveryFileOfTheQueue) {
   EXPECT_TRUE(FilesIn(DownloadFolder()).empty()) << "nothing is left behind";
   EXPECT_EQ(Control()->DownloadTitle(), "");
   EXPECT_FALSE(Files()->IsDownloading());
+}
+
+// Every descriptor the process may open is taken: a download can neither
+// make its file nor open the device's connection, and each is told as the
+// open-file limit ("Too many open files; limit N"), never as the download
+// folder at fault or the device out of reach; with descriptors free again
+// the same file downloads whole.
+TEST_F(PlaybackDownload, ADownloadThatCannotStartForWantOfDescriptorsTellsTheLimit) {
+  ListRecordings({{0, 0, 3}});
+  const std::string avi = Avi(0);
+  std::string reason;
+  // The window's download: its file cannot be made.
+  Files()->SetChecked(0, true);
+  messages_.clear();
+  {
+    palomer::test::DescriptorsTaken taken;
+    ASSERT_TRUE(taken.taken());
+    reason = taken.Reason();
+    Files()->OnDownload();
+    ASSERT_TRUE(WaitFor([&] { return !messages_.empty(); }, std::chrono::seconds(90)));
+  }
+  Settle();
+  EXPECT_EQ(LastMessage().toStdString(),
+            "Not every file was downloaded whole:\nR240506_100000_0.avi: not downloaded. This computer could open no "
+            "further connection or file (" + reason + ").");
+  EXPECT_TRUE(Requests(kDownloadCommand).empty());
+  // The device's connection for a download, which the window's worker
+  // opens once its file is made: its start's failure reads the same.
+  struct NoTarget final : DownloadDataTarget {
+    void OnFileData(int, std::uint64_t, const char*) override {}
+    void OnFileEnd(const DownloadEnd&) override {}
+  } no_target;
+  PlaybackSource* source = window_->Source();
+  ASSERT_NE(source, nullptr);
+  StartFailure why;
+  {
+    palomer::test::DescriptorsTaken taken;
+    ASSERT_TRUE(taken.taken());
+    reason = taken.Reason();
+    const int status = source->StartDownload(Files()->Rows()[0].name, &no_target);
+    const int error = errno;
+    EXPECT_NE(status, 0);
+    why = WithDescriptorShortage(source->DownloadStartFailure(status), error);
+  }
+  source->StopDownload();
+  EXPECT_EQ(why.key, "IDS_DOWN_NO_DESCRIPTORS");
+  EXPECT_EQ(why.value, reason);
+  EXPECT_TRUE(Requests(kDownloadCommand).empty());
+
+  const QString box = DownloadRows({0});
+  EXPECT_TRUE(box.startsWith("Download finished.\nR240506_100000_0.avi: downloaded whole, ")) << box.toStdString();
+  EXPECT_GT(ProbeFrames(avi), 50);
 }
 
 }  // namespace

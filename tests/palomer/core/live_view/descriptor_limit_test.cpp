@@ -29,11 +29,6 @@ namespace {
 
 using DescriptorLimit = LiveViewTest;
 
-// "Too many open files; limit 80" for the limit in force while `taken`.
-std::string Reason(const DescriptorsTaken& taken) {
-  return std::string(strerrordesc_np(EMFILE)) + "; limit " + std::to_string(taken.limit());
-}
-
 QStringList Notices(CBrenvikDlg& dlg) { return dlg.NoticeWindow() ? dlg.NoticeWindow()->Lines() : QStringList(); }
 
 // The device tree's connect of a DVR and of a camera, and the device
@@ -50,7 +45,7 @@ TEST_F(DescriptorLimit, ADeviceThatCannotBeConnectedForWantOfDescriptorsIsToldSo
   {
     DescriptorsTaken taken;
     ASSERT_TRUE(taken.taken());
-    words.replace(QStringLiteral("%s"), QString::fromStdString(Reason(taken)));
+    words.replace(QStringLiteral("%s"), QString::fromStdString(taken.Reason()));
     EXPECT_FALSE(ConnectDeviceEntry(connector, Device(kDvrId)));
     EXPECT_FALSE(ConnectDeviceEntry(connector, Device(kCameraId)));
     added = connector.OpenNewDevice(SessionTargetOf(*Device(kDvrId)));
@@ -87,7 +82,7 @@ TEST_F(DescriptorLimit, AChannelThatCannotStartForWantOfDescriptorsIsToldSoAndIs
   {
     DescriptorsTaken taken;
     ASSERT_TRUE(taken.taken());
-    reason = Reason(taken);
+    reason = taken.Reason();
     EXPECT_EQ(Show(2, DvrChannelKey(2)), -2);
     EXPECT_EQ(Show(3, CameraChannelKey(0)), -2);
   }
@@ -148,7 +143,7 @@ TEST_F(DescriptorLimit, ASnapshotThatCannotBeWrittenForWantOfDescriptorsTellsThe
     {
       DescriptorsTaken taken;
       ASSERT_TRUE(taken.taken());
-      reason = Reason(taken);
+      reason = taken.Reason();
       Window(window)->OnCommand(CDlgVideoOutput::kCmdSnapshot);
     }
     ASSERT_EQ(messages_.seen.size(), 1u);

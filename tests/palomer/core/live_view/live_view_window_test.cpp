@@ -2,7 +2,7 @@
 // simulated DVR and a simulated camera: titles and frames, selection and
 // drags, double-click layouts, the context menu for every kind of window,
 // recording, snapshots, the commands that open other windows, and the
-// DVR's preview rights.
+// DVR's preview rights, told apart from a rights query that failed.
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -657,9 +657,9 @@ TEST_F(LiveViewWindow, RightClickSelectsTheWindowAndRunsTheChosenItem) {
 }
 
 // Preview rights of the DVR's user: channels whose byte is 0 are not decoded
-// while the gate is closed. A failed query grants nothing: the window says
-// the preview is not permitted, the notice list names the device and no
-// channel opens; the next answer opens it.
+// while the gate is closed. A query the device refuses grants nothing: the
+// window says the preview is not permitted, the notice list names the
+// device and no channel opens; the next answer opens it.
 TEST_F(LiveViewWindow, PreviewRightsOfTheDeviceUserGateTheDecoding) {
   StartDvr();
   // The user list: the gate's enable byte at 205.
@@ -683,7 +683,7 @@ TEST_F(LiveViewWindow, PreviewRightsOfTheDeviceUserGateTheDecoding) {
   EXPECT_EQ(Window(0)->PreviewBytes()[1], 1);
   ASSERT_TRUE(WaitForPictures(1, 10));
   EXPECT_EQ(Window(0)->Sink()->Presented(), 0) << "channel 0 is not decoded";
-  // The query fails now.
+  // The device refuses the query now.
   dvrsim::MctpSimScript refuse;
   refuse.status = 500;
   dvr_->mctp().PushScript(refuse);
@@ -703,6 +703,73 @@ TEST_F(LiveViewWindow, PreviewRightsOfTheDeviceUserGateTheDecoding) {
   EXPECT_EQ(Window(2)->PreviewBytes()[2], 1);
   EXPECT_TRUE(WaitForPictures(2, 3));
   EXPECT_TRUE(messages_.seen.empty());
+}
+
+// A rights query that fails on the way says nothing of the account: the
+// channel is told as one that could not start, with the cause (no answer
+// within the call's time, the connection cut before or during the answer,
+// an answer that cannot be read), and no box says the preview is not
+// permitted; only the device's own refusal (a status or a return code it
+// sends) does. Nothing is granted either way, and the next answer opens
+// the channel.
+TEST_F(LiveViewWindow, OnlyTheDevicesRefusalOfTheRightsQuerySaysTheAccountIsNotAllowed) {
+  StartDvr();
+  WriteDeviceList();
+  OpenMainWindow();
+  Connect(kDvrId);
+  struct Case {
+    const char* what;
+    dvrsim::MctpSimScript script;
+    const char* cause;  // the key of the cause told; null: the device refused
+  };
+  dvrsim::MctpSimScript silent;
+  silent.no_answer = true;
+  dvrsim::MctpSimScript closes;
+  closes.close_after = 0;
+  dvrsim::MctpSimScript closes_midway;
+  closes_midway.close_after = 40;
+  dvrsim::MctpSimScript endless_header;
+  endless_header.raw = std::vector<std::uint8_t>(3000, 'x');
+  dvrsim::MctpSimScript status;
+  status.status = 500;
+  dvrsim::MctpSimScript return_code;
+  return_code.return_code = "7";
+  const Case cases[] = {
+      {"the device does not answer", silent, "IDS_LIVE_NO_ANSWER"},
+      {"the device closes before answering", closes, "IDS_LIVE_CONNECTION_CUT"},
+      {"the device closes part-way through the answer", closes_midway, "IDS_LIVE_CONNECTION_CUT"},
+      {"an answer that cannot be read", endless_header, "IDS_LIVE_ANSWER_UNUSABLE"},
+      {"the device refuses with a status", status, nullptr},
+      {"the device refuses with a return code", return_code, nullptr},
+  };
+  const QString device = QString::fromUtf8(Device(kDvrId)->display);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dvr_->mctp().PushScript(c.script);
+    messages_.seen.clear();
+    const int notices_before = dlg_->NoticeWindow() ? static_cast<int>(dlg_->NoticeWindow()->Lines().size()) : 0;
+    EXPECT_NE(Show(2, DvrChannelKey(2)), 0);
+    EXPECT_EQ(Window(2)->Session(), nullptr);
+    EXPECT_EQ(Window(2)->PreviewBytes(), (std::array<std::uint8_t, 16>{})) << "nothing granted";
+    ASSERT_NE(dlg_->NoticeWindow(), nullptr);
+    const QStringList notices = dlg_->NoticeWindow()->Lines();
+    ASSERT_EQ(notices.size(), notices_before + 1);
+    if (c.cause) {
+      const QString told = device + QStringLiteral(" ") + En("IDS_CHANNEL") + QStringLiteral("3: ") +
+                           En("IDS_LIVE_NOT_STARTED") + QStringLiteral(" (") + En(c.cause) + QStringLiteral(")");
+      EXPECT_TRUE(notices.back().endsWith(told)) << notices.back().toStdString();
+      EXPECT_TRUE(messages_.seen.empty()) << ::testing::PrintToString(Texts(messages_));
+    } else {
+      EXPECT_TRUE(notices.back().endsWith(device + QStringLiteral(" ") + En("IDS_MSGPERMISSIONDENIED")))
+          << notices.back().toStdString();
+      EXPECT_EQ(Texts(messages_), std::vector<std::string>{kDenied});
+    }
+    // The next answer opens it.
+    messages_.seen.clear();
+    ASSERT_EQ(Show(2, DvrChannelKey(2)), 0);
+    EXPECT_EQ(Window(2)->PreviewBytes()[2], 1);
+    EXPECT_TRUE(messages_.seen.empty());
+  }
 }
 
 TEST_F(LiveViewWindow, CameraSoundNeedsTheSoundRightAndTheSelectedWindow) {

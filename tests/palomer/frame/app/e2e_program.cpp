@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "base_services/data_folder_lock.h"
 #include "base_services/lang_texts.h"
@@ -351,6 +354,49 @@ std::string PictureOf(const Area& a, const std::string& shot_name) {
               "+repage", "-format", "%#", "info:"},
              &out);
   return out;
+}
+
+bool Runs(Program& p) {
+  p.ReadProbeLine();
+  std::ifstream stat("/proc/" + std::to_string(p.pid()) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const std::size_t name_end = line.rfind(')');
+  return name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] != 'Z';
+}
+
+void AnswerTheBox(Program& p) {
+  const Area box = p.At("message");
+  Command({"xdotool", "mousemove", std::to_string(box.cx()), std::to_string(box.cy())});
+  Command({"xdotool", "key", "Return"});
+}
+
+std::string LimitReason(int limit) {
+  return std::string(strerrordesc_np(EMFILE)) + "; limit " + std::to_string(limit);
+}
+
+void RecordUntilTheLimit(Program& p, const std::string& home, const std::string& record,
+                         const std::string& reason, int* messages) {
+  // "{DVR(127.0.0.1)_Ch09: Too many open files; limit 48}<Admin>"
+  const auto told = [&] {
+    std::istringstream log(ReadText(home + "/log.txt"));
+    int n = 0;
+    for (std::string line; std::getline(log, line);)
+      n += line.find("[" + English("IDS_RECORD_NOT_STARTED") + "]") != std::string::npos &&
+           line.find(reason + "}") != std::string::npos;
+    return n;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + 240s;
+  while (told() == 0) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << ReadText(home + "/log.txt");
+    Click(p.At("main.record"));
+    ASSERT_TRUE(p.WaitLines("shown message", *messages + 1, 60s)) << "no box was drawn";
+    ++*messages;
+    AnswerTheBox(p);
+    if (told() == 0 && !OpenRecordingIndexes(record).empty()) {
+      ASSERT_NO_FATAL_FAILURE(StopEveryRecording(p, record));
+    }
+  }
 }
 
 }  // namespace palomer::test

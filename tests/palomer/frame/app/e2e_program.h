@@ -293,6 +293,26 @@ std::string LimitOf(pid_t pid, const std::string& name);
 // A digest of what the screen shows in `a` now.
 std::string PictureOf(const Area& a, const std::string& shot_name);
 
+// Whether the program still runs, once its probe's next line was read (or
+// none came for half a second).
+bool Runs(Program& p);
+
+// Answers the box shown last with its default button.
+void AnswerTheBox(Program& p);
+
+// "Too many open files; limit 48": how the program tells a shortage of
+// descriptors under the hard limit `limit`.
+std::string LimitReason(int limit);
+
+// Presses Record until a press meets the open-file limit: its log line
+// "[IDS_RECORD_NOT_STARTED]... `reason`}" (LimitReason) is in log.txt of
+// `home`; the recordings that press started run on. A press before every
+// channel has a picture is told that some have none: the recordings it
+// started are stopped (below `record`) and it is pressed again. Each box is
+// answered; `messages` counts the boxes shown so far, and those since.
+void RecordUntilTheLimit(Program& p, const std::string& home, const std::string& record,
+                         const std::string& reason, int* messages);
+
 // The two ways an operator's program is stopped in order: the Exit button
 // and SIGTERM.
 struct StopCase {

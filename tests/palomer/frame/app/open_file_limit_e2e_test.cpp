@@ -50,24 +50,6 @@ std::string NewWindow(const std::string& pattern, const std::set<std::string>& b
   return std::string();
 }
 
-// Whether the program still runs, once its probe's next line was read (or
-// none came for half a second).
-bool Runs(Program& p) {
-  p.ReadProbeLine();
-  std::ifstream stat("/proc/" + std::to_string(p.pid()) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  const std::size_t name_end = line.rfind(')');
-  return name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] != 'Z';
-}
-
-// Answers the box shown last with its default button.
-void Answer(Program& p) {
-  const Area box = p.At("message");
-  Command({"xdotool", "mousemove", std::to_string(box.cx()), std::to_string(box.cy())});
-  Command({"xdotool", "key", "Return"});
-}
-
 class OpenFileLimit : public ::testing::TestWithParam<int> {};
 
 // Started under the limit with every channel shown again, Record pressed
@@ -107,32 +89,10 @@ TEST_P(OpenFileLimit, EveryWindowOpensBesideTheRecordingsAndTheProgramGoesOn) {
   const auto idle_until = std::chrono::steady_clock::now() + 35s;
   while (std::chrono::steady_clock::now() < idle_until) ASSERT_TRUE(Runs(p)) << ReadText(dir + "/stderr");
 
-  // "{DVR(127.0.0.1)_Ch09: Too many open files; limit 48}<Admin>"
-  const std::string reason = std::string(strerrordesc_np(EMFILE)) + "; limit " + nofile;
-  const auto told = [&](const char* key) {
-    std::istringstream log(ReadText(home + "/log.txt"));
-    int n = 0;
-    for (std::string line; std::getline(log, line);)
-      n += line.find("[" + English(key) + "]") != std::string::npos &&
-           line.find(reason + "}") != std::string::npos;
-    return n;
-  };
-  // Record until a press meets the limit (a press before every channel has
-  // a picture is told that some have none: the recordings it started are
-  // stopped and it is pressed again).
-  const auto deadline = std::chrono::steady_clock::now() + 240s;
+  // Record until a press meets the limit.
+  const std::string reason = LimitReason(limit);
   int messages = p.Count("shown message");
-  while (told("IDS_RECORD_NOT_STARTED") == 0) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << ReadText(home + "/log.txt");
-    Click(p.At("main.record"));
-    ASSERT_TRUE(p.WaitLines("shown message", messages + 1, 60s))
-        << "no box was drawn; " << ReadText(dir + "/stderr");
-    ++messages;
-    Answer(p);
-    if (told("IDS_RECORD_NOT_STARTED") == 0 && !OpenRecordingIndexes(record).empty()) {
-      ASSERT_NO_FATAL_FAILURE(StopEveryRecording(p, record));
-    }
-  }
+  ASSERT_NO_FATAL_FAILURE(RecordUntilTheLimit(p, home, record, reason, &messages));
   Screenshot("palomer-windows-at-open-file-limit-" + nofile + "-recording");
 
   // Each window opens beside the recordings, and closes; the program goes on.
@@ -194,7 +154,7 @@ TEST_P(OpenFileLimit, EveryWindowOpensBesideTheRecordingsAndTheProgramGoesOn) {
   if (p.Saw(told_box)) {
     ASSERT_TRUE(p.WaitLines("shown message", messages + 1, 60s));
     ++messages;
-    Answer(p);
+    AnswerTheBox(p);
   } else {
     Command({"xdotool", "key", "Escape"});
   }

@@ -1,5 +1,6 @@
 // The main window's toolbar and menu commands: the right each one needs,
-// the log query window they open, and the start of the local player.
+// the log query window they open, and the start of the local player (and
+// why it could not start, the open-file limit among the reasons).
 #include <sys/stat.h>
 
 #include <QAbstractButton>
@@ -24,6 +25,7 @@
 #include "base_services/data_folder.h"
 #include "core/log_query/dlg_log_query.h"
 #include "frame/main_window/main_window.h"
+#include "support/descriptors_taken.h"
 #include "support/fixtures.h"
 #include "ui/menu_resources.h"
 
@@ -270,6 +272,21 @@ TEST_F(MainWindowCommands, LocalPlayerStartsInTheProgramFolderAndIsLogged) {
   EXPECT_EQ(ran, fs::path(folders_.program).parent_path().string() + "\n0\n");
   EXPECT_EQ(player_lines(), 1);
   EXPECT_TRUE(Messages().empty());
+
+  // With every descriptor taken, the player cannot start: the box names
+  // the open-file limit, and no line is written.
+  fs::remove(mark);
+  std::string reason;
+  {
+    palomer::test::DescriptorsTaken taken;
+    ASSERT_TRUE(taken.taken());
+    reason = taken.Reason();
+    Run(1441);
+  }
+  EXPECT_EQ(Messages(), std::vector<std::string>{En("IDS_LOCAL_PLAY_NOT_STARTED").toStdString() + " (" + reason + ")"});
+  EXPECT_FALSE(fs::exists(mark));
+  EXPECT_EQ(player_lines(), 1);
+  messages_.seen.clear();
 
   // Without the player: a message, and no line.
   fs::remove(folders_.program + "kvplayer");
