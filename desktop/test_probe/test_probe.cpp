@@ -1,5 +1,9 @@
 #include "test_probe/test_probe.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEvent>
+#include <QMap>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -21,6 +25,40 @@ void Rect(const QString& name, QWidget* w) {
   Line(QStringLiteral("at %1 %2 %3 %4 %5").arg(name).arg(at.x()).arg(at.y()).arg(w->width()).arg(w->height()));
 }
 
+// The named controls, then the buttons that show a text, by their text.
+void Controls(const QString& window, QWidget* top, const std::vector<std::pair<const char*, QWidget*>>& controls) {
+  for (const auto& [name, widget] : controls) Rect(window + QLatin1Char('.') + QLatin1String(name), widget);
+  if (!top) return;
+  QMap<QString, int> seen;
+  for (QAbstractButton* b : top->findChildren<QAbstractButton*>()) {
+    QString text = b->text().remove(QLatin1Char('&')).simplified().replace(QLatin1Char(' '), QLatin1Char('_'));
+    if (text.isEmpty() || !b->isVisibleTo(top)) continue;
+    const int n = ++seen[text];
+    if (n > 1) text += QStringLiteral("#%1").arg(n);
+    Rect(window + QLatin1Char('.') + text, b);
+  }
+}
+
+// Tells each dialog and window shown and hidden, by its class.
+class WindowReport final : public QObject {
+ public:
+  explicit WindowReport(QObject* parent) : QObject(parent) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Show || type == QEvent::Hide) && watched->isWidgetType()) {
+      const auto* w = static_cast<QWidget*>(watched);
+      const Qt::WindowType kind = w->windowType();
+      if (w->isWindow() && (kind == Qt::Window || kind == Qt::Dialog || kind == Qt::Sheet || kind == Qt::Tool))
+        Line(QStringLiteral("window %1 %2")
+                 .arg(type == QEvent::Show ? QStringLiteral("shown") : QStringLiteral("hidden"),
+                      QLatin1String(w->metaObject()->className())));
+    }
+    return false;
+  }
+};
+
 }  // namespace
 
 bool TestProbeEnabled() {
@@ -32,7 +70,7 @@ void ReportShown(const QString& window, QWidget* top,
                  std::initializer_list<std::pair<const char*, QWidget*>> controls) {
   if (!TestProbeEnabled()) return;
   Rect(window, top);
-  for (const auto& [name, widget] : controls) Rect(window + QLatin1Char('.') + QLatin1String(name), widget);
+  Controls(window, top, std::vector<std::pair<const char*, QWidget*>>(controls));
   Line(QStringLiteral("shown ") + window);
 }
 
@@ -49,10 +87,17 @@ void ReportShownWhenReady(const QString& window, QWidget* top,
     timer->stop();
     timer->deleteLater();
     Rect(window, guard);
-    for (const auto& [name, widget] : controls) Rect(window + QLatin1Char('.') + QLatin1String(name), widget);
+    Controls(window, guard, controls);
     Line(QStringLiteral("shown ") + window);
   });
   timer->start();
+}
+
+void ReportEveryWindow() {
+  static QPointer<WindowReport> report;
+  if (!TestProbeEnabled() || report || !qApp) return;
+  report = new WindowReport(qApp);
+  qApp->installEventFilter(report);
 }
 
 void ReportEvent(const QString& text) {

@@ -15,6 +15,7 @@
 #include "core/emap/emap_dialogs.h"
 #include "core/emap/scene_tree.h"
 #include "core/users/operator_context.h"
+#include "test_probe/test_probe.h"
 #include "ui/message_box.h"
 
 using palomer::_EmapChnlInfo;
@@ -96,6 +97,7 @@ void DlgEditEMap::showEvent(QShowEvent* event) {
   if (const QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->geometry());
   Layout();
   QDialog::showEvent(event);
+  palomer::ReportShownWhenReady(QStringLiteral("emapeditor"), this, {{"scenes", scene_tree_->viewport()}}, true);
 }
 
 // ---- the scene tree ------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include "core/device_manager/dialog_fields.h"
 #include "core/emap/emap_picture.h"
+#include "test_probe/test_probe.h"
 #include "ui/message_box.h"
 
 namespace palomer {
@@ -50,6 +51,7 @@ SceneFieldsDialog::SceneFieldsDialog(const TextOf& text, int browse_id, QWidget*
   QPushButton* ok = AddButtons(this, grid, 3, Text("IDS_OK_STATIC"), Text("IDS_CANCEL_STATIC"));
   connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
   connect(browse_, &QPushButton::clicked, this, [this] { OnBrowse(); });
+  ReportShownWhenReady(QStringLiteral("scenefields"), this, {{"browse", browse_}, {"name", name_}}, true);
 }
 
 QString SceneFieldsDialog::Name() const { return name_->text(); }

@@ -10,6 +10,7 @@
 #include "core/emap/scene_tree.h"
 #include "core/live_view/window_launcher.h"
 #include "core/users/operator_context.h"
+#include "test_probe/test_probe.h"
 #include "ui/message_box.h"
 
 // A dialog-type window is a transient of its parent: the window manager
@@ -82,6 +83,7 @@ void EMapShowMain::showEvent(QShowEvent* event) {
   Layout();
   Rebuild();
   QWidget::showEvent(event);
+  palomer::ReportShownWhenReady(QStringLiteral("emap"), this, {{"edit", edit_}});
 }
 
 void EMapShowMain::hideEvent(QHideEvent* event) {
