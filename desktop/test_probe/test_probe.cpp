@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMap>
+#include <QMenuBar>
 #include <QPointer>
+#include <QTabBar>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -19,24 +21,35 @@ void Line(const QString& text) {
   std::fflush(stdout);
 }
 
-void Rect(const QString& name, QWidget* w) {
-  if (!w) return;
-  const QPoint at = w->mapToGlobal(QPoint(0, 0));
-  Line(QStringLiteral("at %1 %2 %3 %4 %5").arg(name).arg(at.x()).arg(at.y()).arg(w->width()).arg(w->height()));
+// `area` of `w` on the screen.
+void Rect(const QString& name, QWidget* w, const QRect& area) {
+  const QPoint at = w->mapToGlobal(area.topLeft());
+  Line(QStringLiteral("at %1 %2 %3 %4 %5").arg(name).arg(at.x()).arg(at.y()).arg(area.width()).arg(area.height()));
 }
 
-// The named controls, then the buttons that show a text, by their text.
+void Rect(const QString& name, QWidget* w) {
+  if (w) Rect(name, w, w->rect());
+}
+
+// The named controls, then the buttons and tabs that show a text, by their
+// text.
 void Controls(const QString& window, QWidget* top, const std::vector<std::pair<const char*, QWidget*>>& controls) {
   for (const auto& [name, widget] : controls) Rect(window + QLatin1Char('.') + QLatin1String(name), widget);
   if (!top) return;
   QMap<QString, int> seen;
-  for (QAbstractButton* b : top->findChildren<QAbstractButton*>()) {
-    QString text = b->text().remove(QLatin1Char('&')).simplified().replace(QLatin1Char(' '), QLatin1Char('_'));
-    if (text.isEmpty() || !b->isVisibleTo(top)) continue;
+  const auto by_text = [&](QString text, QWidget* w, const QRect& area) {
+    text = text.remove(QLatin1Char('&')).simplified().replace(QLatin1Char(' '), QLatin1Char('_'));
+    if (text.isEmpty() || !w->isVisible()) return;
     const int n = ++seen[text];
     if (n > 1) text += QStringLiteral("#%1").arg(n);
-    Rect(window + QLatin1Char('.') + text, b);
-  }
+    Rect(window + QLatin1Char('.') + text, w, area);
+  };
+  for (QAbstractButton* b : top->findChildren<QAbstractButton*>()) by_text(b->text(), b, b->rect());
+  for (QTabBar* bar : top->findChildren<QTabBar*>())
+    for (int i = 0; i < bar->count(); ++i) by_text(bar->tabText(i), bar, bar->tabRect(i));
+  // The menus of the window's menu bar (it is beside the part reported).
+  for (QMenuBar* bar : top->window()->findChildren<QMenuBar*>())
+    for (QAction* menu : bar->actions()) by_text(menu->text(), bar, bar->actionGeometry(menu));
 }
 
 // Tells each dialog and window shown and hidden, by its class.
@@ -50,7 +63,8 @@ class WindowReport final : public QObject {
     if ((type == QEvent::Show || type == QEvent::Hide) && watched->isWidgetType()) {
       const auto* w = static_cast<QWidget*>(watched);
       const Qt::WindowType kind = w->windowType();
-      if (w->isWindow() && (kind == Qt::Window || kind == Qt::Dialog || kind == Qt::Sheet || kind == Qt::Tool))
+      if (w->isWindow() &&
+          (kind == Qt::Window || kind == Qt::Dialog || kind == Qt::Sheet || kind == Qt::Tool || kind == Qt::Popup))
         Line(QStringLiteral("window %1 %2")
                  .arg(type == QEvent::Show ? QStringLiteral("shown") : QStringLiteral("hidden"),
                       QLatin1String(w->metaObject()->className())));

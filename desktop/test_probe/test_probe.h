@@ -3,15 +3,15 @@
 // shown, with the screen rectangles of the controls a test needs to reach:
 //   shown <window>
 //   at <window>.<control> <x> <y> <width> <height>
-// (the controls named by the window, then each of its buttons that shows a
-// text, named by its text with '_' for spaces: "at main.E-Map ...", the
-// second of a text "Browse...#2"),
+// (the controls named by the window, then each of its buttons and tabs
+// that shows a text, named by its text with '_' for spaces: "at main.E-Map
+// ...", the second of a text "Browse...#2"),
 // and, whenever a window's list has been filled, its rows:
 //   rows <window> <count>
 //   row <window> <index> <cell>|<cell>|...
 //   event <text>
-// for something a window did that a test waits for, and for every dialog
-// and window of the program, Qt's own among them (a file dialog):
+// for something a window did that a test waits for, and for every dialog,
+// window and menu of the program, Qt's own among them (a file dialog):
 //   window shown <class>
 //   window hidden <class>
 // Without the variable nothing is printed.

@@ -24,6 +24,10 @@ inline constexpr int kReservedDescriptors = 3;
 void HoldDescriptorReserve();
 // The descriptors held now.
 int ReservedDescriptors();
+// Takes what is missing of the reserve, as far as descriptors are free,
+// unless it is lent now (what a window held as it was destroyed is free
+// only once its parts are gone).
+void RefillDescriptorReserve();
 
 // Gives the reserve back for as long as it lives, and holds it again
 // (HoldDescriptorReserve) when the last loan alive ends; nothing before the

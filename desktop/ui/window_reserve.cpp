@@ -49,43 +49,65 @@ class WindowWatch final : public QObject {
         }
         break;
       case QEvent::Show:
+        made_.erase(w);
         if (w->isModal()) {
           shown_.insert(w);
           Lend(w);
         }
+        EndWhenNoneLeft();
         break;
-      default: Forget(w); break;
+      // Closed: followed until it is destroyed (what it saves then has
+      // the reserve too) or, when it is kept, until the event loop runs.
+      default:
+        if (shown_.erase(w) != 0) {
+          closing_.insert(w);
+          ForgetAtTheNextTurn();
+        }
+        break;
     }
   }
 
   void Lend(QWidget* w) {
     connect(w, &QObject::destroyed, this, &WindowWatch::Forget, Qt::UniqueConnection);
     if (!loan_) loan_ = std::make_unique<DescriptorReserveLoan>();
-    // A window only made is followed until the event loop runs again: by
-    // then it shows modally or needs nothing more.
-    EndWhenBackInTheEventLoop();
+    // One made and never shown is followed until the event loop runs.
+    if (!made_.empty()) ForgetAtTheNextTurn();
   }
 
   void Forget(QObject* w) {
     made_.erase(w);
     shown_.erase(w);
-    EndWhenBackInTheEventLoop();
+    closing_.erase(w);
+    EndWhenNoneLeft();
   }
 
-  void EndWhenBackInTheEventLoop() {
-    if (check_posted_) return;
-    check_posted_ = true;
+  // The reserve is held again at once when no window needs it: the code
+  // that goes on after a window closed (starting channels, say) must not
+  // find it free.
+  void EndWhenNoneLeft() {
+    if (!loan_ || !made_.empty() || !shown_.empty() || !closing_.empty()) return;
+    loan_.reset();
+    // A window's parts (a file dialog's listing thread) go after it; what
+    // they held is taken back when the event loop runs.
+    QTimer::singleShot(0, this, [] { RefillDescriptorReserve(); });
+  }
+
+  void ForgetAtTheNextTurn() {
+    if (turn_posted_) return;
+    turn_posted_ = true;
     QTimer::singleShot(0, this, [this] {
-      check_posted_ = false;
+      turn_posted_ = false;
       made_.clear();
-      if (shown_.empty()) loan_.reset();
+      closing_.clear();
+      EndWhenNoneLeft();
     });
   }
 
-  std::set<QObject*> made_;   // dialogs made since the event loop last ran
-  std::set<QObject*> shown_;  // modal windows shown
+  std::set<QObject*> made_;     // dialogs made since the event loop last ran, not shown yet
+  std::set<QObject*> shown_;    // modal windows shown
+  std::set<QObject*> closing_;  // modal windows closed since the event loop last ran, not destroyed yet
   std::unique_ptr<DescriptorReserveLoan> loan_;
-  bool check_posted_ = false;
+  bool turn_posted_ = false;
 };
 
 QPointer<WindowWatch>& TheWatch() {
