@@ -1,11 +1,11 @@
 // The real program under a hard limit of open descriptors, with a DVR's
 // sixteen channels and a camera's two shown and recording as far as the
-// limit lets them: every window, box and file dialog the operator can open
-// opens and closes (the layouts, Device Manager and its add form, the
-// operation log, the map's display and editor, a scene's dialog and its
-// picture's file dialog, About, Local Setup with its folders' dialogs and
-// users page, Remote Setup, Playback), a snapshot tells why it could not be
-// written, and the program goes on until SIGTERM ends it with 0.
+// limit lets them: the windows, boxes and file dialogs open and close (the
+// layouts, Device Manager and its add form, the operation log, the map's
+// display and editor, a scene's dialog and its picture's file dialog,
+// About, Local Setup with its folders' dialogs and users page, Remote
+// Setup, Playback), a snapshot tells why it could not be written, and the
+// program goes on until SIGTERM ends it with 0.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -38,7 +38,7 @@ constexpr int kChannels = kDvrChannels + kCameraChannels;
 
 // The DVR's sixteen channels in windows 1-16 (channel keys 100 and up) and
 // the first two of the camera's four (keys 200 and up) in windows 17 and
-// 18, shown again at the start.
+// 18, shown again at the start; an empty area beside the devices.
 palomer::DeviceLists DvrAndCameraSite(const dvrsim::DvrSim& dvr, const ipcsim::IpcSim& camera) {
   palomer::DeviceLists lists =
       SitePreviewingAllChannels(palomer::kDeviceKindDvr, "DVR", dvr.port(), dvr.rpc_port(), kDvrChannels);
@@ -63,6 +63,14 @@ palomer::DeviceLists DvrAndCameraSite(const dvrsim::DvrSim& dvr, const ipcsim::I
   for (int c = 0; c < kCameraChannels; ++c)
     lists.windows[static_cast<std::size_t>(kDvrChannels + c)].channel_id = 200 + c;
   lists.devices.push_back(std::move(d));
+  // An area of no device below the site, where Device Manager's add form
+  // adds one.
+  auto yard = std::make_unique<palomer::_GroupInfo>();
+  yard->id = 1;
+  le::SetText(yard->name, "Yard");
+  yard->has_parent = 1;
+  yard->parent_id = lists.areas[0]->id;
+  lists.areas.push_back(std::move(yard));
   return lists;
 }
 
@@ -143,6 +151,7 @@ struct Walker {
     const auto by = std::chrono::steady_clock::now() + 60s;
     while (p.Count(prefix) < count) {
       ASSERT_TRUE(Runs(p)) << "the program ended waiting for " << prefix << "; " << ReadText(dir + "/stderr");
+      if (std::chrono::steady_clock::now() >= by) Shot("no " + prefix);
       ASSERT_LT(std::chrono::steady_clock::now(), by)
           << "no " << prefix << "; boxes: " << ::testing::PrintToString(p.LinesStartingWith("event message"));
     }
@@ -192,13 +201,15 @@ struct Walker {
 
   void EveryWindow() {
     // The layouts.
-    for (const char* layout : {"layout1", "layout4", "layout9", "layout36", "layout64", "layout16"}) {
+    for (const char* layout : {"layout1", "layout4", "layout9", "layout16", "layout36", "layout64"}) {
       Click(p.At(std::string("main.") + layout));
       ASSERT_TRUE(Runs(p)) << "the program ended at " << layout << "; " << ReadText(dir + "/stderr");
     }
     // The device manager and its add form.
     ASSERT_NO_FATAL_FAILURE(ClickThen("main.devicemanager", "shown devicemanager"));
-    ASSERT_NO_FATAL_FAILURE(OpenAndEscape("devicemanager.add", "shown deviceadd", "CDlgDeviceAdd"));
+    ASSERT_NO_FATAL_FAILURE(ClickThen("devicemanager.add", "shown deviceadd"));
+    Shot("deviceadd");
+    ASSERT_NO_FATAL_FAILURE(ClickThen(ByText("deviceadd", "IDS_CANCEL_STATIC"), "window hidden CDlgDeviceAdd"));
     ASSERT_NO_FATAL_FAILURE(KeyThen("Escape", "window hidden CDlgDeviceMana"));
     // The operation log.
     ASSERT_NO_FATAL_FAILURE(OpenAndEscape("main.logquery", "shown logquery", "DlgLogQuery"));
