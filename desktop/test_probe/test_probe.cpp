@@ -34,9 +34,12 @@ void Rect(const QString& name, QWidget* w) {
 // The named controls, then the buttons and tabs that show a text, by their
 // text.
 void Controls(const QString& window, QWidget* top, const std::vector<std::pair<const char*, QWidget*>>& controls) {
-  for (const auto& [name, widget] : controls) Rect(window + QLatin1Char('.') + QLatin1String(name), widget);
+  QMap<QString, int> seen;  // a text's count; the named controls' names are never taken again
+  for (const auto& [name, widget] : controls) {
+    Rect(window + QLatin1Char('.') + QLatin1String(name), widget);
+    seen[QLatin1String(name)] = 1;
+  }
   if (!top) return;
-  QMap<QString, int> seen;
   const auto by_text = [&](QString text, QWidget* w, const QRect& area) {
     text = text.remove(QLatin1Char('&')).simplified().replace(QLatin1Char(' '), QLatin1Char('_'));
     if (text.isEmpty() || !w->isVisible()) return;

@@ -200,19 +200,6 @@ struct Walker {
   }
 
   void EveryWindow() {
-    // The layouts.
-    for (const char* layout : {"layout1", "layout4", "layout9", "layout16", "layout36", "layout64"}) {
-      Click(p.At(std::string("main.") + layout));
-      ASSERT_TRUE(Runs(p)) << "the program ended at " << layout << "; " << ReadText(dir + "/stderr");
-    }
-    // The device manager and its add form.
-    ASSERT_NO_FATAL_FAILURE(ClickThen("main.devicemanager", "shown devicemanager"));
-    ASSERT_NO_FATAL_FAILURE(ClickThen("devicemanager.add", "shown deviceadd"));
-    Shot("deviceadd");
-    ASSERT_NO_FATAL_FAILURE(ClickThen(ByText("deviceadd", "IDS_CANCEL_STATIC"), "window hidden CDlgDeviceAdd"));
-    ASSERT_NO_FATAL_FAILURE(KeyThen("Escape", "window hidden CDlgDeviceMana"));
-    // The operation log.
-    ASSERT_NO_FATAL_FAILURE(OpenAndEscape("main.logquery", "shown logquery", "DlgLogQuery"));
     // The map's display, its editor, a scene's dialog and the picture's file
     // dialog.
     ASSERT_NO_FATAL_FAILURE(ClickThen(ByText("main", "IDS_BTN_EMAP"), "shown emap"));
@@ -228,12 +215,6 @@ struct Walker {
     ASSERT_NO_FATAL_FAILURE(KeyThen("Escape", "window hidden palomer::AddScene2MapDlg"));
     ASSERT_NO_FATAL_FAILURE(KeyThen("Escape", "window hidden DlgEditEMap"));
     ASSERT_NO_FATAL_FAILURE(ClickThen(ByText("main", "IDS_BTN_EMAP"), "window hidden EMapShowMain"));
-    // About, from the Help menu.
-    ASSERT_NO_FATAL_FAILURE(ClickThen(ByText("main", "IDS_MENU_HELP"), "window shown QMenu"));
-    Command({"xdotool", "key", "Down"});
-    ASSERT_NO_FATAL_FAILURE(KeyThen("Return", "window shown QDialog"));
-    Shot("about");
-    ASSERT_NO_FATAL_FAILURE(KeyThen("Escape", "window hidden QDialog"));
     // Local Setup, its three folders' dialogs and its users page.
     ASSERT_NO_FATAL_FAILURE(ClickThen("main.localsetup", "shown local_setup"));
     for (int nth = 1; nth <= 3; ++nth) ASSERT_NO_FATAL_FAILURE(FileDialog(ByText("local_setup", "IDS_STR_BROWSE", nth)));
@@ -241,10 +222,30 @@ struct Walker {
     ASSERT_TRUE(Runs(p)) << "the program ended at the users page; " << ReadText(dir + "/stderr");
     Shot("users");
     ASSERT_NO_FATAL_FAILURE(ClickThen("local_setup.close", "window hidden palomer::CDlgLocalSetup"));
+    // About, from the Help menu.
+    ASSERT_NO_FATAL_FAILURE(ClickThen(ByText("main", "IDS_MENU_HELP"), "window shown QMenu"));
+    Command({"xdotool", "key", "Down"});
+    ASSERT_NO_FATAL_FAILURE(KeyThen("Return", "window shown QDialog"));
+    Shot("about");
+    ASSERT_NO_FATAL_FAILURE(KeyThen("Escape", "window hidden QDialog"));
+    // The device manager and its add form.
+    ASSERT_NO_FATAL_FAILURE(ClickThen("main.devicemanager", "shown devicemanager"));
+    ASSERT_NO_FATAL_FAILURE(ClickThen("devicemanager.add", "shown deviceadd"));
+    Shot("deviceadd");
+    ASSERT_NO_FATAL_FAILURE(ClickThen(ByText("deviceadd", "IDS_CANCEL_STATIC"), "window hidden CDlgDeviceAdd"));
+    ASSERT_NO_FATAL_FAILURE(KeyThen("Escape", "window hidden CDlgDeviceMana"));
+    // The operation log.
+    ASSERT_NO_FATAL_FAILURE(OpenAndEscape("main.logquery", "shown logquery", "DlgLogQuery"));
     // Remote Setup and Playback.
     ASSERT_NO_FATAL_FAILURE(OpenAndEscape("main.remotesetup", "window shown palomer::config::CDlgRemoteSetup",
                                           "palomer::config::CDlgRemoteSetup"));
     ASSERT_NO_FATAL_FAILURE(OpenAndEscape("main.playback", "shown playback", "CDlgDealRemoteFile"));
+    // The layouts last: a layout that shows fewer windows may free
+    // descriptors.
+    for (const char* layout : {"layout1", "layout4", "layout9", "layout16", "layout36", "layout64"}) {
+      Click(p.At(std::string("main.") + layout));
+      ASSERT_TRUE(Runs(p)) << "the program ended at " << layout << "; " << ReadText(dir + "/stderr");
+    }
   }
 };
 
