@@ -35,7 +35,7 @@ void ReportShown(const QString& window, QWidget* top,
 // the keyboard focus: for windows a test types into straight away.
 void ReportShownWhenReady(const QString& window, QWidget* top,
                           std::vector<std::pair<const char*, QWidget*>> controls, bool active = false);
-// Reports the showing and hiding of every dialog and window from now on
+// Reports the showing and hiding of every dialog, window and menu from now on
 // (once installed on the application, later calls do nothing).
 void ReportEveryWindow();
 // Reports an event: one line "event <text>".
