@@ -33,6 +33,10 @@ void HoldDescriptorReserve() {
 
 int ReservedDescriptors() { return static_cast<int>(TheReserve().held.size()); }
 
+void RefillDescriptorReserve() {
+  if (TheReserve().wanted && TheReserve().loans == 0) HoldDescriptorReserve();
+}
+
 DescriptorReserveLoan::DescriptorReserveLoan() {
   Reserve& r = TheReserve();
   if (!r.wanted) return;

@@ -62,7 +62,6 @@ DlgEditEMap::DlgEditEMap(const palomer::EMapHosts& hosts, QWidget* parent)
   setGeometry(QRect(QPoint(0, 0), screen ? screen->geometry().size() : QSize(1024, 768)));
   setWindowState(windowState() | Qt::WindowMaximized);
   Layout();
-  palomer::ReportShownWhenReady(QStringLiteral("editemap"), this, {{"scenes", scene_tree_}}, true);
 }
 
 DlgEditEMap::~DlgEditEMap() = default;
@@ -98,6 +97,7 @@ void DlgEditEMap::showEvent(QShowEvent* event) {
   if (const QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->geometry());
   Layout();
   QDialog::showEvent(event);
+  palomer::ReportShownWhenReady(QStringLiteral("emapeditor"), this, {{"scenes", scene_tree_->viewport()}}, true);
 }
 
 // ---- the scene tree ------------------------------------------------------------------

@@ -51,8 +51,8 @@ SceneFieldsDialog::SceneFieldsDialog(const TextOf& text, int browse_id, QWidget*
   QPushButton* ok = AddButtons(this, grid, 3, Text("IDS_OK_STATIC"), Text("IDS_CANCEL_STATIC"));
   connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
   connect(browse_, &QPushButton::clicked, this, [this] { OnBrowse(); });
-  ReportShownWhenReady(QStringLiteral("scene"), this,
-                       {{"name", name_}, {"path", path_}, {"browse", browse_}, {"ok", ok}}, true);
+  ReportShownWhenReady(QStringLiteral("scenefields"), this,
+                       {{"browse", browse_}, {"name", name_}, {"path", path_}, {"ok", ok}}, true);
 }
 
 QString SceneFieldsDialog::Name() const { return name_->text(); }

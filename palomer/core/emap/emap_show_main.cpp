@@ -39,7 +39,6 @@ EMapShowMain::EMapShowMain(const palomer::EMapHosts& hosts, QWidget* parent)
   QPalette white = palette();
   setPalette(white);
   PlaceOnScreen();
-  palomer::ReportShownWhenReady(QStringLiteral("emap"), this, {{"edit", edit_}, {"scenes", tree_}});
 }
 
 EMapShowMain::~EMapShowMain() = default;
@@ -84,6 +83,7 @@ void EMapShowMain::showEvent(QShowEvent* event) {
   Layout();
   Rebuild();
   QWidget::showEvent(event);
+  palomer::ReportShownWhenReady(QStringLiteral("emap"), this, {{"edit", edit_}});
 }
 
 void EMapShowMain::hideEvent(QHideEvent* event) {

@@ -4,21 +4,29 @@
 #include "base_services/open_file_limit.h"
 #include "frame/app/app.h"
 #include "test_probe/leak_check.h"
+#include "test_probe/test_probe.h"
 #include "ui/descriptor_reserve.h"
+#include "ui/file_dialog_files.h"
 #include "ui/image_threads.h"
 #include "ui/shared_images.h"
+#include "ui/window_reserve.h"
 
 int main(int argc, char** argv) {
   int result = 0;
   // Live view, recordings and connections of many devices take many
-  // descriptors; a few are kept back so that running out can be told, the
-  // threads Qt draws pictures with are started at once and kept, and where
-  // descriptors can run out the windows are drawn without taking any.
+  // descriptors; a few are kept back so that running out can be told and
+  // lent to every window while it opens and runs, the threads Qt draws
+  // pictures with and the files a file dialog keeps are started and opened
+  // at once and kept, and where descriptors can run out the windows are
+  // drawn without taking any.
   palomer::ui::ChooseSharedImages(palomer::RaiseOpenFileLimit());
   {
     QApplication qt(argc, argv);
     palomer::ui::KeepImageThreads();
+    palomer::ui::KeepFileDialogFiles();
     palomer::ui::HoldDescriptorReserve();
+    palomer::ui::LendReserveToWindows();
+    palomer::ReportEveryWindow();
     QApplication::setApplicationName(QStringLiteral("Palomer"));
     QApplication::setQuitOnLastWindowClosed(false);
     CBrenvikApp app;

@@ -14,7 +14,6 @@
 #include "core/users/right_check.h"
 #include "playback/dlg_deal_remote_file.h"
 #include "test_probe/test_probe.h"
-#include "ui/descriptor_reserve.h"
 
 namespace palomer {
 
@@ -28,18 +27,16 @@ void TopLevelWindows::SetLaterParts(const LaterParts& parts) {
   map_ = &parts.map;
 }
 
-// A window opened from the toolbar runs with the descriptors held back
-// lent (ui/descriptor_reserve.h): what it saves and tells as it goes, and as
+// Each window runs with the descriptors held back lent (the program's one
+// watch, ui/window_reserve.h): what it saves and tells as it goes, and as
 // it closes, is written also when channels and recordings took every other
 // one.
 void TopLevelWindows::OpenLocalSetup() {
-  const ui::DescriptorReserveLoan reserve;
   CDlgLocalSetup dlg(hosts_.context, hosts_.directory, *local_setup_);
   dlg.exec();
 }
 
 void TopLevelWindows::OpenRemoteSetup() {
-  const ui::DescriptorReserveLoan reserve;
   DeviceLists& lists = hosts_.directory.Lists();
   config::CDlgRemoteSetup window(hosts_.context, &lists.areas, &lists.devices, config::DefaultPageTable(),
                                  nullptr, hosts_.scrambler, config::LoadPageSettings(hosts_.profile_path));
@@ -69,7 +66,6 @@ void TopLevelWindows::OpenDeviceManager() {
 }
 
 void TopLevelWindows::OpenRemotePlayback() {
-  const ui::DescriptorReserveLoan reserve;
   CDlgDealRemoteFile::Open(hosts_.context, hosts_.directory, hosts_.parent);
 }
 

@@ -198,13 +198,13 @@ void OpenTheMapEditor(Program& p) {
   Click(p.At("main.emap"));
   ASSERT_TRUE(p.WaitShown("emap"));
   Click(p.At("emap.edit"));
-  ASSERT_TRUE(p.WaitShown("editemap"));
+  ASSERT_TRUE(p.WaitShown("emapeditor"));
 }
 
 // The scene menu of the editor's first row (anywhere in an empty tree),
 // its `item`-th entry chosen (1 add, 2 add a child, 3 modify, 4 delete).
 void ChooseFromTheSceneMenu(Program& p, int item) {
-  const Area tree = p.At("editemap.scenes");
+  const Area tree = p.At("emapeditor.scenes");
   Command({"xdotool", "mousemove", std::to_string(tree.x + 40), std::to_string(tree.y + 8)});
   Command({"xdotool", "click", "1"});
   Command({"xdotool", "click", "3"});
@@ -215,12 +215,12 @@ void ChooseFromTheSceneMenu(Program& p, int item) {
 // The scene dialog the menu opened, filled and confirmed: `name` typed
 // over the name, and the picture at `picture` when given.
 void FillTheSceneDialog(Program& p, const std::string& name, const std::string& picture) {
-  ASSERT_TRUE(p.WaitShown("scene"));
-  Click(p.At("scene.name"));
+  ASSERT_TRUE(p.WaitShown("scenefields"));
+  Click(p.At("scenefields.name"));
   Command({"xdotool", "key", "ctrl+a"});
   Command({"xdotool", "type", "--delay", "30", name});
-  if (!picture.empty()) TypeInto(p.At("scene.path"), picture);
-  Click(p.At("scene.ok"));
+  if (!picture.empty()) TypeInto(p.At("scenefields.path"), picture);
+  Click(p.At("scenefields.ok"));
 }
 
 // Five edits in the open editor: a scene added and deleted, a scene with a
