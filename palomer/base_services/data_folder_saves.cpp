@@ -57,8 +57,9 @@ struct DataFolderSaves::Shared {
       if (result.done) results.push_back(std::move(result));
       --under_way;
       // The window's thread is asked under the lock, so that it is never
-      // asked once the saves are gone.
-      if (wake && !results.empty()) wake();
+      // asked once the saves are gone: for a result, and when the last
+      // save ended.
+      if (wake && (!results.empty() || under_way == 0)) wake();
       idle.notify_all();
     }
   }
@@ -92,7 +93,13 @@ DataFolderSaves::~DataFolderSaves() {
   }
 }
 
+void DataFolderSaves::SetBusyHook(std::function<void(bool busy)> busy) { busy_ = std::move(busy); }
+
 void DataFolderSaves::Post(const std::string& lane_name, Work work, Done done) {
+  if (busy_ && !told_busy_) {
+    told_busy_ = true;
+    busy_(true);
+  }
   const std::lock_guard lock(shared_->mutex);
   if (shared_->stopping) return;
   std::shared_ptr<Lane>& lane = shared_->lanes[lane_name];
@@ -138,11 +145,22 @@ bool DataFolderSaves::FinishUntil(Clock::time_point deadline) {
 void DataFolderSaves::DeliverResults() {
   for (;;) {
     Shared::Result result;
+    bool idle = false;
     {
       const std::lock_guard lock(shared_->mutex);
-      if (shared_->results.empty()) return;
-      result = std::move(shared_->results.front());
-      shared_->results.pop_front();
+      if (shared_->results.empty()) {
+        idle = shared_->under_way == 0;
+      } else {
+        result = std::move(shared_->results.front());
+        shared_->results.pop_front();
+      }
+    }
+    if (!result.done) {
+      if (idle && told_busy_ && busy_) {
+        told_busy_ = false;
+        busy_(false);
+      }
+      return;
     }
     result.done(result.saved, result.error);
   }

@@ -38,6 +38,11 @@ class DataFolderSaves {
   bool WaitUntil(Clock::time_point deadline);
   // Whether a save runs or waits now.
   bool UnderWay() const;
+  // `busy(true)` when a save is posted while none was under way, on the
+  // posting thread; `busy(false)` from DeliverResults once none is left
+  // (the lanes wake the delivering thread then). The program lends the
+  // descriptors it holds back to its saves this way.
+  void SetBusyHook(std::function<void(bool busy)> busy);
   // Hands every result that came to its `done`, in the order they came.
   void DeliverResults();
   // Waits for the saves and hands their results on, also those of saves a
@@ -48,6 +53,8 @@ class DataFolderSaves {
   struct Shared;
   struct Lane;
   std::shared_ptr<Shared> shared_;
+  std::function<void(bool busy)> busy_;
+  bool told_busy_ = false;
 };
 
 // Runs `work` on `saves`' lane `lane`, `done` getting its result when it

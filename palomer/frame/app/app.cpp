@@ -109,6 +109,14 @@ void CBrenvikApp::StartSaves(const std::string& database_path) {
         },
         Qt::QueuedConnection);
   });
+  // A save at the open-file limit has the held-back descriptors, as a
+  // window has.
+  saves_->SetBusyHook([this](bool busy) {
+    if (busy)
+      saves_loan_.emplace();
+    else
+      saves_loan_.reset();
+  });
   // The writer's connection is opened before the run takes descriptors,
   // and before anything is written. Opening an open database flushes
   // nothing.

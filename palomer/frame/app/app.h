@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base_services/drive_space.h"
@@ -17,6 +18,7 @@
 #include "base_services/password_decoder.h"
 #include "core/users/app_context.h"
 #include "core/users/user_store.h"
+#include "ui/descriptor_reserve.h"
 
 class QTimer;
 
@@ -115,6 +117,8 @@ class CBrenvikApp : public palomer::AppContext {
   std::unique_ptr<QObject> saves_results_;
   std::unique_ptr<palomer::DataFolderSaves> saves_;
   std::unique_ptr<palomer::DatabaseWriter> database_writes_;
+  // The descriptors held back, lent while saves are under way.
+  std::optional<palomer::ui::DescriptorReserveLoan> saves_loan_;
   palomer::tagUSERINFO current_user_;
   palomer::LogRecorder log_;
   palomer::ScramblerSettings scrambler_;

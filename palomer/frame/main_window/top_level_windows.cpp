@@ -14,6 +14,7 @@
 #include "core/users/right_check.h"
 #include "playback/dlg_deal_remote_file.h"
 #include "test_probe/test_probe.h"
+#include "ui/descriptor_reserve.h"
 
 namespace palomer {
 
@@ -38,8 +39,14 @@ void TopLevelWindows::OpenLocalSetup() {
 
 void TopLevelWindows::OpenRemoteSetup() {
   DeviceLists& lists = hosts_.directory.Lists();
+  // The window's page settings are read before it is made: with the
+  // held-back descriptors lent, as a window has them.
+  auto settings = [&] {
+    const ui::DescriptorReserveLoan reserve;
+    return config::LoadPageSettings(hosts_.profile_path);
+  }();
   config::CDlgRemoteSetup window(hosts_.context, &lists.areas, &lists.devices, config::DefaultPageTable(),
-                                 nullptr, hosts_.scrambler, config::LoadPageSettings(hosts_.profile_path));
+                                 nullptr, hosts_.scrambler, std::move(settings));
   window.exec();
 }
 

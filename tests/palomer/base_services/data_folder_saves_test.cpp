@@ -99,6 +99,28 @@ TEST(DataFolderSaves, EachFileSavesOnItsOwnLaneAndTellsWhatCameOfItWhenHandedOn)
   EXPECT_EQ(told, std::vector<std::string>{"map saved"});
 }
 
+// The program is told when saves begin to be under way and, as it hands
+// the results on, when none is left: it lends its held-back descriptors
+// for that time.
+TEST(DataFolderSaves, TellsWhenSavesAreUnderWayAndWhenNoneIsLeft) {
+  DataFolderSaves saves;
+  std::vector<bool> busy;
+  saves.SetBusyHook([&](bool b) { busy.push_back(b); });
+  HeldSave held;
+  saves.Post("list.dat", held.Work(true));
+  saves.Post("MapDB.db", [](std::string*) { return true; }, [](bool, const std::string&) {});
+  EXPECT_EQ(busy, std::vector<bool>{true});
+  ASSERT_TRUE(held.WaitStarted());
+  saves.DeliverResults();
+  EXPECT_EQ(busy, std::vector<bool>{true}) << "told idle while a save runs";
+  held.Release();
+  ASSERT_TRUE(saves.FinishUntil(DataFolderSaves::Clock::now() + 10s));
+  EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+  saves.Post("list.dat", [](std::string*) { return true; });
+  ASSERT_TRUE(saves.FinishUntil(DataFolderSaves::Clock::now() + 10s));
+  EXPECT_EQ(busy, (std::vector<bool>{true, false, true, false}));
+}
+
 // Without the program's saves (a run that has none) a save runs at once.
 TEST(DataFolderSaves, WithoutSavesASaveRunsAtOnce) {
   bool ran = false;
