@@ -1,6 +1,6 @@
-// A record drive whose flush to the disk is slow, preloaded into the program
-// a test runs (LD_PRELOAD, after the AddressSanitizer runtime when the
-// program has it): a flush (fsync, fdatasync) of a file below the folder
+// A record drive whose flush to the disk is slow, or whose renames fail,
+// preloaded into the program a test runs (LD_PRELOAD, after the
+// AddressSanitizer runtime when the program has it): a flush (fsync, fdatasync) of a file below the folder
 // PALOMER_HELD_SYNC_FOLDER waits while the file PALOMER_HELD_SYNC_WHILE
 // exists, as on a drive busy for as long as the test wants, and then takes
 // place. While a flush waits, a file named after PALOMER_HELD_SYNC_WHILE
@@ -10,15 +10,23 @@
 // program for ever. With PALOMER_SLOW_SYNC_MS set, every flush of a file
 // below the folder also takes that many milliseconds longer, as on a slow
 // drive. Every other file is flushed at once.
+//
+// With PALOMER_FAIL_RENAME_BELOW set to a folder (its real path, ending
+// with "/"), a rename (rename, renameat, renameat2) of a file that lies
+// below that folder fails with EIO and changes nothing, as on a drive that
+// refuses to name its files; every other rename takes place.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 namespace {
 
@@ -60,6 +68,35 @@ void WaitWhileHeld(int fd) {
   ::unlink(held);
 }
 
+// Whether a rename of `path`, seen from the folder open as `dirfd`
+// (AT_FDCWD: the working folder), is to fail: the file lies below the
+// folder PALOMER_FAIL_RENAME_BELOW. The folders on its way are taken with
+// their symbolic links resolved; the file's own name as it stands.
+bool RenameFails(int dirfd, const char* path) {
+  const char* folder = std::getenv("PALOMER_FAIL_RENAME_BELOW");
+  if (!folder || !*folder || !path || !*path) return false;
+  std::string full = path;
+  if (path[0] != '/') {
+    char base[PATH_MAX];
+    if (dirfd == AT_FDCWD) {
+      if (!::getcwd(base, sizeof base)) return false;
+    } else {
+      char link[64];
+      std::snprintf(link, sizeof link, "/proc/self/fd/%d", dirfd);
+      const ssize_t n = ::readlink(link, base, sizeof base - 1);
+      if (n <= 0) return false;
+      base[n] = '\0';
+    }
+    full = std::string(base) + "/" + path;
+  }
+  const size_t slash = full.rfind('/');
+  std::string where = full.substr(0, slash);
+  char resolved[PATH_MAX];
+  if (!where.empty() && ::realpath(where.c_str(), resolved)) where = resolved;
+  if (where == "/") where.clear();
+  return (where + full.substr(slash)).rfind(folder, 0) == 0;
+}
+
 template <typename Call>
 Call Next(const char* name) {
   return reinterpret_cast<Call>(::dlsym(RTLD_NEXT, name));
@@ -81,6 +118,33 @@ VISIBLE int fdatasync(int fd) {
   static const auto next = Next<int (*)(int)>("fdatasync");
   WaitWhileHeld(fd);
   return next(fd);
+}
+
+VISIBLE int rename(const char* from, const char* to) noexcept {
+  static const auto next = Next<int (*)(const char*, const char*)>("rename");
+  if (RenameFails(AT_FDCWD, from)) {
+    errno = EIO;
+    return -1;
+  }
+  return next(from, to);
+}
+
+VISIBLE int renameat(int from_dir, const char* from, int to_dir, const char* to) noexcept {
+  static const auto next = Next<int (*)(int, const char*, int, const char*)>("renameat");
+  if (RenameFails(from_dir, from)) {
+    errno = EIO;
+    return -1;
+  }
+  return next(from_dir, from, to_dir, to);
+}
+
+VISIBLE int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsigned int flags) noexcept {
+  static const auto next = Next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+  if (RenameFails(from_dir, from)) {
+    errno = EIO;
+    return -1;
+  }
+  return next(from_dir, from, to_dir, to, flags);
 }
 
 }  // extern "C"

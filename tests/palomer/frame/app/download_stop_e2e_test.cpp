@@ -9,10 +9,15 @@
 // leaves unfinished keeps its temporary name until the next start, which
 // finishes it whole under its partial name. A second download of the
 // recording stopped sooner never replaces the first's longer partial file.
+// On a drive that refuses to name files (held_sync fails every rename
+// below the download folder), a download stopped and one run to its end
+// each keep their file whole under its temporary name, and the operator is
+// told.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -88,10 +93,13 @@ class DownloadStop : public testing::Test {
     unsetenv("PALOMER_HELD_SYNC_FOLDER");
     unsetenv("PALOMER_HELD_SYNC_WHILE");
     unsetenv("PALOMER_SLOW_SYNC_MS");
+    unsetenv("PALOMER_FAIL_RENAME_BELOW");
     if (dvr_) dvr_->Stop();
   }
 
-  void StartTheProgram(const std::string& name) {
+  // With `fail_renames`, every rename of a file below the download folder
+  // fails.
+  void StartTheProgram(const std::string& name, bool fail_renames = false) {
     dir_ = ScratchDir("palomer_e2e_download_stop_" + name);
     home_ = dir_ + "/home";
     download_ = home_ + "/download/";
@@ -100,7 +108,12 @@ class DownloadStop : public testing::Test {
     ASSERT_TRUE(palomer::SaveDeviceList(
         home_ + "/list.dat",
         SitePreviewingAllChannels(palomer::kDeviceKindDvr, "DVR", dvr_->port(), dvr_->rpc_port(), 1)));
-    setenv("PALOMER_HELD_SYNC_FOLDER", (fs::weakly_canonical(download_).string() + "/").c_str(), 1);
+    const std::string drive = fs::weakly_canonical(download_).string() + "/";
+    setenv("PALOMER_HELD_SYNC_FOLDER", drive.c_str(), 1);
+    if (fail_renames)
+      setenv("PALOMER_FAIL_RENAME_BELOW", drive.c_str(), 1);
+    else
+      unsetenv("PALOMER_FAIL_RENAME_BELOW");
     setenv("PALOMER_HELD_SYNC_WHILE", hold_.c_str(), 1);
     setenv("PALOMER_SLOW_SYNC_MS", "2000", 1);
     p_ = std::make_unique<Program>();
@@ -144,6 +157,7 @@ class DownloadStop : public testing::Test {
   void StartAgain() {
     unsetenv("PALOMER_HELD_SYNC_FOLDER");
     unsetenv("PALOMER_SLOW_SYNC_MS");
+    unsetenv("PALOMER_FAIL_RENAME_BELOW");
     p_ = std::make_unique<Program>();
     ASSERT_TRUE(p_->Start(home_, dir_ + "/config", true, dir_ + "/stderr-next"));
     ASSERT_NO_FATAL_FAILURE(LogInAgain(*p_));
@@ -158,6 +172,18 @@ class DownloadStop : public testing::Test {
       p_->ReadProbeLine();
     }
     return true;
+  }
+
+  // Reads probe lines until one begins with `prefix` and holds `text`;
+  // that line, empty when none came.
+  std::string WaitForLineWith(const std::string& prefix, const std::string& text) {
+    const auto limit = std::chrono::steady_clock::now() + 120s;
+    for (;;) {
+      for (const std::string& line : p_->LinesStartingWith(prefix))
+        if (line.find(text) != std::string::npos) return line;
+      if (std::chrono::steady_clock::now() > limit) return {};
+      p_->ReadProbeLine();
+    }
   }
 
   // From now on the drive holds every flush; waits until one waits.
@@ -313,6 +339,60 @@ TEST_F(DownloadStop, ASecondShorterDownloadNeverReplacesTheFirstsLongerPartialFi
 
   p_->Signal(SIGTERM);
   EXPECT_EQ(p_->Wait(60s), 0) << ReadText(dir_ + "/stderr");
+}
+
+// The English text of `key` up to its first placeholder.
+std::string Opening(const char* key) {
+  const std::string text = English(key);
+  return text.substr(0, text.find('%'));
+}
+
+// Every rename below the download folder fails. A download stopped by the
+// operator, and then one the device sends whole, each keep their file
+// whole under its temporary name (the second under the next free one, the
+// first's untouched), holding what arrived; nothing else is left or
+// deleted. The stopped one's is told by the notice of a file that could not
+// be finished, the whole one's by the queue's closing box, which names the
+// file kept.
+TEST_F(DownloadStop, AFailedRenameKeepsTheFileUnderItsTemporaryNameAndTellsIt) {
+  ASSERT_NO_FATAL_FAILURE(StartTheProgram("rename_fails", true));
+  ASSERT_NO_FATAL_FAILURE(OpenPlayback(1));
+
+  const std::string stopped = DownloadPartOfIt(true);
+  ASSERT_FALSE(stopped.empty());
+  const std::uintmax_t arrived = fs::file_size(stopped);
+  Click(p_->At("playback.download"));
+  const std::string name = fs::path(stopped).filename().string();
+  const std::string notice = WaitForLineWith("event notice ", name);
+  ASSERT_FALSE(notice.empty()) << "the file that could not be named was never told";
+  EXPECT_NE(notice.find(Opening("IDS_MSGRECORDNOTFINISHED") + name), std::string::npos) << notice;
+  EXPECT_NE(notice.find(fs::path(stopped).parent_path().filename().string()), std::string::npos) << notice;
+  ASSERT_TRUE(fs::exists(stopped)) << "the stopped download's file was deleted";
+  EXPECT_GE(fs::file_size(stopped), arrived);
+  recording_files::test::ExpectFinishedRecording(stopped);
+  const auto kept = ReadFileBytes(stopped);
+
+  // The next download comes as fast as the link takes it, to its end.
+  dvr_->Configure([](dvrsim::DvrSimConfig& c) { c.download.bytes_per_second = 0; });
+  const int boxes = p_->Count("shown message");
+  Click(p_->At("playback.download"));
+  const std::string box = WaitForLineWith("event message ", English("IDS_DOWNRESULT_INCOMPLETE"));
+  ASSERT_FALSE(box.empty()) << "the whole download's closing box never came";
+  const std::vector<std::string> left = FilesEndingWith(download_, "");
+  ASSERT_EQ(left.size(), 2u) << testing::PrintToString(left);
+  ASSERT_EQ(std::count(left.begin(), left.end(), stopped), 1) << testing::PrintToString(left);
+  const std::string whole = left[0] == stopped ? left[1] : left[0];
+  EXPECT_EQ(whole.rfind(stopped, 0), 0u) << whole << " is not a temporary name of the recording";
+  EXPECT_NE(box.find(fs::path(whole).filename().string()), std::string::npos) << box;
+  EXPECT_TRUE(ReadFileBytes(stopped) == kept) << "the first file changed";
+  EXPECT_GT(fs::file_size(whole), fs::file_size(stopped));
+  recording_files::test::ExpectFinishedRecording(whole);
+  ASSERT_TRUE(p_->WaitLines("shown message", boxes + 1));
+  Command({"xdotool", "key", "Return"});
+
+  p_->Signal(SIGTERM);
+  EXPECT_EQ(p_->Wait(60s), 0) << ReadText(dir_ + "/stderr");
+  ExpectTheExitLogged(home_);
 }
 
 }  // namespace
