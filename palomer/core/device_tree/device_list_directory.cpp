@@ -51,7 +51,8 @@ bool DeviceListDirectory::Save(SaveFailureNotice::When when, std::function<void(
   }
   std::string error;
   DataFolderSaves* saves = context_ ? context_->Saves() : nullptr;
-  if (!saves) {
+  // A file held since the start is refused at once, without the drive.
+  if (!saves || context_->StateFiles().IsHeld(kListFile)) {
     // Before Load nothing of list.dat was read at start.
     StateFileRegistry not_read;
     const bool saved =

@@ -388,6 +388,7 @@ bool CBrenvikDlg::OnInitDialog() {
   StartRecycleTimer();
   record_drives_->Start();
   alarm_switching_->SetLastSwitch(palomer::AlarmTickCount());
+  running_ = true;
   palomer::ReportShown(QStringLiteral("main"), client_,
                        {{"exit", Control(kBtnExit)}, {"layout1", Control(kBtnLayout1)},
                         {"layout4", Control(kBtnLayout4)}, {"layout9", Control(kBtnLayout9)},
@@ -542,7 +543,7 @@ void CBrenvikDlg::CloseAskedAt(palomer::StopDeadline::Clock::time_point asked) {
   // flushed on a thread of its own, side by side with the others and with
   // the rest of the stop, while the channels still hold their descriptors,
   // so with those held back, also at the open-file limit.
-  SaveTheWallFirst();
+  SaveTheWall();
   emap_->SaveChangedTablesAtExit();
   sessions_->Close();
   monitor_.Stop();
@@ -574,6 +575,13 @@ void CBrenvikDlg::CloseAskedAt(palomer::StopDeadline::Clock::time_point asked) {
 }
 
 void CBrenvikDlg::SaveTheWallFirst() {
+  // During the start (its question about the last run's windows) the
+  // windows do not show the wall yet: the close saves it once the start
+  // has ended.
+  if (running_) SaveTheWall();
+}
+
+void CBrenvikDlg::SaveTheWall() {
   if (!initialised_) return;
   if (!stop_loan_) stop_loan_.emplace();
   grid_->SaveWindowAssignmentsAtExit();

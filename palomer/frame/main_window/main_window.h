@@ -129,9 +129,13 @@ class CBrenvikDlg : public QMainWindow {
   // The first step of a stop, before the windows open over this one close
   // (and give what they hold to be saved): the window assignments and
   // list.dat are given to be saved, off the window's thread, with the
-  // held-back descriptors lent for the rest of the stop. Nothing before
-  // the window shows.
+  // held-back descriptors lent for the rest of the stop (SaveTheWall).
+  // Nothing before the start has ended: the close saves it then.
   void SaveTheWallFirst();
+  // The window assignments and list.dat given to be saved, with the
+  // held-back descriptors lent for the rest of the stop; nothing before the
+  // window shows.
+  void SaveTheWall();
   // Whether the close left work under way that the teardown would wait for
   // (a connect, a session still ending, a recording's file still being
   // finished), or used up its deadline: the process then ends without it.
@@ -367,6 +371,8 @@ class CBrenvikDlg : public QMainWindow {
   // The held-back descriptors, lent from the stop's first save to its end.
   std::optional<palomer::ui::DescriptorReserveLoan> stop_loan_;
   bool initialised_ = false;
+  // The start has ended: the windows show what the operator built.
+  bool running_ = false;
 };
 
 // Splits `text` at every `separator`: two separators in a row give an empty

@@ -21,7 +21,6 @@
 #include "recording_files/avi_probe.h"
 #include "recording_files/finishing_files.h"
 #include "core/alarms/notice_dlg.h"
-#include "base_services/data_folder_saves.h"
 #include "base_services/ado_interface.h"
 #include "core/device_tree/device_tree_ctrl.h"
 #include "core/emap/display_map.h"
@@ -227,8 +226,7 @@ TEST_F(EMapDisplay, ClearingTheTablesAsksAndYesEmptiesTablesViewAndVideoWindows)
   messages_.answers.push_back(ui::kIdYes);
   display->OnClearTables();
   // The tables empty off the window's thread.
-  ASSERT_NE(app_->Saves(), nullptr);
-  ASSERT_TRUE(app_->Saves()->FinishUntil(palomer::DataFolderSaves::Clock::now() + 30s));
+  ASSERT_NO_FATAL_FAILURE(FinishSaves());
   EXPECT_TRUE(Index().scenes.empty());
   EXPECT_TRUE(Index().marks.empty());
   EXPECT_TRUE(Index().videos.empty());

@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "base_services/data_folder_saves.h"
 #include "base_services/database_writer.h"
 #include "base_services/ado_interface.h"
 #include "base_services/state_file_notice.h"
@@ -123,13 +122,6 @@ class EMapEditor : public EMapTest {
             });
     dlg_->Map().OnEditEMap();
     FinishSaves();
-  }
-  // The saves the editor's close gave, flushed off the window's thread,
-  // ended and what came of them told.
-  void FinishSaves() {
-    if (palomer::DataFolderSaves* saves = app_->Saves()) {
-      EXPECT_TRUE(saves->FinishUntil(palomer::DataFolderSaves::Clock::now() + 30s));
-    }
   }
   // The rows of both tables as another program finds them in the file.
   std::string TablesOnDisk() {

@@ -3,6 +3,7 @@
 #include <QTest>
 #include <cstring>
 
+#include "base_services/data_folder_saves.h"
 #include "base_services/data_folder.h"
 #include "base_services/le_bytes.h"
 #include "core/device_tree/entry_sessions.h"
@@ -154,6 +155,11 @@ int LiveViewTest::Show(int index, int channel_key) {
   const std::string& user = d->user;
   const std::string& password = d->password;
   return w->StartChannel(d->session, c->channel, c->stream, user, password);
+}
+
+void LiveViewTest::FinishSaves() {
+  ASSERT_NE(app_->Saves(), nullptr);
+  ASSERT_TRUE(app_->Saves()->FinishUntil(palomer::DataFolderSaves::Clock::now() + std::chrono::seconds(30)));
 }
 
 bool LiveViewTest::WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {

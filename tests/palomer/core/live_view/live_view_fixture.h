@@ -71,6 +71,9 @@ class LiveViewTest : public ::testing::Test {
   // key, caption (the channel's name) and start. Returns the start's result.
   int Show(int index, int channel_key);
 
+  // The saves into the data folder, written off the window's thread,
+  // ended, and what came of them told.
+  void FinishSaves();
   // Runs the window's thread until `done` holds.
   static bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30));
   // Waits until window `index` has shown `pictures` pictures.

@@ -15,7 +15,6 @@
 #include <fstream>
 #include <set>
 
-#include "base_services/data_folder_saves.h"
 #include "core/alarms/notice_dlg.h"
 #include "core/area_list/page_area.h"
 #include "core/live_view/dlg_video_output.h"
@@ -375,7 +374,7 @@ TEST_F(ScheduleRecordingTest, ASavedViewLoadedWhileRecordingRecordsOnInNewFiles)
   ASSERT_NE(page, nullptr);
   ASSERT_TRUE(page->SaveAs("view"));
   // Written off the window's thread before it is used.
-  ASSERT_TRUE(app_->Saves()->FinishUntil(palomer::DataFolderSaves::Clock::now() + std::chrono::seconds(30)));
+  ASSERT_NO_FATAL_FAILURE(FinishSaves());
   Mark(DvrChannelKey(0), {0});
   Mark(DvrChannelKey(1), {0});
   Mark(CameraChannelKey(0), {0});

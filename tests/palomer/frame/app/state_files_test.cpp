@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "core/area_list/config_files.h"
+#include "base_services/data_folder_saves.h"
 #include "base_services/data_folder.h"
 #include "base_services/le_bytes.h"
 #include "core/device_tree/device_list_file.h"
@@ -66,6 +67,17 @@ bool RunProgram(const CBrenvikApp::Folders& folders, const std::function<void(CB
   EXPECT_EQ(app.InitInstance(), 0);
   unsetenv("PALOMER_ADMIN_PASSWORD");
   return shown;
+}
+
+// Saves list.dat as the program does during the run (off the window's
+// thread) and waits for what came of it, told as the program tells it.
+bool SaveTheList(CBrenvikDlg& main) {
+  bool saved = false;
+  main.Directory().Save(palomer::SaveFailureNotice::When::kDuringRun, [&](bool ok) { saved = ok; });
+  EXPECT_NE(main.App().Saves(), nullptr);
+  if (palomer::DataFolderSaves* saves = main.App().Saves())
+    EXPECT_TRUE(saves->FinishUntil(palomer::DataFolderSaves::Clock::now() + std::chrono::seconds(30)));
+  return saved;
 }
 
 // One project, one device of two channels.
@@ -225,9 +237,9 @@ TEST_P(StateFilesFullDrive, AListThatCannotBeSavedIsToldAndSavedAtTheNextChance)
       AddProject(lists, "Added while full");
       fill();
       if (c.room_before_exit) {
-        saves.push_back(main.Directory().Save());
+        saves.push_back(SaveTheList(main));
         AddProject(lists, "Added next");
-        saves.push_back(main.Directory().Save());
+        saves.push_back(SaveTheList(main));
         if (CDlgNotice* notice = main.NoticeWindow()) notices = notice->Lines();
         make_room();
       }

@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "base_services/data_folder_saves.h"
 #include "avi_probe.h"
 #include "core/area_list/config_files.h"
 #include "core/area_list/page_area.h"
@@ -47,12 +46,6 @@ class AreaPage : public LiveViewTest {
     CDoubleClkTreeCtrl::SetDefaultPinger({});
   }
   CPageArea* Page() { return dlg_->AreaPage(); }
-  // The page's saves are written off the window's thread: they ended, and
-  // what came of them was told.
-  void FinishSaves() {
-    ASSERT_NE(app_->Saves(), nullptr);
-    ASSERT_TRUE(app_->Saves()->FinishUntil(palomer::DataFolderSaves::Clock::now() + std::chrono::seconds(30)));
-  }
   void Select(int row) { Page()->List()->setCurrentItem(Page()->List()->topLevelItem(row)); }
   std::vector<std::string> Messages() const {
     std::vector<std::string> out;

@@ -145,7 +145,9 @@ TEST_F(MainWindowDeviceManager, ProjectAreaAndDvrAddedFromTheMainWindowAreThereA
   ExpectSiteHallGate(*Tree());
   EXPECT_EQ(DeviceTreeBase::ItemImage(Tree()->FindItem(kItemDevice, device->id)), kImageDeviceConnected);
 
-  // The list was written as the manager closed, before any exit.
+  // The list was written as the manager closed (off the window's thread),
+  // before any exit.
+  ASSERT_NO_FATAL_FAILURE(FinishSaves());
   DeviceLists saved;
   ASSERT_TRUE(LoadDeviceList(folders_.data + "list.dat", &saved));
   EXPECT_EQ(saved.areas.size(), 2u);
