@@ -244,6 +244,7 @@ TEST_F(MainWindowDeviceManager, ADeviceRemovedWhileConnectedLeavesItsWindowsAndE
   ASSERT_EQ(Tree()->topLevelItemCount(), 1);
   ASSERT_EQ(Tree()->topLevelItem(0)->childCount(), 1);
   EXPECT_EQ(Tree()->topLevelItem(0)->child(0)->childCount(), 0);
+  ASSERT_NO_FATAL_FAILURE(FinishSaves());
   DeviceLists saved;
   ASSERT_TRUE(LoadDeviceList(folders_.data + "list.dat", &saved));
   EXPECT_TRUE(saved.devices.empty());

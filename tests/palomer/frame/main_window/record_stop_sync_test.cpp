@@ -91,7 +91,9 @@ TEST_F(RecordStopSyncTest, ClosingSavesTheAssignmentFirstAndFinishesTheRecording
   ASSERT_FALSE(ListHoldsTheAssignment());
   drive_.HoldSyncs();
   // While the window's thread closes, the drive lets the flushes go once
-  // all four wait, and notes whether list.dat was saved by then.
+  // all four wait and list.dat (saved off the window's thread, beside
+  // them) holds the assignment, and notes whether it came to hold it while
+  // they waited.
   std::atomic<bool> all_waited{false}, saved_first{false};
   std::thread drive([&] {
     for (auto until = std::chrono::steady_clock::now() + 20s;
@@ -99,7 +101,11 @@ TEST_F(RecordStopSyncTest, ClosingSavesTheAssignmentFirstAndFinishesTheRecording
       all_waited = drive_.SyncsWaiting() == kChannels;
       std::this_thread::sleep_for(5ms);
     }
-    saved_first = ListHoldsTheAssignment();
+    for (auto until = std::chrono::steady_clock::now() + 20s;
+         std::chrono::steady_clock::now() < until && all_waited && !saved_first;) {
+      saved_first = ListHoldsTheAssignment();
+      std::this_thread::sleep_for(5ms);
+    }
     drive_.ReleaseSyncs();
   });
   dlg_->OnClose();
