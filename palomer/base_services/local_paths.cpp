@@ -120,9 +120,9 @@ LocalPathConfig LoadLocalPaths(StateFileRegistry& files, const std::string& path
 }
 
 bool SaveLocalPaths(StateFileRegistry& files, const std::string& path, const LocalPathConfig& c,
-                    std::string* error) {
+                    std::string* error, const platform::files::ReplaceTurn* turn) {
   return files.SaveKeepingLastGood(path, EncodeLocalPaths(c), 0644, platform::files::ModePolicy::kKeepExisting,
-                             LocalPathsReadWhole, error);
+                                   LocalPathsReadWhole, error, turn);
 }
 
 }  // namespace palomer

@@ -50,7 +50,8 @@ LocalPathConfig LoadLocalPaths(StateFileRegistry& files, const std::string& path
 // Replaces config.dat atomically, the file replaced kept as config.dat.bak
 // when it reads whole at start (see StateFileRegistry::SaveKeepingLastGood);
 // false with `error` set when it cannot.
+// With `turn`, in that turn of the file (see WriteFileAtomically).
 bool SaveLocalPaths(StateFileRegistry& files, const std::string& path, const LocalPathConfig& c,
-                    std::string* error = nullptr);
+                    std::string* error = nullptr, const platform::files::ReplaceTurn* turn = nullptr);
 
 }  // namespace palomer

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "files/replace_turn.h"
+
 namespace palomer {
 namespace {
 
@@ -163,44 +165,82 @@ bool NameAsLastGood(const std::string& path, unsigned mode) {
 
 }  // namespace
 
+std::optional<std::string> StateFileRegistry::TakeLastGood(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = reads_.find(Key(path));
+  if (it == reads_.end() || !it->second.keep_pending) return std::nullopt;
+  it->second.keep_pending = false;
+  return std::move(it->second.start_bytes);
+}
+
+void StateFileRegistry::GiveBackLastGood(const std::string& path, std::string bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  StartRead& read = reads_[Key(path)];
+  read.keep_pending = true;
+  read.start_bytes = std::move(bytes);
+}
+
 bool StateFileRegistry::SaveKeepingLastGood(const std::string& path, std::string_view data, unsigned mode,
                                             platform::files::ModePolicy policy,
                                             const std::function<bool(std::string_view)>& reads_whole,
-                                            std::string* error) {
+                                            std::string* error, const platform::files::ReplaceTurn* turn) {
   const StartRead start = Get(path);
   if (!start.held.empty()) {
     if (error) *error = start.held;
     return false;
   }
-  std::string on_drive;
-  const bool there = ReadFileBytes(path, &on_drive);
   // What the file holds already is not written again: on a slow drive its
-  // flush would only hold up what comes after it.
-  if (there && on_drive == data && platform::files::FileHolds(path, data, mode, policy)) return true;
-  const bool keep = start.keep_pending && reads_whole(start.start_bytes);
+  // flush would only hold up what comes after it. A newer save that took
+  // the file's place leaves nothing to do either.
+  const auto holds = [&] {
+    std::string on_drive;
+    return ReadFileBytes(path, &on_drive) && on_drive == data && platform::files::FileHolds(path, data, mode, policy);
+  };
+  if (turn ? turn->PlacedAlready(holds) : holds()) return true;
+  // One save of the run keeps the bytes read whole at start as the last
+  // good copy; a save beside it leaves that to it.
+  std::optional<std::string> keep = TakeLastGood(path);
+  if (keep && !reads_whole(*keep)) {
+    GiveBackLastGood(path, std::move(*keep));
+    keep.reset();
+  }
   struct stat st {};
   const unsigned copy_mode =
       policy == platform::files::ModePolicy::kAlways || ::stat(path.c_str(), &st) != 0 ? mode : (st.st_mode & 07777);
   // The file read whole at start becomes the last good copy before it is
   // replaced, by a second name when it is still what the start read: no
-  // flush of the copy comes before the file's own.
-  const bool kept = keep && there && on_drive == start.start_bytes && NameAsLastGood(path, copy_mode);
+  // flush of the copy comes before the file's own. No other save of the
+  // file renames it meanwhile.
+  bool kept = false;
+  if (keep) {
+    const auto name = [&] {
+      std::string on_drive;
+      kept = ReadFileBytes(path, &on_drive) && on_drive == *keep && NameAsLastGood(path, copy_mode);
+    };
+    if (turn)
+      turn->WithOrder(name);
+    else
+      name();
+  }
   if (kept) KeptLastGood(path);
   // Both are written whatever they hold: after the second name, each must
   // become a file of its own.
   const auto write_copy = [&] {
-    return platform::files::ReplaceFileAtomically(LastGoodName(path), start.start_bytes, copy_mode,
+    return platform::files::ReplaceFileAtomically(LastGoodName(path), *keep, copy_mode,
                                                   platform::files::ModePolicy::kAlways);
   };
-  if (!platform::files::ReplaceFileAtomically(path, data, mode, policy, error)) {
+  if (!platform::files::ReplaceFileAtomically(path, data, mode, policy, error, turn)) {
     // The file was not replaced: its last good copy becomes a file of its
     // own, so that nothing written into the one changes the other.
-    if (kept) write_copy();
+    if (kept)
+      write_copy();
+    else if (keep)
+      GiveBackLastGood(path, std::move(*keep));
     return false;
   }
   // Otherwise the copy is written after the file: a last good copy that
   // cannot be written does not undo the save; the next save tries it again.
-  if (keep && !kept && write_copy()) KeptLastGood(path);
+  if (keep && !kept && !write_copy()) GiveBackLastGood(path, std::move(*keep));
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -74,8 +75,13 @@ class StateFileRegistry {
   // `error` set to why, while the file is held.
   bool SaveKeepingLastGood(const std::string& path, std::string_view data, unsigned mode,
                            platform::files::ModePolicy policy,
-                           const std::function<bool(std::string_view)>& reads_whole, std::string* error = nullptr);
+                           const std::function<bool(std::string_view)>& reads_whole, std::string* error = nullptr,
+                           const platform::files::ReplaceTurn* turn = nullptr);
 
+  //
+  // With `turn` (one of `path`'s own), saves of the file may run side by
+  // side: the newest given wins (see WriteFileAtomically), and only one
+  // of them keeps the last good copy.
   // Whether saves of `path` are refused for this run.
   bool IsHeld(const std::string& path) const;
 
@@ -89,6 +95,10 @@ class StateFileRegistry {
   void Set(const std::string& path, StartRead read);
   StartRead Get(const std::string& path) const;
   void KeptLastGood(const std::string& path);
+  // Takes the keeping of the last good copy for one save: what it keeps,
+  // or nothing when no copy is to be kept or another save keeps it.
+  std::optional<std::string> TakeLastGood(const std::string& path);
+  void GiveBackLastGood(const std::string& path, std::string bytes);
 
   mutable std::mutex mutex_;
   std::map<std::string, StartRead> reads_;

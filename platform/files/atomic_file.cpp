@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+
+#include "files/replace_turn.h"
 
 namespace platform::files {
 namespace {
@@ -49,28 +52,40 @@ bool FileHolds(const std::string& path, std::string_view data, unsigned mode, Mo
 
 bool RemoveLeftTemporary(const std::string& path) {
   if (path.empty()) return false;
-  const std::string tmp = TemporaryNameOf(path);
-  struct stat st {};
-  return ::lstat(tmp.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(tmp.c_str()) == 0;
+  const std::string folder = FolderOf(path);
+  const std::string prefix = path.find('/') == std::string::npos ? std::string() : folder + "/";
+  bool removed = false;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string tmp = prefix + it->path().filename().string();
+    struct stat st {};
+    if (IsTemporaryOf(path, tmp) && ::lstat(tmp.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ::unlink(tmp.c_str()) == 0)
+      removed = true;
+  }
+  return removed;
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view data, unsigned mode, ModePolicy policy,
-                         std::string* error) {
+                         std::string* error, const ReplaceTurn* turn) {
   if (path.empty()) return Fail(error, "empty path", EINVAL);
   // What the file holds already is not written again: on a slow drive its
   // flush would only hold up what comes after it.
-  if (FileHolds(path, data, mode, policy)) return true;
-  return ReplaceFileAtomically(path, data, mode, policy, error);
+  const auto holds = [&] { return FileHolds(path, data, mode, policy); };
+  if (turn ? turn->PlacedAlready(holds) : holds()) return true;
+  return ReplaceFileAtomically(path, data, mode, policy, error, turn);
 }
 
 bool ReplaceFileAtomically(const std::string& path, std::string_view data, unsigned mode, ModePolicy policy,
-                           std::string* error) {
+                           std::string* error, const ReplaceTurn* turn) {
   if (path.empty()) return Fail(error, "empty path", EINVAL);
+  // A newer content took the file's place already: nothing to write.
+  if (turn && turn->Overtaken()) return true;
   mode_t m = static_cast<mode_t>(mode & 07777);
   struct stat st {};
   if (policy == ModePolicy::kKeepExisting && ::stat(path.c_str(), &st) == 0) m = st.st_mode & 07777;
 
-  const std::string tmp = TemporaryNameOf(path);
+  const std::string tmp = turn ? turn->Temporary() : TemporaryNameOf(path);
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return Fail(error, "create " + tmp, errno);
   auto abandon = [&](const std::string& step) {
@@ -95,10 +110,22 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view data, unsig
     ::unlink(tmp.c_str());
     return Fail(error, "close " + tmp, err);
   }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+  const auto rename = [&](std::string* why) {
+    if (::rename(tmp.c_str(), path.c_str()) == 0) return true;
     const int err = errno;
-    ::unlink(tmp.c_str());
-    return Fail(error, "rename to " + path, err);
+    return Fail(why, "rename to " + path, err);
+  };
+  if (!turn) {
+    if (!rename(error)) {
+      ::unlink(tmp.c_str());
+      return false;
+    }
+  } else {
+    switch (turn->Place(rename, error)) {
+      case ReplaceTurn::Placed::kPlaced: break;
+      case ReplaceTurn::Placed::kOvertaken: ::unlink(tmp.c_str()); return true;
+      case ReplaceTurn::Placed::kNotPlaced: ::unlink(tmp.c_str()); return false;
+    }
   }
   // Make the rename itself durable.
   const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

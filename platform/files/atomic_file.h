@@ -8,6 +8,8 @@
 
 namespace platform::files {
 
+class ReplaceTurn;
+
 enum class ModePolicy {
   kKeepExisting,  // an existing file keeps its permissions; a new one gets `mode`
   kAlways,        // the file always ends with `mode` (files that hold secrets)
@@ -17,12 +19,19 @@ enum class ModePolicy {
 // it is: nothing is written or flushed. Returns false (and leaves the old
 // file as it was) when any step fails; `error`, when given, then says
 // which step and why.
+//
+// With `turn` (one of `path`'s own), the replacement writes the turn's
+// temporary file and renames it in its turn: one overtaken by a later
+// replacement of the file writes nothing more, leaves its temporary file
+// unnamed and returns true, since the file holds newer content.
 bool WriteFileAtomically(const std::string& path, std::string_view data, unsigned mode = 0644,
-                         ModePolicy policy = ModePolicy::kKeepExisting, std::string* error = nullptr);
+                         ModePolicy policy = ModePolicy::kKeepExisting, std::string* error = nullptr,
+                         const ReplaceTurn* turn = nullptr);
 // The same, written whatever the file holds: for a name that must become a
 // file of its own (one that shares its file with another name).
 bool ReplaceFileAtomically(const std::string& path, std::string_view data, unsigned mode = 0644,
-                           ModePolicy policy = ModePolicy::kKeepExisting, std::string* error = nullptr);
+                           ModePolicy policy = ModePolicy::kKeepExisting, std::string* error = nullptr,
+                           const ReplaceTurn* turn = nullptr);
 
 // Whether the file at `path` holds `data` already, as a replacement of it
 // by `data` with `mode` and `policy` would leave it.
@@ -32,10 +41,10 @@ bool FileHolds(const std::string& path, std::string_view data, unsigned mode = 0
 // The temporary file a replacement of `path` writes before it renames it.
 std::string TemporaryNameOf(const std::string& path);
 
-// Removes the temporary file that a replacement of `path` cut short (by a
-// crash or a power cut) left beside it, when it is a regular file; nothing
-// else. True when one was removed. Only for a file no replacement is
-// writing now.
+// Removes the temporary files that replacements of `path` cut short (by a
+// crash, a power cut or the end of the process) left beside it, those that
+// are regular files; nothing else. True when one was removed. Only for a
+// file no replacement is writing now.
 bool RemoveLeftTemporary(const std::string& path);
 
 }  // namespace platform::files

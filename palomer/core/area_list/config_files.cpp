@@ -118,14 +118,14 @@ std::vector<_FileInfo> LoadGroupList(StateFileRegistry& files, const std::string
 }
 
 bool SaveGroupList(StateFileRegistry& files, const std::string& path, const std::vector<_FileInfo>& entries,
-                   std::string* error) {
+                   std::string* error, const platform::files::ReplaceTurn* turn) {
   const auto reads_whole = [](std::string_view bytes) {
     bool whole = false;
     ParseGroupList(bytes, &whole);
     return whole;
   };
   return files.SaveKeepingLastGood(path, SerializeGroupList(entries), 0644,
-                                   platform::files::ModePolicy::kKeepExisting, reads_whole, error);
+                                   platform::files::ModePolicy::kKeepExisting, reads_whole, error, turn);
 }
 
 }  // namespace palomer

@@ -55,8 +55,9 @@ std::vector<_FileInfo> LoadGroupList(StateFileRegistry& files, const std::string
                                      StateFileCheck* check = nullptr);
 // Replaced atomically, the file replaced kept as grouplist.dat.bak when it
 // reads whole at start; false with `error` set when it cannot be written.
+// With `turn`, in that turn of the file (see WriteFileAtomically).
 bool SaveGroupList(StateFileRegistry& files, const std::string& path, const std::vector<_FileInfo>& entries,
-                   std::string* error = nullptr);
+                   std::string* error = nullptr, const platform::files::ReplaceTurn* turn = nullptr);
 
 // The configuration files themselves are read and written as list.dat is
 // (LoadDeviceList, SaveDeviceList: atomically, readable by the user only).

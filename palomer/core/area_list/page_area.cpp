@@ -128,18 +128,26 @@ void CPageArea::EnableButtons(bool on) {
   use_->setEnabled(on);
 }
 
-void CPageArea::SaveEntries() {
+palomer::DataFolderSaves::FileSave CPageArea::GroupListSave() const {
   const std::string path = PathOf(palomer::kGroupListFile);
-  // Written and flushed off the window's thread, after the configuration
-  // it names; a failure is told when it comes.
-  palomer::SaveInDataFolder(
-      context_.Saves(), palomer::kGroupListFile,
-      [&files = context_.StateFiles(), path, entries = entries_](std::string* error) {
-        return palomer::SaveGroupList(files, path, entries, error);
-      },
-      [page = QPointer<CPageArea>(this), path](bool saved, const std::string& error) {
-        if (!saved && page) page->group_list_not_saved_.Tell(&page->context_, page, {}, path, error);
-      });
+  return {path,
+          [&files = context_.StateFiles(), path, entries = entries_](const platform::files::ReplaceTurn& turn,
+                                                                      std::string* error) {
+            return palomer::SaveGroupList(files, path, entries, error, &turn);
+          },
+          palomer::FillFormat(palomer::TextsOf(context_)("IDS_WHATGROUPLIST"),
+                              {static_cast<long long>(entries_.size())})};
+}
+
+void CPageArea::SaveEntries() {
+  // Written and flushed off the window's thread; a failure is told when
+  // it comes.
+  palomer::SaveFileInDataFolder(context_.Saves(), GroupListSave(),
+                                [page = QPointer<CPageArea>(this), path = PathOf(palomer::kGroupListFile)](
+                                    bool saved, const std::string& error) {
+                                  if (!saved && page)
+                                    page->group_list_not_saved_.Tell(&page->context_, page, {}, path, error);
+                                });
 }
 
 void CPageArea::ReportRows() const {
@@ -163,40 +171,55 @@ bool CPageArea::SaveAs(const QString& entered) {
   EnableButtons(false);
   host_.RefreshWindowAssignments();
   const std::string path = PathOf(palomer::ConfigFileOf(name));
-  // The configuration is written and flushed off the window's thread (on
-  // grouplist.dat's lane, ahead of the list that names it); its row comes
-  // once it is written.
+  // The configuration and grouplist.dat naming it are written and flushed
+  // off the window's thread, side by side, and land together or not at
+  // all; its row comes once both are written.
+  const bool added =
+      std::none_of(entries_.begin(), entries_.end(), [&](const _FileInfo& e) { return e.name == name; });
+  if (added) entries_.push_back({static_cast<std::int32_t>(entries_.size()), name});
   auto failed = std::make_shared<bool>(false);
-  palomer::SaveInDataFolder(
-      context_.Saves(), palomer::kGroupListFile,
-      [path, bytes = palomer::SerializeDeviceList(directory_.Lists())](std::string* error) {
-        return palomer::SaveDeviceListBytes(path, bytes, error);
+  palomer::DataFolderSaves::FileSave configuration{
+      path,
+      [path, bytes = palomer::SerializeDeviceList(directory_.Lists())](const platform::files::ReplaceTurn& turn,
+                                                                        std::string* error) {
+        return palomer::SaveDeviceListBytes(path, bytes, error, &turn);
       },
-      [page = QPointer<CPageArea>(this), name, path, failed](bool saved, const std::string& error) {
+      palomer::FillFormat(palomer::TextsOf(context_)("IDS_WHATCONFIGURATION"), {name})};
+  palomer::SaveTogetherInDataFolder(
+      context_.Saves(), {std::move(configuration), GroupListSave()},
+      [page = QPointer<CPageArea>(this), name, path, added, failed](bool saved, const std::string& error) {
         *failed = !saved;
-        if (page) page->ConfigurationSaved(name, path, saved, error);
+        if (page) page->ConfigurationSaved(name, path, added, saved, error);
       });
   // False only for a save that failed at once (where the run saves on
   // this thread).
   return !*failed;
 }
 
-void CPageArea::ConfigurationSaved(const std::string& name, const std::string& path, bool saved,
+void CPageArea::ConfigurationSaved(const std::string& name, const std::string& path, bool added, bool saved,
                                    const std::string& error) {
   EnableButtons(true);
+  const auto same = std::find_if(entries_.begin(), entries_.end(), [&](const _FileInfo& e) { return e.name == name; });
   if (!saved) {
+    // Neither file took the change: the list goes back to what it was.
+    if (added && same != entries_.end()) entries_.erase(same);
     configuration_not_saved_.Tell(&context_, this, {}, path, error);
     return;
   }
-  const auto same = std::find_if(entries_.begin(), entries_.end(), [&](const _FileInfo& e) { return e.name == name; });
-  if (same == entries_.end()) {
-    AppendRow(QString::fromStdString(name));
-    last_saved_row_ = list_->topLevelItemCount() - 1;
-    entries_.push_back({last_saved_row_, name});
-  } else {
-    last_saved_row_ = static_cast<int>(same - entries_.begin());
+  const QStringList rows = RowNames();
+  last_saved_row_ = static_cast<int>(rows.indexOf(QString::fromStdString(name)));
+  if (last_saved_row_ < 0) {
+    // Saves given together may end in any order: the row goes where the
+    // list has it, after the rows of the entries before it.
+    int at = 0;
+    for (const _FileInfo& e : entries_) {
+      if (e.name == name) break;
+      at += rows.contains(QString::fromStdString(e.name));
+    }
+    const QString text = QString::fromStdString(name);
+    list_->insertTopLevelItem(at, new QTreeWidgetItem(QStringList{text, text}));
+    last_saved_row_ = at;
   }
-  SaveEntries();
   ReportRows();
 }
 

@@ -16,6 +16,7 @@
 
 #include <QWidget>
 
+#include "base_services/data_folder_saves.h"
 #include "core/area_list/config_files.h"
 #include "core/side_panel/side_page_background.h"
 #include "core/users/save_failure_notice.h"
@@ -83,10 +84,13 @@ class CPageArea : public QWidget {
   std::string PathOf(const std::string& file) const;
   void AppendRow(const QString& name);
   void EnableButtons(bool on);
+  // grouplist.dat's save of the entries as they stand.
+  palomer::DataFolderSaves::FileSave GroupListSave() const;
   void SaveEntries();
   // What came of saving the configuration `name` at `path`: its row and
   // grouplist.dat once written, else the failure told.
-  void ConfigurationSaved(const std::string& name, const std::string& path, bool saved, const std::string& error);
+  void ConfigurationSaved(const std::string& name, const std::string& path, bool added, bool saved,
+                          const std::string& error);
   void ReportRows() const;
 
   palomer::OperatorContext& context_;

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "base_services/data_folder_saves.h"
+#include "base_services/lang_texts.h"
 #include "base_services/state_file.h"
 #include "core/device_tree/device_list_file.h"
 #include "core/device_tree/device_list_start.h"
@@ -70,22 +71,42 @@ bool DeviceListDirectory::Save(SaveFailureNotice::When when, std::function<void(
   }
   given_ = bytes;
   left_as_read_.reset();
+  // A newer save tells its own outcome.
+  failed_at_exit_.reset();
+  long long shown = 0;
+  for (const auto& w : lists_.windows) shown += w.channel_id != -1;
+  std::string what =
+      FillFormat(TextsOf(*context_)("IDS_WHATLISTDAT"), {shown, static_cast<long long>(lists_.devices.size())});
   // The current folder is the data folder: the file's name is its path.
-  saves->Post(
-      kListFile,
-      [&files = context_->StateFiles(), bytes = std::move(bytes)](std::string* failure) {
-        return SaveDeviceListBytesKeepingLastGood(files, kListFile, bytes, failure);
-      },
+  saves->PostFile(
+      {kListFile,
+       [&files = context_->StateFiles(), bytes = std::move(bytes)](const platform::files::ReplaceTurn& turn,
+                                                                   std::string* failure) {
+         return SaveDeviceListBytesKeepingLastGood(files, kListFile, bytes, failure, &turn);
+       },
+       std::move(what)},
       [this, alive = std::weak_ptr<int>(alive_), when, told = std::move(told)](bool saved, const std::string& why) {
         if (!alive.lock()) return;
         // The next save writes it again.
         if (!saved) {
           given_.reset();
-          not_saved_.Tell(context_, parent_, calls_.show_notice, kListFile, why, when);
+          if (when == SaveFailureNotice::When::kAtExit)
+            failed_at_exit_ = why;
+          else
+            not_saved_.Tell(context_, parent_, calls_.show_notice, kListFile, why, when);
+        } else {
+          failed_at_exit_.reset();
         }
         if (told) told(saved);
       });
   return true;
+}
+
+void DeviceListDirectory::TellFailureLeftAtExit() {
+  if (!failed_at_exit_) return;
+  const std::string why = std::move(*failed_at_exit_);
+  failed_at_exit_.reset();
+  not_saved_.Tell(context_, parent_, calls_.show_notice, kListFile, why, SaveFailureNotice::When::kAtExit);
 }
 
 _ChnlInfo* DeviceListDirectory::FindChannelByKey(int key) const {

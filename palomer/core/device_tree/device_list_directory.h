@@ -60,12 +60,17 @@ class DeviceListDirectory : public DeviceDirectory {
   // notice window and log.txt each time; at exit (`when`), where nothing
   // saves again, the text says the changes are lost instead of promising a
   // later save. Where the run has its data folder's saves, the file is
-  // written and flushed off the window's thread, after the saves of it
-  // given before; `told` then gets the result when it comes (at once
-  // otherwise), and a save of what was last given is not given again.
-  // False when the save was refused at once.
+  // written and flushed off the window's thread, beside a save of it
+  // given before, and the newest wins; `told` then gets the result when it
+  // comes (at once otherwise), and a save of what was last given is not
+  // given again. A save at exit that fails is tried again by the stop's
+  // later save of the wall: it is told by TellFailureLeftAtExit only when
+  // no save came after it. False when the save was refused at once.
   bool Save(SaveFailureNotice::When when = SaveFailureNotice::When::kDuringRun,
             std::function<void(bool saved)> told = {});
+  // At the stop's end: tells the failure of the last save at exit, when
+  // it failed and nothing saved the file after it.
+  void TellFailureLeftAtExit();
   void TieChannelsToDevices() { lists_.TieChannelsToDevices(); }
 
   DeviceLists& Lists() override { return lists_; }
@@ -93,6 +98,8 @@ class DeviceListDirectory : public DeviceDirectory {
   // The records as the start left them, while list.dat is left as it was.
   std::optional<std::string> left_as_read_;
   SaveFailureNotice not_saved_{"IDS_MSGFILESAVERETRY"};
+  // The failure of the last save at exit, while no save came after it.
+  std::optional<std::string> failed_at_exit_;
 };
 
 }  // namespace palomer

@@ -231,8 +231,9 @@ bool SaveDeviceList(const std::string& path, const DeviceLists& lists, std::stri
   return SaveDeviceListBytes(path, SerializeDeviceList(lists), error);
 }
 
-bool SaveDeviceListBytes(const std::string& path, std::string_view bytes, std::string* error) {
-  return platform::files::WriteFileAtomically(path, bytes, 0600, platform::files::ModePolicy::kAlways, error);
+bool SaveDeviceListBytes(const std::string& path, std::string_view bytes, std::string* error,
+                         const platform::files::ReplaceTurn* turn) {
+  return platform::files::WriteFileAtomically(path, bytes, 0600, platform::files::ModePolicy::kAlways, error, turn);
 }
 
 bool SaveDeviceListKeepingLastGood(StateFileRegistry& files, const std::string& path, const DeviceLists& lists,
@@ -241,9 +242,9 @@ bool SaveDeviceListKeepingLastGood(StateFileRegistry& files, const std::string& 
 }
 
 bool SaveDeviceListBytesKeepingLastGood(StateFileRegistry& files, const std::string& path, std::string_view bytes,
-                                        std::string* error) {
+                                        std::string* error, const platform::files::ReplaceTurn* turn) {
   return files.SaveKeepingLastGood(path, bytes, 0600, platform::files::ModePolicy::kAlways, DeviceListReadsWhole,
-                                   error);
+                                   error, turn);
 }
 
 }  // namespace palomer

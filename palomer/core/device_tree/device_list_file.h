@@ -12,6 +12,10 @@
 
 #include "core/device_tree/device_records.h"
 
+namespace platform::files {
+class ReplaceTurn;
+}
+
 namespace palomer {
 
 class StateFileRegistry;
@@ -83,7 +87,9 @@ std::string SerializeDeviceList(const DeviceLists& lists);
 // file then stays as it was.
 bool SaveDeviceList(const std::string& path, const DeviceLists& lists, std::string* error = nullptr);
 // The same for the bytes SerializeDeviceList made (on another thread).
-bool SaveDeviceListBytes(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+// With `turn`, in that turn of the file (see WriteFileAtomically).
+bool SaveDeviceListBytes(const std::string& path, std::string_view bytes, std::string* error = nullptr,
+                         const platform::files::ReplaceTurn* turn = nullptr);
 // The same for list.dat itself: the file replaced is kept as "list.dat.bak"
 // when it reads whole, and a list held after a damaged read is not written
 // (see StateFileRegistry::SaveKeepingLastGood; `files` holds its start read).
@@ -91,6 +97,7 @@ bool SaveDeviceListKeepingLastGood(StateFileRegistry& files, const std::string& 
                                    std::string* error = nullptr);
 // The same for the bytes SerializeDeviceList made (on another thread).
 bool SaveDeviceListBytesKeepingLastGood(StateFileRegistry& files, const std::string& path, std::string_view bytes,
-                                        std::string* error = nullptr);
+                                        std::string* error = nullptr,
+                                        const platform::files::ReplaceTurn* turn = nullptr);
 
 }  // namespace palomer

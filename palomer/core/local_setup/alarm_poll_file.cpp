@@ -56,8 +56,10 @@ std::string ReadAlarmFile(const std::string& path) {
   return line;
 }
 
-bool WriteAlarmFile(const std::string& path, const std::string& line) {
-  return platform::files::WriteFileAtomically(path, line, 0644, platform::files::ModePolicy::kKeepExisting);
+bool WriteAlarmFile(const std::string& path, const std::string& line, std::string* error,
+                    const platform::files::ReplaceTurn* turn) {
+  return platform::files::WriteFileAtomically(path, line, 0644, platform::files::ModePolicy::kKeepExisting, error,
+                                              turn);
 }
 
 }  // namespace palomer

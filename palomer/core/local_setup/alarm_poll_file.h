@@ -6,6 +6,10 @@
 
 #include <string>
 
+namespace platform::files {
+class ReplaceTurn;
+}
+
 namespace palomer {
 
 inline constexpr int kAlarmIntervalCount = 5;
@@ -29,7 +33,9 @@ AlarmPollChoice ParseAlarmLine(const std::string& line);
 // The first line of the file; a missing file is created empty (and gives
 // the empty line), an unreadable one gives the empty line.
 std::string ReadAlarmFile(const std::string& path);
-// Replaces the file with `line` (atomically); false when it cannot.
-bool WriteAlarmFile(const std::string& path, const std::string& line);
+// Replaces the file with `line` (atomically; with `turn`, in that turn of
+// the file, see WriteFileAtomically); false with `error` set when it cannot.
+bool WriteAlarmFile(const std::string& path, const std::string& line, std::string* error = nullptr,
+                    const platform::files::ReplaceTurn* turn = nullptr);
 
 }  // namespace palomer

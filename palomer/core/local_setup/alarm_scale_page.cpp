@@ -56,9 +56,14 @@ void CDlgAlarmScale::WriteAndTell() {
   choice.input = input_->isChecked();
   // Written off the window's thread; told when written, over the page
   // while it is open.
-  SaveInDataFolder(
-      op_.Saves(), "Alarm.dat",
-      [path = FilePath(), line = FormatAlarmLine(choice)](std::string*) { return WriteAlarmFile(path, line); },
+  SaveFileInDataFolder(
+      op_.Saves(),
+      {FilePath(),
+       [path = FilePath(), line = FormatAlarmLine(choice)](const platform::files::ReplaceTurn& turn,
+                                                           std::string* error) {
+         return WriteAlarmFile(path, line, error, &turn);
+       },
+       Text("IDS_WHATALARMDAT").toStdString()},
       [page = QPointer<CDlgAlarmScale>(this), saved_text = Text("IDS_MSGSAVESUCCESS"),
        failed_text = Text("IDS_MSGSAVEFAILED")](bool saved, const std::string&) {
         ui::MessageBox(page, saved ? saved_text : failed_text, QStringLiteral("Palomer"));

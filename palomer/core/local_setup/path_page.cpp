@@ -154,11 +154,14 @@ bool CDlgLocalSetup_Path::OnSave() {
   // when it comes (over the page while it is open), and a new reserved
   // space applies once it is written.
   auto failed = std::make_shared<bool>(false);
-  SaveInDataFolder(
-      op_.Saves(), "config.dat",
-      [&files = op_.StateFiles(), path = op_.DataFolder() + "config.dat", next](std::string* error) {
-        return SaveLocalPaths(files, path, next, error);
-      },
+  const std::string path = op_.DataFolder() + "config.dat";
+  SaveFileInDataFolder(
+      op_.Saves(),
+      {path,
+       [&files = op_.StateFiles(), path, next](const platform::files::ReplaceTurn& turn, std::string* error) {
+         return SaveLocalPaths(files, path, next, error, &turn);
+       },
+       Text("IDS_WHATCONFIGDAT").toStdString()},
       [page = QPointer<CDlgLocalSetup_Path>(this), &host = host_, failed, reserved, reserve_changed,
        not_saved = Text("IDS_MSGCONFIGNOTSAVED"), saved_text = Text("IDS_MSGSAVESUCCESS")](bool saved,
                                                                                            const std::string& error) {

@@ -12,6 +12,7 @@
 #include "core/device_tree/device_list_file.h"
 #include "core/local_setup/local_setup_host.h"
 #include "core/users/operator_context.h"
+#include "test_probe/test_probe.h"
 #include "ui/grid_ctrl.h"
 #include "ui/label.h"
 #include "ui/led_button.h"
@@ -206,6 +207,11 @@ void CDlgLocalSetup_Rec::OnCopyChannel() {
   if (u < 0 || u > count_) return;
   for (int i = 0; i < count_; ++i)
     if (i != current_ && (u == 0 || i == u - 1)) working_[i] = working_[current_];
+}
+
+void CDlgLocalSetup_Rec::showEvent(QShowEvent* event) {
+  SetupPageBase::showEvent(event);
+  ReportShown(QStringLiteral("recschedule"), this, {{"tree", tree_}, {"ok", save_}});
 }
 
 void CDlgLocalSetup_Rec::OnSave() {

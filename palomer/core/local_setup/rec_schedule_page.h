@@ -62,6 +62,9 @@ class CDlgLocalSetup_Rec : public SetupPageBase {
   void OnStart();
   void OnStop();
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void LoadDeviceChannels(QTreeWidgetItem* channel_item);
   void ShowSchedule();

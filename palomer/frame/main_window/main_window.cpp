@@ -24,6 +24,7 @@
 #include "base_services/ado_interface.h"
 #include "core/alarms/alarm_show_dlg.h"
 #include "core/users/app_context.h"
+#include "core/users/cut_saves_notice.h"
 #include "core/users/right_check.h"
 #include "base_services/data_folder.h"
 #include "base_services/data_folder_saves.h"
@@ -313,6 +314,9 @@ void CBrenvikDlg::LoadLocalPaths() { local_setup_->LoadLocalPaths(operator_, thi
 
 bool CBrenvikDlg::OnInitDialog() {
   record_drives_->FinishOpenRecordings();
+  // What the last run's stop could not save in time is told before the
+  // list it concerns is read.
+  palomer::TellSavesCutLastRun(operator_, this);
   directory_->Load(operator_, this);
   directory_->TieChannelsToDevices();
   emap_->LoadTables(&lists_.counters);
@@ -567,8 +571,14 @@ void CBrenvikDlg::CloseAskedAt(palomer::StopDeadline::Clock::time_point asked) {
   palomer::recording_files::FinishingFiles::WaitAll(stop_deadline_->Left());
   // The saves end, or are left where the deadline finds them: a file is
   // renamed into place whole or not at all, and the database keeps every
-  // commit its log holds. Their failures are told now.
-  if (palomer::DataFolderSaves* saves = app_.Saves()) saves->FinishUntil(stop_deadline_->End());
+  // commit its log holds. Their failures are told now, each file's by
+  // the outcome of its last save, and so are the saves still under way,
+  // with what they held.
+  if (palomer::DataFolderSaves* saves = app_.Saves()) {
+    saves->FinishUntil(stop_deadline_->End());
+    directory_->TellFailureLeftAtExit();
+    palomer::TellSavesCutAtStop(operator_, saves->StillUnderWay());
+  }
   operator_.Log().Write(GetLangText("IDS_SYSTEM_EXIT").toStdString(), GetLangText("IDS_SYSTEM").toStdString(),
              app_.CurrentUser().USERNAME);
   if (loop_) loop_->quit();

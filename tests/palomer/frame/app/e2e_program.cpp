@@ -208,6 +208,23 @@ void RecordAll(Program& p, const std::string& record, int channels, int messages
   }
 }
 
+void ReplaceText(const Area& a, const std::string& text) {
+  Click(a);
+  Command({"xdotool", "key", "ctrl+a"});
+  Command({"xdotool", "type", "--delay", "30", text});
+}
+
+void SaveTheAreaAs(Program& p, const std::string& name) {
+  // The page is reported once, as it first shows.
+  const bool shown_before = p.Count("shown area") > 0;
+  Click(p.At("main.areatab"));
+  if (!shown_before) ASSERT_TRUE(p.WaitShown("area"));
+  Click(p.At("area.save"));
+  ASSERT_TRUE(p.WaitShown("filename"));
+  TypeInto(p.At("filename.name"), name);
+  Click(p.At("filename.ok"));
+}
+
 void WriteSiteWithAWallToUse(const std::string& home, palomer::DeviceLists site) {
   mkdir(home.c_str(), 0700);
   ASSERT_TRUE(palomer::SaveDeviceList(home + "/" + palomer::ConfigFileOf("wall"), site));

@@ -179,6 +179,13 @@ void Click(const Area& a);
 
 void TypeInto(const Area& a, const std::string& text);
 
+// Clicks into `a`, selects what it holds and types `text` over it.
+void ReplaceText(const Area& a, const std::string& text);
+
+// The area page (its tab chosen) and its Save with the name `name` typed
+// and confirmed.
+void SaveTheAreaAs(Program& p, const std::string& name);
+
 std::string Screenshot(const std::string& name);
 
 // The colour of one pixel of a screenshot, as ImageMagick prints it.

@@ -587,12 +587,6 @@ palomer::DeviceLists SiteWithAnEmptyArea() {
   return lists;
 }
 
-void ReplaceText(const Area& a, const std::string& text) {
-  Click(a);
-  Command({"xdotool", "key", "ctrl+a"});
-  Command({"xdotool", "type", "--delay", "30", text});
-}
-
 // Logs in as the first start's administrator and opens the device
 // manager's add dialog on the list's area.
 void LogInAndOpenTheAddDialog(Program& p) {
@@ -893,12 +887,7 @@ TEST(PalomerEndToEnd, LogQueryAndAreaPageListTheirRows) {
   Command({"xdotool", "key", "Escape"});
 
   // The area page: save, use and delete an entry.
-  Click(p.At("main.areatab"));
-  ASSERT_TRUE(p.WaitShown("area"));
-  Click(p.At("area.save"));
-  ASSERT_TRUE(p.WaitShown("filename"));
-  TypeInto(p.At("filename.name"), "site1");
-  Click(p.At("filename.ok"));
+  ASSERT_NO_FATAL_FAILURE(SaveTheAreaAs(p, "site1"));
   EXPECT_EQ(p.WaitRows("area", 1), std::vector<std::string>{"site1"});
   std::this_thread::sleep_for(500ms);
   Screenshot("palomer-area-page");

@@ -14,9 +14,13 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "base_services/le_bytes.h"
 #include "base_services/local_paths.h"
+#include "core/area_list/config_files.h"
+#include "core/device_manager/device_list_editor.h"
 #include "core/device_tree/device_list_file.h"
 #include "e2e_program.h"
 #include "gui/gui_fixture.h"
@@ -71,10 +75,17 @@ class SlowDriveRun {
 
   // Writes the site with its wall to use (and, beside a slow data folder,
   // the record folder to config.dat), and starts the program on the slow
-  // drive.
-  void Start(Program& p, const dvrsim::DvrSim& dvr, int slow_ms, const std::string& hold) {
-    ASSERT_NO_FATAL_FAILURE(WriteSiteWithAWallToUse(
-        home_, SitePreviewingAllChannels(palomer::kDeviceKindDvr, "DVR", dvr.port(), dvr.rpc_port(), kChannels)));
+  // drive. With `in_an_area`, the DVR is in an area "Hall" of the site.
+  void Start(Program& p, const dvrsim::DvrSim& dvr, int slow_ms, const std::string& hold, bool in_an_area = false) {
+    palomer::DeviceLists site =
+        SitePreviewingAllChannels(palomer::kDeviceKindDvr, "DVR", dvr.port(), dvr.rpc_port(), kChannels);
+    if (in_an_area) {
+      site.areas.clear();
+      site.counters.area = 0;
+      const std::int32_t project = palomer::AddProject(site, "Site").id;
+      site.devices[0]->area_id = palomer::AddArea(site, project, "Hall").id;
+    }
+    ASSERT_NO_FATAL_FAILURE(WriteSiteWithAWallToUse(home_, std::move(site)));
     if (slow_ == Slow::kDataFolder) {
       palomer::LocalPathConfig paths;
       le::SetText(paths.record, record_);
@@ -328,6 +339,132 @@ TEST(PalomerStop, ClosingAWindowNeverHoldsTheMainWindowForTheDataDrive) {
   Click(p.At("main.exit"));
   EXPECT_EQ(p.Wait(60s), 0) << ReadText(run.dir() + "/stderr");
   EXPECT_EQ(ScenesOnDisk(run.home()), kEditedScenes);
+  dvr->Stop();
+}
+
+// Where an earlier save of the data folder comes from, just before a stop.
+enum class EarlierSave {
+  kDeviceManager,   // a device added, the manager closed: list.dat
+  kRecordSchedule,  // OK on Local Setup's record schedule page: list.dat
+  kAreaSave,        // the area page's Save under a new name: the configuration and grouplist.dat
+};
+struct SaveThenStop {
+  const char* name;
+  EarlierSave earlier;
+  int signal;  // 0: the Exit button
+  std::chrono::milliseconds after;
+};
+constexpr SaveThenStop kSaveThenStop[] = {
+    {"device-manager-SIGTERM-1s", EarlierSave::kDeviceManager, SIGTERM, 1000ms},
+    {"device-manager-exit-0.5s", EarlierSave::kDeviceManager, 0, 500ms},
+    {"record-schedule-SIGTERM-1s", EarlierSave::kRecordSchedule, SIGTERM, 1000ms},
+    {"area-save-SIGTERM-1s", EarlierSave::kAreaSave, SIGTERM, 1000ms},
+    {"area-save-exit-1s", EarlierSave::kAreaSave, 0, 1000ms},
+};
+
+// Waits for the probe's line that begins with `prefix`.
+void WaitForLine(Program& p, const std::string& prefix) {
+  const int before = p.Count(prefix);
+  ASSERT_TRUE(p.WaitLines(prefix, before + 1)) << prefix;
+}
+
+// The device manager: the DVR `dvr` added as "Added", then the manager
+// closed, which gives list.dat to be saved.
+void AddADeviceAndCloseTheManager(Program& p, const dvrsim::DvrSim& dvr) {
+  Click(p.At("main.devicemanager"));
+  ASSERT_TRUE(p.WaitShown("devicemanager"));
+  Click(p.At("devicemanager.add"));
+  ASSERT_TRUE(p.WaitShown("deviceadd"));
+  ReplaceText(p.At("deviceadd.name"), "Added");
+  ReplaceText(p.At("deviceadd.address"), "127.0.0.1");
+  ReplaceText(p.At("deviceadd.mediaport"), std::to_string(dvr.port()));
+  ReplaceText(p.At("deviceadd.commandport"), std::to_string(dvr.rpc_port()));
+  ReplaceText(p.At("deviceadd.user"), "admin");
+  ReplaceText(p.At("deviceadd.password"), "admin");
+  const int hidden = p.Count("window hidden CDlgDeviceAdd");
+  Click(p.At("deviceadd.ok"));
+  ASSERT_TRUE(p.WaitLines("window hidden CDlgDeviceAdd", hidden + 1)) << "the device was not added";
+  const int closed = p.Count("window hidden CDlgDeviceMana");
+  Command({"xdotool", "key", "Escape"});
+  ASSERT_TRUE(p.WaitLines("window hidden CDlgDeviceMana", closed + 1));
+}
+
+// Local Setup's record schedule page (its second tab), its last channel
+// chosen (every row opened, the last one taken) and OK pressed.
+void PressOkOnTheRecordSchedule(Program& p) {
+  Click(p.At("main.localsetup"));
+  ASSERT_TRUE(p.WaitShown("local_setup"));
+  const Area tabs = p.At("local_setup.tabs");
+  Click({tabs.x + 10, tabs.y + 4, 20, 10});
+  Command({"xdotool", "key", "Right"});
+  ASSERT_TRUE(p.WaitShown("recschedule"));
+  const Area tree = p.At("recschedule.tree");
+  Click({tree.x + 20, tree.y + 4, 40, 8});
+  Command({"xdotool", "key", "asterisk", "End"});
+  Click(p.At("recschedule.ok"));
+}
+
+bool ListHoldsADeviceNamed(const std::string& home, const std::string& name) {
+  palomer::DeviceLists saved;
+  if (!palomer::LoadDeviceList(home + "/list.dat", &saved)) return false;
+  for (const auto& d : saved.devices)
+    if (d && std::string(d->name) == name) return true;
+  return false;
+}
+
+// Every flush in the data folder 3 s slower, and a save given just before
+// the stop: the stop's own save of list.dat goes beside the earlier one
+// instead of behind it, so that two flushes in a row need not fit the
+// deadline: each way of stopping ends 0 within it, and list.dat holds the
+// wall built in the run with the earlier change; a configuration saved
+// just before is there with its row in grouplist.dat.
+TEST(PalomerStop, OnASlowDataDriveAStopSoonAfterASaveKeepsTheNewestOfEveryFile) {
+  auto dvr = StartSixteenChannelDvr();
+  ASSERT_NE(dvr, nullptr);
+  dvrsim::DvrSim added;
+  ASSERT_TRUE(added.Start());
+  for (const SaveThenStop& c : kSaveThenStop) {
+    SCOPED_TRACE(c.name);
+    SlowDriveRun run(std::string("palomer_stop_after_save_") + c.name, SlowDriveRun::Slow::kDataFolder);
+    {
+      Program p;
+      ASSERT_NO_FATAL_FAILURE(run.Start(p, *dvr, 3000, run.dir() + "/no-hold", true));
+      ASSERT_NO_FATAL_FAILURE(LogInAndUseTheWall(p));
+      switch (c.earlier) {
+        case EarlierSave::kDeviceManager: ASSERT_NO_FATAL_FAILURE(AddADeviceAndCloseTheManager(p, added)); break;
+        case EarlierSave::kRecordSchedule: ASSERT_NO_FATAL_FAILURE(PressOkOnTheRecordSchedule(p)); break;
+        case EarlierSave::kAreaSave: ASSERT_NO_FATAL_FAILURE(SaveTheAreaAs(p, "kept")); break;
+      }
+      std::this_thread::sleep_for(c.after);
+      const auto since = std::chrono::steady_clock::now();
+      if (c.signal == 0)
+        Click(p.At("main.exit"));
+      else
+        p.Signal(c.signal);
+      const int status = p.Wait(6s);
+      const auto took = std::chrono::steady_clock::now() - since;
+      EXPECT_EQ(status, 0) << ReadText(run.dir() + "/stderr");
+      EXPECT_LT(took, 6s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+      if (status == -1) p.Kill();
+    }
+    const std::string said = ReadText(run.dir() + "/stderr");
+    EXPECT_TRUE(ListHoldsTheWall(run.home(), kChannels)) << said;
+    EXPECT_EQ(said.find("not saved"), std::string::npos) << said;
+    ExpectTheExitLogged(run.home());
+    ExpectTheLockGone(run.home());
+    if (c.earlier == EarlierSave::kDeviceManager) EXPECT_TRUE(ListHoldsADeviceNamed(run.home(), "Added"));
+    if (c.earlier == EarlierSave::kAreaSave) {
+      palomer::DeviceLists configuration;
+      EXPECT_TRUE(palomer::LoadDeviceList(run.home() + "/kept.dat", &configuration));
+      bool whole = false;
+      const auto entries = palomer::ParseGroupList(ReadText(run.home() + "/grouplist.dat"), &whole);
+      EXPECT_TRUE(whole);
+      std::vector<std::string> names;
+      for (const auto& e : entries) names.push_back(e.name);
+      EXPECT_EQ(names, (std::vector<std::string>{"wall", "kept"}));
+    }
+  }
+  added.Stop();
   dvr->Stop();
 }
 

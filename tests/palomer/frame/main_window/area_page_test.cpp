@@ -257,9 +257,12 @@ TEST_F(AreaPage, GroupListAndConfigurationFilesReadWhatIsWhole) {
 }
 
 // A save whose file cannot be written says which file and why, at every
-// save the operator asks for, in a message box and in log.txt: grouplist.dat,
-// whose entries stay listed and reach the file with the next save that can
-// write it, and a configuration file, which then gets no entry.
+// save the operator asks for, in a message box and in log.txt. A
+// configuration and its row in grouplist.dat land together or not at all:
+// where grouplist.dat cannot be written, the configuration is not saved
+// either and gets no entry; where the configuration cannot be written,
+// neither is grouplist.dat. A removal's save of grouplist.dat that fails is
+// tried again with the next save that can write it.
 TEST_F(AreaPage, AFileThatCannotBeWrittenIsToldWithItsPathAndWhy) {
   WriteDeviceList();
   OpenMainWindow();
@@ -282,32 +285,56 @@ TEST_F(AreaPage, AFileThatCannotBeWrittenIsToldWithItsPathAndWhy) {
   fs::create_directories(Data("site3.dat.tmp/keep"));
 
   messages_.seen.clear();
-  const std::string group_list = told("grouplist.dat", "\n" + retry);
   for (const char* name : {"site1", "site2"}) {
     EXPECT_TRUE(page->SaveAs(name)) << name;
     FinishSaves();
-    EXPECT_EQ(Messages(), std::vector<std::string>{group_list}) << name;
+    const std::string configuration = "The file " + Data(std::string(name) + ".dat") +
+                                      " could not be saved: create " + Data("grouplist.dat") + ".tmp: " +
+                                      not_a_file + ".";
+    EXPECT_EQ(Messages(), std::vector<std::string>{configuration}) << name;
+    EXPECT_EQ(logged(configuration), 1);
+    EXPECT_FALSE(fs::exists(Data(std::string(name) + ".dat"))) << "saved without its row";
     messages_.seen.clear();
   }
-  EXPECT_EQ(logged(group_list), 2);
+  EXPECT_TRUE(page->RowNames().isEmpty());
+  fs::remove_all(Data("grouplist.dat.tmp"));
   // Given to be written; its failure is told when it comes.
   EXPECT_TRUE(page->SaveAs("site3"));
   FinishSaves();
   const std::string configuration = told("site3.dat", "");
   EXPECT_EQ(Messages(), std::vector<std::string>{configuration});
   EXPECT_EQ(logged(configuration), 1);
-  EXPECT_EQ(page->RowNames(), (QStringList{"site1", "site2"}));
+  EXPECT_TRUE(page->RowNames().isEmpty());
+  EXPECT_FALSE(fs::exists(Data("grouplist.dat"))) << "the list named a configuration that was not saved";
 
-  // Writable again: the next save takes every entry.
-  fs::remove_all(Data("grouplist.dat.tmp"));
+  // Both writable: the configuration and its row.
   messages_.seen.clear();
   EXPECT_TRUE(page->SaveAs("site4"));
+  EXPECT_TRUE(page->SaveAs("site5"));
   FinishSaves();
   EXPECT_TRUE(messages_.seen.empty());
-  std::vector<std::string> on_disk;
-  StateFileRegistry files;
-  for (const _FileInfo& e : LoadGroupList(files, Data("grouplist.dat"))) on_disk.push_back(e.name);
-  EXPECT_EQ(on_disk, (std::vector<std::string>{"site1", "site2", "site4"}));
+  EXPECT_EQ(page->RowNames(), (QStringList{"site4", "site5"}));
+  const auto on_disk = [&] {
+    std::vector<std::string> names;
+    StateFileRegistry files;
+    for (const _FileInfo& e : LoadGroupList(files, Data("grouplist.dat"))) names.push_back(e.name);
+    return names;
+  };
+  EXPECT_EQ(on_disk(), (std::vector<std::string>{"site4", "site5"}));
+
+  // A removal whose save of the list fails is told, and the next save
+  // that can write it takes it.
+  fs::create_directories(Data("grouplist.dat.tmp/keep"));
+  Select(0);
+  page->OnDelete();
+  FinishSaves();
+  EXPECT_EQ(Messages(), std::vector<std::string>{told("grouplist.dat", "\n" + retry)});
+  fs::remove_all(Data("grouplist.dat.tmp"));
+  messages_.seen.clear();
+  EXPECT_TRUE(page->SaveAs("site6"));
+  FinishSaves();
+  EXPECT_TRUE(messages_.seen.empty());
+  EXPECT_EQ(on_disk(), (std::vector<std::string>{"site5", "site6"}));
 }
 
 // A load while two channels record by command: the old session ends (both
