@@ -215,8 +215,10 @@ void ReplaceText(const Area& a, const std::string& text) {
 }
 
 void SaveTheAreaAs(Program& p, const std::string& name) {
-  // The page is reported once, as it first shows.
+  // The page is reported once, as it first shows; after a Use its buttons
+  // come back once the configuration is shown (its rows then reported).
   const bool shown_before = p.Count("shown area") > 0;
+  if (shown_before) ASSERT_TRUE(p.WaitLines("rows area ", 1));
   Click(p.At("main.areatab"));
   if (!shown_before) ASSERT_TRUE(p.WaitShown("area"));
   Click(p.At("area.save"));

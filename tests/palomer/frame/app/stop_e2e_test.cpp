@@ -468,6 +468,66 @@ TEST(PalomerStop, OnASlowDataDriveAStopSoonAfterASaveKeepsTheNewestOfEveryFile) 
   dvr->Stop();
 }
 
+// The data folder's drive holds every flush past the stop's deadline: the
+// stop ends 0 all the same, and tells on the standard error and in log.txt
+// that list.dat's save did not end, with what it held (the wall of this
+// run); the next start tells it once, in a box, and a start after that
+// says nothing more.
+TEST(PalomerStop, ASaveTheStopCutIsToldThenAndOnceAtTheNextStart) {
+  auto dvr = StartSixteenChannelDvr();
+  ASSERT_NE(dvr, nullptr);
+  SlowDriveRun run("palomer_stop_cut_save", SlowDriveRun::Slow::kDataFolder);
+  const std::string hold = run.dir() + "/hold-syncs";
+  {
+    Program p;
+    ASSERT_NO_FATAL_FAILURE(run.Start(p, *dvr, 0, hold));
+    ASSERT_NO_FATAL_FAILURE(LogInAndUseTheWall(p));
+    std::ofstream(hold) << "";
+    p.Signal(SIGTERM);
+    EXPECT_EQ(p.Wait(9s), 0) << ReadText(run.dir() + "/stderr");
+    if (p.Wait(0ms) == -1) p.Kill();
+  }
+  std::filesystem::remove(hold);
+  const std::string cut = "did not end within the stop's time";
+  const std::string said = ReadText(run.dir() + "/stderr");
+  const std::size_t line = said.find(cut);
+  ASSERT_NE(line, std::string::npos) << said;
+  const std::string told = said.substr(said.rfind('\n', line) + 1, said.find('\n', line) - said.rfind('\n', line));
+  EXPECT_NE(told.find("list.dat"), std::string::npos) << told;
+  EXPECT_NE(told.find("16 windows"), std::string::npos) << told;
+  EXPECT_NE(ReadText(run.home() + "/log.txt").find(cut), std::string::npos);
+  EXPECT_FALSE(ListHoldsTheWall(run.home(), kChannels));
+  ExpectTheExitLogged(run.home());
+
+  unsetenv("PALOMER_HELD_SYNC_FOLDER");
+  for (const bool first : {true, false}) {
+    SCOPED_TRACE(first ? "the next start" : "the start after it");
+    Program next;
+    ASSERT_TRUE(next.Start(run.home(), run.dir() + "/config", true, run.dir() + "/stderr-next"));
+    ASSERT_TRUE(next.WaitShown("login"));
+    Click(next.At("login.user"));
+    Command({"xdotool", "key", "ctrl+a"});
+    Command({"xdotool", "type", "--delay", "30", "Admin"});
+    TypeInto(next.At("login.password"), "e2e-Secret");
+    Click(next.At("login.ok"));
+    if (first) {
+      ASSERT_TRUE(next.WaitLines("shown message", 1));
+      const auto boxes = next.LinesStartingWith("event message ");
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_NE(boxes[0].find("holds the state from before the last changes of the run stopped at"),
+                std::string::npos)
+          << boxes[0];
+      EXPECT_NE(boxes[0].find("16 windows"), std::string::npos) << boxes[0];
+      AnswerTheBox(next);
+    }
+    ASSERT_TRUE(next.WaitShown("main"));
+    EXPECT_EQ(next.Count("shown message"), first ? 1 : 0);
+    Click(next.At("main.exit"));
+    EXPECT_EQ(next.Wait(60s), 0) << ReadText(run.dir() + "/stderr-next");
+  }
+  dvr->Stop();
+}
+
 // The ways a session's end stops the program: the Exit button, SIGTERM,
 // SIGHUP, and the two signals together as a service manager sends them.
 struct StopBy {
