@@ -404,6 +404,19 @@ void PressOkOnTheRecordSchedule(Program& p) {
   Click(p.At("recschedule.ok"));
 }
 
+// Whether list.dat holds the wall as the windows showed it at the stop:
+// each of the first windows with its channel and that channel's caption
+// (a configuration's use gives the channels, the stop's save the captions).
+bool ListHoldsTheWallAsShown(const std::string& home) {
+  palomer::DeviceLists saved;
+  if (!ListHoldsTheWall(home, kChannels) || !palomer::LoadDeviceList(home + "/list.dat", &saved)) return false;
+  for (int i = 0; i < kChannels; ++i)
+    if (std::string(saved.windows[static_cast<std::size_t>(i)].caption) !=
+        "DVR(127.0.0.1)_Ch" + std::to_string(i + 1))
+      return false;
+  return true;
+}
+
 bool ListHoldsADeviceNamed(const std::string& home, const std::string& name) {
   palomer::DeviceLists saved;
   if (!palomer::LoadDeviceList(home + "/list.dat", &saved)) return false;
@@ -448,8 +461,9 @@ TEST(PalomerStop, OnASlowDataDriveAStopSoonAfterASaveKeepsTheNewestOfEveryFile) 
       if (status == -1) p.Kill();
     }
     const std::string said = ReadText(run.dir() + "/stderr");
-    EXPECT_TRUE(ListHoldsTheWall(run.home(), kChannels)) << said;
+    EXPECT_TRUE(ListHoldsTheWallAsShown(run.home())) << said;
     EXPECT_EQ(said.find("not saved"), std::string::npos) << said;
+    EXPECT_EQ(said.find("did not end within the stop's time"), std::string::npos) << said;
     ExpectTheExitLogged(run.home());
     ExpectTheLockGone(run.home());
     if (c.earlier == EarlierSave::kDeviceManager) EXPECT_TRUE(ListHoldsADeviceNamed(run.home(), "Added"));
@@ -504,12 +518,7 @@ TEST(PalomerStop, ASaveTheStopCutIsToldThenAndOnceAtTheNextStart) {
     SCOPED_TRACE(first ? "the next start" : "the start after it");
     Program next;
     ASSERT_TRUE(next.Start(run.home(), run.dir() + "/config", true, run.dir() + "/stderr-next"));
-    ASSERT_TRUE(next.WaitShown("login"));
-    Click(next.At("login.user"));
-    Command({"xdotool", "key", "ctrl+a"});
-    Command({"xdotool", "type", "--delay", "30", "Admin"});
-    TypeInto(next.At("login.password"), "e2e-Secret");
-    Click(next.At("login.ok"));
+    ASSERT_NO_FATAL_FAILURE(EnterTheLoginAgain(next));
     if (first) {
       ASSERT_TRUE(next.WaitLines("shown message", 1));
       const auto boxes = next.LinesStartingWith("event message ");
