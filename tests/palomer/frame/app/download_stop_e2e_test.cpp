@@ -416,7 +416,8 @@ TEST_F(DownloadStop, AFailedRenameKeepsTheFileUnderItsTemporaryNameAndTellsIt) {
 // and says so in the notice window (the file's name and the drive's
 // reason), on standard error and in the operation log.
 TEST_F(DownloadStop, AStartOnAFullDownloadDriveLeavesTheCutDownloadAsItIsAndTellsIt) {
-  ASSERT_NO_FATAL_FAILURE(StartTheProgram("full_at_start", false, 64 << 20));
+  // Playback downloads only with 500 MiB to spare beside the file.
+  ASSERT_NO_FATAL_FAILURE(StartTheProgram("full_at_start", false, std::uint64_t{1} << 30));
   ASSERT_NO_FATAL_FAILURE(OpenPlayback(1));
   const std::string temp = DownloadPartOfIt(true);
   ASSERT_FALSE(temp.empty());
