@@ -58,7 +58,8 @@ int FinishLeftDownloads(const std::string& download_folder, const std::atomic<bo
     left.finish = FinishOpenRecording(path);
     const Status status = left.finish.status;
     if ((status == Status::kFinished && !left.finish.removed) || status == Status::kNotOpen) {
-      const DownloadName name = NameFinishedDownload(path, PartialFileName(FinalPathOfDownload(path)));
+      left.wanted = PartialFileName(FinalPathOfDownload(path));
+      const DownloadName name = NameFinishedDownload(path, left.wanted);
       left.named = name.path;
       left.name_error = name.error;
       if (!name.path.empty()) ++named;

@@ -19,6 +19,7 @@ namespace palomer::recording_files {
 struct LeftDownload {
   std::string path;     // the temporary name it was left under
   FinishResult finish;  // its finishing (kNotOpen: it was finished already)
+  std::string wanted;   // the partial name it was to get (empty: not named, as finish says)
   std::string named;    // the name it got; empty: it keeps its temporary name
   int name_error = 0;   // why it got none (0: it was not named, as finish says)
 };

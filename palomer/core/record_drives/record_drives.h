@@ -79,7 +79,8 @@ class RecordDrives : public QObject {
   // the recordings an ended run left open in the record folder, before the
   // recycling's first run, and then the downloads it left under their
   // temporary names in the download folder (left_downloads.h); each one is
-  // named in the operation log.
+  // named in the operation log (start_finishing_report.h), and a download
+  // it leaves as it is, or cannot name, in the notice window too.
   void FinishOpenRecordings();
   // Start-up: the drive watch begins and the stale play-by-time files go.
   void Start();

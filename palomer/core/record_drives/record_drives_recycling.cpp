@@ -7,14 +7,12 @@
 #include <QTimer>
 
 #include <atomic>
-#include <cstdio>
-#include <cstring>
 
 #include "base_services/ado_interface.h"
 #include "base_services/le_bytes.h"
 #include "base_services/local_paths.h"
-#include "base_services/log_recorder.h"
 #include "core/record_drives/record_drives.h"
+#include "core/record_drives/start_finishing_report.h"
 #include "core/recycling/disk_recycler.h"
 #include "core/recycling/stale_stream_files.h"
 #include "core/users/app_context.h"
@@ -27,54 +25,6 @@ namespace {
 
 constexpr int kRecycleMs = 10000;
 
-// Names each recording the start-up pass found open in the operation log
-// and on standard error; runs on the recycler's thread with copies of the
-// texts and the log's place.
-struct OpenRecordingLogger {
-  LogRecorder log;
-  std::string finished_text, left_text, removed_text, user;
-
-  void operator()(const std::string& path, const recording_files::FinishResult& r) const {
-    using Status = recording_files::FinishResult::Status;
-    if (r.status == Status::kFinished && r.removed) {
-      std::fprintf(stderr, "palomer: removed the interrupted recording %s: %s\n", path.c_str(), r.reason.c_str());
-      log.Write(removed_text, path + " (" + r.reason + ")", user);
-      return;
-    }
-    if (r.status == Status::kFinished) {
-      std::fprintf(stderr,
-                   "palomer: finished the interrupted recording %s: %u chunks, %u of them from its index, "
-                   "%llu bytes cut%s%s\n",
-                   path.c_str(), r.chunks, r.indexed, static_cast<unsigned long long>(r.cut_bytes),
-                   r.reason.empty() ? "" : "; ", r.reason.c_str());
-      log.Write(finished_text, path, user);
-      return;
-    }
-    std::fprintf(stderr, "palomer: the interrupted recording %s was left as it is: %s\n", path.c_str(),
-                 r.reason.c_str());
-    if (r.status != Status::kInUse) log.Write(left_text, path + " (" + r.reason + ")", user);
-  }
-
-  // A download an ended run left under its temporary name: named after the
-  // name it got.
-  void operator()(const recording_files::LeftDownload& left) const {
-    using Status = recording_files::FinishResult::Status;
-    if (!left.named.empty()) {
-      recording_files::FinishResult named = left.finish;
-      named.status = Status::kFinished;
-      named.reason = "left as " + left.path;
-      (*this)(left.named, named);
-      return;
-    }
-    recording_files::FinishResult kept = left.finish;
-    if (left.name_error != 0) {
-      kept.status = Status::kFailed;
-      kept.reason = std::string("it could not be named: ") + std::strerror(left.name_error);
-    }
-    (*this)(left.path, kept);
-  }
-};
-
 }  // namespace
 
 DiskRecycler& RecordDrives::Recycler() {
@@ -85,14 +35,15 @@ DiskRecycler& RecordDrives::Recycler() {
 }
 
 void RecordDrives::FinishOpenRecordings() {
-  const OperatorContext& context = hosts_.context;
   DiskRecycler::FinishingRun run;
   run.record_folder = RecordFolder();
   run.in_use = RecordingFilesInUse();
-  const OpenRecordingLogger logger{context.Log(), context.GetLangText("IDS_RECORDING_FINISHED").toStdString(),
-                                   context.GetLangText("IDS_RECORDING_NOT_FINISHED").toStdString(),
-                                   context.GetLangText("IDS_RECORDING_REMOVED").toStdString(),
-                                   context.CurrentUser().USERNAME};
+  const StartFinishingReport logger(
+      hosts_.context, [this](const QString& notice, const char* log_key, const std::string& detail) {
+        QMetaObject::invokeMethod(
+            this, [this, notice, log_key, detail] { TellNoticeAndLog(notice, log_key, detail); },
+            Qt::QueuedConnection);
+      });
   run.report = logger;
   run.done = [this, logger, folder = run.record_folder,
               downloads = le::Text(hosts_.paths.download)](const OpenRecordingsSummary& summary) {

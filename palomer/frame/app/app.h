@@ -49,7 +49,10 @@ class CBrenvikApp : public palomer::AppContext {
   // The whole run; returns the process's exit code (0 after a normal exit,
   // after a cancelled login and after a stop by signal, 1 when the data
   // folder cannot be used, another Palomer runs on it or the database
-  // cannot be opened).
+  // cannot be opened). A stop, however asked, that has not ended the
+  // process StopHardEnd::kLimit after it was asked ends it there
+  // (StopHardEnd, kept by main): with 1 after Exit or the close box, with
+  // 128 + the signal's number after a stop signal.
   int InitInstance();
 
   // Opens MapDB.db in the data folder; a damaged file is moved aside and

@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "base_services/open_file_limit.h"
+#include "base_services/stop_hard_end.h"
 #include "frame/app/app.h"
 #include "test_probe/leak_check.h"
 #include "test_probe/test_probe.h"
@@ -12,6 +13,9 @@
 #include "ui/window_reserve.h"
 
 int main(int argc, char** argv) {
+  // Every stop, however asked, ends the process within its hard end, past
+  // whatever of main and of the program's teardown then still waits.
+  palomer::StopHardEnd hard_end;
   int result = 0;
   // Live view, recordings and connections of many devices take many
   // descriptors; a few are kept back so that running out can be told and

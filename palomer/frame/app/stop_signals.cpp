@@ -20,30 +20,20 @@ std::atomic<int> g_first{0};  // the first stop signal caught, 0 while none came
 // When the first stop signal came (CLOCK_MONOTONIC, ns), 0 while none came.
 std::atomic<long long> g_first_at{0};
 struct sigaction g_previous[std::size(kSignals)];
-struct sigaction g_previous_alarm;
 
 static_assert(std::atomic<int>::is_always_lock_free, "the handlers use it");
 static_assert(std::atomic<long long>::is_always_lock_free, "the handlers use it");
-static_assert(StopSignals::kStopLimitSeconds == 10, "the text below tells the limit");
 constexpr char kSecondSignal[] =
     "palomer: a second stop signal: ending now; what was left open is finished at the next start\n";
-constexpr char kLimitReached[] =
-    "palomer: the stop did not end the program within 10 s: ending now; what was left open is finished at the next "
-    "start\n";
 
 // Only async-signal-safe calls from here to the end of the namespace.
-[[noreturn]] void EndNow(const char* text, std::size_t length) {
-  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text, length);
-  ::_exit(128 + g_first.load());
-}
-
 long long Now() {
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec + 1;  // never 0
 }
 
-// The first stop signal starts the time limit and goes into the pipe. One
+// The first stop signal starts the stop's hard end and goes into the pipe. One
 // that comes within kTogetherSeconds of it belongs to the same stop (a
 // service manager sends SIGTERM and SIGHUP together at a logout); one that
 // comes later ends the process.
@@ -53,23 +43,18 @@ void NoteSignal(int signal) {
   long long first_at = 0;
   if (!g_first_at.compare_exchange_strong(first_at, now)) {
     if (now - first_at >= static_cast<long long>(StopSignals::kTogetherSeconds) * 1'000'000'000LL)
-      EndNow(kSecondSignal, sizeof kSecondSignal - 1);
+      StopHardEnd::EndNow(kSecondSignal, sizeof kSecondSignal - 1, 128 + g_first.load());
     errno = saved;
     return;
   }
   g_first.store(signal);
-  ::alarm(StopSignals::kStopLimitSeconds);
+  StopHardEnd::Start(StopHardEnd::Clock::time_point(std::chrono::nanoseconds(now - 1)), 128 + signal);
   const int fd = g_write_fd.load();
   if (fd >= 0) {
     const unsigned char number = static_cast<unsigned char>(signal);
     [[maybe_unused]] const ssize_t written = ::write(fd, &number, 1);
   }
   errno = saved;
-}
-
-// The time limit of a stop ran out.
-void EndStop(int) {
-  if (g_first_at.load() != 0) EndNow(kLimitReached, sizeof kLimitReached - 1);
 }
 
 }  // namespace
@@ -84,9 +69,7 @@ StopSignals::StopSignals(Stop stop) : stop_(std::move(stop)) {
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  // The end of the time limit is handled before a stop signal can start it.
-  action.sa_handler = &EndStop;
-  installed_ = ::sigaction(SIGALRM, &action, &g_previous_alarm) == 0;
+  installed_ = true;
   action.sa_handler = &NoteSignal;
   for (std::size_t i = 0; i < std::size(kSignals); ++i) {
     // A signal the starter chose to ignore (nohup, a background job) stays ignored.
@@ -101,8 +84,6 @@ StopSignals::StopSignals(Stop stop) : stop_(std::move(stop)) {
 StopSignals::~StopSignals() {
   if (read_fd_ < 0) return;
   for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &g_previous[i], nullptr);
-  // A stop under way keeps its time limit to the process's end.
-  if (g_first_at.load() == 0) ::sigaction(SIGALRM, &g_previous_alarm, nullptr);
   notifier_.reset();
   ::close(g_write_fd.exchange(-1));
   ::close(read_fd_);

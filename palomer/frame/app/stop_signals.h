@@ -14,18 +14,22 @@
 // more than the first did.
 //
 // A stop signal always ends the process, also when the window's thread
-// cannot act on it (it waits on the display for ever, say): the process
-// ends at once, by _exit with 128 + the first signal's number and a line on
-// standard error, at such a later stop signal or kStopLimitSeconds after the
-// first when it still runs then. What it had open is left as a kill leaves
-// it, for the next start to finish. The time limit of a stop under way runs
-// on after destruction, to the process's end.
+// cannot act on it (it waits on the display for ever, say): the first
+// starts the stop's hard end (StopHardEnd, which the program's main keeps:
+// the process ends with 128 + the signal's number and a line on standard
+// error kStopLimitSeconds after it when it still runs then; a stop asked
+// before by Exit keeps its own end), and a stop signal kTogetherSeconds or
+// more after the first ends the process at once, with 128 + the first
+// signal's number and a line on standard error that says so. What it had open is
+// left as a kill leaves it, for the next start to finish.
 #pragma once
 
 #include <QObject>
 #include <chrono>
 #include <functional>
 #include <memory>
+
+#include "base_services/stop_hard_end.h"
 
 class QSocketNotifier;
 
@@ -34,8 +38,8 @@ namespace palomer {
 class StopSignals : public QObject {
  public:
   using Stop = std::function<void(int signal)>;
-  // How long an orderly stop may take before the process ends itself.
-  static constexpr unsigned kStopLimitSeconds = 10;
+  // How long a stop may take before the process ends itself.
+  static constexpr unsigned kStopLimitSeconds = StopHardEnd::kLimit.count();
   // Stop signals within this time of the first are the same stop.
   static constexpr unsigned kTogetherSeconds = 3;
 

@@ -40,6 +40,7 @@
 #include "core/live_view/session_carry.h"
 #include "core/live_view/video_grid.h"
 #include "base_services/le_bytes.h"
+#include "base_services/stop_hard_end.h"
 #include "core/alarms/nid_alarm_dlg.h"
 #include "core/area_list/page_area.h"
 #include "core/ptz/ptz_page.h"
@@ -529,6 +530,8 @@ void CBrenvikDlg::CloseAskedAt(palomer::StopDeadline::Clock::time_point asked) {
   if (closed_) return;
   closed_ = true;
   stop_deadline_.emplace(asked);
+  // Whatever the stop then waits on, the process ends at the hard end.
+  palomer::StopHardEnd::Start(asked, palomer::StopHardEnd::kExitStatus);
   // The window and the tray icon go first: what follows may wait for
   // devices that no longer answer.
   hide();

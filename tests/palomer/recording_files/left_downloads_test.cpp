@@ -4,20 +4,25 @@
 // temporary name), the file is whole under its download's partial name
 // afterwards (the layout check, ffprobe and ffmpeg), nothing of its
 // temporary name is left, and a longer file of the same recording is never
-// replaced.
+// replaced. On a drive with no room for the finish, the download is left
+// exactly as it was, and finished once the drive has room.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "killed_recording.h"
+#include "local_setup/tmpfs_mount.h"
 #include "open_form.h"
 #include "recording_files/download_names.h"
 #include "recording_files/left_downloads.h"
+#include "support/file_size_limit.h"
 #include "support/fixtures.h"
 
 namespace palomer::recording_files {
@@ -116,6 +121,74 @@ TEST(LeftDownloads, ALoneIndexGoesAndFilesElsewhereStay) {
   EXPECT_TRUE(told[0].finish.removed);
   EXPECT_FALSE(fs::exists(lone));
   for (const std::string& other : others) EXPECT_EQ(fs::file_size(other), 64u) << other;
+}
+
+// A download left in its open form on a drive with no room for its
+// finish: a small tmpfs (in the test's own mount namespace) that a filler
+// file fills, or past the process's file size limit, which needs no mount.
+// The pass leaves the file and its index exactly as they were, unnamed,
+// and reports it left with the system's reason; once the drive has room
+// again the next pass finishes it whole under its partial name.
+TEST(LeftDownloads, OnAFullDriveTheDownloadIsLeftAsItWasAndFinishedOnceThereIsRoom) {
+  enum class Filling { kTmpfs, kFileSizeLimit };
+  const struct {
+    const char* name;
+    Filling filling;
+    const char* reason;
+  } cases[] = {{"a full tmpfs", Filling::kTmpfs, "No space left on device"},
+               {"past the file size limit", Filling::kFileSizeLimit, "File too large"}};
+  const std::string base = palomer::test::ScratchDir("LeftDownloadsFull");
+  const Bytes closed = test::ClosedRecording(base, test::Streams::kVideoAndAudio);
+  const test::OpenForm open = test::OpenFormOf(closed);
+  ASSERT_FALSE(open.avi.empty());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string root = base + "/" + (c.filling == Filling::kTmpfs ? "tmpfs" : "limit");
+    palomer::test::ScopedTmpfs drive;
+    std::string why;
+    if (c.filling == Filling::kTmpfs && !drive.Mount(root, 4 << 20, &why)) {
+      std::printf("skipped: %s\n", why.c_str());
+      continue;
+    }
+    const std::string folder = root + "/IP_10.0.0.7/Download/";
+    fs::create_directories(folder);
+    const std::string left = folder + "R.avi.download";
+    WriteBytes(left, open.avi);
+    WriteBytes(left + ".indx", open.index);
+    std::optional<palomer::test::FileSizeLimit> limit;
+    if (c.filling == Filling::kTmpfs)
+      palomer::test::FillDrive(root + "/filler");
+    else
+      ASSERT_TRUE(limit.emplace(open.avi.size()).set());
+
+    std::vector<LeftDownload> told;
+    const std::atomic<bool> never{false};
+    const auto pass = [&] {
+      told.clear();
+      return FinishLeftDownloads(root + "/", never, [&](const LeftDownload& d) { told.push_back(d); });
+    };
+    EXPECT_EQ(pass(), 0);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].path, left);
+    EXPECT_EQ(told[0].finish.status, FinishResult::Status::kFailed);
+    EXPECT_NE(told[0].finish.reason.find(c.reason), std::string::npos) << told[0].finish.reason;
+    EXPECT_TRUE(told[0].wanted.empty());
+    EXPECT_TRUE(told[0].named.empty());
+    EXPECT_EQ(Files(folder), (std::vector<std::string>{"R.avi.download", "R.avi.download.indx"}));
+    EXPECT_TRUE(palomer::test::ReadFileBytes(left) == open.avi) << "the download left as it is was changed";
+    EXPECT_TRUE(palomer::test::ReadFileBytes(left + ".indx") == open.index);
+
+    if (c.filling == Filling::kTmpfs)
+      fs::remove(root + "/filler");
+    else
+      limit.reset();
+    EXPECT_EQ(pass(), 1);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].finish.status, FinishResult::Status::kFinished);
+    EXPECT_EQ(told[0].named, folder + "R.partial.avi");
+    EXPECT_EQ(Files(folder), std::vector<std::string>{"R.partial.avi"});
+    test::ExpectFinishedRecording(folder + "R.partial.avi");
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "tmpfs_mount.h"
 
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -39,6 +41,19 @@ bool ScopedTmpfs::MakeReadOnly(std::string* why) {
     return false;
   }
   return true;
+}
+
+void FillDrive(const std::string& file) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  const std::string chunk(65536, 'f');
+  std::size_t at = 0;
+  while (true) {
+    const ssize_t n = ::write(fd, chunk.data() + at, chunk.size() - at);
+    if (n <= 0) break;
+    at = (at + static_cast<std::size_t>(n)) % chunk.size();
+  }
+  ::close(fd);
 }
 
 }  // namespace palomer::test

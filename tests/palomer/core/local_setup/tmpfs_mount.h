@@ -27,4 +27,8 @@ class ScopedTmpfs {
   std::string folder_;
 };
 
+// Fills the drive `file` is to lie on with that one file, written until a
+// write is refused (on a tmpfs, until it holds no more).
+void FillDrive(const std::string& file);
+
 }  // namespace palomer::test

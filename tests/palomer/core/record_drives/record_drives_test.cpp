@@ -2,18 +2,24 @@
 // drive that fills and resumes them when it has room, the write faults told
 // as their reason once with tries after a growing wait, the files handed to
 // the recycling as in use, and the start-up finishing and its report (a
-// download a stop left under its temporary name is finished and named).
+// download a stop left under its temporary name is finished and named, or
+// left as it is and told).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <thread>
 
 #include "devices/session_host.h"
 #include "killed_recording.h"
 #include "open_form.h"
 #include "record_drives_fixture.h"
+#include "support/file_size_limit.h"
+#include "support/fixtures.h"
 
 namespace palomer::test {
 namespace {
@@ -210,26 +216,71 @@ TEST_F(RecordDrivesOnItsOwn, TheStartUpFinishingNamesTheIndexesOfRecordingsThatA
   EXPECT_EQ(LogLinesWith("its recording is gone"), 1);
 }
 
-TEST_F(RecordDrivesOnItsOwn, TheStartUpFinishingNamesTheDownloadsAStopLeft) {
+// A download a stop left in its open form, at a start whose download
+// drive has room, and past the process's file size limit (as on a full
+// drive). With room it is finished and then named, said in that order in
+// the log; without, it is left as it was and told in the notice window,
+// as a recording's file that could not be finished is, with its name, its
+// folder and the reason, and in the log.
+TEST_F(RecordDrivesOnItsOwn, TheStartUpFinishingNamesTheDownloadsAStopLeftOrTellsTheOneItLeaves) {
   namespace fs = std::filesystem;
-  const std::string folder = data_ + "download/IP_127.0.0.1/Download/";
-  fs::create_directories(folder);
   const auto open = recording_files::test::OpenFormOf(
       recording_files::test::ClosedRecording(data_, recording_files::test::Streams::kVideoAndAudio));
   ASSERT_FALSE(open.avi.empty());
-  const std::string left = folder + "R240506_100000_0.avi.download";
-  std::ofstream(left, std::ios::binary).write(reinterpret_cast<const char*>(open.avi.data()),
-                                              static_cast<std::streamsize>(open.avi.size()));
-  std::ofstream(left + ".indx", std::ios::binary)
-      .write(reinterpret_cast<const char*>(open.index.data()), static_cast<std::streamsize>(open.index.size()));
-  drives_->FinishOpenRecordings();
-  const std::string partial = folder + "R240506_100000_0.partial.avi";
-  ASSERT_TRUE(WaitFor([&] { return LogLinesWith(partial) == 1; }));
-  EXPECT_EQ(LogLinesWith("IDS_RECORDING_FINISHED"), 1);
-  std::vector<std::string> files;
-  for (const auto& e : fs::directory_iterator(folder)) files.push_back(e.path().filename().string());
-  EXPECT_EQ(files, std::vector<std::string>{"R240506_100000_0.partial.avi"});
-  recording_files::test::ExpectFinishedRecording(partial);
+  const struct {
+    const char* name;
+    bool full;
+  } cases[] = {{"room", false}, {"full", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = data_ + "download/IP_127.0.0." + (c.full ? "2" : "1") + "/Download/";
+    fs::create_directories(folder);
+    const std::string left = folder + "R240506_100000_0.avi.download";
+    const std::string partial = folder + "R240506_100000_0.partial.avi";
+    std::ofstream(left, std::ios::binary).write(reinterpret_cast<const char*>(open.avi.data()),
+                                                static_cast<std::streamsize>(open.avi.size()));
+    std::ofstream(left + ".indx", std::ios::binary)
+        .write(reinterpret_cast<const char*>(open.index.data()), static_cast<std::streamsize>(open.index.size()));
+    std::optional<FileSizeLimit> limit;
+    if (c.full) ASSERT_TRUE(limit.emplace(open.avi.size()).set());
+    launcher_.notices.clear();
+    launcher_.threads.clear();
+    // A start of its own: the last one's finishing has ended.
+    drives_ = std::make_unique<RecordDrives>(
+        RecordDrives::Hosts{*context_, *app_, paths_, directory_, grid_, launcher_}, RecordDrives::MapCalls{}, nullptr);
+    drives_->FinishOpenRecordings();
+    ASSERT_TRUE(WaitFor([&] { return LogLinesWith(left) == 1; }));
+    limit.reset();
+    std::ifstream in(context_->Log().path());
+    std::string line;
+    while (std::getline(in, line) && line.find(left) == std::string::npos) {
+    }
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(folder)) files.push_back(e.path().filename().string());
+    std::sort(files.begin(), files.end());
+    if (!c.full) {
+      EXPECT_NE(line.find("IDS_DOWNLOAD_FINISHED"), std::string::npos) << line;
+      const std::size_t finished = line.find("finished the interrupted download " + left);
+      const std::size_t named = line.find("named it " + partial);
+      EXPECT_NE(finished, std::string::npos) << line;
+      EXPECT_NE(named, std::string::npos) << line;
+      EXPECT_LT(finished, named) << "not said in the order it was done: " << line;
+      EXPECT_TRUE(launcher_.notices.empty());
+      EXPECT_EQ(files, std::vector<std::string>{"R240506_100000_0.partial.avi"});
+      recording_files::test::ExpectFinishedRecording(partial);
+      continue;
+    }
+    EXPECT_NE(line.find("IDS_DOWNLOAD_NOT_FINISHED"), std::string::npos) << line;
+    EXPECT_NE(line.find("left the interrupted download " + left + " as it is"), std::string::npos) << line;
+    const QString notice = QStringLiteral("IDS_MSGDOWNLOADLEFT [R240506_100000_0.avi.download] [%1] [")
+                               .arg(QString::fromStdString(folder.substr(0, folder.size() - 1)));
+    ASSERT_EQ(NoticesWith(notice), 1) << (launcher_.notices.empty() ? std::string("no notice")
+                                                                    : launcher_.notices[0].toStdString());
+    EXPECT_TRUE(launcher_.notices[0].contains(QStringLiteral("File too large"))) << launcher_.notices[0].toStdString();
+    EXPECT_EQ(launcher_.threads, std::vector<std::thread::id>{std::this_thread::get_id()});
+    EXPECT_EQ(files, (std::vector<std::string>{"R240506_100000_0.avi.download", "R240506_100000_0.avi.download.indx"}));
+    EXPECT_TRUE(ReadFileBytes(left) == open.avi) << "the download left as it is was changed";
+  }
 }
 
 }  // namespace

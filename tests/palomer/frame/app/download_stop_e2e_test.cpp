@@ -12,7 +12,9 @@
 // On a drive that refuses to name files (held_sync fails every rename
 // below the download folder), a download stopped and one run to its end
 // each keep their file whole under its temporary name, and the operator is
-// told.
+// told. The next start, on a full download drive, leaves a cut download as
+// it is and tells it in the window; on a drive with room it says that it
+// finished the download and then named it.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -35,6 +37,7 @@
 #include "mkstream_source.h"
 #include "support/fixtures.h"
 #include "e2e_program.h"
+#include "local_setup/tmpfs_mount.h"
 
 namespace palomer::test {
 namespace {
@@ -98,13 +101,16 @@ class DownloadStop : public testing::Test {
   }
 
   // With `fail_renames`, every rename of a file below the download folder
-  // fails.
-  void StartTheProgram(const std::string& name, bool fail_renames = false) {
+  // fails; with `drive_bytes`, the download folder is a drive of its own of
+  // that size (a tmpfs; the test is skipped where none can be mounted).
+  void StartTheProgram(const std::string& name, bool fail_renames = false, std::uint64_t drive_bytes = 0) {
     dir_ = ScratchDir("palomer_e2e_download_stop_" + name);
     home_ = dir_ + "/home";
     download_ = home_ + "/download/";
     hold_ = dir_ + "/hold-syncs";
     fs::create_directories(download_);
+    std::string why;
+    if (drive_bytes > 0 && !drive_.Mount(download_, drive_bytes, &why)) GTEST_SKIP() << why;
     ASSERT_TRUE(palomer::SaveDeviceList(
         home_ + "/list.dat",
         SitePreviewingAllChannels(palomer::kDeviceKindDvr, "DVR", dvr_->port(), dvr_->rpc_port(), 1)));
@@ -232,6 +238,7 @@ class DownloadStop : public testing::Test {
   std::unique_ptr<dvrsim::DvrSim> dvr_;
   std::unique_ptr<Program> p_;
   std::string dir_, home_, download_, hold_;
+  ScopedTmpfs drive_;
 };
 
 TEST_F(DownloadStop, StoppedOrCutByTheWindowsCloseTheFileIsFinishedWhileTheWindowGoesOn) {
@@ -297,6 +304,14 @@ TEST_F(DownloadStop, AStopSignalDuringADownloadEndsTheRunAndTheFileKeepsItsNameR
       ASSERT_TRUE(p_->WaitLines("event open recordings finished", 1, 120s));
       EXPECT_NE(p_->LinesStartingWith("event open recordings finished")[0].find(" downloads named 1"),
                 std::string::npos);
+      // Said in the order it was done: finished under its temporary name,
+      // then named.
+      const std::string said = ReadText(dir_ + "/stderr-next");
+      const std::size_t finished = said.find("finished the interrupted download " + temp + " (");
+      const std::size_t named = said.find("and named it " + partial + "\n");
+      EXPECT_NE(finished, std::string::npos) << said;
+      EXPECT_NE(named, std::string::npos) << said;
+      EXPECT_LT(finished, named) << said;
       EXPECT_FALSE(fs::exists(temp)) << "the next start left the download under its temporary name";
       EXPECT_FALSE(fs::exists(temp + ".indx"));
       EXPECT_FALSE(fs::exists(final_path));
@@ -393,6 +408,47 @@ TEST_F(DownloadStop, AFailedRenameKeepsTheFileUnderItsTemporaryNameAndTellsIt) {
   p_->Signal(SIGTERM);
   EXPECT_EQ(p_->Wait(60s), 0) << ReadText(dir_ + "/stderr");
   ExpectTheExitLogged(home_);
+}
+
+// A stop signal cuts a download on its own drive, whose flush is held past
+// the stop's bound, and the drive is full at the next start: the start
+// leaves the download as it is, under its temporary name with its index,
+// and says so in the notice window (the file's name and the drive's
+// reason), on standard error and in the operation log.
+TEST_F(DownloadStop, AStartOnAFullDownloadDriveLeavesTheCutDownloadAsItIsAndTellsIt) {
+  // Playback downloads only with 500 MiB to spare beside the file.
+  ASSERT_NO_FATAL_FAILURE(StartTheProgram("full_at_start", false, std::uint64_t{1} << 30));
+  ASSERT_NO_FATAL_FAILURE(OpenPlayback(1));
+  const std::string temp = DownloadPartOfIt(true);
+  ASSERT_FALSE(temp.empty());
+  HoldTheDrive();
+  p_->Signal(SIGTERM);
+  EXPECT_EQ(p_->Wait(60s), 0) << ReadText(dir_ + "/stderr");
+  ASSERT_TRUE(fs::exists(temp + ".indx")) << "the stop finished the download: nothing left for the start";
+  fs::remove(hold_);
+  const auto left = ReadFileBytes(temp);
+  FillDrive(download_ + "filler");
+
+  ASSERT_NO_FATAL_FAILURE(StartAgain());
+  const std::string name = fs::path(temp).filename().string();
+  const std::string notice = WaitForLineWith("event notice ", Opening("IDS_MSGDOWNLOADLEFT") + name);
+  ASSERT_FALSE(notice.empty()) << "the download left as it is was not told in the window";
+  EXPECT_NE(notice.find(fs::path(temp).parent_path().filename().string()), std::string::npos) << notice;
+  EXPECT_NE(notice.find("No space left on device"), std::string::npos) << notice;
+  ASSERT_TRUE(p_->WaitLines("event open recordings finished", 1, 120s));
+  EXPECT_NE(p_->LinesStartingWith("event open recordings finished")[0].find(" downloads named 0"),
+            std::string::npos);
+  EXPECT_NE(ReadText(dir_ + "/stderr-next").find("left the interrupted download " + temp + " as it is: "),
+            std::string::npos)
+      << ReadText(dir_ + "/stderr-next");
+  EXPECT_NE(ReadText(home_ + "/log.txt").find("[" + English("IDS_DOWNLOAD_NOT_FINISHED") + "]{left the interrupted download " + temp),
+            std::string::npos);
+  EXPECT_TRUE(ReadFileBytes(temp) == left) << "the download left as it is was changed";
+  EXPECT_TRUE(fs::exists(temp + ".indx"));
+
+  fs::remove(download_ + "filler");
+  p_->Signal(SIGTERM);
+  EXPECT_EQ(p_->Wait(60s), 0) << ReadText(dir_ + "/stderr-next");
 }
 
 }  // namespace

@@ -174,20 +174,6 @@ TEST(StateFilesRun, AFileThatCannotBeReadIsToldAndNeitherItNorItsLastGoodCopyIsW
   }
 }
 
-// Fills the drive of `folder` with one file, until a write is refused.
-void FillDrive(const std::string& file) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  ASSERT_GE(fd, 0);
-  const std::string chunk(65536, 'f');
-  std::size_t at = 0;
-  while (true) {
-    const ssize_t n = ::write(fd, chunk.data() + at, chunk.size() - at);
-    if (n <= 0) break;
-    at = (at + static_cast<std::size_t>(n)) % chunk.size();
-  }
-  ::close(fd);
-}
-
 // How the data folder's drive comes to refuse the list: a small tmpfs on it
 // (in the test's own mount namespace) that a filler file fills, or the
 // process's file size limit at 0, which needs no mount; each with the
@@ -217,7 +203,7 @@ TEST_P(StateFilesFullDrive, AListThatCannotBeSavedIsToldAndSavedAtTheNextChance)
     std::optional<palomer::test::FileSizeLimit> limit;
     const auto fill = [&] {
       if (tmpfs) {
-        FillDrive(filler);
+        palomer::test::FillDrive(filler);
       } else {
         ASSERT_TRUE(limit.emplace(0).set());
       }

@@ -1,9 +1,11 @@
 // A stop signal ends the process by itself when the stop it asks for never
 // ends it (a child program whose window's thread carries out no stop): at
-// the end of the stop's time limit, or at once at a stop signal that comes
-// some seconds after the first, with 128 + the first signal's number and a
-// line on standard error that says which. Signals that come together, as a
-// service manager sends SIGTERM and SIGHUP at a logout, are one stop.
+// the stop's hard end, or at once at a stop signal that comes some seconds
+// after the first, with 128 + the first signal's number and a line on
+// standard error that says which. Signals that come together, as a service
+// manager sends SIGTERM and SIGHUP at a logout, are one stop. A stop the
+// program asks itself, as Exit does, has the same hard end, with status 1,
+// which a stop signal after it does not change.
 #include <signal.h>
 
 #include <chrono>
@@ -12,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "base_services/stop_hard_end.h"
 #include "frame/app/stop_signals.h"
 #include "support/child_process.h"
 #include "support/fixtures.h"
@@ -39,24 +42,35 @@ TEST(StopSignals, EndTheProcessWhenTheStopDoesNot) {
   const char* const kLimitReached = "palomer: the stop did not end the program within 10 s: ending now";
   const struct {
     const char* name;
+    bool exit_first;  // the program asks a stop itself first, as Exit does
     std::vector<int> sent;
     Clock::duration between;  // from the first's noting to the next signal
     const char* said;
+    int status;
     bool after_the_limit;
   } cases[] = {
-      {"one signal", {SIGTERM}, {}, kLimitReached, true},
-      {"signals together", {SIGTERM, SIGHUP, SIGHUP}, {}, kLimitReached, true},
-      {"a second signal seconds later", {SIGHUP, SIGINT}, kTogether, "palomer: a second stop signal: ending now",
-       false},
+      {"one signal", false, {SIGTERM}, {}, kLimitReached, 128 + SIGTERM, true},
+      {"signals together", false, {SIGTERM, SIGHUP, SIGHUP}, {}, kLimitReached, 128 + SIGTERM, true},
+      {"a second signal seconds later", false, {SIGHUP, SIGINT}, kTogether,
+       "palomer: a second stop signal: ending now", 128 + SIGHUP, false},
+      {"exit", true, {}, {}, kLimitReached, StopHardEnd::kExitStatus, true},
+      // The signal neither moves the end nor changes its status.
+      {"exit, then a signal", true, {SIGTERM}, {}, kLimitReached, StopHardEnd::kExitStatus, true},
   };
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string said = test::ScratchDir("stop_signals_" + std::to_string(n++)) + "/stderr";
     test::ChildProcess child;
-    ASSERT_TRUE(child.Start({"/bin/sh", "-c", "exec \"$0\" 2>\"$1\"", STOP_SIGNALS_CHILD_BIN, said}));
+    // A stop the program asks itself is counted from before its start.
+    auto start = Clock::now();
+    ASSERT_TRUE(child.Start({"/bin/sh", "-c", "exec \"$0\" \"$2\" 2>\"$1\"", STOP_SIGNALS_CHILD_BIN, said,
+                             c.exit_first ? "exit" : ""}));
     ASSERT_TRUE(ReadUntil(child, "ready"));
-    const auto start = Clock::now();
+    if (c.exit_first)
+      ASSERT_TRUE(ReadUntil(child, "stop exit"));
+    else
+      start = Clock::now();
     for (const int signal : c.sent) {
       ::kill(child.pid(), signal);
       // The first is noted before the next goes.
@@ -65,7 +79,7 @@ TEST(StopSignals, EndTheProcessWhenTheStopDoesNot) {
         std::this_thread::sleep_for(c.between);
       }
     }
-    EXPECT_EQ(child.Wait(60s), 128 + c.sent.front());
+    EXPECT_EQ(child.Wait(60s), c.status);
     const double took = std::chrono::duration<double>(Clock::now() - start).count();
     if (c.after_the_limit) {
       EXPECT_GE(took, StopSignals::kStopLimitSeconds - 0.5);
