@@ -191,7 +191,10 @@ std::string English(const char* key);
 void LogIn(Program& p);
 
 // Logs in at the login dialog of a later start (it shows the last user) as
-// the administrator, and answers No to showing the last channels again.
+// the administrator.
+void LogInOverTheLastUser(Program& p);
+
+// The same, and answers No to showing the last channels again.
 void LogInAgain(Program& p);
 
 // The start after a program that ended without giving the data folder's

@@ -1,0 +1,195 @@
+#include "base_services/log_folding.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <condition_variable>
+#include <iterator>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "base_services/flush_gate_vfs.h"
+
+namespace palomer {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// The waits before each try again of a fold that left the log uncut (a
+// reader or a writer was in the way); a new request starts them over.
+constexpr std::chrono::milliseconds kRetryWaits[] = {200ms, 500ms, 1000ms, 2000ms, 4000ms, 8000ms};
+
+long long FileSize(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+}  // namespace
+
+struct LogFolding::State {
+  State(std::string p, Hooks h) : path(std::move(p)), hooks(std::move(h)) {}
+
+  // The folding thread.
+  void Run();
+
+  const std::string path;
+  const Hooks hooks;
+  mutable std::mutex mutex;
+  std::condition_variable wake;
+  mutable std::condition_variable idle;
+  bool stop = false;
+  bool asked = true;  // the fold at start
+  bool busy = false;
+  std::size_t tries = 0;
+  std::optional<Clock::time_point> retry_at;
+  Tally tally;
+
+ private:
+  // One fold; true when the log is left with nothing in it (or there is
+  // none), false with `error` set when it failed.
+  bool FoldOnce(std::string* error);
+  bool Open(std::string* error);
+  void Close();
+
+  // Used on the folding thread only.
+  sqlite3* db_ = nullptr;
+  FlushGate gate_;
+};
+
+bool LogFolding::State::Open(std::string* error) {
+  const char* vfs = FlushGateVfsName();
+  if (!vfs) {
+    *error = "the database engine has no file layer";
+    return false;
+  }
+  // The database is there: the window's connection made it.
+  const int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, vfs);
+  if (rc != SQLITE_OK) {
+    *error = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    Close();
+    return false;
+  }
+  // No waits for locks; the close leaves the log as it is (nothing to
+  // flush); a checkpoint flushes what it copied.
+  sqlite3_busy_timeout(db_, 0);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  if (sqlite3_exec(db_, "PRAGMA synchronous = FULL; PRAGMA journal_size_limit = 0", nullptr, nullptr, nullptr) !=
+      SQLITE_OK) {
+    *error = sqlite3_errmsg(db_);
+    Close();
+    return false;
+  }
+  return true;
+}
+
+void LogFolding::State::Close() {
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
+}
+
+bool LogFolding::State::FoldOnce(std::string* error) {
+  if (!db_ && !Open(error)) return false;
+  // A read opens the log (and rebuilds its index when nobody has yet).
+  int log = -1;
+  int copied = -1;
+  int rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, &log, &copied);
+  if (rc != SQLITE_OK) {
+    *error = sqlite3_errmsg(db_);
+    Close();
+    return false;
+  }
+  // No log (the database keeps a rollback journal), or nothing in it.
+  if (log < 0 || FileSize(path + "-wal") <= 0) return true;
+  // A reader still reads from the log what the file does not hold yet.
+  if (copied < log) return false;
+  if (hooks.before_cut) hooks.before_cut();
+  const int refused = gate_.refused;
+  gate_.refuse = true;
+  rc = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, &log, &copied);
+  gate_.refuse = false;
+  if (rc == SQLITE_OK) return true;
+  if (rc != SQLITE_BUSY) {
+    // A commit came since the copy (its flush refused), or an error: the
+    // connection is made anew for the next fold.
+    if (gate_.refused == refused) *error = sqlite3_errmsg(db_);
+    Close();
+  }
+  return false;
+}
+
+void LogFolding::State::Run() {
+  gate_.before = hooks.before_flush;
+  SetThreadFlushGate(&gate_);
+  std::unique_lock lock(mutex);
+  for (;;) {
+    if (retry_at)
+      wake.wait_until(lock, *retry_at, [&] { return stop || asked; });
+    else
+      wake.wait(lock, [&] { return stop || asked; });
+    if (stop) break;
+    if (!asked && (!retry_at || Clock::now() < *retry_at)) continue;
+    if (asked) tries = 0;
+    asked = false;
+    retry_at.reset();
+    busy = true;
+    lock.unlock();
+    std::string error;
+    const bool cut = FoldOnce(&error);
+    lock.lock();
+    busy = false;
+    ++tally.folds;
+    tally.cuts += cut ? 1 : 0;
+    tally.refused_flushes = gate_.refused;
+    tally.error = error;
+    if (!cut && tries < std::size(kRetryWaits)) retry_at = Clock::now() + kRetryWaits[tries++];
+    idle.notify_all();
+  }
+  lock.unlock();
+  Close();
+  SetThreadFlushGate(nullptr);
+}
+
+LogFolding::LogFolding(std::string path, Hooks hooks)
+    : state_(std::make_shared<State>(std::move(path), std::move(hooks))) {
+  thread_ = std::thread([state = state_] { state->Run(); });
+}
+
+LogFolding::~LogFolding() {
+  bool busy = false;
+  {
+    const std::lock_guard lock(state_->mutex);
+    state_->stop = true;
+    busy = state_->busy;
+  }
+  state_->wake.notify_all();
+  // A thread that waits ends at once; one in a fold ends once its fold has
+  // (it holds what it uses), or with the process.
+  if (busy)
+    thread_.detach();
+  else
+    thread_.join();
+}
+
+void LogFolding::Fold() {
+  {
+    const std::lock_guard lock(state_->mutex);
+    state_->asked = true;
+  }
+  state_->wake.notify_all();
+}
+
+LogFolding::Tally LogFolding::Done() const {
+  const std::lock_guard lock(state_->mutex);
+  return state_->tally;
+}
+
+bool LogFolding::WaitIdle(std::chrono::steady_clock::time_point deadline) const {
+  std::unique_lock lock(state_->mutex);
+  return state_->idle.wait_until(lock, deadline,
+                                 [&] { return !state_->asked && !state_->busy && !state_->retry_at; });
+}
+
+}  // namespace palomer

@@ -1,0 +1,116 @@
+// The bytes a program writes into some of its files, counted from inside
+// it: preloaded into the program a test runs (LD_PRELOAD, after the
+// AddressSanitizer runtime when the program has it), every write (write,
+// pwrite, pwrite64, writev, pwritev, pwritev64, pwritev2) into a file whose
+// name (without its folder) begins with PALOMER_COUNT_WRITES_NAMED appends
+// the line "<name> <bytes written>" to the file PALOMER_COUNT_WRITES_INTO.
+// Writes into other files, and every write while either is unset, are
+// only passed on.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+template <typename Call>
+Call Next(const char* name) {
+  return reinterpret_cast<Call>(::dlsym(RTLD_NEXT, name));
+}
+
+using WriteCall = ssize_t (*)(int, const void*, size_t);
+
+WriteCall RealWrite() {
+  static const auto next = Next<WriteCall>("write");
+  return next;
+}
+
+// The file the counts go to, opened once.
+int CountsFile() {
+  static const int fd = [] {
+    const char* into = std::getenv("PALOMER_COUNT_WRITES_INTO");
+    return into && *into ? ::open(into, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600) : -1;
+  }();
+  return fd;
+}
+
+// Notes `written` bytes into `fd` when its file is one counted.
+void Count(int fd, ssize_t written) {
+  const char* named = std::getenv("PALOMER_COUNT_WRITES_NAMED");
+  if (written <= 0 || !named || !*named) return;
+  char link[64];
+  char path[4096];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = ::readlink(link, path, sizeof path - 1);
+  if (n <= 0) return;
+  path[n] = '\0';
+  const char* slash = std::strrchr(path, '/');
+  const char* name = slash ? slash + 1 : path;
+  if (std::strncmp(name, named, std::strlen(named)) != 0) return;
+  const int counts = CountsFile();
+  if (counts < 0) return;
+  char line[4200];
+  const int length = std::snprintf(line, sizeof line, "%s %zd\n", name, written);
+  if (length > 0 && static_cast<size_t>(length) < sizeof line)
+    [[maybe_unused]] const ssize_t ignored = RealWrite()(counts, line, static_cast<size_t>(length));
+}
+
+}  // namespace
+
+extern "C" {
+
+#define VISIBLE __attribute__((visibility("default")))
+
+VISIBLE ssize_t write(int fd, const void* data, size_t size) {
+  const ssize_t n = RealWrite()(fd, data, size);
+  Count(fd, n);
+  return n;
+}
+
+VISIBLE ssize_t pwrite(int fd, const void* data, size_t size, off_t at) {
+  static const auto next = Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+  const ssize_t n = next(fd, data, size, at);
+  Count(fd, n);
+  return n;
+}
+
+VISIBLE ssize_t pwrite64(int fd, const void* data, size_t size, off64_t at) {
+  static const auto next = Next<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64");
+  const ssize_t n = next(fd, data, size, at);
+  Count(fd, n);
+  return n;
+}
+
+VISIBLE ssize_t writev(int fd, const struct iovec* parts, int count) {
+  static const auto next = Next<ssize_t (*)(int, const struct iovec*, int)>("writev");
+  const ssize_t n = next(fd, parts, count);
+  Count(fd, n);
+  return n;
+}
+
+VISIBLE ssize_t pwritev(int fd, const struct iovec* parts, int count, off_t at) {
+  static const auto next = Next<ssize_t (*)(int, const struct iovec*, int, off_t)>("pwritev");
+  const ssize_t n = next(fd, parts, count, at);
+  Count(fd, n);
+  return n;
+}
+
+VISIBLE ssize_t pwritev64(int fd, const struct iovec* parts, int count, off64_t at) {
+  static const auto next = Next<ssize_t (*)(int, const struct iovec*, int, off64_t)>("pwritev64");
+  const ssize_t n = next(fd, parts, count, at);
+  Count(fd, n);
+  return n;
+}
+
+VISIBLE ssize_t pwritev2(int fd, const struct iovec* parts, int count, off_t at, int flags) {
+  static const auto next = Next<ssize_t (*)(int, const struct iovec*, int, off_t, int)>("pwritev2");
+  const ssize_t n = next(fd, parts, count, at, flags);
+  Count(fd, n);
+  return n;
+}
+
+}  // extern "C"
