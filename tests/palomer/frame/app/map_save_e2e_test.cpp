@@ -140,6 +140,14 @@ class LargeMap {
 
   // The log beside the database holds nothing.
   bool LogEmpty() const { return SizeOf(db() + "-wal") == 0; }
+  // Since the counts stood at `from`, a commit went into the log and the
+  // log was then folded into the file and cut: judged from outside, as
+  // another program reading the database while the program runs would
+  // take part in what is measured.
+  bool SavedAndFolded(std::size_t from) const {
+    const auto written = WrittenSince(from);
+    return written.count("MapDB.db-wal") > 0 && LogEmpty();
+  }
 
   // Where the counts of this run stand now, and the bytes written into each
   // of the database's files since `from`.
@@ -163,19 +171,32 @@ class LargeMap {
     return out;
   }
 
+  // What the sqlite3 program answers to `sql` on a copy of the database
+  // with its log, as the next start finds them: the data folder's own
+  // files are never opened by another program (whose end would fold and
+  // remove the log, as the last user of the database).
+  std::string Look(const std::string& sql) const {
+    const std::string look = dir_ + "/look";
+    fs::remove_all(look);
+    fs::create_directories(look);
+    fs::copy_file(db(), look + "/MapDB.db");
+    if (fs::exists(db() + "-wal")) fs::copy_file(db() + "-wal", look + "/MapDB.db-wal");
+    return Ask(look + "/MapDB.db", sql);
+  }
+
   // The database's files together (the file, its log and the log's index).
   long long FilesOnDisk() const { return SizeOf(db()) + SizeOf(db() + "-wal") + SizeOf(db() + "-shm"); }
   // The map's own content: its scenes' pictures, names and remarks and its
   // channels' rows.
   long long Content() const {
-    return std::stoll(Ask(db(), R"(SELECT (SELECT total(length("BMP_OLE")) + total(length("NAME")) +
+    return std::stoll(Look(R"(SELECT (SELECT total(length("BMP_OLE")) + total(length("NAME")) +
                                           total(length("REMARK")) FROM "SceneInfo") +
                                           (SELECT count(*) * 24 FROM "EmapChnlInfo");)"));
   }
-  // At rest, the database's files hold the map about once.
-  void ExpectHeldOnce(const char* when) const {
+  // The database's files hold the map about once: `content`, its size
+  // (Content(), give or take a name's bytes).
+  void ExpectHeldOnce(const char* when, long long content) const {
     const long long files = FilesOnDisk();
-    const long long content = Content();
     EXPECT_LE(files * 10, content * 13) << when << ": " << files << " B of files (the log " << SizeOf(db() + "-wal")
                                         << " B) for " << content << " B of map";
     std::printf("%s: the database's files hold %lld B (the log %lld B) for %lld B of map\n", when, files,
@@ -185,13 +206,13 @@ class LargeMap {
   // Every scene's name and picture as the database holds them: "KEY NAME"
   // per line, in table order, and each picture against its plan.
   std::string Scenes() const {
-    return Ask(db(), R"(SELECT "KEY" || ' ' || "NAME" FROM "SceneInfo" ORDER BY rowid;)");
+    return Look(R"(SELECT "KEY" || ' ' || "NAME" FROM "SceneInfo" ORDER BY rowid;)");
   }
   void ExpectPicturesOfPlans(const std::map<int, std::string>& plans) const {
     const std::string back = dir_ + "/back";
     fs::remove_all(back);
     fs::create_directories(back);
-    Ask(db(), "SELECT writefile('" + back + "/' || \"KEY\" || '.bmp', \"BMP_OLE\") FROM \"SceneInfo\";");
+    Look("SELECT writefile('" + back + "/' || \"KEY\" || '.bmp', \"BMP_OLE\") FROM \"SceneInfo\";");
     for (const auto& [key, plan] : plans)
       EXPECT_TRUE(FileText(back + "/" + std::to_string(key) + ".bmp") == FileText(plan)) << "the picture of " << key;
   }
@@ -226,70 +247,64 @@ void RenameTheFirstScene(Program& p, const std::string& name) {
 // folding of it into the file), an added plan at most 3 MB; each next
 // start finds the change and every other picture as it was; and at rest
 // after each run, the map is held about once (its files at most 1.3 times
-// its content), also after runs that end at once after their edit.
+// its content), also after runs ended by Exit at once after their edit.
+// Nothing but the program opens the database while it runs.
 TEST(PalomerMapSave, ARenameAndAnAddedPlanWriteTheirRowsAndTheMapIsHeldOnce) {
   LargeMap map("palomer_map_save_sized");
   ASSERT_NO_FATAL_FAILURE(map.Make());
   const std::string added = map.MakePlan("added", 77);
 
-  // A rename, the editor closed, the save folded into the file.
-  {
+  // An edit in the editor, the editor closed, and the save folded into
+  // the file: at most `limit` bytes written into the database's files.
+  const auto edit = [&](const std::string& run, const std::function<void(Program&)>& change, long long limit) {
     Program p;
-    ASSERT_NO_FATAL_FAILURE(map.Start(p, "rename"));
-    LargeMap::Until(p, [&] { return map.LogEmpty(); });
+    ASSERT_NO_FATAL_FAILURE(map.Start(p, run));
+    EXPECT_TRUE(LargeMap::Until(p, [&] { return map.LogEmpty(); })) << "the start's folding did not cut the log";
     const std::size_t from = map.CountsNow();
     ASSERT_NO_FATAL_FAILURE(OpenTheMapEditor(p));
-    ASSERT_NO_FATAL_FAILURE(RenameTheFirstScene(p, "Renamed plan"));
+    ASSERT_NO_FATAL_FAILURE(change(p));
     Command({"xdotool", "key", "Escape"});
-    EXPECT_TRUE(LargeMap::Until(p, [&] { return map.Scenes().find("0 Renamed plan\n") == 0; }))
-        << "the rename was not saved";
-    LargeMap::Until(p, [&] { return map.LogEmpty(); });
+    EXPECT_TRUE(LargeMap::Until(p, [&] { return map.SavedAndFolded(from); }))
+        << "the save was not folded into the file";
     const auto written = map.WrittenSince(from);
-    EXPECT_LE(LargeMap::Total(written), 2 * kMB) << LargeMap::Told(written);
-    std::printf("a rename wrote %s\n", LargeMap::Told(written).c_str());
+    EXPECT_LE(LargeMap::Total(written), limit) << LargeMap::Told(written);
+    std::printf("%s wrote %s\n", run.c_str(), LargeMap::Told(written).c_str());
     map.Exit(p, true);
-  }
+  };
+
+  ASSERT_NO_FATAL_FAILURE(edit("rename", [](Program& p) { RenameTheFirstScene(p, "Renamed plan"); }, 2 * kMB));
+  const long long content = map.Content();
+  map.ExpectHeldOnce("after the rename's run", content);
   std::string scenes = LargeMap::OriginalScenes();
   scenes.replace(0, scenes.find('\n'), "0 Renamed plan");
   EXPECT_EQ(map.Scenes(), scenes);
   map.ExpectPicturesOfPlans(map.OriginalPlans());
 
-  // The next start: a plan added, the editor closed, the save folded.
-  {
-    Program p;
-    ASSERT_NO_FATAL_FAILURE(map.Start(p, "add"));
-    LargeMap::Until(p, [&] { return map.LogEmpty(); });
-    const std::size_t from = map.CountsNow();
-    ASSERT_NO_FATAL_FAILURE(OpenTheMapEditor(p));
-    ChooseFromTheSceneMenu(p, 1);
-    ASSERT_NO_FATAL_FAILURE(FillTheSceneDialog(p, "Added plan", added));
-    Command({"xdotool", "key", "Escape"});
-    EXPECT_TRUE(LargeMap::Until(p, [&] { return map.Scenes().find("30 Added plan\n") != std::string::npos; }))
-        << "the added plan was not saved";
-    LargeMap::Until(p, [&] { return map.LogEmpty(); });
-    const auto written = map.WrittenSince(from);
-    EXPECT_LE(LargeMap::Total(written), 3 * kMB) << LargeMap::Told(written);
-    std::printf("an added plan wrote %s\n", LargeMap::Told(written).c_str());
-    map.Exit(p, true);
-  }
+  ASSERT_NO_FATAL_FAILURE(edit("add",
+                               [&](Program& p) {
+                                 ChooseFromTheSceneMenu(p, 1);
+                                 FillTheSceneDialog(p, "Added plan", added);
+                               },
+                               3 * kMB));
   scenes += "30 Added plan\n";
   EXPECT_EQ(map.Scenes(), scenes);
   auto plans = map.OriginalPlans();
   plans[30] = added;
   map.ExpectPicturesOfPlans(plans);
-  map.ExpectHeldOnce("after the added plan's run");
+  map.ExpectHeldOnce("after the added plan's run", content + kPlanBytes);
 
   // A further start and Exit.
   {
     Program p;
     ASSERT_NO_FATAL_FAILURE(map.Start(p, "further"));
-    LargeMap::Until(p, [&] { return map.LogEmpty(); });
-    map.ExpectHeldOnce("after a start");
+    EXPECT_TRUE(LargeMap::Until(p, [&] { return map.LogEmpty(); })) << "the start's folding did not cut the log";
+    map.ExpectHeldOnce("after a start", content + kPlanBytes);
     map.Exit(p, false);
   }
-  map.ExpectHeldOnce("after a further start and Exit");
+  map.ExpectHeldOnce("after a further start and Exit", content + kPlanBytes);
 
-  // Three runs of one rename each, each ended by Exit at once.
+  // Three runs of one rename each, each ended by Exit as soon as the
+  // editor closed.
   for (int run = 1; run <= 3; ++run) {
     SCOPED_TRACE("edit run " + std::to_string(run));
     const std::string name = "Edit " + std::to_string(run);
@@ -299,17 +314,19 @@ TEST(PalomerMapSave, ARenameAndAnAddedPlanWriteTheirRowsAndTheMapIsHeldOnce) {
       ASSERT_NO_FATAL_FAILURE(OpenTheMapEditor(p));
       ASSERT_NO_FATAL_FAILURE(RenameTheFirstScene(p, name));
       Command({"xdotool", "key", "Escape"});
-      EXPECT_TRUE(LargeMap::Until(p, [&] { return map.Scenes().find("0 " + name + "\n") == 0; }));
       map.Exit(p, true);
     }
-    map.ExpectHeldOnce(("after edit run " + std::to_string(run)).c_str());
+    map.ExpectHeldOnce(("after edit run " + std::to_string(run)).c_str(), content + kPlanBytes);
   }
+  scenes.replace(0, scenes.find('\n'), "0 Edit 3");
+  EXPECT_EQ(map.Scenes(), scenes);
   map.ExpectPicturesOfPlans(plans);
 }
 
 // The editor open with a rename in the large map, every flush in the data
-// folder 3 s slower: SIGTERM ends the program with 0 within 6 s, and the
-// rename is kept with every picture.
+// folder 3 s slower: SIGTERM ends the program with 0 within 6 s, the stop's
+// save writes the renamed row (at most 2 MB into the database's files),
+// and the rename is kept with every picture.
 TEST(PalomerMapSave, ASigtermWithTheEditorOpenOnASlowDataDriveKeepsTheRename) {
   LargeMap map("palomer_map_save_stop");
   ASSERT_NO_FATAL_FAILURE(map.Make());
@@ -318,7 +335,9 @@ TEST(PalomerMapSave, ASigtermWithTheEditorOpenOnASlowDataDriveKeepsTheRename) {
     setenv("PALOMER_HELD_SYNC_FOLDER", (fs::weakly_canonical(map.home()).string() + "/").c_str(), 1);
     setenv("PALOMER_HELD_SYNC_WHILE", (map.dir() + "/no-hold").c_str(), 1);
     setenv("PALOMER_SLOW_SYNC_MS", "3000", 1);
-    ASSERT_NO_FATAL_FAILURE(map.Start(p, "stop", HELD_SYNC_PRELOAD));
+    ASSERT_NO_FATAL_FAILURE(map.Start(p, "stop", HELD_SYNC_AND_COUNTED_WRITES_PRELOAD));
+    EXPECT_TRUE(LargeMap::Until(p, [&] { return map.LogEmpty(); })) << "the start's folding did not cut the log";
+    const std::size_t from = map.CountsNow();
     ASSERT_NO_FATAL_FAILURE(OpenTheMapEditor(p));
     ASSERT_NO_FATAL_FAILURE(RenameTheFirstScene(p, "Renamed at the stop"));
     const auto since = std::chrono::steady_clock::now();
@@ -328,6 +347,10 @@ TEST(PalomerMapSave, ASigtermWithTheEditorOpenOnASlowDataDriveKeepsTheRename) {
     EXPECT_EQ(status, 0) << FileText(map.stderr_path());
     EXPECT_LT(took, 6s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
     if (status == -1) p.Kill();
+    const auto written = map.WrittenSince(from);
+    EXPECT_LE(LargeMap::Total(written), 2 * kMB) << LargeMap::Told(written);
+    std::printf("the stop wrote %s in %lld ms\n", LargeMap::Told(written).c_str(),
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
   }
   std::string scenes = LargeMap::OriginalScenes();
   scenes.replace(0, scenes.find('\n'), "0 Renamed at the stop");
