@@ -38,10 +38,19 @@ int CountsFile() {
   return fd;
 }
 
+// The beginning of the names counted, read once (empty: none).
+const char* Named() {
+  static const char* const named = [] {
+    const char* given = std::getenv("PALOMER_COUNT_WRITES_NAMED");
+    return given ? given : "";
+  }();
+  return named;
+}
+
 // Notes `written` bytes into `fd` when its file is one counted.
 void Count(int fd, ssize_t written) {
-  const char* named = std::getenv("PALOMER_COUNT_WRITES_NAMED");
-  if (written <= 0 || !named || !*named) return;
+  const char* named = Named();
+  if (written <= 0 || !*named) return;
   char link[64];
   char path[4096];
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
