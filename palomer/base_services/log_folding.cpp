@@ -1,7 +1,9 @@
 #include "base_services/log_folding.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <iterator>
@@ -42,6 +44,7 @@ struct LogFolding::State {
   bool stop = false;
   bool asked = true;  // the fold at start
   bool busy = false;
+  int cycles_opened = 0;  // written by the folding thread, read under `mutex` after a fold
   std::size_t tries = 0;
   std::optional<Clock::time_point> retry_at;
   Tally tally;
@@ -50,12 +53,18 @@ struct LogFolding::State {
   // One fold; true when the log is left with nothing in it (or there is
   // none), false with `error` set when it failed.
   bool FoldOnce(std::string* error);
+  // After a cut: the log's next cycle begun (see OpenNextCycle's comment).
+  void OpenNextCycle();
+  // The connection's count of other connections' commits, or -1.
+  long long DataVersion();
   bool Open(std::string* error);
   void Close();
 
   // Used on the folding thread only.
   sqlite3* db_ = nullptr;
   FlushGate gate_;
+  // DataVersion() when the last fold left nothing to fold.
+  std::optional<long long> folded_at_;
 };
 
 bool LogFolding::State::Open(std::string* error) {
@@ -87,22 +96,72 @@ bool LogFolding::State::Open(std::string* error) {
 void LogFolding::State::Close() {
   sqlite3_close_v2(db_);
   db_ = nullptr;
+  folded_at_.reset();
+}
+
+long long LogFolding::State::DataVersion() {
+  sqlite3_stmt* statement = nullptr;
+  long long version = -1;
+  if (sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &statement, nullptr) == SQLITE_OK &&
+      sqlite3_step(statement) == SQLITE_ROW)
+    version = sqlite3_column_int64(statement, 0);
+  sqlite3_finalize(statement);
+  return version;
+}
+
+// The first commit of a log's cycle writes the log's header and flushes it
+// before its own pages (so that a power cut can never join the new header
+// to pages of the cycle before): a save that came first after a cut would
+// flush twice. The cut log is therefore made to last first (flushed here,
+// holding nobody), and then, while it is still empty, the next cycle is
+// begun by a commit of this connection that changes nothing (the
+// database's user version written as it is) and flushes nothing: nothing
+// of a cycle before is left in the log for it to be joined to, and the
+// next commit's flush takes it along. A writer that came between the cut
+// and that commit began the cycle itself, with its two flushes.
+void LogFolding::State::OpenNextCycle() {
+  const int fd = ::open((path + "-wal").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st {};
+  const bool empty = ::fsync(fd) == 0 && ::fstat(fd, &st) == 0 && st.st_size == 0;
+  ::close(fd);
+  if (!empty) return;
+  sqlite3_stmt* statement = nullptr;
+  long long version = -1;
+  if (sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &statement, nullptr) == SQLITE_OK &&
+      sqlite3_step(statement) == SQLITE_ROW)
+    version = sqlite3_column_int64(statement, 0);
+  sqlite3_finalize(statement);
+  if (version < 0) return;
+  sqlite3_exec(db_, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+  const std::string same = "PRAGMA user_version = " + std::to_string(version);
+  if (sqlite3_exec(db_, same.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) ++cycles_opened;
+  sqlite3_exec(db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
 }
 
 bool LogFolding::State::FoldOnce(std::string* error) {
   if (!db_ && !Open(error)) return false;
-  // A read opens the log (and rebuilds its index when nobody has yet).
+  // Nobody committed since the last fold left nothing to fold.
+  const long long version = DataVersion();
+  if (version < 0) {
+    *error = sqlite3_errmsg(db_);
+    Close();
+    return false;
+  }
+  if (folded_at_ == version) return true;
   int log = -1;
   int copied = -1;
-  int rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-  if (rc == SQLITE_OK) rc = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, &log, &copied);
+  int rc = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, &log, &copied);
   if (rc != SQLITE_OK) {
     *error = sqlite3_errmsg(db_);
     Close();
     return false;
   }
-  // No log (the database keeps a rollback journal), or nothing in it.
-  if (log < 0 || FileSize(path + "-wal") <= 0) return true;
+  // No log (the database keeps a rollback journal).
+  if (log < 0) {
+    folded_at_ = version;
+    return true;
+  }
   // A reader still reads from the log what the file does not hold yet.
   if (copied < log) return false;
   if (hooks.before_cut) hooks.before_cut();
@@ -110,14 +169,17 @@ bool LogFolding::State::FoldOnce(std::string* error) {
   gate_.refuse = true;
   rc = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, &log, &copied);
   gate_.refuse = false;
-  if (rc == SQLITE_OK) return true;
-  if (rc != SQLITE_BUSY) {
+  if (rc == SQLITE_BUSY) return false;
+  if (rc != SQLITE_OK) {
     // A commit came since the copy (its flush refused), or an error: the
     // connection is made anew for the next fold.
     if (gate_.refused == refused) *error = sqlite3_errmsg(db_);
     Close();
+    return false;
   }
-  return false;
+  OpenNextCycle();
+  folded_at_ = version;
+  return true;
 }
 
 void LogFolding::State::Run() {
@@ -143,6 +205,7 @@ void LogFolding::State::Run() {
     ++tally.folds;
     tally.cuts += cut ? 1 : 0;
     tally.refused_flushes = gate_.refused;
+    tally.cycles_opened = cycles_opened;
     tally.error = error;
     if (!cut && tries < std::size(kRetryWaits)) retry_at = Clock::now() + kRetryWaits[tries++];
     idle.notify_all();

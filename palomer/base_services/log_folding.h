@@ -10,8 +10,12 @@
 // cut is tried without waiting for anyone (a writer or a reader in the way
 // leaves the log as it is) and without any flush of its own: a flush it
 // would need, for a commit that came between the copy and the cut, is
-// refused, and the next fold takes that commit. A fold that left the log
-// uncut is tried again a little later, a few times.
+// refused, and the next fold takes that commit. The cut log is then made
+// to last and its next cycle begun with a commit that changes nothing and
+// flushes nothing (a header and one page), so that the next save flushes
+// once, as it would have without the cut. A fold that left the log uncut is
+// tried again a little later, a few times; a fold asked for when nobody
+// committed since the last one does nothing.
 //
 // Nothing waits for folding: the owner's end leaves a fold under way to end
 // by itself (the process's end may cut it; what the engine's checkpoint
@@ -38,6 +42,7 @@ class LogFolding {
     int folds = 0;            // folds ended
     int cuts = 0;             // of them, the log cut to nothing
     int refused_flushes = 0;  // flushes a cut would have made
+    int cycles_opened = 0;    // the log's next cycles begun after a cut
     std::string error;        // the last fold's error, empty when it had none
   };
 

@@ -1,6 +1,7 @@
 #include "base_services/log_folding.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -17,6 +18,7 @@
 #include "base_services/data_folder_saves.h"
 #include "base_services/database_start.h"
 #include "base_services/database_writer.h"
+#include "base_services/flush_gate_vfs.h"
 #include "support/child_process.h"
 #include "support/fixtures.h"
 
@@ -27,6 +29,8 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 constexpr int kPicture = 300 * 1024;
+// A log cut and begun anew: its header and one page.
+constexpr long long kBegunLog = 32 + 24 + 4096;
 
 long long SizeOf(const std::string& path) {
   std::error_code ec;
@@ -75,14 +79,15 @@ std::string KeysInTheFileAlone(const std::string& path) {
   return out;
 }
 
-// Folding copies the log into the file and then cuts it to nothing: the
-// file alone holds every commit, and the log no byte.
+// Folding copies the log into the file and then cuts it to nothing (and
+// begins it anew with one page that changes nothing): the file alone holds
+// every commit.
 TEST(LogFolding, TheLogIsCopiedIntoTheFileAndCutToNothing) {
   const std::string path = DatabaseWithItsLog("fold_cut", 8);
   ASSERT_GT(SizeOf(path + "-wal"), 8LL * kPicture);
   LogFolding folding(path);
   ASSERT_TRUE(folding.WaitIdle(std::chrono::steady_clock::now() + 30s));
-  EXPECT_EQ(SizeOf(path + "-wal"), 0);
+  EXPECT_LE(SizeOf(path + "-wal"), kBegunLog);
   EXPECT_EQ(folding.Done().cuts, 1);
   EXPECT_EQ(folding.Done().error, "");
   EXPECT_EQ(KeysInTheFileAlone(path), "0,1,2,3,4,5,6,7\n");
@@ -122,7 +127,7 @@ TEST(LogFolding, AWriterCommitsWhileAFoldsFlushWaits) {
   changed.notify_all();
   folding.Fold();
   ASSERT_TRUE(folding.WaitIdle(std::chrono::steady_clock::now() + 30s));
-  EXPECT_EQ(SizeOf(path + "-wal"), 0);
+  EXPECT_LE(SizeOf(path + "-wal"), kBegunLog);
   EXPECT_EQ(KeysInTheFileAlone(path), "0,1,2,3,100\n");
 }
 
@@ -148,8 +153,43 @@ TEST(LogFolding, ACommitBetweenTheCopyAndTheCutIsFoldedByTheNextTryNotByTheCut) 
   EXPECT_GE(tally.folds, 2);
   EXPECT_EQ(tally.cuts, 1);
   EXPECT_EQ(tally.error, "");
-  EXPECT_EQ(SizeOf(path + "-wal"), 0);
+  EXPECT_LE(SizeOf(path + "-wal"), kBegunLog);
   EXPECT_EQ(KeysInTheFileAlone(path), "0,1,50\n");
+}
+
+// After a fold the log's next cycle is begun, so that a writer's next
+// commit (as the program's writer makes it: synchronous EXTRA, no
+// checkpoint of its own) flushes once, as into a log that holds commits;
+// into a log only cut it would flush twice (the log's header first).
+TEST(LogFolding, AfterAFoldTheNextCommitFlushesOnce) {
+  const std::string path = DatabaseWithItsLog("fold_one_flush", 2);
+  LogFolding folding(path);
+  ASSERT_TRUE(folding.WaitIdle(std::chrono::steady_clock::now() + 30s));
+  EXPECT_EQ(folding.Done().cycles_opened, 1);
+  // The writer: a connection through the flush gate, whose flushes this
+  // thread counts.
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &writer, SQLITE_OPEN_READWRITE, FlushGateVfsName()), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(writer, "PRAGMA synchronous = EXTRA; PRAGMA wal_autocheckpoint = 0", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  int flushes = 0;
+  FlushGate counting;
+  counting.before = [&] { ++flushes; };
+  SetThreadFlushGate(&counting);
+  const auto commit_flushes = [&](int key) {
+    flushes = 0;
+    const std::string insert = "INSERT INTO \"SceneInfo\" (\"KEY\", \"BMP_OLE\") VALUES (" + std::to_string(key) +
+                               ", zeroblob(10000))";
+    EXPECT_EQ(sqlite3_exec(writer, insert.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(writer);
+    return flushes;
+  };
+  EXPECT_EQ(commit_flushes(10), 1);
+  int log = 0;
+  int copied = 0;
+  ASSERT_EQ(sqlite3_wal_checkpoint_v2(writer, "main", SQLITE_CHECKPOINT_TRUNCATE, &log, &copied), SQLITE_OK);
+  EXPECT_EQ(commit_flushes(11), 2) << "a commit into a cut log";
+  SetThreadFlushGate(nullptr);
+  sqlite3_close_v2(writer);
 }
 
 // A reader that still reads an older state keeps the log from being cut
@@ -175,7 +215,7 @@ TEST(LogFolding, AReaderInTheWayLeavesTheLogUntilItIsDone) {
   ASSERT_TRUE(c.commit());
   ASSERT_TRUE(folding.WaitIdle(std::chrono::steady_clock::now() + 30s));
   EXPECT_EQ(folding.Done().cuts, 1);
-  EXPECT_EQ(SizeOf(path + "-wal"), 0);
+  EXPECT_LE(SizeOf(path + "-wal"), kBegunLog);
 }
 
 // A database with its log beside it (as the program left it) and one
@@ -215,13 +255,13 @@ TEST(LogFolding, AnExistingDatabaseOpensAsItIsWithOrWithoutItsLog) {
     q.finish();
     LogFolding folding(path);
     ASSERT_TRUE(folding.WaitIdle(std::chrono::steady_clock::now() + 30s));
-    EXPECT_EQ(SizeOf(path + "-wal"), 0);
+    EXPECT_LE(SizeOf(path + "-wal"), kBegunLog);
     EXPECT_EQ(KeysInTheFileAlone(path), "0,1,2\n");
   }
 }
 
 // The database's writer folds what its works commit, off its lane: after
-// a commit the log is cut to nothing while the writer is still there.
+// a commit the log is cut (and begun anew) while the writer is still there.
 TEST(LogFolding, TheDatabaseWriterFoldsWhatItCommits) {
   const std::string path = palomer::test::ScratchDir("fold_writer_lane") + "/MapDB.db";
   CADOInterface db;
@@ -237,7 +277,7 @@ TEST(LogFolding, TheDatabaseWriterFoldsWhatItCommits) {
   ASSERT_TRUE(saves.FinishUntil(DataFolderSaves::Clock::now() + 30s));
   EXPECT_TRUE(saved);
   const auto limit = std::chrono::steady_clock::now() + 30s;
-  while (SizeOf(path + "-wal") != 0) {
+  while (SizeOf(path + "-wal") > kBegunLog) {
     ASSERT_LT(std::chrono::steady_clock::now(), limit) << SizeOf(path + "-wal");
     std::this_thread::sleep_for(10ms);
   }

@@ -138,15 +138,16 @@ class LargeMap {
     return done();
   }
 
-  // The log beside the database holds nothing.
-  bool LogEmpty() const { return SizeOf(db() + "-wal") == 0; }
+  // The log beside the database was folded into it: it holds nothing but
+  // the page that begins its next cycle (or nothing at all).
+  bool LogFolded() const { return SizeOf(db() + "-wal") <= 32 + 24 + 4096; }
   // Since the counts stood at `from`, a commit went into the log and the
   // log was then folded into the file and cut: judged from outside, as
   // another program reading the database while the program runs would
   // take part in what is measured.
   bool SavedAndFolded(std::size_t from) const {
     const auto written = WrittenSince(from);
-    return written.count("MapDB.db-wal") > 0 && LogEmpty();
+    return written.count("MapDB.db-wal") > 0 && LogFolded();
   }
 
   // Where the counts of this run stand now, and the bytes written into each
@@ -259,7 +260,7 @@ TEST(PalomerMapSave, ARenameAndAnAddedPlanWriteTheirRowsAndTheMapIsHeldOnce) {
   const auto edit = [&](const std::string& run, const std::function<void(Program&)>& change, long long limit) {
     Program p;
     ASSERT_NO_FATAL_FAILURE(map.Start(p, run));
-    EXPECT_TRUE(LargeMap::Until(p, [&] { return map.LogEmpty(); })) << "the start's folding did not cut the log";
+    EXPECT_TRUE(LargeMap::Until(p, [&] { return map.LogFolded(); })) << "the start's folding did not fold the log";
     const std::size_t from = map.CountsNow();
     ASSERT_NO_FATAL_FAILURE(OpenTheMapEditor(p));
     ASSERT_NO_FATAL_FAILURE(change(p));
@@ -297,7 +298,7 @@ TEST(PalomerMapSave, ARenameAndAnAddedPlanWriteTheirRowsAndTheMapIsHeldOnce) {
   {
     Program p;
     ASSERT_NO_FATAL_FAILURE(map.Start(p, "further"));
-    EXPECT_TRUE(LargeMap::Until(p, [&] { return map.LogEmpty(); })) << "the start's folding did not cut the log";
+    EXPECT_TRUE(LargeMap::Until(p, [&] { return map.LogFolded(); })) << "the start's folding did not fold the log";
     map.ExpectHeldOnce("after a start", content + kPlanBytes);
     map.Exit(p, false);
   }
@@ -336,7 +337,7 @@ TEST(PalomerMapSave, ASigtermWithTheEditorOpenOnASlowDataDriveKeepsTheRename) {
     setenv("PALOMER_HELD_SYNC_WHILE", (map.dir() + "/no-hold").c_str(), 1);
     setenv("PALOMER_SLOW_SYNC_MS", "3000", 1);
     ASSERT_NO_FATAL_FAILURE(map.Start(p, "stop", HELD_SYNC_AND_COUNTED_WRITES_PRELOAD));
-    EXPECT_TRUE(LargeMap::Until(p, [&] { return map.LogEmpty(); })) << "the start's folding did not cut the log";
+    EXPECT_TRUE(LargeMap::Until(p, [&] { return map.LogFolded(); })) << "the start's folding did not fold the log";
     const std::size_t from = map.CountsNow();
     ASSERT_NO_FATAL_FAILURE(OpenTheMapEditor(p));
     ASSERT_NO_FATAL_FAILURE(RenameTheFirstScene(p, "Renamed at the stop"));
