@@ -23,9 +23,14 @@ using namespace std::chrono_literals;
 // reader or a writer was in the way); a new request starts them over.
 constexpr std::chrono::milliseconds kRetryWaits[] = {200ms, 500ms, 1000ms, 2000ms, 4000ms, 8000ms};
 
-long long FileSize(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+// The number `sql` answers on `db` (a pragma's), or -1.
+long long Number(sqlite3* db, const char* sql) {
+  sqlite3_stmt* statement = nullptr;
+  long long number = -1;
+  if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+    number = sqlite3_column_int64(statement, 0);
+  sqlite3_finalize(statement);
+  return number;
 }
 
 }  // namespace
@@ -99,15 +104,7 @@ void LogFolding::State::Close() {
   folded_at_.reset();
 }
 
-long long LogFolding::State::DataVersion() {
-  sqlite3_stmt* statement = nullptr;
-  long long version = -1;
-  if (sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &statement, nullptr) == SQLITE_OK &&
-      sqlite3_step(statement) == SQLITE_ROW)
-    version = sqlite3_column_int64(statement, 0);
-  sqlite3_finalize(statement);
-  return version;
-}
+long long LogFolding::State::DataVersion() { return Number(db_, "PRAGMA data_version"); }
 
 // The first commit of a log's cycle writes the log's header and flushes it
 // before its own pages (so that a power cut can never join the new header
@@ -126,12 +123,7 @@ void LogFolding::State::OpenNextCycle() {
   const bool empty = ::fsync(fd) == 0 && ::fstat(fd, &st) == 0 && st.st_size == 0;
   ::close(fd);
   if (!empty) return;
-  sqlite3_stmt* statement = nullptr;
-  long long version = -1;
-  if (sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &statement, nullptr) == SQLITE_OK &&
-      sqlite3_step(statement) == SQLITE_ROW)
-    version = sqlite3_column_int64(statement, 0);
-  sqlite3_finalize(statement);
+  const long long version = Number(db_, "PRAGMA user_version");
   if (version < 0) return;
   sqlite3_exec(db_, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
   const std::string same = "PRAGMA user_version = " + std::to_string(version);
