@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -107,28 +106,28 @@ void LogFolding::State::Close() {
 long long LogFolding::State::DataVersion() { return Number(db_, "PRAGMA data_version"); }
 
 // The first commit of a log's cycle writes the log's header and flushes it
-// before its own pages (so that a power cut can never join the new header
-// to pages of the cycle before): a save that came first after a cut would
-// flush twice. The cut log is therefore made to last first (flushed here,
-// holding nobody), and then, while it is still empty, the next cycle is
-// begun by a commit of this connection that changes nothing (the
-// database's user version written as it is) and flushes nothing: nothing
-// of a cycle before is left in the log for it to be joined to, and the
-// next commit's flush takes it along. A writer that came between the cut
-// and that commit began the cycle itself, with its two flushes.
+// before its own pages, so that a power cut can never join the new header
+// to pages the cycle before left in the file: a save that came first after
+// a cut would flush twice. The next cycle is therefore begun at once after
+// the cut, by a commit of this connection that changes nothing (the
+// database's user version written as it is) and flushes nothing, and the
+// log is then flushed here, holding nobody. Nothing of the cycle before is
+// left in the cut log for the header to be joined to (the file systems
+// give a cut file's blocks to nothing else before the cut is kept, and the
+// flush here or the next save's keeps it), and a save after it appends to
+// the cycle and flushes once. A writer that came between the cut and that
+// commit began the cycle itself, with its own two flushes.
 void LogFolding::State::OpenNextCycle() {
-  const int fd = ::open((path + "-wal").c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  struct stat st {};
-  const bool empty = ::fsync(fd) == 0 && ::fstat(fd, &st) == 0 && st.st_size == 0;
-  ::close(fd);
-  if (!empty) return;
   const long long version = Number(db_, "PRAGMA user_version");
   if (version < 0) return;
   sqlite3_exec(db_, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
   const std::string same = "PRAGMA user_version = " + std::to_string(version);
   if (sqlite3_exec(db_, same.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) ++cycles_opened;
   sqlite3_exec(db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+  const int fd = ::open((path + "-wal").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }
 
 bool LogFolding::State::FoldOnce(std::string* error) {

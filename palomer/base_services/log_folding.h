@@ -10,10 +10,10 @@
 // cut is tried without waiting for anyone (a writer or a reader in the way
 // leaves the log as it is) and without any flush of its own: a flush it
 // would need, for a commit that came between the copy and the cut, is
-// refused, and the next fold takes that commit. The cut log is then made
-// to last and its next cycle begun with a commit that changes nothing and
-// flushes nothing (a header and one page), so that the next save flushes
-// once, as it would have without the cut. A fold that left the log uncut is
+// refused, and the next fold takes that commit. The cut log's next cycle
+// is then begun at once with a commit that changes nothing and flushes
+// nothing (a header and one page), and the log flushed, so that the next
+// save flushes once, as it would have without the cut. A fold that left the log uncut is
 // tried again a little later, a few times; a fold asked for when nobody
 // committed since the last one does nothing.
 //

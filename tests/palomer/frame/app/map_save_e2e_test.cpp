@@ -16,6 +16,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "e2e_program.h"
 #include "map_editor_steps.h"
@@ -150,16 +151,47 @@ class LargeMap {
     return written.count("MapDB.db-wal") > 0 && LogFolded();
   }
 
+  // One line of counted_writes: a thread's write of bytes into a file, or
+  // its flush of the file begun or ended.
+  struct Noted {
+    std::string thread, what, file;
+    long long bytes = 0;
+  };
+  std::vector<Noted> NotedSince(std::size_t from) const {
+    std::vector<Noted> noted;
+    std::istringstream in(FileText(counts_).substr(from));
+    std::string line;
+    while (std::getline(in, line)) {
+      std::istringstream words(line);
+      Noted n;
+      words >> n.thread >> n.what >> n.file >> n.bytes;
+      noted.push_back(n);
+    }
+    return noted;
+  }
+
   // Where the counts of this run stand now, and the bytes written into each
   // of the database's files since `from`.
   std::size_t CountsNow() const { return FileText(counts_).size(); }
   std::map<std::string, long long> WrittenSince(std::size_t from) const {
     std::map<std::string, long long> written;
-    std::istringstream in(FileText(counts_).substr(from));
-    std::string name;
-    long long bytes = 0;
-    while (in >> name >> bytes) written[name] += bytes;
+    for (const Noted& n : NotedSince(from))
+      if (n.what == "write") written[n.file] += n.bytes;
     return written;
+  }
+  // Whether the thread that wrote into the file `name` first since `from`
+  // (a save's) flushed it after its last write there.
+  bool LastWritesFlushed(std::size_t from, const std::string& name) const {
+    std::string writer;
+    bool flushed = false;
+    for (const Noted& n : NotedSince(from)) {
+      if (n.file != name) continue;
+      if (writer.empty() && n.what == "write") writer = n.thread;
+      if (n.thread != writer) continue;
+      if (n.what == "write") flushed = false;
+      if (n.what == "flushed") flushed = true;
+    }
+    return !writer.empty() && flushed;
   }
   static long long Total(const std::map<std::string, long long>& written) {
     long long total = 0;
@@ -326,8 +358,9 @@ TEST(PalomerMapSave, ARenameAndAnAddedPlanWriteTheirRowsAndTheMapIsHeldOnce) {
 
 // The editor open with a rename in the large map, every flush in the data
 // folder 3 s slower: SIGTERM ends the program with 0 within 6 s, the stop's
-// save writes the renamed row (at most 2 MB into the database's files),
-// and the rename is kept with every picture.
+// save writes the renamed row (at most 2 MB into the database's files)
+// and its one flush ends before the program does, and the rename is kept
+// with every picture.
 TEST(PalomerMapSave, ASigtermWithTheEditorOpenOnASlowDataDriveKeepsTheRename) {
   LargeMap map("palomer_map_save_stop");
   ASSERT_NO_FATAL_FAILURE(map.Make());
@@ -348,6 +381,7 @@ TEST(PalomerMapSave, ASigtermWithTheEditorOpenOnASlowDataDriveKeepsTheRename) {
     EXPECT_EQ(status, 0) << FileText(map.stderr_path());
     EXPECT_LT(took, 6s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
     if (status == -1) p.Kill();
+    EXPECT_TRUE(map.LastWritesFlushed(from, "MapDB.db-wal")) << "the stop's save was not flushed in its time";
     const auto written = map.WrittenSince(from);
     EXPECT_LE(LargeMap::Total(written), 2 * kMB) << LargeMap::Told(written);
     std::printf("the stop wrote %s in %lld ms\n", LargeMap::Told(written).c_str(),
