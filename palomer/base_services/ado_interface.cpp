@@ -9,10 +9,14 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QVariant>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <string>
 
 namespace palomer {
@@ -72,23 +76,34 @@ void SkipCheckpointAtClose(const QSqlDatabase& db) {
   if (sqlite3* handle = HandleOf(db)) sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
 
-}  // namespace
-
-CADOInterface::CADOInterface() {
-  static std::atomic<int> counter{0};
-  name_ = QStringLiteral("palomer-db-%1").arg(counter.fetch_add(1));
+// A file as the system knows it: its device and inode.
+std::optional<CADOInterface::FileId> IdOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return CADOInterface::FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-CADOInterface::~CADOInterface() {
-  Close();
-  if (QSqlDatabase::contains(name_)) QSqlDatabase::removeDatabase(name_);
+// The database files the process's connections have open, with how many.
+// Closing any descriptor of a file gives up every lock the process holds
+// on it, among them those the engine holds for its connections: the shared
+// lock that keeps another program's close of the database from taking the
+// write-ahead log away under them. A file held open is therefore never
+// opened and closed beside them.
+std::mutex g_open_files_mutex;
+std::map<CADOInterface::FileId, int>& OpenFiles() {
+  static std::map<CADOInterface::FileId, int> files;
+  return files;
 }
 
-bool CADOInterface::Open(const std::string& path, std::string* error, Failure* failure) {
-  Close();
-  path_ = path;
-  if (failure) *failure = Failure::kUnreachable;
-  // The file holds password hashes: readable by the user only.
+bool HeldOpen(const std::optional<CADOInterface::FileId>& id) {
+  const std::lock_guard lock(g_open_files_mutex);
+  return id && OpenFiles().count(*id) > 0;
+}
+
+// Makes the file when missing (readable by the user only: it holds
+// password hashes) and refuses one too short to be a database; false with
+// `error` and `failure` set when it cannot be reached or is too short.
+bool CheckFile(const std::string& path, std::string* error, CADOInterface::Failure* failure) {
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   const bool made = fd >= 0;
   if (!made && errno == EEXIST) fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
@@ -105,11 +120,38 @@ bool CADOInterface::Open(const std::string& path, std::string* error, Failure* f
     if (error)
       *error = st.st_size == 0 ? std::string("the file is empty")
                                : "the file holds " + std::to_string(st.st_size) + " bytes, too few for a database";
-    if (failure) *failure = Failure::kDamaged;
+    if (failure) *failure = CADOInterface::Failure::kDamaged;
     return false;
   }
   ::fchmod(fd, 0600);
   ::close(fd);
+  return true;
+}
+
+}  // namespace
+
+std::string DatabaseReason(const QSqlError& e) {
+  const QString words = e.databaseText().isEmpty() ? e.driverText() : e.databaseText();
+  return words.isEmpty() ? std::string("unknown database error") : words.toStdString();
+}
+
+CADOInterface::CADOInterface() {
+  static std::atomic<int> counter{0};
+  name_ = QStringLiteral("palomer-db-%1").arg(counter.fetch_add(1));
+}
+
+CADOInterface::~CADOInterface() {
+  Close();
+  if (QSqlDatabase::contains(name_)) QSqlDatabase::removeDatabase(name_);
+}
+
+bool CADOInterface::Open(const std::string& path, std::string* error, Failure* failure) {
+  Close();
+  path_ = path;
+  if (failure) *failure = Failure::kUnreachable;
+  // A file another connection of the process has open is a database; a
+  // descriptor of it is never closed beside that connection.
+  if (!HeldOpen(IdOf(path)) && !CheckFile(path, error, failure)) return false;
 
   QSqlDatabase db = QSqlDatabase::contains(name_) ? QSqlDatabase::database(name_, false)
                                                   : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
@@ -126,10 +168,20 @@ bool CADOInterface::Open(const std::string& path, std::string* error, Failure* f
   // then flushes the folder after the journal is removed, so that a power
   // cut cannot bring it back to roll the last commit back. Readers never
   // wait for a writer in the log; a writer waits for another up to 5 s.
+  // A log that was folded into the file is cut back to what the next
+  // commit writes into it. What a write frees is zeroed only where it
+  // costs no write of its own (in the pages written anyway): a row's
+  // passwords are, a replaced picture's pages are only given back.
+  // A connection that leaves the log at its close leaves its folding to
+  // LogFolding too: its commits are never followed by a checkpoint.
   {
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA synchronous = EXTRA")) || !q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) ||
-        !q.exec(QStringLiteral("PRAGMA busy_timeout = 5000"))) {
+    QStringList pragmas{QStringLiteral("PRAGMA synchronous = EXTRA"), QStringLiteral("PRAGMA journal_mode = WAL"),
+                        QStringLiteral("PRAGMA busy_timeout = 5000"), QStringLiteral("PRAGMA journal_size_limit = 0"),
+                        QStringLiteral("PRAGMA secure_delete = FAST")};
+    if (!checkpoint_at_close_) pragmas << QStringLiteral("PRAGMA wal_autocheckpoint = 0");
+    for (const QString& pragma : pragmas) {
+      if (q.exec(pragma)) continue;
       const QSqlError e = q.lastError();
       q.finish();
       db.close();
@@ -140,6 +192,11 @@ bool CADOInterface::Open(const std::string& path, std::string* error, Failure* f
   if (!CreateTables(error, failure)) {
     db.close();
     return false;
+  }
+  file_id_ = IdOf(path);
+  if (file_id_) {
+    const std::lock_guard lock(g_open_files_mutex);
+    ++OpenFiles()[*file_id_];
   }
   if (failure) *failure = Failure::kNone;
   return true;
@@ -199,6 +256,12 @@ void CADOInterface::Close() {
   if (QSqlDatabase::contains(name_)) {
     QSqlDatabase db = QSqlDatabase::database(name_, false);
     if (db.isOpen()) db.close();
+  }
+  if (file_id_) {
+    const std::lock_guard lock(g_open_files_mutex);
+    auto it = OpenFiles().find(*file_id_);
+    if (it != OpenFiles().end() && --it->second <= 0) OpenFiles().erase(it);
+    file_id_.reset();
   }
 }
 

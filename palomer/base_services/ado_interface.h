@@ -6,12 +6,20 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
+
+class QSqlError;
 
 namespace palomer {
 
 constexpr const char* kAdminUserName = "Admin";
 constexpr int kAllRights = 0x3FF;
+
+// The database's own words for an error, else the driver's.
+std::string DatabaseReason(const QSqlError& e);
 
 class CADOInterface {
  public:
@@ -32,9 +40,11 @@ class CADOInterface {
   // path) when it cannot, and `failure` to why.
   bool Open(const std::string& path, std::string* error = nullptr, Failure* failure = nullptr);
   bool IsOpen() const;
-  // Before Open: the connection's close leaves the database's write-ahead
-  // log as it is instead of copying it into the file and removing it, so
-  // that closing at exit never waits for the drive.
+  // Before Open: the connection never copies the database's write-ahead
+  // log into the file itself, neither after a commit nor at its close
+  // (which leaves the log as it is instead of removing it), so that
+  // neither a save nor the close at exit waits for that copy's flush:
+  // LogFolding makes it on a thread of its own.
   void LeaveLogAtClose() { checkpoint_at_close_ = false; }
   void Close();
   // The database's own quick check of the open file (every page and record
@@ -48,12 +58,16 @@ class CADOInterface {
   QSqlDatabase GetConnection() const;
   const std::string& path() const { return path_; }
 
+  // A file as the system knows it (device, inode).
+  using FileId = std::pair<std::uint64_t, std::uint64_t>;
+
  private:
   bool CreateTables(std::string* error, Failure* failure);
 
   QString name_;
   std::string path_;
   bool checkpoint_at_close_ = true;
+  std::optional<FileId> file_id_;  // while open
 };
 
 }  // namespace palomer

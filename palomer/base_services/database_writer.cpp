@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base_services/ado_interface.h"
+#include "base_services/log_folding.h"
 
 namespace palomer {
 
@@ -13,9 +14,14 @@ struct DatabaseWriter::Connection {
 };
 
 DatabaseWriter::DatabaseWriter(DataFolderSaves& saves, std::string path)
-    : saves_(saves), path_(std::move(path)), lane_(path_), connection_(std::make_shared<Connection>()) {
+    : saves_(saves),
+      path_(std::move(path)),
+      lane_(path_),
+      connection_(std::make_shared<Connection>()),
+      folding_(std::make_shared<LogFolding>(path_)) {
   saves_.Post(lane_, [connection = connection_, path = path_](std::string* error) {
     connection->db = std::make_unique<CADOInterface>();
+    connection->db->LeaveLogAtClose();
     if (connection->db->Open(path, &connection->open_error)) return true;
     *error = connection->open_error;
     return false;
@@ -23,6 +29,7 @@ DatabaseWriter::DatabaseWriter(DataFolderSaves& saves, std::string path)
 }
 
 DatabaseWriter::~DatabaseWriter() {
+  folding_.reset();
   saves_.Post(lane_, [connection = connection_](std::string*) {
     connection->db.reset();
     return true;
@@ -32,12 +39,16 @@ DatabaseWriter::~DatabaseWriter() {
 void DatabaseWriter::Post(Work work, DataFolderSaves::Done done) {
   saves_.Post(
       lane_,
-      [connection = connection_, work = std::move(work)](std::string* error) {
+      [connection = connection_, folding = std::weak_ptr<LogFolding>(folding_), work = std::move(work)](
+          std::string* error) {
         if (!connection->db || !connection->db->IsOpen()) {
           *error = connection->open_error.empty() ? std::string("the database is not open") : connection->open_error;
           return false;
         }
-        return work(*connection->db, error);
+        const bool done = work(*connection->db, error);
+        // What it committed goes into the file off this lane.
+        if (const auto fold = folding.lock()) fold->Fold();
+        return done;
       },
       std::move(done));
 }

@@ -2,7 +2,9 @@
 // database's own lane of the data folder's saves, through a connection of
 // that lane's thread (the window's connection stays for reads). A commit's
 // flush then never holds the window, and a stop waits for it only until
-// its deadline.
+// its deadline. What the commits append to the write-ahead log is folded
+// into the database file by a LogFolding of the writer's, at its start
+// and after each work, never on the lane: a save never waits for it.
 #pragma once
 
 #include <functional>
@@ -14,6 +16,7 @@
 namespace palomer {
 
 class CADOInterface;
+class LogFolding;
 
 class DatabaseWriter {
  public:
@@ -23,7 +26,8 @@ class DatabaseWriter {
   // Opens the lane's connection to `path` (an open database: the window's
   // connection opened it first) on the lane's thread.
   DatabaseWriter(DataFolderSaves& saves, std::string path);
-  // The lane's connection closes on its thread after what was posted.
+  // The lane's connection closes on its thread after what was posted; a
+  // fold under way is left to end by itself.
   ~DatabaseWriter();
   DatabaseWriter(const DatabaseWriter&) = delete;
   DatabaseWriter& operator=(const DatabaseWriter&) = delete;
@@ -37,6 +41,7 @@ class DatabaseWriter {
   std::string path_;
   std::string lane_;
   std::shared_ptr<Connection> connection_;
+  std::shared_ptr<LogFolding> folding_;
 };
 
 }  // namespace palomer

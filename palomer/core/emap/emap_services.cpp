@@ -44,8 +44,13 @@ void EMapServices::SaveTables(SaveFailureNotice::When when) {
     TablesSaved(rows, saved, error, when);
     return;
   }
+  // The job carries the whole map; what it writes is worked out on the
+  // writer's thread against what the tables hold there, so that any later
+  // save of the map brings them to its own rows whatever came before.
   auto written = std::make_shared<const EMapTableRows>(std::move(rows));
-  writer->Post([written](CADOInterface& db, std::string* error) { return SaveEMapTableRows(&db, *written, error); },
+  writer->Post([written, record = writer_record_](CADOInterface& db, std::string* error) {
+    return SaveEMapTableRows(&db, *written, error, record.get());
+  },
                [this, alive = std::weak_ptr<int>(alive_), written, when](bool saved, const std::string& error) {
                  if (alive.lock()) TablesSaved(*written, saved, error, when);
                });

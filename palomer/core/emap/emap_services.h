@@ -47,8 +47,9 @@ class EMapServices : public EMapHost {
   // Start-up: the scene table, then the mark table, into the index.
   void LoadTables(IdCounters* counters);
   // The scene and the mark table as the index holds them now, in one
-  // transaction (at exit, and when the editor closes with changes), written
-  // and flushed off the window's thread through the database's writer
+  // transaction (at exit, and when the editor closes with changes), only
+  // the rows that differ written, and flushed off the window's thread
+  // through the database's writer
   // (at once where the run has none). A refusal is told when it comes,
   // with the database file and the database's reason: in a message box
   // the first time, in the notice window and log.txt each time; at exit
@@ -101,6 +102,9 @@ class EMapServices : public EMapHost {
   // last save given to the writer.
   EMapTableRows stored_rows_;
   EMapTableRows posted_rows_;
+  // What the writer's connection last wrote into the tables (used on its
+  // thread only).
+  std::shared_ptr<EMapTablesWritten> writer_record_ = NewEMapTablesWritten();
   // Results of saves that come after this is gone are dropped.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   SaveFailureNotice not_saved_{"IDS_MSGMAPSAVERETRY"};

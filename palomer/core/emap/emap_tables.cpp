@@ -12,8 +12,17 @@
 #include "core/device_tree/device_list_file.h"
 #include "core/emap/emap_index.h"
 #include "base_services/le_bytes.h"
+#include "base_services/table_sync.h"
 
 namespace palomer {
+
+struct EMapTablesWritten {
+  WrittenRows scenes;
+  WrittenRows marks;
+};
+
+std::shared_ptr<EMapTablesWritten> NewEMapTablesWritten() { return std::make_shared<EMapTablesWritten>(); }
+
 namespace {
 
 bool Usable(CADOInterface* db) { return db && db->IsOpen(); }
@@ -28,12 +37,6 @@ std::string Text(const QSqlQuery& q, const char* column) {
 
 QString Str(const char* field, std::size_t n) { return QString::fromStdString(std::string(field, strnlen(field, n))); }
 
-// The database's own words for an error, else the driver's.
-std::string Reason(const QSqlError& e) {
-  const QString words = e.databaseText().isEmpty() ? e.driverText() : e.databaseText();
-  return words.isEmpty() ? std::string("unknown database error") : words.toStdString();
-}
-
 // Runs `work` in one transaction: committed when it succeeds, rolled back
 // otherwise, with `error` (when given) set to why.
 template <typename Work>
@@ -44,48 +47,64 @@ bool InTransaction(CADOInterface* db, Work work, std::string* error = nullptr) {
   }
   QSqlDatabase c = db->GetConnection();
   if (!c.transaction()) {
-    if (error) *error = Reason(c.lastError());
+    if (error) *error = DatabaseReason(c.lastError());
     return false;
   }
-  QSqlQuery q(c);
-  QSqlError failed;
-  if (!work(q))
-    failed = q.lastError();
-  else if (!c.commit())
-    failed = c.lastError();
-  else
-    return true;
+  std::string why;
+  {
+    QSqlQuery q(c);
+    if (!work(q, &why)) {
+    } else if (!c.commit()) {
+      why = DatabaseReason(c.lastError());
+    } else {
+      return true;
+    }
+  }
   c.rollback();
-  if (error) *error = Reason(failed);
+  if (error) *error = why;
   return false;
 }
 
-bool DeleteRows(QSqlQuery& q, const char* table) {
-  return q.exec(QStringLiteral("DELETE FROM \"%1\"").arg(QString::fromLatin1(table)));
+bool DeleteRows(QSqlQuery& q, const char* table, std::string* why) {
+  if (q.exec(QStringLiteral("DELETE FROM \"%1\"").arg(QString::fromLatin1(table)))) return true;
+  *why = DatabaseReason(q.lastError());
+  return false;
 }
 
-// Replaces a table's rows by one row of `columns` per entry of `rows`.
-bool WriteRows(QSqlQuery& q, const char* table, const QString& columns, const std::vector<QVariantList>& rows) {
-  if (!DeleteRows(q, table)) return false;
-  QString marks = QStringLiteral("?");
-  for (qsizetype i = columns.count(QLatin1Char(',')); i > 0; --i) marks += QStringLiteral(", ?");
-  if (!q.prepare(QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)").arg(QString::fromLatin1(table), columns, marks)))
-    return false;
-  for (const QVariantList& row : rows) {
-    for (const QVariant& value : row) q.addBindValue(value);
-    if (!q.exec()) return false;
+// The tables as the rows of TableRowsOf hold them, a picture as its own
+// large column.
+const TableLayout kSceneLayout{QStringLiteral("SceneInfo"),
+                               {QStringLiteral("TYPE"), QStringLiteral("KEY"), QStringLiteral("INDEX_KEY"),
+                                QStringLiteral("NAME"), QStringLiteral("REMARK"), QStringLiteral("BMP_OLE")},
+                               1, false, 5};
+const TableLayout kMarkLayout{QStringLiteral("EmapChnlInfo"),
+                              {QStringLiteral("KEY"), QStringLiteral("INDEX_KEY"), QStringLiteral("CHNL_KEY"),
+                               QStringLiteral("X_POS"), QStringLiteral("Y_POS"), QStringLiteral("NAME"),
+                               QStringLiteral("REMARK")},
+                              0};
+
+// Brings one table, or both, to `rows` in one transaction; `written` (when
+// given) keeps what the commit wrote, or forgets when there was none.
+bool SaveRows(CADOInterface* db, const EMapTableRows& rows, bool scenes, bool marks, EMapTablesWritten* written,
+              std::string* error) {
+  const bool saved = InTransaction(
+      db,
+      [&](QSqlQuery& q, std::string* why) {
+        return (!scenes ||
+                SyncTableRows(q, kSceneLayout, rows.scenes, written ? &written->scenes : nullptr, nullptr, why)) &&
+               (!marks || SyncTableRows(q, kMarkLayout, rows.marks, written ? &written->marks : nullptr, nullptr, why));
+      },
+      error);
+  if (written) {
+    if (saved) {
+      written->scenes.Committed();
+      written->marks.Committed();
+    } else {
+      written->scenes.Forget();
+      written->marks.Forget();
+    }
   }
-  return true;
-}
-
-const QString kSceneColumns = QStringLiteral(R"("TYPE", "KEY", "INDEX_KEY", "NAME", "REMARK", "BMP_OLE")");
-const QString kMarkColumns = QStringLiteral(R"("KEY", "INDEX_KEY", "CHNL_KEY", "X_POS", "Y_POS", "NAME", "REMARK")");
-
-bool WriteScenes(QSqlQuery& q, const EMapTableRows& rows) {
-  return WriteRows(q, "SceneInfo", kSceneColumns, rows.scenes);
-}
-bool WriteMarks(QSqlQuery& q, const EMapTableRows& rows) {
-  return WriteRows(q, "EmapChnlInfo", kMarkColumns, rows.marks);
+  return saved;
 }
 
 }  // namespace
@@ -149,26 +168,25 @@ EMapTableRows TableRowsOf(const EMapIndex& index) {
 }
 
 bool SaveSceneTable(CADOInterface* db, const EMapIndex& index) {
-  const EMapTableRows rows = TableRowsOf(index);
-  return InTransaction(db, [&](QSqlQuery& q) { return WriteScenes(q, rows); });
+  return SaveRows(db, TableRowsOf(index), true, false, nullptr, nullptr);
 }
 
 bool SaveMarkTable(CADOInterface* db, const EMapIndex& index) {
-  const EMapTableRows rows = TableRowsOf(index);
-  return InTransaction(db, [&](QSqlQuery& q) { return WriteMarks(q, rows); });
+  return SaveRows(db, TableRowsOf(index), false, true, nullptr, nullptr);
 }
 
 bool SaveEMapTables(CADOInterface* db, const EMapIndex& index, std::string* error) {
   return SaveEMapTableRows(db, TableRowsOf(index), error);
 }
 
-bool SaveEMapTableRows(CADOInterface* db, const EMapTableRows& rows, std::string* error) {
-  return InTransaction(
-      db, [&](QSqlQuery& q) { return WriteScenes(q, rows) && WriteMarks(q, rows); }, error);
+bool SaveEMapTableRows(CADOInterface* db, const EMapTableRows& rows, std::string* error, EMapTablesWritten* written) {
+  return SaveRows(db, rows, true, true, written, error);
 }
 
 bool ClearEMapTables(CADOInterface* db, EMapIndex* index) {
-  const bool ok = InTransaction(db, [](QSqlQuery& q) { return DeleteRows(q, "SceneInfo") && DeleteRows(q, "EmapChnlInfo"); });
+  const bool ok = InTransaction(db, [](QSqlQuery& q, std::string* why) {
+    return DeleteRows(q, "SceneInfo", why) && DeleteRows(q, "EmapChnlInfo", why);
+  });
   if (!index) return false;
   // The windows close before the marks they show go.
   CloseMapVideos(*index);

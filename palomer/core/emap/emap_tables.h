@@ -4,6 +4,7 @@
 
 #include <QVariantList>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,20 @@ struct EMapTableRows {
 };
 EMapTableRows TableRowsOf(const EMapIndex& index);
 
+// What one connection last wrote into the scene and the mark table: its
+// later saves compare the pictures with it instead of reading them back.
+struct EMapTablesWritten;
+std::shared_ptr<EMapTablesWritten> NewEMapTablesWritten();
+
 // Each returns true, or false when there is no open connection or a
 // database error ended the work. Loaders append to the index and raise the
 // scene or mark counter to the highest KEY read; a scene without picture
-// bytes is dropped. Savers replace the table's rows by the index's records
-// in one transaction, so a failed save leaves the previous rows.
+// bytes is dropped. Savers bring the table's rows to the index's records in
+// one transaction, writing only the rows that differ (table_sync.h: a
+// renamed scene or a moved mark is its row's update, a picture is written
+// only when new or replaced, a removed scene's and mark's rows are
+// deleted, a table that holds the records is not written), so a failed
+// save leaves the previous rows.
 bool LoadSceneTable(CADOInterface* db, EMapIndex* index, IdCounters* counters);
 bool LoadMarkTable(CADOInterface* db, EMapIndex* index, IdCounters* counters);
 bool SaveSceneTable(CADOInterface* db, const EMapIndex& index);
@@ -37,8 +47,10 @@ bool SaveMarkTable(CADOInterface* db, const EMapIndex& index);
 // given) says why in the database's own words.
 bool SaveEMapTables(CADOInterface* db, const EMapIndex& index, std::string* error = nullptr);
 // The same for rows taken from an index (TableRowsOf) before: what a save
-// off the window's thread writes.
-bool SaveEMapTableRows(CADOInterface* db, const EMapTableRows& rows, std::string* error = nullptr);
+// off the window's thread writes, `written` (when given) the record of the
+// connection it writes through.
+bool SaveEMapTableRows(CADOInterface* db, const EMapTableRows& rows, std::string* error = nullptr,
+                       EMapTablesWritten* written = nullptr);
 // Empties both tables (in one transaction) and the index's scene and mark lists (counters stay).
 bool ClearEMapTables(CADOInterface* db, EMapIndex* index);
 

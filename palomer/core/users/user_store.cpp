@@ -6,6 +6,7 @@
 
 #include "base_services/ado_interface.h"
 #include "base_services/le_bytes.h"
+#include "base_services/table_sync.h"
 
 namespace palomer {
 namespace {
@@ -125,20 +126,20 @@ std::optional<std::vector<StoredUser>> UserStore::LoadAll() const {
 
 bool UserStore::ReplaceAll(const std::vector<StoredUser>& users) const {
   if (!db_ || !db_->IsOpen()) return false;
+  static const TableLayout kLayout{QStringLiteral("UserList"),
+                                   {QStringLiteral("USERNAME"), QStringLiteral("PASSWORD"), QStringLiteral("AUTH"),
+                                    QStringLiteral("TYPE")},
+                                   0, true};
+  std::vector<QVariantList> rows;
+  rows.reserve(users.size());
+  for (const StoredUser& u : users) rows.push_back({Q(u.name), Q(u.password_hash), u.auth, u.type});
   QSqlDatabase c = db_->GetConnection();
   if (!c.transaction()) return false;
-  QSqlQuery q(c);
-  bool ok = q.exec(QStringLiteral(R"(DELETE FROM "UserList")")) &&
-            q.prepare(QStringLiteral(
-                R"(INSERT INTO "UserList" ("USERNAME", "PASSWORD", "AUTH", "TYPE") VALUES (?, ?, ?, ?))"));
-  for (std::size_t i = 0; ok && i < users.size(); ++i) {
-    q.addBindValue(Q(users[i].name));
-    q.addBindValue(Q(users[i].password_hash));
-    q.addBindValue(users[i].auth);
-    q.addBindValue(users[i].type);
-    ok = q.exec();
+  bool ok = false;
+  {
+    QSqlQuery q(c);
+    ok = SyncTableRows(q, kLayout, rows) && c.commit();
   }
-  if (ok) ok = c.commit();
   if (!ok) c.rollback();
   return ok;
 }

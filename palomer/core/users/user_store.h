@@ -1,6 +1,6 @@
 // The local users of table UserList: login check, password change, the
 // first-start password of the built-in "Admin", and the whole-table read and
-// rewrite of the user management page. Names are unique ignoring letter
+// save of the user management page. Names are unique ignoring letter
 // case; passwords are kept only as salted hashes.
 #pragma once
 
@@ -73,9 +73,12 @@ class UserStore {
 
   // Every row in table order.
   std::optional<std::vector<StoredUser>> LoadAll() const;
-  // Replaces every row by `users` in one transaction: on any error the
-  // table keeps its previous rows. Users whose `password_hash` is a clear
-  // password to set are hashed by the caller with Hash().
+  // Brings the table to `users` in one transaction, writing only the rows
+  // that differ (a changed user's row updated, a new one added, one no
+  // longer there deleted; rows matched by name ignoring letter case): on
+  // any error the table keeps its previous rows. Users whose
+  // `password_hash` is a clear password to set are hashed by the caller
+  // with Hash().
   bool ReplaceAll(const std::vector<StoredUser>& users) const;
 
   std::string Hash(const std::string& password) const { return HashPassword(password, iterations_); }

@@ -17,6 +17,7 @@
 #include "core/users/user_store.h"
 #include "file_override.h"
 #include "state_file_fixture.h"
+#include "support/child_process.h"
 #include "support/fixtures.h"
 
 namespace palomer {
@@ -103,6 +104,33 @@ TEST(Database, AConnectionThatLeavesTheLogAtItsCloseKeepsEveryCommitForTheNextOp
     ASSERT_TRUE(again.Open(path));
     EXPECT_TRUE(UserStore(&again, 1000).CheckUser("Admin", "secret-1").has_value());
   }
+}
+
+// A second connection's open (the database writer's, beside the window's)
+// leaves the process's locks on the file as they were: another program
+// that reads the database and ends (here the sqlite3 program) finds it in
+// use, and leaves its write-ahead log where it is, so that what the
+// connections commit afterwards is there for the next reader.
+TEST(Database, AnotherConnectionsOpenKeepsTheLogFromAnotherProgramsClose) {
+  const std::string path = palomer::test::ScratchDir("db_second_open") + "/MapDB.db";
+  CADOInterface window;
+  window.LeaveLogAtClose();
+  ASSERT_TRUE(window.Open(path));
+  ASSERT_TRUE(UserStore(&window, 1000).SetFirstAdminPassword("secret-1"));
+  CADOInterface writer;
+  writer.LeaveLogAtClose();
+  ASSERT_TRUE(writer.Open(path));
+  ASSERT_EQ(UserStore(&writer, 1000).AddUser("op", "pw", 1, 1), UserStore::AddResult::kAdded);
+  const auto users_read_by_another = [&] {
+    std::string out;
+    EXPECT_EQ(palomer::test::RunCommand({"sqlite3", path, R"(SELECT group_concat("USERNAME") FROM "UserList")"}, &out),
+              0);
+    return out;
+  };
+  EXPECT_EQ(users_read_by_another(), "Admin,op\n");
+  EXPECT_TRUE(std::filesystem::exists(path + "-wal"));
+  ASSERT_EQ(UserStore(&writer, 1000).AddUser("op2", "pw", 1, 1), UserStore::AddResult::kAdded);
+  EXPECT_EQ(users_read_by_another(), "Admin,op,op2\n");
 }
 
 // A damaged file is moved aside with its log: the new database never

@@ -555,7 +555,7 @@ TEST_F(EMapEditor, TablesTheDatabaseRefusesAreToldWithTheFileAndWhyAndSavedAtThe
   // close and again at exit, told there too, and the tables keep what they
   // held.
   const std::string before = TablesOnDisk();
-  ASSERT_TRUE(q.exec(R"(CREATE TRIGGER no_scene BEFORE INSERT ON "SceneInfo"
+  ASSERT_TRUE(q.exec(R"(CREATE TRIGGER no_scene BEFORE UPDATE ON "SceneInfo"
                         BEGIN SELECT RAISE(ABORT, 'refused'); END)"));
   EditInProgram([&] {
     Tree()->setCurrentItem(Tree()->topLevelItem(0));

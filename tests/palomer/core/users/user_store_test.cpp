@@ -129,6 +129,46 @@ TEST_F(Users, ReplaceAllIsOneTransaction) {
   EXPECT_EQ(kept[1].name, "second");
 }
 
+// The user management page's save writes only the users that differ: a
+// user changed is its row's update, one deleted its row's delete, one
+// added a new row; the others keep their rows, and the same users again
+// write nothing.
+TEST_F(Users, ReplaceAllWritesOnlyTheUsersThatDiffer) {
+  ASSERT_TRUE(store_.SetFirstAdminPassword("adminpw"));
+  ASSERT_EQ(store_.AddUser("op1", "pw1", 0x1, 1), UserStore::AddResult::kAdded);
+  ASSERT_EQ(store_.AddUser("op2", "pw2", 0x1, 1), UserStore::AddResult::kAdded);
+  const auto rows = [&] {
+    std::vector<std::pair<qlonglong, std::string>> out;
+    QSqlQuery q(db_.GetConnection());
+    EXPECT_TRUE(q.exec(R"(SELECT rowid, "USERNAME" FROM "UserList" ORDER BY rowid)"));
+    while (q.next()) out.emplace_back(q.value(0).toLongLong(), q.value(1).toString().toStdString());
+    return out;
+  };
+  const auto rows_written = [&](const std::vector<StoredUser>& users) {
+    QSqlQuery q(db_.GetConnection());
+    EXPECT_TRUE(q.exec("SELECT total_changes()") && q.next());
+    const int before = q.value(0).toInt();
+    q.finish();
+    EXPECT_TRUE(store_.ReplaceAll(users));
+    EXPECT_TRUE(q.exec("SELECT total_changes()") && q.next());
+    return q.value(0).toInt() - before;
+  };
+  auto users = *store_.LoadAll();
+  const auto before = rows();
+  EXPECT_EQ(rows_written(users), 0);
+  users[1].auth = 0x3;
+  users.erase(users.begin() + 2);
+  users.push_back({"op3", store_.Hash("pw3"), 0x1, 1});
+  EXPECT_EQ(rows_written(users), 3);
+  const auto after = rows();
+  ASSERT_EQ(after.size(), 3u);
+  EXPECT_EQ(after[0], before[0]);
+  EXPECT_EQ(after[1], before[1]);
+  EXPECT_EQ(after[2].second, "op3");
+  EXPECT_EQ(*store_.LoadAll(), users);
+  EXPECT_EQ(rows_written(users), 0);
+}
+
 TEST(UsersWithoutDatabase, EverythingFailsQuietly) {
   CADOInterface closed;
   UserStore s(&closed, kFast);

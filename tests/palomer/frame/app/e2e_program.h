@@ -198,10 +198,11 @@ std::string English(const char* key);
 void LogIn(Program& p);
 
 // Logs in at the login dialog of a later start (it shows the last user) as
-// the administrator, and answers No to showing the last channels again.
+// the administrator.
+void LogInOverTheLastUser(Program& p);
+
+// The same, and answers No to showing the last channels again.
 void LogInAgain(Program& p);
-// The same, up to the login's OK: what the start asks then is left open.
-void EnterTheLoginAgain(Program& p);
 
 // The start after a program that ended without giving the data folder's
 // lock back takes the folder over: its login dialog comes with no message,

@@ -23,6 +23,7 @@
 #include "core/device_manager/device_list_editor.h"
 #include "core/device_tree/device_list_file.h"
 #include "e2e_program.h"
+#include "map_editor_steps.h"
 #include "gui/gui_fixture.h"
 #include "support/fixtures.h"
 
@@ -202,36 +203,6 @@ std::string MapPicture(const std::string& dir) {
   const std::string path = dir + "/map.bmp";
   Command({"convert", "-size", "120x90", "xc:steelblue", "-type", "TrueColor", "BMP3:" + path});
   return path;
-}
-
-// The map editor, from the E-Map display's edit button.
-void OpenTheMapEditor(Program& p) {
-  Click(p.At("main.emap"));
-  ASSERT_TRUE(p.WaitShown("emap"));
-  Click(p.At("emap.edit"));
-  ASSERT_TRUE(p.WaitShown("emapeditor"));
-}
-
-// The scene menu of the editor's first row (anywhere in an empty tree),
-// its `item`-th entry chosen (1 add, 2 add a child, 3 modify, 4 delete).
-void ChooseFromTheSceneMenu(Program& p, int item) {
-  const Area tree = p.At("emapeditor.scenes");
-  Command({"xdotool", "mousemove", std::to_string(tree.x + 40), std::to_string(tree.y + 8)});
-  Command({"xdotool", "click", "1"});
-  Command({"xdotool", "click", "3"});
-  for (int i = 0; i < item; ++i) Command({"xdotool", "key", "--delay", "80", "Down"});
-  Command({"xdotool", "key", "Return"});
-}
-
-// The scene dialog the menu opened, filled and confirmed: `name` typed
-// over the name, and the picture at `picture` when given.
-void FillTheSceneDialog(Program& p, const std::string& name, const std::string& picture) {
-  ASSERT_TRUE(p.WaitShown("scenefields"));
-  Click(p.At("scenefields.name"));
-  Command({"xdotool", "key", "ctrl+a"});
-  Command({"xdotool", "type", "--delay", "30", name});
-  if (!picture.empty()) TypeInto(p.At("scenefields.path"), picture);
-  Click(p.At("scenefields.ok"));
 }
 
 // Five edits in the open editor: a scene added and deleted, a scene with a
@@ -518,7 +489,7 @@ TEST(PalomerStop, ASaveTheStopCutIsToldThenAndOnceAtTheNextStart) {
     SCOPED_TRACE(first ? "the next start" : "the start after it");
     Program next;
     ASSERT_TRUE(next.Start(run.home(), run.dir() + "/config", true, run.dir() + "/stderr-next"));
-    ASSERT_NO_FATAL_FAILURE(EnterTheLoginAgain(next));
+    ASSERT_NO_FATAL_FAILURE(LogInOverTheLastUser(next));
     if (first) {
       ASSERT_TRUE(next.WaitLines("shown message", 1));
       const auto boxes = next.LinesStartingWith("event message ");
