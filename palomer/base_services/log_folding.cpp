@@ -48,14 +48,17 @@ struct LogFolding::State {
   bool stop = false;
   bool asked = true;  // the fold at start
   bool busy = false;
-  int cycles_opened = 0;  // written by the folding thread, read under `mutex` after a fold
+  // Written by the folding thread, read under `mutex` after a fold.
+  int cuts = 0;
+  int cycles_opened = 0;
   std::size_t tries = 0;
   std::optional<Clock::time_point> retry_at;
   Tally tally;
 
  private:
-  // One fold; true when the log is left with nothing in it (or there is
-  // none), false with `error` set when it failed.
+  // One fold; true when it left nothing to fold (the log cut, or nothing
+  // committed since the last fold, or no log kept), false when it is to be
+  // tried again, with `error` set when it failed.
   bool FoldOnce(std::string* error);
   // After a cut: the log's next cycle begun (see OpenNextCycle's comment).
   void OpenNextCycle();
@@ -168,6 +171,7 @@ bool LogFolding::State::FoldOnce(std::string* error) {
     Close();
     return false;
   }
+  ++cuts;
   OpenNextCycle();
   folded_at_ = version;
   return true;
@@ -190,15 +194,15 @@ void LogFolding::State::Run() {
     busy = true;
     lock.unlock();
     std::string error;
-    const bool cut = FoldOnce(&error);
+    const bool done = FoldOnce(&error);
     lock.lock();
     busy = false;
     ++tally.folds;
-    tally.cuts += cut ? 1 : 0;
+    tally.cuts = cuts;
     tally.refused_flushes = gate_.refused;
     tally.cycles_opened = cycles_opened;
     tally.error = error;
-    if (!cut && tries < std::size(kRetryWaits)) retry_at = Clock::now() + kRetryWaits[tries++];
+    if (!done && tries < std::size(kRetryWaits)) retry_at = Clock::now() + kRetryWaits[tries++];
     idle.notify_all();
   }
   lock.unlock();
