@@ -36,7 +36,7 @@ DatabaseWriter::~DatabaseWriter() {
   });
 }
 
-void DatabaseWriter::Post(Work work, DataFolderSaves::Done done) {
+void DatabaseWriter::Post(Work work, DataFolderSaves::Done done, std::string what, std::string replaces) {
   saves_.Post(
       lane_,
       [connection = connection_, folding = std::weak_ptr<LogFolding>(folding_), work = std::move(work)](
@@ -50,7 +50,7 @@ void DatabaseWriter::Post(Work work, DataFolderSaves::Done done) {
         if (const auto fold = folding.lock()) fold->Fold();
         return done;
       },
-      std::move(done));
+      std::move(done), std::move(what), std::move(replaces));
 }
 
 }  // namespace palomer

@@ -32,7 +32,10 @@ class DatabaseWriter {
   DatabaseWriter(const DatabaseWriter&) = delete;
   DatabaseWriter& operator=(const DatabaseWriter&) = delete;
 
-  void Post(Work work, DataFolderSaves::Done done = {});
+  // `what` and `replaces` as DataFolderSaves::Post takes them: what the
+  // save holds, in the operator's words, and which save still waiting it
+  // replaces (a save of the same whole table).
+  void Post(Work work, DataFolderSaves::Done done = {}, std::string what = {}, std::string replaces = {});
   const std::string& path() const { return path_; }
 
  private:

@@ -12,6 +12,7 @@
 #include "core/emap/map_video_window.h"
 #include "core/live_view/window_launcher.h"
 #include "core/users/app_context.h"
+#include "core/users/operator_notice.h"
 #include "core/users/right_check.h"
 #include "core/users/user_store.h"
 
@@ -53,7 +54,8 @@ void EMapServices::SaveTables(SaveFailureNotice::When when) {
   },
                [this, alive = std::weak_ptr<int>(alive_), written, when](bool saved, const std::string& error) {
                  if (alive.lock()) TablesSaved(*written, saved, error, when);
-               });
+               },
+               TextsOf(hosts_.context)("IDS_WHATMAPEDITS"), "the map's tables");
 }
 
 void EMapServices::TablesSaved(const EMapTableRows& rows, bool saved, const std::string& error,

@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 
+#include "base_services/lang_texts.h"
 #include "base_services/ado_interface.h"
 #include "base_services/database_writer.h"
 #include "core/local_setup/local_setup_host.h"
@@ -294,7 +295,9 @@ bool CDlgUserMgr::SaveUsers() {
     writer->Post([users = users_](CADOInterface& db, std::string*) { return UserStore(&db).ReplaceAll(users); },
                  [failed = Text("IDS_MSGSAVEFAILED")](bool saved, const std::string&) {
                    if (!saved) ui::MessageBox(nullptr, failed, kCaption);
-                 });
+                 },
+                 FillFormat(Text("IDS_WHATUSERS").toStdString(), {static_cast<long long>(users_.size())}),
+                 "the user table");
     return true;
   }
   CADOInterface* db = host_.Database();
