@@ -1,6 +1,6 @@
 # Helpers every test folder uses.
 #
-# palomer_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [NETNS] [MOUNTNS] [XVFB] [OWN_MAIN] [TIMEOUT s])
+# palomer_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [NETNS] [MOUNTNS] [XVFB] [OWN_MAIN] [SERIAL] [TIMEOUT s])
 #   One GoogleTest executable per subsystem, registered test by test with CTest.
 #   Each test process has a loopback of its own (tests/support/loopback-run.sh);
 #   NETNS runs it inside a private network namespace with more interfaces
@@ -11,6 +11,7 @@
 #   XVFB runs it under a virtual X server (tests/support/xvfb-run.sh); with
 #   NETNS too, the server runs inside the namespace.
 #   OWN_MAIN: the sources define main() (for example to make a QApplication).
+#   SERIAL: its tests run alone, no other test beside them.
 #   A test that calls GTEST_SKIP is reported by CTest as skipped, never as passed.
 #
 # palomer_add_fuzzer(<name> SOURCES ... [LIBS ...] [INCLUDES ...] [DEFINES ...] [CORPUS dir])
@@ -21,7 +22,7 @@
 #   INCLUDES; DEFINES are compile definitions of both programs.
 
 function(palomer_add_test name)
-  cmake_parse_arguments(T "NETNS;MOUNTNS;XVFB;OWN_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "NETNS;MOUNTNS;XVFB;OWN_MAIN;SERIAL" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE palomer_test_support ${T_LIBS} GTest::gtest GTest::gmock)
   if(NOT T_OWN_MAIN)
@@ -68,8 +69,14 @@ function(palomer_add_test name)
   # the discovery's properties would be split into property names and take
   # the timeout and the environment with it.
   set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  # SERIAL: the tests run alone, none beside them (what they measure of a
+  # slow drive's flushes holds only without the load of other tests).
+  set(serial "")
+  if(T_SERIAL)
+    set(serial " RUN_SERIAL TRUE")
+  endif()
   file(WRITE ${labels_file}
-    "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABELS}\")\nendif()\n")
+    "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABELS}\"${serial})\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
 endfunction()
 
