@@ -62,7 +62,6 @@ struct DataFolderSaves::FileJob {
   std::uint64_t number = 0;
   FileWork work;
   std::vector<Done> dones;
-  std::string what;
   std::unique_ptr<platform::files::ReplaceTurn> turn;
   std::shared_ptr<GroupOutcome> group;  // a member of a change's saves
 };
@@ -295,7 +294,6 @@ void DataFolderSaves::PostFile(FileSave save, Done done) {
   FileJob job;
   job.number = ++lane->posted;
   job.work = std::move(save.work);
-  job.what = save.what;
   lane->newest_what = std::move(save.what);
   if (done) job.dones.push_back(std::move(done));
   if (lane->running < kSavesOfAFileAtOnce) {
@@ -336,7 +334,6 @@ void DataFolderSaves::PostTogether(std::vector<FileSave> saves, Done done) {
     FileJob job;
     job.number = ++lane->posted;
     job.work = std::move(saves[i].work);
-    job.what = saves[i].what;
     lane->newest_what = std::move(saves[i].what);
     job.group = outcome;
     // Members never wait for a place: each waits for the others at its

@@ -222,9 +222,13 @@ void SaveTheAreaAs(Program& p, const std::string& name) {
   // The page is reported once, as it first shows; after a Use its buttons
   // come back once the configuration is shown (its rows then reported).
   const bool shown_before = p.Count("shown area") > 0;
-  if (shown_before) ASSERT_TRUE(p.WaitLines("rows area ", 1));
+  if (shown_before) {
+    ASSERT_TRUE(p.WaitLines("rows area ", 1));
+  }
   Click(p.At("main.areatab"));
-  if (!shown_before) ASSERT_TRUE(p.WaitShown("area"));
+  if (!shown_before) {
+    ASSERT_TRUE(p.WaitShown("area"));
+  }
   Click(p.At("area.save"));
   ASSERT_TRUE(p.WaitShown("filename"));
   TypeInto(p.At("filename.name"), name);
