@@ -80,8 +80,11 @@ void RecordDrives::Start() {
 void RecordDrives::Stop() {
   if (recycle_timer_) recycle_timer_->stop();
   if (drive_timer_) drive_timer_->stop();
-  if (recycler_) recycler_->Stop();
+  closing_ = true;
+  if (recycler_) recycler_->AskToStop();
 }
+
+bool RecordDrives::Busy() const { return recycler_ && recycler_->Running(); }
 
 std::vector<DeviceSession*> RecordDrives::RecordingSessions() const {
   // The device list's sessions and those of the map's mark windows.

@@ -161,9 +161,11 @@ bool DiskRecycler::StartFinishing(FinishingRun run) {
 void DiskRecycler::Wait() { Join(); }
 
 void DiskRecycler::Stop() {
-  stop_ = true;
+  AskToStop();
   Join();
 }
+
+void DiskRecycler::AskToStop() { stop_ = true; }
 
 DiskRecycler::Result DiskRecycler::LastResult() const {
   std::lock_guard<std::mutex> lock(result_lock_);

@@ -23,7 +23,8 @@
 // Threads: Start() runs one run on a thread of the recycler's own, with a
 // database connection of that thread; a second Start() while a run (or the
 // finishing) goes on is refused. Stop() (and the destructor) ends the run
-// between two files and joins the thread.
+// between two files and joins the thread; AskToStop() ends it so without
+// waiting for it.
 #pragma once
 
 #include <atomic>
@@ -108,6 +109,9 @@ class DiskRecycler {
   // Waits for the current run to end.
   void Wait();
   void Stop();
+  // The run under way ends between two files, not waited for (it may be in
+  // a flush of a slow drive); Stop, or the destructor, waits for it.
+  void AskToStop();
   Result LastResult() const;
 
   // One run on the calling thread (what the thread does).

@@ -593,7 +593,8 @@ void CBrenvikDlg::SaveTheWall() {
 
 bool CBrenvikDlg::CloseLeftWork() const {
   return closed_ && (ConnectsUnderWay() || !sessions_ended_ || (app_.Saves() && app_.Saves()->UnderWay()) ||
-                     palomer::recording_files::FinishingFiles::UnderWay() > 0 || stop_deadline_->Passed());
+                     palomer::recording_files::FinishingFiles::UnderWay() > 0 || record_drives_->Busy() ||
+                     stop_deadline_->Passed());
 }
 
 void CBrenvikDlg::StopConnects() { connect_workers_->Stop(); }

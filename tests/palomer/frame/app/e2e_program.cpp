@@ -65,13 +65,17 @@ void LogIn(Program& p) {
   Click(p.At("login.ok"));
 }
 
-void LogInAgain(Program& p) {
+void LogInOverTheLastUser(Program& p) {
   ASSERT_TRUE(p.WaitShown("login"));
   Click(p.At("login.user"));
   Command({"xdotool", "key", "ctrl+a"});
   Command({"xdotool", "type", "--delay", "30", "Admin"});
   TypeInto(p.At("login.password"), "e2e-Secret");
   Click(p.At("login.ok"));
+}
+
+void LogInAgain(Program& p) {
+  ASSERT_NO_FATAL_FAILURE(LogInOverTheLastUser(p));
   ASSERT_TRUE(p.WaitLines("shown message", 1));  // show the last channels again?
   Command({"xdotool", "mousemove", std::to_string(p.At("message").cx()), std::to_string(p.At("message").cy())});
   Command({"xdotool", "key", "Escape"});

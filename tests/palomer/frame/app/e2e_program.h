@@ -190,8 +190,12 @@ std::string English(const char* key);
 // the password from the environment.
 void LogIn(Program& p);
 
-// Logs in at the login dialog of a later start (it shows the last user) as
-// the administrator, and answers No to showing the last channels again.
+// Logs in at the login dialog of a later start (it shows the last user,
+// typed over) as the administrator.
+void LogInOverTheLastUser(Program& p);
+
+// Logs in at the login dialog of a later start (LogInOverTheLastUser), and
+// answers No to showing the last channels again.
 void LogInAgain(Program& p);
 
 // The start after a program that ended without giving the data folder's
