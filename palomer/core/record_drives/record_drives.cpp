@@ -80,7 +80,14 @@ void RecordDrives::Start() {
 void RecordDrives::Stop() {
   if (recycle_timer_) recycle_timer_->stop();
   if (drive_timer_) drive_timer_->stop();
-  if (recycler_) recycler_->Stop();
+  closing_ = true;
+  if (recycler_) recycler_->AskToStop();
+}
+
+bool RecordDrives::Busy() const { return recycler_ && recycler_->Running(); }
+
+bool RecordDrives::WaitUntil(std::chrono::steady_clock::time_point deadline) {
+  return !recycler_ || recycler_->WaitUntil(deadline);
 }
 
 std::vector<DeviceSession*> RecordDrives::RecordingSessions() const {

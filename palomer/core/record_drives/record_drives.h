@@ -23,6 +23,8 @@
 
 #include <QObject>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -86,8 +88,16 @@ class RecordDrives : public QObject {
   void Start();
   // The recycling's timer (re)starts, when a reserve is set.
   void StartRecycleTimer();
-  // Closing: the watch and the recycling stop (a run ends between two files).
+  // Closing: the watch and the recycling stop. A recycling run, and the
+  // start-up finishing of what an ended run left, ends between two files,
+  // not waited for: it may sit in a flush of a slow drive (the destructor
+  // waits for it).
   void Stop();
+  // Whether a recycling run or the start-up finishing still goes on.
+  bool Busy() const;
+  // Waits, after Stop, until neither goes on or until `deadline` (the
+  // stop's); true when neither does.
+  bool WaitUntil(std::chrono::steady_clock::time_point deadline);
 
   // A recording's write failed (its session told the host): for want of
   // room on a drive that measures full, the drive counts as full; else the
@@ -174,6 +184,10 @@ class RecordDrives : public QObject {
   std::unique_ptr<devices::RecordDriveWatch> drive_watch_;
   QTimer* drive_timer_ = nullptr;
   QTimer* recycle_timer_ = nullptr;
+  // Set at Stop: the start-up finishing's passes over the downloads and
+  // the lone indexes end between two files. Before the recycler, whose
+  // thread reads it until the recycler is gone.
+  std::atomic<bool> closing_{false};
   std::unique_ptr<DiskRecycler> recycler_;
   bool drive_full_box_shown_ = false;
   WriteFaultRetry write_retry_;

@@ -52,10 +52,9 @@ void RecordDrives::FinishOpenRecordings() {
     gone.status = recording_files::FinishResult::Status::kFinished;
     gone.removed = true;
     gone.reason = "its recording is gone";
-    const std::atomic<bool> never{false};
-    for (const std::string& index : recording_files::RemoveLoneIndexes(folder, never)) logger(index, gone);
+    for (const std::string& index : recording_files::RemoveLoneIndexes(folder, closing_)) logger(index, gone);
     // Then the downloads a stop left unfinished or unnamed.
-    const int named = recording_files::FinishLeftDownloads(downloads, never, logger);
+    const int named = recording_files::FinishLeftDownloads(downloads, closing_, logger);
     const QString event = QStringLiteral("open recordings finished %1 left %2 downloads named %3")
                               .arg(summary.finished)
                               .arg(summary.left)

@@ -23,10 +23,13 @@
 // Threads: Start() runs one run on a thread of the recycler's own, with a
 // database connection of that thread; a second Start() while a run (or the
 // finishing) goes on is refused. Stop() (and the destructor) ends the run
-// between two files and joins the thread.
+// between two files and joins the thread; AskToStop() ends it so without
+// waiting for it.
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -108,6 +111,11 @@ class DiskRecycler {
   // Waits for the current run to end.
   void Wait();
   void Stop();
+  // The run under way ends between two files, not waited for (it may be in
+  // a flush of a slow drive); Stop, or the destructor, waits for it.
+  void AskToStop();
+  // Waits until no run goes on, or until `deadline`; true when none does.
+  bool WaitUntil(std::chrono::steady_clock::time_point deadline);
   Result LastResult() const;
 
   // One run on the calling thread (what the thread does).
@@ -122,6 +130,8 @@ class DiskRecycler {
   WrittenRecordings written_{kKeepRecentSeconds};
   std::thread thread_;
   std::atomic<bool> running_{false};
+  std::mutex ended_lock_;
+  std::condition_variable ended_;  // a run ended (running_ became false)
   std::atomic<bool> stop_{false};
   mutable std::mutex result_lock_;
   Result result_;

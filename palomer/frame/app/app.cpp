@@ -201,8 +201,9 @@ int CBrenvikApp::InitInstance() {
     EndWithoutTeardown("palomer: stopped by signal " + std::to_string(stop_signals_->Caught()) + "\n");
   // Exit left work under way to end by itself (a dead device's connect or
   // logout, a recording's file still being finished, which keeps its
-  // temporary index for the next start), or used up the stop's deadline:
-  // everything is saved, and the teardown would wait.
+  // temporary index for the next start, the start's finishing of a file an
+  // earlier run left), or used up the stop's deadline: everything is saved,
+  // and the teardown would wait.
   if (logged_in && main->CloseLeftWork())
     EndWithoutTeardown("palomer: ended without waiting for what was still under way at the stop's deadline\n");
   ExitInstance();

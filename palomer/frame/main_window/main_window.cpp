@@ -572,6 +572,9 @@ void CBrenvikDlg::CloseAskedAt(palomer::StopDeadline::Clock::time_point asked) {
   // by side; those still finishing at the deadline keep their temporary
   // indexes for the next start.
   palomer::recording_files::FinishingFiles::WaitAll(stop_deadline_->Left());
+  // So does the start's finishing of what an earlier run left, between
+  // two files; one it is still finishing stays for the next start.
+  record_drives_->WaitUntil(stop_deadline_->End());
   // The saves end, or are left where the deadline finds them: a file is
   // renamed into place whole or not at all, and the database keeps every
   // commit its log holds. Their failures are told now, each file's by
@@ -603,7 +606,8 @@ void CBrenvikDlg::SaveTheWall() {
 
 bool CBrenvikDlg::CloseLeftWork() const {
   return closed_ && (ConnectsUnderWay() || !sessions_ended_ || (app_.Saves() && app_.Saves()->UnderWay()) ||
-                     palomer::recording_files::FinishingFiles::UnderWay() > 0 || stop_deadline_->Passed());
+                     palomer::recording_files::FinishingFiles::UnderWay() > 0 || record_drives_->Busy() ||
+                     stop_deadline_->Passed());
 }
 
 void CBrenvikDlg::StopConnects() { connect_workers_->Stop(); }

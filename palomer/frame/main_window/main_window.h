@@ -138,7 +138,8 @@ class CBrenvikDlg : public QMainWindow {
   void SaveTheWall();
   // Whether the close left work under way that the teardown would wait for
   // (a connect, a session still ending, a recording's file still being
-  // finished), or used up its deadline: the process then ends without it.
+  // finished, the start's finishing of what an earlier run left), or used
+  // up its deadline: the process then ends without it.
   bool CloseLeftWork() const;
   // Whether OnInitDialog has shown the window (from its question about the
   // last run's windows on, its start included).
