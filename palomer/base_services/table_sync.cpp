@@ -256,6 +256,12 @@ void WrittenRows::Committed() {
   access_.pending.clear();
 }
 
+void WrittenRows::Read(std::map<qint64, QVariantList> rows) {
+  const std::lock_guard lock(mutex_);
+  access_.rows = std::move(rows);
+  access_.pending.clear();
+}
+
 void WrittenRows::Forget() {
   const std::lock_guard lock(mutex_);
   access_.rows.clear();

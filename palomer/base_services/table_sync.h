@@ -42,9 +42,15 @@ struct RowChanges {
 
 // What one caller wrote into one table by its rowids: a later sync of that
 // table compares its large values with it instead of reading them back. It
-// holds only what a committed transaction wrote; anything else forgets it.
+// holds only what a committed transaction wrote, or what the table was read
+// to hold; anything else forgets it.
 class WrittenRows {
  public:
+  // The table was read to hold `rows` (by rowid, as a sync's wanted rows
+  // are laid out), and nothing was written since: the record from now on,
+  // so that the first sync of a run does not read back what was just read.
+  // A row that the table no longer holds as given is read back as ever.
+  void Read(std::map<qint64, QVariantList> rows);
   // The transaction that held the last sync committed: what it wrote is
   // the record from now on.
   void Committed();

@@ -68,7 +68,7 @@ void SceneFieldsDialog::OnBrowse() {
 
 bool SceneFieldsDialog::TakePicture() {
   picture_.clear();
-  std::vector<std::uint8_t> bytes;
+  QByteArray bytes;
   if (ReadPictureFile(path_->text(), &bytes) != PictureRead::kOk) {
     Message("IDS_BMPFILE");
     return false;

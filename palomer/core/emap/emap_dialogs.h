@@ -6,6 +6,7 @@
 // ("IDS_BMPFILE") when it cannot be taken.
 #pragma once
 
+#include <QByteArray>
 #include <QDialog>
 #include <QString>
 #include <cstdint>
@@ -31,8 +32,8 @@ class SceneFieldsDialog : public QDialog {
   QString Name() const;
   QString Remark() const;
   // The picture file's bytes when one was taken on confirming.
-  const std::vector<std::uint8_t>& Picture() const { return picture_; }
-  bool HasNewPicture() const { return !picture_.empty(); }
+  const QByteArray& Picture() const { return picture_; }
+  bool HasNewPicture() const { return !picture_.isEmpty(); }
   // The confirmation (OK).
   virtual void OnOK() = 0;
 
@@ -50,7 +51,7 @@ class SceneFieldsDialog : public QDialog {
   QLineEdit* remark_;
   QLineEdit* path_;
   QPushButton* browse_;
-  std::vector<std::uint8_t> picture_;
+  QByteArray picture_;
 };
 
 class AddScene2MapDlg : public SceneFieldsDialog {

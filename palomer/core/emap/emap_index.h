@@ -7,6 +7,7 @@
 // removed scene takes the scenes and marks below it along.
 #pragma once
 
+#include <QByteArray>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -23,7 +24,9 @@ struct _SceneInfo {
   std::int32_t INDEX_KEY = 0;  // parent scene's KEY (0 for a top scene)
   char NAME[32] = {};
   char REMARK[64] = {};
-  std::vector<std::uint8_t> picture;  // the whole BMP file
+  // The whole BMP file, shared (never copied) by every snapshot of the
+  // map's rows and by a save under way.
+  QByteArray picture;
 };
 
 struct _EmapChnlInfo {
@@ -67,7 +70,7 @@ struct EMapIndex {
 
 // The length a BMP file claims in its header (bytes 2 to 5, little-endian),
 // cut to the bytes held; the bytes held when the header is too short.
-std::size_t PictureLength(const std::vector<std::uint8_t>& picture);
+std::size_t PictureLength(const QByteArray& picture);
 
 // ---- walks, in list order ----------------------------------------------------
 

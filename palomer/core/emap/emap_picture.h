@@ -2,10 +2,9 @@
 // a file the operator picks and decoded in memory for showing.
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
-#include <cstdint>
-#include <vector>
 
 namespace palomer {
 
@@ -19,10 +18,10 @@ enum class PictureRead {
 // header's file size does not exceed the bytes read and which decodes;
 // `bytes` then holds the file up to that size (the rest of a longer file
 // is not kept). On failure `bytes` is left as it was.
-PictureRead ReadPictureFile(const QString& path, std::vector<std::uint8_t>* bytes);
+PictureRead ReadPictureFile(const QString& path, QByteArray* bytes);
 
 // The picture of a scene's bytes (as many as the BMP header states); null
 // when they do not decode.
-QImage DecodeScenePicture(const std::vector<std::uint8_t>& picture);
+QImage DecodeScenePicture(const QByteArray& picture);
 
 }  // namespace palomer

@@ -29,7 +29,7 @@ EMapHosts EMapServices::HostsOfThis() {
 }
 
 void EMapServices::LoadTables(IdCounters* counters) {
-  LoadSceneTable(app_.Database(), &index_, counters);
+  LoadSceneTable(app_.Database(), &index_, counters, writer_record_.get());
   LoadMarkTable(app_.Database(), &index_, counters);
   stored_rows_ = TableRowsOf(index_);
   posted_rows_ = stored_rows_;

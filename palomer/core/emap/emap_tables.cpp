@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "base_services/ado_interface.h"
@@ -83,6 +84,17 @@ const TableLayout kMarkLayout{QStringLiteral("EmapChnlInfo"),
                                QStringLiteral("REMARK")},
                               0};
 
+// A scene's picture as its row holds it: the bytes its header claims,
+// shared with the scene while that is all it holds.
+QByteArray PictureBytes(const _SceneInfo& s) {
+  const auto length = static_cast<qsizetype>(PictureLength(s.picture));
+  return length == s.picture.size() ? s.picture : s.picture.left(length);
+}
+
+QVariantList SceneRow(const _SceneInfo& s) {
+  return {s.TYPE, s.KEY, s.INDEX_KEY, Str(s.NAME, sizeof(s.NAME)), Str(s.REMARK, sizeof(s.REMARK)), PictureBytes(s)};
+}
+
 // Brings one table, or both, to `rows` in one transaction; `written` (when
 // given) keeps what the commit wrote, or forgets when there was none.
 bool SaveRows(CADOInterface* db, const EMapTableRows& rows, bool scenes, bool marks, EMapTablesWritten* written,
@@ -109,11 +121,12 @@ bool SaveRows(CADOInterface* db, const EMapTableRows& rows, bool scenes, bool ma
 
 }  // namespace
 
-bool LoadSceneTable(CADOInterface* db, EMapIndex* index, IdCounters* counters) {
+bool LoadSceneTable(CADOInterface* db, EMapIndex* index, IdCounters* counters, EMapTablesWritten* read) {
   if (!Usable(db) || !index || !counters) return false;
   QSqlQuery q(db->GetConnection());
   q.setForwardOnly(true);
-  if (!q.exec(QStringLiteral("SELECT * FROM \"SceneInfo\""))) return false;
+  if (!q.exec(QStringLiteral("SELECT rowid AS \"ROW_ID\", * FROM \"SceneInfo\""))) return false;
+  std::map<qint64, QVariantList> rows;
   while (q.next()) {
     auto s = std::make_unique<_SceneInfo>();
     s->KEY = Int(q, "KEY");
@@ -121,13 +134,16 @@ bool LoadSceneTable(CADOInterface* db, EMapIndex* index, IdCounters* counters) {
     s->INDEX_KEY = Int(q, "INDEX_KEY");
     le::SetText(s->NAME, Text(q, "NAME"));
     le::SetText(s->REMARK, Text(q, "REMARK"));
-    const QByteArray bmp = q.value(QStringLiteral("BMP_OLE")).toByteArray();
+    QByteArray bmp = q.value(QStringLiteral("BMP_OLE")).toByteArray();
     if (bmp.size() < 1) continue;
-    s->picture.assign(bmp.begin(), bmp.end());
+    s->picture = std::move(bmp);
     if (s->KEY > counters->scene) counters->scene = s->KEY;
+    if (read) rows[q.value(QStringLiteral("ROW_ID")).toLongLong()] = SceneRow(*s);
     index->scenes.push_back(std::move(s));
   }
-  return q.lastError().type() == QSqlError::NoError;
+  if (q.lastError().type() != QSqlError::NoError) return false;
+  if (read) read->scenes.Read(std::move(rows));
+  return true;
 }
 
 bool LoadMarkTable(CADOInterface* db, EMapIndex* index, IdCounters* counters) {
@@ -154,10 +170,7 @@ EMapTableRows TableRowsOf(const EMapIndex& index) {
   EMapTableRows rows;
   for (const auto& s : index.scenes) {
     if (!s) continue;
-    rows.scenes.push_back({s->TYPE, s->KEY, s->INDEX_KEY, Str(s->NAME, sizeof(s->NAME)),
-                           Str(s->REMARK, sizeof(s->REMARK)),
-                           QByteArray(reinterpret_cast<const char*>(s->picture.data()),
-                                      static_cast<qsizetype>(PictureLength(s->picture)))});
+    rows.scenes.push_back(SceneRow(*s));
   }
   for (const auto& m : index.marks) {
     if (!m) continue;

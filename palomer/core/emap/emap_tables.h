@@ -38,7 +38,9 @@ std::shared_ptr<EMapTablesWritten> NewEMapTablesWritten();
 // only when new or replaced, a removed scene's and mark's rows are
 // deleted, a table that holds the records is not written), so a failed
 // save leaves the previous rows.
-bool LoadSceneTable(CADOInterface* db, EMapIndex* index, IdCounters* counters);
+// Loads the scenes; with `read` given, what was read is noted there as
+// what the table holds, for the saves that use that record.
+bool LoadSceneTable(CADOInterface* db, EMapIndex* index, IdCounters* counters, EMapTablesWritten* read = nullptr);
 bool LoadMarkTable(CADOInterface* db, EMapIndex* index, IdCounters* counters);
 bool SaveSceneTable(CADOInterface* db, const EMapIndex& index);
 bool SaveMarkTable(CADOInterface* db, const EMapIndex& index);

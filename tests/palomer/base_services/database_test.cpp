@@ -23,12 +23,12 @@
 namespace palomer {
 namespace {
 
-std::vector<std::uint8_t> Bmp(std::uint32_t claimed, std::size_t held) {
-  std::vector<std::uint8_t> b(held, 0x42);
+QByteArray Bmp(std::uint32_t claimed, std::size_t held) {
+  QByteArray b(static_cast<qsizetype>(held), 0x42);
   if (held >= 6) {
     b[0] = 'B';
     b[1] = 'M';
-    le::Put32(b.data() + 2, claimed);
+    le::Put32(reinterpret_cast<std::uint8_t*>(b.data()) + 2, claimed);
   }
   return b;
 }

@@ -13,13 +13,14 @@
 
 namespace palomer::test {
 
-std::vector<std::uint8_t> MakeBmp(const std::string& path, int width, int height, const char* colour) {
+QByteArray MakeBmp(const std::string& path, int width, int height, const char* colour) {
   std::string out;
   const int status = RunCommand({"convert", "-size", std::to_string(width) + "x" + std::to_string(height),
                                  std::string("xc:") + colour, "-type", "TrueColor", "BMP3:" + path},
                                 &out);
   EXPECT_EQ(status, 0) << out;
-  return ReadFileBytes(path);
+  const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
+  return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }
 
 void EMapTest::SetUp() {

@@ -15,7 +15,7 @@ class EMapShowMain;
 namespace palomer::test {
 
 // A 24-bit BMP of `width` x `height` made by ImageMagick; its bytes.
-std::vector<std::uint8_t> MakeBmp(const std::string& path, int width, int height, const char* colour = "skyblue");
+QByteArray MakeBmp(const std::string& path, int width, int height, const char* colour = "skyblue");
 
 class EMapTest : public LiveViewTest {
  protected:

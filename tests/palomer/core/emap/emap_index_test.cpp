@@ -181,16 +181,16 @@ TEST_F(PictureFiles, OnlyWholeBmpsThatDecodeAreTaken) {
                         Case{"tiny.bmp", PictureRead::kNotBmp, 0}, Case{"picture.png", PictureRead::kNotBmp, 0},
                         Case{"missing.bmp", PictureRead::kUnreadable, 0}}) {
     SCOPED_TRACE(c.file);
-    std::vector<std::uint8_t> picture{1, 2, 3};
+    QByteArray picture("\x01\x02\x03", 3);
     EXPECT_EQ(ReadPictureFile(QString::fromStdString(dir_ + c.file), &picture), c.result);
-    EXPECT_EQ(picture.size(), c.result == PictureRead::kOk ? c.kept : 3u);
+    EXPECT_EQ(static_cast<std::size_t>(picture.size()), c.result == PictureRead::kOk ? c.kept : 3u);
     if (c.result == PictureRead::kOk) EXPECT_EQ(DecodeScenePicture(picture).size(), QSize(40, 30));
   }
   // A folder is no picture file.
-  std::vector<std::uint8_t> picture;
+  QByteArray picture;
   EXPECT_NE(ReadPictureFile(QString::fromStdString(dir_), &picture), PictureRead::kOk);
   // Stored bytes that claim more than they hold decode as far as they go, or not at all.
-  EXPECT_TRUE(DecodeScenePicture({'B', 'M', 0xFF, 0xFF, 0xFF, 0x7F}).isNull());
+  EXPECT_TRUE(DecodeScenePicture(QByteArray("BM\xFF\xFF\xFF\x7F", 6)).isNull());
 }
 
 }  // namespace

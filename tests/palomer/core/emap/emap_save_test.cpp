@@ -27,11 +27,11 @@ constexpr int kPicturePages = kPictureBytes / (kPageBytes - 4) + 2;
 constexpr int kRowPages = 6;
 
 // A whole BMP file of kPictureBytes bytes, its pixels `fill`.
-std::vector<std::uint8_t> Picture(char fill) {
-  std::vector<std::uint8_t> b(kPictureBytes, static_cast<std::uint8_t>(fill));
+QByteArray Picture(char fill) {
+  QByteArray b(kPictureBytes, fill);
   b[0] = 'B';
   b[1] = 'M';
-  le::Put32(b.data() + 2, kPictureBytes);
+  le::Put32(reinterpret_cast<std::uint8_t*>(b.data()) + 2, kPictureBytes);
   return b;
 }
 
@@ -124,21 +124,36 @@ class EMapSave : public ::testing::Test {
 // Each edit's save writes the rows it changed and no other: a picture only
 // when it is new or replaced (or its row grew), a deleted scene's rows
 // deleted, nothing at all when nothing changed; whether the save compares
-// the pictures with what the same connection wrote last, or reads them
-// from the table. The tables then read back as the index holds them.
+// the pictures with what the same connection wrote last, with what the
+// start's load read, or reads them from the table. The tables then read
+// back as the index holds them.
 TEST_F(EMapSave, ASaveWritesOnlyTheRowsAnEditChanged) {
+  enum class Compared { kWithWhatWasWritten, kWithWhatWasLoaded, kWithTheTable };
   for (const Edit& edit : kEdits) {
-    for (const bool recorded : {true, false}) {
-      SCOPED_TRACE(std::string(edit.name) + (recorded ? ", with the record" : ", reading the table"));
+    for (const Compared compared : {Compared::kWithWhatWasWritten, Compared::kWithWhatWasLoaded, Compared::kWithTheTable}) {
+      SCOPED_TRACE(std::string(edit.name) + (compared == Compared::kWithWhatWasWritten  ? ", with the record of the save"
+                                             : compared == Compared::kWithWhatWasLoaded ? ", with the record of the load"
+                                                                                         : ", reading the table"));
       ASSERT_NO_FATAL_FAILURE(Empty());
       const auto record = NewEMapTablesWritten();
       EMapIndex index;
       BuildMap(index);
       std::string error;
-      ASSERT_TRUE(SaveEMapTableRows(&db_, TableRowsOf(index), &error, record.get())) << error;
+      ASSERT_TRUE(SaveEMapTableRows(&db_, TableRowsOf(index), &error,
+                                    compared == Compared::kWithWhatWasWritten ? record.get() : nullptr))
+          << error;
       LogFrames(true);
+      if (compared == Compared::kWithWhatWasLoaded) {
+        // A later run: the map as its start loads it, that load noted.
+        index = EMapIndex();
+        IdCounters counters;
+        ASSERT_TRUE(LoadSceneTable(&db_, &index, &counters, record.get()));
+        ASSERT_TRUE(LoadMarkTable(&db_, &index, &counters));
+      }
       edit.apply(index);
-      ASSERT_TRUE(SaveEMapTableRows(&db_, TableRowsOf(index), &error, recorded ? record.get() : nullptr)) << error;
+      ASSERT_TRUE(SaveEMapTableRows(&db_, TableRowsOf(index), &error,
+                                    compared == Compared::kWithTheTable ? nullptr : record.get()))
+          << error;
       const int frames = LogFrames(false);
       if (edit.pictures < 0)
         EXPECT_EQ(frames, 0);

@@ -62,7 +62,7 @@ class LargeMap {
       : dir_(ScratchDir(name)), home_(dir_ + "/home"), config_(dir_ + "/config") {}
   ~LargeMap() {
     for (const char* name : {"PALOMER_COUNT_WRITES_NAMED", "PALOMER_COUNT_WRITES_INTO", "PALOMER_HELD_SYNC_FOLDER",
-                             "PALOMER_HELD_SYNC_WHILE", "PALOMER_SLOW_SYNC_MS"})
+                             "PALOMER_HELD_SYNC_WHILE", "PALOMER_SLOW_SYNC_MS", "PALOMER_HELD_SYNC_LOG"})
       unsetenv(name);
   }
   LargeMap(const LargeMap&) = delete;
@@ -369,19 +369,26 @@ TEST(PalomerMapSave, ASigtermWithTheEditorOpenOnASlowDataDriveKeepsTheRename) {
     setenv("PALOMER_HELD_SYNC_FOLDER", (fs::weakly_canonical(map.home()).string() + "/").c_str(), 1);
     setenv("PALOMER_HELD_SYNC_WHILE", (map.dir() + "/no-hold").c_str(), 1);
     setenv("PALOMER_SLOW_SYNC_MS", "3000", 1);
+    const std::string flushes = map.dir() + "/flushes.log";
+    setenv("PALOMER_HELD_SYNC_LOG", flushes.c_str(), 1);
     ASSERT_NO_FATAL_FAILURE(map.Start(p, "stop", HELD_SYNC_AND_COUNTED_WRITES_PRELOAD));
     EXPECT_TRUE(LargeMap::Until(p, [&] { return map.LogFolded(); })) << "the start's folding did not fold the log";
     const std::size_t from = map.CountsNow();
     ASSERT_NO_FATAL_FAILURE(OpenTheMapEditor(p));
     ASSERT_NO_FATAL_FAILURE(RenameTheFirstScene(p, "Renamed at the stop"));
     const auto since = std::chrono::steady_clock::now();
+    const long long signalled =
+        std::chrono::duration_cast<std::chrono::milliseconds>(since.time_since_epoch()).count();
     p.Signal(SIGTERM);
     const int status = p.Wait(6s);
     const auto took = std::chrono::steady_clock::now() - since;
     EXPECT_EQ(status, 0) << FileText(map.stderr_path());
     EXPECT_LT(took, 6s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
     if (status == -1) p.Kill();
-    EXPECT_TRUE(map.LastWritesFlushed(from, "MapDB.db-wal")) << "the stop's save was not flushed in its time";
+    EXPECT_TRUE(map.LastWritesFlushed(from, "MapDB.db-wal"))
+        << "the stop's save was not flushed in its time; signalled at " << signalled << " ms, the flushes:\n"
+        << FileText(flushes) << "the program's stderr:\n"
+        << FileText(map.stderr_path());
     const auto written = map.WrittenSince(from);
     EXPECT_LE(LargeMap::Total(written), 2 * kMB) << LargeMap::Told(written);
     std::printf("the stop wrote %s in %lld ms\n", LargeMap::Told(written).c_str(),

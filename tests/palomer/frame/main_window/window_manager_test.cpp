@@ -194,7 +194,8 @@ class WindowManagerTest : public ::testing::Test {
     auto scene = std::make_unique<_SceneInfo>();
     scene->KEY = NextSceneKey(dlg_->Directory().Lists().counters);
     le::SetText(scene->NAME, name);
-    scene->picture = ReadFileBytes(bmp);
+    const std::vector<std::uint8_t> bytes = ReadFileBytes(bmp);
+    scene->picture = QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
     dlg_->Map().MapIndex().scenes.push_back(std::move(scene));
   }
 
