@@ -86,10 +86,6 @@ void RecordDrives::Stop() {
 
 bool RecordDrives::Busy() const { return recycler_ && recycler_->Running(); }
 
-bool RecordDrives::WaitUntil(std::chrono::steady_clock::time_point deadline) {
-  return !recycler_ || recycler_->WaitUntil(deadline);
-}
-
 std::vector<DeviceSession*> RecordDrives::RecordingSessions() const {
   // The device list's sessions and those of the map's mark windows.
   std::vector<DeviceSession*> sessions = map_.sessions ? map_.sessions() : std::vector<DeviceSession*>();

@@ -24,7 +24,6 @@
 #include <QObject>
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -95,9 +94,6 @@ class RecordDrives : public QObject {
   void Stop();
   // Whether a recycling run or the start-up finishing still goes on.
   bool Busy() const;
-  // Waits, after Stop, until neither goes on or until `deadline` (the
-  // stop's); true when neither does.
-  bool WaitUntil(std::chrono::steady_clock::time_point deadline);
 
   // A recording's write failed (its session told the host): for want of
   // room on a drive that measures full, the drive counts as full; else the

@@ -134,9 +134,7 @@ bool DiskRecycler::Launch(std::function<void()> job) {
   running_ = true;
   thread_ = std::thread([this, job = std::move(job)] {
     job();
-    const std::lock_guard<std::mutex> lock(ended_lock_);
     running_ = false;
-    ended_.notify_all();
   });
   return true;
 }
@@ -168,11 +166,6 @@ void DiskRecycler::Stop() {
 }
 
 void DiskRecycler::AskToStop() { stop_ = true; }
-
-bool DiskRecycler::WaitUntil(std::chrono::steady_clock::time_point deadline) {
-  std::unique_lock<std::mutex> lock(ended_lock_);
-  return ended_.wait_until(lock, deadline, [this] { return !running_; });
-}
 
 DiskRecycler::Result DiskRecycler::LastResult() const {
   std::lock_guard<std::mutex> lock(result_lock_);

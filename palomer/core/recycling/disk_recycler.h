@@ -28,8 +28,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -114,8 +112,6 @@ class DiskRecycler {
   // The run under way ends between two files, not waited for (it may be in
   // a flush of a slow drive); Stop, or the destructor, waits for it.
   void AskToStop();
-  // Waits until no run goes on, or until `deadline`; true when none does.
-  bool WaitUntil(std::chrono::steady_clock::time_point deadline);
   Result LastResult() const;
 
   // One run on the calling thread (what the thread does).
@@ -130,8 +126,6 @@ class DiskRecycler {
   WrittenRecordings written_{kKeepRecentSeconds};
   std::thread thread_;
   std::atomic<bool> running_{false};
-  std::mutex ended_lock_;
-  std::condition_variable ended_;  // a run ended (running_ became false)
   std::atomic<bool> stop_{false};
   mutable std::mutex result_lock_;
   Result result_;

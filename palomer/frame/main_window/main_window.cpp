@@ -572,9 +572,6 @@ void CBrenvikDlg::CloseAskedAt(palomer::StopDeadline::Clock::time_point asked) {
   // by side; those still finishing at the deadline keep their temporary
   // indexes for the next start.
   palomer::recording_files::FinishingFiles::WaitAll(stop_deadline_->Left());
-  // So does the start's finishing of what an earlier run left, between
-  // two files; one it is still finishing stays for the next start.
-  record_drives_->WaitUntil(stop_deadline_->End());
   // The saves end, or are left where the deadline finds them: a file is
   // renamed into place whole or not at all, and the database keeps every
   // commit its log holds. Their failures are told now, each file's by
