@@ -58,6 +58,22 @@ std::string English(const char* key) {
   return english.Get(key);
 }
 
+std::string ByText(const std::string& window, const char* key, int nth) {
+  std::string name;
+  bool space = false;
+  for (const char c : English(key)) {
+    if (c == '&') continue;
+    if (c == ' ') {
+      space = !name.empty();
+      continue;
+    }
+    if (space) name += '_';
+    space = false;
+    name += c;
+  }
+  return window + "." + name + (nth > 1 ? "#" + std::to_string(nth) : std::string());
+}
+
 void LogIn(Program& p) {
   ASSERT_TRUE(p.WaitShown("login"));
   TypeInto(p.At("login.user"), "Admin");

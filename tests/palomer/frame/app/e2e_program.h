@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,10 @@ std::string PixelOf(const std::string& png, int x, int y);
 
 std::string English(const char* key);
 
+// The name the probe gives a control by the text it shows (the text of
+// `key`, '_' for spaces), the `nth` of that text.
+std::string ByText(const std::string& window, const char* key, int nth = 1);
+
 // Logs in at the login dialog as the administrator of a first start with
 // the password from the environment.
 void LogIn(Program& p);
@@ -325,6 +330,31 @@ void RecordUntilTheLimit(Program& p, const std::string& home, const std::string&
 
 // The two ways an operator's program is stopped in order: the Exit button
 // and SIGTERM.
+// While it lives, the programs started leave out the leak check a
+// sanitized build makes as it ends (their AddressSanitizer options as
+// before, with detect_leaks=0 added); the options are given back after.
+class LeakCheckAtTheEndOff {
+ public:
+  LeakCheckAtTheEndOff() {
+    const char* was = std::getenv("ASAN_OPTIONS");
+    had_ = was != nullptr;
+    if (had_) was_ = was;
+    setenv("ASAN_OPTIONS", (was_.empty() ? std::string() : was_ + ":").append("detect_leaks=0").c_str(), 1);
+  }
+  ~LeakCheckAtTheEndOff() {
+    if (had_)
+      setenv("ASAN_OPTIONS", was_.c_str(), 1);
+    else
+      unsetenv("ASAN_OPTIONS");
+  }
+  LeakCheckAtTheEndOff(const LeakCheckAtTheEndOff&) = delete;
+  LeakCheckAtTheEndOff& operator=(const LeakCheckAtTheEndOff&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string was_;
+};
+
 struct StopCase {
   int signal;  // 0: the Exit button
   const char* name;

@@ -78,24 +78,6 @@ int OpenDescriptors(pid_t pid) {
   return n;
 }
 
-// The name the probe gives a control by the text it shows (the text of
-// `key`, '_' for spaces), the `nth` of that text.
-std::string ByText(const std::string& window, const char* key, int nth = 1) {
-  std::string name;
-  bool space = false;
-  for (const char c : English(key)) {
-    if (c == '&') continue;
-    if (c == ' ') {
-      space = !name.empty();
-      continue;
-    }
-    if (space) name += '_';
-    space = false;
-    name += c;
-  }
-  return window + "." + name + (nth > 1 ? "#" + std::to_string(nth) : std::string());
-}
-
 // An operator opening and closing the program's windows at the limit, each
 // step waiting for what the probe tells (a window by its report or its
 // class), with the program going on meanwhile.

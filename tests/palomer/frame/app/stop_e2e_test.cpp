@@ -360,14 +360,12 @@ void AddADeviceAndCloseTheManager(Program& p, const dvrsim::DvrSim& dvr) {
   ASSERT_TRUE(p.WaitLines("window hidden CDlgDeviceMana", closed + 1));
 }
 
-// Local Setup's record schedule page (its second tab), its last channel
+// Local Setup's record schedule page (its tab clicked), its last channel
 // chosen (every row opened, the last one taken) and OK pressed.
 void PressOkOnTheRecordSchedule(Program& p) {
   Click(p.At("main.localsetup"));
   ASSERT_TRUE(p.WaitShown("local_setup"));
-  const Area tabs = p.At("local_setup.tabs");
-  Click({tabs.x + 10, tabs.y + 4, 20, 10});
-  Command({"xdotool", "key", "Right"});
+  Click(p.At(ByText("local_setup", "IDS_LOCALRECORD")));
   ASSERT_TRUE(p.WaitShown("recschedule"));
   const Area tree = p.At("recschedule.tree");
   Click({tree.x + 20, tree.y + 4, 40, 8});
@@ -403,6 +401,11 @@ bool ListHoldsADeviceNamed(const std::string& home, const std::string& name) {
 // wall built in the run with the earlier change; a configuration saved
 // just before is there with its row in grouplist.dat.
 TEST(PalomerStop, OnASlowDataDriveAStopSoonAfterASaveKeepsTheNewestOfEveryFile) {
+  // The stop is timed from the operator's action to the process's end: the
+  // leak check a sanitized build makes as it ends (a scan of the whole heap
+  // of sixteen channels, a second and more on a busy machine) is not the
+  // program's, and is left to the other runs of Exit.
+  const LeakCheckAtTheEndOff no_leak_check;
   auto dvr = StartSixteenChannelDvr();
   ASSERT_NE(dvr, nullptr);
   dvrsim::DvrSim added;
