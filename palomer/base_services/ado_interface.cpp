@@ -130,6 +130,13 @@ bool CheckFile(const std::string& path, std::string* error, CADOInterface::Failu
 
 }  // namespace
 
+bool BeginWriting(const QSqlDatabase& c, QSqlError* error) {
+  QSqlQuery q(c);
+  if (q.exec(QStringLiteral("BEGIN IMMEDIATE"))) return true;
+  if (error) *error = q.lastError();
+  return false;
+}
+
 std::string DatabaseReason(const QSqlError& e) {
   const QString words = e.databaseText().isEmpty() ? e.driverText() : e.databaseText();
   return words.isEmpty() ? std::string("unknown database error") : words.toStdString();

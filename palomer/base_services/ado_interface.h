@@ -21,6 +21,14 @@ constexpr int kAllRights = 0x3FF;
 // The database's own words for an error, else the driver's.
 std::string DatabaseReason(const QSqlError& e);
 
+// Begins a transaction that writes on `c`: it takes the database's write
+// lock at once, waiting for it as the connection's busy timeout allows, so
+// that another connection's commit (the log's folding begins each cycle of
+// the log with one) cannot come between what the transaction reads and its
+// first write, which would then fail at once with "database is locked".
+// False, with `error` (when given) set, when the lock was not had.
+bool BeginWriting(const QSqlDatabase& c, QSqlError* error = nullptr);
+
 class CADOInterface {
  public:
   CADOInterface();

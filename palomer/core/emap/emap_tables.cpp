@@ -47,8 +47,9 @@ bool InTransaction(CADOInterface* db, Work work, std::string* error = nullptr) {
     return false;
   }
   QSqlDatabase c = db->GetConnection();
-  if (!c.transaction()) {
-    if (error) *error = DatabaseReason(c.lastError());
+  QSqlError refused;
+  if (!BeginWriting(c, &refused)) {
+    if (error) *error = DatabaseReason(refused);
     return false;
   }
   std::string why;

@@ -134,7 +134,7 @@ bool UserStore::ReplaceAll(const std::vector<StoredUser>& users) const {
   rows.reserve(users.size());
   for (const StoredUser& u : users) rows.push_back({Q(u.name), Q(u.password_hash), u.auth, u.type});
   QSqlDatabase c = db_->GetConnection();
-  if (!c.transaction()) return false;
+  if (!BeginWriting(c)) return false;
   bool ok = false;
   {
     QSqlQuery q(c);

@@ -5,8 +5,13 @@
 
 #include <QSqlQuery>
 #include <QVariant>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
+
+#include <sqlite3.h>
 
 #include "base_services/ado_interface.h"
 #include "base_services/le_bytes.h"
@@ -163,6 +168,44 @@ TEST_F(EMapSave, ASaveWritesOnlyTheRowsAnEditChanged) {
       EXPECT_EQ(Loaded(), TableRowsOf(index));
     }
   }
+}
+
+// Another connection commits now and then, as the log's folding begins
+// each cycle of the log with a commit of its own: every save lands, none
+// refused with "database is locked" for a commit that came between what
+// it read and its first write.
+TEST_F(EMapSave, CommitsOfAnotherConnectionNeverFailASave) {
+  EMapIndex index;
+  BuildMap(index);
+  std::string error;
+  ASSERT_TRUE(SaveEMapTableRows(&db_, TableRowsOf(index), &error)) << error;
+  std::atomic<bool> stop{false};
+  std::atomic<int> commits{0};
+  std::thread other([&] {
+    sqlite3* b = nullptr;
+    if (sqlite3_open_v2(db_.path().c_str(), &b, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+      sqlite3_busy_timeout(b, 0);
+      for (int n = 0; !stop; ++n) {
+        if (sqlite3_exec(b, n % 2 ? "PRAGMA user_version = 1" : "PRAGMA user_version = 0", nullptr, nullptr,
+                         nullptr) == SQLITE_OK)
+          ++commits;
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+      }
+    }
+    sqlite3_close_v2(b);
+  });
+  int failed = 0;
+  for (int i = 0; i < 300 && failed == 0; ++i) {
+    le::SetText(SceneOf(index, 1)->NAME, "First " + std::to_string(i));
+    if (!SaveEMapTableRows(&db_, TableRowsOf(index), &error)) {
+      ++failed;
+      ADD_FAILURE() << "save " << i << ": " << error;
+    }
+  }
+  stop = true;
+  other.join();
+  EXPECT_GT(commits.load(), 0);
+  EXPECT_EQ(Loaded(), TableRowsOf(index));
 }
 
 }  // namespace
